@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its settings, log and data folders.
+class AppPaths
+{
+public:
+    // The data root, ending in '/'. "C:/KESTROVA/ORBIS_VIEWER/" on Windows, "KESTROVA/ORBIS_VIEWER/"
+    // under the user's data folder elsewhere; ORBIS_VIEWER_DATA_ROOT, when set, replaces it everywhere.
+    static QString dataRoot();
+    // dataRoot() + sub, e.g. subPath("etc/") or subPath("localDataDir/log.txt").
+    static QString subPath(const QString &sub);
+};

@@ -1,0 +1,38 @@
+# Third-party libraries, wrapped in one interface target that every folder library links.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets OpenGL Sql Xml PrintSupport Svg Concurrent Test LinguistTools)
+find_package(PkgConfig REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(OpenMP REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(QWT REQUIRED IMPORTED_TARGET Qt5Qwt6)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libavdevice libavfilter
+    libswscale libswresample)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(LIBMDB REQUIRED IMPORTED_TARGET libmdb)
+
+find_path(QGLVIEWER_INCLUDE_DIR QGLViewer/qglviewer.h REQUIRED)
+find_library(QGLVIEWER_LIBRARY NAMES QGLViewer-qt5 REQUIRED)
+add_library(QGLViewer::QGLViewer UNKNOWN IMPORTED)
+set_target_properties(QGLViewer::QGLViewer PROPERTIES IMPORTED_LOCATION "${QGLVIEWER_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QGLVIEWER_INCLUDE_DIR}")
+target_link_libraries(QGLViewer::QGLViewer INTERFACE Qt5::OpenGL Qt5::Xml OpenGL::GL OpenGL::GLU)
+
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIBRARY opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIBRARY opencv_imgproc REQUIRED)
+add_library(OpenCV::Minimal INTERFACE IMPORTED)
+set_target_properties(OpenCV::Minimal PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${OPENCV_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "${OPENCV_IMGPROC_LIBRARY};${OPENCV_CORE_LIBRARY}")
+
+add_library(orbis_deps INTERFACE)
+target_link_libraries(orbis_deps INTERFACE
+    Qt5::Core Qt5::Gui Qt5::Widgets Qt5::OpenGL Qt5::Sql Qt5::Xml Qt5::PrintSupport Qt5::Svg Qt5::Concurrent
+    Qt5::GuiPrivate Qt5::CorePrivate
+    QGLViewer::QGLViewer PkgConfig::QWT PkgConfig::FFMPEG PkgConfig::XLSXWRITER PkgConfig::MINIZIP
+    PkgConfig::LIBMDB OpenCV::Minimal SDL2::SDL2 OpenMP::OpenMP_CXX OpenGL::GL OpenGL::GLU Threads::Threads)
+# Includes are written from the project root: #include "datafiles/fileoperation.h".
+target_include_directories(orbis_deps INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(orbis_deps INTERFACE QT_DEPRECATED_WARNINGS)
