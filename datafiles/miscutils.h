@@ -107,6 +107,7 @@ public:
 
 private:
     // --- process-wide values ---
+    friend class TestMiscUtilsScaling; // sets the screen scale that start-up would compute
     static double s_screenScale;
     static bool s_trackProgramFound;
     static QString s_trackProgramPath;
