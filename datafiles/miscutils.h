@@ -40,6 +40,8 @@ public:
     // @@ATTITUDE@@
 
     // --- interpolation and fitting (numeric/miscutils_fitting.cpp) ---
+    // Linear resampling of a sparse point list: one point per integer abscissa between successive points.
+    static void fillLinearSteps(const QVector<QPoint> &points, QVector<QPoint> &out);
     // @@FITTING@@
 
     // --- Access project import (database/miscutils_mdbimport.cpp) ---
