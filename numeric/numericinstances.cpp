@@ -4,7 +4,10 @@
 #include <complex>
 
 #include "numeric/choleskyfactor.h"
+#include "numeric/lscurvedemofitting.h"
+#include "numeric/lscurvesinefitting.h"
 #include "numeric/matrix.h"
+#include "numeric/spline3interp.h"
 #include "numeric/vector.h"
 
 template class Vector<float>;
@@ -24,3 +27,8 @@ template class CholeskyFactor<double>;
 template class CholeskyFactor<std::complex<float>>;
 template class CholeskyFactor<std::complex<double>>;
 template class CholeskyFactor<std::complex<long double>>;
+
+template class Spline3Interp<float>;
+template class Spline3Interp<double>;
+template class LSCurveSineFitting<double>;
+template class LSCurveDemoFitting<double>;
