@@ -59,6 +59,8 @@ struct LYNXheader {
     static void setFieldText(char *field, int size, const QString &text);
 };
 
+// Headers and records are moved between files and structs as bytes.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the data files are little-endian");
 static_assert(sizeof(LYNXheader) == 512, "LYNXheader is 512 bytes");
 static_assert(offsetof(LYNXheader, header_size) == 20, "LYNXheader layout");
 static_assert(offsetof(LYNXheader, file_length) == 24, "LYNXheader layout");
