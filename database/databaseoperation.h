@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "database/dbexternals.h"
+#include "datafiles/fileheader.h"
+#include "datafiles/grdatafilerecord.h"
 #include "database/sqlitedatabasehelper.h"
 #include "datafiles/grdatainfo.h"
 #include "datafiles/grrockdescinfo.h"

@@ -8,25 +8,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
-#include <QTextCodec>
-
-#include <cstring>
 
 #include "database/dbtablemodel.h"
 
 namespace
 {
-
-// The file-information record is a fixed byte layout: a 48-byte prefix, the 512-byte trajectory
-// header, then the image data file header.
-constexpr int kLynxOffsetInFileHeader = 48 + 512;
-
-template <typename T> T readField(const char *lynx, int offset)
-{
-    T value;
-    std::memcpy(&value, lynx + offset, sizeof(T));
-    return value;
-}
 
 bool submitModel(QSqlTableModel *model)
 {
@@ -41,17 +27,11 @@ void DataBaseOperation::insertDrillHoleInfoRow(const FileHeader &header, const Q
     QSqlTableModel *model = pModelDrillHole;
     if (!model)
         return;
-    const char *lynx = reinterpret_cast<const char *>(&header) + kLynxOffsetInFileHeader;
-
-    const char *holeField = lynx + 28;
-    const int holeLen = int(qstrnlen(holeField, 40));
-    QTextCodec *gb = QTextCodec::codecForName("GB18030");
-    const QString holeNum = gb ? gb->toUnicode(holeField, holeLen) : QString::fromLocal8Bit(holeField, holeLen);
-    const int diameter = readField<qint16>(lynx, 80);
-    const int rows = readField<qint32>(lynx, 88);
-    const int totalPulses = readField<qint32>(lynx, 92);
-    const double pulseStep = DbExternals::pulseStepMm(&header, lynx);
-    const double detectDepth = totalPulses * pulseStep / 1000.0;
+    const LYNXheader &lynx = header.lynxHeader;
+    const QString holeNum = LYNXheader::fieldText(lynx.bore_number, int(sizeof(lynx.bore_number)));
+    const int diameter = lynx.bore_diameter;
+    const int rows = lynx.rows;
+    const double detectDepth = lynx.total_pulses * MiscUtils::getQsiFilePulseStep(&header) / 1000.0;
     const QFileInfo info(filePath);
     const double sizeMiB = info.exists() ? info.size() / 1048576.0 : 0.0;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The few services of other folders that the project database calls: the preset templates, the pulse
-// step of a file header, the rock depth decimals setting and the gamma helpers. Each is reached through
-// a small detector so that this folder builds while those folders are still growing; once a service is
-// declared, the detector picks it up and the fallback below is no longer used.
+// Services of other folders that the project database calls and that may not be declared yet in a
+// given build: the preset templates and the gamma and attitude helpers of MiscUtils. Each is reached
+// through a small detector so that this folder builds while those areas are still growing; once a
+// service is declared, the detector picks it up.
 
 #include <QList>
 #include <QPoint>
@@ -12,39 +12,12 @@
 #include <QVector>
 #include <QVector2D>
 
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
 #include "datafiles/grdatainfo.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/rockdesctempinfo.h"
-
-#if __has_include("datafiles/fileheader.h")
-#include "datafiles/fileheader.h"
-#else
-struct FileHeader;
-#endif
-
-#if __has_include("datafiles/grdatafilerecord.h")
-#include "datafiles/grdatafilerecord.h"
-#else
-// One 52-byte record of a gamma data file, as read from the file.
-struct GrDataFileRecord {
-    qint32 depth = 0; // mm
-    qint64 time = 0;
-    double gr_data = 0.0;
-    double temp_data = 0.0;
-    double gr_data_2 = 0.0;
-};
-#endif
-
-#if __has_include("app/systemconfig.h")
-#include "app/systemconfig.h"
-#define ORBIS_DB_HAVE_SYSTEMCONFIG 1
-#else
-class SystemConfig;
-#endif
 
 namespace DbExternals
 {
@@ -55,18 +28,6 @@ template <typename T>
 struct HasTempList<
     T, std::void_t<decltype(T::getRockDescTempList(std::declval<QList<QSharedPointer<RockDescTempInfo>> &>()))>>
     : std::true_type {
-};
-
-template <typename T, typename = void> struct HasPulseStep : std::false_type {
-};
-template <typename T>
-struct HasPulseStep<T, std::void_t<decltype(T::getQsiFilePulseStep(std::declval<const FileHeader *>()))>>
-    : std::true_type {
-};
-
-template <typename T, typename = void> struct HasDecimalLen : std::false_type {
-};
-template <typename T> struct HasDecimalLen<T, std::void_t<decltype(T::getRockDepthDecimalLen())>> : std::true_type {
 };
 
 template <typename T, typename = void> struct HasParseCoordPos : std::false_type {
@@ -97,35 +58,9 @@ template <typename M = MiscUtils> inline void defaultTemplates(QList<QSharedPoin
         M::getRockDescTempList(out);
 }
 
-inline bool haveDefaultTemplates()
+template <typename M = MiscUtils> inline bool haveDefaultTemplates()
 {
-    return HasTempList<MiscUtils>::value;
-}
-
-// Pulse step in mm of the image data header inside a file-information record.
-template <typename M = MiscUtils> inline double pulseStepMm(const FileHeader *header, const char *lynx)
-{
-    if constexpr (HasPulseStep<M>::value) {
-        Q_UNUSED(lynx);
-        return M::getQsiFilePulseStep(header);
-    } else {
-        Q_UNUSED(header);
-        qint16 step = 0;
-        qint32 stepAdd = 0;
-        std::memcpy(&step, lynx + 70, sizeof(step));
-        std::memcpy(&stepAdd, lynx + 160, sizeof(stepAdd));
-        return stepAdd != 0 ? stepAdd / 100000.0 : step / 1000.0;
-    }
-}
-
-// Decimals of rock depths (settings key rockDepthDecimalLen, default 3).
-template <typename C = SystemConfig> inline int rockDepthDecimalLen()
-{
-#ifdef ORBIS_DB_HAVE_SYSTEMCONFIG
-    if constexpr (HasDecimalLen<C>::value)
-        return C::getRockDepthDecimalLen();
-#endif
-    return 3;
+    return HasTempList<M>::value;
 }
 
 // Point count of a point-list text.
@@ -134,12 +69,12 @@ template <typename M = MiscUtils> inline int coordPointCount(const QString &text
     if constexpr (HasParseCoordPos<M>::value) {
         return M::parseCoordPos(text).size();
     } else {
-        // "(x, y); " items: count the items that hold two numbers.
+        // "(x, y); " items, read as the value utilities read them.
         QString copy = text;
-        copy.remove(' ').remove('(').remove(')');
+        copy.remove(QLatin1Char(' ')).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
         int n = 0;
-        for (const QString &part : copy.split(';', Qt::SkipEmptyParts)) {
-            if (part.split(',', Qt::SkipEmptyParts).size() >= 2)
+        for (const QString &part : copy.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (part.split(QLatin1Char(','), Qt::SkipEmptyParts).size() >= 2)
                 ++n;
         }
         return n;
@@ -153,10 +88,12 @@ template <typename M = MiscUtils> inline bool haveAttitudeParsing()
 
 template <typename M = MiscUtils> inline bool hasOccurrenceInfo(const QString &text)
 {
-    if constexpr (HasOccurrence<M>::value)
+    if constexpr (HasOccurrence<M>::value) {
         return M::hasOccurrenceInfo(text);
-    Q_UNUSED(text);
-    return false;
+    } else {
+        Q_UNUSED(text);
+        return false;
+    }
 }
 
 // Dip direction and dip of a description, (-100, -100) when it carries none.

@@ -12,25 +12,20 @@
 namespace
 {
 
-// A zero-filled file-information record (11,312 bytes) with the image header fields the index reads.
-// The image data header starts after the 48-byte prefix and the 512-byte trajectory header.
 struct HeaderBytes {
-    QByteArray bytes = QByteArray(11312, '\0');
-    char *lynx() { return bytes.data() + 560; }
-    template <typename T> void put(int offset, T value) { std::memcpy(lynx() + offset, &value, sizeof(T)); }
-    void setHoleNumber(const QByteArray &text) { std::memcpy(lynx() + 28, text.constData(), qMin(40, text.size())); }
-    const FileHeader &header() const { return *reinterpret_cast<const FileHeader *>(bytes.constData()); }
+    FileHeader h = {};
+    const FileHeader &header() const { return h; }
 };
 
 HeaderBytes makeHeader(const QByteArray &hole, qint16 diameter, qint32 rows, qint32 totalPulses, qint32 pulseStepAdd)
 {
-    HeaderBytes h;
-    h.setHoleNumber(hole);
-    h.put<qint16>(80, diameter);
-    h.put<qint32>(88, rows);
-    h.put<qint32>(92, totalPulses);
-    h.put<qint32>(160, pulseStepAdd);
-    return h;
+    HeaderBytes b;
+    std::memcpy(b.h.lynxHeader.bore_number, hole.constData(), size_t(qMin(40, hole.size())));
+    b.h.lynxHeader.bore_diameter = diameter;
+    b.h.lynxHeader.rows = rows;
+    b.h.lynxHeader.total_pulses = totalPulses;
+    b.h.lynxHeader.pulse_step_add = pulseStepAdd;
+    return b;
 }
 
 void writeFile(const QString &path, qint64 size)
