@@ -372,6 +372,15 @@ private slots:
         QCOMPARE(QImage(dir.filePath(QStringLiteral("a.bmp"))).pixel(1, 1), qRgb(200, 255, 10));
     }
 
+    void parallelRuntimeDiagnostics()
+    {
+        const int cpus = omp_get_num_procs();
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("cpu_count ... %1").arg(cpus)));
+        // The greetings come from the worker threads at once; only the processor count is checked.
+        MiscUtils::testParallelRuntime();
+        MiscUtils::runParallelToneBenchmark(); // measures nothing itself; must run through and free its buffer
+    }
+
     void byteOperations()
     {
         QCOMPARE(MiscUtils::stretchToneByte(100, 50, 200, 0.5), uchar(100)); // (100 - 50) / 0.5
