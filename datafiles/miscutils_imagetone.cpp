@@ -178,6 +178,17 @@ QImage MiscUtils::getHalfImage(const QImage &image)
     return image.copy(0, 0, image.width() / 2, image.height());
 }
 
+void MiscUtils::rotateImageByAzimuth(QImage *image, double angle)
+{
+    if (image)
+        rotateImageByAzimuth(*image, angle);
+}
+
+QImage MiscUtils::getHalfImage(const QImage *image)
+{
+    return image ? getHalfImage(*image) : QImage();
+}
+
 QImage MiscUtils::getHalfCylinderImage(const QImage &image, double azimuth)
 {
     const int w = image.width();

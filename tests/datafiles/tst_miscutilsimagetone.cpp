@@ -302,6 +302,11 @@ private slots:
         QCOMPARE(half, image.copy(0, 0, 640, 4));
         QVERIFY(MiscUtils::getHalfImage(QImage(10, 10, QImage::Format_RGB32)).isNull());
         QVERIFY(MiscUtils::getHalfImage(QImage()).isNull());
+        QCOMPARE(MiscUtils::getHalfImage(&image), half);
+        QVERIFY(MiscUtils::getHalfImage(static_cast<const QImage *>(nullptr)).isNull());
+        MiscUtils::rotateImageByAzimuth(&image, 90.0); // 1281 * 90 / 360 = 320.25 columns, floored to 320
+        QCOMPARE(reinterpret_cast<const quint16 *>(image.constScanLine(0))[0], quint16(320 * 7));
+        MiscUtils::rotateImageByAzimuth(static_cast<QImage *>(nullptr), 90.0);
     }
 
     void halfCylinder_data()
