@@ -400,9 +400,9 @@ bool DataBaseOperation::removeGrDataTable()
         qDebug("removeGrDataTable: 删除测井曲线数据表成功!");
     else
         qDebug("removeGrDataTable: 删除测井曲线数据表失败!");
-    createDataTable(TableGrData);
+    const bool ok = createDataTable(TableGrData);
     selectTable(TableGrData);
-    return true;
+    return ok;
 }
 
 void DataBaseOperation::releaseTableModels()
