@@ -12,8 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QVector2D>
 #include <QVector3D>
 
+#include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
@@ -22,6 +24,31 @@ class MiscUtils
 {
 public:
     // --- header access and file copies (datafiles/miscutils_header.cpp) ---
+    // Start depth (cm) and pulse step (mm) of an image data file header, stored in split form.
+    static int getQsiFileBeginDepth(const FileHeader *header);
+    // Stores a start depth by the split rule; returns the value stored in begin_depth_add.
+    static int setQsiFileBeginDepth(FileHeader *header, int centimetres);
+    static int getHeaderBeginDepth(const LYNXheader *header);
+    static int setHeaderBeginDepth(LYNXheader *header, int centimetres);
+    static double getQsiFilePulseStep(const FileHeader *header); // logs pulse_step_add on every call
+    static double getHeaderPulseStep(const LYNXheader *header);
+    // units: 1/100000 mm into pulse_step_add; pulse_step becomes 0.
+    static void setQsiFilePulseStep(FileHeader *header, int units);
+    static void setHeaderPulseStep(LYNXheader *header, int units);
+    // compass_mode 2 and the version text "qsiHVer14.18": an image data file with inclinometer data.
+    static bool isInclinometerQsiFile(const LYNXheader *header);
+    // Checks on files on disk; a missing, short or broken file gives false, or (-1, -1) for the range.
+    static bool isQsiFileBackward(QString path);
+    static bool isSaveTypeFile(QString path);
+    static QPair<int, int> getQsiFileDepthRange(QString path); // (start cm, end cm)
+    // depth: the first row's encoder count * pulse step, m; true when that count is not 0.
+    static bool getQsiFileEncoderStartDepth(QString path, double &depth);
+    // Rebased copy: rewrites path so that its encoder counts start at 0, keeping the source under
+    // base + "_原始文件.qsi". Returns path, or an empty text when nothing was changed.
+    static QString zeroQsiFileDepth(QString path);
+    // Mirrored copy of a backward recording, as a forward one. Returns the copy's path, or an empty
+    // text when no copy was made.
+    static QString mirrorQsiFile(QString path);
     // @@HEADER@@
 
     // --- UI scaling and environment (datafiles/miscutils_scaling.cpp) ---
@@ -34,12 +61,70 @@ public:
     // @@IMAGETONE@@
 
     // --- true dip (datafiles/miscutils_truedip.cpp) ---
+    // Every true-dip method takes the hole azimuth and inclination (degrees), the depths of the trace's
+    // high and low points (metres), their position angles around the wall (degrees) and the hole diameter
+    // (millimetres), and writes the true dip (0-90) and true dip direction (0-360) in degrees.
+    static void calTrueAngleByTrace(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,
+                                    double dAngle_H, double dAngle_L, double dDiamater, double &dTrueDip,
+                                    double &dTrueDipDirection);
+    static void calTrueAngleByPoints(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,
+                                     double dAngle_H, double dAngle_L, double dDiamater, double &dTrueDip,
+                                     double &dTrueDipDirection);
+    // Turns (x, y, z) by theta radians about the axis from point 1 to point 2 (right-hand rule); the
+    // coordinates come back rounded to single precision.
+    static QVector3D rotateAroundAxis(double x, double y, double z, double x1, double y1, double z1, double x2,
+                                      double y2, double z2, double theta);
+    static double calDipAngleFromTrace(int imageWidth, int column1, int column2, double depth1, double depth2,
+                                       double diameter);
+    static void calTrueAngle2(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,
+                              double dAngle_H, double dAngle_L, double dDiamater, double &dTrueDip,
+                              double &dTrueDipDirection);
+    static void calTrueAngleByNormal(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,
+                                     double dAngle_H, double dAngle_L, double dDiamater, double &dTrueDip,
+                                     double &dTrueDipDirection);
+    static void calTrueAngleByQuaternion(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,
+                                         double dAngle_H, double dAngle_L, double dDiamater, double &dTrueDip,
+                                         double &dTrueDipDirection);
+    static void calTrueAngleByPointsQuaternion(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H,
+                                               double dDepth_L, double dAngle_H, double dAngle_L, double dDiamater,
+                                               double &dTrueDip, double &dTrueDipDirection);
+    static void calTrueAngleByTraceQuaternion(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H,
+                                              double dDepth_L, double dAngle_H, double dAngle_L, double dDiamater,
+                                              double &dTrueDip, double &dTrueDipDirection);
+    static void calTrueAngleFromAngles(double dAngleA, double dAngleB, double dAngleC, double dAngleD, double &dDip,
+                                       double &dDirection);
+    static void checkCalTrueAngleMethod();
+    static void checkQuaternionInfo();
+    static void logTrueAngleExample();
+    static void testCalTrueAngleByPoints();
+    static void testCalTrueAngleByTrace();
+    static QVector3D toRightHandedPoint(float x, float y, float z, double s);
     // @@TRUEDIP@@
 
     // --- attitude texts (datafiles/miscutils_attitude.cpp) ---
+    // An attitude pair is x = dip direction, y = dip (degrees); -100 marks a value not found.
+    static bool hasOccurrenceInfo(const QString &text);
+    static QVector2D parseOccurrenceText(QString text);
+    static void occurrenceAngle2NewFormat(QVector2D &angle, const QString &firstQuadrant,
+                                          const QString &secondQuadrant);
+    static void extractDipAngle(const QString &text, double &dip, int &decimals);
     // @@ATTITUDE@@
 
     // --- interpolation and fitting (numeric/miscutils_fitting.cpp) ---
+    // Linear resampling of a sparse point list: one point per integer abscissa between successive points.
+    static void fillLinearSteps(const QVector<QPoint> &points, QVector<QPoint> &out);
+    // Least-squares fit of y = amplitude·sin(omega·x + phase) + offset with omega = 2π / period. When the
+    // points do not determine the curve, amplitude, phase and offset are 0 (one line on standard error).
+    static void fitSineCurve(const QVector<QPoint> &points, double period, double &amplitude, double &omega,
+                             double &phase, double &offset);
+    // Natural cubic spline through the points, sampled at x = 0 .. count − 1 (0 outside the points).
+    static void fillSplineSteps(const QVector<QPoint> &points, QVector<QPoint> &out, int count);
+    // Control polygon of the cubic Bézier curve through four points at t = 0, 0.3, 0.7 and 1.
+    static void calBezierControlPoints(const QVector<QPointF> &points, QVector<QPointF> &out);
+    // Self-checks of the numeric library; they write their results to the log only.
+    static void checkSplineInterp();
+    static void checkSineFitting();
+    static void checkDemoFitting();
     // @@FITTING@@
 
     // --- Access project import (database/miscutils_mdbimport.cpp) ---

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+class QDomDocument;
+
+// The file operations of the settings store. The mutex is the settings lock: callers hold it around a
+// whole load, save or creation (a save's reload, change and write are one unit), so the operations
+// themselves do not lock.
+class ConfigXmlFile
+{
+public:
+    QMutex *mutex() { return &m_mutex; }
+
+    // Creates fileName with an xml declaration and an empty root element unless it exists already.
+    // The document receives the same content.
+    bool createXml(QDomDocument &doc, const QString &fileName, const QString &rootName);
+    // Replaces the document by the parsed file; when the file cannot be opened the document is kept.
+    bool loadXml(QDomDocument &doc, const QString &fileName);
+    // Writes the document, indented by 4, through a temporary file that replaces fileName only once
+    // it is complete, so that a failed write leaves the old file whole.
+    bool saveXml(const QDomDocument &doc, const QString &fileName);
+
+private:
+    QMutex m_mutex;
+};

@@ -1,0 +1,522 @@
+#include "datafiles/fileoperation.h"
+
+#include "app/apppaths.h"
+#include "datafiles/imagerowtail.h"
+#include "datafiles/miscutils.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr qint64 kHeaderSize = 512;
+constexpr double kDegToRad = 0.017453292519943295;
+// Sequential readers fetch about this many bytes per read.
+constexpr qint64 kChunkBytes = 1 << 20;
+
+ImageRowTail tailOf(const char *row, qint64 rowBytes)
+{
+    ImageRowTail tail;
+    std::memcpy(&tail, row + rowBytes - ImageRowTail::kBytes, ImageRowTail::kBytes);
+    return tail;
+}
+
+// Builds a display row from the raw bytes of one file row, turning its pixels right by shift (0..n-1).
+QSharedPointer<ImageRowInfo> makeRow(const char *raw, quint16 n, int shift)
+{
+    QSharedPointer<ImageRowInfo> row = QSharedPointer<ImageRowInfo>::create();
+    row->pPixels = new quint16[n];
+    row->nPixelCount = n;
+    // Pixel j moves to (j + shift) mod n.
+    std::memcpy(row->pPixels + shift, raw, size_t(n - shift) * 2);
+    std::memcpy(row->pPixels, raw + size_t(n - shift) * 2, size_t(shift) * 2);
+    return row;
+}
+
+} // namespace
+
+FileOperation::FileOperation(QObject *parent) : QObject(parent)
+{
+    init();
+}
+
+FileOperation::~FileOperation()
+{
+    closeFile();
+}
+
+void FileOperation::init()
+{
+    openMode = ModeRead;
+    currentFileType = KindNone;
+    m_strTempFilePath = AppPaths::dataRoot() + QLatin1String("tempwavedata");
+    m_fileHeader = FileHeader{};
+}
+
+bool FileOperation::openFile(const QString &fileName, int mode, int kind, FileHeader *record)
+{
+    qDebug("打开文件 fileName ... %s", qUtf8Printable(fileName));
+    if (m_file.isOpen())
+        m_file.close();
+    openMode = mode;
+    currentFileType = kind;
+    m_strFileName = fileName;
+    // Kinds 0, 1, 2, 4 and 5 have a header; a file that cannot give it whole is not opened.
+    const bool hasHeader = kind >= KindImage && kind < KindNone && kind != KindRaw;
+
+    switch (mode) {
+    case ModeRead:
+    case ModeReadWrite:
+        if (mode == ModeReadWrite && !QFile::exists(fileName)) {
+            qWarning("%s is not exist", qUtf8Printable(fileName));
+            return false;
+        }
+        m_file.setFileName(fileName);
+        if (!m_file.open(mode == ModeRead ? QIODevice::ReadOnly : QIODevice::ReadWrite))
+            return false;
+        if (hasHeader && !readFileHeader(&m_fileHeader)) {
+            m_file.close();
+            return false;
+        }
+        if (record)
+            *record = m_fileHeader;
+        m_file.seek(kHeaderSize);
+        return true;
+    case ModeWriteNew:
+    case ModeWriteTemp:
+        m_file.setFileName(m_strTempFilePath);
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+            const QString msg = QStringLiteral("Open file ") + m_strTempFilePath + QStringLiteral(" error!");
+            qWarning("strMsg ... %s", qUtf8Printable(msg));
+            return false;
+        }
+        if (record)
+            m_fileHeader = *record;
+        writeFileHeader(&m_fileHeader);
+        m_file.seek(kHeaderSize);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool FileOperation::readFileHeader(FileHeader *record)
+{
+    char *block = nullptr;
+    switch (currentFileType) {
+    case KindImage:
+    case KindDepth:
+    case KindCompanion:
+        block = reinterpret_cast<char *>(&record->lynxHeader);
+        break;
+    case KindTrack:
+    case KindTrackRecords:
+        block = reinterpret_cast<char *>(&record->trackHeader);
+        break;
+    default:
+        return false;
+    }
+    if (!m_file.isOpen())
+        return false;
+    const qint64 pos = m_file.pos();
+    bool ok = m_file.seek(0) && m_file.read(block, kHeaderSize) == kHeaderSize;
+    if (ok && currentFileType == KindCompanion)
+        ok = m_file.read(reinterpret_cast<char *>(&record->headerExt), sizeof(FileHeaderExt)) ==
+             qint64(sizeof(FileHeaderExt));
+    m_file.seek(pos);
+    if (!ok)
+        qWarning("Read File Header Error!");
+    return ok;
+}
+
+bool FileOperation::writeFileHeader(FileHeader *record)
+{
+    if (currentFileType == KindNone || currentFileType == KindRaw)
+        return false;
+    qDebug("写入文件头 currentFileType ... %d", currentFileType);
+    qDebug("文件版本 ... %s", qUtf8Printable(record->lynxHeader.versionText()));
+    qDebug("磁偏角 ... %d", record->lynxHeader.declination);
+    const char *block = nullptr;
+    switch (currentFileType) {
+    case KindTrack:
+    case KindTrackRecords:
+        block = reinterpret_cast<const char *>(&record->trackHeader);
+        break;
+    case KindImage:
+    case KindDepth:
+    case KindCompanion:
+        block = reinterpret_cast<const char *>(&record->lynxHeader);
+        break;
+    default:
+        return false;
+    }
+    if (!m_file.isOpen())
+        return false;
+    const qint64 pos = m_file.pos();
+    bool ok = m_file.seek(0) && m_file.write(block, kHeaderSize) == kHeaderSize;
+    if (ok && currentFileType == KindCompanion)
+        ok = m_file.write(reinterpret_cast<const char *>(&record->headerExt), sizeof(FileHeaderExt)) ==
+             qint64(sizeof(FileHeaderExt));
+    m_file.seek(pos);
+    if (!ok)
+        qWarning("Write File Header Error!");
+    return ok;
+}
+
+int FileOperation::getRecordSize() const
+{
+    switch (currentFileType) {
+    case KindTrack:
+        return 13;
+    case KindTrackRecords:
+        return 56;
+    case KindDepth:
+        return isSaveType() ? DepthFrameInfo::kSaveRecordSize : DepthFrameInfo::kRecordSize;
+    default:
+        return 0;
+    }
+}
+
+bool FileOperation::isSaveType() const
+{
+    return m_fileHeader.lynxHeader.versionText().contains(QLatin1String("Save"));
+}
+
+bool FileOperation::checkImageRows(const char *caller) const
+{
+    if (!m_file.isOpen()) {
+        qWarning("%s: 文件未打开 ... %s", caller, qUtf8Printable(m_strFileName));
+        return false;
+    }
+    const LYNXheader &header = m_fileHeader.lynxHeader;
+    if (header.hasReadableRows(m_file.size()))
+        return true;
+    qWarning("%s: 文件头行宽无效或文件不足一行, 拒绝读取 ... width %d, size %lld", caller, header.width, m_file.size());
+    return false;
+}
+
+bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int firstRow, int lastRow, double angle,
+                                  QVector<float> &depths, QVector<QVector3D> &angles)
+{
+    if (lastRow < firstRow)
+        return true;
+    if (firstRow < 0 || !checkImageRows("readImageRows"))
+        return false;
+    const LYNXheader &header = m_fileHeader.lynxHeader;
+    const int n = header.width - ImageRowTail::kWords;
+    const qint64 rowBytes = header.rowBytes();
+    int shift = int(std::floor(n * angle / 360.0f)) % n;
+    if (shift < 0)
+        shift += n;
+
+    if (!m_file.seek(kHeaderSize + qint64(firstRow) * rowBytes)) {
+        qWarning("readImageRows: 定位失败 ... row %d", firstRow);
+        return false;
+    }
+    std::vector<char> buffer(static_cast<size_t>(rowBytes));
+    const qint64 count = qint64(lastRow) - firstRow + 1;
+    for (qint64 i = 0; i < count; ++i) {
+        if (m_file.read(buffer.data(), rowBytes) != rowBytes) {
+            qWarning("readImageRows: 读取行失败 ... row %lld", firstRow + i);
+            return false;
+        }
+        QSharedPointer<ImageRowInfo> row = makeRow(buffer.data(), quint16(n), shift);
+        if (i < depths.size())
+            row->fDepth = depths[i];
+        if (i < angles.size()) {
+            const QVector3D &raw = angles[i];
+            row->fInclination = -raw.x() / 10.0f;
+            row->fRoll = raw.y() / 10.0f;
+            row->fAzimuth = raw.z() / 10.0f + 180.0f;
+            if (row->fAzimuth > 360.0f)
+                row->fAzimuth -= 360.0f;
+        }
+        rows.append(row);
+    }
+    return true;
+}
+
+bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points)
+{
+    if (!checkImageRows("readTrackPoints"))
+        return false;
+    const LYNXheader &header = m_fileHeader.lynxHeader;
+    const qint64 rowBytes = header.rowBytes();
+    const double pulseStep = MiscUtils::getQsiFilePulseStep(&m_fileHeader);
+    const double startDepth = MiscUtils::getHeaderBeginDepth(&header) / 100.0;
+    const bool saveType = isSaveType();
+    const double declination = header.declination;
+    const double sign = header.move_dir == 2 ? -1.0 : 1.0;
+    const bool wideRows = header.width == 1286;
+
+    const qint64 dataBytes = m_file.size() - kHeaderSize;
+    const qint64 rowCount = dataBytes / rowBytes;
+    if (dataBytes % rowBytes != 0)
+        qWarning("readTrackPoints: 文件末尾不足一行, 忽略 ... %lld bytes", dataBytes % rowBytes);
+    if (!m_file.seek(kHeaderSize))
+        return false;
+
+    const qint64 chunkRows = qMax<qint64>(1, kChunkBytes / rowBytes);
+    std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
+    double east = 0.0, north = 0.0, vertical = 0.0;
+    qint32 lastEncoder = 0;
+    for (qint64 done = 0; done < rowCount;) {
+        const qint64 batch = qMin(chunkRows, rowCount - done);
+        if (m_file.read(buffer.data(), batch * rowBytes) != batch * rowBytes) {
+            qWarning("readTrackPoints: 读取行失败 ... row %lld", done);
+            return false;
+        }
+        for (qint64 r = 0; r < batch; ++r) {
+            const ImageRowTail tail = tailOf(buffer.data() + r * rowBytes, rowBytes);
+            const qint32 encoder = tail.encoder;
+            const double length = (double(encoder) - lastEncoder) * pulseStep / 10.0; // cm
+            if (length < 10.0)
+                continue;
+            const double r10 = tail.inclination / 10.0;
+            const double roll = tail.roll / 10.0;
+            const double a10 = tail.azimuth / 10.0;
+            double inclination = -r10;
+            double azimuth = a10;
+            if (!wideRows) {
+                correctAzimuth(azimuth, false);
+            } else {
+                // 1286-word rows: the declination is added once more here for files without "Save",
+                // and on the raw azimuth for files with it; stored trajectories follow these rules.
+                if (saveType) {
+                    inclination = r10;
+                    azimuth = a10 + declination;
+                } else {
+                    correctAzimuth(azimuth, false);
+                    azimuth += declination;
+                }
+                if (azimuth < 0.0)
+                    azimuth += 360.0;
+                else if (azimuth > 360.0)
+                    azimuth -= 360.0;
+            }
+            const double i = inclination * kDegToRad;
+            const double a = azimuth * kDegToRad;
+            east += length * std::cos(i) * std::sin(a);
+            north += length * std::cos(i) * std::cos(a);
+            vertical += length * std::sin(i);
+
+            QSharedPointer<TrackPointInfo> point = QSharedPointer<TrackPointInfo>::create();
+            point->fDepth = float(startDepth + pulseStep * encoder / 1000.0);
+            point->fPitch = float(inclination);
+            point->fRoll = float(roll);
+            point->fAzimuth = float(azimuth);
+            point->fEast = sign * east / 100.0;
+            point->fNorth = sign * north / 100.0;
+            point->fVertical = sign * vertical / 100.0;
+            points.append(point);
+            lastEncoder = encoder;
+        }
+        done += batch;
+    }
+    return true;
+}
+
+bool FileOperation::readDepthRecords(QList<QSharedPointer<DepthFrameInfo>> &records)
+{
+    if (!m_file.isOpen() || m_file.size() < kHeaderSize) {
+        qWarning("readDepthRecords: 文件未打开或不足文件头长度 ... %s", qUtf8Printable(m_strFileName));
+        return false;
+    }
+    const qint64 recordSize = isSaveType() ? DepthFrameInfo::kSaveRecordSize : DepthFrameInfo::kRecordSize;
+    const qint64 dataBytes = m_file.size() - kHeaderSize;
+    const qint64 count = dataBytes / recordSize;
+    if (dataBytes % recordSize != 0)
+        qWarning("readDepthRecords: 文件末尾不足一条记录, 忽略 ... %lld bytes", dataBytes % recordSize);
+    if (!m_file.seek(kHeaderSize))
+        return false;
+
+    const qint64 chunkRecords = kChunkBytes / recordSize;
+    std::vector<char> buffer(static_cast<size_t>(chunkRecords * recordSize));
+    for (qint64 done = 0; done < count;) {
+        const qint64 batch = qMin(chunkRecords, count - done);
+        if (m_file.read(buffer.data(), batch * recordSize) != batch * recordSize) {
+            qWarning("readDepthRecords: 读取记录失败 ... record %lld", done);
+            return false;
+        }
+        for (qint64 r = 0; r < batch; ++r) {
+            QSharedPointer<DepthFrameInfo> record = QSharedPointer<DepthFrameInfo>::create();
+            std::memcpy(record.data(), buffer.data() + r * recordSize, DepthFrameInfo::kRecordSize);
+            records.append(record);
+        }
+        done += batch;
+    }
+    return true;
+}
+
+bool FileOperation::readImageRowsByDepth(QList<QSharedPointer<ImageRowInfo>> &rows, float startMetres, float stopMetres)
+{
+    if (!checkImageRows("readImageRowsByDepth"))
+        return false;
+    const LYNXheader &header = m_fileHeader.lynxHeader;
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 rowCount = (m_file.size() - kHeaderSize) / rowBytes;
+    const float pulseStep = float(MiscUtils::getHeaderPulseStep(&header));
+    const int begin = MiscUtils::getHeaderBeginDepth(&header);
+    const int sign = header.move_dir == 2 ? -1 : 1;
+    qDebug("文件大小为, 总数据个数 ... %lld, %f", m_file.size(), double(rowCount));
+    qDebug("width, pulse_pace, begin, move_dir, sign ... %d, %f, %d, %d, %d", header.width, double(pulseStep), begin,
+           header.move_dir, sign);
+    qDebug("读取文件深度范围 ... %fm - %fm", double(startMetres), double(stopMetres));
+    if (!m_file.seek(kHeaderSize))
+        return false;
+
+    const quint16 n = quint16(header.width - ImageRowTail::kWords);
+    std::vector<char> buffer(static_cast<size_t>(rowBytes));
+    for (qint64 i = 0; i < rowCount; ++i) {
+        if (m_file.read(buffer.data(), rowBytes) != rowBytes) {
+            qWarning("readImageRowsByDepth: 读取行失败 ... row %lld", i);
+            return false;
+        }
+        const ImageRowTail tail = tailOf(buffer.data(), rowBytes);
+        const float depthCm = begin + sign * tail.encoder * pulseStep / 10.0f;
+        if (depthCm < startMetres * 100.0f)
+            continue;
+        if (depthCm > stopMetres * 100.0f)
+            break;
+        QSharedPointer<ImageRowInfo> row = makeRow(buffer.data(), n, 0);
+        row->fDepth = depthCm / 100.0f;
+        row->fInclination = tail.inclination / 10.0f;
+        row->fRoll = tail.roll / 10.0f;
+        row->fAzimuth = tail.azimuth / 10.0f;
+        rows.append(row);
+    }
+    return true;
+}
+
+void FileOperation::correctAzimuth(double &azimuth, bool fromTrackHeader)
+{
+    float b = float(azimuth) + 180.0f;
+    if (b > 360.0f)
+        b -= 360.0f;
+    const float declination = fromTrackHeader ? m_fileHeader.trackHeader.declinationText().toFloat()
+                                              : float(m_fileHeader.lynxHeader.declination);
+    azimuth = b + declination;
+}
+
+void FileOperation::restoreAzimuth(double &azimuth, bool fromTrackHeader)
+{
+    const float declination = fromTrackHeader ? m_fileHeader.trackHeader.declinationText().toFloat()
+                                              : float(m_fileHeader.lynxHeader.declination);
+    float value = float(azimuth) - declination - 180.0f;
+    if (value < 0.0f)
+        value += 360.0f;
+    azimuth = value;
+}
+
+bool FileOperation::closeFile()
+{
+    if (!m_file.isOpen())
+        return false;
+    switch (openMode) {
+    case ModeWriteTemp:
+        if (QFile::exists(m_strFileName))
+            QFile::remove(m_strFileName);
+        qDebug("closeFile: realFileName ... %s", qUtf8Printable(m_strFileName));
+        m_file.rename(m_strFileName);
+        m_file.close();
+        break;
+    case ModeWriteNew:
+        m_file.flush();
+        m_file.close();
+        if (QFile::exists(m_strFileName))
+            QFile::remove(m_strFileName);
+        qDebug("当前文件名, 重命名后的文件名 ... %s, %s", qUtf8Printable(m_strFileName),
+               qUtf8Printable(m_strTempFilePath));
+        QFile::rename(m_strTempFilePath, m_strFileName);
+        break;
+    case ModeReadWrite:
+        m_file.flush();
+        m_file.close();
+        break;
+    default:
+        m_file.close();
+        break;
+    }
+    return true;
+}
+
+bool FileOperation::discardFile()
+{
+    openMode = ModeWriteNew;
+    m_fileHeader = FileHeader{};
+    const QString name = m_file.fileName();
+    m_file.close();
+    if (!name.isEmpty())
+        QFile::remove(name);
+    return true;
+}
+
+bool FileOperation::isFileOpened() const
+{
+    if (!m_file.isOpen())
+        qWarning("%s :file isn't opened", qUtf8Printable(m_strFileName));
+    return m_file.isOpen();
+}
+
+bool FileOperation::isFileWritable() const
+{
+    if (!m_file.isOpen()) {
+        qWarning("%s :file isn't opened", qUtf8Printable(m_strFileName));
+        return false;
+    }
+    if (openMode == ModeRead) {
+        qWarning("%s :Permission Error!", qUtf8Printable(m_strFileName));
+        return false;
+    }
+    return true;
+}
+
+bool FileOperation::isDataFileValid(const QString &path, int kind)
+{
+    switch (kind) {
+    case KindImage:
+    case KindTrack:
+    case KindTrackRecords:
+    case KindDepth:
+    case KindCompanion:
+        return QFileInfo(path).size() > kHeaderSize;
+    default:
+        return false;
+    }
+}
+
+bool FileOperation::readHeader()
+{
+    if (currentFileType >= KindNone)
+        return false;
+    return readFileHeader(&m_fileHeader);
+}
+
+bool FileOperation::isRecordAligned() const
+{
+    const qint64 pos = m_file.pos();
+    const int size = getRecordSize();
+    if (pos < kHeaderSize)
+        return false;
+    return size <= 0 || (pos - kHeaderSize) % size == 0;
+}
+
+void FileOperation::negateValue(float &value)
+{
+    value = -value;
+}
+
+void FileOperation::negateValue(double &value)
+{
+    value = -float(value);
+}
+
+void FileOperation::onProgressPrompt(int state)
+{
+    emit progressPrompt(state);
+}

@@ -1,0 +1,52 @@
+#include "datafiles/lynxheader.h"
+
+#include "datafiles/imagerowtail.h"
+
+#include <QTextCodec>
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+QTextCodec *gb18030()
+{
+    static QTextCodec *codec = QTextCodec::codecForName("GB18030");
+    return codec;
+}
+} // namespace
+
+QString LYNXheader::fieldText(const char *field, int size)
+{
+    const void *end = std::memchr(field, 0, size_t(size));
+    const int length = end ? int(static_cast<const char *>(end) - field) : size;
+    if (QTextCodec *codec = gb18030())
+        return codec->toUnicode(field, length);
+    return QString::fromLatin1(field, length);
+}
+
+void LYNXheader::setFieldText(char *field, int size, const QString &text)
+{
+    std::memset(field, 0, size_t(size));
+    QTextCodec *codec = gb18030();
+    const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
+    std::memcpy(field, bytes.constData(), size_t(qMin(bytes.size(), size - 1)));
+}
+
+QString LYNXheader::versionText() const
+{
+    return fieldText(version, int(sizeof(version)));
+}
+
+QString LYNXheader::boreNumberText() const
+{
+    return fieldText(bore_number, int(sizeof(bore_number)));
+}
+
+bool LYNXheader::hasReadableRows(qint64 fileSize) const
+{
+    const qint64 tailWords = ImageRowTail::kWords;
+    if (width <= tailWords || qint64(width) - tailWords > std::numeric_limits<quint16>::max())
+        return false;
+    return fileSize - 512 >= rowBytes();
+}

@@ -1,0 +1,333 @@
+// Header access and file copies of MiscUtils.
+
+#include "datafiles/miscutils.h"
+
+#include "datafiles/imagerowtail.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr qint16 kDepthAddHigh = 0x7FFF;
+constexpr qint16 kDepthAddLow = qint16(-32768); // 0x8000
+
+// Reads the whole 512-byte header from the start of an open file.
+bool readHeader(QFile &file, LYNXheader *header)
+{
+    if (!file.seek(0))
+        return false;
+    return file.read(reinterpret_cast<char *>(header), sizeof(LYNXheader)) == qint64(sizeof(LYNXheader));
+}
+
+// Whether the header describes rows this file can hold; logs the refusal.
+bool checkQsiRows(const LYNXheader &header, qint64 fileSize, const char *caller)
+{
+    if (header.hasReadableRows(fileSize))
+        return true;
+    qWarning("%s: 文件头行宽无效或文件不足一行, 拒绝处理 ... width %d, size %lld", caller, header.width, fileSize);
+    return false;
+}
+
+qint32 rowEncoder(const char *row, qint64 rowBytes)
+{
+    return qFromLittleEndian<qint32>(row + rowBytes - ImageRowTail::kBytes);
+}
+
+void setRowEncoder(char *row, qint64 rowBytes, qint32 encoder)
+{
+    qToLittleEndian<qint32>(encoder, row + rowBytes - ImageRowTail::kBytes);
+}
+
+// Byte-for-byte comparison of two files.
+bool sameContents(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray ca = fa.read(kChunk);
+        const QByteArray cb = fb.read(kChunk);
+        if (ca.isEmpty() || ca != cb)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int MiscUtils::getQsiFileBeginDepth(const FileHeader *header)
+{
+    return getHeaderBeginDepth(&header->lynxHeader);
+}
+
+int MiscUtils::setQsiFileBeginDepth(FileHeader *header, int centimetres)
+{
+    return setHeaderBeginDepth(&header->lynxHeader, centimetres);
+}
+
+int MiscUtils::getHeaderBeginDepth(const LYNXheader *header)
+{
+    int depth = header->begin_depth;
+    if (header->begin_depth == kDepthAddHigh || header->begin_depth == kDepthAddLow)
+        depth += header->begin_depth_add;
+    return depth;
+}
+
+int MiscUtils::setHeaderBeginDepth(LYNXheader *header, int centimetres)
+{
+    if (centimetres > 32767) {
+        header->begin_depth = kDepthAddHigh;
+        header->begin_depth_add = centimetres - 32767;
+    } else if (centimetres < -32768) {
+        header->begin_depth = kDepthAddLow;
+        header->begin_depth_add = centimetres + 32768;
+    } else {
+        header->begin_depth = qint16(centimetres);
+        header->begin_depth_add = 0;
+    }
+    return header->begin_depth_add;
+}
+
+double MiscUtils::getQsiFilePulseStep(const FileHeader *header)
+{
+    qDebug("getQsiFilePulseStep: pulse_step_add ... %d, 0x%x", header->lynxHeader.pulse_step_add,
+           unsigned(header->lynxHeader.pulse_step_add));
+    return getHeaderPulseStep(&header->lynxHeader);
+}
+
+double MiscUtils::getHeaderPulseStep(const LYNXheader *header)
+{
+    if (header->pulse_step_add != 0)
+        return header->pulse_step_add / 100000.0;
+    return header->pulse_step / 1000.0;
+}
+
+void MiscUtils::setQsiFilePulseStep(FileHeader *header, int units)
+{
+    setHeaderPulseStep(&header->lynxHeader, units);
+}
+
+void MiscUtils::setHeaderPulseStep(LYNXheader *header, int units)
+{
+    header->pulse_step_add = units;
+    header->pulse_step = 0;
+}
+
+bool MiscUtils::isInclinometerQsiFile(const LYNXheader *header)
+{
+    const QString version = header->versionText();
+    if (header->compass_mode == 2 && version == QLatin1String("qsiHVer14.18")) {
+        qDebug("检测到增加了测斜的成像文件 ... %s", qUtf8Printable(version));
+        return true;
+    }
+    return false;
+}
+
+bool MiscUtils::isQsiFileBackward(QString path)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header))
+        return false;
+    if (!checkQsiRows(header, file.size(), "isQsiFileBackward"))
+        return false;
+    return header.move_dir == 2;
+}
+
+bool MiscUtils::isSaveTypeFile(QString path)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+        qWarning("读取文件头失败!");
+        return false;
+    }
+    return header.versionText().contains(QLatin1String("Save"));
+}
+
+QPair<int, int> MiscUtils::getQsiFileDepthRange(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("getQsiFileDepthRange: 文件打开失败！");
+        return qMakePair(-1, -1);
+    }
+    LYNXheader header;
+    if (!readHeader(file, &header)) {
+        qWarning("getQsiFileDepthRange: 读取文件头失败!");
+        return qMakePair(-1, -1);
+    }
+    if (!checkQsiRows(header, file.size(), "getQsiFileDepthRange"))
+        return qMakePair(-1, -1);
+    const int start = getHeaderBeginDepth(&header);
+    const int sign = header.move_dir == 2 ? -1 : 1;
+    const double span = getHeaderPulseStep(&header) * sign * header.total_pulses / 10.0;
+    return qMakePair(start, start + int(std::floor(span + 0.5)));
+}
+
+bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)
+{
+    depth = 0.0;
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+        qWarning("getQsiFileDepthRange: 读取文件头失败!");
+        return false;
+    }
+    if (!checkQsiRows(header, file.size(), "getQsiFileEncoderStartDepth"))
+        return false;
+    std::vector<char> row(static_cast<size_t>(header.rowBytes()));
+    if (file.read(row.data(), header.rowBytes()) != header.rowBytes())
+        return false;
+    const qint32 encoder = rowEncoder(row.data(), header.rowBytes());
+    depth = encoder * getHeaderPulseStep(&header) / 1000.0;
+    qDebug("cur_deep, fCurrStart ... %d, %fm", encoder, depth);
+    return encoder != 0;
+}
+
+QString MiscUtils::zeroQsiFileDepth(QString path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1Char('_');
+    const QString workPath = stem + QLatin1String("adjust") + QLatin1String(".qsi");
+    const QString keepPath = stem + QCoreApplication::translate("MiscUtils", "原始文件") + QLatin1String(".qsi");
+
+    QFile source(path);
+    LYNXheader header;
+    if (!source.open(QIODevice::ReadOnly) || !readHeader(source, &header)) {
+        qWarning("zeroQsiFileDepth: 读取文件头失败! ... %s", qUtf8Printable(path));
+        return QString();
+    }
+    if (!checkQsiRows(header, source.size(), "zeroQsiFileDepth"))
+        return QString();
+    if (QFile::exists(keepPath)) {
+        // The source could not be kept under its keep name; leave everything as it is.
+        qWarning("zeroQsiFileDepth: 原始文件已存在, 不做修改 ... %s", qUtf8Printable(keepPath));
+        return QString();
+    }
+
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 rowCount = (source.size() - 512) / rowBytes; // a trailing partial row is left out
+    QFile work(workPath);
+    bool ok = work.open(QIODevice::ReadWrite | QIODevice::Truncate) &&
+              work.write(reinterpret_cast<const char *>(&header), 512) == 512;
+    std::vector<char> row(static_cast<size_t>(rowBytes));
+    qint32 first = 0, last = 0;
+    for (qint64 i = 0; ok && i < rowCount; ++i) {
+        ok = source.read(row.data(), rowBytes) == rowBytes;
+        if (!ok)
+            break;
+        last = rowEncoder(row.data(), rowBytes);
+        if (i == 0)
+            first = last;
+        setRowEncoder(row.data(), rowBytes, last - first);
+        ok = work.write(row.data(), rowBytes) == rowBytes;
+    }
+    if (ok) {
+        header.rows = qint32(rowCount);
+        header.total_pulses = last - first;
+        ok = work.seek(0) && work.write(reinterpret_cast<const char *>(&header), 512) == 512 && work.flush();
+    }
+    work.close();
+    ok = ok && work.error() == QFileDevice::NoError;
+    source.close();
+    if (!ok) {
+        qWarning("zeroQsiFileDepth: 写入调整文件失败! ... %s", qUtf8Printable(workPath));
+        QFile::remove(workPath);
+        return QString();
+    }
+
+    // Only a complete work file replaces the source; the source is kept under its keep name.
+    if (!QFile::rename(path, keepPath)) {
+        qWarning("zeroQsiFileDepth: 原始文件改名失败! ... %s", qUtf8Printable(keepPath));
+        QFile::remove(workPath);
+        return QString();
+    }
+    if (!QFile::rename(workPath, path)) {
+        qWarning("zeroQsiFileDepth: 调整文件改名失败! ... %s", qUtf8Printable(workPath));
+        QFile::rename(keepPath, path);
+        QFile::remove(workPath);
+        return QString();
+    }
+    return path;
+}
+
+QString MiscUtils::mirrorQsiFile(QString path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1String("_mirror");
+
+    QFile source(path);
+    LYNXheader header;
+    if (!source.open(QIODevice::ReadOnly) || !readHeader(source, &header)) {
+        qWarning("mirrorQsiFile: 读取文件头失败! ... %s", qUtf8Printable(path));
+        return QString();
+    }
+    if (!checkQsiRows(header, source.size(), "mirrorQsiFile"))
+        return QString();
+
+    const double pulseStep = getHeaderPulseStep(&header);
+    const int sign = header.move_dir == 2 ? -1 : 1;
+    const qint32 total = header.total_pulses;
+    LYNXheader out = header;
+    setHeaderBeginDepth(&out, getHeaderBeginDepth(&header) + int(std::trunc(sign * pulseStep * total / 10.0)));
+    out.move_dir = 1;
+
+    // Written under a temporary name first, so that a failed copy never lies under the copy's name.
+    QTemporaryFile work(stem + QLatin1String("_XXXXXX.part"));
+    work.setAutoRemove(true);
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 rowCount = (source.size() - 512) / rowBytes;
+    const qint64 pixels = header.width - ImageRowTail::kWords;
+    bool ok = work.open() && work.write(reinterpret_cast<const char *>(&out), 512) == 512;
+    std::vector<char> in(static_cast<size_t>(rowBytes)), row(static_cast<size_t>(rowBytes));
+    for (qint64 i = rowCount - 1; ok && i >= 0; --i) {
+        if (!source.seek(512 + i * rowBytes) || source.read(in.data(), rowBytes) != rowBytes) {
+            qWarning("镜像操作失败退出!");
+            ok = false;
+            break;
+        }
+        for (qint64 k = 0; k < pixels; ++k)
+            std::memcpy(row.data() + 2 * k, in.data() + 2 * (pixels - 1 - k), 2);
+        std::memcpy(row.data() + 2 * pixels, in.data() + 2 * pixels, ImageRowTail::kBytes);
+        setRowEncoder(row.data(), rowBytes, total - rowEncoder(in.data(), rowBytes));
+        ok = work.write(row.data(), rowBytes) == rowBytes;
+    }
+    source.close();
+    ok = ok && work.flush();
+    if (!ok) {
+        qWarning("mirrorQsiFile: 镜像文件写入失败! ... %s", qUtf8Printable(path));
+        return QString();
+    }
+    work.close();
+    work.setPermissions(source.permissions()); // a temporary file is private to the user
+
+    // Two sources can share a base name (a.1.qsi, a.2.qsi): never overwrite a copy that differs.
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = n == 1 ? stem + QLatin1String(".qsi") : stem + QStringLiteral("_%1.qsi").arg(n);
+        if (QFile::exists(candidate)) {
+            if (sameContents(candidate, work.fileName())) {
+                qDebug("qsi 文件镜像完成!");
+                return candidate;
+            }
+            continue;
+        }
+        if (QFile::rename(work.fileName(), candidate)) {
+            qDebug("qsi 文件镜像完成!");
+            return candidate;
+        }
+    }
+    qWarning("mirrorQsiFile: 找不到可用的镜像文件名! ... %s", qUtf8Printable(stem));
+    return QString();
+}
