@@ -111,6 +111,9 @@ public:
     static QPair<int, int> toneRowShare(int rowCount, int threadCount, int thread);
     static void rotateImageByAzimuth(QImage &image, double angle);
     static QImage getHalfImage(const QImage &image);
+    // The same two for callers that hold the image by pointer; a null pointer is left alone / gives a null image.
+    static void rotateImageByAzimuth(QImage *image, double angle);
+    static QImage getHalfImage(const QImage *image);
     static QImage getHalfCylinderImage(const QImage &image, double azimuth);
     static bool saveHalfCylinderViewImage(const QImage &image, QSize size, double azimuth, const QString &fileName);
     static void preprocessLegendBitmaps(const QString &folder);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "datafiles/grdatafilerecord.h"
+
 const QStringList MiscUtils::presetDescTexts{
     QStringLiteral("塑料套管"),
     QStringLiteral("钢套管"),
@@ -119,6 +121,140 @@ void MiscUtils::interpolateEncoderDepth(QVector<int> &encoders, QVector<double> 
             depths[i] = sign * (sign * encoders.at(i) * pulseStep / 1000.0 + startDepth);
         }
     }
+}
+
+namespace
+{
+
+// The samples of a gamma list reduced to what the resampling needs, in list order.
+struct GammaColumns {
+    QVector<int> depthMm;
+    QVector<double> gamma;
+    QVector<double> gamma2;
+    QVector<double> temperature;
+    QVector<qint64> time;
+};
+
+// The four filled sequences (gamma, second gamma, temperature, time since the first sample), one
+// point per millimetre from 0 (or the first depth, when that is below 0) to the last depth.
+struct FilledColumns {
+    QVector<QPoint> gamma;
+    QVector<QPoint> gamma2;
+    QVector<QPoint> temperature;
+    QVector<QPoint> time;
+    int count() const { return qMin(qMin(gamma.size(), gamma2.size()), qMin(temperature.size(), time.size())); }
+};
+
+QVector<QPoint> fillValues(const QVector<int> &depthMm, const QVector<double> &values)
+{
+    QVector<QPoint> points;
+    points.reserve(depthMm.size() + 1);
+    for (int i = 0; i < depthMm.size(); ++i)
+        points.append(QPoint(depthMm.at(i), roundHalfUp(values.at(i) * 10.0)));
+    if (points.first().x() > 0)
+        points.prepend(QPoint(0, points.first().y()));
+    QVector<QPoint> filled;
+    MiscUtils::fillLinearSteps(points, filled);
+    return filled;
+}
+
+FilledColumns resampleColumns(const GammaColumns &in)
+{
+    FilledColumns out;
+    if (in.depthMm.isEmpty())
+        return out;
+    out.gamma = fillValues(in.depthMm, in.gamma);
+    out.gamma2 = fillValues(in.depthMm, in.gamma2);
+    out.temperature = fillValues(in.depthMm, in.temperature);
+
+    QVector<QPoint> times;
+    times.reserve(in.depthMm.size() + 1);
+    const qint64 first = in.time.first();
+    for (int i = 0; i < in.depthMm.size(); ++i)
+        times.append(QPoint(in.depthMm.at(i), static_cast<qint32>(in.time.at(i) - first)));
+    if (times.first().x() > 0)
+        times.prepend(QPoint(0, 0));
+    MiscUtils::fillLinearSteps(times, out.time);
+    return out;
+}
+
+void logResampleTime(const QElapsedTimer &timer)
+{
+    qDebug("插值算法消耗时间 msTestTime.elapsed() ... %d", int(timer.elapsed()));
+}
+
+} // namespace
+
+void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<QSharedPointer<GrDataInfo>> copy = samples;
+    samples.clear();
+    // A gamma table with no samples resamples to nothing.
+    if (copy.isEmpty()) {
+        logResampleTime(timer);
+        return;
+    }
+    GammaColumns columns;
+    for (const QSharedPointer<GrDataInfo> &s : copy) {
+        columns.depthMm.append(roundHalfUp(s->depth * 1000.0));
+        columns.gamma.append(s->gr_data);
+        columns.gamma2.append(s->gr_data_2);
+        columns.temperature.append(s->temp_data);
+        columns.time.append(s->time);
+    }
+    const FilledColumns filled = resampleColumns(columns);
+    const qint64 firstTime = columns.time.first();
+    const int count = filled.count();
+    samples.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        QSharedPointer<GrDataInfo> s(new GrDataInfo);
+        s->id = k + 1;
+        s->data_idx = k;
+        s->time = firstTime + filled.time.at(k).y();
+        s->depth = filled.gamma.at(k).x() / 1000.0;
+        s->gr_data = filled.gamma.at(k).y() / 10.0;
+        s->gr_data_2 = filled.gamma2.at(k).y() / 10.0;
+        s->temp_data = filled.temperature.at(k).y() / 10.0;
+        samples.append(s);
+    }
+    logResampleTime(timer);
+}
+
+void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileRecord>> &records)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<QSharedPointer<GrDataFileRecord>> copy = records;
+    records.clear();
+    // A gamma file with a header and no records resamples to nothing.
+    if (copy.isEmpty()) {
+        logResampleTime(timer);
+        return;
+    }
+    GammaColumns columns;
+    for (const QSharedPointer<GrDataFileRecord> &r : copy) {
+        columns.depthMm.append(r->depth);
+        columns.gamma.append(r->gr_data);
+        columns.gamma2.append(r->gr_data_2);
+        columns.temperature.append(r->temp_data);
+        columns.time.append(r->time);
+    }
+    const FilledColumns filled = resampleColumns(columns);
+    const qint64 firstTime = columns.time.first();
+    const int count = filled.count();
+    records.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
+        r->depth = filled.gamma.at(k).x();
+        r->time = firstTime + filled.time.at(k).y();
+        r->gr_data = filled.gamma.at(k).y() / 10.0;
+        r->temp_data = filled.temperature.at(k).y() / 10.0;
+        r->gr_data_2 = filled.gamma2.at(k).y() / 10.0;
+        records.append(r);
+    }
+    logResampleTime(timer);
 }
 
 void MiscUtils::smoothGrData(QList<QSharedPointer<GrDataInfo>> &samples, int window)

@@ -93,6 +93,40 @@ private slots:
         QCOMPARE(header.width - 6, 1280);
     }
 
+    void depthAndGammaFiles()
+    {
+        QTemporaryDir dir;
+        DepthFrameInfo depth;
+        depth.nIndex = 3;
+        depth.nEncoder = 4567;
+        const QString qsv = dir.filePath("a.qsv");
+        QVERIFY(ProbeFileWriter::writeQsv(qsv, ProbeFileWriter::qsvHeader(true), {depth, depth}, {1000, 2000}));
+        QByteArray bytes = ProbeFileWriter::readBytes(qsv);
+        QCOMPARE(bytes.size(), 512 + 2 * 36);
+        QVERIFY(bytes.startsWith("qsv SaveVer20.06"));
+        qint64 time = 0;
+        std::memcpy(&time, bytes.constData() + 512 + 36 + 20, 8);
+        QCOMPARE(time, qint64(2000));
+        QVERIFY(ProbeFileWriter::writeQsv(qsv, ProbeFileWriter::qsvHeader(false), {depth, depth}));
+        QCOMPARE(ProbeFileWriter::readBytes(qsv).size(), 512 + 2 * 20);
+
+        GrDataFileRecord gr;
+        gr.depth = 1500;
+        gr.gr_data_2 = 9.5;
+        const QString grd = dir.filePath("a.grd");
+        QVERIFY(ProbeFileWriter::writeGrd(grd, ProbeFileWriter::grdHeader(true), QVector<GrDataFileRecord>(3, gr)));
+        bytes = ProbeFileWriter::readBytes(grd);
+        QCOMPARE(bytes.size(), 512 + 3 * 52);
+        LYNXheader header;
+        std::memcpy(&header, bytes.constData(), 512);
+        QVERIFY(header.versionText().contains("GRDATAVer"));
+        QVERIFY(!ProbeFileWriter::grdHeader(false).versionText().contains("GRDATAVer"));
+        GrDataFileRecord back;
+        std::memcpy(&back, bytes.constData() + 512 + 2 * 52, 52);
+        QCOMPARE(back.depth, 1500);
+        QCOMPARE(back.gr_data_2, 9.5);
+    }
+
     void newRecords()
     {
         FileHeader record = {};

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "datafiles/grdatafilerecord.h"
 #include "datafiles/miscutils.h"
 
 using Points = QVector<QPoint>;
@@ -95,6 +96,98 @@ private slots:
         MiscUtils::interpolateEncoderDepth(enc, depths, 1.0, 1, 0.0);
         QCOMPARE(enc, (Ints{100, 100, 130}));
         QCOMPARE(depths, Doubles{1.0});
+    }
+
+    void resampleGamma()
+    {
+        // Two samples 4 mm apart: the gap is filled in 1 mm steps and the stretch above the first sample
+        // (from depth 0) repeats the first sample's values.
+        const qint64 t0 = 1765000000000;
+        QList<QSharedPointer<GrDataInfo>> samples;
+        for (const auto &v :
+             {std::make_tuple(1.000, 10.0, 1.0, 20.0, t0), std::make_tuple(1.004, 14.0, 5.0, 20.4, t0 + 40)}) {
+            QSharedPointer<GrDataInfo> s(new GrDataInfo);
+            std::tie(s->depth, s->gr_data, s->gr_data_2, s->temp_data, s->time) = v;
+            s->id = 77;
+            samples << s;
+        }
+        MiscUtils::interpolateGrDataList(samples);
+        QCOMPARE(samples.size(), 1005);
+        for (int k = 0; k < samples.size(); ++k) {
+            const GrDataInfo &s = *samples.at(k);
+            const int past = qMax(0, k - 1000); // millimetres below the first sample
+            QCOMPARE(s.id, k + 1);
+            QCOMPARE(s.data_idx, k);
+            QCOMPARE(s.depth, k / 1000.0);
+            QCOMPARE(s.gr_data, 10.0 + past);
+            QCOMPARE(s.gr_data_2, 1.0 + past);
+            QCOMPARE(s.temp_data, (200 + past) / 10.0);
+            QCOMPARE(s.time, t0 + 10 * past);
+        }
+    }
+    void resampleGammaEdges_data()
+    {
+        QTest::addColumn<Doubles>("depths");
+        QTest::addColumn<Doubles>("gammas");
+        QTest::addColumn<Doubles>("expectedDepths");
+        QTest::addColumn<Doubles>("expectedGammas");
+        QTest::newRow("empty") << Doubles{} << Doubles{} << Doubles{} << Doubles{};
+        QTest::newRow("one sample at 0") << Doubles{0.0} << Doubles{7.25} << Doubles{0.0} << Doubles{7.3};
+        QTest::newRow("one sample at 3 mm")
+            << Doubles{0.003} << Doubles{2.0} << Doubles{0, 0.001, 0.002, 0.003} << Doubles{2, 2, 2, 2};
+        QTest::newRow("starts above 0") << Doubles{-0.002, 0.001} << Doubles{1.0, 4.0}
+                                        << Doubles{-0.002, -0.001, 0.0, 0.001} << Doubles{1, 2, 3, 4};
+        QTest::newRow("one decimal place") << Doubles{0.0, 0.002} << Doubles{12.34, 12.0} << Doubles{0, 0.001, 0.002}
+                                           << Doubles{12.3, 12.2, 12.0}; // 123, 121.5 -> 122, 120
+    }
+    void resampleGammaEdges()
+    {
+        QFETCH(Doubles, depths);
+        QFETCH(Doubles, gammas);
+        QFETCH(Doubles, expectedDepths);
+        QFETCH(Doubles, expectedGammas);
+        QList<QSharedPointer<GrDataInfo>> samples;
+        for (int i = 0; i < depths.size(); ++i) {
+            QSharedPointer<GrDataInfo> s(new GrDataInfo);
+            s->depth = depths.at(i);
+            s->gr_data = gammas.at(i);
+            samples << s;
+        }
+        MiscUtils::interpolateGrDataList(samples);
+        QCOMPARE(samples.size(), expectedDepths.size());
+        for (int k = 0; k < samples.size(); ++k) {
+            QVERIFY2(qAbs(samples.at(k)->depth - expectedDepths.at(k)) < 1e-12, qPrintable(QString::number(k)));
+            QVERIFY2(qAbs(samples.at(k)->gr_data - expectedGammas.at(k)) < 1e-12,
+                     qPrintable(
+                         QStringLiteral("%1: %2 vs %3").arg(k).arg(samples.at(k)->gr_data).arg(expectedGammas.at(k))));
+        }
+    }
+    void resampleGammaFileRecords()
+    {
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        MiscUtils::interpolateGrDataFileRecords(records); // a gamma file with a header and no records
+        QVERIFY(records.isEmpty());
+
+        const qint64 t0 = 500;
+        for (const auto &v :
+             {std::make_tuple(1000, 10.0, 1.0, 20.0, t0), std::make_tuple(1004, 14.0, 5.0, 20.4, t0 + 40)}) {
+            QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
+            std::tie(r->depth, r->gr_data, r->gr_data_2, r->temp_data, r->time) = v;
+            std::fill(std::begin(r->reserved), std::end(r->reserved), char(0x7F));
+            records << r;
+        }
+        MiscUtils::interpolateGrDataFileRecords(records);
+        QCOMPARE(records.size(), 1005);
+        for (int k = 0; k < records.size(); ++k) {
+            const GrDataFileRecord &r = *records.at(k);
+            const int past = qMax(0, k - 1000);
+            QCOMPARE(r.depth, k);
+            QCOMPARE(r.gr_data, 10.0 + past);
+            QCOMPARE(r.gr_data_2, 1.0 + past);
+            QCOMPARE(r.temp_data, (200 + past) / 10.0);
+            QCOMPARE(r.time, t0 + 10 * past);
+            QVERIFY(std::all_of(std::begin(r.reserved), std::end(r.reserved), [](char c) { return c == 0; }));
+        }
     }
 
     void smoothing_data()
