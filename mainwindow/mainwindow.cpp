@@ -633,21 +633,24 @@ QString MainWindow::startupDatabaseFor(const QString &path)
         return path;
     if (suffix != QLatin1String("qsi"))
         return QString();
+    // Name order: what the file system lists first on the system the projects come from, and the
+    // same on every run here.
     const QDir folder = info.absoluteDir();
     const QStringList projects =
-        folder.entryList(QStringList{QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+        folder.entryList(QStringList{QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
     if (projects.isEmpty())
         return QString();
     return folder.absolutePath() + QLatin1Char('/') + projects.first();
 }
 
-void MainWindow::openStartupFile(const QString &path)
+bool MainWindow::openStartupFile(const QString &path)
 {
     const QString project = startupDatabaseFor(path);
     if (project.isEmpty())
-        return;
+        return false;
     SystemConfig::setLastDbOpenFilePath(QFileInfo(project).absolutePath());
-    if (openDatabase(project)) {
+    const bool opened = openDatabase(project);
+    if (opened) {
         actionFileAdd->setEnabled(true);
         actionFileSub->setEnabled(true);
         activeFileRockDescDn->setEnabled(true);
@@ -655,6 +658,7 @@ void MainWindow::openStartupFile(const QString &path)
     }
     onShowStatusDBInfoMessage(tr("当前数据库: ") + project);
     setCurrentPage(1);
+    return opened;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

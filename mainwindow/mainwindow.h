@@ -61,8 +61,8 @@ public:
     ~MainWindow() override;
 
     // Opens the project named on the command line: a "db" file itself, or the first "*.db" beside a
-    // "qsi" file. Anything else opens nothing.
-    void openStartupFile(const QString &path);
+    // "qsi" file. Anything else opens nothing. Returns whether a project was opened.
+    bool openStartupFile(const QString &path);
     // The project database that openStartupFile would open for path; empty when there is none.
     static QString startupDatabaseFor(const QString &path);
 

@@ -72,6 +72,7 @@ private slots:
     void startupArgument_data();
     void startupArgument();
     void laterShowOpensNothing();
+    void startupDatabaseChoice();
 
 private:
     QTemporaryDir m_dir;
@@ -81,6 +82,7 @@ void TestMainWindow::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.path().toUtf8());
+    SystemConfig::init(m_dir.filePath(QStringLiteral("param_config.xml")));
     qApp->setQuitOnLastWindowClosed(false);
 }
 
@@ -530,6 +532,20 @@ void TestMainWindow::laterShowOpensNothing()
     QCoreApplication::processEvents();
     QVERIFY(!db->isDataBaseOpen());
     QVERIFY(modal.seen().size() == 1);
+}
+
+void TestMainWindow::startupDatabaseChoice()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"hole.qsi", "b.db", "a.db", "notes.txt"}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("b.db")), dir.filePath("b.db"));
+    // Of two projects beside a data file, the first by name.
+    QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("hole.qsi")), dir.filePath("a.db"));
+    QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("notes.txt")).isEmpty());
+    QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("missing.db")).isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -10,6 +10,7 @@
 
 #include "database/databaseoperation.h"
 #include "mainwindow/mainwindow.h"
+#include "app/systemconfig.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/windowsystemclose.h"
@@ -63,6 +64,7 @@ void TestMainWindowClose::init()
     qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir->path().toUtf8());
     m_qsiPath = m_dir->filePath(QStringLiteral("ZK-01.qsi"));
     m_qsxPath = m_dir->filePath(QStringLiteral("ZK-01.qsx"));
+    SystemConfig::init(m_dir->filePath(QStringLiteral("param_config.xml")));
 }
 
 void TestMainWindowClose::cleanup()
