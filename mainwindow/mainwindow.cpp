@@ -51,6 +51,10 @@
 #include "stitching/showsplitwidget.h"
 #include "trajectory/trackparamssetupdlg.h"
 
+#include "mainwindow/companionfile.h"
+#include "mainwindow/holefilereader.h"
+#include "mainwindow/projectfilecommands.h"
+
 namespace
 {
 
@@ -723,12 +727,23 @@ void MainWindow::updateRockTemplateList()
 
 void MainWindow::on_actionFileNew_triggered()
 {
-    // Not available yet: creating a project database.
+    const QString path = ProjectFileCommands::chooseNewProject(this);
+    if (path.isEmpty())
+        return;
+    m_strDataBasePath = path;
+    if (openDatabase(path))
+        enableProjectFileActions();
 }
 
 void MainWindow::on_actionFileOpen_triggered()
 {
-    // Not available yet: opening a project database.
+    const QString path = ProjectFileCommands::chooseExistingProject(this);
+    if (path.isEmpty())
+        return;
+    if (openDatabase(path))
+        enableProjectFileActions();
+    onShowStatusDBInfoMessage(tr("当前数据库: ") + path);
+    setCurrentPage(1);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -825,35 +840,14 @@ QString MainWindow::qsxFilePath() const
 
 bool MainWindow::saveQsxFile()
 {
-    const QString path = qsxFilePath();
-    // The writer never creates the companion file: it is made when its data file is first opened.
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    if (m_strDataFilePath.isEmpty()) {
         QMessageBox::information(this, tr("提示"), tr("保存文件失败，文件名不存在!"), QMessageBox::Ok);
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        QMessageBox::information(this, tr("提示"), tr("保存文件失败，打开文件失败!"), QMessageBox::Ok);
-        qDebug("保存文件失败，打开文件失败 ... %s\r\n", qUtf8Printable(path));
-        return false;
-    }
-    const FileHeader &header = *m_pFileHeader;
-    if (file.write(reinterpret_cast<const char *>(&header.lynxHeader), sizeof header.lynxHeader) !=
-        qint64(sizeof header.lynxHeader)) {
-        QMessageBox::information(this, tr("提示"), tr("保存文件失败，写入文件头 1 失败!"), QMessageBox::Ok);
-        return false;
-    }
-    if (file.write(reinterpret_cast<const char *>(&header.headerExt), sizeof header.headerExt) !=
-        qint64(sizeof header.headerExt)) {
-        QMessageBox::information(this, tr("提示"), tr("保存文件失败，写入文件头 2 失败!"), QMessageBox::Ok);
-        return false;
-    }
-    if (!file.flush()) {
-        QMessageBox::information(this, tr("提示"), tr("保存文件失败，写入文件头 2 失败!"), QMessageBox::Ok);
-        return false;
-    }
-    file.close();
-    return true;
+    const CompanionFile::Result result = CompanionFile::save(m_strDataFilePath, *m_pFileHeader);
+    if (!result.ok)
+        QMessageBox::information(this, tr("提示"), result.message, QMessageBox::Ok);
+    return result.ok;
 }
 
 void MainWindow::setSaveEnabled(bool enabled)
@@ -1144,7 +1138,10 @@ void MainWindow::onRockDescJump(int index)
 
 void MainWindow::on_actionFileAdd_triggered()
 {
-    // Not available yet: adding data files to the project.
+    const QStringList files = ProjectFileCommands::chooseDataFiles(this);
+    if (files.isEmpty())
+        return;
+    addDataFiles(files);
 }
 
 void MainWindow::on_actionFileSub_triggered()
@@ -1489,4 +1486,49 @@ void MainWindow::onShowStatusWaveInfoMessage(QString strMsg)
 void MainWindow::onShowStatusDBInfoMessage(QString strMsg)
 {
     pStatusDbWidget->setText(strMsg);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Project files: companion file, adding data files, project commands
+
+int MainWindow::isFileCorrect(const QString &path)
+{
+    return HoleFileReader::isFileCorrect(path);
+}
+
+bool MainWindow::isGrDataFileExist(const QString &path)
+{
+    return HoleFileReader::isGrDataFileExist(path);
+}
+
+void MainWindow::initFileHeaderExt()
+{
+    CompanionFile::initFileHeaderExt(m_pFileHeader.data());
+}
+
+void MainWindow::initTrackFileHeader()
+{
+    CompanionFile::initTrackFileHeader(m_pFileHeader.data());
+}
+
+bool MainWindow::loadQsxFile(const QString &dataFilePath)
+{
+    const CompanionFile::Result result = CompanionFile::loadOrCreate(dataFilePath, m_pFileHeader.data());
+    if (!result.message.isEmpty())
+        QMessageBox::warning(this, tr("警告"), result.message, QMessageBox::Ok);
+    return result.ok;
+}
+
+void MainWindow::addDataFiles(const QStringList &files)
+{
+    ProjectFileCommands::addDataFiles(this, pDataBaseOperation, files);
+    updateFileTable();
+}
+
+void MainWindow::enableProjectFileActions()
+{
+    actionFileAdd->setEnabled(true);
+    actionFileSub->setEnabled(true);
+    activeFileRockDescDn->setEnabled(true);
+    activeFileRockDescUp->setEnabled(true);
 }

@@ -387,4 +387,25 @@ private:
     // Command line.
     QStringList m_strListArguments;
     bool m_blFirstShow = true;
+
+    // --- Project files: companion file, adding data files, project commands ---
+public:
+    // Header check of an image data file: 0 usable, 1 header unreadable, 2 not an image data file,
+    // 3 malformed rows (a row width without pixels, or data that is not a whole number of rows).
+    static int isFileCorrect(const QString &path);
+    // The gamma file and the first depth file of the recording exist and agree in start depth and
+    // hole diameter.
+    static bool isGrDataFileExist(const QString &path);
+    // A fresh extension block of the shared record, from its image header.
+    void initFileHeaderExt();
+    // The trajectory-header defaults of the shared record (every open).
+    void initTrackFileHeader();
+    // The companion load-or-create step of the open sequence, with the warning box it calls for.
+    bool loadQsxFile(const QString &dataFilePath);
+    // The add command after its file dialog: questions, checks, storage, then the file table.
+    void addDataFiles(const QStringList &files);
+
+private:
+    void enableProjectFileActions();
+    friend class ProjectFilesTestAccess;
 };

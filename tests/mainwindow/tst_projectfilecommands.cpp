@@ -11,6 +11,7 @@
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "mainwindow/projectfilecommands.h"
+#include "support/dialoganswerer.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 
@@ -18,53 +19,6 @@ namespace
 {
 
 constexpr int kWidth = 16;
-
-// Answers the modal dialogs that appear, in order: a file dialog gets a file name, a message box the
-// button with the given label. Every dialog's text (or title) is recorded.
-class Answerer : public QObject
-{
-public:
-    explicit Answerer(const QStringList &answers) : m_answers(answers)
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start(20);
-    }
-    QStringList texts;
-
-private:
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last)
-            return;
-        m_last = modal;
-        const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            texts << dialog->windowTitle();
-            if (answer.isEmpty()) {
-                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
-                return;
-            }
-            // Typed into the name field: the dialog's file list fills asynchronously.
-            dialog->selectFile(answer);
-            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(answer);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            texts << box->text();
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text().remove('&') == answer) {
-                    QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
-                    return;
-                }
-            }
-            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
-        }
-    }
-    QStringList m_answers;
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
 
 QVector<QsiRow> rows(const QVector<qint32> &encoders)
 {
@@ -109,7 +63,7 @@ private slots:
         const QString path = m_dir.filePath("old.db");
         QVERIFY(ProbeFileWriter::writeBytes(path, "not a project"));
         QWidget parent;
-        Answerer answerer({path, "Yes"});
+        DialogAnswerer answerer({path, "Yes"});
         const QString chosen = ProjectFileCommands::chooseNewProject(&parent);
         QCOMPARE(QFileInfo(chosen).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
         QVERIFY(!QFile::exists(path));
@@ -126,11 +80,11 @@ private slots:
         SystemConfig::setLastDbOpenFilePath(m_dir.filePath("gone"));
         QWidget parent;
         {
-            Answerer answerer({QString()}); // cancelled
+            DialogAnswerer answerer({QString()}); // cancelled
             QVERIFY(ProjectFileCommands::chooseExistingProject(&parent).isEmpty());
         }
         QCOMPARE(SystemConfig::getLastDbOpenFilePath(), ProjectFileCommands::desktopFolder());
-        Answerer answerer({project});
+        DialogAnswerer answerer({project});
         QCOMPARE(QFileInfo(ProjectFileCommands::chooseExistingProject(&parent)).absoluteFilePath(),
                  QFileInfo(project).absoluteFilePath());
         QCOMPARE(answerer.texts.value(0), QStringLiteral("打开文件"));
@@ -166,7 +120,7 @@ private slots:
             db.openDataTable(0, true);
             db.openDataTable(1, true);
             QWidget window;
-            Answerer answerer({"否"});
+            DialogAnswerer answerer({"否"});
             QCOMPARE(ProjectFileCommands::addDataFiles(&window, &db, {qsi, second}), 2);
             QCOMPARE(answerer.texts, QStringList{ProjectFileCommands::rebaseQuestion(0.05, second)});
             QCOMPARE(db.getCurrentHoleFile(), dbPath);

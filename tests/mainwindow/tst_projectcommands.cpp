@@ -1,0 +1,165 @@
+// The project commands of the main window end to end on the offscreen platform: a new project, a
+// data file with its gamma file and two depth files added to it and checked in the SQLite file with
+// plain SQL, then the project opened again.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "mainwindow/mainwindow.h"
+#include "support/dialoganswerer.h"
+#include "support/probefilewriter.h"
+#include "support/projectdbfixture.h"
+
+// Reaches what the project commands change inside the window.
+class ProjectFilesTestAccess
+{
+public:
+    static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
+    static QString databasePath(MainWindow &w) { return w.m_strDataBasePath; }
+    static QStackedWidget *stack(MainWindow &w) { return w.pStackedWidget; }
+};
+
+namespace
+{
+
+constexpr int kWidth = 16;
+
+QString statusText(MainWindow &w)
+{
+    QWidget *field = w.findChild<QWidget *>(QStringLiteral("pStatusDbWidget"));
+    if (!field)
+        return QString();
+    auto *label = qobject_cast<QLabel *>(field);
+    if (!label)
+        label = field->findChild<QLabel *>();
+    return label ? label->text() : QString();
+}
+
+bool projectActionsEnabled(MainWindow &w)
+{
+    for (const char *name : {"actionFileAdd", "actionFileSub", "activeFileRockDescDn", "activeFileRockDescUp"}) {
+        QAction *action = w.findChild<QAction *>(QLatin1String(name));
+        if (!action || !action->isEnabled())
+            return false;
+    }
+    return true;
+}
+
+LYNXheader header(const char *version, int beginCm, int diameter)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setVersion(h, QLatin1String(version));
+    h.begin_depth = qint16(beginCm);
+    h.bore_diameter = qint16(diameter);
+    return h;
+}
+
+} // namespace
+
+class TestProjectCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir.filePath("root") + "/"));
+        SystemConfig::init(m_dir.filePath(QStringLiteral("param_config.xml")));
+        qApp->setQuitOnLastWindowClosed(false);
+    }
+
+    void newProjectAddFileAndReopen()
+    {
+        const QString dbPath = m_dir.filePath("project.db");
+        const QString qsi = m_dir.filePath("ZK-2.qsi");
+        QVector<QsiRow> rows;
+        const QVector<qint32> encoders = {0, 10, 10, 30, 40};
+        for (int i = 0; i < encoders.size(); ++i)
+            rows << ProbeFileWriter::row(kWidth, encoders.at(i), qint16(-5 * i), qint16(i), qint16(100 + i));
+        QVERIFY(ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 1234, 91), rows));
+        QVERIFY(ProbeFileWriter::writeGrd(
+            m_dir.filePath("ZK-2.grd"), header("GRDATAVer1.0", 1234, 91),
+            {GrDataFileRecord{1, 0, 5.0, 18.0, 2.5, {}}, GrDataFileRecord{3, 9, 7.0, 18.5, 4.5, {}}}));
+        QVERIFY(ProbeFileWriter::writeQsv(m_dir.filePath("ZK-2-1.qsv"), header("qsv Ver20.06", 1234, 91),
+                                          {DepthFrameInfo{0, 0, 0, 0, 0}, DepthFrameInfo{1, 20, 1.5, 2.5, 3.5}}));
+        QVERIFY(ProbeFileWriter::writeQsv(m_dir.filePath("ZK-2-2.qsv"), header("qsv Ver20.06", 1234, 91),
+                                          {DepthFrameInfo{0, 20, 0, 0, 0}, DepthFrameInfo{1, 40, 4.5, 5.5, 6.5}}));
+        {
+            MainWindow w;
+            w.show();
+            QAction *actionNew = w.findChild<QAction *>(QStringLiteral("actionFileNew"));
+            QVERIFY(actionNew);
+            {
+                // The new-project question is answered "否"; the file is added afterwards.
+                DialogAnswerer answerer({dbPath, QStringLiteral("否")});
+                actionNew->trigger();
+                QCOMPARE(answerer.texts.value(0), QStringLiteral("新建数据库"));
+                QCOMPARE(answerer.texts.value(1), QStringLiteral("数据库新建成功，\n是否现在开始添加钻孔数据？"));
+            }
+            QCOMPARE(ProjectFilesTestAccess::databasePath(w), dbPath);
+            QVERIFY(projectActionsEnabled(w));
+
+            DialogAnswerer none({});
+            w.addDataFiles({qsi});
+            QVERIFY2(none.texts.isEmpty(), qPrintable(none.texts.join('\n')));
+            QCOMPARE(ProjectFilesTestAccess::database(w)->getCurrentHoleFile(), dbPath);
+        }
+
+        PlainSql sql(dbPath);
+        QCOMPARE(sql.rows("SELECT hole_num, hole_diameter, file_path, pixel_depth FROM table_primary_info"),
+                 (QList<QVariantList>{{"", 91, qsi, 5}}));
+        QCOMPARE(sql.column("SELECT depth FROM table_ZK_2_pixel ORDER BY pixel_depth"),
+                 (QVariantList{12.34, 12.345, 12.35, 12.355, 12.36}));
+        QCOMPARE(sql.column("SELECT encoder FROM table_ZK_2_pixel ORDER BY pixel_depth"),
+                 (QVariantList{0, 10, 20, 30, 40}));
+        QCOMPARE(sql.column("SELECT angle_p FROM table_ZK_2_pixel ORDER BY pixel_depth"),
+                 (QVariantList{0, -5, -10, -15, -20}));
+        QCOMPARE(sql.column("SELECT gr_data FROM table_ZK_2_grdata ORDER BY data_idx"),
+                 (QVariantList{5.0, 5.0, 6.0, 7.0}));
+        QCOMPARE(sql.column("SELECT gr_data_2 FROM table_ZK_2_grdata ORDER BY data_idx"),
+                 (QVariantList{2.5, 2.5, 3.5, 4.5}));
+        QCOMPARE(sql.rows("SELECT data_idx, encoder, depth, angle_p, file_idx FROM table_ZK_2_videoh ORDER BY id"),
+                 (QList<QVariantList>{{1, 20, 12.35, 1.5, 1}, {2, 40, 12.36, 4.5, 2}}));
+    }
+
+    // Opening the existing project asks nothing, shows its path and selects page 1.
+    void openExistingProject()
+    {
+        const QString dbPath = m_dir.filePath("project.db");
+        QVERIFY(QFile::exists(dbPath));
+        MainWindow w;
+        w.show();
+        DialogAnswerer answerer({dbPath});
+        w.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
+        QCOMPARE(answerer.texts, QStringList{QStringLiteral("打开文件")});
+        QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + dbPath);
+        QCOMPARE(ProjectFilesTestAccess::stack(w)->currentIndex(), 1);
+        QVERIFY(projectActionsEnabled(w));
+    }
+
+    // A file the database layer refuses: the warning, the actions unchanged, the status still written.
+    void openRefusedProject()
+    {
+        const QString bad = m_dir.filePath("bad.db");
+        QVERIFY(ProbeFileWriter::writeBytes(bad, QByteArray(4096, 'x')));
+        MainWindow w;
+        w.show();
+        DialogAnswerer answerer({bad, QStringLiteral("OK")});
+        w.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
+        QCOMPARE(answerer.texts.value(1), QStringLiteral("打开数据库失败!"));
+        QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + bad);
+        QVERIFY(!projectActionsEnabled(w));
+        QCOMPARE(ProjectFilesTestAccess::stack(w)->currentIndex(), 1);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestProjectCommands)
+#include "tst_projectcommands.moc"

@@ -1,0 +1,46 @@
+#include "support/dialoganswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+DialogAnswerer::DialogAnswerer(const QStringList &answers) : m_answers(answers)
+{
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    m_timer.start(20);
+}
+
+void DialogAnswerer::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_last)
+        return;
+    m_last = modal;
+    const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+        texts << dialog->windowTitle();
+        if (answer.isEmpty()) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return;
+        }
+        // Typed into the name field: the dialog's file list fills asynchronously.
+        dialog->selectFile(answer);
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            edit->setText(answer);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        texts << box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().remove(QLatin1Char('&')) == answer) {
+                QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+                return;
+            }
+        }
+        QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+    } else {
+        texts << modal->windowTitle();
+        QMetaObject::invokeMethod(modal, "close", Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+// Answers the modal dialogs that appear, in order: a file dialog gets the file name typed in (an empty
+// answer cancels it), a message box gets the button with the given label (no such button rejects it).
+// The text (or a file dialog's title) of every dialog met is recorded in texts.
+class DialogAnswerer : public QObject
+{
+public:
+    explicit DialogAnswerer(const QStringList &answers);
+    QStringList texts;
+
+private:
+    void poll();
+
+    QStringList m_answers;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
