@@ -11,8 +11,10 @@ private slots:
     {
         QTest::addColumn<QString>("env");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("slash added") << "/tmp/orbis-root" << "/tmp/orbis-root/";
-        QTest::newRow("slash kept") << "/tmp/orbis-root/" << "/tmp/orbis-root/";
+        QTest::newRow("slash added") << "/tmp/orbis-root"
+                                     << "/tmp/orbis-root/";
+        QTest::newRow("slash kept") << "/tmp/orbis-root/"
+                                    << "/tmp/orbis-root/";
     }
     void environmentReplacesRoot()
     {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// A small always-on-top box showing how far a long operation has come. It only displays what its
+// caller gives it: a prompt, a percentage with its bar, and a result line.
+class ProgressDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ProgressDialog(QWidget *parent = nullptr);
+    ~ProgressDialog() override;
+
+    void setPromptText(const QString &text);
+    void resetProgress();
+    void setProgress(int percent);
+    void setResultText(const QString &text);
+    void setTitle(const QString &title);
+
+private slots:
+    void on_btnExit_clicked();
+
+private:
+    void setupUi();
+
+    QGridLayout *m_gridLayoutMain = nullptr;
+    QLabel *m_labelProgressName = nullptr;
+    QLabel *m_labelProgress = nullptr;
+    QLabel *m_labelPrompt = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QPushButton *m_btnExit = nullptr;
+};

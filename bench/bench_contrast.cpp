@@ -1,0 +1,95 @@
+// Contrast pass over one display section (2,700 rows of 1,280 pixels): the OpenMP pass against the
+// same rows changed by a serial loop, and against a plain per-pixel loop that evaluates the rule for
+// every channel. Run: build/bench/bench_contrast
+#include <benchmark/benchmark.h>
+
+#include <QList>
+#include <QRandomGenerator>
+#include <QSharedPointer>
+
+#include <omp.h>
+
+#include "datafiles/imagerowinfo.h"
+#include "datafiles/miscutils.h"
+
+namespace
+{
+
+const int kRows = 2700;
+const int kPixels = 1280;
+const int kContrast = 50;
+
+QList<QSharedPointer<ImageRowInfo>> makeSection()
+{
+    QRandomGenerator random(7);
+    QList<QSharedPointer<ImageRowInfo>> rows;
+    for (int r = 0; r < kRows; ++r) {
+        QSharedPointer<ImageRowInfo> row(new ImageRowInfo(kPixels));
+        for (int i = 0; i < kPixels; ++i)
+            row->pPixels[i] = quint16(random.bounded(65536));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The rule as written, channel by channel, for the plain baseline.
+inline quint16 plainContrast(quint16 p, int v)
+{
+    const int lo = v;
+    const int hi = 255 - v;
+    const double m = (255.0 - 2.0 * v) / 255.0;
+    auto channel = [&](int c, int full, int kind) {
+        if (c <= lo)
+            return 0;
+        if (c >= hi)
+            return full;
+        const int x = static_cast<int>((c - lo) / m);
+        return kind == 0 ? (x * 256) & 0xF800 : kind == 1 ? (x * 8) & 0x07E0 : (x & 0xFF) / 8;
+    };
+    return quint16(channel((p >> 11) * 8, 0xF800, 0) | channel(((p >> 5) & 0x3F) * 4, 0x07E0, 1) |
+                   channel((p & 0x1F) * 8, 0x001F, 2));
+}
+
+void BM_ContrastParallel(benchmark::State &state)
+{
+    QList<QSharedPointer<ImageRowInfo>> rows = makeSection();
+    for (auto _ : state) {
+        MiscUtils::adjustContrast(rows, kContrast);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = omp_get_max_threads();
+    state.SetItemsProcessed(state.iterations() * kRows * kPixels);
+}
+
+void BM_ContrastSerialLoop(benchmark::State &state)
+{
+    QList<QSharedPointer<ImageRowInfo>> rows = makeSection();
+    for (auto _ : state) {
+        for (const auto &row : rows)
+            MiscUtils::adjustRowContrast(*row, kContrast);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kPixels);
+}
+
+void BM_ContrastPlainPerPixel(benchmark::State &state)
+{
+    QList<QSharedPointer<ImageRowInfo>> rows = makeSection();
+    for (auto _ : state) {
+        for (const auto &row : rows) {
+            quint16 *pixels = row->pPixels;
+            for (int i = 0; i < row->nPixelCount; ++i)
+                pixels[i] = plainContrast(pixels[i], kContrast);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * kPixels);
+}
+
+} // namespace
+
+BENCHMARK(BM_ContrastParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContrastSerialLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContrastPlainPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QVector3D>
+
+#include <functional>
+
+#include "database/dbexternals.h"
+#include "datafiles/fileheader.h"
+#include "datafiles/grdatafilerecord.h"
+#include "database/sqlitedatabasehelper.h"
+#include "datafiles/grdatainfo.h"
+#include "datafiles/grrockdescinfo.h"
+#include "datafiles/rockdescinfo.h"
+#include "datafiles/rockdesctempinfo.h"
+
+class QSqlTableModel;
+
+// The only gateway to the project database: the seven table kinds and their names, the tables'
+// life and models, the hole-file index, marks and templates, sample tables, depth recalculation and
+// the migration of tables written by earlier versions.
+//
+// Table types: 0 "table_primary_info", 1 "table_primary_rock_desc_temp", and for the current data
+// file 2 "_rock", 3 "_pixel", 4 "_videoh", 5 "_grdata", 6 "_grrock" (each "table_" + base + suffix).
+class DataBaseOperation : public SqliteDataBaseHelper
+{
+    Q_OBJECT
+public:
+    enum TableType {
+        TablePrimaryInfo = 0,
+        TableRockDescTemp = 1,
+        TableRock = 2,
+        TablePixel = 3,
+        TableVideoH = 4,
+        TableGrData = 5,
+        TableGrRock = 6,
+    };
+
+    DataBaseOperation();
+    ~DataBaseOperation() override;
+
+    // --- connection and schema ---
+    void init();
+    void setCurrentHoleFile(const QString &path);
+    QString getCurrentHoleFile() const { return m_strCurrentFilePath; }
+    QString getTableName(int type) const;
+    bool isDataTableExist(int type);
+    bool isTableEmpty(int type);
+    // Column names of a table type in schema order, without "id".
+    static const QStringList &columnNames(int type);
+    // The base name of a data file as it appears in its table names.
+    static QString tableBaseName(const QString &path);
+
+    // --- table lifecycle and models ---
+    bool selectTable(int type);
+    QSqlTableModel *getTableModel(int type) const;
+    bool createDataTable(int type);
+    void openDataTable(int type, bool select);
+    bool dropDataTable(int type);
+    void resetRockDescTempTable();
+    bool removeGrDataTable();
+    void releaseTableModels();
+    // One transaction; a failed row or commit rolls everything back and gives false.
+    bool insertRockDescTempList(const QList<QSharedPointer<RockDescTempInfo>> &list);
+
+    // --- hole-file index ---
+    void insertDrillHoleInfoRow(const FileHeader &header, const QString &filePath);
+    QString getHoleFilePath(int row) const;
+    void setHoleFilePath(int row, const QString &path);
+    void holeInfoNameChanged(int row, const QString &holeNum);
+    void holeInfoDepthChanged(int row, double depth);
+    void holeInfoDiameterChanged(int row, int diameter);
+    void getDrillHoleInfoList(QStringList &holeNums, QVector<double> &diameters, QVector<double> &depths,
+                              QStringList &filePaths, QVector<double> &fileSizes, QVector<int> &pixelDepths,
+                              QVector<int> &dateTimes) const;
+    void getHoleFilePathList(QStringList &filePaths) const;
+    void removeHoleFileData(const QString &filePath);
+
+    // --- mark and template records ---
+    bool insertRockDescInfoRow(const RockDescInfo &info);
+    // The mark is found by its id (the row is used only for a record that has no id).
+    void rockDescInfoChanged(int row, const RockDescInfo &info);
+    bool deleteRockDescInfoRow(int id);
+    bool getRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list);
+    bool insertGrRockDescInfoRow(const GrRockDescInfo &info);
+    void grRockDescInfoChanged(int row, const GrRockDescInfo &info);
+    bool deleteGrRockDescInfoRow(int id);
+    bool getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);
+    void getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &list);
+    bool deleteRockDescTempRow(int id);
+
+    // --- sample tables ---
+    // Bulk writers: one transaction per call; a failed row or commit rolls the table back and gives false.
+    bool insertPixelDataList(const QVector<int> &pixels, const QVector<int> &encoders, const QVector<double> &depths,
+                             const QVector<int> &anglesP, const QVector<int> &anglesR, const QVector<int> &anglesH,
+                             const QVector<int> &offsets);
+    bool insertVideoHDataList(const QVector<int> &dataIdx, const QVector<int> &encoders, const QVector<double> &depths,
+                              const QVector<double> &anglesP, const QVector<double> &anglesR,
+                              const QVector<double> &anglesH, const QVector<int> &fileIdx);
+    bool insertGrDataList(const QList<QSharedPointer<GrDataFileRecord>> &records);
+    void insertPixelDataRow(int pixel, int encoder, double depth, int angleP, int angleR, int angleH, int offset);
+    void insertVideoHDataRow(int dataIdx, int encoder, double depth, double angleP, double angleR, double angleH,
+                             int fileIdx);
+    bool insertGrDataRow(int dataIdx, const QSharedPointer<GrDataFileRecord> &record);
+    bool updatePixelDataRow(int index, int pixel, int encoder, double depth, int angleP, int angleR, int angleH,
+                            int offset);
+
+    // Readers. getpixelDepthRangeSql and getDepthAngleValue may be called from a worker thread: there
+    // they read through that thread's own read-only connection.
+    void getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel);
+    void getDepthAngleValue(int startPixel, int stopPixel, QVector<float> &vecDepth, QVector<QVector3D> &angles);
+    void getPixelDataRow(int row, int *lPixel = nullptr, int *lPEC = nullptr, double *dDepth = nullptr,
+                         int *sDirection1 = nullptr, int *sDirection2 = nullptr, int *sDirection3 = nullptr,
+                         int *sOffset = nullptr);
+    void getGrDataIndexRangeSql(double start_h, double stop_h, int &start_idx, int &stop_idx);
+    void getVideoIndexRangeSql(double start_h, double stop_h, int &start_idx, int &stop_idx);
+    bool getGrDataDepthRange(int &start, int &stop) const;
+    bool getGrDataValueRange(double &minValue, double &maxValue);
+    bool getGrData2ValueRange(double &minValue, double &maxValue);
+    bool getTempDataValueRange(double &minValue, double &maxValue);
+    bool getGrDataInfoList(QList<QSharedPointer<GrDataInfo>> &list, double start_h, double stop_h);
+    bool getAllGrDataInfoList(QList<QSharedPointer<GrDataInfo>> &list);
+    bool getVideoFileIdxList(QVector<quint8> &fileIdx);
+    void getVideoFileIdxRange(QVector<int> &dataIdx, QVector<double> &depths, int fileIdx);
+
+    // --- depth recalculation ---
+    void encoderPulseChanged(double startDepth, double oldPulse, double newPulse);
+    void grDataEncoderPulseChanged(double startDepth, double oldPulse, double newPulse);
+    void startDepthChanged(double oldDepth, double newDepth);
+    // Replaces whole depth numbers of a description in one pass ("10.250" is not touched inside
+    // "110.250", and a replaced number is not replaced again).
+    static QString replaceDepthTexts(const QString &text, const QString &oldStart, const QString &newStart,
+                                     const QString &oldStop, const QString &newStop);
+
+    // --- schema migrations ---
+    void transferRockTableNew();
+    void transferGrDataTableNew();
+    // Tool number of a stored mark from its point list and description (0 none, 1 gap, 2 attitude, 4 polygon).
+    static int descTypeFromMark(const QString &coordPos, const QString &rockDesc);
+    // Rewrites the sample indexes of a gamma mark's point list ("n)" items), whole numbers only, in one pass.
+    static QString replaceCoordIndexes(const QString &text, int oldStart, int newStart, int oldStop, int newStop);
+
+    // Doubles of the sample tables are stored as their three-decimal text gives them.
+    static double round3(double value);
+    // Texts are stored as empty texts, never as NULL (every column is "not null").
+    static QString textValue(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
+
+private:
+    QSqlTableModel *modelOf(int type) const;
+    QSqlTableModel *&modelSlot(int type);
+    bool createTableStatements(int type, const QString &name);
+    bool execStatement(const QString &sql, const QVariantList &values, int line);
+    bool beginTransaction();
+    bool finishTransaction(bool ok, const char *what);
+    bool insertGrDataRecords(const QString &table, const QList<QSharedPointer<GrDataFileRecord>> &records);
+    bool insertTemplates(const QList<QSharedPointer<RockDescTempInfo>> &list);
+    bool indexRange(int type, const QString &column, double start_h, double stop_h, int &first, int &last);
+    bool columnRange(const QString &column, double &minValue, double &maxValue);
+    bool updateDepthPass(int type, const QString &sourceColumn, const std::function<double(const QVariant &)> &compute,
+                         const char *timingMessage, bool *selectOk);
+    void updateModelRecordById(int type, int row, int id, const QVariantList &values, const char *who, bool logSuccess);
+    bool addColumn(const QString &table, const QString &column, const QString &decl);
+    QString tableCreateText(const QString &table);
+    bool migrateRockTable(const QString &table, int version);
+    bool migrateGrDataTable(const QString &table);
+
+    QSqlTableModel *pModelDrillHole = nullptr;
+    QSqlTableModel *pModelRockDescTemp = nullptr;
+    QSqlTableModel *pModelRockProperty = nullptr;
+    QSqlTableModel *pModelVideoH = nullptr;
+    QSqlTableModel *pModelGrInfo = nullptr;
+    QSqlTableModel *pModelGrRockInfo = nullptr;
+    QString m_strCurrentFilePath;
+    QString m_strTableNames[7];
+};

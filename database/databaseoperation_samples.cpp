@@ -1,0 +1,499 @@
+// The sample tables of a data file: image rows (pixel), depth-file records (videoh) and gamma samples
+// (grdata), written in bulk when a file is added and read by depth window.
+#include "database/databaseoperation.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QThread>
+
+#include <cmath>
+
+namespace
+{
+
+QString insertStatement(const QString &quotedTable, const QStringList &columns)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, columns.join(", "), marks.join(", "));
+}
+
+template <typename... Vectors> bool lengthsCover(int n, const Vectors &...vectors)
+{
+    return ((vectors.size() >= n) && ...);
+}
+
+// Millimetres of a depth in metres, halves upward.
+int depthMillimetres(double depth)
+{
+    return int(std::floor(depth * 1000.0 + 0.5));
+}
+
+} // namespace
+
+bool DataBaseOperation::insertPixelDataList(const QVector<int> &pixels, const QVector<int> &encoders,
+                                            const QVector<double> &depths, const QVector<int> &anglesP,
+                                            const QVector<int> &anglesR, const QVector<int> &anglesH,
+                                            const QVector<int> &offsets)
+{
+    const QString name = getTableName(TablePixel);
+    if (name.isEmpty() || !pDb || !pQuery)
+        return false;
+    const int n = pixels.size();
+    if (!lengthsCover(n, encoders, depths, anglesP, anglesR, anglesH, offsets)) {
+        qWarning("insertPixelDataList: 数据长度不一致 ... %d", n);
+        return false;
+    }
+    if (!beginTransaction())
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = pQuery->prepare(insertStatement(quoteIdentifier(name), columnNames(TablePixel)));
+    if (!ok)
+        qWarning("SQL 语句执行失败!");
+    for (int i = 0; ok && i < n; ++i) {
+        pQuery->bindValue(0, pixels.at(i));
+        pQuery->bindValue(1, encoders.at(i));
+        pQuery->bindValue(2, round3(depths.at(i)));
+        pQuery->bindValue(3, anglesP.at(i));
+        pQuery->bindValue(4, anglesR.at(i));
+        pQuery->bindValue(5, anglesH.at(i));
+        pQuery->bindValue(6, offsets.at(i));
+        if (!pQuery->exec()) {
+            qWarning("SQL 语句执行失败!");
+            logError(__LINE__, pQuery->lastError());
+            ok = false;
+        }
+    }
+    pQuery->finish();
+    ok = finishTransaction(ok, "insertPixelDataList");
+    qDebug("%d 条数据耗时 ... %dms", n, int(timer.elapsed()));
+    return ok;
+}
+
+bool DataBaseOperation::insertVideoHDataList(const QVector<int> &dataIdx, const QVector<int> &encoders,
+                                             const QVector<double> &depths, const QVector<double> &anglesP,
+                                             const QVector<double> &anglesR, const QVector<double> &anglesH,
+                                             const QVector<int> &fileIdx)
+{
+    const QString name = getTableName(TableVideoH);
+    if (name.isEmpty() || !pDb || !pQuery)
+        return false;
+    const int n = dataIdx.size();
+    if (!lengthsCover(n, encoders, depths, anglesP, anglesR, anglesH, fileIdx)) {
+        qWarning("insertVideoHDataList: 数据长度不一致 ... %d", n);
+        return false;
+    }
+    if (!beginTransaction())
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = pQuery->prepare(insertStatement(quoteIdentifier(name), columnNames(TableVideoH)));
+    if (!ok)
+        qWarning("SQL 语句执行失败!");
+    for (int i = 0; ok && i < n; ++i) {
+        pQuery->bindValue(0, dataIdx.at(i));
+        pQuery->bindValue(1, encoders.at(i));
+        pQuery->bindValue(2, round3(depths.at(i)));
+        pQuery->bindValue(3, round3(anglesP.at(i)));
+        pQuery->bindValue(4, round3(anglesR.at(i)));
+        pQuery->bindValue(5, round3(anglesH.at(i)));
+        pQuery->bindValue(6, fileIdx.at(i));
+        if (!pQuery->exec()) {
+            qWarning("SQL 语句执行失败!");
+            logError(__LINE__, pQuery->lastError());
+            ok = false;
+        }
+    }
+    pQuery->finish();
+    ok = finishTransaction(ok, "insertVideoHDataList");
+    qDebug("%d 条数据耗时 ... %dms", n, int(timer.elapsed()));
+    return ok;
+}
+
+bool DataBaseOperation::insertGrDataRecords(const QString &table,
+                                            const QList<QSharedPointer<GrDataFileRecord>> &records)
+{
+    if (!pQuery->prepare(insertStatement(quoteIdentifier(table), columnNames(TableGrData)))) {
+        qWarning("SQL 语句执行失败!");
+        logError(__LINE__, pQuery->lastError());
+        return false;
+    }
+    bool ok = true;
+    for (int i = 0; ok && i < records.size(); ++i) {
+        const GrDataFileRecord record = records.at(i) ? *records.at(i) : GrDataFileRecord();
+        pQuery->bindValue(0, qint64(i));
+        pQuery->bindValue(1, qint64(record.time));
+        pQuery->bindValue(2, round3(record.depth / 1000.0));
+        pQuery->bindValue(3, round3(record.gr_data));
+        pQuery->bindValue(4, round3(record.temp_data));
+        pQuery->bindValue(5, round3(record.gr_data_2));
+        if (!pQuery->exec()) {
+            qWarning("SQL 语句执行失败!");
+            logError(__LINE__, pQuery->lastError());
+            ok = false;
+        }
+    }
+    pQuery->finish();
+    return ok;
+}
+
+bool DataBaseOperation::insertGrDataList(const QList<QSharedPointer<GrDataFileRecord>> &records)
+{
+    const QString name = getTableName(TableGrData);
+    if (name.isEmpty() || !isTableExist(name))
+        return false;
+    if (!beginTransaction())
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = finishTransaction(insertGrDataRecords(name, records), "insertGrDataList");
+    qDebug("%d 条数据耗时 ... %dms", int(records.size()), int(timer.elapsed()));
+    selectTable(TableGrData);
+    return ok;
+}
+
+void DataBaseOperation::insertPixelDataRow(int pixel, int encoder, double depth, int angleP, int angleR, int angleH,
+                                           int offset)
+{
+    const QString name = getTableName(TablePixel);
+    if (name.isEmpty())
+        return;
+    execStatement(insertStatement(quoteIdentifier(name), columnNames(TablePixel)),
+                  {pixel, encoder, round3(depth), angleP, angleR, angleH, offset}, __LINE__);
+}
+
+bool DataBaseOperation::updatePixelDataRow(int index, int pixel, int encoder, double depth, int angleP, int angleR,
+                                           int angleH, int offset)
+{
+    const QString name = getTableName(TablePixel);
+    if (name.isEmpty())
+        return false;
+    QStringList sets;
+    for (const QString &c : columnNames(TablePixel))
+        sets << c + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(quoteIdentifier(name), sets.join(", "));
+    const bool ok =
+        execStatement(sql, {pixel, encoder, round3(depth), angleP, angleR, angleH, offset, index + 1}, __LINE__);
+    if (!ok)
+        qWarning("SQL 语句执行失败 ... %s", qUtf8Printable(sql));
+    return ok;
+}
+
+void DataBaseOperation::insertVideoHDataRow(int dataIdx, int encoder, double depth, double angleP, double angleR,
+                                            double angleH, int fileIdx)
+{
+    const QString name = getTableName(TableVideoH);
+    if (name.isEmpty())
+        return;
+    execStatement(insertStatement(quoteIdentifier(name), columnNames(TableVideoH)),
+                  {dataIdx, encoder, round3(depth), round3(angleP), round3(angleR), round3(angleH), fileIdx}, __LINE__);
+}
+
+bool DataBaseOperation::insertGrDataRow(int dataIdx, const QSharedPointer<GrDataFileRecord> &record)
+{
+    const QString name = getTableName(TableGrData);
+    if (name.isEmpty() || !isTableExist(name))
+        return false;
+    const GrDataFileRecord r = record ? *record : GrDataFileRecord();
+    execStatement(insertStatement(quoteIdentifier(name), columnNames(TableGrData)),
+                  {qint64(dataIdx), qint64(r.time), round3(r.depth / 1000.0), round3(r.gr_data), round3(r.temp_data),
+                   round3(r.gr_data_2)},
+                  __LINE__);
+    selectTable(TableGrData);
+    return true;
+}
+
+// First and last value of a column over the rows of a depth window, in id order. False (and 0, 0)
+// when no row lies in the window or the statement fails.
+bool DataBaseOperation::indexRange(int type, const QString &column, double start_h, double stop_h, int &first,
+                                   int &last)
+{
+    first = 0;
+    last = 0;
+    const QString table = quoteIdentifier(getTableName(type));
+    const QString sql = QStringLiteral("SELECT (SELECT %2 FROM %1 WHERE depth >= ? AND depth <= ? ORDER BY id ASC "
+                                       "LIMIT 1), (SELECT %2 FROM %1 WHERE depth >= ? AND depth <= ? ORDER BY id "
+                                       "DESC LIMIT 1)")
+                            .arg(table, column);
+    const bool gui = QThread::currentThread() == thread();
+    if (gui && !pQuery)
+        return false;
+    QSqlQuery local;
+    if (!gui)
+        local = QSqlQuery(QSqlDatabase::database(readConnectionName()));
+    QSqlQuery &q = gui ? *pQuery : local;
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (int pass = 0; pass < 2; ++pass) {
+        q.bindValue(2 * pass, round3(start_h));
+        q.bindValue(2 * pass + 1, round3(stop_h));
+    }
+    if (!q.exec())
+        logError(__LINE__, q.lastError());
+    bool found = false;
+    if (q.next() && !q.value(0).isNull()) {
+        first = q.value(0).toInt();
+        last = q.value(1).toInt();
+        found = true;
+    }
+    if (q.lastError().isValid())
+        logError(__LINE__, q.lastError());
+    q.finish();
+    return found;
+}
+
+void DataBaseOperation::getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel)
+{
+    if (getTableName(TablePixel).isEmpty())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    indexRange(TablePixel, QStringLiteral("pixel_depth"), start_h, stop_h, start_pixel, stop_pixel);
+    qDebug("getpixelDepthRangeSql: start_h, stop_h, start_pixel, stop_pixel ... %f, %f, %d, %d", start_h, stop_h,
+           start_pixel, stop_pixel);
+    qDebug("getpixelDepthRangeSql: 耗时 ... %dms", int(timer.elapsed()));
+}
+
+void DataBaseOperation::getGrDataIndexRangeSql(double start_h, double stop_h, int &start_idx, int &stop_idx)
+{
+    if (!isDataTableExist(TableGrData))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    indexRange(TableGrData, QStringLiteral("data_idx"), start_h, stop_h, start_idx, stop_idx);
+    qDebug("getGrDataIndexRangeSql: start_h, stop_h, start_idx, stop_idx ... %f, %f, %d, %d", start_h, stop_h,
+           start_idx, stop_idx);
+    qDebug("getGrDataIndexRangeSql: 耗时 ... %dms", int(timer.elapsed()));
+}
+
+void DataBaseOperation::getVideoIndexRangeSql(double start_h, double stop_h, int &start_idx, int &stop_idx)
+{
+    if (!isDataTableExist(TableVideoH))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    indexRange(TableVideoH, QStringLiteral("data_idx"), start_h, stop_h, start_idx, stop_idx);
+    qDebug("getVideoIndexRangeSql: start_h, stop_h, start_idx, stop_idx ... %f, %f, %d, %d", start_h, stop_h, start_idx,
+           stop_idx);
+    qDebug("getVideoIndexRangeSql: 耗时 ... %dms", int(timer.elapsed()));
+}
+
+void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVector<float> &vecDepth,
+                                           QVector<QVector3D> &angles)
+{
+    const QString name = getTableName(TablePixel);
+    if (name.isEmpty())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const bool gui = QThread::currentThread() == thread();
+    if (gui && !pQuery)
+        return;
+    QSqlQuery local;
+    if (!gui)
+        local = QSqlQuery(QSqlDatabase::database(readConnectionName()));
+    QSqlQuery &q = gui ? *pQuery : local;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT depth, angle_p, angle_r, angle_h FROM %1 WHERE pixel_depth >= ? AND pixel_depth "
+                             "<= ? ORDER BY id")
+                  .arg(quoteIdentifier(name)));
+    q.bindValue(0, startPixel);
+    q.bindValue(1, stopPixel);
+    if (!q.exec())
+        logError(__LINE__, q.lastError());
+    while (q.next()) {
+        vecDepth.append(float(q.value(0).toDouble()));
+        angles.append(QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
+    }
+    q.finish();
+    qDebug("getDepthAngleValue: vecPixel ... %d, %d", startPixel, stopPixel);
+    if (!vecDepth.isEmpty())
+        qDebug("getDepthAngleValue: vecDepth ... %f, %f", double(vecDepth.first()), double(vecDepth.last()));
+    qDebug("getDepthAngleValue: 耗时 ... %dms", int(timer.elapsed()));
+}
+
+void DataBaseOperation::getPixelDataRow(int row, int *lPixel, int *lPEC, double *dDepth, int *sDirection1,
+                                        int *sDirection2, int *sDirection3, int *sOffset)
+{
+    const QString name = getTableName(TablePixel);
+    if (name.isEmpty() || !pQuery)
+        return;
+    pQuery->prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(quoteIdentifier(name)));
+    pQuery->addBindValue(row + 1);
+    if (!pQuery->exec())
+        logError(__LINE__, pQuery->lastError());
+    const bool has = pQuery->next();
+    const auto value = [&](int column) { return has ? pQuery->value(column) : QVariant(0); };
+    const int pixel = value(1).toInt(), encoder = value(2).toInt(), p = value(4).toInt(), r = value(5).toInt(),
+              h = value(6).toInt(), offset = value(7).toInt();
+    const double depth = value(3).toDouble();
+    pQuery->finish();
+    if (lPixel)
+        *lPixel = pixel;
+    if (lPEC)
+        *lPEC = encoder;
+    if (dDepth)
+        *dDepth = depth;
+    if (sDirection1)
+        *sDirection1 = p;
+    if (sDirection2)
+        *sDirection2 = r;
+    if (sDirection3)
+        *sDirection3 = h;
+    if (sOffset)
+        *sOffset = offset;
+    qDebug("lPixel, lPEC, dDepth, sDirection1, sDirection2, sDirection3, sOffset ... %d, %d, %f, %d, %d, %d, %d", pixel,
+           encoder, depth, p, r, h, offset);
+}
+
+bool DataBaseOperation::getGrDataDepthRange(int &start, int &stop) const
+{
+    const QSqlTableModel *model = pModelGrInfo;
+    if (!model)
+        return false;
+    const int rows = model->rowCount();
+    start = rows > 0 ? depthMillimetres(model->data(model->index(0, 3)).toDouble()) : 0;
+    stop = rows > 0 ? depthMillimetres(model->data(model->index(rows - 1, 3)).toDouble()) : 0;
+    if (start < 0)
+        start = 0;
+    return true;
+}
+
+bool DataBaseOperation::columnRange(const QString &column, double &minValue, double &maxValue)
+{
+    if (!pQuery)
+        return false;
+    const QString table = quoteIdentifier(getTableName(TableGrData));
+    if (!pQuery->exec(QStringLiteral("SELECT min(%1) FROM %2").arg(column, table)))
+        logError(__LINE__, pQuery->lastError());
+    else if (pQuery->next())
+        minValue = pQuery->value(0).toDouble();
+    pQuery->finish();
+    if (!pQuery->exec(QStringLiteral("SELECT max(%1) FROM %2").arg(column, table)))
+        logError(__LINE__, pQuery->lastError());
+    else if (pQuery->next())
+        maxValue = pQuery->value(0).toDouble();
+    pQuery->finish();
+    return true;
+}
+
+bool DataBaseOperation::getGrDataValueRange(double &minValue, double &maxValue)
+{
+    columnRange(QStringLiteral("gr_data"), minValue, maxValue);
+    qDebug("获取测井数据伽玛值范围 ... %f, %f", minValue, maxValue);
+    return true;
+}
+
+bool DataBaseOperation::getGrData2ValueRange(double &minValue, double &maxValue)
+{
+    columnRange(QStringLiteral("gr_data_2"), minValue, maxValue);
+    qDebug("获取测井数据伽玛值2范围 ... %f, %f", minValue, maxValue);
+    return true;
+}
+
+bool DataBaseOperation::getTempDataValueRange(double &minValue, double &maxValue)
+{
+    columnRange(QStringLiteral("temp_data"), minValue, maxValue);
+    qDebug("获取测井数据温度值范围 ... %f, %f", minValue, maxValue);
+    return true;
+}
+
+namespace
+{
+
+QSharedPointer<GrDataInfo> grDataFromModel(const QSqlTableModel *model, int row)
+{
+    const QSqlRecord r = model->record(row);
+    auto info = QSharedPointer<GrDataInfo>::create();
+    info->id = r.value(0).toInt();
+    info->data_idx = r.value(1).toInt();
+    info->time = r.value(2).toLongLong();
+    info->depth = r.value(3).toDouble();
+    info->gr_data = r.value(4).toDouble();
+    info->temp_data = r.value(5).toDouble();
+    info->gr_data_2 = r.value(6).toDouble();
+    return info;
+}
+
+} // namespace
+
+bool DataBaseOperation::getGrDataInfoList(QList<QSharedPointer<GrDataInfo>> &list, double start_h, double stop_h)
+{
+    if (!isDataTableExist(TableGrData) || !pModelGrInfo)
+        return false;
+    int start_idx = 0, stop_idx = 0;
+    QElapsedTimer timer;
+    timer.start();
+    // A window that holds no sample gives an empty list, not the first sample.
+    const bool found = indexRange(TableGrData, QStringLiteral("data_idx"), start_h, stop_h, start_idx, stop_idx);
+    qDebug("getGrDataIndexRangeSql: start_h, stop_h, start_idx, stop_idx ... %f, %f, %d, %d", start_h, stop_h,
+           start_idx, stop_idx);
+    qDebug("getGrDataIndexRangeSql: 耗时 ... %dms", int(timer.elapsed()));
+    if (!found)
+        return true;
+    const int rows = pModelGrInfo->rowCount();
+    for (int n = qMax(0, start_idx); n <= stop_idx && n < rows; ++n)
+        list.append(grDataFromModel(pModelGrInfo, n));
+    if (!list.isEmpty())
+        qDebug("start_h, stop_h, depth0, depth1 ... %f, %f, %d, %d", start_h, stop_h, list.first()->id,
+               list.last()->id);
+    return true;
+}
+
+bool DataBaseOperation::getAllGrDataInfoList(QList<QSharedPointer<GrDataInfo>> &list)
+{
+    if (!isDataTableExist(TableGrData) || !pModelGrInfo)
+        return false;
+    for (int n = 0; n < pModelGrInfo->rowCount(); ++n)
+        list.append(grDataFromModel(pModelGrInfo, n));
+    if (!list.isEmpty())
+        qDebug("获取测井数据 depth0, depth1 ... %d, %d", list.first()->id, list.last()->id);
+    return true;
+}
+
+bool DataBaseOperation::getVideoFileIdxList(QVector<quint8> &fileIdx)
+{
+    if (!isDataTableExist(TableVideoH) || !pModelVideoH)
+        return false;
+    for (int n = 0; n < pModelVideoH->rowCount(); ++n)
+        fileIdx.append(quint8(pModelVideoH->data(pModelVideoH->index(n, 7)).toInt()));
+    return true;
+}
+
+void DataBaseOperation::getVideoFileIdxRange(QVector<int> &dataIdx, QVector<double> &depths, int fileIdx)
+{
+    if (!isDataTableExist(TableVideoH))
+        return;
+    dataIdx.clear();
+    depths.clear();
+    const QString table = quoteIdentifier(getTableName(TableVideoH));
+    const struct {
+        const char *log;
+        const char *order;
+    } passes[] = {{"获取最小值 strSql ... %s", "ASC"}, {"获取最大值 strSql ... %s", "DESC"}};
+    for (const auto &pass : passes) {
+        const QString sql =
+            QStringLiteral("SELECT data_idx, depth FROM %1 WHERE file_idx = ? ORDER BY data_idx %2 LIMIT 1")
+                .arg(table, QLatin1String(pass.order));
+        qDebug(pass.log, qUtf8Printable(sql));
+        pQuery->prepare(sql);
+        pQuery->addBindValue(fileIdx);
+        if (!pQuery->exec())
+            logError(__LINE__, pQuery->lastError());
+        if (pQuery->next()) {
+            dataIdx.append(pQuery->value(0).toInt());
+            depths.append(pQuery->value(1).toDouble());
+        } else {
+            dataIdx.append(0);
+            depths.append(0.0);
+        }
+        pQuery->finish();
+    }
+}

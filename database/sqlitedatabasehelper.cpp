@@ -1,0 +1,191 @@
+#include "database/sqlitedatabasehelper.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QThreadStorage>
+
+namespace
+{
+
+const char *const kConnectionName = "kestrova";
+
+// A worker thread's own read-only connection; removed when the thread ends.
+struct ThreadReadConnection {
+    QString name;
+    QString path;
+    ~ThreadReadConnection()
+    {
+        if (!name.isEmpty() && QSqlDatabase::contains(name)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+
+QThreadStorage<ThreadReadConnection *> g_readConnections;
+QAtomicInt g_readConnectionSerial;
+QMutex g_pathMutex;
+
+} // namespace
+
+SqliteDataBaseHelper::SqliteDataBaseHelper() : QObject(nullptr), m_strConnectionName(kConnectionName) {}
+
+SqliteDataBaseHelper::~SqliteDataBaseHelper()
+{
+    if (pDb)
+        closeDataBase();
+}
+
+QString SqliteDataBaseHelper::connectionName()
+{
+    return QString::fromLatin1(kConnectionName);
+}
+
+QString SqliteDataBaseHelper::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void SqliteDataBaseHelper::logError(int line, const QSqlError &error)
+{
+    qWarning("line %d error ... %s", line, error.text().toUtf8().constData());
+}
+
+bool SqliteDataBaseHelper::openDataBase(const QString &path)
+{
+    if (!pDb)
+        pDb = new QSqlDatabase();
+    if (QSqlDatabase::contains(m_strConnectionName)) {
+        *pDb = QSqlDatabase::database(m_strConnectionName, false);
+        qDebug("数据库已经存在，直接打开!");
+    } else {
+        *pDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strConnectionName);
+        qDebug("创建数据库成功!");
+    }
+    // The statement object of the previous project must not outlive its connection's reopening.
+    delete pQuery;
+    pQuery = nullptr;
+    if (pDb->isOpen())
+        pDb->close();
+
+    {
+        QMutexLocker lock(&g_pathMutex);
+        m_strDbFilePath = path;
+    }
+    pDb->setDatabaseName(path);
+    if (!pDb->open()) {
+        qWarning("openDataBase: %s ... %s", qUtf8Printable(path), qUtf8Printable(pDb->lastError().text()));
+        return false;
+    }
+    // SQLite opens any file lazily; reading the catalogue is what tells a project from a file that is
+    // not one (or a damaged one). Such a file is refused, never treated as a new project.
+    {
+        QSqlQuery probe(*pDb);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
+            qWarning("openDataBase: 不是有效的数据库文件 ... %s, %s", qUtf8Printable(path),
+                     qUtf8Printable(probe.lastError().text()));
+            probe.finish();
+            probe = QSqlQuery();
+            pDb->close();
+            return false;
+        }
+    }
+    pQuery = new QSqlQuery(*pDb);
+    qDebug("打开数据库成功!");
+    return true;
+}
+
+bool SqliteDataBaseHelper::closeDataBase()
+{
+    if (pQuery) {
+        delete pQuery;
+        pQuery = nullptr;
+        qDebug("删除pQuery");
+    }
+    if (pDb && pDb->isOpen()) {
+        qDebug("删除pDb");
+        pDb->close();
+        delete pDb;
+        pDb = nullptr;
+    }
+    QSqlDatabase::removeDatabase(m_strConnectionName);
+    return true;
+}
+
+bool SqliteDataBaseHelper::isDataBaseOpen() const
+{
+    return pDb != nullptr;
+}
+
+bool SqliteDataBaseHelper::isTableExist(const QString &tableName)
+{
+    if (!pDb || !pQuery)
+        return false;
+    pQuery->prepare(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
+    pQuery->addBindValue(tableName);
+    if (!pQuery->exec()) {
+        logError(__LINE__, pQuery->lastError());
+        return false;
+    }
+    if (!pQuery->next()) {
+        pQuery->finish();
+        return false;
+    }
+    const int count = pQuery->value(0).toInt();
+    pQuery->finish();
+    if (count != 0) {
+        qDebug("isTableExist: 数据表 %s 存在!", qUtf8Printable(tableName));
+        return true;
+    }
+    qDebug("isTableExist: 数据表 %s 不存在!", qUtf8Printable(tableName));
+    return false;
+}
+
+bool SqliteDataBaseHelper::dropTable(const QString &tableName)
+{
+    if (!pDb || !pQuery || tableName.isEmpty())
+        return false;
+    const bool ok = pQuery->exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(tableName));
+    pQuery->finish();
+    return ok;
+}
+
+QString SqliteDataBaseHelper::readConnectionName()
+{
+    if (QThread::currentThread() == thread())
+        return m_strConnectionName;
+    QString path;
+    {
+        QMutexLocker lock(&g_pathMutex);
+        path = m_strDbFilePath;
+    }
+    ThreadReadConnection *conn = g_readConnections.localData();
+    if (conn && conn->path != path) {
+        g_readConnections.setLocalData(nullptr); // deletes the old one
+        conn = nullptr;
+    }
+    if (!conn) {
+        conn = new ThreadReadConnection;
+        conn->name =
+            QStringLiteral("%1_read_%2").arg(m_strConnectionName).arg(g_readConnectionSerial.fetchAndAddOrdered(1));
+        conn->path = path;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn->name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            qWarning("readConnectionName: %s", qUtf8Printable(db.lastError().text()));
+        g_readConnections.setLocalData(conn);
+    }
+    return conn->name;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSqlDatabase;
+class QSqlQuery;
+class QSqlError;
+
+// Owns the project's one named SQLite connection and the statement object that every raw statement
+// of the project database runs on. Everything here belongs to the GUI thread; a worker thread that
+// must read the project uses a read-only connection of its own (readConnectionName).
+class SqliteDataBaseHelper : public QObject
+{
+    Q_OBJECT
+public:
+    SqliteDataBaseHelper();
+    ~SqliteDataBaseHelper() override;
+
+    // Opens the project file (an empty project file is created when none exists). A file that is not
+    // an SQLite database, or is damaged, is refused and left untouched.
+    bool openDataBase(const QString &path);
+    bool closeDataBase();
+    bool isDataBaseOpen() const;
+    // Table names in SQLite ignore ASCII case, so the check does too.
+    bool isTableExist(const QString &tableName);
+    bool dropTable(const QString &tableName);
+
+    QSqlQuery *getSqlQuery() const { return pQuery; }
+    QSqlDatabase *getSqlDataBase() const { return pDb; }
+    QString getDataBaseFilePath() const { return m_strDbFilePath; }
+    void resetDataBasePointer() { pDb = nullptr; }
+    void resetQueryPointer() { pQuery = nullptr; }
+
+    // The name under which the connection is registered ("kestrova").
+    static QString connectionName();
+    // A read-only connection to the project file for the calling thread (the GUI thread's own
+    // connection name when called there). Each worker thread gets its own, removed when it ends.
+    QString readConnectionName();
+
+    // "name" with embedded quotes doubled, ready to stand in a statement.
+    static QString quoteIdentifier(const QString &name);
+    // Logs a failed statement as "line %d error ... %s".
+    static void logError(int line, const QSqlError &error);
+
+protected:
+    QString m_strConnectionName;
+    QString m_strDbFilePath;
+    QSqlDatabase *pDb = nullptr;
+    QSqlQuery *pQuery = nullptr;
+};

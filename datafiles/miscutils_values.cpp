@@ -1,0 +1,345 @@
+#include "datafiles/miscutils.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "datafiles/grdatafilerecord.h"
+
+const QStringList MiscUtils::presetDescTexts{
+    QStringLiteral("塑料套管"),
+    QStringLiteral("钢套管"),
+    QStringLiteral("水位"),
+    QStringLiteral("微张裂隙"),
+    QStringLiteral("近水平微张裂隙"),
+    QStringLiteral("缓倾角微张裂隙"),
+    QStringLiteral("陡倾角微张裂隙"),
+    QStringLiteral("张开裂隙，缝宽cm"),
+    QStringLiteral("近水平张开裂隙，缝宽cm"),
+    QStringLiteral("缓倾角张开裂隙，缝宽cm"),
+    QStringLiteral("陡倾角张开裂隙，缝宽cm"),
+    QStringLiteral("掉块"),
+    QStringLiteral("多条裂隙交错发育"),
+    QStringLiteral("孔底"),
+};
+const QList<int> MiscUtils::presetDescTypes{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+
+namespace
+{
+
+int roundHalfUp(double v)
+{
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+QString withoutBlanks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+const QRegularExpression &numberPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("[-+]?\\d*\\.?\\d+"));
+    return pattern;
+}
+
+} // namespace
+
+void MiscUtils::getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &out)
+{
+    if (presetDescTexts.isEmpty() || presetDescTexts.size() != presetDescTypes.size())
+        return;
+    for (int i = 0; i < presetDescTexts.size(); ++i) {
+        QSharedPointer<RockDescTempInfo> info(new RockDescTempInfo);
+        info->id = 0;
+        info->desc_type = presetDescTypes.at(i);
+        info->desc_info = presetDescTexts.at(i);
+        out.append(info);
+    }
+}
+
+QVector<QPoint> MiscUtils::parseCoordPos(const QString &text)
+{
+    QVector<QPoint> points;
+    if (text.isEmpty())
+        return points;
+    QString cleaned = withoutBlanks(text);
+    cleaned.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    const QStringList items = cleaned.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        const QStringList pieces = item.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // An item needs two numbers; anything else (a lone number, stray characters, a value out of the
+        // integer range) is not a point and is skipped rather than read as a made-up one.
+        if (pieces.size() < 2)
+            continue;
+        bool okX = false;
+        bool okY = false;
+        const int x = pieces.at(0).toInt(&okX);
+        const int y = pieces.at(1).toInt(&okY);
+        if (!okX || !okY)
+            continue;
+        points.append(QPoint(x, y));
+    }
+    return points;
+}
+
+void MiscUtils::interpolateEncoderDepth(QVector<int> &encoders, QVector<double> &depths, double pulseStep, int sign,
+                                        double startDepth)
+{
+    const int n = encoders.size();
+    // A list of fewer than two rows has no run to spread; depths must pair with encoders row for row.
+    if (n < 2)
+        return;
+    if (depths.size() != n) {
+        qWarning("interpolateEncoderDepth: %d encoder counts but %d depths", n, int(depths.size()));
+        return;
+    }
+    // Runs of equal counts, each ending where the count changes; the run that reaches the last row
+    // has no end count to spread towards and is not recorded.
+    QVector<QPair<int, int>> runs;
+    int start = 0;
+    for (int i = 1; i < n; ++i) {
+        if (encoders.at(i) != encoders.at(i - 1)) {
+            runs.append(qMakePair(start, i));
+            start = i;
+        }
+    }
+    for (const QPair<int, int> &run : qAsConst(runs)) {
+        const int a = run.first;
+        const int b = run.second;
+        const double slope = double(encoders.at(b) - encoders.at(a)) / (b - a);
+        for (int i = a + 1; i < b; ++i) {
+            encoders[i] = roundHalfUp(encoders.at(a) + (i - a) * slope);
+            depths[i] = sign * (sign * encoders.at(i) * pulseStep / 1000.0 + startDepth);
+        }
+    }
+}
+
+namespace
+{
+
+// The samples of a gamma list reduced to what the resampling needs, in list order.
+struct GammaColumns {
+    QVector<int> depthMm;
+    QVector<double> gamma;
+    QVector<double> gamma2;
+    QVector<double> temperature;
+    QVector<qint64> time;
+};
+
+// The four filled sequences (gamma, second gamma, temperature, time since the first sample), one
+// point per millimetre from 0 (or the first depth, when that is below 0) to the last depth.
+struct FilledColumns {
+    QVector<QPoint> gamma;
+    QVector<QPoint> gamma2;
+    QVector<QPoint> temperature;
+    QVector<QPoint> time;
+    int count() const { return qMin(qMin(gamma.size(), gamma2.size()), qMin(temperature.size(), time.size())); }
+};
+
+QVector<QPoint> fillValues(const QVector<int> &depthMm, const QVector<double> &values)
+{
+    QVector<QPoint> points;
+    points.reserve(depthMm.size() + 1);
+    for (int i = 0; i < depthMm.size(); ++i)
+        points.append(QPoint(depthMm.at(i), roundHalfUp(values.at(i) * 10.0)));
+    if (points.first().x() > 0)
+        points.prepend(QPoint(0, points.first().y()));
+    QVector<QPoint> filled;
+    MiscUtils::fillLinearSteps(points, filled);
+    return filled;
+}
+
+FilledColumns resampleColumns(const GammaColumns &in)
+{
+    FilledColumns out;
+    if (in.depthMm.isEmpty())
+        return out;
+    out.gamma = fillValues(in.depthMm, in.gamma);
+    out.gamma2 = fillValues(in.depthMm, in.gamma2);
+    out.temperature = fillValues(in.depthMm, in.temperature);
+
+    QVector<QPoint> times;
+    times.reserve(in.depthMm.size() + 1);
+    const qint64 first = in.time.first();
+    for (int i = 0; i < in.depthMm.size(); ++i)
+        times.append(QPoint(in.depthMm.at(i), static_cast<qint32>(in.time.at(i) - first)));
+    if (times.first().x() > 0)
+        times.prepend(QPoint(0, 0));
+    MiscUtils::fillLinearSteps(times, out.time);
+    return out;
+}
+
+void logResampleTime(const QElapsedTimer &timer)
+{
+    qDebug("插值算法消耗时间 msTestTime.elapsed() ... %d", int(timer.elapsed()));
+}
+
+} // namespace
+
+void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<QSharedPointer<GrDataInfo>> copy = samples;
+    samples.clear();
+    // A gamma table with no samples resamples to nothing.
+    if (copy.isEmpty()) {
+        logResampleTime(timer);
+        return;
+    }
+    GammaColumns columns;
+    for (const QSharedPointer<GrDataInfo> &s : copy) {
+        columns.depthMm.append(roundHalfUp(s->depth * 1000.0));
+        columns.gamma.append(s->gr_data);
+        columns.gamma2.append(s->gr_data_2);
+        columns.temperature.append(s->temp_data);
+        columns.time.append(s->time);
+    }
+    const FilledColumns filled = resampleColumns(columns);
+    const qint64 firstTime = columns.time.first();
+    const int count = filled.count();
+    samples.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        QSharedPointer<GrDataInfo> s(new GrDataInfo);
+        s->id = k + 1;
+        s->data_idx = k;
+        s->time = firstTime + filled.time.at(k).y();
+        s->depth = filled.gamma.at(k).x() / 1000.0;
+        s->gr_data = filled.gamma.at(k).y() / 10.0;
+        s->gr_data_2 = filled.gamma2.at(k).y() / 10.0;
+        s->temp_data = filled.temperature.at(k).y() / 10.0;
+        samples.append(s);
+    }
+    logResampleTime(timer);
+}
+
+void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileRecord>> &records)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<QSharedPointer<GrDataFileRecord>> copy = records;
+    records.clear();
+    // A gamma file with a header and no records resamples to nothing.
+    if (copy.isEmpty()) {
+        logResampleTime(timer);
+        return;
+    }
+    GammaColumns columns;
+    for (const QSharedPointer<GrDataFileRecord> &r : copy) {
+        columns.depthMm.append(r->depth);
+        columns.gamma.append(r->gr_data);
+        columns.gamma2.append(r->gr_data_2);
+        columns.temperature.append(r->temp_data);
+        columns.time.append(r->time);
+    }
+    const FilledColumns filled = resampleColumns(columns);
+    const qint64 firstTime = columns.time.first();
+    const int count = filled.count();
+    records.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
+        r->depth = filled.gamma.at(k).x();
+        r->time = firstTime + filled.time.at(k).y();
+        r->gr_data = filled.gamma.at(k).y() / 10.0;
+        r->temp_data = filled.temperature.at(k).y() / 10.0;
+        r->gr_data_2 = filled.gamma2.at(k).y() / 10.0;
+        records.append(r);
+    }
+    logResampleTime(timer);
+}
+
+void MiscUtils::smoothGrData(QList<QSharedPointer<GrDataInfo>> &samples, int window)
+{
+    const int n = samples.size();
+    if (n == 0)
+        return;
+    const int h = qMax(0, window / 2);
+    QVector<double> smoothed(n);
+    for (int i = 0; i < n; ++i) {
+        const int first = qMax(0, i - h);
+        const int last = qMin(n - 1, i + h);
+        double sum = 0.0;
+        for (int j = first; j <= last; ++j)
+            sum += samples.at(j)->gr_data;
+        smoothed[i] = sum / (last - first + 1);
+    }
+    for (int i = 0; i < n; ++i)
+        samples[i]->gr_data = smoothed.at(i);
+}
+
+double MiscUtils::getPageLength(unsigned index)
+{
+    return index <= 19 ? 50.0 * (index + 1) : 0.0;
+}
+
+void MiscUtils::getRockDescAngleLengthList(QList<QSharedPointer<RockDescInfo>> &marks, QVector<QVector3D> &out)
+{
+    for (const QSharedPointer<RockDescInfo> &mark : qAsConst(marks)) {
+        float length = -100.0f;
+        const QString text = withoutBlanks(mark->rock_desc);
+        const int at = text.indexOf(QStringLiteral("L="));
+        if (at >= 0) {
+            const QString rest = text.mid(at + 2);
+            int run = 0;
+            while (run < rest.size() &&
+                   (rest.at(run).isDigit() || rest.at(run) == QLatin1Char('-') || rest.at(run) == QLatin1Char('.')))
+                ++run;
+            // A length given in centimetres is not a trace length in metres.
+            if (run > 0 && !rest.midRef(run).startsWith(QLatin1String("cm"))) {
+                bool ok = false;
+                const double value = rest.leftRef(run).toDouble(&ok);
+                length = ok ? float(value) : 0.0f;
+            }
+        }
+        out.append(QVector3D(float(mark->h_angle), float(mark->p_angle), length));
+    }
+}
+
+void MiscUtils::negateValue(double &value)
+{
+    value = -value;
+}
+
+void MiscUtils::negateValueAsFloat(double &value)
+{
+    value = -static_cast<float>(value);
+}
+
+float MiscUtils::addHalfTurn(float angle)
+{
+    angle += 180.0f;
+    if (angle > 360.0f)
+        angle -= 360.0f;
+    return angle;
+}
+
+float MiscUtils::subtractHalfTurn(float angle)
+{
+    angle -= 180.0f;
+    if (angle < 0.0f)
+        angle += 360.0f;
+    return angle;
+}
+
+QString MiscUtils::findFirstNumber(const QString &text)
+{
+    return numberPattern().match(text).captured(0);
+}
+
+QStringList MiscUtils::findAllNumbers(const QString &text)
+{
+    QStringList numbers;
+    QRegularExpressionMatchIterator it = numberPattern().globalMatch(text);
+    while (it.hasNext())
+        numbers.append(it.next().captured(0));
+    return numbers;
+}

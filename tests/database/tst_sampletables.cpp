@@ -1,0 +1,377 @@
+// Sample tables: bulk inserts (with rollback on a failed row), depth-window queries and readers.
+#include <QSqlDatabase>
+#include <QSqlTableModel>
+#include <QThread>
+#include <QtTest>
+
+#include "database/databaseoperation.h"
+#include "support/projectdbfixture.h"
+
+namespace
+{
+
+struct PixelRows {
+    QVector<int> pixels, encoders, anglesP, anglesR, anglesH, offsets;
+    QVector<double> depths;
+    void add(int pixel, double depth, int angle = 0)
+    {
+        pixels << pixel;
+        encoders << pixel * 4;
+        depths << depth;
+        anglesP << angle;
+        anglesR << angle + 1;
+        anglesH << angle + 2;
+        offsets << 0;
+    }
+    bool insertInto(DataBaseOperation &db) const
+    {
+        return db.insertPixelDataList(pixels, encoders, depths, anglesP, anglesR, anglesH, offsets);
+    }
+};
+
+QSharedPointer<GrDataFileRecord> grRecord(qint32 depthMm, qint64 time, double gr, double temp, double gr2)
+{
+    auto r = QSharedPointer<GrDataFileRecord>::create();
+    r->depth = depthMm;
+    r->time = time;
+    r->gr_data = gr;
+    r->temp_data = temp;
+    r->gr_data_2 = gr2;
+    return r;
+}
+
+} // namespace
+
+class TestSampleTables : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pixelInsertStoresRowsRounded();
+    void depthWindow_data();
+    void depthWindow();
+    void depthAngleValues();
+    void failedRowRollsBack_data();
+    void failedRowRollsBack();
+    void missingTableAndMismatchedLengths();
+    void workerThreadReadsThroughItsOwnConnection();
+    void gammaSamples();
+    void gammaWindow_data();
+    void gammaWindow();
+    void gammaEmptyAndNegative();
+    void depthFileRecords();
+
+private:
+    QScopedPointer<ProjectDbFixture> m_fx;
+    QScopedPointer<DataBaseOperation> m_db;
+};
+
+void TestSampleTables::init()
+{
+    m_fx.reset(new ProjectDbFixture);
+    m_db.reset(new DataBaseOperation);
+    QVERIFY(m_db->openDataBase(m_fx->projectPath()));
+    m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
+    for (int t : {3, 4, 5})
+        QVERIFY(m_db->createDataTable(t));
+    m_db->selectTable(5);
+}
+
+void TestSampleTables::cleanup()
+{
+    m_db->releaseTableModels();
+    m_db.reset();
+    m_fx.reset();
+}
+
+void TestSampleTables::pixelInsertStoresRowsRounded()
+{
+    PixelRows rows;
+    rows.add(0, 1.23456, 1234);
+    rows.add(1, 1.2344999);
+    rows.add(2, -0.0005);
+    QVERIFY(rows.insertInto(*m_db));
+    PlainSql sql(m_fx->projectPath());
+    const QList<QVariantList> r =
+        sql.rows("SELECT id, pixel_depth, encoder, depth, angle_p, angle_r, angle_h, pixel_offset FROM table_S1_pixel "
+                 "ORDER BY id");
+    QCOMPARE(r.size(), 3);
+    QCOMPARE(r.at(0), QVariantList({1, 0, 0, 1.235, 1234, 1235, 1236, 0}));
+    QCOMPARE(r.at(1).at(3).toDouble(), 1.234);
+    QCOMPARE(r.at(2).at(3).toDouble(), QString::number(-0.0005, 'f', 3).toDouble());
+}
+
+void TestSampleTables::depthWindow_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // Rows 0..99 at 12.000 + 0.005 * row.
+    QTest::newRow("inside") << 12.1 << 12.2 << 20 << 40;
+    QTest::newRow("bounds inclusive") << 12.005 << 12.495 << 1 << 99;
+    QTest::newRow("start rounded to mm") << 12.3452 << 12.3452 << 69 << 69;
+    QTest::newRow("above every row") << 20.0 << 21.0 << 0 << 0;
+    QTest::newRow("between rows") << 12.0011 << 12.0039 << 0 << 0;
+}
+
+void TestSampleTables::depthWindow()
+{
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    PixelRows rows;
+    for (int i = 0; i < 100; ++i)
+        rows.add(i, 12.0 + 0.005 * i);
+    QVERIFY(rows.insertInto(*m_db));
+    int a = -7, b = -7;
+    m_db->getpixelDepthRangeSql(start, stop, a, b);
+    QCOMPARE(a, first);
+    QCOMPARE(b, last);
+}
+
+void TestSampleTables::depthAngleValues()
+{
+    PixelRows rows;
+    for (int i = 0; i < 10; ++i)
+        rows.add(i, 5.0 + i * 0.01, 1234 + i);
+    QVERIFY(rows.insertInto(*m_db));
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    m_db->getDepthAngleValue(3, 5, depths, angles);
+    QCOMPARE(depths, QVector<float>({5.03f, 5.04f, 5.05f}));
+    QCOMPARE(angles.first(), QVector3D(1237.0f, 1238.0f, 1239.0f));
+    QCOMPARE(angles.size(), 3);
+    m_db->getDepthAngleValue(50, 60, depths, angles);
+    QCOMPARE(depths.size(), 3);
+    int pixel = 0, encoder = 0, p = 0, r = 0, h = 0, offset = -1;
+    double depth = 0;
+    m_db->getPixelDataRow(4, &pixel, &encoder, &depth, &p, &r, &h, &offset);
+    QCOMPARE(pixel, 4);
+    QCOMPARE(encoder, 16);
+    QCOMPARE(depth, 5.04);
+    QCOMPARE(h, 1240);
+    QCOMPARE(offset, 0);
+    QVERIFY(m_db->updatePixelDataRow(4, 4, 17, 6.0, 1, 2, 3, 9));
+    m_db->getPixelDataRow(4, &pixel, &encoder, &depth, nullptr, nullptr, &h, &offset);
+    QCOMPARE(encoder, 17);
+    QCOMPARE(h, 3);
+    QCOMPARE(offset, 9);
+}
+
+void TestSampleTables::failedRowRollsBack_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("pixel") << 3;
+    QTest::newRow("videoh") << 4;
+    QTest::newRow("grdata") << 5;
+}
+
+void TestSampleTables::failedRowRollsBack()
+{
+    QFETCH(int, type);
+    const QString table = m_db->getTableName(type);
+    const QString key = type == 3 ? "pixel_depth" : "data_idx";
+    const int n = 600;
+    // Ten rows stored before; the failing call must leave exactly them.
+    auto insert = [&](int first, int count) {
+        if (type == 3) {
+            PixelRows rows;
+            for (int i = first; i < first + count; ++i)
+                rows.add(i, i * 0.01);
+            return rows.insertInto(*m_db);
+        }
+        if (type == 4) {
+            QVector<int> idx, enc, file;
+            QVector<double> depth, p, r, h;
+            for (int i = first; i < first + count; ++i) {
+                idx << i;
+                enc << i;
+                file << 1;
+                depth << i * 0.01;
+                p << 1.0;
+                r << 2.0;
+                h << 3.0;
+            }
+            return m_db->insertVideoHDataList(idx, enc, depth, p, r, h, file);
+        }
+        QList<QSharedPointer<GrDataFileRecord>> recs;
+        for (int i = 0; i < count; ++i)
+            recs << grRecord((first + i) * 10, i, 1, 2, 3);
+        return m_db->insertGrDataList(recs);
+    };
+    QVERIFY(insert(0, 10));
+    {
+        PlainSql sql(m_fx->projectPath());
+        QVERIFY(sql.exec(QString("CREATE TRIGGER fail_row BEFORE INSERT ON %1 WHEN NEW.depth >= 3.0 BEGIN "
+                                 "SELECT RAISE(ABORT, 'injected'); END")
+                             .arg(sqlQuoted(table))));
+    }
+    QVERIFY(!insert(10, n));
+    PlainSql sql(m_fx->projectPath());
+    QCOMPARE(sql.scalar(QString("SELECT count(*) FROM %1").arg(sqlQuoted(table))).toInt(), 10);
+    QCOMPARE(sql.scalar(QString("SELECT max(%2) FROM %1").arg(sqlQuoted(table), key)).toInt(), type == 5 ? 9 : 9);
+}
+
+void TestSampleTables::missingTableAndMismatchedLengths()
+{
+    PixelRows rows;
+    rows.add(0, 1.0);
+    rows.add(1, 2.0);
+    PixelRows shortRows = rows;
+    shortRows.depths.removeLast();
+    QVERIFY(!shortRows.insertInto(*m_db));
+    QVERIFY(m_db->dropDataTable(3));
+    QVERIFY(!rows.insertInto(*m_db));
+    int a = -1, b = -1;
+    m_db->getpixelDepthRangeSql(0, 10, a, b);
+    QCOMPARE(a, 0);
+    QCOMPARE(b, 0);
+    QVERIFY(m_db->dropDataTable(5));
+    QVERIFY(!m_db->insertGrDataList({grRecord(1, 1, 1, 1, 1)}));
+    QList<QSharedPointer<GrDataInfo>> list;
+    QVERIFY(!m_db->getGrDataInfoList(list, 0, 10));
+    double lo = 7, hi = 8;
+    QVERIFY(m_db->getGrDataValueRange(lo, hi)); // missing table: outputs keep their values
+    QCOMPARE(lo, 7.0);
+    QCOMPARE(hi, 8.0);
+    DataBaseOperation noFile;
+    QVERIFY(!noFile.insertPixelDataList({1}, {1}, {1}, {1}, {1}, {1}, {1}));
+}
+
+void TestSampleTables::workerThreadReadsThroughItsOwnConnection()
+{
+    PixelRows rows;
+    for (int i = 0; i < 300; ++i)
+        rows.add(i, 100.0 + i * 0.01, i);
+    QVERIFY(rows.insertInto(*m_db));
+    int first = -1, last = -1;
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    QStringList namesInWorker;
+    QThread *worker = QThread::create([&] {
+        m_db->getpixelDepthRangeSql(101.0, 102.0, first, last);
+        m_db->getDepthAngleValue(first, last, depths, angles);
+        namesInWorker = QSqlDatabase::connectionNames();
+    });
+    worker->start();
+    QVERIFY(worker->wait(30000));
+    delete worker;
+    QCOMPARE(first, 100);
+    QCOMPARE(last, 200);
+    QCOMPARE(depths.size(), 101);
+    QCOMPARE(angles.last(), QVector3D(200, 201, 202));
+    // The worker had a connection of its own, and it is gone with the thread.
+    QCOMPARE(namesInWorker.size(), 2);
+    QCOMPARE(QSqlDatabase::connectionNames(), QStringList{SqliteDataBaseHelper::connectionName()});
+}
+
+void TestSampleTables::gammaSamples()
+{
+    const qint64 bigTime = (qint64(1) << 40) + 7;
+    QList<QSharedPointer<GrDataFileRecord>> recs{grRecord(1234, bigTime, 10.12345, 25.5, 0.0004),
+                                                 grRecord(1239, 2, 30.0, 24.0, 2.5),
+                                                 grRecord(1244, 3, 20.0, 26.0, 1.0)};
+    QVERIFY(m_db->insertGrDataList(recs));
+    QCOMPARE(m_db->getTableModel(5)->rowCount(), 3);
+    PlainSql sql(m_fx->projectPath());
+    const QList<QVariantList> r =
+        sql.rows("SELECT data_idx, time, depth, gr_data, temp_data, gr_data_2 FROM table_S1_grdata ORDER BY id");
+    QCOMPARE(r.at(0), QVariantList({0, bigTime, 1.234, 10.123, 25.5, 0.0}));
+    QCOMPARE(r.at(2).at(0).toInt(), 2);
+    int start = -1, stop = -1;
+    QVERIFY(m_db->getGrDataDepthRange(start, stop));
+    QCOMPARE(start, 1234);
+    QCOMPARE(stop, 1244);
+    double lo = 0, hi = 0;
+    m_db->getGrDataValueRange(lo, hi);
+    QCOMPARE(lo, 10.123);
+    QCOMPARE(hi, 30.0);
+    m_db->getGrData2ValueRange(lo, hi);
+    QCOMPARE(lo, 0.0);
+    QCOMPARE(hi, 2.5);
+    m_db->getTempDataValueRange(lo, hi);
+    QCOMPARE(lo, 24.0);
+    QCOMPARE(hi, 26.0);
+    QList<QSharedPointer<GrDataInfo>> all;
+    QVERIFY(m_db->getAllGrDataInfoList(all));
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.first()->time, bigTime);
+    QCOMPARE(all.first()->temp_data, 25.5);
+    QCOMPARE(all.at(1)->gr_data_2, 2.5);
+}
+
+void TestSampleTables::gammaWindow_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<QVector<int>>("indexes");
+    QTest::newRow("middle") << 1.010 << 1.020 << QVector<int>{2, 3, 4};
+    QTest::newRow("before every sample") << 0.5 << 0.9 << QVector<int>{};
+    QTest::newRow("after every sample") << 5.0 << 6.0 << QVector<int>{};
+}
+
+void TestSampleTables::gammaWindow()
+{
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(QVector<int>, indexes);
+    QList<QSharedPointer<GrDataFileRecord>> recs;
+    for (int i = 0; i < 10; ++i)
+        recs << grRecord(1000 + 5 * i, i, i, 0, 0);
+    QVERIFY(m_db->insertGrDataList(recs));
+    QList<QSharedPointer<GrDataInfo>> list;
+    QVERIFY(m_db->getGrDataInfoList(list, start, stop));
+    QVector<int> got;
+    for (const auto &g : list)
+        got << g->data_idx;
+    QCOMPARE(got, indexes);
+}
+
+void TestSampleTables::gammaEmptyAndNegative()
+{
+    QVERIFY(m_db->insertGrDataList({}));
+    int start = -1, stop = -1;
+    QVERIFY(m_db->getGrDataDepthRange(start, stop));
+    QCOMPARE(start, 0);
+    QCOMPARE(stop, 0);
+    double lo = 5, hi = 5;
+    m_db->getGrDataValueRange(lo, hi);
+    QCOMPARE(lo, 0.0);
+    QCOMPARE(hi, 0.0);
+    QList<QSharedPointer<GrDataInfo>> list;
+    QVERIFY(m_db->getGrDataInfoList(list, 0, 100));
+    QVERIFY(list.isEmpty());
+    QVERIFY(m_db->insertGrDataList({grRecord(-250, 0, 0, 0, 0), grRecord(4750, 1, 0, 0, 0)}));
+    QVERIFY(m_db->getGrDataDepthRange(start, stop));
+    QCOMPARE(start, 0);
+    QCOMPARE(stop, 4750);
+}
+
+void TestSampleTables::depthFileRecords()
+{
+    QVERIFY(m_db->insertVideoHDataList({0, 1, 2, 3}, {10, 20, 30, 40}, {1.0, 1.1, 1.2, 1.3}, {1.23456, 0, 0, 0},
+                                       {0, 0, 0, 0}, {359.9996, 0, 0, 0}, {1, 1, 2, 2}));
+    PlainSql sql(m_fx->projectPath());
+    const QVariantList r = sql.rows("SELECT angle_p, angle_h FROM table_S1_videoh WHERE data_idx = 0").value(0);
+    QCOMPARE(r.at(0).toDouble(), 1.235);
+    QCOMPARE(r.at(1).toDouble(), 360.0);
+    int a = -1, b = -1;
+    m_db->getVideoIndexRangeSql(1.05, 1.25, a, b);
+    QCOMPARE(a, 1);
+    QCOMPARE(b, 2);
+    QVector<int> idx{99};
+    QVector<double> depths{99};
+    m_db->getVideoFileIdxRange(idx, depths, 2);
+    QCOMPARE(idx, QVector<int>({2, 3}));
+    QCOMPARE(depths, QVector<double>({1.2, 1.3}));
+    m_db->selectTable(4);
+    QVector<quint8> files;
+    QVERIFY(m_db->getVideoFileIdxList(files));
+    QCOMPARE(files, QVector<quint8>({1, 1, 2, 2}));
+}
+
+QTEST_GUILESS_MAIN(TestSampleTables)
+#include "tst_sampletables.moc"
