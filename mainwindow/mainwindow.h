@@ -387,4 +387,7 @@ private:
     // Command line.
     QStringList m_strListArguments;
     bool m_blFirstShow = true;
+
+    // Set while the exit command closes the window, so that only that close asks the Esc question.
+    bool m_blCloseByExitCommand = false;
 };
