@@ -115,7 +115,7 @@ void MiscUtils::interpolateEncoderDepth(QVector<int> &encoders, QVector<double> 
     for (const QPair<int, int> &run : qAsConst(runs)) {
         const int a = run.first;
         const int b = run.second;
-        const double slope = double(encoders.at(b) - encoders.at(a)) / (b - a);
+        const double slope = (double(encoders.at(b)) - encoders.at(a)) / (b - a);
         for (int i = a + 1; i < b; ++i) {
             encoders[i] = roundHalfUp(encoders.at(a) + (i - a) * slope);
             depths[i] = sign * (sign * encoders.at(i) * pulseStep / 1000.0 + startDepth);

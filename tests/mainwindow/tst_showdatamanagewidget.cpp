@@ -253,12 +253,34 @@ private slots:
         QCOMPARE(jump.count(), 0);
     }
 
-    void clipWindowFloatsAndCloses()
+    // The clip window floats without parent; the clip menu entry closes it when it is open, and so
+    // does closePlaybackWidget. Without a recording no clip is found and nothing opens.
+    void clipWindowOpensOnlyWithAClipAndCloses()
     {
         ShowDataManageWidget stack;
-        auto *window = stack.findChild<ShowVideoPlaybackWidget *>();
-        QVERIFY(!window);            // no parent: it floats above the main window
+        QVERIFY(!stack.findChild<ShowVideoPlaybackWidget *>());
+        ShowVideoPlaybackWidget *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<ShowVideoPlaybackWidget *>(w))
+                window = found;
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("视频滚动播放"));
+        QVERIFY(!window->isVisible());
+
+        auto *image = stack.findChild<ShowImagePlanarWidget *>();
+        auto *gamma = stack.findChild<ShowGrCurveWidget *>();
+        emit image->menuDispVideoTriggered(QPoint(100, 100), 12.0f);
+        QVERIFY(!window->isVisible());
+
+        window->show();
+        emit gamma->grMenuDispVideoTriggered(QPoint(100, 100), 12.0f);
+        QVERIFY(!window->isVisible());
+
+        window->show();
+        stack.closePlaybackWidget();
+        QVERIFY(!window->isVisible());
         stack.closePlaybackWidget(); // nothing shown: nothing to do
+        QVERIFY(!window->isVisible());
     }
 };
 

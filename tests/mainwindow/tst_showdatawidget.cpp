@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMessageBox>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QStackedWidget>
 
 #include "database/showdatabasewidget.h"
@@ -111,11 +115,10 @@ private slots:
         QFETCH(int, column);
         ShowDataWidget hub;
         auto *table = child<ShowDataBaseWidget>(&hub);
-        table->setColumnCount(7);
-        table->setRowCount(3);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 7; ++c)
-                table->setItem(r, c, new QTableWidgetItem(QString("%1,%2").arg(r).arg(c)));
+        hub.setFileList({"ZK1", "ZK2", "ZK3"}, {91, 91, 110}, {120.5, 98.25, 301},
+                        {"/d/ZK1.qsi", "/d/ZK2.qsi", "/d/ZK3.qsi"}, {12.5, 10, 40}, {1280, 1280, 1280},
+                        {1700000000, 1700000100, 1700000200});
+        QCOMPARE(table->rowCount(), 3);
         hub.resize(1000, 700);
         hub.show();
         QVERIFY(QTest::qWaitForWindowExposed(&hub));
@@ -288,6 +291,83 @@ private slots:
         emit image->sectionDepthRangeChanged(1.0, 2.0);
         emit image->imageRealTimeInfoChanged(QVector2D(1, 1), 1.0f, 2.0f, 3, 4);
         QCOMPARE(anySignal.count() + jump.count() + edit.count(), 0);
+    }
+
+    // Edits of the project information go into the current row of the file table.
+    void currentRowEdits()
+    {
+        ShowDataWidget hub;
+        auto *table = child<ShowDataBaseWidget>(&hub);
+        hub.setFileList({"ZK1", "ZK2"}, {91, 91}, {120.5, 98.25}, {"/d/ZK1.qsi", "/d/ZK2.qsi"}, {12.5, 10},
+                        {1280, 1280}, {1700000000, 1700000100});
+        QCOMPARE(hub.getCurrentRow(), -1);
+        table->setCurrentCell(1, 0);
+        QCOMPARE(hub.getCurrentRow(), 1);
+        hub.setCurrentHoleName(QStringLiteral("ZK2-新"));
+        hub.setCurrentHoleDiameter(76);
+        hub.setCurrentHoleDepth(99.456);
+        QCOMPARE(table->item(1, 0)->text(), QStringLiteral("ZK2-新"));
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("76"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("99.46"));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ZK1"));
+    }
+
+    // The export proposes the data file's base name (up to its first dot) with ".png" in its folder.
+    // A cancelled dialog ends silently; so does a trajectory page without a picture, while a picture
+    // is written in the format of the chosen suffix and reported in a message box.
+    void trackExportToImage_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("chosen jpg") << true;
+    }
+    void trackExportToImage()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        ShowDataWidget hub;
+        const QSharedPointer<QImage> picture = child<ShowDataManageWidget>(&hub)->getTrackReportImage();
+        const bool hasPicture = picture && !picture->isNull();
+
+        QString proposed;
+        bool dialogSeen = false;
+        QString boxText;
+        const QString target = dir.filePath("trajectory.jpg");
+        // The message box after a save is answered by a second timer.
+        auto answerBox = [&]() {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxText = box->text();
+                box->accept();
+            }
+        };
+        QTimer::singleShot(0, [&]() {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialogSeen = true;
+            proposed = dialog->selectedFiles().value(0);
+            if (accept) {
+                dialog->selectFile(target);
+                QTimer::singleShot(0, answerBox);
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                static_cast<QDialog *>(dialog)->reject();
+            }
+        });
+        hub.trackExportToImage(dir.filePath("ZK3.b.qsi"));
+        QVERIFY(dialogSeen);
+        QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("ZK3.png"));
+        QCOMPARE(QFileInfo(proposed).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+
+        const bool written = accept && hasPicture;
+        QCOMPARE(QFile::exists(target), written);
+        QCOMPARE(boxText.isEmpty(), !written);
+        if (written) {
+            QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
+            QVERIFY(boxText.contains(QStringLiteral(" 成功！")));
+        }
     }
 
     void rowsAreCutWithTheFileRecord()
