@@ -745,8 +745,11 @@ void MainWindow::on_actionFileOpen_triggered()
 
 void MainWindow::on_actionFileExit_triggered()
 {
-    if (systemShutdown())
-        close();
+    if (!systemShutdown())
+        return;
+    m_blCloseByExitCommand = true;
+    close();
+    m_blCloseByExitCommand = false;
 }
 
 bool MainWindow::confirmProgramExit()
@@ -762,8 +765,11 @@ bool MainWindow::confirmProgramExit()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A close the program issued itself (the exit command, Esc) may be a slip of the finger.
-    if (!event->spontaneous() && !confirmProgramExit()) {
+    // A close the program issued itself through the exit command (Esc) may be a slip of the finger.
+    // Closes from the window system, or from code that closes the window on purpose, ask nothing.
+    const bool byExitCommand = m_blCloseByExitCommand && !event->spontaneous();
+    m_blCloseByExitCommand = false;
+    if (byExitCommand && !confirmProgramExit()) {
         event->ignore();
         return;
     }

@@ -388,6 +388,9 @@ private:
     QStringList m_strListArguments;
     bool m_blFirstShow = true;
 
+    // Set while the exit command closes the window, so that only that close asks the Esc question.
+    bool m_blCloseByExitCommand = false;
+
     // -----------------------------------------------------------------------------------------------------------
     // Opening, saving, closing and removing data files
 public:
