@@ -392,6 +392,13 @@ void ShowDataManageWidget::loadVideoIndex(const QString &dataFilePath)
 
 void ShowDataManageWidget::findVideoTimeByDepth(double depth, double *startTime, double *stopTime)
 {
+    // The index of an earlier file stays in memory when this file has no recording; it must not
+    // play against this file's video path.
+    if (!m_videoClipIndex.isAvailable()) {
+        *startTime = VideoClipIndex::kNoClip;
+        *stopTime = VideoClipIndex::kNoClip;
+        return;
+    }
     m_videoClipIndex.findVideoTimeByDepth(depth, startTime, stopTime);
 }
 
