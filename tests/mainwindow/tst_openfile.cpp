@@ -23,6 +23,7 @@
 #include "mainwindow/dbinfoeditdlg.h"
 #include "mainwindow/holefileadder.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/projectfilecommands.h"
 #include "support/datafilefixture.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
@@ -151,8 +152,10 @@ private slots:
         QVERIFY(ProbeFileWriter::writeQsv(file("ZK1-1.qsv"), qsv, frames));
         QVERIFY(ProbeFileWriter::writeBytes(file("ZK1-1.mp4"), QByteArray("recording")));
 
+        // The main road makes its project through the window itself.
+        const bool mainRoad = QByteArray(QTest::currentTestFunction()) == "mainRoad";
         // The project, with both files added as the add command stores them.
-        {
+        if (!mainRoad) {
             DataBaseOperation adding;
             QVERIFY(adding.openDataBase(m_project));
             adding.setCurrentHoleFile(m_project);
@@ -170,7 +173,8 @@ private slots:
         m_window = new MainWindow;
         MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});
         m_window->show();
-        QVERIFY(m_window->openStartupFile(m_project));
+        if (!mainRoad)
+            QVERIFY(m_window->openStartupFile(m_project));
     }
 
     void cleanup()
@@ -183,6 +187,22 @@ private slots:
 
     void mainRoad()
     {
+        // A new project: an empty file opened as the project database is created as one.
+        QVERIFY(ProbeFileWriter::writeBytes(m_project, QByteArray()));
+        {
+            ModalHelper modal;
+            modal.expect("数据库新建成功", "否");
+            QVERIFY(m_window->openStartupFile(m_project));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        // Both files added by the add command's steps after its file dialog; their encoders start at
+        // 0, so there is nothing to rebase and no question.
+        {
+            ModalHelper modal;
+            QCOMPARE(ProjectFileCommands::addDataFiles(m_window, db(), {m_zk1, m_zk2}), 2);
+            QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+            MainWindowTestAccess::updateFileTable(*m_window);
+        }
         openWithoutQuestions(m_zk1);
         QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
         QCOMPARE(db()->getCurrentHoleFile(), m_zk1);

@@ -44,4 +44,5 @@ public:
     static int grDataCount(MainWindow &w) { return w.m_grDataList.size(); }
     static bool grDataExist(MainWindow &w) { return w.m_blGrDataExist; }
     static float fileStartDepth(MainWindow &w) { return w.m_fFileStartDepth; }
+    static void updateFileTable(MainWindow &w) { w.updateFileTable(); }
 };
