@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "database/dbtablemodel.h"
+#include "datafiles/miscutils.h"
 
 namespace
 {
@@ -361,7 +362,7 @@ bool DataBaseOperation::createDataTable(int type)
         return false;
     if (type == TableRockDescTemp) {
         QList<QSharedPointer<RockDescTempInfo>> defaults;
-        DbExternals::defaultTemplates(defaults);
+        MiscUtils::getRockDescTempList(defaults);
         if (!insertRockDescTempList(defaults))
             return false;
     }

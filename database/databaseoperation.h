@@ -9,10 +9,9 @@
 
 #include <functional>
 
-#include "database/dbexternals.h"
+#include "database/sqlitedatabasehelper.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatafilerecord.h"
-#include "database/sqlitedatabasehelper.h"
 #include "datafiles/grdatainfo.h"
 #include "datafiles/grrockdescinfo.h"
 #include "datafiles/rockdescinfo.h"
