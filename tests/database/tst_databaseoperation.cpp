@@ -323,6 +323,16 @@ void TestDataBaseOperation::hostileBaseNamesStayIdentifiers()
         QVERIFY(db.getRockDescInfoList(marks));
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks.first()->rock_desc, mark.rock_desc);
+        marks.first()->rock_desc = "changed";
+        db.rockDescInfoChanged(0, *marks.first());
+        GrRockDescInfo gmark;
+        gmark.rock_desc = "g";
+        QVERIFY(db.insertGrRockDescInfoRow(gmark));
+        QVERIFY(db.deleteGrRockDescInfoRow(1));
+        QVERIFY(db.isTableEmpty(6));
+        marks.clear();
+        QVERIFY(db.getRockDescInfoList(marks));
+        QCOMPARE(marks.first()->rock_desc, QString("changed"));
         QVERIFY(!db.isTableEmpty(2));
         // Re-creating drops and creates the same table only.
         QVERIFY(db.createDataTable(2));
