@@ -104,7 +104,15 @@ DataBaseOperation::DataBaseOperation()
     init();
 }
 
-DataBaseOperation::~DataBaseOperation() = default;
+DataBaseOperation::~DataBaseOperation()
+{
+    // The models go before the connection that the base class closes.
+    for (QSqlTableModel **model : {&pModelDrillHole, &pModelRockDescTemp, &pModelRockProperty, &pModelVideoH,
+                                   &pModelGrInfo, &pModelGrRockInfo}) {
+        delete *model;
+        *model = nullptr;
+    }
+}
 
 void DataBaseOperation::init()
 {
@@ -138,6 +146,24 @@ QString DataBaseOperation::tableBaseName(const QString &path)
     name.replace(QLatin1Char('['), QLatin1Char('('));
     name.replace(QLatin1Char(']'), QLatin1Char(')'));
     return name;
+}
+
+bool DataBaseOperation::isSameTableBase(const QString &pathA, const QString &pathB)
+{
+    const QString a = tableBaseName(pathA);
+    const QString b = tableBaseName(pathB);
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        QChar x = a.at(i), y = b.at(i);
+        if (x.unicode() < 128)
+            x = x.toLower();
+        if (y.unicode() < 128)
+            y = y.toLower();
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
 void DataBaseOperation::setCurrentHoleFile(const QString &path)
@@ -374,9 +400,9 @@ bool DataBaseOperation::removeGrDataTable()
         qDebug("removeGrDataTable: 删除测井曲线数据表成功!");
     else
         qDebug("removeGrDataTable: 删除测井曲线数据表失败!");
-    createDataTable(TableGrData);
+    const bool ok = createDataTable(TableGrData);
     selectTable(TableGrData);
-    return true;
+    return ok;
 }
 
 void DataBaseOperation::releaseTableModels()

@@ -54,6 +54,9 @@ public:
     static const QStringList &columnNames(int type);
     // The base name of a data file as it appears in its table names.
     static QString tableBaseName(const QString &path);
+    // Whether two data files would share their tables: SQLite table names ignore ASCII case, so
+    // "K12" and "k12" clash. Duplicate checks on data files use this.
+    static bool isSameTableBase(const QString &pathA, const QString &pathB);
 
     // --- table lifecycle and models ---
     bool selectTable(int type);

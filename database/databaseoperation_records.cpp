@@ -129,9 +129,11 @@ bool DataBaseOperation::deleteRockDescInfoRow(int id)
     const QString name = getTableName(TableRock);
     if (name.isEmpty())
         return false;
-    execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
+    // A failed statement is a failure; an id that names no row is not.
+    const bool ok =
+        execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
     selectTable(TableRock);
-    return true;
+    return ok;
 }
 
 bool DataBaseOperation::deleteGrRockDescInfoRow(int id)
@@ -139,9 +141,11 @@ bool DataBaseOperation::deleteGrRockDescInfoRow(int id)
     const QString name = getTableName(TableGrRock);
     if (name.isEmpty())
         return false;
-    execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
+    // A failed statement is a failure; an id that names no row is not.
+    const bool ok =
+        execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
     selectTable(TableGrRock);
-    return true;
+    return ok;
 }
 
 bool DataBaseOperation::deleteRockDescTempRow(int id)
@@ -149,9 +153,11 @@ bool DataBaseOperation::deleteRockDescTempRow(int id)
     const QString name = getTableName(TableRockDescTemp);
     if (name.isEmpty())
         return false;
-    execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
+    // A failed statement is a failure; an id that names no row is not.
+    const bool ok =
+        execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
     selectTable(TableRockDescTemp);
-    return true;
+    return ok;
 }
 
 bool DataBaseOperation::getRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list)

@@ -371,38 +371,43 @@ bool DataBaseOperation::columnRange(const QString &column, double &minValue, dou
     if (!pQuery)
         return false;
     const QString table = quoteIdentifier(getTableName(TableGrData));
-    if (!pQuery->exec(QStringLiteral("SELECT min(%1) FROM %2").arg(column, table)))
+    bool ok = true;
+    if (!pQuery->exec(QStringLiteral("SELECT min(%1) FROM %2").arg(column, table))) {
         logError(__LINE__, pQuery->lastError());
-    else if (pQuery->next())
+        ok = false;
+    } else if (pQuery->next()) {
         minValue = pQuery->value(0).toDouble();
+    }
     pQuery->finish();
-    if (!pQuery->exec(QStringLiteral("SELECT max(%1) FROM %2").arg(column, table)))
+    if (!pQuery->exec(QStringLiteral("SELECT max(%1) FROM %2").arg(column, table))) {
         logError(__LINE__, pQuery->lastError());
-    else if (pQuery->next())
+        ok = false;
+    } else if (pQuery->next()) {
         maxValue = pQuery->value(0).toDouble();
+    }
     pQuery->finish();
-    return true;
+    return ok;
 }
 
 bool DataBaseOperation::getGrDataValueRange(double &minValue, double &maxValue)
 {
-    columnRange(QStringLiteral("gr_data"), minValue, maxValue);
+    const bool ok = columnRange(QStringLiteral("gr_data"), minValue, maxValue);
     qDebug("获取测井数据伽玛值范围 ... %f, %f", minValue, maxValue);
-    return true;
+    return ok;
 }
 
 bool DataBaseOperation::getGrData2ValueRange(double &minValue, double &maxValue)
 {
-    columnRange(QStringLiteral("gr_data_2"), minValue, maxValue);
+    const bool ok = columnRange(QStringLiteral("gr_data_2"), minValue, maxValue);
     qDebug("获取测井数据伽玛值2范围 ... %f, %f", minValue, maxValue);
-    return true;
+    return ok;
 }
 
 bool DataBaseOperation::getTempDataValueRange(double &minValue, double &maxValue)
 {
-    columnRange(QStringLiteral("temp_data"), minValue, maxValue);
+    const bool ok = columnRange(QStringLiteral("temp_data"), minValue, maxValue);
     qDebug("获取测井数据温度值范围 ... %f, %f", minValue, maxValue);
-    return true;
+    return ok;
 }
 
 namespace

@@ -33,6 +33,8 @@ private slots:
     void invalidTypesTouchNothing_data();
     void invalidTypesTouchNothing();
     void existenceIgnoresAsciiCase();
+    void sameTableBase_data();
+    void sameTableBase();
     void hostileBaseNamesStayIdentifiers_data();
     void hostileBaseNamesStayIdentifiers();
     void createReplacesTableAndKeepsVideoIndex();
@@ -253,6 +255,31 @@ void TestDataBaseOperation::existenceIgnoresAsciiCase()
     QVERIFY(db.isTableExist("TABLE_K12_ROCK"));
     QVERIFY(!db.isTableExist("table_K13_rock"));
     db.releaseTableModels();
+}
+
+void TestDataBaseOperation::sameTableBase_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("ascii case") << "/x/K12.qsi"
+                                << "/y/k12.qsi" << true;
+    QTest::newRow("dash and underscore") << "K-12.qsi"
+                                         << "K_12.qsi" << true;
+    QTest::newRow("second dot") << "A.1.qsi"
+                                << "a.2.qsi" << true;
+    QTest::newRow("different") << "K12.qsi"
+                               << "K13.qsi" << false;
+    QTest::newRow("non-ascii case is distinct") << "Ä1.qsi"
+                                                << "ä1.qsi" << false;
+}
+
+void TestDataBaseOperation::sameTableBase()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(DataBaseOperation::isSameTableBase(a, b), same);
 }
 
 void TestDataBaseOperation::hostileBaseNamesStayIdentifiers_data()

@@ -155,6 +155,9 @@ void TestMarkRecords::deletes()
     QCOMPARE(m_db->getTableModel(2)->rowCount(), 1);
     PlainSql sql(m_fx->projectPath());
     QCOMPARE(sql.column("SELECT id FROM table_R1_rock"), QVariantList({2}));
+    // A statement that fails (here: the table is gone) is reported as a failure.
+    QVERIFY(m_db->dropDataTable(6));
+    QVERIFY(!m_db->deleteGrRockDescInfoRow(1));
     DataBaseOperation unnamed;
     QVERIFY(!unnamed.deleteRockDescInfoRow(2));
     QVERIFY(!unnamed.deleteGrRockDescInfoRow(2));

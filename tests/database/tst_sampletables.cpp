@@ -234,7 +234,7 @@ void TestSampleTables::missingTableAndMismatchedLengths()
     QList<QSharedPointer<GrDataInfo>> list;
     QVERIFY(!m_db->getGrDataInfoList(list, 0, 10));
     double lo = 7, hi = 8;
-    QVERIFY(m_db->getGrDataValueRange(lo, hi)); // missing table: outputs keep their values
+    QVERIFY(!m_db->getGrDataValueRange(lo, hi)); // missing table: a failure, outputs keep their values
     QCOMPARE(lo, 7.0);
     QCOMPARE(hi, 8.0);
     DataBaseOperation noFile;

@@ -1,0 +1,117 @@
+#include "app/appstartup.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTextCodec>
+
+#include "app/apppaths.h"
+#include "app/systemconfig.h"
+#include "app/tracemessage.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/mainwindow.h"
+
+AppStartup::AppStartup() : m_dir(QStringLiteral("/")) {}
+
+AppStartup::~AppStartup() = default;
+
+QString AppStartup::settingsFilePath()
+{
+    return AppPaths::dataRoot() + QStringLiteral("etc/") + QStringLiteral("param_config.xml");
+}
+
+QString AppStartup::logFilePath()
+{
+    return AppPaths::dataRoot() + QStringLiteral("localDataDir/") + QStringLiteral("log.txt");
+}
+
+void AppStartup::initSettings()
+{
+    // "etc/" first, so that a missing settings file is created in this very run.
+    QDir().mkpath(AppPaths::dataRoot() + QStringLiteral("etc/"));
+    SystemConfig::init(settingsFilePath());
+}
+
+bool AppStartup::installTranslation()
+{
+    SystemConfig::setLang(1);
+    bool loaded = false;
+    if (SystemConfig::getLang() == 1)
+        loaded = m_translator.load(QStringLiteral(":/language/qt_zh_CN.qm"), QString(), QString(), QString());
+    QCoreApplication::installTranslator(&m_translator);
+    return loaded;
+}
+
+void AppStartup::setLocaleCodec()
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+bool AppStartup::acquireInstanceGuard()
+{
+    return m_guard.create();
+}
+
+void AppStartup::showAlreadyRunning()
+{
+    QMessageBox::information(nullptr, QCoreApplication::translate("QObject", "警告"),
+                             QCoreApplication::translate("QObject", "已经有一个实例正在运行!"), QMessageBox::Ok);
+}
+
+void AppStartup::createDataFolders()
+{
+    const QString root = AppPaths::dataRoot();
+    for (const char *folder : {"etc/", "localDataDir/", "sDataDir/", "uDataDir/"})
+        m_dir.mkpath(root + QLatin1String(folder));
+}
+
+bool AppStartup::openLog()
+{
+    const bool open = TraceMessage::openLogFile(logFilePath());
+    qInstallMessageHandler(TraceMessage::messageHandler);
+    return open;
+}
+
+void AppStartup::initSharedState()
+{
+    MiscUtils::initRockTypeList();
+    MiscUtils::initScreenScale();
+    MiscUtils::findTrackProgram();
+}
+
+void AppStartup::installFontSubstitutions()
+{
+    // fontconfig answers these names with a Latin font; name the fonts that really hold the glyphs.
+    const QString chinese = QStringLiteral("WenQuanYi Micro Hei");
+    for (const char *family : {"Microsoft YaHei", "微软雅黑", "宋体", "SimSun"})
+        QFont::insertSubstitution(QString::fromUtf8(family), chinese);
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+void AppStartup::applyApplicationFont()
+{
+    m_font = QFont();
+    m_font.setPixelSize(MiscUtils::getScaledSize(13, false));
+    m_font.setFamily(QStringLiteral("Microsoft YaHei"));
+    m_font.setWeight(50);
+    QApplication::setFont(m_font);
+}
+
+int AppStartup::run()
+{
+    installFontSubstitutions();
+    initSettings();
+    installTranslation();
+    setLocaleCodec();
+    if (!acquireInstanceGuard()) {
+        showAlreadyRunning();
+        return 0;
+    }
+    createDataFolders();
+    openLog();
+    initSharedState();
+    applyApplicationFont();
+
+    MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

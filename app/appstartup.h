@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDir>
+#include <QFont>
+#include <QTranslator>
+
+#include "app/singleinstanceguard.h"
+
+// The program's start-up and run, once the application object exists. Members are released in the
+// reverse order of their declaration: font, folder object, guard, translator.
+class AppStartup
+{
+public:
+    AppStartup();
+    ~AppStartup();
+
+    // Runs every step from the settings to the end of the event loop. Returns 0 when another instance
+    // is running, otherwise the event loop's result.
+    int run();
+
+    // --- the steps, in the order run() takes them ---
+    // Creates "etc/" under the data root and loads (or creates) "param_config.xml" there.
+    static void initSettings();
+    // Stores Chinese in the language key and installs the framework's Chinese texts. Returns whether
+    // the translation loaded (it is installed either way).
+    bool installTranslation();
+    static void setLocaleCodec();
+    bool acquireInstanceGuard();
+    static void showAlreadyRunning();
+    void createDataFolders();
+    // Opens "localDataDir/log.txt" and sends every later message there.
+    static bool openLog();
+    static void initSharedState();
+    void applyApplicationFont();
+
+    // Chinese and Windows font names map to fonts installed on Linux.
+    static void installFontSubstitutions();
+    static QString settingsFilePath();
+    static QString logFilePath();
+
+    const QFont &applicationFont() const { return m_font; }
+
+private:
+    QTranslator m_translator;
+    SingleInstanceGuard m_guard;
+    QDir m_dir;
+    QFont m_font;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector2D>
+#include <QWidget>
+
+#include "datafiles/rockdescinfo.h"
+#include "datafiles/rockdesctempinfo.h"
+
+class ImagePlanarInfoWidget;
+class QVBoxLayout;
+class RockCZInfoWidget;
+
+// The right-hand column of the per-file view container: the unrolled-image information panel above
+// the rock-description panel. It passes the container's calls to the right panel and re-emits the
+// panels' signals unchanged.
+class ShowInfoManageWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShowInfoManageWidget(QWidget *parent = nullptr);
+    ~ShowInfoManageWidget() override;
+
+    void setSectionDepthRange(double start, double stop);
+    void setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void setPixelRange(int first, int last);
+    void clearData();
+    void setMapPolygonResult(const QString &text, const RockDescInfo &info);
+    void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
+    void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
+    void setToolType(int tool);
+    void setSelectedRockDesc(int index);
+    void clearRockDescText();
+    void appendRockDescText(const QString &text);
+    void prependRockDescText(const QString &text);
+
+signals:
+    void imageColorBoostChanged();
+    void addRockDescToDatabase(RockDescInfo info);
+    void delRockDescToDatabase(int index);
+    void exportRockDescToExcel();
+    void rockDescSelectedChanged(int index);
+    void rockDescJump(int index);
+
+private slots:
+    void onImageColorBoostChanged();
+    void onAddRockDescToDatabase(RockDescInfo info);
+    void onDelRockDescToDatabase(int index);
+    void onExportRockDescToExcel();
+    void onRockDescSelectedChanged(int index);
+    void onRockDescJump(int index);
+
+private:
+    void setupUi();
+    void connectSignals();
+
+    QVBoxLayout *pVBoxLayout = nullptr;
+    ImagePlanarInfoWidget *pImagePlanarInfoWidget = nullptr;
+    RockCZInfoWidget *pRockCZInfoWidget = nullptr;
+};

@@ -1,0 +1,205 @@
+#include <QApplication>
+#include <QDomDocument>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/appstartup.h"
+#include "app/singleinstanceguard.h"
+#include "app/systemconfig.h"
+#include "app/tracemessage.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/mainwindow.h"
+
+namespace
+{
+
+QString keyText(const QString &settingsPath, const QString &key)
+{
+    QDomDocument doc;
+    QFile file(settingsPath);
+    if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
+        return QStringLiteral("<unreadable>");
+    return doc.documentElement().firstChildElement("sysconfig").firstChildElement(key).text();
+}
+
+void setKeyText(const QString &settingsPath, const QString &key, const QString &text)
+{
+    QDomDocument doc;
+    QFile file(settingsPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(doc.setContent(&file));
+    file.close();
+    QDomElement e = doc.documentElement().firstChildElement("sysconfig").firstChildElement(key);
+    e.firstChild().toText().setData(text);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(doc.toByteArray(4));
+}
+
+} // namespace
+
+// Start-up in this process: the guard's key file goes to a private temporary folder.
+class TestAppStartup : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_tmp;
+    QtMessageHandler m_testHandler = nullptr;
+
+    void useDataRoot(const QString &root) { qputenv("ORBIS_VIEWER_DATA_ROOT", root.toUtf8()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        // Start-up installs the log handler; the test's own comes back after each test.
+        m_testHandler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(m_testHandler);
+    }
+    void cleanup()
+    {
+        qInstallMessageHandler(m_testHandler);
+        TraceMessage::closeLogFile();
+    }
+
+    void secondInstanceShowsWarningAndStops()
+    {
+        QTemporaryDir root;
+        useDataRoot(root.path());
+        SingleInstanceGuard running;
+        QVERIFY(running.create());
+
+        QString title, text;
+        int buttons = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                buttons = box->buttons().size();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        closer.start(20);
+        AppStartup startup;
+        QCOMPARE(startup.run(), 0);
+        QCOMPARE(title, QStringLiteral("警告"));
+        QCOMPARE(text, QStringLiteral("已经有一个实例正在运行!"));
+        QCOMPARE(buttons, 1);
+
+        const QString etc = root.filePath("etc/param_config.xml");
+        QVERIFY(QFile::exists(etc));
+        QCOMPARE(keyText(etc, "nLang"), QStringLiteral("1"));
+        for (const char *folder : {"localDataDir", "sDataDir", "uDataDir"})
+            QVERIFY2(!QFileInfo::exists(root.filePath(folder)), folder);
+    }
+
+    void firstStartRunsUntilWindowCloses()
+    {
+        QTemporaryDir root;
+        useDataRoot(root.path());
+        QDir().mkpath(root.filePath("etc"));
+        // A settings file that held another language: start-up brings it back to Chinese.
+        SystemConfig::init(root.filePath("etc/param_config.xml"));
+        SystemConfig::setLang(0);
+        QCOMPARE(keyText(root.filePath("etc/param_config.xml"), "nLang"), QStringLiteral("0"));
+
+        bool sawWindow = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<MainWindow *>(w) && w->isVisible()) {
+                    sawWindow = true;
+                    w->close();
+                }
+            }
+        });
+        closer.start(20);
+        AppStartup startup;
+        QCOMPARE(startup.run(), 0);
+        QVERIFY(sawWindow);
+
+        QCOMPARE(keyText(root.filePath("etc/param_config.xml"), "nLang"), QStringLiteral("1"));
+        for (const char *folder : {"etc", "localDataDir", "sDataDir", "uDataDir"})
+            QVERIFY2(QFileInfo(root.filePath(folder)).isDir(), folder);
+        QFile log(root.filePath("localDataDir/log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("screen_w, screen_h, fScreenScale ... "));
+
+        QCOMPARE(startup.applicationFont().family(), QStringLiteral("Microsoft YaHei"));
+        QCOMPARE(startup.applicationFont().pixelSize(), MiscUtils::getScaledSize(13, false));
+        QCOMPARE(startup.applicationFont().weight(), 50);
+        QCOMPARE(QApplication::font().family(), QStringLiteral("Microsoft YaHei"));
+        QCOMPARE(MiscUtils::getRockNameList().size(), 49);
+    }
+
+    void unusableDataRootStillStarts()
+    {
+        QTemporaryDir base;
+        QFile blocker(base.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        useDataRoot(base.filePath("file/root")); // below a plain file: no folder can be made
+
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<MainWindow *>(w) && w->isVisible())
+                    w->close();
+        });
+        closer.start(20);
+        AppStartup startup;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^saveXml: cannot write"));
+        QCOMPARE(startup.run(), 0);
+        QVERIFY(!QFileInfo::exists(base.filePath("file/root")));
+    }
+
+    void chineseStandardButtons()
+    {
+        QTemporaryDir root;
+        SystemConfig::init(root.filePath("param_config.xml"));
+        AppStartup startup;
+        QVERIFY(startup.installTranslation());
+        QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")),
+                 qPrintable(box.button(QMessageBox::Yes)->text()));
+        QVERIFY2(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")),
+                 qPrintable(box.button(QMessageBox::No)->text()));
+        QCOMPARE(SystemConfig::getLang(), 1);
+    }
+
+    void programFontShowsChinese_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("Microsoft YaHei") << "Microsoft YaHei"
+                                         << "WenQuanYi Micro Hei";
+        QTest::newRow("微软雅黑") << "微软雅黑"
+                                  << "WenQuanYi Micro Hei";
+        QTest::newRow("宋体") << "宋体"
+                              << "WenQuanYi Micro Hei";
+        QTest::newRow("Arial") << "Arial"
+                               << "Liberation Sans";
+    }
+    void programFontShowsChinese()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, resolved);
+        if (!QFontDatabase().families().contains(resolved))
+            QSKIP(qPrintable(resolved + " is not installed here"));
+        AppStartup::installFontSubstitutions();
+        QFont font(family);
+        font.setPixelSize(13);
+        QCOMPARE(QFontInfo(font).family(), resolved);
+        if (resolved.startsWith("WenQuanYi"))
+            QVERIFY(QFontMetrics(font).inFont(QChar(0x4E2D))); // 中
+    }
+};
+
+QTEST_MAIN(TestAppStartup)
+#include "tst_appstartup.moc"
