@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -195,6 +196,18 @@ public:
         return ok;
     }
     static RockDescSetupDlg *setupDialog(MainWindow &w) { return w.pRockDescSetupDlg; }
+    static float diameterAt(MainWindow &w, const QMap<float, float> &map, float depth)
+    {
+        return w.getHoleDiameterAtDepth(map, depth);
+    }
+    static void gapData(MainWindow &w, QVector<QVector2D> &angles, QStringList &texts, QVector<QVector2D> &depths)
+    {
+        w.collectGapData(angles, texts, depths);
+    }
+    static void attitudeData(MainWindow &w, QVector<QVector2D> &dips, QStringList &texts, QVector<QVector2D> &depths)
+    {
+        w.collectAttitudeData(dips, texts, depths);
+    }
 };
 
 namespace
@@ -262,6 +275,7 @@ private slots:
     void repairBacksUpThenRewritesOnlyTheDip();
     void repairWithoutBackupChangesNothing();
     void settingsCommand();
+    void auxiliaryMarkFunctions();
 
     // Image window.
     void scrollMovesTheWindow();
@@ -528,6 +542,48 @@ void TestMarkCommands::settingsCommand()
     QTest::qWait(30);
     QVERIFY2(none.seen().isEmpty(), qPrintable(none.report()));
     dialog->hide();
+}
+
+void TestMarkCommands::auxiliaryMarkFunctions()
+{
+    MainWindow &w = *m_window;
+    // Diameter by depth: the segment at or above the depth, else the record's diameter (96 mm).
+    const QMap<float, float> map{{10.0f, 0.1f}, {20.0f, 0.2f}};
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 5.0f), 0.096, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 10.0f), 0.1, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 15.0f), 0.1, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 25.0f), 0.2, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, {}, 25.0f), 0.096, 1e-7);
+
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    RockDescInfo gap = makeMark(1, QStringLiteral("裂隙"), 12.0, 12.02); // points 29 pixels apart
+    emit view->addRockDescToDatabase(gap);
+    RockDescInfo onePoint = makeMark(1, QStringLiteral("单点"), 13.0, 13.02);
+    onePoint.coord_pos = QStringLiteral("(5, 5); ");
+    emit view->addRockDescToDatabase(onePoint);
+    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 14.0, 14.2));
+
+    QVector<QVector2D> angles, depths;
+    QStringList texts;
+    MarkCommandsTestAccess::gapData(w, angles, texts, depths);
+    // The mark with one point gives no angle and is left out of all three lists.
+    QCOMPARE(texts, QStringList{QStringLiteral("裂隙")});
+    QCOMPARE(depths.size(), 1);
+    QCOMPARE(angles.size(), 1);
+    const double expected = std::atan2(0.02, 29 * 0.096 * M_PI / (kWidth - 6)) * 180.0 / M_PI;
+    COMPARE_NEAR(angles.first().y(), expected, 1e-4);
+    QVector<float> rowDepths;
+    QVector<QVector3D> rowAngles;
+    MarkCommandsTestAccess::database(w)->getDepthAngleValue(gap.start_pixel, gap.stop_pixel, rowDepths, rowAngles);
+    QVERIFY(!rowAngles.isEmpty());
+    QCOMPARE(angles.first().x(), rowAngles.first().z());
+
+    QVector<QVector2D> dips;
+    MarkCommandsTestAccess::attitudeData(w, dips, texts, depths);
+    QCOMPARE(texts, QStringList{QString::fromUtf8("NE135° ∠3°")});
+    COMPARE_NEAR(dips.first().x(), 135.0, 1e-4);
+    COMPARE_NEAR(dips.first().y(), 3.0, 1e-4);
+    COMPARE_NEAR(depths.first().x(), 14.0, 1e-5);
 }
 
 // ----- image window -----
