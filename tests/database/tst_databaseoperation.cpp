@@ -45,6 +45,7 @@ private slots:
     void resetTemplatesWithoutTable();
     void templateInsertRollsBackOnFailure();
     void releaseLeavesNoConnection();
+    void secondProjectInSameSession();
 };
 
 void TestDataBaseOperation::newProjectGetsSchemaAndTemplatesOnce()
@@ -511,6 +512,41 @@ void TestDataBaseOperation::releaseLeavesNoConnection()
     QVERIFY(!db.getSqlQuery());
     QVERIFY(!db.isDataBaseOpen());
     QVERIFY(!QSqlDatabase::contains(SqliteDataBaseHelper::connectionName()));
+}
+
+void TestDataBaseOperation::secondProjectInSameSession()
+{
+    // The main window keeps one service for the whole run: opening another project while the first
+    // one's models are alive must re-aim them at the new file, not crash or read the old one.
+    ProjectDbFixture fx;
+    const QString first = fx.path("first.db");
+    const QString second = fx.path("second.db");
+    DataBaseOperation db;
+    QVERIFY(db.openDataBase(first));
+    db.setCurrentHoleFile(first);
+    db.openDataTable(0, true);
+    db.openDataTable(1, true);
+    QList<QSharedPointer<RockDescTempInfo>> temps;
+    db.getRockDescTempList(temps);
+    QCOMPARE(temps.size(), 14);
+
+    QVERIFY(db.openDataBase(second));
+    QVERIFY(!db.isDataTableExist(0));
+    db.setCurrentHoleFile(second);
+    db.openDataTable(0, true);
+    db.openDataTable(1, true);
+    temps.clear();
+    db.getRockDescTempList(temps);
+    QCOMPARE(temps.size(), 14);
+
+    QVERIFY(db.openDataBase(first));
+    db.openDataTable(1, true);
+    temps.clear();
+    db.getRockDescTempList(temps);
+    QCOMPARE(temps.size(), 14);
+    db.releaseTableModels();
+    PlainSql sql(second);
+    QCOMPARE(sql.scalar("SELECT count(*) FROM table_primary_rock_desc_temp").toInt(), 14);
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseOperation)
