@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -27,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -42,10 +46,12 @@
 #include "mainwindow/companionfile.h"
 #include "mainwindow/datafileloader.h"
 #include "mainwindow/dbinfoeditdlg.h"
+#include "mainwindow/diprepairrules.h"
 #include "mainwindow/filepathrepair.h"
 #include "mainwindow/holefilereader.h"
 #include "mainwindow/holediametersetupdlg.h"
 #include "mainwindow/imagefileinfowidget.h"
+#include "mainwindow/imagewindowrules.h"
 #include "mainwindow/sectionsetupdlg.h"
 #include "mainwindow/seekdepthsetupdlg.h"
 #include "mainwindow/showdatanativewidget.h"
@@ -992,7 +998,17 @@ void MainWindow::showViewType(short type, QAction *action)
 
 void MainWindow::on_activeViewImage_triggered()
 {
-    // Not available yet: showing the unrolled image page.
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    onStartDepthDiffChanged(0.0f);
+    if (pShowDataWidget) {
+        pShowDataWidget->cylinderFaceTriggered(true);
+        pShowDataWidget->setRockInfoVisible(false);
+    }
+    updateDataFaceType(1);
+    if (m_dataFaceType == 1)
+        activeViewImage->setChecked(true);
 }
 
 void MainWindow::on_activeViewCylinder_triggered()
@@ -1023,7 +1039,12 @@ void MainWindow::on_activeViewVideo_triggered()
 
 void MainWindow::on_activeViewGrCurve_triggered()
 {
-    // Not available yet: showing the gamma curve page.
+    updateDataFaceType(7);
+    if (m_dataFaceType != 7)
+        return;
+    activeViewGrCurve->setChecked(true);
+    // The strip beside the curves starts again at the file's start; the gamma window stays where it is.
+    onGrImgStartDepthChanged(m_fFileStartDepth);
 }
 
 void MainWindow::on_activeViewDensity_triggered()
@@ -1049,17 +1070,52 @@ void MainWindow::on_activeViewGapAna_triggered()
 
 void MainWindow::on_actionViewVZoomAdd_triggered()
 {
-    // Not available yet: vertical stretch of the image.
+    m_nZoomLevel = ImageWindowRules::zoomedIn(m_nZoomLevel, m_nZoomMax);
+    applyZoomLevel();
+    if (m_nZoomLevel >= m_nZoomMax)
+        actionViewVZoomAdd->setEnabled(false);
+    actionViewVZoomSub->setEnabled(true);
 }
 
 void MainWindow::on_actionViewVZoomSub_triggered()
 {
-    // Not available yet: vertical compression of the image.
+    m_nZoomLevel = ImageWindowRules::zoomedOut(m_nZoomLevel, m_nZoomMin);
+    applyZoomLevel();
+    if (m_nZoomLevel <= m_nZoomMin)
+        actionViewVZoomSub->setEnabled(false);
+    actionViewVZoomAdd->setEnabled(true);
 }
 
 void MainWindow::on_actionViewSectionLen_triggered()
 {
-    // Not available yet: the section-length command.
+    if (!pSectionSetupDlg || pSectionSetupDlg->isVisible())
+        return;
+    FileHeader &header = *m_pFileHeader;
+    const float oldLength = header.lynxHeader.section_length;
+    pSectionSetupDlg->setParams(float(header.headerExt.dStartDepth), float(ImageWindowRules::headerStopDepth(header)),
+                                oldLength);
+    if (pSectionSetupDlg->exec() != QDialog::Accepted)
+        return;
+    const float newLength = pSectionSetupDlg->getSectionLen();
+    if (ImageWindowRules::isUnchanged(newLength, oldLength))
+        return;
+    // A length of 0, below 0, not a number or beyond the file would break the next reload: refuse it.
+    const double fileLength = ImageWindowRules::headerDepthLength(header);
+    if (!ImageWindowRules::isAcceptableLength(newLength, fileLength)) {
+        qWarning("显示段长无效，保持原值 ... %f, %f, %f", double(oldLength), double(newLength), fileLength);
+        QMessageBox::warning(this, tr("提示"), ImageWindowRules::refusalText(fileLength, oldLength), QMessageBox::Ok);
+        return;
+    }
+    qDebug("显示段长改变 ... %f, %f", double(oldLength), double(newLength));
+    header.lynxHeader.section_length = newLength;
+    header.lynxHeader.section_step = ImageWindowRules::scaledStep(newLength, oldLength);
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    if (m_dataFaceType == 7)
+        onGrImgStartDepthChanged(m_fGrImageStartDepth);
+    else
+        onStartDepthDiffChanged(0.0f);
 }
 
 void MainWindow::on_actionViewJump_triggered()
@@ -1131,13 +1187,18 @@ void MainWindow::on_activeToolGrMark_triggered()
 
 void MainWindow::onStartDepthDiffChanged(float diff)
 {
-    Q_UNUSED(diff)
-    // Not available yet: moving the loaded image window.
+    loadImageWindow(m_fImageStartDepth + diff, &m_fImageStartDepth, diff, "onStartDepthDiffChanged");
 }
 
 void MainWindow::onImageColorBoostChanged()
 {
-    // Not available yet: re-applying the contrast setting to the loaded rows.
+    if (m_imageRowBackupList.isEmpty())
+        return;
+    // Always from the rows as read, never on top of an earlier contrast.
+    restoreImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    if (pShowDataWidget)
+        pShowDataWidget->setImageData(m_imageRowList);
 }
 
 void MainWindow::onRockDescJump(int index)
@@ -1376,7 +1437,29 @@ void MainWindow::on_actionInfoProject_triggered()
 
 void MainWindow::on_actionInfoRockDesc_triggered()
 {
-    // Not available yet: the rock-description settings dialog.
+    if (!pRockDescSetupDlg || pRockDescSetupDlg->isVisible())
+        return;
+    pRockDescSetupDlg->setData(&m_pFileHeader);
+    if (pRockDescSetupDlg->exec() != QDialog::Accepted) {
+        qDebug("on_actionInfoRockDesc_triggered: 点击取消!");
+        return;
+    }
+    const int changes = pRockDescSetupDlg->getData(&m_pFileHeader);
+    if (pShowDataWidget) {
+        if (changes & 1)
+            pShowDataWidget->setAbsElevation(m_pFileHeader->headerExt.blElevationAxis != 0);
+        if (changes & 2)
+            pShowDataWidget->setChanzhMode(char(SystemConfig::getCZDescFormat()));
+        if (changes & 4)
+            pShowDataWidget->setCZDisplayMode(char(SystemConfig::getCZAngleDescFormat()));
+        if (changes & 8)
+            pShowDataWidget->updateElevationView(false);
+    }
+    // The axis and the mouth elevation live in the record; the other bits are settings, saved already.
+    if (changes & (1 | 8)) {
+        m_pFileHeader->blChanged = 1;
+        actionFileSave->setEnabled(true);
+    }
 }
 
 void MainWindow::on_actionInfoDiameter_triggered()
@@ -1419,7 +1502,28 @@ void MainWindow::on_activeToolNewRockDb_triggered()
 
 void MainWindow::on_activeToolAngleRepair_triggered()
 {
-    // Not available yet: the dip check.
+    if (m_rockDescList.isEmpty()) {
+        QMessageBox::information(nullptr, tr("提示"), tr("岩性数据为空！"), QMessageBox::Ok);
+        return;
+    }
+    if (!pRockAngleRepairDlg)
+        return;
+    QVector<int> attitudePositions;
+    QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(&attitudePositions);
+
+    const LYNXheader &header = m_pFileHeader->lynxHeader;
+    pRockAngleRepairDlg->setImageWidth(header.width - 6);
+    pRockAngleRepairDlg->setHoleDiameter(float(header.bore_diameter / 1000.0));
+    pRockAngleRepairDlg->setRockDescList(copies);
+    pRockAngleRepairDlg->setCurrentIndex(0);
+    if (pRockAngleRepairDlg->exec() == QDialog::Accepted) {
+        const QVector<int> rows = pRockAngleRepairDlg->getCheckedRows();
+        if (!rows.isEmpty())
+            applyDipRepair(copies, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
+                           pRockAngleRepairDlg->getAngleList());
+    }
+    pRockAngleRepairDlg->clearRockDescList();
+    refreshRockDescList();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1490,27 +1594,60 @@ void MainWindow::on_actionDocument_triggered()
 
 void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
 {
-    Q_UNUSED(info)
-    // Not available yet: storing a mark.
+    clearRockDescDisplays();
+    if (pDataBaseOperation)
+        pDataBaseOperation->insertRockDescInfoRow(info);
+    reloadRockDescList();
 }
 
 void MainWindow::onDelRockDescToDatabase(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: deleting a mark.
+    qDebug("onDelRockDescToDatabase: 删除数据行 ... %d, %d", int(m_rockDescList.size()), index);
+    if (pDataBaseOperation) {
+        if (index >= 0 && index < m_rockDescList.size()) {
+            pDataBaseOperation->deleteRockDescInfoRow(m_rockDescList.at(index)->id);
+        } else if (index == -1) {
+            for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList))
+                pDataBaseOperation->deleteRockDescInfoRow(mark->id);
+        }
+    }
+    refreshRockDescList();
 }
 
 void MainWindow::onMapPolygonFinished(QString strInfo, RockDescInfo info)
 {
-    Q_UNUSED(strInfo)
-    Q_UNUSED(info)
-    // Not available yet: taking a finished measurement.
+    Q_UNUSED(strInfo) // the container has shown it in the pane already
+    for (QAction *tool :
+         {activeToolHLine, activeToolGap, activeToolRockCZ, activeToolFittingCZ, activeToolRect, activeToolPolygon})
+        tool->setChecked(false);
+    if (info.desc_type != 2 || !pRockDescPreEditDlg)
+        return;
+    QStringList templates;
+    for (const QSharedPointer<RockDescTempInfo> &item : qAsConst(m_rockDescTempList)) {
+        if (item->desc_type == 2)
+            templates << item->desc_info;
+    }
+    pRockDescPreEditDlg->clearData();
+    pRockDescPreEditDlg->setData(info.rock_desc, templates);
+    if (pRockDescPreEditDlg->exec() == QDialog::Accepted && pShowDataWidget)
+        pShowDataWidget->prependRockDescText(pRockDescPreEditDlg->getDescText());
 }
 
 void MainWindow::onRockDescEditTrigged(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: editing a stored mark.
+    if (m_rockDescList.isEmpty() || index >= m_rockDescList.size() || !pRockDescEditDlg)
+        return;
+    QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(nullptr);
+    pRockDescEditDlg->setRockDescList(copies);
+    pRockDescEditDlg->setCurrentIndex(index);
+    if (pRockDescEditDlg->exec() == QDialog::Accepted) {
+        QElapsedTimer timer;
+        timer.start();
+        writeRockDescCopies(copies);
+        qDebug("岩性编辑更新数据库: 耗时 ... %dms", int(timer.elapsed()));
+    }
+    pRockDescEditDlg->clearRockDescList();
+    refreshRockDescList();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1518,14 +1655,19 @@ void MainWindow::onRockDescEditTrigged(int index)
 
 void MainWindow::onGrImgStartDepthChanged(float depth)
 {
-    Q_UNUSED(depth)
-    // Not available yet: moving the gamma page's image strip.
+    m_fGrImageStartDepth =
+        ImageWindowRules::grStripStart(depth, m_fFileStartDepth, m_pFileHeader->lynxHeader.section_length);
+    loadImageWindow(m_fGrImageStartDepth, nullptr, 0.0f, "onGrImgStartDepthChanged");
 }
 
 void MainWindow::onGrMapPolygonFinished(GrRockDescInfo info)
 {
-    Q_UNUSED(info)
-    // Not available yet: storing a gamma mark.
+    // A drawn gamma mark is stored at once.
+    clearGrRockDescDisplays();
+    if (pDataBaseOperation)
+        pDataBaseOperation->insertGrRockDescInfoRow(info);
+    reloadGrRockDescList();
+    activeToolGrMark->setChecked(false);
 }
 
 void MainWindow::onGrMapPolygonCancel()
@@ -1535,14 +1677,34 @@ void MainWindow::onGrMapPolygonCancel()
 
 void MainWindow::onGrRockDescSelectedChanged(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: editing the selected gamma mark.
+    if (m_grRockDescList.isEmpty() || index >= m_grRockDescList.size() || !pGrRockDescSelectDlg)
+        return;
+    QList<QSharedPointer<GrRockDescInfo>> copies;
+    for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
+        copies.append(QSharedPointer<GrRockDescInfo>(new GrRockDescInfo(*mark)));
+    pGrRockDescSelectDlg->setRockDescList(copies);
+    pGrRockDescSelectDlg->setCurrentIndex(index);
+    if (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
+        for (int i = 0; i < copies.size(); ++i)
+            pDataBaseOperation->grRockDescInfoChanged(i, *copies.at(i));
+    }
+    pGrRockDescSelectDlg->clearRockDescList();
+    refreshGrRockDescList();
 }
 
 void MainWindow::onGrDelRockDescFromIdx(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: deleting a gamma mark.
+    if (m_grRockDescList.isEmpty())
+        return;
+    if (pDataBaseOperation) {
+        if (index >= 0 && index < m_grRockDescList.size()) {
+            pDataBaseOperation->deleteGrRockDescInfoRow(m_grRockDescList.at(index)->id);
+        } else if (index == -1) {
+            for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
+                pDataBaseOperation->deleteGrRockDescInfoRow(mark->id);
+        }
+    }
+    refreshGrRockDescList();
 }
 
 void MainWindow::onGrWaveScaleChanged()
@@ -1553,12 +1715,44 @@ void MainWindow::onGrWaveScaleChanged()
 
 void MainWindow::onGrWaveSmooth()
 {
-    // Not available yet: smoothing the gamma curve.
+    // The smoothing flag belongs to the companion file.
+    if (loadGrWindow(0.0f)) {
+        m_pFileHeader->blChanged = 1;
+        actionFileSave->setEnabled(true);
+    }
 }
 
 void MainWindow::onGrMenuViewSectionTriggered()
 {
-    // Not available yet: the gamma page's section length.
+    if (!pSectionSetupDlg || pSectionSetupDlg->isVisible() || !pDataBaseOperation)
+        return;
+    FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const float oldLength = ext.fGrWindowLen;
+    int startMm = 0;
+    int stopMm = 0;
+    pDataBaseOperation->getGrDataDepthRange(startMm, stopMm);
+    pSectionSetupDlg->setParams(startMm / 1000.0f, stopMm / 1000.0f, oldLength);
+    if (pSectionSetupDlg->exec() != QDialog::Accepted)
+        return;
+    const float newLength = pSectionSetupDlg->getSectionLen();
+    if (ImageWindowRules::isUnchanged(newLength, oldLength))
+        return;
+    const double gammaLength = (stopMm - startMm) / 1000.0;
+    if (!ImageWindowRules::isAcceptableLength(newLength, gammaLength)) {
+        qWarning("GR曲线显示段长无效，保持原值 ... %f, %f, %f", double(oldLength), double(newLength), gammaLength);
+        QMessageBox::warning(this, tr("提示"), ImageWindowRules::refusalText(gammaLength, oldLength), QMessageBox::Ok);
+        return;
+    }
+    qDebug("GR曲线显示段长改变 ... %f, %f", double(oldLength), double(newLength));
+    ext.fGrWindowLen = newLength;
+    ext.fGrDepthStep = ImageWindowRules::scaledStep(newLength, oldLength, ImageWindowRules::kBaseGrDepthStep);
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fGrImageStartDepth = m_fGrStartDepth = m_fFileStartDepth;
+    if (pShowDataWidget)
+        pShowDataWidget->setGrDepthRange(startMm, stopMm);
+    onGrImgStartDepthChanged(m_fGrImageStartDepth);
+    onGrStartDepthDiffChanged(0.0f);
 }
 
 void MainWindow::onGrExportToTxt()
@@ -1574,8 +1768,7 @@ void MainWindow::onGrExportToTxt()
 
 void MainWindow::onGrStartDepthDiffChanged(float diff)
 {
-    Q_UNUSED(diff)
-    // Not available yet: moving the gamma curve window.
+    loadGrWindow(diff);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1893,4 +2086,270 @@ bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, 
     qDebug("move_dir, deep, fPulse, fStartDepth ... %d, %d, %f, %f", lynx.move_dir, encoder, double(pulseStep),
            double(depth));
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Mark, gamma and image-window commands: helpers
+
+int MainWindow::loadImageWindow(float start, float *startToMove, float diff, const char *who)
+{
+    m_imageRowList.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearImageData();
+    if (!pDataBaseOperation)
+        return -1;
+
+    FileOperation file;
+    QScopedPointer<FileHeader> scratch(new FileHeader());
+    file.openFile(m_strDataFilePath, 0, 0, scratch.data());
+
+    const float stop = start + m_pFileHeader->lynxHeader.section_length;
+    int firstRow = 0;
+    int lastRow = 0;
+    pDataBaseOperation->getpixelDepthRangeSql(start, stop, firstRow, lastRow);
+    if (firstRow == 0 && lastRow == 0) {
+        qDebug("没有图像数据!");
+        // A scroll into a stretch without rows still moves the window.
+        if (startToMove)
+            *startToMove += diff;
+        return 0;
+    }
+
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    pDataBaseOperation->getDepthAngleValue(firstRow, lastRow, depths, angles);
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const bool read = file.readImageRows(m_imageRowList, firstRow, lastRow,
+                                         ext.dStartAzimuth + ext.dMagneticDeclination, depths, angles);
+    if (!read || m_imageRowList.isEmpty()) {
+        qWarning("%s: 读取图像数据失败 ... %s, %d, %d, %d", who, qUtf8Printable(m_strDataFilePath), firstRow, lastRow,
+                 int(m_imageRowList.size()));
+        m_imageRowList.clear();
+        return -1;
+    }
+
+    backupImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    if (startToMove)
+        *startToMove += diff;
+    if (pShowDataWidget) {
+        pShowDataWidget->setPixelRange(firstRow, lastRow);
+        pShowDataWidget->setImageData(m_imageRowList);
+    }
+    const int rowCount = m_imageRowList.size();
+    const int pointCount = m_trackPointList.size();
+    qDebug("%s: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", who, rowCount,
+           rowCount * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, pointCount,
+           pointCount * 40.0 / 1048576.0);
+    return 1;
+}
+
+void MainWindow::restoreImageRows()
+{
+    m_imageRowList.clear();
+    for (const QSharedPointer<ImageRowInfo> &row : qAsConst(m_imageRowBackupList))
+        m_imageRowList.append(QSharedPointer<ImageRowInfo>(new ImageRowInfo(*row)));
+}
+
+void MainWindow::applyZoomLevel()
+{
+    const ImageWindowRules::Window window = ImageWindowRules::zoomWindow(m_nZoomLevel);
+    m_pFileHeader->lynxHeader.section_length = window.length;
+    m_pFileHeader->lynxHeader.section_step = window.step;
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    onStartDepthDiffChanged(0.0f);
+}
+
+bool MainWindow::loadGrWindow(float diff)
+{
+    m_grDataList.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearGrData();
+    if (pPrinterOperation)
+        pPrinterOperation->clearGrData();
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const float start = m_fGrStartDepth + diff;
+    if (!pDataBaseOperation || !pDataBaseOperation->getGrDataInfoList(m_grDataList, start, start + ext.fGrWindowLen)) {
+        qDebug("读出数据失败，直接返回！");
+        return false;
+    }
+    if (ext.blGrSmooth)
+        MiscUtils::smoothGrData(m_grDataList, 5);
+    m_fGrStartDepth += diff;
+    if (pShowDataWidget)
+        pShowDataWidget->setGrData(m_grDataList);
+    if (pPrinterOperation)
+        pPrinterOperation->setGrData(m_grDataList);
+    return true;
+}
+
+void MainWindow::clearRockDescDisplays()
+{
+    if (m_rockDescList.isEmpty())
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->clearRockDescDisplays();
+    m_rockDescList.clear();
+}
+
+void MainWindow::reloadRockDescList()
+{
+    m_rockDescList.clear();
+    if (pDataBaseOperation)
+        pDataBaseOperation->getRockDescInfoList(m_rockDescList);
+    if (pShowDataWidget)
+        pShowDataWidget->setRockDescInfoList(m_rockDescList);
+    if (pPrinterOperation)
+        pPrinterOperation->setRockDescList(m_rockDescList);
+}
+
+void MainWindow::refreshRockDescList()
+{
+    clearRockDescDisplays();
+    reloadRockDescList();
+}
+
+void MainWindow::clearGrRockDescDisplays()
+{
+    if (m_grRockDescList.isEmpty())
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->clearGrRockDescList();
+    m_grRockDescList.clear();
+}
+
+void MainWindow::reloadGrRockDescList()
+{
+    m_grRockDescList.clear();
+    if (pDataBaseOperation)
+        pDataBaseOperation->getGrRockDescInfoList(m_grRockDescList);
+    if (pShowDataWidget)
+        pShowDataWidget->setGrRockDescList(m_grRockDescList);
+    if (pPrinterOperation)
+        pPrinterOperation->setGrRockDescList(m_grRockDescList);
+}
+
+void MainWindow::refreshGrRockDescList()
+{
+    clearGrRockDescDisplays();
+    reloadGrRockDescList();
+}
+
+QList<QSharedPointer<RockDescInfo>> MainWindow::copyRockDescList(QVector<int> *attitudePositions) const
+{
+    QList<QSharedPointer<RockDescInfo>> copies;
+    for (int i = 0; i < m_rockDescList.size(); ++i) {
+        const RockDescInfo &mark = *m_rockDescList.at(i);
+        copies.append(QSharedPointer<RockDescInfo>(new RockDescInfo(mark)));
+        if (attitudePositions && mark.desc_type == 2)
+            attitudePositions->append(i);
+    }
+    return copies;
+}
+
+void MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies)
+{
+    if (!pDataBaseOperation)
+        return;
+    for (int i = 0; i < copies.size(); ++i)
+        pDataBaseOperation->rockDescInfoChanged(i, *copies.at(i));
+}
+
+bool MainWindow::applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
+                                const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs)
+{
+    // No mark is rewritten without a backup to go back to; a backup of an earlier repair is kept.
+    const QString backup = DipRepairRules::backupPath(m_strDataBasePath, m_strDataFilePath);
+    if (DipRepairRules::backupDatabase(m_strDataBasePath, backup) == DipRepairRules::BackupFailed) {
+        QMessageBox::warning(this, tr("提示"),
+                             tr("数据库备份失败，岩性倾角未修改！\n%1").arg(QDir::toNativeSeparators(backup)),
+                             QMessageBox::Ok);
+        return false;
+    }
+    DipRepairRules::applyCorrections(copies, attitudePositions, checkedRows, decimals, pairs);
+    QElapsedTimer timer;
+    timer.start();
+    writeRockDescCopies(copies);
+    qDebug("岩性倾角更改更新数据库: 耗时 ... %dms", int(timer.elapsed()));
+    return true;
+}
+
+float MainWindow::getHoleDiameterAtDepth(const QMap<float, float> &diameters, float depth) const
+{
+    for (auto it = diameters.constEnd(); it != diameters.constBegin();) {
+        --it;
+        if (it.key() <= depth)
+            return it.value();
+    }
+    return m_pFileHeader->headerExt.nHoleDiameter / 1000.0f;
+}
+
+void MainWindow::collectAttitudeData(QVector<QVector2D> &dips, QStringList &descriptions,
+                                     QVector<QVector2D> &depths) const
+{
+    dips.clear();
+    descriptions.clear();
+    depths.clear();
+    for (const QSharedPointer<RockDescInfo> &mark : m_rockDescList) {
+        if (mark->desc_type != 2)
+            continue;
+        descriptions.append(mark->rock_desc);
+        depths.append(QVector2D(float(mark->start_depth), float(mark->stop_depth)));
+        dips.append(MiscUtils::parseOccurrenceText(mark->rock_desc));
+    }
+}
+
+void MainWindow::collectGapData(QVector<QVector2D> &angles, QStringList &descriptions, QVector<QVector2D> &depths)
+{
+    angles.clear();
+    descriptions.clear();
+    depths.clear();
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    QMap<float, float> diameters;
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i) {
+        if (ext.fSegDepth[i] > -100.0f && ext.fSegDiameter[i] > 0.0f)
+            diameters.insert(ext.fSegDepth[i], ext.fSegDiameter[i]);
+    }
+    const int imageWidth = m_pFileHeader->lynxHeader.width - 6;
+    for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList)) {
+        if (mark->desc_type != 1)
+            continue;
+        // A gap width is measured between two points; a mark without them gives no angle and is left out,
+        // so that the three containers stay parallel.
+        const QVector<QPoint> points = MiscUtils::parseCoordPos(mark->coord_pos);
+        if (points.size() < 2 || imageWidth <= 0)
+            continue;
+        descriptions.append(mark->rock_desc);
+        depths.append(QVector2D(float(mark->start_depth), float(mark->stop_depth)));
+        QVector<float> rowDepths;
+        QVector<QVector3D> rowAngles;
+        if (pDataBaseOperation)
+            pDataBaseOperation->getDepthAngleValue(mark->start_pixel, mark->stop_pixel, rowDepths, rowAngles);
+        const double diameter = getHoleDiameterAtDepth(diameters, float(mark->start_depth));
+        const double dx = std::abs(points.at(0).x() - points.at(1).x());
+        const double angle =
+            std::atan((mark->stop_depth - mark->start_depth) / (dx * diameter * M_PI / imageWidth)) * 57.29577951308232;
+        const float heading = rowAngles.isEmpty() ? -100.0f : rowAngles.first().z();
+        angles.append(QVector2D(heading, float(angle)));
+    }
+}
+
+void MainWindow::copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double start, double stop) const
+{
+    out.clear();
+    if (m_grDataList.isEmpty())
+        return;
+    const int startMm = int(start * 1000.0);
+    const int stopMm = int(stop * 1000.0);
+    const int firstMm = int(m_grDataList.first()->depth * 1000.0);
+    const int lastMm = int(m_grDataList.last()->depth * 1000.0);
+    if (stopMm < firstMm || startMm > lastMm)
+        return;
+    const int from = std::max(startMm, firstMm);
+    const int to = std::min(stopMm, lastMm);
+    qDebug("start_pixel, stop_pixel ... %d, %d\r\n", from, to);
+    for (int i = std::max(from, 0); i <= to && i < m_grDataList.size(); ++i)
+        out.append(QSharedPointer<GrDataInfo>(new GrDataInfo(*m_grDataList.at(i))));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QMainWindow>
 #include <QSharedPointer>
 #include <QString>
@@ -415,4 +416,34 @@ private:
     void enterClosedState();
     // Closes the open data file, with the save question, before another project is opened or created.
     void closeFileForProjectChange();
+
+private:
+    // --- Mark, gamma and image-window commands: helpers ---
+    friend class MarkCommandsTestAccess; // tests run the dip repair with chosen corrections
+    // Reads the rows from start to start + window length into the views. Returns 1 when rows were
+    // shown, 0 when the range holds no rows, -1 when the read failed. *startToMove (when given) moves by
+    // diff on 1 and 0, not on -1.
+    int loadImageWindow(float start, float *startToMove, float diff, const char *who);
+    void restoreImageRows();
+    void applyZoomLevel();
+    // Reads the gamma window moved by diff; false (window unmoved, curves empty) when the read failed.
+    bool loadGrWindow(float diff);
+    // The mark list refresh: clearing the displays, then reading the list back and handing it down.
+    void clearRockDescDisplays();
+    void reloadRockDescList();
+    void refreshRockDescList();
+    void clearGrRockDescDisplays();
+    void reloadGrRockDescList();
+    void refreshGrRockDescList();
+    // Deep copies of the marks for the edit dialogs; the attitude marks' positions when asked for.
+    QList<QSharedPointer<RockDescInfo>> copyRockDescList(QVector<int> *attitudePositions) const;
+    void writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies);
+    // Backs the project up, then writes the corrected dips. False, with nothing written, when no backup
+    // could be made.
+    bool applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
+                        const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs);
+    float getHoleDiameterAtDepth(const QMap<float, float> &diameters, float depth) const;
+    void collectAttitudeData(QVector<QVector2D> &dips, QStringList &descriptions, QVector<QVector2D> &depths) const;
+    void collectGapData(QVector<QVector2D> &angles, QStringList &descriptions, QVector<QVector2D> &depths);
+    void copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double start, double stop) const;
 };

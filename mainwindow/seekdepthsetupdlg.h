@@ -2,27 +2,50 @@
 
 #include <QDialog>
 
-// The depth-jump dialog: start and end depth of the file shown read-only, the target depth editable.
-// Only the values are kept for now; its form comes with the image window commands.
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpacerItem;
+class QVBoxLayout;
+
+// Asks for a depth to jump to on the image page, showing the file's depth range.
 class SeekDepthSetupDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit SeekDepthSetupDlg(QWidget *parent = nullptr) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("SeekDepthSetupDlg"));
-    }
+    explicit SeekDepthSetupDlg(QWidget *parent = nullptr);
+    ~SeekDepthSetupDlg() override;
 
-    void setParams(float startDepth, float stopDepth, float seekDepth)
-    {
-        m_fStartDepth = startDepth;
-        m_fStopDepth = stopDepth;
-        m_fSeekDepth = seekDepth;
-    }
-    float getSeekDepth() const { return m_fSeekDepth; }
+    // Shows the three values in fixed notation with two decimals.
+    void setParams(float startDepth, float stopDepth, float seekDepth);
+    // The typed depth; 0 when the text is not a number.
+    float getSeekDepth() const;
+
+    // Kept with the form: an empty hook, building the form, and wiring the buttons by name only.
+    void initialize();
+    void setupUi();
+    void connectSlots();
+
+private slots:
+    void on_btnConfirm_clicked();
+    void on_btnCancel_clicked();
 
 private:
-    float m_fStartDepth = 0.0f;
-    float m_fStopDepth = 0.0f;
-    float m_fSeekDepth = 0.0f;
+    QVBoxLayout *verticalLayout = nullptr;
+    QGridLayout *gridLayout = nullptr;
+    QLabel *labelStartDepth = nullptr;
+    QLineEdit *lEditStartDepth = nullptr;
+    QLabel *labelStartDepthUnit = nullptr;
+    QLabel *labelStopDepth = nullptr;
+    QLineEdit *lEditStopDepth = nullptr;
+    QLabel *labelStopDepthUnit = nullptr;
+    QLabel *labelSeekDepth = nullptr;
+    QLineEdit *lEditSeekDepth = nullptr;
+    QLabel *labelSeekDepthUnit = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QSpacerItem *horizontalSpacer = nullptr;
+    QPushButton *btnConfirm = nullptr;
+    QPushButton *btnCancel = nullptr;
 };
