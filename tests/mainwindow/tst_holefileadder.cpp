@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
 #include "mainwindow/holefileadder.h"
 #include "mainwindow/holefilereader.h"
 #include "support/probefilewriter.h"
