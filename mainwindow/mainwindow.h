@@ -1,38 +1,390 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QSharedPointer>
+#include <QString>
 #include <QStringList>
+#include <QVector>
+#include <QVector2D>
+#include <QVector3D>
+
+#include "datafiles/fileheader.h"
+#include "datafiles/grdatainfo.h"
+#include "datafiles/grrockdescinfo.h"
+#include "datafiles/imagerowinfo.h"
+#include "datafiles/rockdescinfo.h"
+#include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
 
 class QAction;
+class QCloseEvent;
+class QMenu;
+class QShowEvent;
 class QStackedWidget;
+class QStatusBar;
+class QToolBar;
+class QVBoxLayout;
 
-// The application window.
+class DataBaseOperation;
+class DbInfoEditDlg;
+class FileProcess;
+class GrRockDescSelectDlg;
+class HoleDiameterSetupDlg;
+class ImageFileInfoWidget;
+class PrinterOperation;
+class ProgressDialog;
+class RockAngleRepairDlg;
+class RockDescEditDlg;
+class RockDescPreEditDlg;
+class RockDescSetupDlg;
+class SectionSetupDlg;
+class SeekDepthSetupDlg;
+class ShowAboutDialog;
+class ShowDataNativeWidget;
+class ShowDataWidget;
+class ShowSplitWidget;
+class StatusWidget;
+class TrackParamsSetupDlg;
+
+// The program's only top-level window. It owns every long-lived service, view and dialog and the
+// shared file-information record of the open data file, and turns menu and tool-bar commands into
+// calls on them. Commands are grouped below by family; each family lives in its own part of the
+// source file.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
+    friend class MainWindowTestAccess; // tests set up document state without opening real files
+
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Opens the project database named by the start-up argument: a "db" file itself, or the first
-    // "*.db" beside a "qsi" file. Returns whether a database was opened.
+    // Opens the project named on the command line: a "db" file itself, or the first "*.db" beside a
+    // "qsi" file. Anything else opens nothing. Returns whether a project was opened.
     bool openStartupFile(const QString &path);
-    // The database that openStartupFile would open for path; empty when there is none.
+    // The project database that openStartupFile would open for path; empty when there is none.
     static QString startupDatabaseFor(const QString &path);
 
+    // The user manual beside the executable.
+    static QString userManualPath();
+
+    // View types: 0 none, 1 unrolled image, 2 trajectory, 3 video, 4 fracture density,
+    // 5 fracture distribution, 6 fracture analysis, 7 gamma curve.
+    void updateDataFaceType(short type);
+    short getDataFaceType() const { return m_dataFaceType; }
+    // Measuring tools: 0 none, 1 gap width, 2 attitude, 3 rectangle, 4 polygon, 5 horizontal line,
+    // 6 fitted attitude.
+    void setMeasureTool(int tool);
+    // Switches the document-dependent actions together (true: no data file is open).
+    void setActionsEnabled(bool noDocument);
+    void setCurrentPage(int index);
+    // Tool buttons show their text under the icon on wide screens only.
+    static Qt::ToolButtonStyle toolButtonStyleForWidth(int width);
+
+    void setSaveEnabled(bool enabled);
+    bool isFileHeaderChanged() const;
+    bool isFileOpened() const { return m_blFileOpened; }
+
+    // The save question for unsaved per-file settings; true lets the window close.
+    bool systemShutdown();
+    // Writes the record's image header and extension block over the companion file.
+    bool saveQsxFile();
+    // The companion file of the open data file; empty when none is open.
+    QString qsxFilePath() const;
+
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
-    void on_actionExit_triggered();
+    // Project database commands.
+    void on_actionFileNew_triggered();
+    void on_actionFileOpen_triggered();
+
+    // Data-file commands.
+    void on_actionFileAdd_triggered();
+    void on_actionFileSub_triggered();
+    void on_actionFileSave_triggered();
+    void on_actionFileDirOpen_triggered();
+    void onSelectedFile(int row);
+
+    // Rock-description templates.
+    void on_activeFileRockDescDn_triggered();
+    void on_activeFileRockDescUp_triggered();
+
+    // Printing, reports and exports.
+    void on_actionFilePrintSetup_triggered();
+    void on_actionFilePrintPreview_triggered();
+    void on_actionFilePrint_triggered();
+    void on_actionFileExportToImage_triggered();
+    void on_actionFileExportToWord_triggered();
+    void on_actionFileExportToExcel_triggered();
+    void onExportRockDescToExcel();
+    void onExportPolarRoseImage();
+    void onCustomRockExportOk();
+    void onImageExport3DCylinder();
+    void onFileHeaderParamsChanged();
+
+    // Exit.
+    void on_actionFileExit_triggered();
+
+    // Project and file information dialogs.
+    void on_actionInfoProject_triggered();
+    void on_actionInfoRockDesc_triggered();
+    void on_actionInfoDiameter_triggered();
+    void on_actionTrackInfoSetup_triggered();
+
+    // View commands.
+    void on_activeViewImage_triggered();
+    void on_activeViewCylinder_triggered();
+    void on_activeViewRockInfo_triggered();
+    void on_activeViewTrack_triggered();
+    void on_activeViewVideo_triggered();
+    void on_activeViewGrCurve_triggered();
+    void on_activeViewDensity_triggered();
+    void on_activeViewGap_triggered();
+    void on_activeViewGapAna_triggered();
+    void on_actionViewVZoomAdd_triggered();
+    void on_actionViewVZoomSub_triggered();
+    void on_actionViewSectionLen_triggered();
+    void on_actionViewJump_triggered();
+
+    // Image window.
+    void onStartDepthDiffChanged(float diff);
+    void onImageColorBoostChanged();
+    void onRockDescJump(int index);
+
+    // Measuring tools.
+    void on_activeToolHLine_triggered();
+    void on_activeToolGap_triggered();
+    void on_activeToolRockCZ_triggered();
+    void on_activeToolFittingCZ_triggered();
+    void on_activeToolRect_triggered();
+    void on_activeToolPolygon_triggered();
+    void on_activeToolGrMark_triggered();
+
+    // Imports and the dip check.
+    void on_activeToolCustomRock_triggered();
+    void on_activeToolOldRockExcel_triggered();
+    void on_activeToolCurrRockExcel_triggered();
+    void on_activeToolOldRockDb_triggered();
+    void on_activeToolNewRockDb_triggered();
+    void on_activeToolAngleRepair_triggered();
+
+    // Data-file tools.
+    void on_activeToolTrackData_triggered();
+    void on_activeToolConvert_triggered();
+    void on_activeToolMerge_triggered();
+    void on_activeToolSplit_triggered();
+    void on_activeToolRepair_triggered();
+
+    // Help.
+    void on_actionAbout_triggered();
+    void on_actionDocument_triggered();
+
+    // Marks on the unrolled image.
+    void onAddRockDescToDatabase(RockDescInfo info);
+    void onDelRockDescToDatabase(int index);
+    void onMapPolygonFinished(QString strInfo, RockDescInfo info);
+    void onRockDescEditTrigged(int index);
+
+    // Gamma log.
+    void onGrImgStartDepthChanged(float depth);
+    void onGrMapPolygonFinished(GrRockDescInfo info);
+    void onGrMapPolygonCancel();
+    void onGrRockDescSelectedChanged(int index);
+    void onGrDelRockDescFromIdx(int index);
+    void onGrWaveScaleChanged();
+    void onGrWaveSmooth();
+    void onGrMenuViewSectionTriggered();
+    void onGrExportToTxt();
+    void onGrStartDepthDiffChanged(float diff);
+
+    // Status-bar fields.
+    void onShowStatusFileInfoMessage(QString strMsg);
+    void onShowStatusWaveInfoMessage(QString strMsg);
+    void onShowStatusDBInfoMessage(QString strMsg);
 
 private:
+    // Construction.
+    void init();
+    void createObjects();
     void setupUi();
-    bool confirmExit();
+    void setupWindowTitle();
+    void setWindowGeometry();
+    void createMenus();
+    void createFileMenu();
+    void createInfoMenu();
+    void createViewMenu();
+    void createToolMenu();
+    void createHelpMenu();
+    void createToolBar();
+    void createStatusBar();
+    void createCentralWidget();
+    void connectSignals();
 
-    QStringList m_arguments;
-    QStackedWidget *m_stackedWidget = nullptr;
-    QAction *m_actionExit = nullptr;
-    bool m_closeRequestedByProgram = false;
+    // Shutdown.
+    bool confirmProgramExit();
+    void releaseForClose();
+
+    // Project database.
+    bool openDatabase(const QString &path);
+    void updateFileTable();
+    void updateRockTemplateList();
+
+    // View switching.
+    void showViewType(short type, QAction *action);
+
+    // Menus and actions.
+    QMenu *menuFile = nullptr;
+    QMenu *menuInfo = nullptr;
+    QMenu *menuView = nullptr;
+    QMenu *menuTool = nullptr;
+    QMenu *menuHelp = nullptr;
+
+    QAction *actionFileNew = nullptr;
+    QAction *actionFileOpen = nullptr;
+    QAction *actionFileAdd = nullptr;
+    QAction *actionFileSub = nullptr;
+    QAction *activeFileRockDescDn = nullptr;
+    QAction *activeFileRockDescUp = nullptr;
+    QAction *actionFileSave = nullptr;
+    QAction *actionFilePrintSetup = nullptr;
+    QAction *actionFilePrintPreview = nullptr;
+    QAction *actionFilePrint = nullptr;
+    QAction *actionFileExportToImage = nullptr;
+    QAction *actionFileExportToWord = nullptr;
+    QAction *actionFileExportToExcel = nullptr;
+    QAction *actionFileExit = nullptr;
+
+    QAction *actionInfoProject = nullptr;
+    QAction *actionInfoRockDesc = nullptr;
+    QAction *actionInfoDiameter = nullptr;
+    QAction *actionTrackInfoSetup = nullptr;
+
+    QAction *activeViewImage = nullptr;
+    QAction *activeViewCylinder = nullptr;
+    QAction *activeViewRockInfo = nullptr;
+    QAction *activeViewTrack = nullptr;
+    QAction *activeViewVideo = nullptr;
+    QAction *activeViewGrCurve = nullptr;
+    QAction *activeViewDensity = nullptr;
+    QAction *activeViewGap = nullptr;
+    QAction *activeViewGapAna = nullptr;
+    QAction *actionViewVZoomAdd = nullptr;
+    QAction *actionViewVZoomSub = nullptr;
+    QAction *actionViewSectionLen = nullptr;
+    QAction *actionViewJump = nullptr;
+
+    QAction *activeToolHLine = nullptr;
+    QAction *activeToolGap = nullptr;
+    QAction *activeToolRockCZ = nullptr;
+    QAction *activeToolFittingCZ = nullptr;
+    QAction *activeToolRect = nullptr;
+    QAction *activeToolPolygon = nullptr;
+    QAction *activeToolGrMark = nullptr;
+    QAction *activeToolImageEdit = nullptr;
+    QAction *activeToolTrackData = nullptr;
+    QAction *activeToolCustomRock = nullptr;
+    QAction *activeToolOldRockExcel = nullptr;
+    QAction *activeToolCurrRockExcel = nullptr;
+    QAction *activeToolOldRockDb = nullptr;
+    QAction *activeToolNewRockDb = nullptr;
+    QAction *activeToolAngleRepair = nullptr;
+    QAction *activeToolConvert = nullptr;
+    QAction *activeToolMerge = nullptr;
+    QAction *activeToolSplit = nullptr;
+    QAction *activeToolRepair = nullptr;
+
+    QAction *actionAbout = nullptr;
+    QAction *actionDocument = nullptr;
+
+    // Bars.
+    QToolBar *pToolBar = nullptr;
+    QStatusBar *pStatusBar = nullptr;
+
+    // Central area: a stack of four pages (0 empty, 1 view container, 2 trial cylinder, 3 stitching).
+    QWidget *pCentralWidget = nullptr;
+    QWidget *pEmptyWidget = nullptr;
+    QVBoxLayout *pVBoxLayout = nullptr;
+    QStackedWidget *pStackedWidget = nullptr;
+
+    // Tool-bar entries shown or hidden with the open file's gamma data.
+    QAction *pGrCurveToolAction = nullptr;
+    QAction *pGrMarkToolAction = nullptr;
+
+    // Pages.
+    ShowDataWidget *pShowDataWidget = nullptr;
+    ShowDataNativeWidget *pShowDataNativeWidget = nullptr;
+    ShowSplitWidget *pShowSplitWidget = nullptr;
+
+    // Status fields.
+    StatusWidget *pStatusFileWidget = nullptr;
+    StatusWidget *pStatusWaveWidget = nullptr;
+    StatusWidget *pStatusDbWidget = nullptr;
+
+    // Services and dialogs, created once and reused.
+    DataBaseOperation *pDataBaseOperation = nullptr;
+    ImageFileInfoWidget *pImageFileInfoWidget = nullptr;
+    RockDescSetupDlg *pRockDescSetupDlg = nullptr;
+    HoleDiameterSetupDlg *pHoleDiameterSetupDlg = nullptr;
+    TrackParamsSetupDlg *pTrackParamsSetupDlg = nullptr;
+    ShowAboutDialog *pShowAboutDialog = nullptr;
+    SectionSetupDlg *pSectionSetupDlg = nullptr;
+    SeekDepthSetupDlg *pSeekDepthSetupDlg = nullptr;
+    DbInfoEditDlg *pDbInfoEditDlg = nullptr;
+    ProgressDialog *pProgressDialog = nullptr;
+    PrinterOperation *pPrinterOperation = nullptr;
+    FileProcess *pFileProcess = nullptr;
+    GrRockDescSelectDlg *pGrRockDescSelectDlg = nullptr;
+    RockDescEditDlg *pRockDescEditDlg = nullptr;
+    RockAngleRepairDlg *pRockAngleRepairDlg = nullptr;
+    RockDescPreEditDlg *pRockDescPreEditDlg = nullptr;
+
+    // Project.
+    QString m_strDataBasePath;
+
+    // Document.
+    QString m_strDataFilePath;
+    bool m_blFileOpened = false;
+
+    // Rows of the displayed window (with an untouched copy) and the trajectory stations.
+    QList<QSharedPointer<ImageRowInfo>> m_imageRowList;
+    QList<QSharedPointer<ImageRowInfo>> m_imageRowBackupList;
+    QList<QSharedPointer<TrackPointInfo>> m_trackPointList;
+
+    // The open file's settings record, shared with every view and the print service.
+    QSharedPointer<FileHeader> m_pFileHeader;
+
+    // Marks and gamma data.
+    QList<QSharedPointer<RockDescInfo>> m_rockDescList;
+    QList<QSharedPointer<RockDescInfo>> m_customRockDescList;
+    QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
+    QList<QSharedPointer<GrDataInfo>> m_grDataList;
+    QList<QSharedPointer<GrRockDescInfo>> m_grRockDescList;
+
+    // Depths (m).
+    bool m_blGrDataExist = false;
+    float m_fFileStartDepth = 0.0f;
+    float m_fImageStartDepth = 0.0f;
+    float m_fGrImageStartDepth = 0.0f;
+    float m_fGrStartDepth = 0.0f;
+
+    // Vertical zoom.
+    int m_nZoomLevel = 0;
+    int m_nZoomMax = 2;
+    int m_nZoomMin = -2;
+
+    // Current view type.
+    short m_dataFaceType = 0;
+
+    // Trajectory corrections: values before the parameter dialog ran.
+    QVector<double> m_oldMagneticList;
+    QVector<double> m_oldHeadingAmendList;
+    QVector<double> m_oldPitchAmendList;
+
+    // Command line.
+    QStringList m_strListArguments;
+    bool m_blFirstShow = true;
 };

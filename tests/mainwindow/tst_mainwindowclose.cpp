@@ -1,78 +1,232 @@
+// The exit command (Esc) and the window system's close: the questions they ask, what they write to the
+// companion file, whether the window stays open and whether the project database is still open.
 #include <QAction>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
-#include "app/systemconfig.h"
+#include <cstring>
+
+#include "database/databaseoperation.h"
 #include "mainwindow/mainwindow.h"
+#include "app/systemconfig.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/modalhelper.h"
+#include "support/windowsystemclose.h"
+
+namespace
+{
+
+const char *const kEscText = "您可能误碰到ESC按键，确认退出程序么？";
+const char *const kSaveText = "保存更改到";
+const char *const kSaveFailedText = "保存文件失败";
+const int kQsxSize = 10752;
+const char kFill = char(0xAB);
+
+} // namespace
 
 class TestMainWindowClose : public QObject
 {
     Q_OBJECT
-private:
-    QTemporaryDir m_root;
-
-    // Answers the exit question with the button of that text; returns the question's text.
-    QString answerExitQuestion(MainWindow &window, const QString &answer)
-    {
-        QString question;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            question = box->windowTitle() + "|" + box->text();
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == answer)
-                    b->click();
-        });
-        window.findChild<QAction *>("actionExit")->trigger();
-        return question;
-    }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("ORBIS_VIEWER_DATA_ROOT", m_root.path().toUtf8());
-        SystemConfig::init(m_root.filePath("param_config.xml"));
-    }
+    void initTestCase();
+    void init();
+    void cleanup();
 
-    void escapeAsksFirst()
-    {
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.findChild<QAction *>("actionExit")->shortcut(), QKeySequence(Qt::Key_Escape));
+    void closeSequences_data();
+    void closeSequences();
 
-        QCOMPARE(answerExitQuestion(window, "否"), QStringLiteral("提示|您可能误碰到ESC按键，确认退出程序么？"));
-        QVERIFY(window.isVisible());
-        answerExitQuestion(window, "是");
-        QVERIFY(!window.isVisible());
+    void escapeKeyRunsTheExitCommand();
 
-        // A close from the window system asks nothing.
-        window.show();
-        QVERIFY(window.close());
-    }
+private:
+    // A main window shown with a project database open, optionally with a data file open whose
+    // settings may carry an unsaved change; the companion file is filled with a known byte.
+    MainWindow *makeWindow(bool fileOpen, bool changed, bool qsxPresent);
+    bool qsxWritten() const;
 
-    void startupDatabase()
-    {
-        QTemporaryDir dir;
-        for (const char *name : {"hole.qsi", "b.db", "a.db", "notes.txt"}) {
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("b.db")), dir.filePath("b.db"));
-        QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("hole.qsi")), dir.filePath("a.db"));
-        QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("notes.txt")).isEmpty());
-        QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("missing.db")).isEmpty());
-
-        QTemporaryDir noDb;
-        QFile f(noDb.filePath("x.qsi"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(MainWindow::startupDatabaseFor(noDb.filePath("x.qsi")).isEmpty());
-    }
+    QTemporaryDir *m_dir = nullptr;
+    MainWindow *m_window = nullptr;
+    QString m_qsiPath;
+    QString m_qsxPath;
 };
+
+void TestMainWindowClose::initTestCase()
+{
+    qApp->setQuitOnLastWindowClosed(false);
+}
+
+void TestMainWindowClose::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir->path().toUtf8());
+    m_qsiPath = m_dir->filePath(QStringLiteral("ZK-01.qsi"));
+    m_qsxPath = m_dir->filePath(QStringLiteral("ZK-01.qsx"));
+    SystemConfig::init(m_dir->filePath(QStringLiteral("param_config.xml")));
+}
+
+void TestMainWindowClose::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+MainWindow *TestMainWindowClose::makeWindow(bool fileOpen, bool changed, bool qsxPresent)
+{
+    auto *w = new MainWindow;
+    MainWindowTestAccess::setArguments(*w, {QStringLiteral("OrbisViewer")});
+    DataBaseOperation *db = MainWindowTestAccess::database(*w);
+    if (!db || !db->openDataBase(m_dir->filePath(QStringLiteral("project.db")))) {
+        delete w;
+        return nullptr;
+    }
+    if (qsxPresent) {
+        QFile qsx(m_qsxPath);
+        if (!qsx.open(QIODevice::WriteOnly) || qsx.write(QByteArray(kQsxSize, kFill)) != kQsxSize) {
+            delete w;
+            return nullptr;
+        }
+    }
+    if (fileOpen) {
+        MainWindowTestAccess::setDataFilePath(*w, m_qsiPath);
+        FileHeader *header = MainWindowTestAccess::fileHeader(*w);
+        std::strcpy(header->lynxHeader.bore_number, "ZK-01");
+        header->blChanged = changed ? 1 : 0;
+    }
+    w->show();
+    return w;
+}
+
+bool TestMainWindowClose::qsxWritten() const
+{
+    QFile qsx(m_qsxPath);
+    if (!qsx.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = qsx.readAll();
+    // The bore number sits at +28 of the image header, the first block of the companion file.
+    return bytes.size() == kQsxSize && bytes.mid(28, 6) == QByteArray("ZK-01\0", 6) && bytes.at(0) == 0;
+}
+
+void TestMainWindowClose::closeSequences_data()
+{
+    QTest::addColumn<bool>("fileOpen");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("qsxPresent");
+    QTest::addColumn<bool>("byExitCommand");
+    QTest::addColumn<QStringList>("answers"); // "question:button", in the order the questions come
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("changedAfter");
+    QTest::addColumn<bool>("databaseOpen");
+
+    const QString esc = QStringLiteral("esc:");
+    const QString save = QStringLiteral("save:");
+    const QString fail = QStringLiteral("fail:");
+
+    // Exit command: the save check runs first, then the close asks the Esc question and checks again.
+    QTest::newRow("exit, no file, yes") << false << false << false << true << QStringList{esc + "是"} << false << true
+                                        << false << false;
+    QTest::newRow("exit, no file, no") << false << false << false << true << QStringList{esc + "否"} << false << false
+                                       << false << true;
+    QTest::newRow("exit, esc dismissed") << false << false << false << true << QStringList{esc} << false << false
+                                         << false << true;
+    QTest::newRow("exit, no change, yes")
+        << true << false << true << true << QStringList{esc + "是"} << false << true << false << false;
+    QTest::newRow("exit, save, yes") << true << true << true << true << QStringList{save + "是", esc + "是"} << true
+                                     << true << false << false;
+    QTest::newRow("exit, save, no") << true << true << true << true << QStringList{save + "是", esc + "否"} << true
+                                    << false << false << true;
+    QTest::newRow("exit, discard, yes, discard")
+        << true << true << true << true << QStringList{save + "否", esc + "是", save + "否"} << false << true << true
+        << false;
+    QTest::newRow("exit, discard, yes, cancel")
+        << true << true << true << true << QStringList{save + "否", esc + "是", save + "取消"} << false << false << true
+        << true;
+    QTest::newRow("exit, cancel") << true << true << true << true << QStringList{save + "取消"} << false << false
+                                  << true << true;
+    QTest::newRow("exit, save fails") << true << true << false << true << QStringList{save + "是", fail + "OK"} << false
+                                      << false << true << true;
+
+    // Window-system close: no Esc question.
+    QTest::newRow("window, no file") << false << false << false << false << QStringList{} << false << true << false
+                                     << false;
+    QTest::newRow("window, no change") << true << false << true << false << QStringList{} << false << true << false
+                                       << false;
+    QTest::newRow("window, save") << true << true << true << false << QStringList{save + "是"} << true << true << false
+                                  << false;
+    QTest::newRow("window, discard") << true << true << true << false << QStringList{save + "否"} << false << true
+                                     << true << false;
+    QTest::newRow("window, cancel") << true << true << true << false << QStringList{save + "取消"} << false << false
+                                    << true << true;
+    QTest::newRow("window, save fails") << true << true << false << false << QStringList{save + "是", fail + "OK"}
+                                        << false << false << true << true;
+}
+
+void TestMainWindowClose::closeSequences()
+{
+    QFETCH(bool, fileOpen);
+    QFETCH(bool, changed);
+    QFETCH(bool, qsxPresent);
+    QFETCH(bool, byExitCommand);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, written);
+    QFETCH(bool, closed);
+    QFETCH(bool, changedAfter);
+    QFETCH(bool, databaseOpen);
+
+    m_window = makeWindow(fileOpen, changed, qsxPresent);
+    QVERIFY(m_window);
+
+    ModalHelper modal;
+    for (const QString &answer : answers) {
+        const QString question = answer.section(QLatin1Char(':'), 0, 0);
+        const QString button = answer.section(QLatin1Char(':'), 1);
+        const char *text = question == QLatin1String("esc")    ? kEscText
+                           : question == QLatin1String("save") ? kSaveText
+                                                               : kSaveFailedText;
+        modal.expect(QString::fromUtf8(text), button);
+    }
+
+    if (byExitCommand) {
+        auto *exit = m_window->findChild<QAction *>(QStringLiteral("actionFileExit"));
+        QVERIFY(exit);
+        exit->trigger();
+    } else {
+        closeFromWindowSystem(m_window);
+    }
+
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(qsxWritten(), written);
+    QCOMPARE(!m_window->isVisible(), closed);
+    QCOMPARE(m_window->isFileHeaderChanged(), changedAfter);
+    QCOMPARE(MainWindowTestAccess::database(*m_window)->isDataBaseOpen(), databaseOpen);
+    // Save stays available exactly while a change is unsaved.
+    if (fileOpen && changed) {
+        auto *save = m_window->findChild<QAction *>(QStringLiteral("actionFileSave"));
+        QVERIFY(save);
+        if (!changedAfter)
+            QVERIFY(!save->isEnabled());
+    }
+}
+
+void TestMainWindowClose::escapeKeyRunsTheExitCommand()
+{
+    m_window = makeWindow(false, false, false);
+    QVERIFY(m_window);
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+
+    ModalHelper modal;
+    modal.expect(QString::fromUtf8(kEscText), QStringLiteral("否"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QVERIFY(m_window->isVisible());
+}
 
 QTEST_MAIN(TestMainWindowClose)
 #include "tst_mainwindowclose.moc"

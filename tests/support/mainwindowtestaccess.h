@@ -1,0 +1,38 @@
+#pragma once
+
+#include "mainwindow/mainwindow.h"
+
+class DataBaseOperation;
+class FileProcess;
+class PrinterOperation;
+class ShowDataWidget;
+
+// Reaches the main window's document state, so that a test can stand the window in a situation
+// (a data file open, a setting changed, a list loaded) without going through the file commands.
+class MainWindowTestAccess
+{
+public:
+    static void setDataFilePath(MainWindow &w, const QString &path)
+    {
+        w.m_strDataFilePath = path;
+        w.m_blFileOpened = !path.isEmpty();
+    }
+    static FileHeader *fileHeader(MainWindow &w) { return w.m_pFileHeader.data(); }
+    static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
+    static ShowDataWidget *viewContainer(MainWindow &w) { return w.pShowDataWidget; }
+    static PrinterOperation *printer(MainWindow &w) { return w.pPrinterOperation; }
+    static FileProcess *fileProcess(MainWindow &w) { return w.pFileProcess; }
+    static QStackedWidget *stack(MainWindow &w) { return w.pStackedWidget; }
+    static void setArguments(MainWindow &w, const QStringList &arguments) { w.m_strListArguments = arguments; }
+    static void setRockDescList(MainWindow &w, const QList<QSharedPointer<RockDescInfo>> &list)
+    {
+        w.m_rockDescList = list;
+    }
+    static void setGrDataList(MainWindow &w, const QList<QSharedPointer<GrDataInfo>> &list) { w.m_grDataList = list; }
+    static void setDepths(MainWindow &w, float fileStart, float imageStart)
+    {
+        w.m_fFileStartDepth = fileStart;
+        w.m_fImageStartDepth = imageStart;
+    }
+    static QObject *object(MainWindow &w, const char *name) { return w.findChild<QObject *>(QLatin1String(name)); }
+};

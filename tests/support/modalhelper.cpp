@@ -1,0 +1,114 @@
+#include "support/modalhelper.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+namespace
+{
+
+QString plainLabel(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text.trimmed();
+}
+
+} // namespace
+
+ModalHelper::ModalHelper(QObject *parent) : QObject(parent)
+{
+    // The timer fires inside the dialogs' own exec() loops; it only looks, it never waits.
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &ModalHelper::poll);
+    m_timer.start();
+}
+
+ModalHelper::~ModalHelper() = default;
+
+void ModalHelper::expect(const QString &expectedText, const QString &buttonLabel)
+{
+    m_expected.append({expectedText, buttonLabel});
+}
+
+QStringList ModalHelper::seenTexts() const
+{
+    QStringList texts;
+    for (const Seen &s : m_seen)
+        texts << s.text;
+    return texts;
+}
+
+QString ModalHelper::report() const
+{
+    QStringList lines;
+    for (const Seen &s : m_seen)
+        lines << QStringLiteral("seen %1 \"%2\" -> %3")
+                     .arg(s.className, s.text, s.pressed.isEmpty() ? "rejected" : s.pressed);
+    for (const Expected &e : m_expected)
+        lines << QStringLiteral("still expected \"%1\" -> %2").arg(e.text, e.button);
+    for (const QString &f : m_failures)
+        lines << QStringLiteral("failure: ") + f;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ModalHelper::dialogText(QWidget *dialog)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(dialog))
+        return box->text();
+    return dialog->windowTitle();
+}
+
+bool ModalHelper::pressButton(QWidget *widget, const QString &label)
+{
+    const QString wanted = plainLabel(label);
+    const QList<QAbstractButton *> buttons = widget->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons) {
+        if (button->isVisible() && plainLabel(button->text()) == wanted) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ModalHelper::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    if (modal == m_lastHandled)
+        return; // still closing after our answer
+    m_lastHandled = modal;
+
+    Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), dialogText(modal), {}};
+    auto reject = [modal]() {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    };
+
+    if (m_expected.isEmpty()) {
+        m_failures << QStringLiteral("unexpected dialog \"%1\"").arg(seen.text);
+        m_seen << seen;
+        reject();
+        return;
+    }
+    const Expected expected = m_expected.takeFirst();
+    if (!expected.text.isEmpty() && !seen.text.contains(expected.text))
+        m_failures << QStringLiteral("dialog \"%1\" does not show \"%2\"").arg(seen.text, expected.text);
+    if (expected.button.isEmpty()) {
+        m_seen << seen;
+        reject();
+        return;
+    }
+    if (!pressButton(modal, expected.button)) {
+        m_failures << QStringLiteral("dialog \"%1\" has no button \"%2\"").arg(seen.text, expected.button);
+        m_seen << seen;
+        reject();
+        return;
+    }
+    seen.pressed = expected.button;
+    m_seen << seen;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+// Answers the modal dialogs that a command opens, in order, from inside their own event loops.
+// Each expected dialog names a piece of its text and the label of the button to press (mnemonic
+// ampersands are ignored). A modal dialog nobody expected is rejected, so a test never hangs, and
+// is reported in failures(). Use it like this:
+//
+//     ModalHelper modal;
+//     modal.expect("确认退出", "是");
+//     action->trigger();
+//     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+class ModalHelper : public QObject
+{
+    Q_OBJECT
+public:
+    struct Seen {
+        QString className;
+        QString title;
+        QString text;
+        QString pressed; // empty when the dialog was rejected
+    };
+
+    explicit ModalHelper(QObject *parent = nullptr);
+    ~ModalHelper() override;
+
+    // The next modal dialog must show a text containing expectedText (empty: any text); press the
+    // button whose label is buttonLabel. An empty label rejects the dialog (as Esc would).
+    void expect(const QString &expectedText, const QString &buttonLabel);
+
+    // Every dialog met so far, expected or not.
+    const QList<Seen> &seen() const { return m_seen; }
+    QStringList seenTexts() const;
+    // Mismatched texts, missing buttons and unexpected dialogs.
+    const QStringList &failures() const { return m_failures; }
+    int pendingCount() const { return m_expected.size(); }
+    // All expectations met and nothing unexpected happened.
+    bool isDone() const { return m_expected.isEmpty() && m_failures.isEmpty(); }
+    // A readable account for failure messages.
+    QString report() const;
+
+    // The text a dialog shows: a message box's text, else its window title.
+    static QString dialogText(QWidget *dialog);
+    // Presses the button labelled label inside widget; false when there is none.
+    static bool pressButton(QWidget *widget, const QString &label);
+
+private:
+    struct Expected {
+        QString text;
+        QString button;
+    };
+    void poll();
+
+    QTimer m_timer;
+    QList<Expected> m_expected;
+    QList<Seen> m_seen;
+    QStringList m_failures;
+    QPointer<QWidget> m_lastHandled;
+};
