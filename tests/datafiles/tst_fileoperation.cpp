@@ -544,7 +544,7 @@ private slots:
         QVERIFY(ProbeFileWriter::writeBytes(path, "old contents"));
         FileHeader record = {};
         record.lynxHeader = ProbeFileWriter::qsiHeader(1286);
-        record.headerExt.reserved[100] = 42;
+        record.headerExt.reserved_3432[100] = 42;
         {
             FileOperation op;
             QVERIFY(op.openFile(path, mode, FileOperation::KindCompanion, &record));
@@ -556,7 +556,7 @@ private slots:
         FileOperation reader;
         FileHeader back = {};
         QVERIFY(reader.openFile(path, 0, FileOperation::KindCompanion, &back));
-        QCOMPARE(int(back.headerExt.reserved[100]), 42);
+        QCOMPARE(int(back.headerExt.reserved_3432[100]), 42);
         QCOMPARE(back.lynxHeader.width, 1286);
         QCOMPARE(QFileInfo(path).size(), qint64(10752));
         QVERIFY(!reader.isFileWritable());

@@ -1,0 +1,161 @@
+// Opening a data file: a file of 10,000 rows against one of 1,000,000 rows (768-pixel rows, 1 cm a
+// row, so 100 m against 10 km of hole), each already added to one project database. The open reads
+// the companion file, the first display window (1 m: 101 rows) through the pixel table and the file
+// access class, and the trajectory; the stages are timed apart, beside a plain fread of the same
+// window rows.
+// Run: build/bench/bench_openfile        (the first run writes about 1.6 GB under the temporary folder)
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+#include "database/databaseoperation.h"
+#include "datafiles/fileoperation.h"
+#include "mainwindow/companionfile.h"
+#include "mainwindow/datafileloader.h"
+#include "support/datafilefixture.h"
+#include "support/projectdbfixture.h"
+
+namespace
+{
+
+constexpr int kWidth = 774;
+constexpr int kEncoderStep = 20; // 0.5 mm a count: 1 cm a row
+constexpr int kStartCm = 0;
+
+DataBaseOperation *g_db = nullptr;
+QString g_small, g_large, g_projectPath;
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+const QString &pathFor(int64_t rows)
+{
+    return rows > 100000 ? g_large : g_small;
+}
+
+// The database and file steps of an open, as the main window runs them.
+bool openWindow(const QString &path, FileHeader &record, FileOperation &file, DataFileLoader::ImageWindow &window)
+{
+    g_db->setCurrentHoleFile(path);
+    g_db->openDataTable(DataBaseOperation::TablePixel, false);
+    record = FileHeader{};
+    if (!CompanionFile::loadOrCreate(path, &record).ok)
+        return false;
+    const float start = DataFileLoader::applyOpenSettings(&record);
+    return DataFileLoader::readImageWindow(g_db, file, path, record, start, window) == DataFileLoader::Loaded;
+}
+
+void BM_OpenWindow(benchmark::State &state)
+{
+    const QString &path = pathFor(state.range(0));
+    for (auto _ : state) {
+        FileHeader record;
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        if (!openWindow(path, record, file, window))
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(window.rows.size());
+    }
+}
+
+void BM_OpenWithTrajectory(benchmark::State &state)
+{
+    const QString &path = pathFor(state.range(0));
+    for (auto _ : state) {
+        FileHeader record;
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        QList<QSharedPointer<TrackPointInfo>> points;
+        if (!openWindow(path, record, file, window) ||
+            DataFileLoader::readTrackPoints(file, points) != DataFileLoader::Loaded)
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(points.size());
+    }
+}
+
+// Baseline: the same 101 rows with a plain fread, nothing else.
+void BM_PlainFreadWindow(benchmark::State &state)
+{
+    const QByteArray path = pathFor(state.range(0)).toLocal8Bit();
+    std::vector<char> buffer(size_t(kWidth) * 2 * 101);
+    for (auto _ : state) {
+        FILE *file = std::fopen(path.constData(), "rb");
+        std::fseek(file, 512, SEEK_SET);
+        if (std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size())
+            state.SkipWithError("short read");
+        std::fclose(file);
+        benchmark::DoNotOptimize(buffer[0]);
+    }
+}
+
+// The same open after indexes on the pixel table's depth and row-number columns were added with
+// plain SQL: shows what the two window queries of the database layer cost without them. Registered
+// last, so the indexes do not touch the runs above.
+void BM_OpenWindowIndexedTable(benchmark::State &state)
+{
+    static bool indexed = false;
+    if (!indexed) {
+        for (const QString &path : {g_small, g_large}) {
+            g_db->setCurrentHoleFile(path);
+            const QString table = g_db->getTableName(DataBaseOperation::TablePixel);
+            PlainSql sql(g_projectPath);
+            sql.exec(QStringLiteral("CREATE INDEX \"%1_depth\" ON \"%1\" (depth)").arg(table));
+            sql.exec(QStringLiteral("CREATE INDEX \"%1_row\" ON \"%1\" (pixel_depth)").arg(table));
+        }
+        indexed = true;
+    }
+    BM_OpenWindow(state);
+}
+
+BENCHMARK(BM_OpenWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWithTrajectory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainFreadWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenWindowIndexedTable)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+bool addFile(const QString &path, qint64 rows)
+{
+    const LYNXheader header = DataFileFixture::header(kWidth, kStartCm);
+    if (!DataFileFixture::writeQsi(path, header, rows, kEncoderStep))
+        return false;
+    g_db->setCurrentHoleFile(path);
+    FileHeader record = {};
+    record.lynxHeader = header;
+    g_db->insertDrillHoleInfoRow(record, path);
+    return g_db->createDataTable(DataBaseOperation::TableRock) &&
+           DataFileFixture::fillPixelTable(*g_db, header, rows, kEncoderStep);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    QTemporaryDir dir;
+    qputenv("ORBIS_VIEWER_DATA_ROOT", dir.filePath("root").toUtf8());
+    DataBaseOperation db;
+    g_db = &db;
+    g_projectPath = dir.filePath("project.db");
+    if (!db.openDataBase(g_projectPath)) {
+        std::fprintf(stderr, "cannot open the project database\n");
+        return 1;
+    }
+    db.setCurrentHoleFile(dir.filePath("project.db"));
+    db.openDataTable(0, true);
+    g_small = dir.filePath("small.qsi");
+    g_large = dir.filePath("large.qsi");
+    if (!addFile(g_small, 10000) || !addFile(g_large, 1000000)) {
+        std::fprintf(stderr, "cannot write the data files\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    db.releaseTableModels();
+    return 0;
+}

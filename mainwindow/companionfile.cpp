@@ -1,0 +1,258 @@
+#include "mainwindow/companionfile.h"
+
+#include "datafiles/fileoperation.h"
+#include "datafiles/miscutils.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace
+{
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+template <typename T> void putAt(char *block, int offset, T value)
+{
+    std::memcpy(block + offset, &value, sizeof(T));
+}
+
+} // namespace
+
+QString CompanionFile::companionPath(const QString &dataFilePath)
+{
+    const QFileInfo info(dataFilePath);
+    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1String(".qsx");
+}
+
+void CompanionFile::setSlotText(char *slot, int size, const QString &text)
+{
+    std::memset(slot, 0, size_t(size));
+    QTextCodec *codec = QTextCodec::codecForName("gb18030");
+    const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
+    std::memcpy(slot, bytes.constData(), size_t(qMin(bytes.size(), size)));
+}
+
+void CompanionFile::initFileHeaderExt(FileHeader *record)
+{
+    LYNXheader &lynx = record->lynxHeader;
+    FileHeaderExt &ext = record->headerExt;
+
+    lynx.section_length = 1.0f;
+    lynx.section_step = 0.05f;
+
+    ext.nHoleDiameter = lynx.bore_diameter;
+    ext.dStartDepth = MiscUtils::getQsiFileBeginDepth(record) / 100.0;
+    ext.dMouthElevation = 0.0;
+    ext.reserved_2672 = 1.0;
+    ext.reserved_2900 = 0;
+    ext.reserved_2914 = 0;
+    ext.blElevationAxis = 0;
+    ext.blFixedHole = lynx.compass_mode != 1 ? 1 : 0;
+
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i) {
+        ext.fSegDepth[i] = -100.0f;
+        ext.fSegDiameter[i] = -100.0f;
+    }
+    ext.fSegDepth[0] = float(ext.dStartDepth);
+    ext.fSegDiameter[0] = float(ext.nHoleDiameter / 1000.0);
+
+    constexpr int kText = FileHeaderExt::kTextSize;
+    setSlotText(ext.strReportTitle, kText, tr("检测报告"));
+    setSlotText(ext.customParamName[0], kText, tr("钻孔编号："));
+    // The hole number goes over as the header's own bytes.
+    std::memset(ext.customParamValue[0], 0, kText);
+    std::memcpy(ext.customParamValue[0], lynx.bore_number, qstrnlen(lynx.bore_number, sizeof(lynx.bore_number)));
+    setSlotText(ext.customParamName[1], kText, tr("孔径(mm)："));
+    setSlotText(ext.customParamValue[1], kText, QString::number(ext.nHoleDiameter));
+    setSlotText(ext.customParamName[2], kText, tr("初始深度(m)："));
+    setSlotText(ext.customParamValue[2], kText, QString::number(ext.dStartDepth, 'f', 2));
+    setSlotText(ext.customParamName[3], kText, tr("结束深度(m)："));
+    const float endDepth =
+        float(ext.dStartDepth) + float(lynx.total_pulses) * float(MiscUtils::getQsiFilePulseStep(record)) / 1000.0f;
+    setSlotText(ext.customParamValue[3], kText, QString::number(double(endDepth), 'f', 2));
+
+    std::memset(ext.reserved_3060, 0, sizeof(ext.reserved_3060));
+    std::memset(ext.reserved_3188, 0, sizeof(ext.reserved_3188));
+    const quint8 bytes3316[12] = {3, 2, 0, 0, 0, 18, 18, 18, 18, 0, 0, 0};
+    std::memcpy(ext.reserved_3316, bytes3316, sizeof(bytes3316));
+    ext.reserved_3328 = 1;
+    ext.reserved_3332 = 1;
+    ext.reserved_3336 = 2.0f;
+    ext.reserved_3340 = 0;
+    ext.reserved_3344 = -100.0;
+    ext.reserved_3352 = -100.0;
+    ext.reserved_3360[0] = ext.reserved_3360[1] = ext.reserved_3360[2] = 1;
+    ext.reserved_3364 = 0;
+    ext.reserved_3365 = 1;
+    ext.dHoleAzimuth = 0.0;
+    ext.dHoleInclination = 0.0;
+    ext.nGrScaleStep = 3;
+    ext.reserved_3388 = 0;
+    ext.reserved_3392 = 0;
+    ext.reserved_3396[0] = ext.reserved_3396[1] = ext.reserved_3396[2] = 0;
+    ext.dStartAzimuth = 0.0;
+    ext.dMagneticDeclination = 0.0;
+    ext.blGrSmooth = 0;
+    ext.nTempScaleStep = 3;
+}
+
+void CompanionFile::initTrackFileHeader(FileHeader *record)
+{
+    char *track = reinterpret_cast<char *>(&record->trackHeader);
+    static const char kVersion[] = "QNV Ver2019.11.23";
+    std::memcpy(track, kVersion, sizeof(kVersion)); // with its terminating zero
+    std::memset(track + 132, 0, 64);
+    putAt<qint32>(track, 204, 0);
+    putAt<qint32>(track, 208, 0);
+    std::memset(track + 212, 0, 64);
+    std::memset(track + 276, 0, 64);
+    putAt<double>(track, 340, 90.0); // design inclination
+    putAt<double>(track, 348, 0.0);  // design azimuth
+    putAt<double>(track, 356, 0.0);  // collar east
+    putAt<double>(track, 364, 0.0);  // collar north
+    putAt<double>(track, 372, 1.0);
+    putAt<double>(track, 380, 1.0);
+    putAt<double>(track, 388, 1.0);
+    putAt<double>(track, 424, 0.0); // collar elevation
+    putAt<double>(track, 440, 0.0); // pitch amendment
+    putAt<double>(track, 448, 0.0); // heading amendment
+}
+
+QString CompanionFile::freeOldName(const QString &companionPath)
+{
+    const QFileInfo info(companionPath);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String("_old");
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate =
+            n == 1 ? stem + QLatin1String(".qsx") : stem + QStringLiteral("_%1").arg(n) + QLatin1String(".qsx");
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record)
+{
+    Result result;
+    const QString path = companionPath(dataFilePath);
+    qDebug("检查qsx文件是否存在 ... %s", qUtf8Printable(path));
+
+    bool keepDefaultsOnly = false; // a wrong-sized companion that could not be moved aside
+    QFileInfo info(path);
+    if (info.exists() && info.size() != kFileSize) {
+        const QString oldPath = freeOldName(path);
+        if (!oldPath.isEmpty() && QFile::rename(path, oldPath)) {
+            qDebug("检测到旧版本的qsx文件 ... %s, %s", qUtf8Printable(path), qUtf8Printable(oldPath));
+        } else {
+            qWarning("检测到旧版本的qsx文件，改名失败 ... %s, %s", qUtf8Printable(path), qUtf8Printable(oldPath));
+            keepDefaultsOnly = true;
+            result.message = tr("qsx 文件长度不对且无法改名，本次使用默认参数，不覆盖该文件: ") + path;
+        }
+        info.refresh();
+    }
+
+    if (info.exists() && !keepDefaultsOnly) {
+        qDebug("qsx文件存在，读取这个文件!");
+        if (!info.isReadable()) {
+            qWarning("qsx文件打开失败！");
+            return result;
+        }
+        qDebug("读取qsi的文件头！");
+        qDebug("读取qsx的文件头！");
+        FileOperation reader;
+        FileHeader read = {};
+        if (!reader.openFile(path, FileOperation::ModeRead, FileOperation::KindCompanion, &read)) {
+            qWarning("qsx文件读取失败！");
+            return result;
+        }
+        reader.closeFile();
+        record->lynxHeader = read.lynxHeader;
+        record->headerExt = read.headerExt;
+        result.ok = true;
+        return result;
+    }
+
+    if (!keepDefaultsOnly)
+        qDebug("qsx文件不存在，创建这个文件!");
+    QFile data(dataFilePath);
+    if (!data.open(QIODevice::ReadOnly)) {
+        result.message = tr("qsx 文件打开失败！");
+        return result;
+    }
+    if (data.read(reinterpret_cast<char *>(&record->lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
+        result.message = tr("qsx 文件读取失败！");
+        return result;
+    }
+    data.close();
+    initFileHeaderExt(record);
+    if (keepDefaultsOnly) {
+        result.ok = true;
+        return result;
+    }
+
+    // Written through a temporary file, so that a failed write never leaves a partial companion.
+    QSaveFile out(path);
+    bool ok = out.open(QIODevice::WriteOnly) &&
+              out.write(reinterpret_cast<const char *>(&record->lynxHeader), sizeof(LYNXheader)) ==
+                  qint64(sizeof(LYNXheader)) &&
+              out.write(reinterpret_cast<const char *>(&record->headerExt), sizeof(FileHeaderExt)) ==
+                  qint64(sizeof(FileHeaderExt));
+    ok = ok && out.commit();
+    if (!ok) {
+        out.cancelWriting();
+        qWarning("qsx文件创建失败 ... %s", qUtf8Printable(path));
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+CompanionFile::Result CompanionFile::save(const QString &dataFilePath, const FileHeader &record)
+{
+    Result result;
+    const QString path = companionPath(dataFilePath);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.message = tr("保存文件失败，文件名不存在!");
+        return result;
+    }
+    if (info.size() != kFileSize) {
+        // Left in place by the open because it could not be moved aside; it is not ours to overwrite.
+        qWarning("保存文件失败，qsx文件长度不对 ... %s, %lld", qUtf8Printable(path), info.size());
+        result.message = tr("保存文件失败，文件长度不对!");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        result.message = tr("保存文件失败，打开文件失败!");
+        qWarning("保存文件失败，打开文件失败 ... %s\r\n", qUtf8Printable(path));
+        return result;
+    }
+    if (!file.seek(0) || file.write(reinterpret_cast<const char *>(&record.lynxHeader), sizeof(LYNXheader)) !=
+                             qint64(sizeof(LYNXheader))) {
+        result.message = tr("保存文件失败，写入文件头 1 失败!");
+        return result;
+    }
+    if (file.write(reinterpret_cast<const char *>(&record.headerExt), sizeof(FileHeaderExt)) !=
+        qint64(sizeof(FileHeaderExt))) {
+        result.message = tr("保存文件失败，写入文件头 2 失败!");
+        return result;
+    }
+    if (!file.flush()) {
+        // Buffered bytes that never reached the disk are a failed write as well.
+        result.message = tr("保存文件失败，写入文件头 2 失败!");
+        return result;
+    }
+    file.close();
+    result.ok = true;
+    return result;
+}

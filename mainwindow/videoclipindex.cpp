@@ -1,0 +1,122 @@
+#include "mainwindow/videoclipindex.h"
+
+#include "datafiles/fileoperation.h"
+#include "datafiles/miscutils.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+VideoClipIndex::VideoClipIndex() : m_record(QSharedPointer<FileHeader>::create()) {}
+
+QString VideoClipIndex::recordingPath(const QString &dataFilePath, const char *suffix)
+{
+    const QFileInfo info(dataFilePath);
+    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1String("-1") + QLatin1String(suffix);
+}
+
+QString VideoClipIndex::videoPathFor(const QString &dataFilePath)
+{
+    return recordingPath(dataFilePath, ".mp4");
+}
+
+QString VideoClipIndex::depthPathFor(const QString &dataFilePath)
+{
+    return recordingPath(dataFilePath, ".qsv");
+}
+
+bool VideoClipIndex::load(const QString &dataFilePath)
+{
+    m_strDataFilePath = dataFilePath;
+    m_strVideoFilePath = videoPathFor(dataFilePath);
+    if (!QFileInfo::exists(m_strVideoFilePath)) {
+        qDebug("mp4文件不存在!");
+        return false;
+    }
+    m_strDepthFilePath = depthPathFor(dataFilePath);
+    if (!QFileInfo::exists(m_strDepthFilePath)) {
+        qDebug("qsv文件不存在!");
+        return false;
+    }
+
+    m_records.clear();
+    m_depths.clear();
+    {
+        // An unreadable depth file leaves the index empty; the lookup then finds nothing.
+        FileOperation file;
+        file.openFile(m_strDepthFilePath, FileOperation::ModeRead, FileOperation::KindDepth, m_record.data());
+        file.readDepthRecords(m_records);
+        file.closeFile();
+    }
+    const int start = MiscUtils::getQsiFileBeginDepth(m_record.data());
+    const double pulseStep = MiscUtils::getQsiFilePulseStep(m_record.data());
+    m_depths.reserve(m_records.size());
+    for (const QSharedPointer<DepthFrameInfo> &r : qAsConst(m_records))
+        m_depths.append(start + qRound(r->nEncoder * pulseStep / 10.0));
+    qDebug("qsv文件和MP4文件都存在!");
+    return true;
+}
+
+bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime) const
+{
+    auto result = [&](double start, double stop) {
+        if (startTime)
+            *startTime = start;
+        if (stopTime)
+            *stopTime = stop;
+        return start != kNoClip;
+    };
+    const int n = m_depths.size();
+    if (n == 0) {
+        qDebug("qsv 数据为空，时间区间无效!");
+        return result(kNoClip, kNoClip);
+    }
+    const int first = m_depths.first();
+    const int last = m_depths.last();
+    const int target = qRound(depthMetres * 100.0);
+    const int lo = qMax(target - kHalfWindowCm, first);
+    const int hi = qMin(target + kHalfWindowCm, last);
+    if (hi <= lo)
+        return result(kNoClip, kNoClip);
+
+    // hi > lo implies last > first and lo < last, so the guess lies within 0 .. n - 1.
+    const int k = int(double(lo - first) * n / double(last - first));
+    int l = -1;
+    if (m_depths[k] > lo) {
+        qDebug("继续向上寻找 cur_deep, dst_start_depth ... %d, %d", m_depths[k], lo);
+        for (int i = k; i >= 0; --i) {
+            if (m_depths[i] <= lo) {
+                l = i;
+                break;
+            }
+        }
+        if (l < 0)
+            return result(kNoClip, kNoClip);
+        qDebug("继续向上找到了 ... %d", l);
+    } else if (m_depths[k] < lo) {
+        qDebug("继续向下寻找 deep, depth ... %d, %d", m_depths[k], lo);
+        for (int i = k; i < n; ++i) {
+            if (m_depths[i] >= lo) {
+                l = i;
+                break;
+            }
+        }
+        if (l < 0)
+            return result(kNoClip, kNoClip);
+        qDebug("继续向下找到了 ... %d", l);
+    } else {
+        qDebug("已经找到了 deep, depth ... %d, %d", m_depths[k], lo);
+        l = k;
+    }
+
+    int h = -1;
+    for (int i = l; i < n; ++i) {
+        if (m_depths[i] >= hi) {
+            h = i;
+            break;
+        }
+    }
+    if (h < 0)
+        return result(kNoClip, kNoClip);
+    qDebug("pixel_start, pixel_stop ... %d, %d, %d - %d", l, h, m_depths[l], m_depths[h]);
+    return result(double(l) / kFramesPerSecond, double(h) / kFramesPerSecond);
+}

@@ -1,0 +1,330 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+
+#include "datafiles/lynxheader.h"
+#include "mainwindow/companionfile.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+template <typename T> T at(const QByteArray &bytes, int offset)
+{
+    return qFromLittleEndian<T>(bytes.constData() + offset);
+}
+
+// The GB18030 text of a slot, up to its first zero byte.
+QString textAt(const QByteArray &bytes, int offset, int size)
+{
+    const QByteArray slot = bytes.mid(offset, size);
+    const int end = slot.indexOf('\0');
+    return QTextCodec::codecForName("GB18030")->toUnicode(end < 0 ? slot : slot.left(end));
+}
+
+// Hole ZK01, 91 mm, start 1234 cm, 5,000 pulses of 2.0 mm.
+LYNXheader sampleHeader(int compassMode = 1)
+{
+    LYNXheader header = ProbeFileWriter::qsiHeader(16);
+    LYNXheader::setFieldText(header.bore_number, 40, QStringLiteral("ZK01"));
+    header.bore_diameter = 91;
+    header.begin_depth = 1234;
+    header.total_pulses = 5000;
+    header.compass_mode = compassMode;
+    ProbeFileWriter::setPulseStepUnits(header, 200000);
+    return header;
+}
+
+bool writeSampleQsi(const QString &path, const LYNXheader &header)
+{
+    return ProbeFileWriter::writeQsi(path, header, ProbeFileWriter::rowsWithEncoders(16, {0, 1, 2}), false);
+}
+
+} // namespace
+
+class TestCompanionFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir.path() + QStringLiteral("/root/")));
+    }
+
+    void companionPath_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("companion");
+        QTest::newRow("plain") << "/d/ZK1.qsi"
+                               << "/d/ZK1.qsx";
+        QTest::newRow("two dots") << "/d/hole-1.a.qsi"
+                                  << "/d/hole-1.qsx";
+        QTest::newRow("dotted folder") << "/d/x.qsx/ZK1.qsi"
+                                       << "/d/x.qsx/ZK1.qsx";
+    }
+    void companionPath()
+    {
+        QFETCH(QString, data);
+        QFETCH(QString, companion);
+        QCOMPARE(CompanionFile::companionPath(data), companion);
+    }
+
+    // A fresh companion, field by field at its file offsets.
+    void createsFreshCompanion()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("fresh.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        FileHeader record = {};
+        const CompanionFile::Result result = CompanionFile::loadOrCreate(qsi, &record);
+        QVERIFY(result.ok);
+        QVERIFY(result.message.isEmpty());
+
+        const QByteArray f = ProbeFileWriter::readBytes(m_dir.filePath(QStringLiteral("fresh.qsx")));
+        QCOMPARE(f.size(), 10752);
+        QCOMPARE(f.left(20), QByteArray("qsi Ver20.06").leftJustified(20, '\0'));
+        QCOMPARE(at<float>(f, 148), 1.0f);  // window length
+        QCOMPARE(at<float>(f, 152), 0.05f); // section step
+
+        const int e = 512;
+        const QStringList names = {QStringLiteral("钻孔编号："), QStringLiteral("孔径(mm)："),
+                                   QStringLiteral("初始深度(m)："), QStringLiteral("结束深度(m)：")};
+        const QStringList values = {"ZK01", "91", "12.34", "22.34"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(textAt(f, e + i * 128, 128), names.at(i));
+            QCOMPARE(textAt(f, e + 1280 + i * 128, 128), values.at(i));
+        }
+        for (int i = 4; i < 10; ++i) {
+            QCOMPARE(f.mid(e + i * 128, 128), QByteArray(128, '\0'));
+            QCOMPARE(f.mid(e + 1280 + i * 128, 128), QByteArray(128, '\0'));
+        }
+        QCOMPARE(f.mid(e + 2560, 92), QByteArray(92, '\0'));
+        QCOMPARE(at<qint32>(f, e + 2652), 91);
+        QCOMPARE(at<double>(f, e + 2656), 12.34);
+        QCOMPARE(at<double>(f, e + 2664), 0.0);
+        QCOMPARE(at<double>(f, e + 2672), 1.0);
+        QCOMPARE(at<float>(f, e + 2680), 12.34f);
+        QCOMPARE(at<float>(f, e + 2720), 0.091f);
+        for (int i = 1; i < 10; ++i) {
+            QCOMPARE(at<float>(f, e + 2680 + 4 * i), -100.0f);
+            QCOMPARE(at<float>(f, e + 2720 + 4 * i), -100.0f);
+        }
+        QCOMPARE(f.mid(e + 2760, 140), QByteArray(140, '\0'));
+        QCOMPARE(int(f.at(e + 2910)), 0); // blElevationAxis
+        QCOMPARE(int(f.at(e + 2915)), 0); // blFixedHole for compass mounting 1
+        QCOMPARE(textAt(f, e + 2932, 128), QStringLiteral("检测报告"));
+        QCOMPARE(f.mid(e + 3060, 256), QByteArray(256, '\0'));
+        QCOMPARE(f.mid(e + 3316, 12).toHex(' '), QByteArray("03 02 00 00 00 12 12 12 12 00 00 00"));
+        QCOMPARE(at<qint32>(f, e + 3328), 1);
+        QCOMPARE(at<qint32>(f, e + 3332), 1);
+        QCOMPARE(at<float>(f, e + 3336), 2.0f);
+        QCOMPARE(at<qint32>(f, e + 3340), 0);
+        QCOMPARE(at<double>(f, e + 3344), -100.0);
+        QCOMPARE(at<double>(f, e + 3352), -100.0);
+        QCOMPARE(f.mid(e + 3360, 6).toHex(' '), QByteArray("01 01 01 00 00 01"));
+        QCOMPARE(at<double>(f, e + 3368), 0.0);
+        QCOMPARE(at<double>(f, e + 3376), 0.0);
+        QCOMPARE(at<qint32>(f, e + 3384), 3);
+        QCOMPARE(at<double>(f, e + 3400), 0.0);
+        QCOMPARE(at<double>(f, e + 3408), 0.0);
+        QCOMPARE(at<float>(f, e + 3416), 0.0f);
+        QCOMPARE(at<float>(f, e + 3420), 0.0f);
+        QCOMPARE(int(f.at(e + 3424)), 0);
+        QCOMPARE(at<qint32>(f, e + 3428), 3);
+        QCOMPARE(f.mid(e + 3432), QByteArray(6808, '\0'));
+
+        // The record holds what the file holds.
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&record.lynxHeader), 10752), f);
+    }
+
+    void fixedHoleFollowsCompassMounting_data()
+    {
+        QTest::addColumn<int>("mounting");
+        QTest::addColumn<int>("fixedHole");
+        QTest::newRow("1") << 1 << 0;
+        QTest::newRow("2") << 2 << 1;
+        QTest::newRow("0") << 0 << 1;
+    }
+    void fixedHoleFollowsCompassMounting()
+    {
+        QFETCH(int, mounting);
+        QFETCH(int, fixedHole);
+        FileHeader record = {};
+        record.lynxHeader = sampleHeader(mounting);
+        CompanionFile::initFileHeaderExt(&record);
+        QCOMPARE(int(record.headerExt.blFixedHole), fixedHole);
+    }
+
+    // A text longer than its slot is cut at 128 bytes, without a terminator.
+    void longTextFillsSlot()
+    {
+        char slot[8];
+        CompanionFile::setSlotText(slot, 8, QStringLiteral("钻孔编号："));
+        QCOMPARE(QByteArray(slot, 8), QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("钻孔编号")));
+    }
+
+    void trackHeaderDefaults()
+    {
+        FileHeader record = {};
+        std::memset(&record.trackHeader, 0xAB, sizeof(record.trackHeader));
+        CompanionFile::initTrackFileHeader(&record);
+        const QByteArray t(reinterpret_cast<const char *>(&record.trackHeader), 512);
+        QCOMPARE(t.left(18), QByteArray("QNV Ver2019.11.23", 18));
+        QCOMPARE(t.mid(132, 64), QByteArray(64, '\0'));
+        QCOMPARE(t.mid(204, 8 + 64 + 64), QByteArray(136, '\0'));
+        QCOMPARE(at<double>(t, 340), 90.0);
+        QCOMPARE(t.mid(348, 24), QByteArray(24, '\0'));
+        QCOMPARE(at<double>(t, 372), 1.0);
+        QCOMPARE(at<double>(t, 380), 1.0);
+        QCOMPARE(at<double>(t, 388), 1.0);
+        QCOMPARE(at<double>(t, 424), 0.0);
+        QCOMPARE(at<double>(t, 440), 0.0);
+        QCOMPARE(at<double>(t, 448), 0.0);
+        QCOMPARE(uchar(t.at(396)), uchar(0xAB)); // nothing else is touched
+    }
+
+    // Once a companion exists its header wins over the image data file's.
+    void readsExistingCompanion()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("old.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        LYNXheader edited = sampleHeader();
+        LYNXheader::setFieldText(edited.bore_number, 40, QStringLiteral("EDITED"));
+        FileHeaderExt ext = {};
+        ext.dMouthElevation = 321.5;
+        ext.reserved_3432[100] = 0x5A;
+        QVERIFY(ProbeFileWriter::writeQsx(m_dir.filePath(QStringLiteral("old.qsx")), edited, ext));
+
+        FileHeader record = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &record).ok);
+        QCOMPARE(record.lynxHeader.boreNumberText(), QStringLiteral("EDITED"));
+        QCOMPARE(record.headerExt.dMouthElevation, 321.5);
+        QCOMPARE(int(record.headerExt.reserved_3432[100]), 0x5A);
+    }
+
+    void wrongSizeIsMovedAside_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("olderOldExists");
+        QTest::newRow("10751") << 10751 << false;
+        QTest::newRow("10753") << 10753 << false;
+        QTest::newRow("older _old kept") << 10753 << true;
+    }
+    void wrongSizeIsMovedAside()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, olderOldExists);
+        // ".qsx" in a folder name must not be touched by the rename.
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("/a.qsx"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString qsi = folder + QStringLiteral("/h.qsi");
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        const QByteArray wrong(size, 'w');
+        QVERIFY(ProbeFileWriter::writeBytes(folder + QStringLiteral("/h.qsx"), wrong));
+        const QByteArray older("older");
+        if (olderOldExists)
+            QVERIFY(ProbeFileWriter::writeBytes(folder + QStringLiteral("/h_old.qsx"), older));
+
+        FileHeader record = {};
+        const CompanionFile::Result result = CompanionFile::loadOrCreate(qsi, &record);
+        QVERIFY(result.ok);
+        QVERIFY(result.message.isEmpty());
+        const QString moved = folder + (olderOldExists ? QStringLiteral("/h_old_2.qsx") : QStringLiteral("/h_old.qsx"));
+        QCOMPARE(ProbeFileWriter::readBytes(moved), wrong);
+        if (olderOldExists)
+            QCOMPARE(ProbeFileWriter::readBytes(folder + QStringLiteral("/h_old.qsx")), older);
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/h.qsx")).size(), qint64(10752));
+        QCOMPARE(record.lynxHeader.boreNumberText(), QStringLiteral("ZK01"));
+        QCOMPARE(record.headerExt.nTempScaleStep, 3);
+    }
+
+    // No free "_old" name: the wrong-sized file is neither read nor overwritten; the defaults serve.
+    void unmovableWrongSizeIsLeftAlone()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("stuck.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        const QByteArray wrong(10753, 'w');
+        QVERIFY(ProbeFileWriter::writeBytes(m_dir.filePath(QStringLiteral("stuck.qsx")), wrong));
+        QVERIFY(ProbeFileWriter::writeBytes(m_dir.filePath(QStringLiteral("stuck_old.qsx")), "x"));
+        for (int n = 2; n < 1000; ++n)
+            QVERIFY(ProbeFileWriter::writeBytes(m_dir.filePath(QStringLiteral("stuck_old_%1.qsx").arg(n)), "x"));
+
+        FileHeader record = {};
+        const CompanionFile::Result result = CompanionFile::loadOrCreate(qsi, &record);
+        QVERIFY(result.ok);
+        QVERIFY(!result.message.isEmpty());
+        QCOMPARE(ProbeFileWriter::readBytes(m_dir.filePath(QStringLiteral("stuck.qsx"))), wrong);
+        QCOMPARE(record.lynxHeader.boreNumberText(), QStringLiteral("ZK01"));
+        QCOMPARE(record.headerExt.nHoleDiameter, 91);
+
+        // Nor does a save write over it.
+        const CompanionFile::Result saved = CompanionFile::save(qsi, record);
+        QVERIFY(!saved.ok);
+        QCOMPARE(ProbeFileWriter::readBytes(m_dir.filePath(QStringLiteral("stuck.qsx"))), wrong);
+    }
+
+    void missingDataFileFails()
+    {
+        FileHeader record = {};
+        const CompanionFile::Result result =
+            CompanionFile::loadOrCreate(m_dir.filePath(QStringLiteral("none.qsi")), &record);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("qsx 文件打开失败！"));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("none.qsx"))));
+    }
+
+    void shortDataFileFails()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("short.qsi"));
+        QVERIFY(ProbeFileWriter::writeBytes(qsi, QByteArray(100, 'q')));
+        FileHeader record = {};
+        const CompanionFile::Result result = CompanionFile::loadOrCreate(qsi, &record);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("qsx 文件读取失败！"));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("short.qsx"))));
+    }
+
+    void saveNeverCreates()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("gone.qsi"));
+        FileHeader record = {};
+        const CompanionFile::Result result = CompanionFile::save(qsi, record);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("保存文件失败，文件名不存在!"));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("gone.qsx"))));
+    }
+
+    // After a save, reading the companion back gives the record's header and block byte for byte.
+    void saveRoundTrip()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("rt.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        FileHeader record = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &record).ok);
+        LYNXheader::setFieldText(record.lynxHeader.bore_number, 40, QStringLiteral("钻孔-9"));
+        record.headerExt.dHoleAzimuth = 271.5;
+        CompanionFile::setSlotText(record.headerExt.customParamName[5], 128, QStringLiteral("施工单位"));
+        record.headerExt.reserved_3432[6807] = 1;
+        const CompanionFile::Result saved = CompanionFile::save(qsi, record);
+        QVERIFY(saved.ok);
+        QVERIFY(saved.message.isEmpty());
+
+        const QByteArray file = ProbeFileWriter::readBytes(m_dir.filePath(QStringLiteral("rt.qsx")));
+        QCOMPARE(file, QByteArray(reinterpret_cast<const char *>(&record.lynxHeader), 10752));
+        FileHeader back = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &back).ok);
+        QCOMPARE(std::memcmp(&back.lynxHeader, &record.lynxHeader, 10752), 0);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestCompanionFile)
+#include "tst_companionfile.moc"

@@ -1,0 +1,296 @@
+// What opening a data file reads: per-open settings, the first display window, the trajectory and
+// the gamma window, from a synthetic file and its rows in a project database.
+#include <QtTest>
+
+#include <cmath>
+
+#include "database/databaseoperation.h"
+#include "datafiles/fileoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/datafileloader.h"
+#include "support/datafilefixture.h"
+#include "support/probefilewriter.h"
+#include "support/projectdbfixture.h"
+
+namespace
+{
+
+#define NEAR(actual, expected, tolerance)                                                                              \
+    do {                                                                                                               \
+        const double a_ = (actual), e_ = (expected);                                                                   \
+        if (std::fabs(a_ - e_) > (tolerance))                                                                          \
+            QFAIL(qPrintable(QStringLiteral("%1 = %2, expected %3, difference %4")                                     \
+                                 .arg(#actual)                                                                         \
+                                 .arg(a_, 0, 'g', 12)                                                                  \
+                                 .arg(e_, 0, 'g', 12)                                                                  \
+                                 .arg(a_ - e_, 0, 'g', 6)));                                                           \
+    } while (0)
+
+constexpr int kWidth = 70;       // 64 pixels
+constexpr int kEncoderStep = 20; // 0.5 mm a count: 1 cm a row
+constexpr int kStartCm = 1000;   // 10 m
+constexpr int kRows = 300;       // 10.00 .. 12.99 m
+
+QSharedPointer<GrDataFileRecord> grRecord(int depthMm, double gr, double gr2, double temp)
+{
+    auto r = QSharedPointer<GrDataFileRecord>::create();
+    r->depth = depthMm;
+    r->gr_data = gr;
+    r->gr_data_2 = gr2;
+    r->temp_data = temp;
+    return r;
+}
+
+} // namespace
+
+class TestDataFileLoader : public QObject
+{
+    Q_OBJECT
+private:
+    ProjectDbFixture m_fx;
+    QString m_qsi;
+    LYNXheader m_header = {};
+
+    // The record an open works with: the data file's header (as the companion file holds it).
+    FileHeader record(double azimuth = 0.0, double declination = 0.0)
+    {
+        FileHeader r = {};
+        r.lynxHeader = m_header;
+        r.headerExt.dStartAzimuth = azimuth;
+        r.headerExt.dMagneticDeclination = declination;
+        DataFileLoader::applyOpenSettings(&r);
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fx.isValid());
+        m_header = DataFileFixture::header(kWidth, kStartCm);
+        m_qsi = m_fx.path("ZK1.qsi");
+        QVERIFY(DataFileFixture::writeQsi(m_qsi, m_header, kRows, kEncoderStep));
+    }
+
+    void openSettings_data()
+    {
+        QTest::addColumn<int>("startCm");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("agrees") << 1050 << 10.5 << 10.5 << false;
+        QTest::newRow("differs") << 1050 << 0.0 << 10.5 << false;
+        // The start depth passes through a float: 10.03 m becomes 10.0299997...
+        QTest::newRow("float start") << 1003 << 10.03 << double(float(10.03)) << true;
+        QTest::newRow("deep start beyond 16 bits") << 40000 << 0.0 << 400.0 << true;
+    }
+
+    void openSettings()
+    {
+        QFETCH(int, startCm);
+        QFETCH(double, stored);
+        QFETCH(double, expected);
+        QFETCH(bool, changed);
+        FileHeader r = {};
+        r.lynxHeader = DataFileFixture::header(kWidth, startCm);
+        r.lynxHeader.section_length = 3.0f;
+        r.lynxHeader.section_step = 0.2f;
+        r.headerExt.fGrWindowLen = 7.0f;
+        r.headerExt.fGrDepthStep = 0.5f;
+        r.headerExt.dStartDepth = stored;
+        r.blChanged = changed ? 1 : 0;
+        const float start = DataFileLoader::applyOpenSettings(&r);
+        QCOMPARE(start, float(startCm / 100.0));
+        QCOMPARE(r.headerExt.dStartDepth, expected);
+        QCOMPARE(r.lynxHeader.section_length, 1.0f);
+        QCOMPARE(r.lynxHeader.section_step, 0.05f);
+        QCOMPARE(r.headerExt.fGrWindowLen, 2.0f);
+        QCOMPARE(r.headerExt.fGrDepthStep, 0.05f);
+        QCOMPARE(r.nFileType, 5);
+        // Correcting the start depth is not an edit of the user's.
+        QCOMPARE(bool(r.blChanged), changed);
+    }
+
+    void imageWindow_data()
+    {
+        QTest::addColumn<float>("start");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("first window") << 10.0f << 0 << 100;
+        QTest::newRow("last window runs past the file") << 12.5f << 250 << 299;
+        QTest::newRow("window beyond the file") << 20.0f << 0 << 0;
+    }
+
+    void imageWindow()
+    {
+        QFETCH(float, start);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path("window.db")));
+        db.setCurrentHoleFile(m_qsi);
+        QVERIFY(DataFileFixture::fillPixelTable(db, m_header, kRows, kEncoderStep));
+        // 60 + 30 degrees turn the 64 pixels by 16.
+        const FileHeader r = record(60.0, 30.0);
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        QCOMPARE(DataFileLoader::readImageWindow(&db, file, m_qsi, r, start, window), DataFileLoader::Loaded);
+        QCOMPARE(window.firstRow, first);
+        QCOMPARE(window.lastRow, last);
+        QCOMPARE(window.rows.size(), last - first + 1);
+        for (int i = 0; i < window.rows.size(); ++i) {
+            const ImageRowInfo &row = *window.rows.at(i);
+            const int n = first + i;
+            NEAR(row.fDepth, DataFileFixture::rowDepth(m_header, n, kEncoderStep), 1e-5);
+            NEAR(row.fInclination, -(n % 7) / 10.0, 1e-5);
+            NEAR(row.fRoll, (n % 11) / 10.0, 1e-5);
+            QCOMPARE(row.nPixelCount, quint16(64));
+            QCOMPARE(row.pPixels[16], quint16(1));
+            QCOMPARE(row.pPixels[0], quint16(49));
+        }
+        // The record keeps the companion's header: the reader's own copy does not replace it.
+        QCOMPARE(r.lynxHeader.section_length, 1.0f);
+        db.releaseTableModels();
+    }
+
+    void imageWindowOfUnreadableFile()
+    {
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path("broken.db")));
+        const QString broken = m_fx.path("broken.qsi");
+        QVERIFY(ProbeFileWriter::writeBytes(broken, ProbeFileWriter::headerBytes(m_header)));
+        db.setCurrentHoleFile(broken);
+        db.openDataTable(DataBaseOperation::TablePixel, false);
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        QCOMPARE(DataFileLoader::readImageWindow(&db, file, broken, record(), 10.0f, window),
+                 DataFileLoader::ImageReadFailed);
+        QCOMPARE(DataFileLoader::readImageWindow(&db, file, m_fx.path("missing.qsi"), record(), 10.0f, window),
+                 DataFileLoader::ImageReadFailed);
+        db.releaseTableModels();
+    }
+
+    void trackPoints_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("stations");
+        // One station per 10 cm of travel: rows at 10, 20, ... 290 cm.
+        QTest::newRow("3 m") << kRows << int(DataFileLoader::Loaded) << 29;
+        QTest::newRow("exactly 10 cm") << 11 << int(DataFileLoader::Loaded) << 1;
+        QTest::newRow("less than 10 cm") << 10 << int(DataFileLoader::TrackEmpty) << 0;
+    }
+
+    void trackPoints()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, status);
+        QFETCH(int, stations);
+        const QString path = m_fx.path(QStringLiteral("track%1.qsi").arg(rows));
+        QVERIFY(DataFileFixture::writeQsi(path, m_header, rows, kEncoderStep));
+        FileOperation file;
+        QVERIFY(file.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, nullptr));
+        QList<QSharedPointer<TrackPointInfo>> points;
+        QCOMPARE(int(DataFileLoader::readTrackPoints(file, points)), status);
+        QCOMPARE(points.size(), stations);
+        if (stations > 0)
+            NEAR(points.first()->fDepth, 10.10, 1e-5);
+    }
+
+    void trackPointsOfUnopenedFile()
+    {
+        FileOperation file;
+        QList<QSharedPointer<TrackPointInfo>> points;
+        QCOMPARE(DataFileLoader::readTrackPoints(file, points), DataFileLoader::TrackReadFailed);
+    }
+
+    void gammaWindow_data()
+    {
+        QTest::addColumn<double>("gr2");
+        QTest::addColumn<bool>("smooth");
+        QTest::addColumn<float>("start");
+        QTest::addColumn<bool>("azimuthal");
+        QTest::addColumn<double>("grMin");
+        QTest::addColumn<double>("grMax");
+        QTest::addColumn<int>("samples");
+        // Samples every 10 cm from 10.0 to 12.0 m, gamma 10 with a spike of 60 at 11.0 m,
+        // temperature 20 .. 40.
+        QTest::newRow("plain gamma") << 0.0 << false << 10.0f << false << 10.0 << 60.0 << 21;
+        QTest::newRow("constant second channel counts as azimuthal")
+            << 7.0 << false << 10.0f << true << 7.0 << 60.0 << 21;
+        QTest::newRow("second channel above the first") << 99.0 << false << 10.0f << true << 10.0 << 99.0 << 21;
+        QTest::newRow("window from 11 m") << 0.0 << false << 11.0f << false << 10.0 << 60.0 << 11;
+        QTest::newRow("smoothed") << 0.0 << true << 10.0f << false << 10.0 << 60.0 << 21;
+    }
+
+    void gammaWindow()
+    {
+        QFETCH(double, gr2);
+        QFETCH(bool, smooth);
+        QFETCH(float, start);
+        QFETCH(bool, azimuthal);
+        QFETCH(double, grMin);
+        QFETCH(double, grMax);
+        QFETCH(int, samples);
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path(QStringLiteral("gamma%1.db").arg(QTest::currentDataTag()))));
+        db.setCurrentHoleFile(m_qsi);
+        QVERIFY(db.createDataTable(DataBaseOperation::TableGrData));
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        for (int i = 0; i <= 20; ++i)
+            records << grRecord(10000 + 100 * i, i == 10 ? 60.0 : 10.0, gr2, 20.0 + i);
+        QVERIFY(db.insertGrDataList(records));
+        db.openDataTable(DataBaseOperation::TableGrData, true);
+
+        FileHeader r = record();
+        r.headerExt.blGrSmooth = smooth ? 1 : 0;
+        MiscUtils::setAzimuthGrData(!azimuthal);
+        const DataFileLoader::GammaWindow gamma = DataFileLoader::readGammaWindow(&db, r, start);
+        QVERIFY(gamma.exists);
+        QCOMPARE(gamma.azimuthal, azimuthal);
+        QCOMPARE(MiscUtils::isAzimuthGrData(), azimuthal);
+        QCOMPARE(gamma.startMm, 10000);
+        QCOMPARE(gamma.stopMm, 12000);
+        QCOMPARE(gamma.grMin, grMin);
+        QCOMPARE(gamma.grMax, grMax);
+        QCOMPARE(gamma.tempMin, 20.0);
+        QCOMPARE(gamma.tempMax, 40.0);
+        QCOMPARE(gamma.samples.size(), samples);
+        NEAR(gamma.samples.first()->depth, double(start), 1e-9);
+        const auto spike =
+            std::find_if(gamma.samples.cbegin(), gamma.samples.cend(),
+                         [](const QSharedPointer<GrDataInfo> &s) { return qAbs(s->depth - 11.0) < 1e-9; });
+        QVERIFY(spike != gamma.samples.cend());
+        if (smooth)
+            QVERIFY2((*spike)->gr_data < 60.0, qPrintable(QString::number((*spike)->gr_data)));
+        else
+            QCOMPARE((*spike)->gr_data, 60.0);
+        db.releaseTableModels();
+    }
+
+    // A file without gamma must not show the gamma ranges of the file opened before it.
+    void noGammaTable()
+    {
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path("nogamma.db")));
+        db.setCurrentHoleFile(m_qsi);
+        QVERIFY(db.createDataTable(DataBaseOperation::TableGrData));
+        QVERIFY(db.insertGrDataList({grRecord(10000, 5.0, 3.0, 20.0), grRecord(11000, 6.0, 3.0, 21.0)}));
+        db.openDataTable(DataBaseOperation::TableGrData, true);
+
+        db.setCurrentHoleFile(m_fx.path("ZK2.qsi"));
+        QVERIFY(!db.isDataTableExist(DataBaseOperation::TableGrData));
+        MiscUtils::setAzimuthGrData(true);
+        const DataFileLoader::GammaWindow gamma = DataFileLoader::readGammaWindow(&db, record(), 10.0f);
+        QVERIFY(!gamma.exists);
+        QVERIFY(!gamma.azimuthal);
+        QVERIFY(!MiscUtils::isAzimuthGrData());
+        QCOMPARE(gamma.startMm, 0);
+        QCOMPARE(gamma.stopMm, 0);
+        QCOMPARE(gamma.grMax, 0.0);
+        QVERIFY(gamma.samples.isEmpty());
+        db.releaseTableModels();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataFileLoader)
+#include "tst_datafileloader.moc"

@@ -1,0 +1,104 @@
+#include "support/datafilefixture.h"
+
+#include <QFile>
+#include <QVector>
+
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+constexpr qint64 kChunkRows = 20000;
+
+qint16 inclinationOf(qint64 n)
+{
+    return qint16(n % 7);
+}
+qint16 rollOf(qint64 n)
+{
+    return qint16(n % 11);
+}
+qint16 azimuthOf(qint64 n)
+{
+    return qint16(n % 360);
+}
+
+} // namespace
+
+LYNXheader DataFileFixture::header(int width, int startCm)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(width);
+    MiscUtils::setHeaderBeginDepth(&h, startCm);
+    return h;
+}
+
+bool DataFileFixture::writeQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep)
+{
+    header.rows = qint32(rowCount);
+    header.total_pulses = rowCount > 0 ? qint32((rowCount - 1) * encoderStep) : 0;
+    header.data_size = qint32(qMin<qint64>(rowCount * header.width * 2, 0x7FFFFFFF));
+    header.file_length = qint32(qMin<qint64>(512 + rowCount * header.width * 2, 0x7FFFFFFF));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(ProbeFileWriter::headerBytes(header)) != 512)
+        return false;
+    // Every row shares the pixel pattern; only the tail changes.
+    const QsiRow pattern = ProbeFileWriter::row(header.width, 0);
+    QByteArray rowBytes = ProbeFileWriter::rowBytes(header.width, pattern);
+    const int tailAt = rowBytes.size() - 12;
+    QByteArray chunk;
+    for (qint64 done = 0; done < rowCount;) {
+        const qint64 batch = qMin(kChunkRows, rowCount - done);
+        chunk.clear();
+        chunk.reserve(int(batch * rowBytes.size()));
+        for (qint64 n = done; n < done + batch; ++n) {
+            QsiRow r = pattern;
+            r.tail.encoder = qint32(n * encoderStep);
+            r.tail.inclination = inclinationOf(n);
+            r.tail.roll = rollOf(n);
+            r.tail.azimuth = azimuthOf(n);
+            const QByteArray bytes = ProbeFileWriter::rowBytes(header.width, r);
+            rowBytes.replace(tailAt, 12, bytes.constData() + tailAt, 12);
+            chunk.append(rowBytes);
+        }
+        if (file.write(chunk) != chunk.size())
+            return false;
+        done += batch;
+    }
+    return file.flush();
+}
+
+double DataFileFixture::rowDepth(const LYNXheader &header, qint64 n, int encoderStep)
+{
+    return MiscUtils::getHeaderBeginDepth(&header) / 100.0 +
+           MiscUtils::getHeaderPulseStep(&header) * double(n * encoderStep) / 1000.0;
+}
+
+bool DataFileFixture::fillPixelTable(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount, int encoderStep)
+{
+    if (!db.createDataTable(DataBaseOperation::TablePixel))
+        return false;
+    QVector<int> pixels, encoders, anglesP, anglesR, anglesH, offsets;
+    QVector<double> depths;
+    for (qint64 done = 0; done < rowCount;) {
+        const qint64 batch = qMin(kChunkRows * 10, rowCount - done);
+        pixels.clear(), encoders.clear(), anglesP.clear(), anglesR.clear(), anglesH.clear(), offsets.clear();
+        depths.clear();
+        for (qint64 n = done; n < done + batch; ++n) {
+            pixels << int(n);
+            encoders << int(n * encoderStep);
+            depths << rowDepth(header, n, encoderStep);
+            anglesP << inclinationOf(n);
+            anglesR << rollOf(n);
+            anglesH << azimuthOf(n);
+            offsets << 0;
+        }
+        if (!db.insertPixelDataList(pixels, encoders, depths, anglesP, anglesR, anglesH, offsets))
+            return false;
+        done += batch;
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// A synthetic image data file and its rows in a project database, as adding the file leaves them,
+// without going through the add command. For tests and benchmarks of opening a file.
+
+#include <QString>
+#include <QtGlobal>
+
+#include "datafiles/lynxheader.h"
+
+class DataBaseOperation;
+
+class DataFileFixture
+{
+public:
+    // A stitching-engine header (pulse step 0.5 mm) with the given row width and start depth.
+    static LYNXheader header(int width, int startCm);
+
+    // rowCount rows; row n has encoder n * encoderStep and the attitude (inclination, roll,
+    // azimuth) = (n % 7, n % 11, n % 360) tenths of a degree. Written in chunks, so a file of a
+    // million rows needs little memory. The header's counts are filled in.
+    static bool writeQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep);
+
+    // The pixel table of the database's current file (created anew) with one record per row of such a
+    // file: row number, encoder, depth = start + encoder * pulse step / 1000 (m), the three angles, 0.
+    static bool fillPixelTable(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount, int encoderStep);
+
+    // Depth (m) of row n of such a file.
+    static double rowDepth(const LYNXheader &header, qint64 n, int encoderStep);
+};
