@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+struct FileHeader;
+
+// The arithmetic of the loaded row window: zoom levels, window lengths typed by the user, the depth
+// step that follows a new length, and where the gamma page's image strip starts. No widgets, no files.
+class ImageWindowRules
+{
+public:
+    // Window length and depth step at zoom level 0 (also what opening a file sets).
+    static constexpr float kBaseWindowLength = 1.0f;
+    static constexpr float kBaseSectionStep = 0.05f;
+    // Depth step scale of the gamma window (its step follows the length the same way).
+    static constexpr float kBaseGrDepthStep = 0.05f;
+
+    struct Window {
+        float length; // m
+        float step;   // m
+    };
+
+    // Level n gives a window of 1 / 2^n m cut into steps of 0.05 / 2^n m.
+    static Window zoomWindow(int level);
+    // One zoom step towards the bound; at the bound the level stays.
+    static int zoomedIn(int level, int maxLevel) { return level < maxLevel ? level + 1 : level; }
+    static int zoomedOut(int level, int minLevel) { return level > minLevel ? level - 1 : level; }
+
+    // A typed value counts as unchanged when 1 + new and 1 + old are equal in the fuzzy sense:
+    // |a - b| * 10^12 <= min(|a|, |b|).
+    static bool isUnchanged(double newValue, double oldValue);
+
+    // The step that goes with a new window length: 0.05 scaled by new / old (the ratio to the previous
+    // length, not to the opening length). A previous length that is not a usable number counts as the
+    // opening length, so that a broken record cannot divide by zero.
+    static float scaledStep(float newLength, float oldLength, float baseStep = kBaseSectionStep);
+
+    // A window length can be used when it is a finite number above 0 and no longer than the depth range
+    // it windows. The range is shown to the user with two decimals, so a length up to one hundredth
+    // beyond it still counts as the whole range. A range that is not a positive number admits nothing.
+    static bool isAcceptableLength(double length, double rangeLength);
+    // The message for a refused length: what may be entered and that the old length stays.
+    static QString refusalText(double rangeLength, double oldLength);
+
+    // Depth range of an image data file, from its record's header: the start depth (cm) / 100 and that
+    // plus total pulses * pulse step (mm) / 1000. The length is their difference.
+    static double headerStopDepth(const FileHeader &header);
+    static double headerDepthLength(const FileHeader &header);
+
+    // Start of the gamma page's image strip centred on depth: depth - length / 2, but never above the
+    // file's start depth.
+    static float grStripStart(float depth, float fileStartDepth, float windowLength);
+};
