@@ -489,15 +489,24 @@ bool DataBaseOperation::replaceRockDescInfoRows(const QList<int> &oldIds,
         QStringList marksList;
         for (int i = 0; i < columns.size(); ++i)
             marksList << QStringLiteral("?");
-        const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, columns.join(QStringLiteral(", ")), marksList.join(QStringLiteral(", ")));
+        const QString insertSql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marksList.join(QStringLiteral(", ")));
         for (const auto &m : marks) {
             if (!m)
                 continue;
-            const QVariantList values = {m->start_depth, m->stop_depth, m->start_pixel, m->stop_pixel,
-                                         m->rock_len,    m->abs_height, textValue(m->rock_desc),
-                                         textValue(m->coord_pos),       m->desc_type,  m->h_angle,
-                                         m->p_angle,     m->rock_width};
+            const QVariantList values = {m->start_depth,
+                                         m->stop_depth,
+                                         m->start_pixel,
+                                         m->stop_pixel,
+                                         m->rock_len,
+                                         m->abs_height,
+                                         textValue(m->rock_desc),
+                                         textValue(m->coord_pos),
+                                         m->desc_type,
+                                         m->h_angle,
+                                         m->p_angle,
+                                         m->rock_width};
             if (!execStatement(insertSql, values, __LINE__)) {
                 ok = false;
                 break;

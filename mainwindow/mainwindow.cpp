@@ -1207,8 +1207,7 @@ void MainWindow::on_activeFileRockDescUp_triggered()
     // An unreadable or empty workbook must not leave the project with the default templates only.
     if (!read || templates.isEmpty()) {
         qDebug("模板导入: 未读取到模板，模板表保持不变");
-        QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何模板，现有模板未作修改！"),
-                                 QMessageBox::Ok);
+        QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何模板，现有模板未作修改！"), QMessageBox::Ok);
         return;
     }
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -1606,14 +1605,15 @@ void MainWindow::onShowStatusDBInfoMessage(QString strMsg)
 
 QString MainWindow::askImportFile(const QString &caption, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(this, caption, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-                                        filter);
+    return QFileDialog::getOpenFileName(this, caption,
+                                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), filter);
 }
 
 bool MainWindow::confirmMarkReplacement()
 {
-    QMessageBox box(QMessageBox::Warning, tr("提示"), tr("本次操作将删除所有已有记录，全部从Excel中导入后更新，确定要这么做么？"),
-                    QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Warning, tr("提示"),
+                    tr("本次操作将删除所有已有记录，全部从Excel中导入后更新，确定要这么做么？"), QMessageBox::NoButton,
+                    this);
     QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
     QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
     box.setEscapeButton(no);
@@ -1631,12 +1631,13 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     QList<QSharedPointer<RockDescInfo>> marks;
     DataBaseOperation *db = pDataBaseOperation;
     const int rowWidth = m_pFileHeader->lynxHeader.width;
-    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&marks, db, rowWidth, currentLayout](ExcelOperation &excel) {
-        if (currentLayout)
-            excel.importRockDescFromExcel(db, rowWidth, &marks);
-        else
-            excel.importOldRockDescFromExcel(&marks);
-    });
+    const bool read =
+        ExcelImportRunner::run(path, pProgressDialog, [&marks, db, rowWidth, currentLayout](ExcelOperation &excel) {
+            if (currentLayout)
+                excel.importRockDescFromExcel(db, rowWidth, &marks);
+            else
+                excel.importOldRockDescFromExcel(&marks);
+        });
     if (!currentLayout) {
         qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
         for (const auto &m : marks)
@@ -1655,9 +1656,10 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
     if (path.isEmpty())
         return;
     QList<QSharedPointer<RockDescInfo>> marks;
-    const int rc = MiscUtils::importRockDescFromMdb(marks, m_pFileHeader->lynxHeader.width - 6, m_strDataFilePath, path);
+    const int rc =
+        MiscUtils::importRockDescFromMdb(marks, m_pFileHeader->lynxHeader.width - 6, m_strDataFilePath, path);
     if (rc == -1 || rc == -2 || rc == -3) {
-        const QString text = rc == -1   ? tr("数据库打开失败，请联系售后协助处理！")
+        const QString text = rc == -1 ? tr("数据库打开失败，请联系售后协助处理！")
                              : rc == -2 ? tr("在数据库中未找到此文件对应的表名，请确认文件名是否正确！")
                                         : tr("数据库读取失败，请联系售后协助处理！");
         QMessageBox::information(this, tr("提示"), text, QMessageBox::Ok);
@@ -1749,7 +1751,8 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
     if (mask & E::HoleNumberChanged) {
         char *param = reinterpret_cast<char *>(&h.headerExt) + F::CustomParamValue0;
         std::memset(param, 0, 128);
-        std::memcpy(param, h.lynxHeader.bore_number, qstrnlen(h.lynxHeader.bore_number, sizeof h.lynxHeader.bore_number));
+        std::memcpy(param, h.lynxHeader.bore_number,
+                    qstrnlen(h.lynxHeader.bore_number, sizeof h.lynxHeader.bore_number));
     }
 
     const int savedBits = E::EndDepthChanged | E::DiameterChanged | E::HoleNumberChanged | E::StartAzimuthChanged |
@@ -1760,7 +1763,8 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
     if ((mask & savedBits) && !saveQsxFile()) {
         h = before;
         qWarning("工程信息: 保存文件失败，数据库未修改");
-        QMessageBox::warning(this, tr("提示"), tr("工程信息保存失败，本次修改未生效，数据库未作修改！"), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("提示"), tr("工程信息保存失败，本次修改未生效，数据库未作修改！"),
+                             QMessageBox::Ok);
         return;
     }
 
