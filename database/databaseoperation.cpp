@@ -9,10 +9,9 @@
 #include <QSqlRecord>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "database/dbtablemodel.h"
+#include "datafiles/miscutils.h"
 
 namespace
 {
@@ -208,17 +207,20 @@ bool DataBaseOperation::isTableEmpty(int type)
 
 double DataBaseOperation::round3(double value)
 {
-    if (!std::isfinite(value))
-        return value;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) {
+        return QString::number(value, 'f', 3).toDouble();
+    }
+    // Round the exact value of value * 1000 (the product plus its rounding error) to the nearest
+    // integer, ties away from zero, as the three-decimal text does; no text is built, so bulk
+    // writes of a million rows stay cheap.
     const double scaled = value * 1000.0;
-    const double frac = scaled - std::floor(scaled);
-    // Away from a half, rounding the scaled value gives the three-decimal text's value; near a half
-    // (or for huge values) the text itself decides.
-    if (std::fabs(scaled) < 1e15 && std::fabs(frac - 0.5) > 1e-6)
-        return std::round(scaled) / 1000.0;
-    char buf[64];
-    std::snprintf(buf, sizeof(buf), "%.3f", value);
-    return std::strtod(buf, nullptr);
+    const double error = std::fma(value, 1000.0, -scaled);
+    const double below = std::floor(scaled);
+    const double side = (scaled - below - 0.5) + error;
+    double whole = below;
+    if (side > 0.0 || (side == 0.0 && scaled > 0.0))
+        whole = below + 1.0;
+    return whole / 1000.0;
 }
 
 bool DataBaseOperation::execStatement(const QString &sql, const QVariantList &values, int line)
@@ -361,7 +363,7 @@ bool DataBaseOperation::createDataTable(int type)
         return false;
     if (type == TableRockDescTemp) {
         QList<QSharedPointer<RockDescTempInfo>> defaults;
-        DbExternals::defaultTemplates(defaults);
+        MiscUtils::getRockDescTempList(defaults);
         if (!insertRockDescTempList(defaults))
             return false;
     }

@@ -9,15 +9,15 @@
 
 #include <functional>
 
-#include "database/dbexternals.h"
+#include "database/sqlitedatabasehelper.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatafilerecord.h"
-#include "database/sqlitedatabasehelper.h"
 #include "datafiles/grdatainfo.h"
 #include "datafiles/grrockdescinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 
+class QSqlQuery;
 class QSqlTableModel;
 
 // The only gateway to the project database: the seven table kinds and their names, the tables'
@@ -160,6 +160,10 @@ private:
     bool beginTransaction();
     bool finishTransaction(bool ok, const char *what);
     bool insertGrDataRecords(const QString &table, const QList<QSharedPointer<GrDataFileRecord>> &records);
+    // Inserts n rows into a table inside the caller's transaction; bindRow(row, query, first) binds
+    // the row's values from position first on. Stops at the first failed statement.
+    bool insertRows(const QString &table, const QStringList &columns, int n,
+                    const std::function<void(int, QSqlQuery &, int)> &bindRow);
     bool insertTemplates(const QList<QSharedPointer<RockDescTempInfo>> &list);
     bool indexRange(int type, const QString &column, double start_h, double stop_h, int &first, int &last);
     bool columnRange(const QString &column, double &minValue, double &maxValue);

@@ -10,6 +10,7 @@
 #include <QSqlTableModel>
 
 #include "database/dbtablemodel.h"
+#include "datafiles/miscutils.h"
 
 namespace
 {

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "datafiles/miscutils.h"
+
 namespace
 {
 
@@ -45,9 +47,9 @@ bool DataBaseOperation::addColumn(const QString &table, const QString &column, c
 
 int DataBaseOperation::descTypeFromMark(const QString &coordPos, const QString &rockDesc)
 {
-    const int n = DbExternals::coordPointCount(coordPos);
+    const int n = MiscUtils::parseCoordPos(coordPos).size();
     if (n == 2)
-        return DbExternals::hasOccurrenceInfo(rockDesc) ? 2 : 1;
+        return MiscUtils::hasOccurrenceInfo(rockDesc) ? 2 : 1;
     if (n >= 3)
         return 4;
     return 0;
@@ -120,7 +122,7 @@ bool DataBaseOperation::migrateRockTable(const QString &table, int version)
         QVector<QVector2D> attitudes;
         while (pQuery->next()) {
             ids << pQuery->value(0).toLongLong();
-            attitudes << DbExternals::parseOccurrenceText(pQuery->value(1).toString());
+            attitudes << MiscUtils::parseOccurrenceText(pQuery->value(1).toString());
         }
         pQuery->finish();
         for (int i = 0; i < ids.size(); ++i) {
@@ -179,10 +181,7 @@ bool DataBaseOperation::migrateGrDataTable(const QString &table)
         s->gr_data_2 = 0.0;
         samples << s;
     }
-    if (!DbExternals::interpolateGrDataList(samples)) {
-        qWarning("transferGrDataTableNew: 缺少插值算法，无法转换!");
-        return false;
-    }
+    MiscUtils::interpolateGrDataList(samples);
     QList<QSharedPointer<GrDataFileRecord>> records;
     for (const auto &s : samples) {
         auto r = QSharedPointer<GrDataFileRecord>::create();

@@ -16,12 +16,19 @@
 namespace
 {
 
-QString insertStatement(const QString &quotedTable, const QStringList &columns)
+// Rows written by one statement of a bulk insert: fewer statements to run, same values bound.
+constexpr int kRowsPerStatement = 64;
+
+QString insertStatement(const QString &quotedTable, const QStringList &columns, int rows = 1)
 {
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, columns.join(", "), marks.join(", "));
+    const QString group = QLatin1Char('(') + marks.join(", ") + QLatin1Char(')');
+    QStringList groups;
+    for (int r = 0; r < rows; ++r)
+        groups << group;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(quotedTable, columns.join(", "), groups.join(", "));
 }
 
 template <typename... Vectors> bool lengthsCover(int n, const Vectors &...vectors)
@@ -36,6 +43,35 @@ int depthMillimetres(double depth)
 }
 
 } // namespace
+
+bool DataBaseOperation::insertRows(const QString &table, const QStringList &columns, int n,
+                                   const std::function<void(int, QSqlQuery &, int)> &bindRow)
+{
+    const int width = columns.size();
+    const int chunks = n / kRowsPerStatement;
+    bool ok = true;
+    if (chunks > 0) {
+        ok = pQuery->prepare(insertStatement(quoteIdentifier(table), columns, kRowsPerStatement));
+        for (int c = 0; ok && c < chunks; ++c) {
+            for (int r = 0; r < kRowsPerStatement; ++r)
+                bindRow(c * kRowsPerStatement + r, *pQuery, r * width);
+            ok = pQuery->exec();
+        }
+    }
+    if (ok && chunks * kRowsPerStatement < n) {
+        ok = pQuery->prepare(insertStatement(quoteIdentifier(table), columns));
+        for (int i = chunks * kRowsPerStatement; ok && i < n; ++i) {
+            bindRow(i, *pQuery, 0);
+            ok = pQuery->exec();
+        }
+    }
+    if (!ok) {
+        qWarning("SQL 语句执行失败!");
+        logError(__LINE__, pQuery->lastError());
+    }
+    pQuery->finish();
+    return ok;
+}
 
 bool DataBaseOperation::insertPixelDataList(const QVector<int> &pixels, const QVector<int> &encoders,
                                             const QVector<double> &depths, const QVector<int> &anglesP,
@@ -54,27 +90,18 @@ bool DataBaseOperation::insertPixelDataList(const QVector<int> &pixels, const QV
         return false;
     QElapsedTimer timer;
     timer.start();
-    bool ok = pQuery->prepare(insertStatement(quoteIdentifier(name), columnNames(TablePixel)));
-    if (!ok)
-        qWarning("SQL 语句执行失败!");
-    for (int i = 0; ok && i < n; ++i) {
-        pQuery->bindValue(0, pixels.at(i));
-        pQuery->bindValue(1, encoders.at(i));
-        pQuery->bindValue(2, round3(depths.at(i)));
-        pQuery->bindValue(3, anglesP.at(i));
-        pQuery->bindValue(4, anglesR.at(i));
-        pQuery->bindValue(5, anglesH.at(i));
-        pQuery->bindValue(6, offsets.at(i));
-        if (!pQuery->exec()) {
-            qWarning("SQL 语句执行失败!");
-            logError(__LINE__, pQuery->lastError());
-            ok = false;
-        }
-    }
-    pQuery->finish();
-    ok = finishTransaction(ok, "insertPixelDataList");
+    const bool ok = insertRows(name, columnNames(TablePixel), n, [&](int i, QSqlQuery &q, int at) {
+        q.bindValue(at, pixels.at(i));
+        q.bindValue(at + 1, encoders.at(i));
+        q.bindValue(at + 2, round3(depths.at(i)));
+        q.bindValue(at + 3, anglesP.at(i));
+        q.bindValue(at + 4, anglesR.at(i));
+        q.bindValue(at + 5, anglesH.at(i));
+        q.bindValue(at + 6, offsets.at(i));
+    });
+    const bool committed = finishTransaction(ok, "insertPixelDataList");
     qDebug("%d 条数据耗时 ... %dms", n, int(timer.elapsed()));
-    return ok;
+    return committed;
 }
 
 bool DataBaseOperation::insertVideoHDataList(const QVector<int> &dataIdx, const QVector<int> &encoders,
@@ -94,54 +121,32 @@ bool DataBaseOperation::insertVideoHDataList(const QVector<int> &dataIdx, const 
         return false;
     QElapsedTimer timer;
     timer.start();
-    bool ok = pQuery->prepare(insertStatement(quoteIdentifier(name), columnNames(TableVideoH)));
-    if (!ok)
-        qWarning("SQL 语句执行失败!");
-    for (int i = 0; ok && i < n; ++i) {
-        pQuery->bindValue(0, dataIdx.at(i));
-        pQuery->bindValue(1, encoders.at(i));
-        pQuery->bindValue(2, round3(depths.at(i)));
-        pQuery->bindValue(3, round3(anglesP.at(i)));
-        pQuery->bindValue(4, round3(anglesR.at(i)));
-        pQuery->bindValue(5, round3(anglesH.at(i)));
-        pQuery->bindValue(6, fileIdx.at(i));
-        if (!pQuery->exec()) {
-            qWarning("SQL 语句执行失败!");
-            logError(__LINE__, pQuery->lastError());
-            ok = false;
-        }
-    }
-    pQuery->finish();
-    ok = finishTransaction(ok, "insertVideoHDataList");
+    const bool ok = insertRows(name, columnNames(TableVideoH), n, [&](int i, QSqlQuery &q, int at) {
+        q.bindValue(at, dataIdx.at(i));
+        q.bindValue(at + 1, encoders.at(i));
+        q.bindValue(at + 2, round3(depths.at(i)));
+        q.bindValue(at + 3, round3(anglesP.at(i)));
+        q.bindValue(at + 4, round3(anglesR.at(i)));
+        q.bindValue(at + 5, round3(anglesH.at(i)));
+        q.bindValue(at + 6, fileIdx.at(i));
+    });
+    const bool committed = finishTransaction(ok, "insertVideoHDataList");
     qDebug("%d 条数据耗时 ... %dms", n, int(timer.elapsed()));
-    return ok;
+    return committed;
 }
 
 bool DataBaseOperation::insertGrDataRecords(const QString &table,
                                             const QList<QSharedPointer<GrDataFileRecord>> &records)
 {
-    if (!pQuery->prepare(insertStatement(quoteIdentifier(table), columnNames(TableGrData)))) {
-        qWarning("SQL 语句执行失败!");
-        logError(__LINE__, pQuery->lastError());
-        return false;
-    }
-    bool ok = true;
-    for (int i = 0; ok && i < records.size(); ++i) {
+    return insertRows(table, columnNames(TableGrData), records.size(), [&](int i, QSqlQuery &q, int at) {
         const GrDataFileRecord record = records.at(i) ? *records.at(i) : GrDataFileRecord();
-        pQuery->bindValue(0, qint64(i));
-        pQuery->bindValue(1, qint64(record.time));
-        pQuery->bindValue(2, round3(record.depth / 1000.0));
-        pQuery->bindValue(3, round3(record.gr_data));
-        pQuery->bindValue(4, round3(record.temp_data));
-        pQuery->bindValue(5, round3(record.gr_data_2));
-        if (!pQuery->exec()) {
-            qWarning("SQL 语句执行失败!");
-            logError(__LINE__, pQuery->lastError());
-            ok = false;
-        }
-    }
-    pQuery->finish();
-    return ok;
+        q.bindValue(at, qint64(i));
+        q.bindValue(at + 1, qint64(record.time));
+        q.bindValue(at + 2, round3(record.depth / 1000.0));
+        q.bindValue(at + 3, round3(record.gr_data));
+        q.bindValue(at + 4, round3(record.temp_data));
+        q.bindValue(at + 5, round3(record.gr_data_2));
+    });
 }
 
 bool DataBaseOperation::insertGrDataList(const QList<QSharedPointer<GrDataFileRecord>> &records)

@@ -7,8 +7,8 @@
 
 #include "database/accesstablesource.h"
 
-// Reads Access database files (".mdb", JET 3 and JET 4, and ".accdb") with libmdb from MDB Tools. It is
-// our stand-in for the Access ODBC driver, which does not exist off Windows.
+// Reads Access database files (JET 3 and JET 4 ".mdb", whatever their extension) with libmdb from MDB
+// Tools. It is our stand-in for the Access ODBC driver, which does not exist off Windows.
 //
 // Field types map to QVariant as the driver hands them to Qt: integers (byte, integer, long) as int,
 // single and double as double, currency as double, date/time as QDateTime (local, no zone), text and

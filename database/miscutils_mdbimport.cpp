@@ -66,6 +66,124 @@ int toolNumberFor(const QString &coordPos, const QString &desc)
     return 0;
 }
 
+// The pixel-to-depth table of an old project ("<base>_CP"), read once and kept as plain numbers: an
+// import looks rows up in it for every mark of three or more points.
+class DepthTable
+{
+public:
+    DepthTable(AccessTableSource &db, const QString &dataFilePath)
+        : m_db(db), m_name(oldTableName(dataFilePath) + QStringLiteral("_CP"))
+    {
+    }
+
+    // Reads the table unless that was done; a failed read is tried again next time, as each mark of the
+    // old program ran its own query.
+    bool load()
+    {
+        if (m_loaded)
+            return true;
+        AccessTable cp;
+        if (!m_db.readTable(m_name, cp, {kPixelColumn, kDepthColumn}))
+            return false;
+        m_pixels.clear();
+        m_depths.clear();
+        m_pixels.reserve(cp.rowCount());
+        m_depths.reserve(cp.rowCount());
+        for (int r = 0; r < cp.rowCount(); ++r) {
+            const QVariant pixel = cp.value(r, 0);
+            if (!pixel.isValid() || pixel.isNull())
+                continue; // a null row number is in no range
+            m_pixels.append(pixel.toDouble());
+            m_depths.append(cp.value(r, 1).toDouble() / 1000.0);
+        }
+        m_loaded = true;
+        return true;
+    }
+    QString error() const { return m_db.lastError(); }
+
+    // The entries whose row lies in [first, last], in stored order: their rows and depths (metres).
+    void select(int first, int last, QVector<int> &rows, QVector<double> &depths) const
+    {
+        rows.clear();
+        depths.clear();
+        for (int i = 0; i < m_pixels.size(); ++i) {
+            const double p = m_pixels.at(i);
+            if (p >= first && p <= last) {
+                rows.append(truncToInt(p));
+                depths.append(m_depths.at(i));
+            }
+        }
+    }
+
+private:
+    AccessTableSource &m_db;
+    QString m_name;
+    bool m_loaded = false;
+    QVector<double> m_pixels;
+    QVector<double> m_depths;
+};
+
+QString convertPoints(DepthTable &depthTable, const QString &oldPos, int imageWidth, int startPixel, int stopPixel)
+{
+    struct OldPoint {
+        double depth; // metres
+        int column;   // image pixels
+        int row;
+    };
+
+    QString text = oldPos;
+    text.remove(QLatin1Char(' '));
+    const QStringList items = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+
+    QVector<OldPoint> points;
+    points.reserve(items.size());
+    for (const QString &item : items) {
+        const QStringList numbers = item.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (numbers.size() < 2) {
+            // Neither a place on the wall nor (reliably) a depth: the point cannot be placed.
+            qWarning("convertMdbCoordPos: 坐标点格式错误，已跳过 ... %s", qUtf8Printable(item));
+            continue;
+        }
+        const double angle = numbers.at(1).toDouble();
+        points.append({numbers.at(0).toDouble(), roundHalfUp(angle * imageWidth / 360.0), startPixel});
+    }
+
+    if (points.size() == 2) {
+        // A two-point mark spans exactly its start and stop rows.
+        points[0].row = startPixel;
+        points[1].row = stopPixel;
+    } else {
+        if (!depthTable.load()) {
+            qWarning("SQL 语句执行失败 ... %s", qUtf8Printable(depthTable.error()));
+            return QString();
+        }
+        QVector<int> rows;
+        QVector<double> depths;
+        depthTable.select(startPixel, stopPixel, rows, depths);
+        for (OldPoint &point : points) {
+            if (depths.isEmpty())
+                continue; // stays on the start row
+            int best = 0;
+            double bestDiff = std::fabs(point.depth - depths.at(0));
+            for (int i = 1; i < depths.size(); ++i) {
+                const double diff = std::fabs(point.depth - depths.at(i));
+                if (diff < bestDiff) {
+                    bestDiff = diff;
+                    best = i;
+                }
+            }
+            // The row the nearest entry names, which is start + position only when the table has
+            // every row of the range, in order.
+            point.row = rows.at(best);
+        }
+    }
+
+    QString result;
+    for (const OldPoint &point : points)
+        result += QStringLiteral("(%1, %2); ").arg(point.column).arg(point.row);
+    return result;
+}
+
 } // namespace
 
 int MiscUtils::importRockDescFromMdb(QList<QSharedPointer<RockDescInfo>> &out, int imageWidth,
@@ -102,6 +220,7 @@ int MiscUtils::importRockDescFromMdb(AccessTableSource &db, QList<QSharedPointer
         return -3;
     }
 
+    DepthTable depthTable(db, dataFilePath);
     QList<QSharedPointer<RockDescInfo>> records;
     records.reserve(table.rowCount());
     for (int row = 0; row < table.rowCount(); ++row) {
@@ -115,8 +234,8 @@ int MiscUtils::importRockDescFromMdb(AccessTableSource &db, QList<QSharedPointer
         // Old versions kept line breaks of a description as "|".
         info->rock_desc = table.value(row, kDescription).toString().replace(QLatin1Char('|'), QLatin1Char('\n'));
 
-        info->coord_pos = convertMdbCoordPos(db, dataFilePath, table.value(row, kPoints).toString(), imageWidth,
-                                             info->start_pixel, info->stop_pixel);
+        info->coord_pos = convertPoints(depthTable, table.value(row, kPoints).toString(), imageWidth, info->start_pixel,
+                                        info->stop_pixel);
         qDebug("strNewPos ... %s", qUtf8Printable(info->coord_pos));
 
         info->desc_type = toolNumberFor(info->coord_pos, info->rock_desc);
@@ -136,72 +255,6 @@ int MiscUtils::importRockDescFromMdb(AccessTableSource &db, QList<QSharedPointer
 QString MiscUtils::convertMdbCoordPos(AccessTableSource &db, const QString &dataFilePath, const QString &oldPos,
                                       int imageWidth, int startPixel, int stopPixel)
 {
-    struct OldPoint {
-        double depth; // metres
-        int column;   // image pixels
-        int row;
-    };
-
-    QString text = oldPos;
-    text.remove(QLatin1Char(' '));
-    const QStringList items = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-
-    QVector<OldPoint> points;
-    points.reserve(items.size());
-    for (const QString &item : items) {
-        const QStringList numbers = item.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (numbers.size() < 2) {
-            // Neither a place on the wall nor (reliably) a depth: the point cannot be placed.
-            qWarning("convertMdbCoordPos: 坐标点格式错误，已跳过 ... %s", qUtf8Printable(item));
-            continue;
-        }
-        const double angle = numbers.at(1).toDouble();
-        points.append({numbers.at(0).toDouble(), roundHalfUp(angle * imageWidth / 360.0), startPixel});
-    }
-
-    if (points.size() == 2) {
-        // A two-point mark spans exactly its start and stop rows.
-        points[0].row = startPixel;
-        points[1].row = stopPixel;
-    } else {
-        AccessTable cp;
-        if (!db.readTable(oldTableName(dataFilePath) + QStringLiteral("_CP"), cp, {kPixelColumn, kDepthColumn})) {
-            qWarning("SQL 语句执行失败 ... %s", qUtf8Printable(db.lastError()));
-            return QString();
-        }
-        // The rows of the mark's range, in stored order, as the old program selected them.
-        QVector<int> rows;
-        QVector<double> depths;
-        for (int r = 0; r < cp.rowCount(); ++r) {
-            const QVariant pixel = cp.value(r, 0);
-            if (!pixel.isValid() || pixel.isNull())
-                continue;
-            const double p = pixel.toDouble();
-            if (!(p >= startPixel && p <= stopPixel))
-                continue;
-            rows.append(truncToInt(p));
-            depths.append(cp.value(r, 1).toDouble() / 1000.0);
-        }
-        for (OldPoint &point : points) {
-            if (depths.isEmpty())
-                continue; // stays on the start row
-            int best = 0;
-            double bestDiff = std::fabs(point.depth - depths.at(0));
-            for (int i = 1; i < depths.size(); ++i) {
-                const double diff = std::fabs(point.depth - depths.at(i));
-                if (diff < bestDiff) {
-                    bestDiff = diff;
-                    best = i;
-                }
-            }
-            // The row the nearest entry names, which is start + position only when the table has
-            // every row of the range, in order.
-            point.row = rows.at(best);
-        }
-    }
-
-    QString result;
-    for (const OldPoint &point : points)
-        result += QStringLiteral("(%1, %2); ").arg(point.column).arg(point.row);
-    return result;
+    DepthTable depthTable(db, dataFilePath);
+    return convertPoints(depthTable, oldPos, imageWidth, startPixel, stopPixel);
 }

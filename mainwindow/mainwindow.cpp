@@ -8,17 +8,20 @@
 #include <QDesktopServices>
 #include <QDesktopWidget>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QStandardPaths>
+#include <QGuiApplication>
+#include <QFileDialog>
 #include <QIcon>
 #include <QKeySequence>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -28,7 +31,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -39,18 +45,26 @@
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
+#include "datafiles/fileoperation.h"
+#include "datafiles/imagerowtail.h"
+#include "mainwindow/companionfile.h"
+#include "mainwindow/datafileloader.h"
 #include "mainwindow/dbinfoeditdlg.h"
 #include "mainwindow/excelimportrunner.h"
 #include "mainwindow/headerfieldaccess.h"
 #include "mainwindow/markimportrules.h"
 #include "mainwindow/projectinfoedit.h"
-#include "print/exceloperation.h"
+#include "mainwindow/diprepairrules.h"
+#include "mainwindow/filepathrepair.h"
+#include "mainwindow/holefilereader.h"
 #include "mainwindow/holediametersetupdlg.h"
 #include "mainwindow/imagefileinfowidget.h"
+#include "mainwindow/imagewindowrules.h"
 #include "mainwindow/sectionsetupdlg.h"
 #include "mainwindow/seekdepthsetupdlg.h"
 #include "mainwindow/showdatanativewidget.h"
 #include "mainwindow/showdatawidget.h"
+#include "print/exceloperation.h"
 #include "print/printeroperation.h"
 #include "rockdesc/grrockdescselectdlg.h"
 #include "rockdesc/rockanglerepairdlg.h"
@@ -675,6 +689,7 @@ bool MainWindow::openStartupFile(const QString &path)
 
 bool MainWindow::openDatabase(const QString &path)
 {
+    closeFileForProjectChange();
     if (!pDataBaseOperation || !pDataBaseOperation->openDataBase(path)) {
         QMessageBox::warning(this, tr("警告"), tr("打开数据库失败!"), QMessageBox::Ok);
         return false;
@@ -745,8 +760,11 @@ void MainWindow::on_actionFileOpen_triggered()
 
 void MainWindow::on_actionFileExit_triggered()
 {
-    if (systemShutdown())
-        close();
+    if (!systemShutdown())
+        return;
+    m_blCloseByExitCommand = true;
+    close();
+    m_blCloseByExitCommand = false;
 }
 
 bool MainWindow::confirmProgramExit()
@@ -762,8 +780,11 @@ bool MainWindow::confirmProgramExit()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A close the program issued itself (the exit command, Esc) may be a slip of the finger.
-    if (!event->spontaneous() && !confirmProgramExit()) {
+    // A close the program issued itself through the exit command (Esc) may be a slip of the finger.
+    // Closes from the window system, or from code that closes the window on purpose, ask nothing.
+    const bool byExitCommand = m_blCloseByExitCommand && !event->spontaneous();
+    m_blCloseByExitCommand = false;
+    if (byExitCommand && !confirmProgramExit()) {
         event->ignore();
         return;
     }
@@ -986,7 +1007,17 @@ void MainWindow::showViewType(short type, QAction *action)
 
 void MainWindow::on_activeViewImage_triggered()
 {
-    // Not available yet: showing the unrolled image page.
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    onStartDepthDiffChanged(0.0f);
+    if (pShowDataWidget) {
+        pShowDataWidget->cylinderFaceTriggered(true);
+        pShowDataWidget->setRockInfoVisible(false);
+    }
+    updateDataFaceType(1);
+    if (m_dataFaceType == 1)
+        activeViewImage->setChecked(true);
 }
 
 void MainWindow::on_activeViewCylinder_triggered()
@@ -1017,7 +1048,12 @@ void MainWindow::on_activeViewVideo_triggered()
 
 void MainWindow::on_activeViewGrCurve_triggered()
 {
-    // Not available yet: showing the gamma curve page.
+    updateDataFaceType(7);
+    if (m_dataFaceType != 7)
+        return;
+    activeViewGrCurve->setChecked(true);
+    // The strip beside the curves starts again at the file's start; the gamma window stays where it is.
+    onGrImgStartDepthChanged(m_fFileStartDepth);
 }
 
 void MainWindow::on_activeViewDensity_triggered()
@@ -1043,17 +1079,52 @@ void MainWindow::on_activeViewGapAna_triggered()
 
 void MainWindow::on_actionViewVZoomAdd_triggered()
 {
-    // Not available yet: vertical stretch of the image.
+    m_nZoomLevel = ImageWindowRules::zoomedIn(m_nZoomLevel, m_nZoomMax);
+    applyZoomLevel();
+    if (m_nZoomLevel >= m_nZoomMax)
+        actionViewVZoomAdd->setEnabled(false);
+    actionViewVZoomSub->setEnabled(true);
 }
 
 void MainWindow::on_actionViewVZoomSub_triggered()
 {
-    // Not available yet: vertical compression of the image.
+    m_nZoomLevel = ImageWindowRules::zoomedOut(m_nZoomLevel, m_nZoomMin);
+    applyZoomLevel();
+    if (m_nZoomLevel <= m_nZoomMin)
+        actionViewVZoomSub->setEnabled(false);
+    actionViewVZoomAdd->setEnabled(true);
 }
 
 void MainWindow::on_actionViewSectionLen_triggered()
 {
-    // Not available yet: the section-length command.
+    if (!pSectionSetupDlg || pSectionSetupDlg->isVisible())
+        return;
+    FileHeader &header = *m_pFileHeader;
+    const float oldLength = header.lynxHeader.section_length;
+    pSectionSetupDlg->setParams(float(header.headerExt.dStartDepth), float(ImageWindowRules::headerStopDepth(header)),
+                                oldLength);
+    if (pSectionSetupDlg->exec() != QDialog::Accepted)
+        return;
+    const float newLength = pSectionSetupDlg->getSectionLen();
+    if (ImageWindowRules::isUnchanged(newLength, oldLength))
+        return;
+    // A length of 0, below 0, not a number or beyond the file would break the next reload: refuse it.
+    const double fileLength = ImageWindowRules::headerDepthLength(header);
+    if (!ImageWindowRules::isAcceptableLength(newLength, fileLength)) {
+        qWarning("显示段长无效，保持原值 ... %f, %f, %f", double(oldLength), double(newLength), fileLength);
+        QMessageBox::warning(this, tr("提示"), ImageWindowRules::refusalText(fileLength, oldLength), QMessageBox::Ok);
+        return;
+    }
+    qDebug("显示段长改变 ... %f, %f", double(oldLength), double(newLength));
+    header.lynxHeader.section_length = newLength;
+    header.lynxHeader.section_step = ImageWindowRules::scaledStep(newLength, oldLength);
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    if (m_dataFaceType == 7)
+        onGrImgStartDepthChanged(m_fGrImageStartDepth);
+    else
+        onStartDepthDiffChanged(0.0f);
 }
 
 void MainWindow::on_actionViewJump_triggered()
@@ -1125,13 +1196,18 @@ void MainWindow::on_activeToolGrMark_triggered()
 
 void MainWindow::onStartDepthDiffChanged(float diff)
 {
-    Q_UNUSED(diff)
-    // Not available yet: moving the loaded image window.
+    loadImageWindow(m_fImageStartDepth + diff, &m_fImageStartDepth, diff, "onStartDepthDiffChanged");
 }
 
 void MainWindow::onImageColorBoostChanged()
 {
-    // Not available yet: re-applying the contrast setting to the loaded rows.
+    if (m_imageRowBackupList.isEmpty())
+        return;
+    // Always from the rows as read, never on top of an earlier contrast.
+    restoreImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    if (pShowDataWidget)
+        pShowDataWidget->setImageData(m_imageRowList);
 }
 
 void MainWindow::onRockDescJump(int index)
@@ -1158,12 +1234,53 @@ void MainWindow::on_actionFileAdd_triggered()
 
 void MainWindow::on_actionFileSub_triggered()
 {
-    // Not available yet: removing a data file from the project.
+    if (!pShowDataWidget || !pDataBaseOperation)
+        return;
+    const int row = pShowDataWidget->getCurrentRow();
+    if (row == -1) {
+        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请选择对应的数据文件序号!"),
+                                 QMessageBox::Ok);
+        return;
+    }
+    const QString path = pDataBaseOperation->getHoleFilePath(row);
+    auto ask = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        box.addButton(tr("否"), QMessageBox::NoRole);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    if (!ask(tr("是否确定从数据库中移除文件：") + path + tr("？")))
+        return;
+
+    const QString qsxPath = CompanionFile::companionPath(path);
+    bool deleted = false;
+    if (QFileInfo::exists(qsxPath)) {
+        if (ask(tr("是否需要删除工程信息存储文件：") + qsxPath + tr("？"))) {
+            qDebug("删除同名qsx文件！");
+            QFile::remove(qsxPath);
+            deleted = true;
+        } else {
+            qDebug("保留同名qsx文件！");
+        }
+    }
+    if (path == m_strDataFilePath) {
+        // Asks to save only when the companion file is still there to take the changes.
+        closeFile(!deleted, true);
+        // The file's tables go next: nothing may be marked into them any more.
+        enterClosedState();
+    }
+    pDataBaseOperation->removeHoleFileData(path);
+    updateFileTable();
 }
 
 void MainWindow::on_actionFileSave_triggered()
 {
-    // Not available yet: the save command.
+    // A failed write keeps the change marked and Save enabled, so the settings can still be saved.
+    if (m_pFileHeader->blChanged && !saveQsxFile())
+        return;
+    m_pFileHeader->blChanged = 0;
+    actionFileSave->setEnabled(false);
 }
 
 void MainWindow::on_actionFileDirOpen_triggered()
@@ -1183,8 +1300,57 @@ void MainWindow::on_actionFileDirOpen_triggered()
 
 void MainWindow::onSelectedFile(int row)
 {
-    Q_UNUSED(row)
-    // Not available yet: opening a data file from the file table.
+    if (!pDataBaseOperation || !pShowDataWidget || !pPrinterOperation)
+        return;
+    // The open file is closed (with its save question) before the next file's tables are prepared,
+    // so that closing cannot clear the gamma marks read for the next file.
+    if (m_blFileOpened)
+        closeFile(true, false);
+
+    const QString path = pDataBaseOperation->getHoleFilePath(row);
+    pDataBaseOperation->setCurrentHoleFile(path);
+    pDataBaseOperation->openDataTable(DataBaseOperation::TablePixel, false);
+    if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableVideoH))
+        pDataBaseOperation->openDataTable(DataBaseOperation::TableVideoH, true);
+    if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableGrData)) {
+        pDataBaseOperation->openDataTable(DataBaseOperation::TableGrData, true);
+        pDataBaseOperation->transferGrDataTableNew();
+    }
+    if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableGrRock)) {
+        pDataBaseOperation->openDataTable(DataBaseOperation::TableGrRock, true);
+        if (pDataBaseOperation->isTableEmpty(DataBaseOperation::TableGrRock)) {
+            qDebug("onSelectedFile: 测井岩性描述表为空表!");
+        } else {
+            if (!m_grRockDescList.isEmpty())
+                pShowDataWidget->clearGrRockDescList();
+            m_grRockDescList.clear();
+            pDataBaseOperation->getGrRockDescInfoList(m_grRockDescList);
+            pShowDataWidget->setGrRockDescList(m_grRockDescList);
+            pPrinterOperation->setGrRockDescList(m_grRockDescList);
+            if (!m_grRockDescList.isEmpty())
+                qDebug("onSelectedFile: 测井岩性描述个数为 ... %d", int(m_grRockDescList.size()));
+        }
+    }
+
+    if (!openFile(row, path)) {
+        qDebug("onSelectedFile: 打开文件失败!");
+        QMessageBox::warning(this, tr("警告"), tr("qsi 数据文件打开失败！"));
+        return;
+    }
+    qDebug("MainWindow::onSelectedFile: 打开文件成功");
+    pDataBaseOperation->transferRockTableNew();
+    pDataBaseOperation->openDataTable(DataBaseOperation::TableRock, true);
+    if (pDataBaseOperation->isTableEmpty(DataBaseOperation::TableRock)) {
+        qDebug("onSelectedFile: 岩性描述表为空表!");
+    } else {
+        pDataBaseOperation->getRockDescInfoList(m_rockDescList);
+        pShowDataWidget->setRockDescInfoList(m_rockDescList);
+        pPrinterOperation->setRockDescList(m_rockDescList);
+        if (!m_rockDescList.isEmpty())
+            qDebug("onSelectedFile: 岩性描述个数为 ... %d", int(m_rockDescList.size()));
+    }
+    updateDataFaceType(1);
+    setCurrentPage(1);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1335,7 +1501,29 @@ void MainWindow::on_actionInfoProject_triggered()
 
 void MainWindow::on_actionInfoRockDesc_triggered()
 {
-    // Not available yet: the rock-description settings dialog.
+    if (!pRockDescSetupDlg || pRockDescSetupDlg->isVisible())
+        return;
+    pRockDescSetupDlg->setData(&m_pFileHeader);
+    if (pRockDescSetupDlg->exec() != QDialog::Accepted) {
+        qDebug("on_actionInfoRockDesc_triggered: 点击取消!");
+        return;
+    }
+    const int changes = pRockDescSetupDlg->getData(&m_pFileHeader);
+    if (pShowDataWidget) {
+        if (changes & 1)
+            pShowDataWidget->setAbsElevation(m_pFileHeader->headerExt.blElevationAxis != 0);
+        if (changes & 2)
+            pShowDataWidget->setChanzhMode(char(SystemConfig::getCZDescFormat()));
+        if (changes & 4)
+            pShowDataWidget->setCZDisplayMode(char(SystemConfig::getCZAngleDescFormat()));
+        if (changes & 8)
+            pShowDataWidget->updateElevationView(false);
+    }
+    // The axis and the mouth elevation live in the record; the other bits are settings, saved already.
+    if (changes & (1 | 8)) {
+        m_pFileHeader->blChanged = 1;
+        actionFileSave->setEnabled(true);
+    }
 }
 
 void MainWindow::on_actionInfoDiameter_triggered()
@@ -1423,7 +1611,28 @@ void MainWindow::on_activeToolNewRockDb_triggered()
 
 void MainWindow::on_activeToolAngleRepair_triggered()
 {
-    // Not available yet: the dip check.
+    if (m_rockDescList.isEmpty()) {
+        QMessageBox::information(nullptr, tr("提示"), tr("岩性数据为空！"), QMessageBox::Ok);
+        return;
+    }
+    if (!pRockAngleRepairDlg)
+        return;
+    QVector<int> attitudePositions;
+    QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(&attitudePositions);
+
+    const LYNXheader &header = m_pFileHeader->lynxHeader;
+    pRockAngleRepairDlg->setImageWidth(header.width - 6);
+    pRockAngleRepairDlg->setHoleDiameter(float(header.bore_diameter / 1000.0));
+    pRockAngleRepairDlg->setRockDescList(copies);
+    pRockAngleRepairDlg->setCurrentIndex(0);
+    if (pRockAngleRepairDlg->exec() == QDialog::Accepted) {
+        const QVector<int> rows = pRockAngleRepairDlg->getCheckedRows();
+        if (!rows.isEmpty())
+            applyDipRepair(copies, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
+                           pRockAngleRepairDlg->getAngleList());
+    }
+    pRockAngleRepairDlg->clearRockDescList();
+    refreshRockDescList();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1494,27 +1703,60 @@ void MainWindow::on_actionDocument_triggered()
 
 void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
 {
-    Q_UNUSED(info)
-    // Not available yet: storing a mark.
+    clearRockDescDisplays();
+    if (pDataBaseOperation)
+        pDataBaseOperation->insertRockDescInfoRow(info);
+    reloadRockDescList();
 }
 
 void MainWindow::onDelRockDescToDatabase(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: deleting a mark.
+    qDebug("onDelRockDescToDatabase: 删除数据行 ... %d, %d", int(m_rockDescList.size()), index);
+    if (pDataBaseOperation) {
+        if (index >= 0 && index < m_rockDescList.size()) {
+            pDataBaseOperation->deleteRockDescInfoRow(m_rockDescList.at(index)->id);
+        } else if (index == -1) {
+            for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList))
+                pDataBaseOperation->deleteRockDescInfoRow(mark->id);
+        }
+    }
+    refreshRockDescList();
 }
 
 void MainWindow::onMapPolygonFinished(QString strInfo, RockDescInfo info)
 {
-    Q_UNUSED(strInfo)
-    Q_UNUSED(info)
-    // Not available yet: taking a finished measurement.
+    Q_UNUSED(strInfo) // the container has shown it in the pane already
+    for (QAction *tool :
+         {activeToolHLine, activeToolGap, activeToolRockCZ, activeToolFittingCZ, activeToolRect, activeToolPolygon})
+        tool->setChecked(false);
+    if (info.desc_type != 2 || !pRockDescPreEditDlg)
+        return;
+    QStringList templates;
+    for (const QSharedPointer<RockDescTempInfo> &item : qAsConst(m_rockDescTempList)) {
+        if (item->desc_type == 2)
+            templates << item->desc_info;
+    }
+    pRockDescPreEditDlg->clearData();
+    pRockDescPreEditDlg->setData(info.rock_desc, templates);
+    if (pRockDescPreEditDlg->exec() == QDialog::Accepted && pShowDataWidget)
+        pShowDataWidget->prependRockDescText(pRockDescPreEditDlg->getDescText());
 }
 
 void MainWindow::onRockDescEditTrigged(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: editing a stored mark.
+    if (m_rockDescList.isEmpty() || index >= m_rockDescList.size() || !pRockDescEditDlg)
+        return;
+    QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(nullptr);
+    pRockDescEditDlg->setRockDescList(copies);
+    pRockDescEditDlg->setCurrentIndex(index);
+    if (pRockDescEditDlg->exec() == QDialog::Accepted) {
+        QElapsedTimer timer;
+        timer.start();
+        writeRockDescCopies(copies);
+        qDebug("岩性编辑更新数据库: 耗时 ... %dms", int(timer.elapsed()));
+    }
+    pRockDescEditDlg->clearRockDescList();
+    refreshRockDescList();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1522,14 +1764,19 @@ void MainWindow::onRockDescEditTrigged(int index)
 
 void MainWindow::onGrImgStartDepthChanged(float depth)
 {
-    Q_UNUSED(depth)
-    // Not available yet: moving the gamma page's image strip.
+    m_fGrImageStartDepth =
+        ImageWindowRules::grStripStart(depth, m_fFileStartDepth, m_pFileHeader->lynxHeader.section_length);
+    loadImageWindow(m_fGrImageStartDepth, nullptr, 0.0f, "onGrImgStartDepthChanged");
 }
 
 void MainWindow::onGrMapPolygonFinished(GrRockDescInfo info)
 {
-    Q_UNUSED(info)
-    // Not available yet: storing a gamma mark.
+    // A drawn gamma mark is stored at once.
+    clearGrRockDescDisplays();
+    if (pDataBaseOperation)
+        pDataBaseOperation->insertGrRockDescInfoRow(info);
+    reloadGrRockDescList();
+    activeToolGrMark->setChecked(false);
 }
 
 void MainWindow::onGrMapPolygonCancel()
@@ -1539,14 +1786,34 @@ void MainWindow::onGrMapPolygonCancel()
 
 void MainWindow::onGrRockDescSelectedChanged(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: editing the selected gamma mark.
+    if (m_grRockDescList.isEmpty() || index >= m_grRockDescList.size() || !pGrRockDescSelectDlg)
+        return;
+    QList<QSharedPointer<GrRockDescInfo>> copies;
+    for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
+        copies.append(QSharedPointer<GrRockDescInfo>(new GrRockDescInfo(*mark)));
+    pGrRockDescSelectDlg->setRockDescList(copies);
+    pGrRockDescSelectDlg->setCurrentIndex(index);
+    if (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
+        for (int i = 0; i < copies.size(); ++i)
+            pDataBaseOperation->grRockDescInfoChanged(i, *copies.at(i));
+    }
+    pGrRockDescSelectDlg->clearRockDescList();
+    refreshGrRockDescList();
 }
 
 void MainWindow::onGrDelRockDescFromIdx(int index)
 {
-    Q_UNUSED(index)
-    // Not available yet: deleting a gamma mark.
+    if (m_grRockDescList.isEmpty())
+        return;
+    if (pDataBaseOperation) {
+        if (index >= 0 && index < m_grRockDescList.size()) {
+            pDataBaseOperation->deleteGrRockDescInfoRow(m_grRockDescList.at(index)->id);
+        } else if (index == -1) {
+            for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
+                pDataBaseOperation->deleteGrRockDescInfoRow(mark->id);
+        }
+    }
+    refreshGrRockDescList();
 }
 
 void MainWindow::onGrWaveScaleChanged()
@@ -1557,12 +1824,44 @@ void MainWindow::onGrWaveScaleChanged()
 
 void MainWindow::onGrWaveSmooth()
 {
-    // Not available yet: smoothing the gamma curve.
+    // The smoothing flag belongs to the companion file.
+    if (loadGrWindow(0.0f)) {
+        m_pFileHeader->blChanged = 1;
+        actionFileSave->setEnabled(true);
+    }
 }
 
 void MainWindow::onGrMenuViewSectionTriggered()
 {
-    // Not available yet: the gamma page's section length.
+    if (!pSectionSetupDlg || pSectionSetupDlg->isVisible() || !pDataBaseOperation)
+        return;
+    FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const float oldLength = ext.fGrWindowLen;
+    int startMm = 0;
+    int stopMm = 0;
+    pDataBaseOperation->getGrDataDepthRange(startMm, stopMm);
+    pSectionSetupDlg->setParams(startMm / 1000.0f, stopMm / 1000.0f, oldLength);
+    if (pSectionSetupDlg->exec() != QDialog::Accepted)
+        return;
+    const float newLength = pSectionSetupDlg->getSectionLen();
+    if (ImageWindowRules::isUnchanged(newLength, oldLength))
+        return;
+    const double gammaLength = (stopMm - startMm) / 1000.0;
+    if (!ImageWindowRules::isAcceptableLength(newLength, gammaLength)) {
+        qWarning("GR曲线显示段长无效，保持原值 ... %f, %f, %f", double(oldLength), double(newLength), gammaLength);
+        QMessageBox::warning(this, tr("提示"), ImageWindowRules::refusalText(gammaLength, oldLength), QMessageBox::Ok);
+        return;
+    }
+    qDebug("GR曲线显示段长改变 ... %f, %f", double(oldLength), double(newLength));
+    ext.fGrWindowLen = newLength;
+    ext.fGrDepthStep = ImageWindowRules::scaledStep(newLength, oldLength, ImageWindowRules::kBaseGrDepthStep);
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fGrImageStartDepth = m_fGrStartDepth = m_fFileStartDepth;
+    if (pShowDataWidget)
+        pShowDataWidget->setGrDepthRange(startMm, stopMm);
+    onGrImgStartDepthChanged(m_fGrImageStartDepth);
+    onGrStartDepthDiffChanged(0.0f);
 }
 
 void MainWindow::onGrExportToTxt()
@@ -1578,8 +1877,7 @@ void MainWindow::onGrExportToTxt()
 
 void MainWindow::onGrStartDepthDiffChanged(float diff)
 {
-    Q_UNUSED(diff)
-    // Not available yet: moving the gamma curve window.
+    loadGrWindow(diff);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1598,6 +1896,571 @@ void MainWindow::onShowStatusWaveInfoMessage(QString strMsg)
 void MainWindow::onShowStatusDBInfoMessage(QString strMsg)
 {
     pStatusDbWidget->setText(strMsg);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Opening, saving, closing and removing data files
+
+bool MainWindow::openFile(int row, QString path)
+{
+    if (!pDataBaseOperation || !pShowDataWidget || !pPrinterOperation || !pDbInfoEditDlg)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_blFileOpened)
+        closeFile(true, false);
+    auto fail = [this]() {
+        QApplication::restoreOverrideCursor();
+        enterClosedState();
+        return false;
+    };
+    auto warn = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
+    auto notice = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
+        box.addButton(tr("确定"), QMessageBox::AcceptRole);
+        box.exec();
+    };
+
+    if (!QFileInfo::exists(path)) {
+        QMessageBox box(QMessageBox::Question, tr("提示"), tr("拼接文件不存在，您是否移动过文件") + path + tr("？"),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setButtonText(QMessageBox::Ok, tr("是"));
+        box.setButtonText(QMessageBox::Cancel, tr("否"));
+        if (box.exec() != QMessageBox::Ok)
+            return fail();
+        pDbInfoEditDlg->setOriginalPath(path);
+        if (pDbInfoEditDlg->exec() == QDialog::Accepted) {
+            const QString corrected = FilePathRepair::normalizedPath(pDbInfoEditDlg->getModifiedPath());
+            qDebug("提示修改文件路径 ... %s\r\n", qUtf8Printable(corrected));
+            if (!FilePathRepair::isAcceptable(path, corrected)) {
+                QMessageBox::information(this, tr("提示"), tr("输入的文件不存在或者文件名非法！"), QMessageBox::Ok);
+                return fail();
+            }
+            qDebug("将修改后的值写入数据库!");
+            pDataBaseOperation->setHoleFilePath(row, corrected);
+            // Same base name, so the same tables: only the stored path changes.
+            pDataBaseOperation->setCurrentHoleFile(corrected);
+            path = corrected;
+        }
+    }
+
+    const int code = HoleFileReader::isFileCorrect(path);
+    if (code != 0) {
+        if (code == 1)
+            notice(tr("文件头大小不对！"));
+        else if (code == 2)
+            notice(tr("版本号不对！"));
+        else
+            notice(tr("文件数据格式不对！"));
+        return fail();
+    }
+
+    qDebug("打开文件 ... %s", qUtf8Printable(path));
+    m_strDataFilePath = path;
+    resetDocument();
+
+    const CompanionFile::Result companion = CompanionFile::loadOrCreate(path, m_pFileHeader.data());
+    if (!companion.message.isEmpty())
+        QMessageBox::warning(this, tr("警告"), companion.message);
+    if (!companion.ok)
+        return fail();
+
+    SystemConfig::setRecStartDepth(-100.0);
+    SystemConfig::setRecStopDepth(-100.0);
+    const float startDepth = DataFileLoader::applyOpenSettings(m_pFileHeader.data());
+    m_fFileStartDepth = startDepth;
+    m_fImageStartDepth = startDepth;
+    m_fGrImageStartDepth = startDepth;
+    m_fGrStartDepth = startDepth;
+    m_nZoomLevel = 0;
+
+    if (!QFileInfo::exists(m_strDataFilePath)) {
+        notice(tr("未检测到文件 ") + m_strDataFilePath + tr(" ！"));
+        return fail();
+    }
+
+    FileOperation file;
+    DataFileLoader::ImageWindow window;
+    const DataFileLoader::Status image =
+        DataFileLoader::readImageWindow(pDataBaseOperation, file, path, *m_pFileHeader, m_fImageStartDepth, window);
+    if (image == DataFileLoader::ImageReadFailed) {
+        warn(tr("警告"), tr("图像数据读取出错！"));
+        return fail();
+    }
+    if (image == DataFileLoader::ImageEmpty) {
+        warn(tr("警告"), tr("读取到图像数据为空！"));
+        return fail();
+    }
+    m_imageRowList = window.rows;
+    qDebug("MainWindow::openFile: 耗时 1 ... %dms", int(timer.restart()));
+    backupImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    qDebug("MainWindow::openFile: 耗时 2 ... %dms", int(timer.restart()));
+
+    CompanionFile::initTrackFileHeader(m_pFileHeader.data());
+    const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPointList);
+    if (track == DataFileLoader::TrackReadFailed) {
+        warn(tr("警告"), tr("轨迹数据读取出错！"));
+        return fail();
+    }
+    qDebug("MainWindow::openFile: 耗时 3 ... %dms", int(timer.restart()));
+    if (track == DataFileLoader::TrackEmpty) {
+        warn(tr("警告"), tr("读取到轨迹数据为空！"));
+        return fail();
+    }
+
+    pShowDataWidget->setFileHeader(m_pFileHeader);
+
+    m_grDataList.clear();
+    pShowDataWidget->clearGrData();
+    pPrinterOperation->clearGrData();
+    const DataFileLoader::GammaWindow gamma =
+        DataFileLoader::readGammaWindow(pDataBaseOperation, *m_pFileHeader, m_fGrStartDepth);
+    pShowDataWidget->setGrDepthRange(gamma.startMm, gamma.stopMm);
+    pShowDataWidget->setGrValueRange(gamma.grMin, gamma.grMax);
+    pPrinterOperation->setGrValueRange(gamma.grMin, gamma.grMax);
+    pShowDataWidget->setTempValueRange(gamma.tempMin, gamma.tempMax);
+    pPrinterOperation->setTempValueRange(gamma.tempMin, gamma.tempMax);
+    m_blGrDataExist = gamma.exists;
+    if (m_blGrDataExist) {
+        m_grDataList = gamma.samples;
+        pShowDataWidget->setGrData(m_grDataList);
+        pPrinterOperation->setGrData(m_grDataList);
+    }
+    for (QAction *action : {pGrCurveToolAction, pGrMarkToolAction, activeViewGrCurve, activeToolGrMark})
+        if (action)
+            action->setVisible(m_blGrDataExist);
+
+    qDebug("MainWindow::openFile: 耗时 4 ... %dms", int(timer.restart()));
+    pShowDataWidget->setPixelRange(window.firstRow, window.lastRow);
+    pShowDataWidget->setImageData(m_imageRowList);
+    pShowDataWidget->setAbsElevation(m_pFileHeader->headerExt.blElevationAxis == 1);
+    pShowDataWidget->setChanzhMode(char(SystemConfig::getCZDescFormat()));
+    pShowDataWidget->setCZDisplayMode(char(SystemConfig::getCZAngleDescFormat()));
+    pShowDataWidget->setShadowViewIndex(0);
+    pShowDataWidget->loadVideoIndex(path);
+
+    updateTrackData(true);
+    qDebug("MainWindow::openFile: 耗时 5 ... %dms", int(timer.restart()));
+
+    onShowStatusFileInfoMessage(tr("当前文件: ") + path);
+    setActionsEnabled(false);
+
+    const double length =
+        m_pFileHeader->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(m_pFileHeader.data()) / 1000.0;
+    const double fileStart = double(m_fFileStartDepth);
+    pPrinterOperation->setDataBaseOperation(pDataBaseOperation);
+    pPrinterOperation->setDataFileName(path);
+    pPrinterOperation->setShareData(m_pFileHeader);
+    pPrinterOperation->setDepthRange(fileStart, fileStart + length);
+    pPrinterOperation->setTrackDataList(m_trackPointList);
+    pShowDataWidget->setFileDepthRange(fileStart, fileStart + length);
+
+    m_blFileOpened = true;
+    QApplication::restoreOverrideCursor();
+    const int rows = m_imageRowList.size();
+    const int points = m_trackPointList.size();
+    qDebug("openFile: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", rows,
+           rows * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, points, points * 40.0 / 1048576.0);
+    return true;
+}
+
+bool MainWindow::closeFile(bool askSave, bool reset)
+{
+    if (askSave && m_pFileHeader->blChanged) {
+        QMessageBox box(this);
+        box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(tr("文件保存"));
+        box.setText(tr("保存更改到") + tr("\"") + qsxFilePath() + tr("\""));
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        box.addButton(tr("否"), QMessageBox::NoRole);
+        box.exec();
+        if (box.clickedButton() == yes) {
+            qDebug("保存并关闭文件!");
+            saveQsxFile();
+        } else {
+            qDebug("不保存直接关闭文件!");
+        }
+    }
+    if (pShowDataWidget) {
+        pShowDataWidget->clearRockDescDisplays();
+        if (m_blGrDataExist)
+            pShowDataWidget->clearGrRockDescList();
+    }
+    if (reset) {
+        resetDocument();
+        updateDataFaceType(0);
+    }
+    onShowStatusFileInfoMessage(QStringLiteral(" "));
+    m_blFileOpened = false;
+    return true;
+}
+
+void MainWindow::resetDocument()
+{
+    // Zeroed in place: every view holds the same record.
+    *m_pFileHeader = FileHeader{};
+    m_imageRowList.clear();
+    m_trackPointList.clear();
+    m_rockDescList.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearImageData();
+    if (pPrinterOperation)
+        pPrinterOperation->clearExportData();
+    m_oldMagneticList.clear();
+    m_oldHeadingAmendList.clear();
+    m_oldPitchAmendList.clear();
+}
+
+void MainWindow::backupImageRows()
+{
+    m_imageRowBackupList.clear();
+    m_imageRowBackupList.reserve(m_imageRowList.size());
+    for (const QSharedPointer<ImageRowInfo> &row : qAsConst(m_imageRowList))
+        m_imageRowBackupList.append(QSharedPointer<ImageRowInfo>::create(*row));
+}
+
+void MainWindow::updateTrackData(bool recompute)
+{
+    Q_UNUSED(recompute)
+    // Not available yet: computing the measured and design trajectory for the trajectory page.
+}
+
+void MainWindow::enterClosedState()
+{
+    resetDocument();
+    m_strDataFilePath.clear();
+    m_blFileOpened = false;
+    m_blGrDataExist = false;
+    m_imageRowBackupList.clear();
+    m_grDataList.clear();
+    m_grRockDescList.clear();
+    if (pShowDataWidget) {
+        pShowDataWidget->clearRockDescDisplays();
+        pShowDataWidget->clearGrData();
+        pShowDataWidget->clearGrRockDescList();
+        pShowDataWidget->clearTrackData();
+        pShowDataWidget->closePlaybackWidget();
+    }
+    if (pPrinterOperation)
+        pPrinterOperation->clearGrData();
+    // No file is current: marks cannot reach the tables of a file that failed to open.
+    if (pDataBaseOperation)
+        pDataBaseOperation->setCurrentHoleFile(QString());
+    updateDataFaceType(0);
+    onShowStatusFileInfoMessage(QStringLiteral(" "));
+    setActionsEnabled(true);
+    const bool project = !m_strDataBasePath.isEmpty();
+    for (QAction *action : {actionFileAdd, actionFileSub, activeFileRockDescDn, activeFileRockDescUp})
+        action->setEnabled(project);
+}
+
+void MainWindow::closeFileForProjectChange()
+{
+    if (m_strDataFilePath.isEmpty())
+        return;
+    closeFile(true, true);
+    enterClosedState();
+}
+
+bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, float &depth)
+{
+    QFile file(path);
+    FileHeader header = {};
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char *>(&header.lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
+        qDebug("getFileStartEncoderDepth: 读取文件头失败!");
+        return true;
+    }
+    const LYNXheader &lynx = header.lynxHeader;
+    // A width without the row tail has no encoder to read.
+    if (lynx.width < ImageRowTail::kWords) {
+        qDebug("getFileStartEncoderDepth: 读取文件头失败!");
+        return true;
+    }
+    const QByteArray row = file.read(lynx.rowBytes());
+    if (row.size() != lynx.rowBytes()) {
+        qDebug("getFileStartEncoderDepth: 读取文件头失败!");
+        return true;
+    }
+    const qint32 encoder = qFromLittleEndian<qint32>(row.constData() + row.size() - ImageRowTail::kBytes);
+    const int startCm = MiscUtils::getQsiFileBeginDepth(&header);
+    float value = float(encoder) * pulseStep / 1000.0f;
+    if (lynx.move_dir == 2)
+        value = -value;
+    depth = value + float(startCm) / 100.0f;
+    qDebug("MiscUtils::getQsiFileBeginDepth(header) ... %d, %s", startCm, qUtf8Printable(path));
+    qDebug("move_dir, deep, fPulse, fStartDepth ... %d, %d, %f, %f", lynx.move_dir, encoder, double(pulseStep),
+           double(depth));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Mark, gamma and image-window commands: helpers
+
+int MainWindow::loadImageWindow(float start, float *startToMove, float diff, const char *who)
+{
+    m_imageRowList.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearImageData();
+    if (!pDataBaseOperation)
+        return -1;
+
+    FileOperation file;
+    QScopedPointer<FileHeader> scratch(new FileHeader());
+    file.openFile(m_strDataFilePath, 0, 0, scratch.data());
+
+    const float stop = start + m_pFileHeader->lynxHeader.section_length;
+    int firstRow = 0;
+    int lastRow = 0;
+    pDataBaseOperation->getpixelDepthRangeSql(start, stop, firstRow, lastRow);
+    if (firstRow == 0 && lastRow == 0) {
+        qDebug("没有图像数据!");
+        // A scroll into a stretch without rows still moves the window.
+        if (startToMove)
+            *startToMove += diff;
+        return 0;
+    }
+
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    pDataBaseOperation->getDepthAngleValue(firstRow, lastRow, depths, angles);
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const bool read = file.readImageRows(m_imageRowList, firstRow, lastRow,
+                                         ext.dStartAzimuth + ext.dMagneticDeclination, depths, angles);
+    if (!read || m_imageRowList.isEmpty()) {
+        qWarning("%s: 读取图像数据失败 ... %s, %d, %d, %d", who, qUtf8Printable(m_strDataFilePath), firstRow, lastRow,
+                 int(m_imageRowList.size()));
+        m_imageRowList.clear();
+        return -1;
+    }
+
+    backupImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    if (startToMove)
+        *startToMove += diff;
+    if (pShowDataWidget) {
+        pShowDataWidget->setPixelRange(firstRow, lastRow);
+        pShowDataWidget->setImageData(m_imageRowList);
+    }
+    const int rowCount = m_imageRowList.size();
+    const int pointCount = m_trackPointList.size();
+    qDebug("%s: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", who, rowCount,
+           rowCount * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, pointCount,
+           pointCount * 40.0 / 1048576.0);
+    return 1;
+}
+
+void MainWindow::restoreImageRows()
+{
+    m_imageRowList.clear();
+    for (const QSharedPointer<ImageRowInfo> &row : qAsConst(m_imageRowBackupList))
+        m_imageRowList.append(QSharedPointer<ImageRowInfo>(new ImageRowInfo(*row)));
+}
+
+void MainWindow::applyZoomLevel()
+{
+    const ImageWindowRules::Window window = ImageWindowRules::zoomWindow(m_nZoomLevel);
+    m_pFileHeader->lynxHeader.section_length = window.length;
+    m_pFileHeader->lynxHeader.section_step = window.step;
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    onStartDepthDiffChanged(0.0f);
+}
+
+bool MainWindow::loadGrWindow(float diff)
+{
+    m_grDataList.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearGrData();
+    if (pPrinterOperation)
+        pPrinterOperation->clearGrData();
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const float start = m_fGrStartDepth + diff;
+    if (!pDataBaseOperation || !pDataBaseOperation->getGrDataInfoList(m_grDataList, start, start + ext.fGrWindowLen)) {
+        qDebug("读出数据失败，直接返回！");
+        return false;
+    }
+    if (ext.blGrSmooth)
+        MiscUtils::smoothGrData(m_grDataList, 5);
+    m_fGrStartDepth += diff;
+    if (pShowDataWidget)
+        pShowDataWidget->setGrData(m_grDataList);
+    if (pPrinterOperation)
+        pPrinterOperation->setGrData(m_grDataList);
+    return true;
+}
+
+void MainWindow::clearRockDescDisplays()
+{
+    if (m_rockDescList.isEmpty())
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->clearRockDescDisplays();
+    m_rockDescList.clear();
+}
+
+void MainWindow::reloadRockDescList()
+{
+    m_rockDescList.clear();
+    if (pDataBaseOperation)
+        pDataBaseOperation->getRockDescInfoList(m_rockDescList);
+    if (pShowDataWidget)
+        pShowDataWidget->setRockDescInfoList(m_rockDescList);
+    if (pPrinterOperation)
+        pPrinterOperation->setRockDescList(m_rockDescList);
+}
+
+void MainWindow::refreshRockDescList()
+{
+    clearRockDescDisplays();
+    reloadRockDescList();
+}
+
+void MainWindow::clearGrRockDescDisplays()
+{
+    if (m_grRockDescList.isEmpty())
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->clearGrRockDescList();
+    m_grRockDescList.clear();
+}
+
+void MainWindow::reloadGrRockDescList()
+{
+    m_grRockDescList.clear();
+    if (pDataBaseOperation)
+        pDataBaseOperation->getGrRockDescInfoList(m_grRockDescList);
+    if (pShowDataWidget)
+        pShowDataWidget->setGrRockDescList(m_grRockDescList);
+    if (pPrinterOperation)
+        pPrinterOperation->setGrRockDescList(m_grRockDescList);
+}
+
+void MainWindow::refreshGrRockDescList()
+{
+    clearGrRockDescDisplays();
+    reloadGrRockDescList();
+}
+
+QList<QSharedPointer<RockDescInfo>> MainWindow::copyRockDescList(QVector<int> *attitudePositions) const
+{
+    QList<QSharedPointer<RockDescInfo>> copies;
+    for (int i = 0; i < m_rockDescList.size(); ++i) {
+        const RockDescInfo &mark = *m_rockDescList.at(i);
+        copies.append(QSharedPointer<RockDescInfo>(new RockDescInfo(mark)));
+        if (attitudePositions && mark.desc_type == 2)
+            attitudePositions->append(i);
+    }
+    return copies;
+}
+
+void MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies)
+{
+    if (!pDataBaseOperation)
+        return;
+    for (int i = 0; i < copies.size(); ++i)
+        pDataBaseOperation->rockDescInfoChanged(i, *copies.at(i));
+}
+
+bool MainWindow::applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
+                                const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs)
+{
+    // No mark is rewritten without a backup to go back to; a backup of an earlier repair is kept.
+    const QString backup = DipRepairRules::backupPath(m_strDataBasePath, m_strDataFilePath);
+    if (DipRepairRules::backupDatabase(m_strDataBasePath, backup) == DipRepairRules::BackupFailed) {
+        QMessageBox::warning(this, tr("提示"),
+                             tr("数据库备份失败，岩性倾角未修改！\n%1").arg(QDir::toNativeSeparators(backup)),
+                             QMessageBox::Ok);
+        return false;
+    }
+    DipRepairRules::applyCorrections(copies, attitudePositions, checkedRows, decimals, pairs);
+    QElapsedTimer timer;
+    timer.start();
+    writeRockDescCopies(copies);
+    qDebug("岩性倾角更改更新数据库: 耗时 ... %dms", int(timer.elapsed()));
+    return true;
+}
+
+float MainWindow::getHoleDiameterAtDepth(const QMap<float, float> &diameters, float depth) const
+{
+    for (auto it = diameters.constEnd(); it != diameters.constBegin();) {
+        --it;
+        if (it.key() <= depth)
+            return it.value();
+    }
+    return m_pFileHeader->headerExt.nHoleDiameter / 1000.0f;
+}
+
+void MainWindow::collectAttitudeData(QVector<QVector2D> &dips, QStringList &descriptions,
+                                     QVector<QVector2D> &depths) const
+{
+    dips.clear();
+    descriptions.clear();
+    depths.clear();
+    for (const QSharedPointer<RockDescInfo> &mark : m_rockDescList) {
+        if (mark->desc_type != 2)
+            continue;
+        descriptions.append(mark->rock_desc);
+        depths.append(QVector2D(float(mark->start_depth), float(mark->stop_depth)));
+        dips.append(MiscUtils::parseOccurrenceText(mark->rock_desc));
+    }
+}
+
+void MainWindow::collectGapData(QVector<QVector2D> &angles, QStringList &descriptions, QVector<QVector2D> &depths)
+{
+    angles.clear();
+    descriptions.clear();
+    depths.clear();
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    QMap<float, float> diameters;
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i) {
+        if (ext.fSegDepth[i] > -100.0f && ext.fSegDiameter[i] > 0.0f)
+            diameters.insert(ext.fSegDepth[i], ext.fSegDiameter[i]);
+    }
+    const int imageWidth = m_pFileHeader->lynxHeader.width - 6;
+    for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList)) {
+        if (mark->desc_type != 1)
+            continue;
+        // A gap width is measured between two points; a mark without them gives no angle and is left out,
+        // so that the three containers stay parallel.
+        const QVector<QPoint> points = MiscUtils::parseCoordPos(mark->coord_pos);
+        if (points.size() < 2 || imageWidth <= 0)
+            continue;
+        descriptions.append(mark->rock_desc);
+        depths.append(QVector2D(float(mark->start_depth), float(mark->stop_depth)));
+        QVector<float> rowDepths;
+        QVector<QVector3D> rowAngles;
+        if (pDataBaseOperation)
+            pDataBaseOperation->getDepthAngleValue(mark->start_pixel, mark->stop_pixel, rowDepths, rowAngles);
+        const double diameter = getHoleDiameterAtDepth(diameters, float(mark->start_depth));
+        const double dx = std::abs(points.at(0).x() - points.at(1).x());
+        const double angle =
+            std::atan((mark->stop_depth - mark->start_depth) / (dx * diameter * M_PI / imageWidth)) * 57.29577951308232;
+        const float heading = rowAngles.isEmpty() ? -100.0f : rowAngles.first().z();
+        angles.append(QVector2D(heading, float(angle)));
+    }
+}
+
+void MainWindow::copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double start, double stop) const
+{
+    out.clear();
+    if (m_grDataList.isEmpty())
+        return;
+    const int startMm = int(start * 1000.0);
+    const int stopMm = int(stop * 1000.0);
+    const int firstMm = int(m_grDataList.first()->depth * 1000.0);
+    const int lastMm = int(m_grDataList.last()->depth * 1000.0);
+    if (stopMm < firstMm || startMm > lastMm)
+        return;
+    const int from = std::max(startMm, firstMm);
+    const int to = std::min(stopMm, lastMm);
+    qDebug("start_pixel, stop_pixel ... %d, %d\r\n", from, to);
+    for (int i = std::max(from, 0); i <= to && i < m_grDataList.size(); ++i)
+        out.append(QSharedPointer<GrDataInfo>(new GrDataInfo(*m_grDataList.at(i))));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1693,17 +2556,7 @@ bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> 
 
 void MainWindow::reloadRockDescListAfterImport()
 {
-    if (!m_rockDescList.isEmpty()) {
-        if (pShowDataWidget)
-            pShowDataWidget->clearRockDescDisplays();
-        m_rockDescList.clear();
-    }
-    if (pDataBaseOperation)
-        pDataBaseOperation->getRockDescInfoList(m_rockDescList);
-    if (pShowDataWidget)
-        pShowDataWidget->setRockDescInfoList(m_rockDescList);
-    if (pPrinterOperation)
-        pPrinterOperation->setRockDescList(m_rockDescList);
+    refreshRockDescList();
 }
 
 void MainWindow::prepareReportGrData()
@@ -1886,8 +2739,5 @@ void MainWindow::pitchAmendChanged()
 
 void MainWindow::recomputeTrackAfterParams()
 {
-    // The corrected stations reach the report service; the recomputation of the measured and design
-    // trajectory belongs to the opening of a file and is called from here once it exists.
-    if (pPrinterOperation)
-        pPrinterOperation->setTrackDataList(m_trackPointList);
+    updateTrackData(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QMainWindow>
 #include <QSharedPointer>
 #include <QString>
@@ -388,6 +389,65 @@ private:
     QStringList m_strListArguments;
     bool m_blFirstShow = true;
 
+    // Set while the exit command closes the window, so that only that close asks the Esc question.
+    bool m_blCloseByExitCommand = false;
+
+    // -----------------------------------------------------------------------------------------------------------
+    // Opening, saving, closing and removing data files
+public:
+    // Makes the data file at path (row of the file table) the open document; true when it is open.
+    // Every failure ends in the closed state.
+    bool openFile(int row, QString path);
+    // Closes the open document, first asking whether to save its changed settings when askSave;
+    // with reset the document is emptied too and no view is shown. Always true.
+    bool closeFile(bool askSave, bool reset);
+    // Empties the document: zeroed record, no rows, stations or marks, empty views.
+    void resetDocument();
+    // Depth (m) of the first row of a data file from its encoder count; true on failure.
+    static bool getFileStartEncoderDepth(const QString &path, float pulseStep, float &depth);
+
+private:
+    // The untouched copy of the displayed rows.
+    void backupImageRows();
+    // Computes and shows the trajectory of the open file.
+    void updateTrackData(bool recompute);
+    // The state after a failed open: no document, no current file in the database, empty views and
+    // the actions of a project without an open file.
+    void enterClosedState();
+    // Closes the open data file, with the save question, before another project is opened or created.
+    void closeFileForProjectChange();
+
+private:
+    // --- Mark, gamma and image-window commands: helpers ---
+    friend class MarkCommandsTestAccess; // tests run the dip repair with chosen corrections
+    // Reads the rows from start to start + window length into the views. Returns 1 when rows were
+    // shown, 0 when the range holds no rows, -1 when the read failed. *startToMove (when given) moves by
+    // diff on 1 and 0, not on -1.
+    int loadImageWindow(float start, float *startToMove, float diff, const char *who);
+    void restoreImageRows();
+    void applyZoomLevel();
+    // Reads the gamma window moved by diff; false (window unmoved, curves empty) when the read failed.
+    bool loadGrWindow(float diff);
+    // The mark list refresh: clearing the displays, then reading the list back and handing it down.
+    void clearRockDescDisplays();
+    void reloadRockDescList();
+    void refreshRockDescList();
+    void clearGrRockDescDisplays();
+    void reloadGrRockDescList();
+    void refreshGrRockDescList();
+    // Deep copies of the marks for the edit dialogs; the attitude marks' positions when asked for.
+    QList<QSharedPointer<RockDescInfo>> copyRockDescList(QVector<int> *attitudePositions) const;
+    void writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies);
+    // Backs the project up, then writes the corrected dips. False, with nothing written, when no backup
+    // could be made.
+    bool applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
+                        const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs);
+    float getHoleDiameterAtDepth(const QMap<float, float> &diameters, float depth) const;
+    void collectAttitudeData(QVector<QVector2D> &dips, QStringList &descriptions, QVector<QVector2D> &depths) const;
+    void collectGapData(QVector<QVector2D> &angles, QStringList &descriptions, QVector<QVector2D> &depths);
+    void copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double start, double stop) const;
+
+private:
     // --- imports, report data, project information and trajectory parameters ---
     QString askImportFile(const QString &caption, const QString &filter);
     bool confirmMarkReplacement();

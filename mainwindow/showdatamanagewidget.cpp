@@ -376,21 +376,30 @@ QSharedPointer<QImage> ShowDataManageWidget::getTrackReportImage()
 
 void ShowDataManageWidget::loadVideoIndex(const QString &dataFilePath)
 {
-    // Finding the recording beside the data file comes with the clip lookup; until then no clip is
-    // offered.
     m_strDataFilePath = dataFilePath;
     pShowVideoWidget->setDataFilePath(dataFilePath);
     closePlaybackWidget();
     pShowImagePlanarWidget->setVideoShown(false);
     pShowGrCurveWidget->setVideoShown(false);
-    pShowImagePlanarWidget->setVideoEnabled(false);
-    pShowGrCurveWidget->setVideoEnabled(false);
+    const bool available = m_videoClipIndex.load(dataFilePath);
+    m_strVideoFilePath = m_videoClipIndex.videoFilePath();
+    m_strQsvFilePath = m_videoClipIndex.depthFilePath();
+    m_pVideoFileHeader = m_videoClipIndex.record();
+    m_videoIndexList = m_videoClipIndex.records();
+    pShowImagePlanarWidget->setVideoEnabled(available);
+    pShowGrCurveWidget->setVideoEnabled(available);
 }
 
-void ShowDataManageWidget::findVideoTimeByDepth(double, double *startTime, double *stopTime)
+void ShowDataManageWidget::findVideoTimeByDepth(double depth, double *startTime, double *stopTime)
 {
-    *startTime = -100.0;
-    *stopTime = -100.0;
+    // The index of an earlier file stays in memory when this file has no recording; it must not
+    // play against this file's video path.
+    if (!m_videoClipIndex.isAvailable()) {
+        *startTime = VideoClipIndex::kNoClip;
+        *stopTime = VideoClipIndex::kNoClip;
+        return;
+    }
+    m_videoClipIndex.findVideoTimeByDepth(depth, startTime, stopTime);
 }
 
 void ShowDataManageWidget::closePlaybackWidget()

@@ -17,6 +17,7 @@
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 #include "mainwindow/displaysections.h"
+#include "mainwindow/videoclipindex.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -204,4 +205,6 @@ private:
     QString m_strDataFilePath;
     QString m_strQsvFilePath;
     QString m_strVideoFilePath;
+    // Finds the recording and maps a depth to a stretch of it; the members above mirror its state.
+    VideoClipIndex m_videoClipIndex;
 };

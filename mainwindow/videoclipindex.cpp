@@ -27,6 +27,7 @@ QString VideoClipIndex::depthPathFor(const QString &dataFilePath)
 bool VideoClipIndex::load(const QString &dataFilePath)
 {
     m_strDataFilePath = dataFilePath;
+    m_blAvailable = false;
     m_strVideoFilePath = videoPathFor(dataFilePath);
     if (!QFileInfo::exists(m_strVideoFilePath)) {
         qDebug("mp4文件不存在!");
@@ -53,6 +54,7 @@ bool VideoClipIndex::load(const QString &dataFilePath)
     for (const QSharedPointer<DepthFrameInfo> &r : qAsConst(m_records))
         m_depths.append(start + qRound(r->nEncoder * pulseStep / 10.0));
     qDebug("qsv文件和MP4文件都存在!");
+    m_blAvailable = true;
     return true;
 }
 

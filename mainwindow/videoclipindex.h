@@ -37,6 +37,8 @@ public:
     // Depth of record i in whole centimetres: start depth + the rounded encoder travel.
     int depthAt(int i) const { return m_depths.at(i); }
     int count() const { return m_depths.size(); }
+    // The last load found both files: the clip menu is offered.
+    bool isAvailable() const { return m_blAvailable; }
 
     QSharedPointer<FileHeader> record() const { return m_record; }
     const QList<QSharedPointer<DepthFrameInfo>> &records() const { return m_records; }
@@ -50,6 +52,7 @@ private:
     QSharedPointer<FileHeader> m_record;
     QList<QSharedPointer<DepthFrameInfo>> m_records;
     QVector<int> m_depths; // cm, one per record, computed once at load
+    bool m_blAvailable = false;
     QString m_strDataFilePath;
     QString m_strVideoFilePath;
     QString m_strDepthFilePath;

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
 #include "support/projectdbfixture.h"
 
 namespace
@@ -13,7 +14,7 @@ namespace
 int defaultTemplateCount()
 {
     QList<QSharedPointer<RockDescTempInfo>> list;
-    DbExternals::defaultTemplates(list);
+    MiscUtils::getRockDescTempList(list);
     return list.size();
 }
 
@@ -44,6 +45,7 @@ private slots:
     void resetTemplatesWithoutTable();
     void templateInsertRollsBackOnFailure();
     void releaseLeavesNoConnection();
+    void secondProjectInSameSession();
 };
 
 void TestDataBaseOperation::newProjectGetsSchemaAndTemplatesOnce()
@@ -64,8 +66,7 @@ void TestDataBaseOperation::newProjectGetsSchemaAndTemplatesOnce()
         db.releaseTableModels();
     }
     const int expected = defaultTemplateCount();
-    if (DbExternals::haveDefaultTemplates())
-        QCOMPARE(expected, 14);
+    QCOMPARE(expected, 14);
     {
         // Opening the project again must not add the presets a second time.
         DataBaseOperation db;
@@ -81,7 +82,7 @@ void TestDataBaseOperation::newProjectGetsSchemaAndTemplatesOnce()
     PlainSql sql(path);
     QCOMPARE(sql.scalar("SELECT count(*) FROM table_primary_rock_desc_temp").toInt(), expected);
     QList<QSharedPointer<RockDescTempInfo>> presets;
-    DbExternals::defaultTemplates(presets);
+    MiscUtils::getRockDescTempList(presets);
     const QList<QVariantList> rows =
         sql.rows("SELECT desc_type, desc_info FROM table_primary_rock_desc_temp ORDER BY id");
     for (int i = 0; i < presets.size(); ++i) {
@@ -323,6 +324,16 @@ void TestDataBaseOperation::hostileBaseNamesStayIdentifiers()
         QVERIFY(db.getRockDescInfoList(marks));
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks.first()->rock_desc, mark.rock_desc);
+        marks.first()->rock_desc = "changed";
+        db.rockDescInfoChanged(0, *marks.first());
+        GrRockDescInfo gmark;
+        gmark.rock_desc = "g";
+        QVERIFY(db.insertGrRockDescInfoRow(gmark));
+        QVERIFY(db.deleteGrRockDescInfoRow(1));
+        QVERIFY(db.isTableEmpty(6));
+        marks.clear();
+        QVERIFY(db.getRockDescInfoList(marks));
+        QCOMPARE(marks.first()->rock_desc, QString("changed"));
         QVERIFY(!db.isTableEmpty(2));
         // Re-creating drops and creates the same table only.
         QVERIFY(db.createDataTable(2));
@@ -501,6 +512,41 @@ void TestDataBaseOperation::releaseLeavesNoConnection()
     QVERIFY(!db.getSqlQuery());
     QVERIFY(!db.isDataBaseOpen());
     QVERIFY(!QSqlDatabase::contains(SqliteDataBaseHelper::connectionName()));
+}
+
+void TestDataBaseOperation::secondProjectInSameSession()
+{
+    // The main window keeps one service for the whole run: opening another project while the first
+    // one's models are alive must re-aim them at the new file, not crash or read the old one.
+    ProjectDbFixture fx;
+    const QString first = fx.path("first.db");
+    const QString second = fx.path("second.db");
+    DataBaseOperation db;
+    QVERIFY(db.openDataBase(first));
+    db.setCurrentHoleFile(first);
+    db.openDataTable(0, true);
+    db.openDataTable(1, true);
+    QList<QSharedPointer<RockDescTempInfo>> temps;
+    db.getRockDescTempList(temps);
+    QCOMPARE(temps.size(), 14);
+
+    QVERIFY(db.openDataBase(second));
+    QVERIFY(!db.isDataTableExist(0));
+    db.setCurrentHoleFile(second);
+    db.openDataTable(0, true);
+    db.openDataTable(1, true);
+    temps.clear();
+    db.getRockDescTempList(temps);
+    QCOMPARE(temps.size(), 14);
+
+    QVERIFY(db.openDataBase(first));
+    db.openDataTable(1, true);
+    temps.clear();
+    db.getRockDescTempList(temps);
+    QCOMPARE(temps.size(), 14);
+    db.releaseTableModels();
+    PlainSql sql(second);
+    QCOMPARE(sql.scalar("SELECT count(*) FROM table_primary_rock_desc_temp").toInt(), 14);
 }
 
 QTEST_GUILESS_MAIN(TestDataBaseOperation)

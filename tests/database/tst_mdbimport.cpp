@@ -170,6 +170,8 @@ private slots:
         QCOMPARE(MiscUtils::importRockDescFromMdb(db, out, 1280, "/data/K12.qsi", "/old/project.mdb"), 0);
         QCOMPARE(db.openedPath(), QString("/old/project.mdb"));
         QVERIFY(!db.isOpen());
+        // The pixel-to-depth table is read once for the whole import, not once per mark.
+        QCOMPARE(db.tablesRead(), (QStringList{"K12", "K12_CP"}));
         QCOMPARE(out.size(), 5);
 
         const RockDescInfo &gap = *out.at(1);

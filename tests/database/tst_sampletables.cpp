@@ -49,6 +49,7 @@ private slots:
     void init();
     void cleanup();
     void pixelInsertStoresRowsRounded();
+    void round3MatchesThreeDecimalText();
     void depthWindow_data();
     void depthWindow();
     void depthAngleValues();
@@ -100,6 +101,27 @@ void TestSampleTables::pixelInsertStoresRowsRounded()
     QCOMPARE(r.at(0), QVariantList({1, 0, 0, 1.235, 1234, 1235, 1236, 0}));
     QCOMPARE(r.at(1).at(3).toDouble(), 1.234);
     QCOMPARE(r.at(2).at(3).toDouble(), QString::number(-0.0005, 'f', 3).toDouble());
+}
+
+void TestSampleTables::round3MatchesThreeDecimalText()
+{
+    // Steps that land on half millimetres, exact binary ties, negative values and a random sweep.
+    QVector<double> values{0.0625, -0.0625, 0.0005, -0.0005, 1.0005, 2.5e-4, 1234.5675, 1e14 + 0.0005, -0.0};
+    for (int i = 0; i < 200000; ++i) {
+        values << 10.0 + i * 0.0015 << -3.0 + i * 0.0005 << i * 0.0625 / 1000.0;
+    }
+    quint64 seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        values << (double(seed >> 11) / double(1ULL << 53) - 0.5) * 4000.0;
+    }
+    int mismatches = 0;
+    for (double v : values) {
+        const double expected = QString::number(v, 'f', 3).toDouble();
+        if (DataBaseOperation::round3(v) != expected && mismatches++ < 5)
+            qWarning("round3(%.17g) = %.17g, text gives %.17g", v, DataBaseOperation::round3(v), expected);
+    }
+    QCOMPARE(mismatches, 0);
 }
 
 void TestSampleTables::depthWindow_data()

@@ -276,8 +276,6 @@ void TestSchemaMigration::gammaEmpty()
 
 void TestSchemaMigration::gammaOffGrid()
 {
-    if (!DbExternals::haveInterpolation())
-        QSKIP("the gamma resampler of the value utilities is not in this build yet");
     createOldGamma(21, 5, 10000); // 10.000 m to 10.100 m every 5 mm
     openFile();
     QVERIFY(m_db->createDataTable(6));
@@ -319,8 +317,6 @@ void TestSchemaMigration::gammaOffGrid()
 
 void TestSchemaMigration::failedGammaMigrationLeavesTables()
 {
-    if (!DbExternals::haveInterpolation())
-        QSKIP("the gamma resampler of the value utilities is not in this build yet");
     createOldGamma(21, 5, 10000);
     openFile();
     QVERIFY(m_db->createDataTable(6));

@@ -134,7 +134,9 @@ private slots:
     {
         VideoClipIndex index;
         QVERIFY(index.load(recording(range(0, 100, 10), 0, 100000)));
+        QVERIFY(index.isAvailable());
         QVERIFY(!index.load(m_dir.filePath("elsewhere/none.qsi")));
+        QVERIFY(!index.isAvailable());
         QCOMPARE(index.count(), 11);
     }
 

@@ -1,0 +1,203 @@
+// Adding an image data file of 300,000 rows to a project (header check, row tails, depths, index row,
+// rock and pixel tables) against the plain baseline of the same run: fread of the same file's rows
+// plus plain sqlite3 prepared inserts of the same seven columns in one transaction.
+// Run: build/bench/bench_addfile
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "database/databaseoperation.h"
+#include "datafiles/imagerowtail.h"
+#include "mainwindow/holefileadder.h"
+#include "mainwindow/holefilereader.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+constexpr int kRows = 300000;
+constexpr int kWidth = 1286; // the stitching engine's row width
+
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        fprintf(stderr, "%s\n", qUtf8Printable(msg));
+}
+
+// The synthetic recording, written once: 1.5 encoder counts per row on average, so that runs of equal
+// counts are spread as in a real file.
+struct Recording {
+    QTemporaryDir dir;
+    QString path;
+    Recording()
+    {
+        path = dir.filePath(QStringLiteral("B1.qsi"));
+        LYNXheader header = ProbeFileWriter::qsiHeader(kWidth);
+        header.begin_depth = 1000;
+        header.rows = kRows;
+        header.total_pulses = (kRows - 1) * 3 / 2;
+        header.data_size = kRows * kWidth * 2;
+        header.file_length = 512 + header.data_size;
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(ProbeFileWriter::headerBytes(header));
+        constexpr int kBatch = 1000;
+        for (int first = 0; first < kRows; first += kBatch) {
+            QByteArray batch;
+            for (int i = first; i < first + kBatch && i < kRows; ++i)
+                batch += ProbeFileWriter::rowBytes(kWidth, ProbeFileWriter::row(kWidth, i * 3 / 2, qint16(i % 900),
+                                                                                qint16(i % 3600), qint16(i % 3000)));
+            file.write(batch);
+        }
+    }
+};
+
+const Recording &recording()
+{
+    static const Recording r;
+    return r;
+}
+
+std::unique_ptr<DataBaseOperation> openProject(const QString &path)
+{
+    auto db = std::make_unique<DataBaseOperation>();
+    db->openDataBase(path);
+    db->setCurrentHoleFile(path);
+    db->openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+    return db;
+}
+
+void BM_AddFile(benchmark::State &state)
+{
+    const QString qsi = recording().path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto db = openProject(dir.filePath(QStringLiteral("ours.db")));
+        state.ResumeTiming();
+        const int added = HoleFileAdder(db.get()).addFiles({qsi}, {});
+        state.PauseTiming();
+        if (added != 1)
+            state.SkipWithError("add failed");
+        db->releaseTableModels();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_PlainReadAndInsert(benchmark::State &state)
+{
+    const QByteArray qsi = QFile::encodeName(recording().path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("plain.db"));
+        {
+            // The same schema, created through our code, so that only the work differs.
+            auto db = openProject(dbPath);
+            db->setCurrentHoleFile(QStringLiteral("B1.qsi"));
+            db->createDataTable(DataBaseOperation::TablePixel);
+            db->releaseTableModels();
+        }
+        sqlite3 *handle = nullptr;
+        sqlite3_open(dbPath.toUtf8().constData(), &handle);
+        state.ResumeTiming();
+
+        // Plain read of every row tail.
+        std::FILE *in = std::fopen(qsi.constData(), "rb");
+        std::vector<char> header(512);
+        bool ok = in && std::fread(header.data(), 1, 512, in) == 512;
+        constexpr size_t kRowBytes = size_t(kWidth) * 2;
+        constexpr size_t kChunkRows = (1 << 20) / kRowBytes;
+        std::vector<char> buffer(kChunkRows * kRowBytes);
+        QVector<int> encoders, anglesP, anglesR, anglesH;
+        encoders.reserve(kRows);
+        anglesP.reserve(kRows);
+        anglesR.reserve(kRows);
+        anglesH.reserve(kRows);
+        while (ok) {
+            const size_t got = std::fread(buffer.data(), kRowBytes, kChunkRows, in);
+            for (size_t r = 0; r < got; ++r) {
+                ImageRowTail tail;
+                std::memcpy(&tail, buffer.data() + (r + 1) * kRowBytes - ImageRowTail::kBytes, sizeof(tail));
+                encoders.append(tail.encoder);
+                anglesP.append(tail.inclination);
+                anglesR.append(tail.roll);
+                anglesH.append(tail.azimuth);
+            }
+            if (got < kChunkRows)
+                break;
+        }
+        if (in)
+            std::fclose(in);
+
+        // Plain insert of the same columns.
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(handle,
+                           "INSERT INTO \"table_B1_pixel\" (pixel_depth, encoder, depth, angle_p, angle_r, angle_h, "
+                           "pixel_offset) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           -1, &stmt, nullptr);
+        for (int i = 0; ok && i < encoders.size(); ++i) {
+            sqlite3_bind_int(stmt, 1, i);
+            sqlite3_bind_int(stmt, 2, encoders[i]);
+            sqlite3_bind_double(stmt, 3, std::round((10.0 + encoders[i] * 0.5 / 1000.0) * 1000.0) / 1000.0);
+            sqlite3_bind_int(stmt, 4, anglesP[i]);
+            sqlite3_bind_int(stmt, 5, anglesR[i]);
+            sqlite3_bind_int(stmt, 6, anglesH[i]);
+            sqlite3_bind_int(stmt, 7, 0);
+            ok = sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        if (!ok || encoders.size() != kRows)
+            state.SkipWithError("plain read or insert failed");
+        sqlite3_close(handle);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The reading half of each, to show where the time goes.
+void BM_ReadRows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        HoleFileReader::PixelRows rows;
+        if (!HoleFileReader::readPixelRows(recording().path, rows) || rows.size() != kRows)
+            state.SkipWithError("read failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainReadAndInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietHandler);
+    QTemporaryDir root;
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(root.path() + QStringLiteral("/")));
+    recording(); // written before any timing
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

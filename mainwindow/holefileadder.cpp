@@ -1,0 +1,182 @@
+#include "mainwindow/holefileadder.h"
+
+#include "database/databaseoperation.h"
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/holefilereader.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+QChar asciiLower(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+HoleFileAdder::HoleFileAdder(DataBaseOperation *db) : m_db(db) {}
+
+bool HoleFileAdder::sameTableName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (asciiLower(a.at(i)) != asciiLower(b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+void HoleFileAdder::takeExistingNames()
+{
+    m_paths.clear();
+    m_baseNames.clear();
+    m_db->getHoleFilePathList(m_paths);
+    for (const QString &path : qAsConst(m_paths))
+        m_baseNames << DataBaseOperation::tableBaseName(path);
+}
+
+HoleFileAdder::Check HoleFileAdder::checkFile(const QString &path) const
+{
+    if (m_paths.contains(path))
+        return AlreadyInProject;
+    const QString base = DataBaseOperation::tableBaseName(path);
+    for (const QString &existing : m_baseNames) {
+        if (sameTableName(existing, base))
+            return NameClash;
+    }
+    if (!QFileInfo::exists(path))
+        return Missing;
+    if (HoleFileReader::isFileCorrect(path) != HoleFileReader::FileOk)
+        return BadFormat;
+    return Accepted;
+}
+
+QString HoleFileAdder::refusalText(Check check, const QString &path)
+{
+    switch (check) {
+    case AlreadyInProject:
+        return tr("文件 ") + path + tr(" 在数据库中已经存在!");
+    case NameClash:
+        return tr("文件 ") + path + tr(" 与数据库中文件重名!");
+    case BadFormat:
+        return tr("文件 ") + path + tr(" 格式不对!");
+    default:
+        return QString();
+    }
+}
+
+int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
+{
+    // The open document's tables stay current whatever this command adds.
+    const QString previousFile = m_db->getCurrentHoleFile();
+    takeExistingNames();
+    int added = 0;
+    for (int i = 0; i < paths.size(); ++i) {
+        QString path = paths.at(i);
+
+        double startDepth = 0.0;
+        if (MiscUtils::getQsiFileEncoderStartDepth(path, startDepth) && prompts.askRebase &&
+            prompts.askRebase(startDepth, path)) {
+            path = MiscUtils::zeroQsiFileDepth(path);
+            if (path.isEmpty())
+                qWarning("加入钻孔数据: 深度归零失败, 跳过 ... %s", qUtf8Printable(paths.at(i)));
+        }
+        if (!path.isEmpty() && MiscUtils::isQsiFileBackward(path)) {
+            if (!prompts.askMirror || !prompts.askMirror(path))
+                continue;
+            const QString mirrored = MiscUtils::mirrorQsiFile(path);
+            if (mirrored.isEmpty())
+                qWarning("加入钻孔数据: 镜像失败, 跳过 ... %s", qUtf8Printable(path));
+            path = mirrored;
+        }
+        qDebug("加入钻孔数据 i, name ... %d, %s", i, qUtf8Printable(path));
+
+        const Check check = path.isEmpty() ? Missing : checkFile(path);
+        if (check != Accepted) {
+            const QString text = refusalText(check, path);
+            if (!text.isEmpty() && prompts.warn)
+                prompts.warn(text);
+            continue;
+        }
+        if (importFile(path, i))
+            ++added;
+    }
+
+    m_db->setCurrentHoleFile(previousFile);
+    if (m_db->isDataTableExist(DataBaseOperation::TableGrData))
+        m_db->selectTable(DataBaseOperation::TableGrData);
+    return added;
+}
+
+bool HoleFileAdder::importFile(const QString &path, int index)
+{
+    QFile file(path);
+    FileHeader header = {};
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char *>(&header.lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
+        qWarning("加入钻孔数据: 读取文件头失败 ... %s", qUtf8Printable(path));
+        return false;
+    }
+    file.close();
+
+    m_db->setCurrentHoleFile(path);
+    m_db->insertDrillHoleInfoRow(header, path);
+    // Listed at once: a later file of this run with the same table names is refused.
+    m_paths << path;
+    m_baseNames << DataBaseOperation::tableBaseName(path);
+
+    HoleFileReader::PixelRows rows;
+    m_db->createDataTable(DataBaseOperation::TableRock);
+    m_db->createDataTable(DataBaseOperation::TablePixel);
+    HoleFileReader::readPixelRows(path, rows);
+    m_db->insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR, rows.anglesH,
+                              rows.offsets);
+
+    if (HoleFileReader::isGrDataFileExist(path))
+        importSideFiles(path, header.lynxHeader);
+
+    qDebug("第 %d 个文件建表完成!", index);
+    return true;
+}
+
+void HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &header)
+{
+    qDebug("检测到此文件为测井文件！");
+    m_db->createDataTable(DataBaseOperation::TableGrData);
+    m_db->createDataTable(DataBaseOperation::TableGrRock);
+    QList<QSharedPointer<GrDataFileRecord>> records;
+    HoleFileReader::readGrdRecords(HoleFileReader::sideFilePath(path, QStringLiteral(".grd")), records);
+    MiscUtils::interpolateGrDataFileRecords(records);
+    m_db->insertGrDataList(records);
+
+    m_db->createDataTable(DataBaseOperation::TableVideoH);
+    const HoleFileReader::DepthScale scale = HoleFileReader::depthScale(header);
+    HoleFileReader::DepthRecords depth;
+    int offset = 0;
+    for (int k = 1; k <= 999; ++k) {
+        const QString qsv = HoleFileReader::sideFilePath(path, QStringLiteral("-%1.qsv").arg(k));
+        if (!QFileInfo::exists(qsv)) {
+            qDebug("qsv文件不存在，直接退出!");
+            break;
+        }
+        depth.clear();
+        HoleFileReader::readDepthFile(qsv, k, offset, scale, depth);
+        // The next file's indices continue from the last index stored.
+        if (depth.size() > 0)
+            offset = depth.dataIdx.last();
+        m_db->insertVideoHDataList(depth.dataIdx, depth.encoders, depth.depths, depth.anglesP, depth.anglesR,
+                                   depth.anglesH, depth.fileIdx);
+    }
+}

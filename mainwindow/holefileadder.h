@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "datafiles/lynxheader.h"
+
+class DataBaseOperation;
+
+// The add-data-files command without its dialogs: for each chosen image data file it asks (through
+// the caller's prompts) whether to rebase and mirror, refuses duplicates and malformed files, and
+// stores the file's index row, rock and pixel tables and, when the side files agree, the gamma,
+// gamma-mark and depth-record tables.
+class HoleFileAdder
+{
+public:
+    struct Prompts {
+        // "Rebase the file that starts at this depth (m)?" Unset: no.
+        std::function<bool(double depth, const QString &path)> askRebase;
+        // "Mirror this backward recording?" No skips the file. Unset: no.
+        std::function<bool(const QString &path)> askMirror;
+        // A refusal to show the user (title "警告").
+        std::function<void(const QString &text)> warn;
+    };
+
+    enum Check { Accepted, AlreadyInProject, NameClash, Missing, BadFormat };
+
+    explicit HoleFileAdder(DataBaseOperation *db);
+
+    // Adds the files in order and returns how many were stored. The project's paths and table names
+    // are taken once at the start and grow with every file stored, so two files of one run cannot
+    // share tables. The database's current file is the same after the call as before it.
+    int addFiles(const QStringList &paths, const Prompts &prompts);
+
+    // Takes the project's file paths and their table base names.
+    void takeExistingNames();
+    // Whether path may be added: not already listed, no table-name clash (ASCII case ignored, as SQLite
+    // does), present and passing the header check.
+    Check checkFile(const QString &path) const;
+    // The user's warning for a refusal; empty for Accepted and Missing.
+    static QString refusalText(Check check, const QString &path);
+    // Stores one checked file (index row, rock and pixel tables, side files) and lists its names.
+    bool importFile(const QString &path, int index);
+
+    // Table names as SQLite compares them: ASCII letters without case, everything else exactly.
+    static bool sameTableName(const QString &a, const QString &b);
+
+private:
+    void importSideFiles(const QString &path, const LYNXheader &header);
+
+    DataBaseOperation *m_db = nullptr;
+    QStringList m_paths;
+    QStringList m_baseNames;
+};

@@ -1,0 +1,278 @@
+#include "mainwindow/holefilereader.h"
+
+#include "datafiles/depthframeinfo.h"
+#include "datafiles/fileheader.h"
+#include "datafiles/imagerowtail.h"
+#include "datafiles/miscutils.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr qint64 kHeaderSize = 512;
+// Sequential readers fetch about this many bytes per read.
+constexpr qint64 kChunkBytes = 1 << 20;
+
+bool readHeader(QFile &file, LYNXheader *header)
+{
+    *header = LYNXheader{};
+    return file.seek(0) && file.read(reinterpret_cast<char *>(header), kHeaderSize) == kHeaderSize;
+}
+
+} // namespace
+
+void HoleFileReader::PixelRows::clear()
+{
+    pixels.clear();
+    encoders.clear();
+    depths.clear();
+    anglesP.clear();
+    anglesR.clear();
+    anglesH.clear();
+    offsets.clear();
+}
+
+void HoleFileReader::DepthRecords::clear()
+{
+    dataIdx.clear();
+    encoders.clear();
+    depths.clear();
+    anglesP.clear();
+    anglesR.clear();
+    anglesH.clear();
+    fileIdx.clear();
+}
+
+int HoleFileReader::isFileCorrect(const QString &path)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+        qWarning("isFileCorrect: 读取文件头失败!");
+        return HeaderUnreadable;
+    }
+    const QString version = header.versionText();
+    qDebug("isFileCorrect: version ... %s", qUtf8Printable(version));
+    if (!version.contains(QLatin1String("qsi"), Qt::CaseInsensitive)) {
+        qWarning("isFileCorrect: 文件版本不对，不是成像仪文件!");
+        return NotImageFile;
+    }
+    const qint64 dataSize = file.size() - kHeaderSize;
+    const qint64 rowSize = header.rowBytes();
+    qDebug("isFileCorrect size, data_size, width ... %lld, %lld, %d", file.size(), dataSize, header.width);
+    // A row is its pixels and the 6-word tail: a width without pixels would give rows that never
+    // advance or negative offsets.
+    if (header.width <= ImageRowTail::kWords) {
+        qWarning("isFileCorrect: 文件数据格式不对!");
+        return BadRowData;
+    }
+    if (dataSize >= rowSize && dataSize % rowSize != 0) {
+        qWarning("isFileCorrect: 文件数据格式不对!");
+        return BadRowData;
+    }
+    FileHeader record = {};
+    record.lynxHeader = header;
+    qDebug("文件版本号 ... %s", qUtf8Printable(version));
+    qDebug("文件头大小 ... %d", header.header_size);
+    qDebug("文件大小 ... %d", header.file_length);
+    qDebug("钻孔号 ... %s", qUtf8Printable(header.boreNumberText()));
+    qDebug("磁偏角补偿 ... %d", header.declination);
+    qDebug("脉冲间距 ... %f", MiscUtils::getQsiFilePulseStep(&record));
+    qDebug("中心坐标X ... %d", header.centre_x);
+    qDebug("中心坐标Y ... %d", header.centre_y);
+    qDebug("光环外径 ... %d", header.outer_radius);
+    qDebug("光环内径 ... %d", header.inner_radius);
+    qDebug("钻孔直径 ... %d", header.bore_diameter);
+    qDebug("起始深度 ... %d, %d", header.begin_depth, header.begin_depth_add);
+    qDebug("起始附加深度 ... %d", header.begin_depth_add);
+    qDebug("图像宽度 ... %d", header.width);
+    qDebug("图像高度 ... %d", header.rows);
+    qDebug("总的脉冲数 ... %d", header.total_pulses);
+    return FileOk;
+}
+
+QString HoleFileReader::sideFilePath(const QString &dataFilePath, const QString &ending)
+{
+    const QFileInfo info(dataFilePath);
+    return info.absolutePath() + QLatin1Char('/') + info.baseName() + ending;
+}
+
+bool HoleFileReader::isGrDataFileExist(const QString &path)
+{
+    const QString qsvPath = sideFilePath(path, QStringLiteral("-1.qsv"));
+    const QString grdPath = sideFilePath(path, QStringLiteral(".grd"));
+    qDebug("isGrDataFileExist: qsvFileName ... %s\r\n", qUtf8Printable(qsvPath));
+    qDebug("isGrDataFileExist: grdFileName ... %s\r\n", qUtf8Printable(grdPath));
+    if (!QFileInfo::exists(qsvPath) || !QFileInfo::exists(grdPath))
+        return false;
+
+    // Zero-filled, so that a short file compares as zeros.
+    LYNXheader qsv = {}, grd = {};
+    QFile qsvFile(qsvPath), grdFile(grdPath);
+    if (qsvFile.open(QIODevice::ReadOnly))
+        qsvFile.read(reinterpret_cast<char *>(&qsv), kHeaderSize);
+    if (grdFile.open(QIODevice::ReadOnly))
+        grdFile.read(reinterpret_cast<char *>(&grd), kHeaderSize);
+
+    const int qsvStart = MiscUtils::getHeaderBeginDepth(&qsv);
+    const int grdStart = MiscUtils::getHeaderBeginDepth(&grd);
+    if (qsvStart != grdStart) {
+        qDebug("isGrDataFileExist: 起始深度不相同 qsvStartDepth, grdStartDepth ... %d, %d\r\n", qsvStart, grdStart);
+        return false;
+    }
+    if (qsv.bore_diameter != grd.bore_diameter) {
+        qDebug("isGrDataFileExist: 钻孔直径不相同 ... %d, %d\r\n", qsv.bore_diameter, grd.bore_diameter);
+        return false;
+    }
+    qDebug("isGrDataFileExist: 起始深度相同，钻孔直径相同!");
+    return true;
+}
+
+HoleFileReader::DepthScale HoleFileReader::depthScale(const LYNXheader &header)
+{
+    FileHeader record = {};
+    record.lynxHeader = header;
+    DepthScale scale;
+    scale.pulseStep = MiscUtils::getQsiFilePulseStep(&record);
+    scale.startDepth = MiscUtils::getQsiFileBeginDepth(&record) / 100.0;
+    scale.sign = header.move_dir == 2 ? -1 : 1;
+    return scale;
+}
+
+bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
+{
+    out.clear();
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+        qWarning("readPixelRows: 读取文件头失败! ... %s", qUtf8Printable(path));
+        return false;
+    }
+    if (header.width <= ImageRowTail::kWords) {
+        qWarning("readPixelRows: 文件头行宽无效 ... %d", header.width);
+        return false;
+    }
+    const DepthScale scale = depthScale(header);
+    const double p = scale.pulseStep, s = scale.startDepth;
+    const int g = scale.sign;
+    qDebug("on_actionFileAdd_triggered: width ... %d", header.width);
+
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 rowCount = (file.size() - kHeaderSize) / rowBytes;
+    if ((file.size() - kHeaderSize) % rowBytes != 0)
+        qWarning("readPixelRows: 文件末尾不足一行, 忽略 ... %lld bytes", (file.size() - kHeaderSize) % rowBytes);
+    out.pixels.reserve(int(rowCount));
+    out.encoders.reserve(int(rowCount));
+    out.depths.reserve(int(rowCount));
+    out.anglesP.reserve(int(rowCount));
+    out.anglesR.reserve(int(rowCount));
+    out.anglesH.reserve(int(rowCount));
+    out.offsets.reserve(int(rowCount));
+
+    const qint64 chunkRows = qMax<qint64>(1, kChunkBytes / rowBytes);
+    std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
+    qint32 previous = 0;
+    for (qint64 done = 0; done < rowCount;) {
+        const qint64 batch = qMin(chunkRows, rowCount - done);
+        if (file.read(buffer.data(), batch * rowBytes) != batch * rowBytes) {
+            qWarning("readPixelRows: 读取行失败 ... row %lld", done);
+            out.clear();
+            return false;
+        }
+        for (qint64 r = 0; r < batch; ++r) {
+            ImageRowTail tail;
+            std::memcpy(&tail, buffer.data() + (r + 1) * rowBytes - ImageRowTail::kBytes, ImageRowTail::kBytes);
+            const int n = int(done + r);
+            const qint32 e = tail.encoder;
+            out.pixels.append(n);
+            out.encoders.append(e);
+            out.depths.append(g * (s + g * e * p / 1000.0));
+            out.anglesP.append(tail.inclination);
+            out.anglesR.append(tail.roll);
+            out.anglesH.append(tail.azimuth);
+            out.offsets.append(0);
+            if (std::llabs(qint64(e) - previous) > 199)
+                qDebug("断层 nlPixel ... %d", n);
+            previous = e;
+        }
+        done += batch;
+    }
+    MiscUtils::interpolateEncoderDepth(out.encoders, out.depths, p, g, s);
+    return true;
+}
+
+bool HoleFileReader::readGrdRecords(const QString &path, QList<QSharedPointer<GrDataFileRecord>> &out)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+        qWarning("readGrdRecords: 读取文件头失败! ... %s", qUtf8Printable(path));
+        return false;
+    }
+    qDebug("开始读取伽玛数据!");
+    const QByteArray headerBytes(reinterpret_cast<const char *>(&header), int(kHeaderSize));
+    const bool secondChannel =
+        LYNXheader::fieldText(headerBytes.constData(), int(kHeaderSize)).contains(QLatin1String("GRDATAVer"));
+
+    constexpr qint64 kRecord = sizeof(GrDataFileRecord);
+    const qint64 dataBytes = file.size() - kHeaderSize;
+    const qint64 count = dataBytes / kRecord;
+    if (dataBytes % kRecord != 0)
+        qWarning("readGrdRecords: 文件末尾不足一条记录, 忽略 ... %lld bytes", dataBytes % kRecord);
+    const QByteArray data = file.read(count * kRecord);
+    if (data.size() != count * kRecord) {
+        qWarning("readGrdRecords: 读取记录失败 ... %s", qUtf8Printable(path));
+        return false;
+    }
+    out.reserve(out.size() + int(count));
+    for (qint64 i = 0; i < count; ++i) {
+        QSharedPointer<GrDataFileRecord> record = QSharedPointer<GrDataFileRecord>::create();
+        std::memcpy(record.data(), data.constData() + i * kRecord, kRecord);
+        if (!secondChannel)
+            record->gr_data_2 = 0.0;
+        out.append(record);
+    }
+    return true;
+}
+
+bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,
+                                   DepthRecords &out)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+        qWarning("readDepthFile: 读取文件头失败! ... %s", qUtf8Printable(path));
+        return false;
+    }
+    const qint64 recordSize = header.versionText().contains(QLatin1String("Save")) ? DepthFrameInfo::kSaveRecordSize
+                                                                                   : DepthFrameInfo::kRecordSize;
+    // The first record after the header is passed over.
+    const qint64 first = kHeaderSize + recordSize;
+    const qint64 count = file.size() > first ? (file.size() - first) / recordSize : 0;
+    if (!file.seek(qMin(first, file.size())))
+        return false;
+    const QByteArray data = file.read(count * recordSize);
+    if (data.size() != count * recordSize) {
+        qWarning("readDepthFile: 读取记录失败 ... %s", qUtf8Printable(path));
+        return false;
+    }
+    for (qint64 i = 0; i < count; ++i) {
+        DepthFrameInfo record;
+        std::memcpy(&record, data.constData() + i * recordSize, DepthFrameInfo::kRecordSize);
+        out.dataIdx.append(record.nIndex + indexOffset);
+        out.encoders.append(record.nEncoder);
+        out.depths.append(scale.startDepth + scale.sign * record.nEncoder * scale.pulseStep / 1000.0);
+        out.anglesP.append(record.fInclination);
+        out.anglesR.append(record.fRoll);
+        out.anglesH.append(record.fAzimuth);
+        out.fileIdx.append(fileNumber);
+    }
+    return true;
+}

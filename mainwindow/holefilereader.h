@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include "datafiles/grdatafilerecord.h"
+#include "datafiles/lynxheader.h"
+
+// Reads what the add command stores of an image data file and its side files: the header check, the
+// side-file check, the row tails of the image data file, the gamma records and the depth records.
+// Plain file reading, no database and no window.
+class HoleFileReader
+{
+public:
+    // The pixel table's columns, one entry per image row.
+    struct PixelRows {
+        QVector<int> pixels;    // row number from 0
+        QVector<int> encoders;  // encoder count of the row
+        QVector<double> depths; // m
+        QVector<int> anglesP;   // trailer angles, tenths of a degree
+        QVector<int> anglesR;
+        QVector<int> anglesH;
+        QVector<int> offsets; // always 0
+        void clear();
+        int size() const { return pixels.size(); }
+    };
+
+    // The depth-record table's columns, one entry per depth-file record.
+    struct DepthRecords {
+        QVector<int> dataIdx; // record index + the index offset of its file
+        QVector<int> encoders;
+        QVector<double> depths;  // m
+        QVector<double> anglesP; // degrees
+        QVector<double> anglesR;
+        QVector<double> anglesH;
+        QVector<int> fileIdx; // depth-file number, 1 for "-1"
+        void clear();
+        int size() const { return dataIdx.size(); }
+    };
+
+    // Depth of the recording: pulse step p (mm), start depth s (m), sign g (-1 for a backward file).
+    struct DepthScale {
+        double pulseStep = 0.0;
+        double startDepth = 0.0;
+        int sign = 1;
+    };
+
+    enum FileCheck { FileOk = 0, HeaderUnreadable = 1, NotImageFile = 2, BadRowData = 3 };
+
+    // 0 usable; 1 the 512-byte header cannot be read; 2 the version text lacks "qsi" (any case);
+    // 3 the row width is 6 words or less (no pixels), or the data is at least one row long and not a
+    // whole number of rows.
+    static int isFileCorrect(const QString &path);
+    // The gamma file (base + ".grd") and the first depth file (base + "-1.qsv") both exist and agree
+    // in start depth and hole diameter.
+    static bool isGrDataFileExist(const QString &path);
+
+    // The side files of an image data file: folder + "/" + base name (up to the first dot) + ending.
+    static QString sideFilePath(const QString &dataFilePath, const QString &ending);
+
+    static DepthScale depthScale(const LYNXheader &header);
+
+    // Every whole row's number, encoder count, depth and trailer angles; runs of equal encoder counts
+    // are spread and the depths recomputed. A trailing partial row is left out. False when the file
+    // cannot be read or its width holds no pixels.
+    static bool readPixelRows(const QString &path, PixelRows &out);
+
+    // The 52-byte records after the 512-byte header; the second gamma channel is zeroed when the
+    // header lacks "GRDATAVer". A trailing partial record is left out.
+    static bool readGrdRecords(const QString &path, QList<QSharedPointer<GrDataFileRecord>> &out);
+
+    // The records of one depth file after its header, passing over the first one, appended to out
+    // (which the caller empties): index + indexOffset, encoder, depth s + g x e x p / 1000 with the
+    // image data file's scale, the three angles and fileNumber. A trailing partial record is left out.
+    static bool readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,
+                              DepthRecords &out);
+};

@@ -1,0 +1,130 @@
+#include "mainwindow/projectfilecommands.h"
+
+#include "app/systemconfig.h"
+#include "mainwindow/holefileadder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace
+{
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+// The remembered folder when it still exists, else the desktop (remembered at once).
+QString startFolder(const QString &remembered, void (*remember)(const QString &))
+{
+    if (QDir(remembered).exists() && !remembered.isEmpty())
+        return remembered;
+    qDebug("此目录不存在 strPath ... %s", qUtf8Printable(remembered));
+    const QString desktop = ProjectFileCommands::desktopFolder();
+    remember(desktop);
+    return desktop;
+}
+
+} // namespace
+
+QString ProjectFileCommands::desktopFolder()
+{
+    static const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return folder;
+}
+
+QString ProjectFileCommands::databaseFilter()
+{
+    return QStringLiteral("%1 (*%2)").arg(tr("成像数据库文件"), QStringLiteral(".db"));
+}
+
+QString ProjectFileCommands::dataFileFilter()
+{
+    return QStringLiteral("%1 (*%2)").arg(tr("成像仪数据文件"), QStringLiteral(".qsi"));
+}
+
+QString ProjectFileCommands::chooseNewProject(QWidget *parent)
+{
+    const QString proposed = desktopFolder() + QLatin1Char('/') + tr("新建数据库");
+    // Default options: the dialog itself asks before an existing file is chosen.
+    const QString path = QFileDialog::getSaveFileName(parent, tr("新建数据库"), proposed, databaseFilter());
+    qDebug("新建数据库文件 ... %s", path.toUtf8().constData());
+    if (path.isEmpty()) {
+        qDebug("文件路径不存在，直接返回");
+        return QString();
+    }
+    if (QFile::exists(path)) {
+        qDebug("文件存在，删除文件 ... %s", qUtf8Printable(path));
+        QFile::remove(path);
+    }
+    SystemConfig::setLastDbOpenFilePath(QFileInfo(path).absolutePath());
+    return path;
+}
+
+QString ProjectFileCommands::chooseExistingProject(QWidget *parent)
+{
+    const QString folder = startFolder(SystemConfig::getLastDbOpenFilePath(), &SystemConfig::setLastDbOpenFilePath);
+    const QString path = QFileDialog::getOpenFileName(parent, tr("打开文件"), folder, databaseFilter());
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QString();
+    SystemConfig::setLastDbOpenFilePath(QFileInfo(path).absolutePath());
+    return path;
+}
+
+QStringList ProjectFileCommands::chooseDataFiles(QWidget *parent)
+{
+    const QString folder = startFolder(SystemConfig::getLastQsiOpenFilePath(), &SystemConfig::setLastQsiOpenFilePath);
+    const QStringList files = QFileDialog::getOpenFileNames(parent, tr("添加文件"), folder, dataFileFilter());
+    if (!files.isEmpty())
+        SystemConfig::setLastQsiOpenFilePath(QFileInfo(files.first()).absolutePath());
+    return files;
+}
+
+QString ProjectFileCommands::rebaseQuestion(double depth, const QString &path)
+{
+    return tr("检测到文件起测深度为 ") + QString::number(depth, 'f', 2) + tr(" 米, 是否需要将文件 ") + tr("\"") + path +
+           tr("\"") + tr(" 进行深度归零处理？");
+}
+
+QString ProjectFileCommands::mirrorQuestion(const QString &path)
+{
+    return tr("检测到文件为回退模式，是否需要镜像文件 ") + path + tr("？");
+}
+
+int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, const QStringList &files)
+{
+    if (!db || files.isEmpty())
+        return 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+
+    HoleFileAdder::Prompts prompts;
+    prompts.askRebase = [](double depth, const QString &path) {
+        QMessageBox box(QMessageBox::Question, tr("提示"), rebaseQuestion(depth, path));
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        box.addButton(tr("否"), QMessageBox::NoRole);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    prompts.askMirror = [parent](const QString &path) {
+        QMessageBox box(QMessageBox::Question, tr("提示"), mirrorQuestion(path), QMessageBox::Ok | QMessageBox::Cancel,
+                        parent);
+        box.setButtonText(QMessageBox::Ok, tr("是"));
+        box.setButtonText(QMessageBox::Cancel, tr("否"));
+        return box.exec() == QMessageBox::Ok;
+    };
+    prompts.warn = [parent](const QString &text) { QMessageBox::warning(parent, tr("警告"), text); };
+
+    const int added = HoleFileAdder(db).addFiles(files, prompts);
+    QApplication::restoreOverrideCursor();
+    return added;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DataBaseOperation;
+class QWidget;
+
+// The dialogs and questions of the project commands (new and open project, adding data files), kept
+// out of the main window so that its slots stay thin: each step takes the window as the parent of
+// its dialogs and hands back what the user chose.
+class ProjectFileCommands
+{
+public:
+    // The platform's writable desktop folder, taken once per program run.
+    static QString desktopFolder();
+    // "成像数据库文件 (*.db)" and "成像仪数据文件 (*.qsi)" (translated descriptions).
+    static QString databaseFilter();
+    static QString dataFileFilter();
+
+    // File > New up to the open: the save dialog proposing "新建数据库" on the desktop; an existing
+    // file at the answer is deleted and its folder remembered. Empty when cancelled.
+    static QString chooseNewProject(QWidget *parent);
+    // File > Open up to the open: the open dialog in the last project folder (the desktop when that is
+    // gone); the folder of the answer is remembered. Empty when cancelled or no such file.
+    static QString chooseExistingProject(QWidget *parent);
+    // The add command's dialog in the last data-file folder; the first file's folder is remembered.
+    static QStringList chooseDataFiles(QWidget *parent);
+
+    // The add command after its dialog: the rebase and mirror questions, the refusals and the storage
+    // of each file, under the wait cursor. Returns how many files were stored.
+    static int addDataFiles(QWidget *parent, DataBaseOperation *db, const QStringList &files);
+
+    // The rebase question's text for a file starting at depth metres.
+    static QString rebaseQuestion(double depth, const QString &path);
+    static QString mirrorQuestion(const QString &path);
+};

@@ -1,0 +1,422 @@
+// The add-data-files command without its dialogs: file checks, the readers of rows and side files,
+// and what lands in the project database, checked with plain SQL.
+#include <QFile>
+#include <QtTest>
+
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/holefileadder.h"
+#include "mainwindow/holefilereader.h"
+#include "support/probefilewriter.h"
+#include "support/projectdbfixture.h"
+
+namespace
+{
+
+constexpr int kWidth = 16; // 10 pixels and the tail
+
+// Start depth 100 cm, 0.5 mm per pulse, diameter 96 mm.
+LYNXheader qsiHeader()
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    h.begin_depth = 100;
+    return h;
+}
+
+bool writeQsi(const QString &path, const QVector<qint32> &encoders, LYNXheader header = qsiHeader())
+{
+    QVector<QsiRow> rows;
+    for (int i = 0; i < encoders.size(); ++i)
+        rows << ProbeFileWriter::row(kWidth, encoders.at(i), qint16(-10 - i), qint16(20 + i), qint16(3000 + i));
+    return ProbeFileWriter::writeQsi(path, header, rows);
+}
+
+LYNXheader sideHeader(bool qsv, int beginCm = 100, int diameter = 96)
+{
+    LYNXheader h = qsv ? ProbeFileWriter::qsvHeader(false) : ProbeFileWriter::grdHeader(true);
+    h.begin_depth = qint16(beginCm);
+    h.bore_diameter = qint16(diameter);
+    return h;
+}
+
+DepthFrameInfo depthRecord(int index, int encoder, float angle)
+{
+    DepthFrameInfo r;
+    r.nIndex = index;
+    r.nEncoder = encoder;
+    r.fInclination = angle;
+    r.fRoll = angle + 1;
+    r.fAzimuth = angle + 2;
+    return r;
+}
+
+GrDataFileRecord grRecord(int depthMm, double gamma)
+{
+    GrDataFileRecord r;
+    r.depth = depthMm;
+    r.time = 1000 + depthMm;
+    r.gr_data = gamma;
+    r.temp_data = 20.5;
+    r.gr_data_2 = 7.5;
+    return r;
+}
+
+// A project open as the main window leaves it: index and template tables, no data file current.
+struct Project {
+    explicit Project(const ProjectDbFixture &fx) : path(fx.projectPath())
+    {
+        db.openDataBase(path);
+        db.setCurrentHoleFile(path);
+        db.openDataTable(0, true);
+        db.openDataTable(1, true);
+    }
+    ~Project() { db.releaseTableModels(); }
+    QString path;
+    DataBaseOperation db;
+};
+
+} // namespace
+
+class TestHoleFileAdder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileCheckCodes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+
+        const LYNXheader good = qsiHeader();
+        const QByteArray header = ProbeFileWriter::headerBytes(good);
+        const QByteArray row = ProbeFileWriter::rowBytes(kWidth, ProbeFileWriter::row(kWidth, 0));
+        LYNXheader upper = good;
+        ProbeFileWriter::setVersion(upper, QStringLiteral("QSI Ver20.06"));
+        LYNXheader other = good;
+        ProbeFileWriter::setVersion(other, QStringLiteral("qsv Ver20.06"));
+        LYNXheader narrow = good;
+        narrow.width = 6;
+        LYNXheader zero = good;
+        zero.width = 0;
+        LYNXheader negative = good;
+        negative.width = -4;
+
+        QTest::newRow("short header") << header.left(511) << 1;
+        QTest::newRow("not an image file") << ProbeFileWriter::headerBytes(other) + row << 2;
+        QTest::newRow("version in capitals") << ProbeFileWriter::headerBytes(upper) + row << 0;
+        QTest::newRow("two rows") << header + row + row << 0;
+        QTest::newRow("no rows") << header << 0;
+        QTest::newRow("less than a row") << header + row.left(10) << 0;
+        QTest::newRow("row and a half") << header + row + row.left(10) << 3;
+        QTest::newRow("width 6") << ProbeFileWriter::headerBytes(narrow) + row << 3;
+        QTest::newRow("width 0") << ProbeFileWriter::headerBytes(zero) + row << 3;
+        QTest::newRow("negative width") << ProbeFileWriter::headerBytes(negative) << 3;
+    }
+    void fileCheckCodes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        ProjectDbFixture fx;
+        const QString path = fx.path("a.qsi");
+        QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
+        QCOMPARE(HoleFileReader::isFileCorrect(path), code);
+    }
+
+    void sideFileCheck_data()
+    {
+        QTest::addColumn<bool>("withGrd");
+        QTest::addColumn<int>("qsvBegin");
+        QTest::addColumn<int>("qsvDiameter");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("agree") << true << 100 << 96 << true;
+        QTest::newRow("no gamma file") << false << 100 << 96 << false;
+        QTest::newRow("start depth differs") << true << 101 << 96 << false;
+        QTest::newRow("diameter differs") << true << 100 << 91 << false;
+        // Start depths beyond 16 bits are compared by the split rule.
+        QTest::newRow("split start depth") << true << 40000 << 96 << false;
+    }
+    void sideFileCheck()
+    {
+        QFETCH(bool, withGrd);
+        QFETCH(int, qsvBegin);
+        QFETCH(int, qsvDiameter);
+        QFETCH(bool, expected);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("h-1.x.qsi");
+        QVERIFY(writeQsi(qsi, {0, 1}));
+        LYNXheader qsv = sideHeader(true, 100, qsvDiameter);
+        MiscUtils::setHeaderBeginDepth(&qsv, qsvBegin);
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("h-1-1.qsv"), qsv, {}));
+        if (withGrd)
+            QVERIFY(ProbeFileWriter::writeGrd(fx.path("h-1.grd"), sideHeader(false), {}));
+        QCOMPARE(HoleFileReader::isGrDataFileExist(qsi), expected);
+    }
+
+    // Depth = start + encoder x step / 1000; runs of equal counts are spread; the partial row is left out.
+    void pixelRows()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("rows.qsi");
+        QVERIFY(writeQsi(qsi, {0, 0, 0, 6, 400}));
+        QVERIFY(ProbeFileWriter::appendBytes(qsi, QByteArray(7, 'x')));
+        HoleFileReader::PixelRows rows;
+        QVERIFY(HoleFileReader::readPixelRows(qsi, rows));
+        QCOMPARE(rows.pixels, (QVector<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(rows.encoders, (QVector<int>{0, 2, 4, 6, 400}));
+        const QVector<double> depths = {1.0, 1.001, 1.002, 1.003, 1.2};
+        for (int i = 0; i < depths.size(); ++i)
+            QVERIFY2(qAbs(rows.depths.at(i) - depths.at(i)) < 1e-9,
+                     qPrintable(QString("row %1: %2 vs %3").arg(i).arg(rows.depths.at(i)).arg(depths.at(i))));
+        QCOMPARE(rows.anglesP, (QVector<int>{-10, -11, -12, -13, -14}));
+        QCOMPARE(rows.anglesR, (QVector<int>{20, 21, 22, 23, 24}));
+        QCOMPARE(rows.anglesH, (QVector<int>{3000, 3001, 3002, 3003, 3004}));
+        QCOMPARE(rows.offsets, QVector<int>(5, 0));
+    }
+
+    void gammaRecords_data()
+    {
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<double>("secondChannel");
+        QTest::newRow("GRDATAVer") << true << 7.5;
+        QTest::newRow("older file") << false << 0.0;
+    }
+    void gammaRecords()
+    {
+        QFETCH(bool, tagged);
+        QFETCH(double, secondChannel);
+        ProjectDbFixture fx;
+        const QString grd = fx.path("g.grd");
+        QVERIFY(ProbeFileWriter::writeGrd(grd, ProbeFileWriter::grdHeader(tagged), {grRecord(0, 1), grRecord(1, 2)}));
+        QVERIFY(ProbeFileWriter::appendBytes(grd, QByteArray(30, '\x7f'))); // partial record
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        QVERIFY(HoleFileReader::readGrdRecords(grd, records));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1)->depth, 1);
+        QCOMPARE(records.at(1)->time, qint64(1001));
+        QCOMPARE(records.at(1)->gr_data, 2.0);
+        QCOMPARE(records.at(1)->temp_data, 20.5);
+        QCOMPARE(records.at(1)->gr_data_2, secondChannel);
+    }
+
+    void depthRecords_data()
+    {
+        QTest::addColumn<bool>("saveMode");
+        QTest::newRow("20-byte records") << false;
+        QTest::newRow("36-byte records") << true;
+    }
+    void depthRecords()
+    {
+        QFETCH(bool, saveMode);
+        ProjectDbFixture fx;
+        const QString qsv = fx.path("d-2.qsv");
+        QVERIFY(ProbeFileWriter::writeQsv(qsv, ProbeFileWriter::qsvHeader(saveMode),
+                                          {depthRecord(0, 0, 1), depthRecord(1, 10, 2), depthRecord(2, 20, 3)}));
+        QVERIFY(ProbeFileWriter::appendBytes(qsv, QByteArray(5, 'x')));
+        HoleFileReader::DepthScale scale;
+        scale.pulseStep = 0.5;
+        scale.startDepth = 2.0;
+        HoleFileReader::DepthRecords out;
+        QVERIFY(HoleFileReader::readDepthFile(qsv, 2, 100, scale, out));
+        // The first record after the header is passed over.
+        QCOMPARE(out.dataIdx, (QVector<int>{101, 102}));
+        QCOMPARE(out.encoders, (QVector<int>{10, 20}));
+        QCOMPARE(out.depths, (QVector<double>{2.005, 2.01}));
+        QCOMPARE(out.anglesP, (QVector<double>{2, 3}));
+        QCOMPARE(out.anglesR, (QVector<double>{3, 4}));
+        QCOMPARE(out.anglesH, (QVector<double>{4, 5}));
+        QCOMPARE(out.fileIdx, (QVector<int>{2, 2}));
+    }
+
+    void asciiCaseOnly()
+    {
+        QVERIFY(HoleFileAdder::sameTableName("ZK1_a", "zk1_A"));
+        QVERIFY(!HoleFileAdder::sameTableName("ZK1", "ZK1x"));
+        // SQLite folds ASCII letters only.
+        QVERIFY(!HoleFileAdder::sameTableName(QStringLiteral("Ä1"), QStringLiteral("ä1")));
+    }
+
+    // A recording with a gamma file and "-1" and "-2" depth files but no "-3".
+    void addsFileWithSideFiles()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("ZK-7.qsi");
+        QVERIFY(writeQsi(qsi, {0, 2, 2, 10}));
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("ZK-7.grd"), sideHeader(false),
+                                          {grRecord(0, 1.0), grRecord(2, 3.0), grRecord(3, 4.0)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("ZK-7-1.qsv"), sideHeader(true),
+                                          {depthRecord(0, 0, 0), depthRecord(1, 4, 1), depthRecord(5, 8, 2)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("ZK-7-2.qsv"), sideHeader(true),
+                                          {depthRecord(0, 8, 0), depthRecord(1, 12, 5)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("ZK-7-4.qsv"), sideHeader(true),
+                                          {depthRecord(0, 0, 0), depthRecord(1, 99, 9)}));
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, {}), 1);
+            QCOMPARE(p.db.getCurrentHoleFile(), p.path);
+        }
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{qsi});
+        QCOMPARE(sql.scalar("SELECT hole_diameter FROM table_primary_info").toInt(), 96);
+        const QList<QVariantList> pixels = sql.rows("SELECT pixel_depth, encoder, depth, angle_p, angle_r, angle_h, "
+                                                    "pixel_offset FROM table_ZK_7_pixel ORDER BY pixel_depth");
+        QCOMPARE(pixels.size(), 4);
+        QCOMPARE(pixels.at(2), (QVariantList{2, 6, 1.003, -12, 22, 3002, 0}));
+        QCOMPARE(pixels.at(3).at(2).toDouble(), 1.005);
+        QCOMPARE(sql.column("SELECT count(*) FROM table_ZK_7_rock").value(0).toInt(), 0);
+
+        const QList<QVariantList> gamma =
+            sql.rows("SELECT data_idx, depth, gr_data, temp_data, gr_data_2 FROM table_ZK_7_grdata ORDER BY data_idx");
+        QCOMPARE(gamma.size(), 4); // one sample per millimetre, 0 to 3
+        QCOMPARE(gamma.at(1).at(1).toDouble(), 0.001);
+        QCOMPARE(gamma.at(1).at(2).toDouble(), 2.0);
+        QCOMPARE(gamma.at(3).at(4).toDouble(), 7.5);
+        QVERIFY(sql.tableNames().contains("table_ZK_7_grrock"));
+
+        const QList<QVariantList> videoh =
+            sql.rows("SELECT data_idx, encoder, depth, angle_p, angle_r, angle_h, file_idx FROM table_ZK_7_videoh "
+                     "ORDER BY id");
+        QCOMPARE(videoh.size(), 3);
+        QCOMPARE(videoh.at(0), (QVariantList{1, 4, 1.002, 1.0, 2.0, 3.0, 1}));
+        QCOMPARE(videoh.at(1), (QVariantList{5, 8, 1.004, 2.0, 3.0, 4.0, 1}));
+        // The second file continues from the last index of the first.
+        QCOMPARE(videoh.at(2), (QVariantList{6, 12, 1.006, 5.0, 6.0, 7.0, 2}));
+    }
+
+    // Side files that disagree are not read: rock and pixel tables only.
+    void disagreeingSideFilesAreLeftOut()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("s.qsi");
+        QVERIFY(writeQsi(qsi, {0, 1}));
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("s.grd"), sideHeader(false, 100, 91), {grRecord(0, 1)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("s-1.qsv"), sideHeader(true), {depthRecord(0, 0, 0)}));
+        {
+            Project p(fx);
+            QCOMPARE(HoleFileAdder(&p.db).addFiles({qsi}, {}), 1);
+        }
+        PlainSql sql(fx.projectPath());
+        const QStringList tables = sql.tableNames();
+        QVERIFY(tables.contains("table_s_pixel"));
+        QVERIFY(tables.contains("table_s_rock"));
+        QVERIFY(!tables.contains("table_s_grdata"));
+        QVERIFY(!tables.contains("table_s_videoh"));
+    }
+
+    // Refusals: same path, a table-name clash in any ASCII case (also within one run), missing and
+    // malformed files. The refused files' tables never replace the stored ones.
+    void refusals()
+    {
+        ProjectDbFixture fx;
+        const QString first = fx.path("ZK1.qsi");
+        QVERIFY(QDir(fx.path(".")).mkpath("sub"));
+        const QString sameName = fx.path("sub/zk1.qsi");
+        const QString dashed = fx.path("a-b.qsi");
+        const QString underscored = fx.path("sub/A_b.qsi");
+        const QString broken = fx.path("broken.qsi");
+        QVERIFY(writeQsi(first, {0, 1, 2}));
+        QVERIFY(writeQsi(sameName, {0, 1}));
+        QVERIFY(writeQsi(dashed, {0, 1}));
+        QVERIFY(writeQsi(underscored, {0}));
+        QVERIFY(ProbeFileWriter::writeBytes(broken, ProbeFileWriter::headerBytes(qsiHeader()) +
+                                                        QByteArray(2 * kWidth + 5, 'x')));
+
+        QStringList warnings;
+        HoleFileAdder::Prompts prompts;
+        prompts.warn = [&](const QString &text) { warnings << text; };
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({first}, prompts), 1);
+            QCOMPARE(adder.addFiles({first, sameName, dashed, underscored, fx.path("gone.qsi"), broken}, prompts), 1);
+        }
+        QCOMPARE(warnings,
+                 (QStringList{"文件 " + first + " 在数据库中已经存在!", "文件 " + sameName + " 与数据库中文件重名!",
+                              "文件 " + underscored + " 与数据库中文件重名!", "文件 " + broken + " 格式不对!"}));
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info ORDER BY id"), (QVariantList{first, dashed}));
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_pixel").toInt(), 3);
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_a_b_pixel").toInt(), 2);
+    }
+
+    // The open document's file is current again after the command.
+    void openFileStaysCurrent()
+    {
+        ProjectDbFixture fx;
+        const QString open = fx.path("open.qsi");
+        const QString added = fx.path("added.qsi");
+        QVERIFY(writeQsi(open, {0, 1}));
+        QVERIFY(writeQsi(added, {0, 1}));
+        Project p(fx);
+        p.db.setCurrentHoleFile(open);
+        HoleFileAdder(&p.db).addFiles({added}, {});
+        QCOMPARE(p.db.getCurrentHoleFile(), open);
+        QCOMPARE(p.db.getTableName(DataBaseOperation::TableRock), QString("table_open_rock"));
+    }
+
+    void questions_data()
+    {
+        QTest::addColumn<int>("firstEncoder");
+        QTest::addColumn<int>("moveDir");
+        QTest::addColumn<bool>("rebase");
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<int>("rebaseAsked");
+        QTest::addColumn<int>("mirrorAsked");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<int>("firstStoredEncoder");
+        QTest::newRow("encoder 0: no question") << 0 << 1 << true << true << 0 << 0 << "q.qsi" << 0;
+        QTest::newRow("rebase declined") << 50 << 1 << false << true << 1 << 0 << "q.qsi" << 50;
+        QTest::newRow("rebase accepted") << 50 << 1 << true << true << 1 << 0 << "q.qsi" << 0;
+        QTest::newRow("backward, mirror declined") << 0 << 2 << true << false << 0 << 1 << "" << 0;
+        QTest::newRow("backward, mirrored") << 0 << 2 << true << true << 0 << 1 << "q_mirror.qsi" << 0;
+    }
+    void questions()
+    {
+        QFETCH(int, firstEncoder);
+        QFETCH(int, moveDir);
+        QFETCH(bool, rebase);
+        QFETCH(bool, mirror);
+        QFETCH(int, rebaseAsked);
+        QFETCH(int, mirrorAsked);
+        QFETCH(QString, storedName);
+        QFETCH(int, firstStoredEncoder);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("q.qsi");
+        LYNXheader header = qsiHeader();
+        header.move_dir = moveDir;
+        QVERIFY(writeQsi(qsi, {firstEncoder, firstEncoder + 10, firstEncoder + 20}, header));
+
+        int asked[2] = {0, 0};
+        double askedDepth = -1;
+        HoleFileAdder::Prompts prompts;
+        prompts.askRebase = [&](double depth, const QString &) {
+            ++asked[0];
+            askedDepth = depth;
+            return rebase;
+        };
+        prompts.askMirror = [&](const QString &) {
+            ++asked[1];
+            return mirror;
+        };
+        {
+            Project p(fx);
+            HoleFileAdder(&p.db).addFiles({qsi}, prompts);
+        }
+        QCOMPARE(asked[0], rebaseAsked);
+        QCOMPARE(asked[1], mirrorAsked);
+        if (rebaseAsked)
+            QCOMPARE(askedDepth, 0.025);
+        PlainSql sql(fx.projectPath());
+        const QVariantList paths = sql.column("SELECT file_path FROM table_primary_info");
+        if (storedName.isEmpty()) {
+            QVERIFY(paths.isEmpty());
+            return;
+        }
+        QCOMPARE(paths, QVariantList{fx.path(storedName)});
+        const QString table = "table_" + DataBaseOperation::tableBaseName(storedName) + "_pixel";
+        QCOMPARE(sql.scalar("SELECT encoder FROM " + table + " ORDER BY pixel_depth").toInt(), firstStoredEncoder);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHoleFileAdder)
+#include "tst_holefileadder.moc"

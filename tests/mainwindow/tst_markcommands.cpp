@@ -1,0 +1,929 @@
+// The mark, gamma and image-window commands driven through the main window (with the shells of the later
+// pages and dialogs), checking the project database and the window state after each.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/imagerowinfo.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/showdatawidget.h"
+#include "rockdesc/rockdescsetupdlg.h"
+#include "support/datafilefixture.h"
+
+namespace
+{
+
+const int kWidth = 70;       // 64 pixels per row
+const int kStartCm = 1000;   // the file starts at 10 m
+const int kEncoderStep = 20; // 20 counts of 0.5 mm: one row per 10 mm
+const int kRowCount = 2001;  // 10 m to 30 m
+const int kGrCount = 2001;   // one gamma sample per 10 mm over the same range
+
+#define COMPARE_NEAR(actual, expected, tolerance)                                                                      \
+    do {                                                                                                               \
+        const double a_ = double(actual);                                                                              \
+        const double e_ = double(expected);                                                                            \
+        QVERIFY2(std::fabs(a_ - e_) <= (tolerance), qPrintable(QString("%1 = %2, expected %3, difference %4")          \
+                                                                   .arg(#actual)                                       \
+                                                                   .arg(a_, 0, 'g', 12)                                \
+                                                                   .arg(e_, 0, 'g', 12)                                \
+                                                                   .arg(a_ - e_, 0, 'g', 6)));                         \
+    } while (false)
+
+// Answers the modal dialogs a command opens, in order: accept or reject, after typing a text into a
+// named line edit when asked. A dialog nobody expected is rejected and reported.
+class DialogAnswerer : public QObject
+{
+public:
+    struct Step {
+        QString className;
+        bool accept;
+        QString editName;
+        QString text;
+    };
+
+    DialogAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
+    }
+    void expect(const QString &className, bool accept, const QString &editName = QString(),
+                const QString &text = QString())
+    {
+        m_steps << Step{className, accept, editName, text};
+    }
+    bool isDone() const { return m_steps.isEmpty() && m_failures.isEmpty(); }
+    QString report() const
+    {
+        return QStringLiteral("seen: [%1] failures: [%2] pending: %3")
+            .arg(m_seen.join(QStringLiteral("; ")), m_failures.join(QStringLiteral("; ")))
+            .arg(m_steps.size());
+    }
+    QStringList seen() const { return m_seen; }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_last)
+            return;
+        m_last = modal;
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        QString text = QString::fromLatin1(modal->metaObject()->className());
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            text += QLatin1Char(':') + box->text();
+        m_seen << text;
+        if (m_steps.isEmpty() || !dialog || !text.startsWith(m_steps.first().className)) {
+            m_failures << QStringLiteral("unexpected ") + text;
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        const Step step = m_steps.takeFirst();
+        if (!step.editName.isEmpty()) {
+            auto *edit = dialog->findChild<QLineEdit *>(step.editName);
+            if (!edit)
+                m_failures << QStringLiteral("no edit ") + step.editName;
+            else
+                edit->setText(step.text);
+        }
+        if (step.accept)
+            dialog->accept();
+        else
+            dialog->reject();
+    }
+
+    QTimer m_timer;
+    QList<Step> m_steps;
+    QStringList m_seen;
+    QStringList m_failures;
+    QPointer<QWidget> m_last;
+};
+
+} // namespace
+
+// Stands the main window in the state an open data file leaves it: project database, current file with
+// its tables, the record and the start depths.
+class MarkCommandsTestAccess
+{
+public:
+    static bool openFixture(MainWindow &w, const QString &databasePath, const QString &dataFilePath,
+                            const LYNXheader &header)
+    {
+        DataBaseOperation *db = w.pDataBaseOperation;
+        if (!db || !db->openDataBase(databasePath))
+            return false;
+        w.m_strDataBasePath = databasePath;
+        db->openDataTable(0, true);
+        db->openDataTable(1, true);
+        db->setCurrentHoleFile(dataFilePath);
+        for (int type = 2; type <= 6; ++type)
+            db->openDataTable(type, true);
+        if (!DataFileFixture::fillPixelTable(*db, header, kRowCount, kEncoderStep))
+            return false;
+        QList<QSharedPointer<GrDataFileRecord>> samples;
+        for (int i = 0; i < kGrCount; ++i) {
+            QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
+            r->depth = kStartCm * 10 + i * 10;
+            r->gr_data = 100.0 + (i % 10) * 10.0;
+            r->temp_data = 20.0;
+            samples << r;
+        }
+        if (!db->insertGrDataList(samples))
+            return false;
+        db->openDataTable(5, true);
+
+        std::memset(w.m_pFileHeader.data(), 0, sizeof(FileHeader));
+        FileHeader &record = *w.m_pFileHeader;
+        record.nFileType = 5;
+        record.lynxHeader = header;
+        record.lynxHeader.rows = kRowCount;
+        record.lynxHeader.total_pulses = (kRowCount - 1) * kEncoderStep;
+        record.lynxHeader.section_length = 1.0f;
+        record.lynxHeader.section_step = 0.05f;
+        record.headerExt.dStartDepth = kStartCm / 100.0;
+        record.headerExt.nHoleDiameter = 96;
+        record.headerExt.fGrWindowLen = 2.0f;
+        record.headerExt.fGrDepthStep = 0.05f;
+        w.m_strDataFilePath = dataFilePath;
+        w.m_blFileOpened = true;
+        w.m_blGrDataExist = true;
+        w.m_fFileStartDepth = w.m_fImageStartDepth = w.m_fGrImageStartDepth = w.m_fGrStartDepth = kStartCm / 100.0f;
+        w.m_nZoomLevel = 0;
+        w.setActionsEnabled(false);
+        w.updateDataFaceType(1);
+        w.updateRockTemplateList();
+        w.refreshRockDescList();
+        w.refreshGrRockDescList();
+        return true;
+    }
+
+    static ShowDataWidget *container(MainWindow &w) { return w.pShowDataWidget; }
+    static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
+    static FileHeader &record(MainWindow &w) { return *w.m_pFileHeader; }
+    static QAction *action(MainWindow &w, const char *name) { return w.findChild<QAction *>(QLatin1String(name)); }
+    static float imageStart(MainWindow &w) { return w.m_fImageStartDepth; }
+    static void setImageStart(MainWindow &w, float depth) { w.m_fImageStartDepth = depth; }
+    static float grImageStart(MainWindow &w) { return w.m_fGrImageStartDepth; }
+    static float grStart(MainWindow &w) { return w.m_fGrStartDepth; }
+    static void setGrStart(MainWindow &w, float depth) { w.m_fGrStartDepth = depth; }
+    static int zoomLevel(MainWindow &w) { return w.m_nZoomLevel; }
+    static const QList<QSharedPointer<ImageRowInfo>> &rows(MainWindow &w) { return w.m_imageRowList; }
+    static const QList<QSharedPointer<ImageRowInfo>> &backupRows(MainWindow &w) { return w.m_imageRowBackupList; }
+    static const QList<QSharedPointer<RockDescInfo>> &marks(MainWindow &w) { return w.m_rockDescList; }
+    static const QList<QSharedPointer<GrRockDescInfo>> &grMarks(MainWindow &w) { return w.m_grRockDescList; }
+    static const QList<QSharedPointer<GrDataInfo>> &grData(MainWindow &w) { return w.m_grDataList; }
+    static void setDataBasePath(MainWindow &w, const QString &path) { w.m_strDataBasePath = path; }
+    static bool dipRepair(MainWindow &w, const QVector<int> &rows, int decimals, const QVector<QVector2D> &pairs)
+    {
+        QVector<int> positions;
+        QList<QSharedPointer<RockDescInfo>> copies = w.copyRockDescList(&positions);
+        const bool ok = w.applyDipRepair(copies, positions, rows, decimals, pairs);
+        w.refreshRockDescList();
+        return ok;
+    }
+    static RockDescSetupDlg *setupDialog(MainWindow &w) { return w.pRockDescSetupDlg; }
+    static float diameterAt(MainWindow &w, const QMap<float, float> &map, float depth)
+    {
+        return w.getHoleDiameterAtDepth(map, depth);
+    }
+    static void gapData(MainWindow &w, QVector<QVector2D> &angles, QStringList &texts, QVector<QVector2D> &depths)
+    {
+        w.collectGapData(angles, texts, depths);
+    }
+    static void attitudeData(MainWindow &w, QVector<QVector2D> &dips, QStringList &texts, QVector<QVector2D> &depths)
+    {
+        w.collectAttitudeData(dips, texts, depths);
+    }
+};
+
+namespace
+{
+
+RockDescInfo makeMark(int type, const QString &text, double start, double stop)
+{
+    RockDescInfo info;
+    info.desc_type = type;
+    info.rock_desc = text;
+    info.start_depth = start;
+    info.stop_depth = stop;
+    info.start_pixel = int((start - 10.0) * 100);
+    info.stop_pixel = int((stop - 10.0) * 100);
+    info.p_angle = type == 2 ? 3.0 : -100.0;
+    info.h_angle = type == 2 ? 135.0 : -100.0;
+    info.coord_pos = QStringLiteral("(1, 2); (30, 40); ");
+    return info;
+}
+
+GrRockDescInfo makeGrMark(int legend, double start, double stop)
+{
+    GrRockDescInfo info;
+    info.desc_type = legend;
+    info.start_depth = start;
+    info.stop_depth = stop;
+    info.rock_desc = QStringLiteral("砂岩");
+    return info;
+}
+
+QList<QSharedPointer<RockDescInfo>> storedMarks(MainWindow &w)
+{
+    QList<QSharedPointer<RockDescInfo>> list;
+    MarkCommandsTestAccess::database(w)->getRockDescInfoList(list);
+    return list;
+}
+
+QList<QSharedPointer<GrRockDescInfo>> storedGrMarks(MainWindow &w)
+{
+    QList<QSharedPointer<GrRockDescInfo>> list;
+    MarkCommandsTestAccess::database(w)->getGrRockDescInfoList(list);
+    return list;
+}
+
+} // namespace
+
+class TestMarkCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Marks.
+    void storeAndDelete();
+    void deleteIndexes_data();
+    void deleteIndexes();
+    void editKeepsTheDatabaseAndIgnoresAnIndexPastTheList();
+    void finishedMeasurement_data();
+    void finishedMeasurement();
+    void repairWithEmptyListSaysSo();
+    void repairCancelledOrUntickedMakesNoBackup();
+    void repairBacksUpThenRewritesOnlyTheDip();
+    void repairWithoutBackupChangesNothing();
+    void settingsCommand();
+    void auxiliaryMarkFunctions();
+
+    // Image window.
+    void scrollMovesTheWindow();
+    void scrollIntoEmptyRangeStillMoves();
+    void zoomLevels();
+    void sectionLengthAccepted();
+    void sectionLengthRefused_data();
+    void sectionLengthRefused();
+    void sectionLengthUnchangedOrCancelled();
+    void contrastFromRowsAsRead();
+    void gammaStripStartsNoHigherThanTheFile();
+    void imagePageCommand();
+
+    // Gamma log.
+    void gammaScrollAndSmoothing();
+    void gammaMarks();
+    void gammaWindowLength();
+    void gammaWindowLengthRefused_data();
+    void gammaWindowLengthRefused();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_database;
+    QString m_dataFile;
+    LYNXheader m_header = {};
+    MainWindow *m_window = nullptr;
+    int m_case = 0;
+};
+
+void TestMarkCommands::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.filePath("root").toUtf8());
+    m_header = DataFileFixture::header(kWidth, kStartCm);
+}
+
+void TestMarkCommands::init()
+{
+    // A fresh project and data file per test, so that no test sees another's marks or backups.
+    const QString folder = m_dir.filePath(QStringLiteral("case%1").arg(++m_case));
+    QVERIFY(QDir().mkpath(folder));
+    m_database = folder + QStringLiteral("/survey.db");
+    m_dataFile = folder + QStringLiteral("/K12.qsi");
+    QVERIFY(DataFileFixture::writeQsi(m_dataFile, m_header, kRowCount, kEncoderStep));
+    SystemConfig::setImageContrast(0);
+    m_window = new MainWindow;
+    QVERIFY(MarkCommandsTestAccess::openFixture(*m_window, m_database, m_dataFile, m_header));
+}
+
+void TestMarkCommands::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+// ----- marks -----
+
+void TestMarkCommands::storeAndDelete()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙"), 13.0, 13.1));
+    QCOMPARE(storedMarks(w).size(), 2);
+    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), 2);
+    QCOMPARE(MarkCommandsTestAccess::marks(w).at(0)->rock_desc, QString::fromUtf8("NE135° ∠3°"));
+
+    // The pane's delete request and the image page's both remove one mark by its position.
+    emit view->delRockDescToDatabase(0);
+    QCOMPARE(storedMarks(w).size(), 1);
+    QCOMPARE(storedMarks(w).at(0)->rock_desc, QStringLiteral("裂隙"));
+    emit view->delRockDescFromIdx(0);
+    QCOMPARE(storedMarks(w).size(), 0);
+    QVERIFY(MarkCommandsTestAccess::marks(w).isEmpty());
+}
+
+void TestMarkCommands::deleteIndexes_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("left");
+    QTest::newRow("-1 deletes all") << -1 << 0;
+    QTest::newRow("last") << 2 << 2;
+    QTest::newRow("list size") << 3 << 3;
+    QTest::newRow("-2") << -2 << 3;
+}
+
+void TestMarkCommands::deleteIndexes()
+{
+    QFETCH(int, index);
+    QFETCH(int, left);
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    for (int i = 0; i < 3; ++i)
+        emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("m%1").arg(i), 11 + i, 11.1 + i));
+    emit view->delRockDescToDatabase(index);
+    QCOMPARE(storedMarks(w).size(), left);
+    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), left);
+}
+
+void TestMarkCommands::editKeepsTheDatabaseAndIgnoresAnIndexPastTheList()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE40° ∠60°"), 12.0, 12.3));
+    emit view->addRockDescToDatabase(makeMark(4, QStringLiteral("多边形"), 14.0, 14.5));
+    const auto before = storedMarks(w);
+    const auto viewsList = MarkCommandsTestAccess::marks(w);
+
+    for (bool accept : {true, false}) {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("RockDescEditDlg"), accept);
+        emit view->rockDescEditTrigged(1);
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+        const auto after = storedMarks(w);
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i) {
+            QCOMPARE(after.at(i)->id, before.at(i)->id);
+            QCOMPARE(after.at(i)->rock_desc, before.at(i)->rock_desc);
+            QCOMPARE(after.at(i)->start_depth, before.at(i)->start_depth);
+        }
+        // Accepted or not, the list was read back afresh.
+        QVERIFY(MarkCommandsTestAccess::marks(w).first() != viewsList.first());
+    }
+
+    // An index equal to the list size opens nothing and does not even refresh.
+    const auto current = MarkCommandsTestAccess::marks(w);
+    DialogAnswerer none;
+    emit view->rockDescEditTrigged(current.size());
+    QTest::qWait(50);
+    QVERIFY2(none.seen().isEmpty(), qPrintable(none.report()));
+    QCOMPARE(MarkCommandsTestAccess::marks(w).first(), current.first());
+}
+
+void TestMarkCommands::finishedMeasurement_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("preEdit");
+    QTest::newRow("gap width") << 1 << false;
+    QTest::newRow("attitude") << 2 << true;
+    QTest::newRow("rectangle") << 3 << false;
+    QTest::newRow("polygon") << 4 << false;
+    QTest::newRow("line") << 5 << false;
+}
+
+void TestMarkCommands::finishedMeasurement()
+{
+    QFETCH(int, type);
+    QFETCH(bool, preEdit);
+    MainWindow &w = *m_window;
+    const char *tools[] = {"activeToolHLine",     "activeToolGap",  "activeToolRockCZ",
+                           "activeToolFittingCZ", "activeToolRect", "activeToolPolygon"};
+    for (const char *name : tools) {
+        QAction *tool = MarkCommandsTestAccess::action(w, name);
+        QVERIFY2(tool, name);
+        tool->setChecked(true);
+    }
+    DialogAnswerer answers;
+    if (preEdit)
+        answers.expect(QStringLiteral("RockDescPreEditDlg"), true);
+    emit MarkCommandsTestAccess::container(w)->mapPolygonFinished(QStringLiteral("summary"),
+                                                                  makeMark(type, QStringLiteral("x"), 12, 12.1));
+    QTest::qWait(20);
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    for (const char *name : tools)
+        QVERIFY2(!MarkCommandsTestAccess::action(w, name)->isChecked(), name);
+    // Nothing is stored until the pane asks for it.
+    QCOMPARE(storedMarks(w).size(), 0);
+}
+
+void TestMarkCommands::repairWithEmptyListSaysSo()
+{
+    MainWindow &w = *m_window;
+    DialogAnswerer answers;
+    answers.expect(QString::fromUtf8("QMessageBox:岩性数据为空！"), false);
+    MarkCommandsTestAccess::action(w, "activeToolAngleRepair")->trigger();
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+}
+
+void TestMarkCommands::repairCancelledOrUntickedMakesNoBackup()
+{
+    MainWindow &w = *m_window;
+    emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(
+        makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    for (bool accept : {false, true}) {
+        const auto before = MarkCommandsTestAccess::marks(w);
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("RockAngleRepairDlg"), accept);
+        MarkCommandsTestAccess::action(w, "activeToolAngleRepair")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+        QVERIFY(!QFileInfo::exists(QFileInfo(m_database).path() + QStringLiteral("/survey-K12.db")));
+        QCOMPARE(storedMarks(w).at(0)->rock_desc, QString::fromUtf8("NE135° ∠3°"));
+        QVERIFY(MarkCommandsTestAccess::marks(w).first() != before.first()); // refreshed all the same
+    }
+}
+
+void TestMarkCommands::repairBacksUpThenRewritesOnlyTheDip()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 11.0, 11.1));
+    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("SW200° ∠30°"), 13.0, 13.2));
+
+    const QString backup = QFileInfo(m_database).path() + QStringLiteral("/survey-K12.db");
+    // Tick the first attitude mark only: 3 becomes 45.
+    QVERIFY(MarkCommandsTestAccess::dipRepair(w, {0}, 0, {{3, 45}, {30, 31}}));
+    QVERIFY(QFileInfo(backup).isFile());
+    const auto marks = storedMarks(w);
+    QCOMPARE(marks.size(), 3);
+    QCOMPARE(marks.at(0)->rock_desc, QStringLiteral("裂隙 3mm"));
+    QCOMPARE(marks.at(1)->rock_desc, QString::fromUtf8("NE135° ∠45°"));
+    QCOMPARE(marks.at(1)->p_angle, 45.0);
+    QCOMPARE(marks.at(2)->rock_desc, QString::fromUtf8("SW200° ∠30°"));
+    QCOMPARE(marks.at(2)->p_angle, 3.0); // untouched
+
+    // The backup holds the marks as they were before the first repair, and a second repair keeps it.
+    const QDateTime firstBackup = QFileInfo(backup).lastModified();
+    const QByteArray firstBytes = [&] {
+        QFile f(backup);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(MarkCommandsTestAccess::dipRepair(w, {1}, 1, {{45, 45}, {30, 32.5}}));
+    QCOMPARE(storedMarks(w).at(2)->rock_desc, QString::fromUtf8("SW200° ∠32.5°"));
+    QFile again(backup);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), firstBytes);
+    QCOMPARE(QFileInfo(backup).lastModified(), firstBackup);
+}
+
+void TestMarkCommands::repairWithoutBackupChangesNothing()
+{
+    MainWindow &w = *m_window;
+    emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(
+        makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    // A folder standing where the backup goes: the copy cannot be made.
+    QVERIFY(QDir().mkpath(QFileInfo(m_database).path() + QStringLiteral("/survey-K12.db")));
+    DialogAnswerer answers;
+    answers.expect(QString::fromUtf8("QMessageBox:数据库备份失败"), false);
+    QVERIFY(!MarkCommandsTestAccess::dipRepair(w, {0}, 0, {{3, 45}}));
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    QCOMPARE(storedMarks(w).at(0)->rock_desc, QString::fromUtf8("NE135° ∠3°"));
+    QCOMPARE(storedMarks(w).at(0)->p_angle, 3.0);
+}
+
+void TestMarkCommands::settingsCommand()
+{
+    MainWindow &w = *m_window;
+    QAction *save = MarkCommandsTestAccess::action(w, "actionFileSave");
+    save->setEnabled(false);
+    for (bool accept : {false, true}) {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("RockDescSetupDlg"), accept);
+        MarkCommandsTestAccess::action(w, "actionInfoRockDesc")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+        // The shell reports no change: nothing becomes unsaved.
+        QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
+        QVERIFY(!save->isEnabled());
+    }
+    // While the dialog is shown the command does not open it again.
+    RockDescSetupDlg *dialog = MarkCommandsTestAccess::setupDialog(w);
+    dialog->show();
+    DialogAnswerer none;
+    MarkCommandsTestAccess::action(w, "actionInfoRockDesc")->trigger();
+    QTest::qWait(30);
+    QVERIFY2(none.seen().isEmpty(), qPrintable(none.report()));
+    dialog->hide();
+}
+
+void TestMarkCommands::auxiliaryMarkFunctions()
+{
+    MainWindow &w = *m_window;
+    // Diameter by depth: the segment at or above the depth, else the record's diameter (96 mm).
+    const QMap<float, float> map{{10.0f, 0.1f}, {20.0f, 0.2f}};
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 5.0f), 0.096, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 10.0f), 0.1, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 15.0f), 0.1, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, map, 25.0f), 0.2, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, {}, 25.0f), 0.096, 1e-7);
+
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    RockDescInfo gap = makeMark(1, QStringLiteral("裂隙"), 12.0, 12.02); // points 29 pixels apart
+    emit view->addRockDescToDatabase(gap);
+    RockDescInfo onePoint = makeMark(1, QStringLiteral("单点"), 13.0, 13.02);
+    onePoint.coord_pos = QStringLiteral("(5, 5); ");
+    emit view->addRockDescToDatabase(onePoint);
+    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 14.0, 14.2));
+
+    QVector<QVector2D> angles, depths;
+    QStringList texts;
+    MarkCommandsTestAccess::gapData(w, angles, texts, depths);
+    // The mark with one point gives no angle and is left out of all three lists.
+    QCOMPARE(texts, QStringList{QStringLiteral("裂隙")});
+    QCOMPARE(depths.size(), 1);
+    QCOMPARE(angles.size(), 1);
+    const double expected = std::atan2(0.02, 29 * 0.096 * M_PI / (kWidth - 6)) * 180.0 / M_PI;
+    COMPARE_NEAR(angles.first().y(), expected, 1e-4);
+    QVector<float> rowDepths;
+    QVector<QVector3D> rowAngles;
+    MarkCommandsTestAccess::database(w)->getDepthAngleValue(gap.start_pixel, gap.stop_pixel, rowDepths, rowAngles);
+    QVERIFY(!rowAngles.isEmpty());
+    QCOMPARE(angles.first().x(), rowAngles.first().z());
+
+    QVector<QVector2D> dips;
+    MarkCommandsTestAccess::attitudeData(w, dips, texts, depths);
+    QCOMPARE(texts, QStringList{QString::fromUtf8("NE135° ∠3°")});
+    COMPARE_NEAR(dips.first().x(), 135.0, 1e-4);
+    COMPARE_NEAR(dips.first().y(), 3.0, 1e-4);
+    COMPARE_NEAR(depths.first().x(), 14.0, 1e-5);
+}
+
+// ----- image window -----
+
+void TestMarkCommands::scrollMovesTheWindow()
+{
+    MainWindow &w = *m_window;
+    emit MarkCommandsTestAccess::container(w)->startDepthDiffChanged(0.0f);
+    const auto &rows = MarkCommandsTestAccess::rows(w);
+    // 10 m to 11 m at one row per cm: 101 rows.
+    QCOMPARE(rows.size(), 101);
+    COMPARE_NEAR(rows.first()->fDepth, 10.0, 1e-4);
+    QCOMPARE(MarkCommandsTestAccess::backupRows(w).size(), rows.size());
+
+    // Three steps of 0.05 m.
+    emit MarkCommandsTestAccess::container(w)->startDepthDiffChanged(3 * 0.05f);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.15, 1e-5);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).first()->fDepth, 10.15, 1e-4);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).last()->fDepth, 11.15, 1e-4);
+}
+
+void TestMarkCommands::scrollIntoEmptyRangeStillMoves()
+{
+    MainWindow &w = *m_window;
+    MarkCommandsTestAccess::setImageStart(w, 40.0f);
+    emit MarkCommandsTestAccess::container(w)->startDepthDiffChanged(0.5f);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 40.5, 1e-5);
+    QVERIFY(MarkCommandsTestAccess::rows(w).isEmpty());
+}
+
+void TestMarkCommands::zoomLevels()
+{
+    MainWindow &w = *m_window;
+    QAction *zoomIn = MarkCommandsTestAccess::action(w, "actionViewVZoomAdd");
+    QAction *zoomOut = MarkCommandsTestAccess::action(w, "actionViewVZoomSub");
+    // The zoom actions are hidden (an invisible action reads as disabled); show them to see their state.
+    zoomIn->setVisible(true);
+    zoomOut->setVisible(true);
+    MarkCommandsTestAccess::setImageStart(w, 15.0f);
+    zoomIn->trigger();
+    zoomIn->trigger();
+    const LYNXheader &h = MarkCommandsTestAccess::record(w).lynxHeader;
+    COMPARE_NEAR(h.section_length, 0.25, 1e-7);
+    COMPARE_NEAR(h.section_step, 0.0125, 1e-7);
+    QVERIFY(!zoomIn->isEnabled());
+    QVERIFY(zoomOut->isEnabled());
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0, 1e-6);
+    QCOMPARE(MarkCommandsTestAccess::rows(w).size(), 26); // 10.00 .. 10.25
+
+    // A third zoom in (from the image page's menu) keeps level 2 and still reloads from the start.
+    MarkCommandsTestAccess::setImageStart(w, 12.0f);
+    emit MarkCommandsTestAccess::container(w)->menuViewVZoomAddTriggered();
+    QCOMPARE(MarkCommandsTestAccess::zoomLevel(w), 2);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0, 1e-6);
+
+    for (int i = 0; i < 5; ++i)
+        zoomOut->trigger();
+    QCOMPARE(MarkCommandsTestAccess::zoomLevel(w), -2);
+    COMPARE_NEAR(h.section_length, 4.0, 1e-7);
+    COMPARE_NEAR(h.section_step, 0.2, 1e-7);
+    QVERIFY(!zoomOut->isEnabled());
+    QVERIFY(zoomIn->isEnabled());
+    QCOMPARE(MarkCommandsTestAccess::rows(w).size(), 401);
+}
+
+void TestMarkCommands::sectionLengthAccepted()
+{
+    MainWindow &w = *m_window;
+    const LYNXheader &h = MarkCommandsTestAccess::record(w).lynxHeader;
+    QAction *sectionLen = MarkCommandsTestAccess::action(w, "actionViewSectionLen");
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("2"));
+        MarkCommandsTestAccess::setImageStart(w, 14.0f);
+        sectionLen->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    COMPARE_NEAR(h.section_length, 2.0, 1e-7);
+    COMPARE_NEAR(h.section_step, 0.1, 1e-7);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0, 1e-6);
+    QCOMPARE(MarkCommandsTestAccess::rows(w).size(), 201);
+    QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
+
+    // The step follows the previous length: 2 to 3 gives 0.075.
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("3"));
+        emit MarkCommandsTestAccess::container(w)->menuViewSectionTriggered();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    COMPARE_NEAR(h.section_step, 0.075, 1e-7);
+    // A zoom replaces the typed length.
+    MarkCommandsTestAccess::action(w, "actionViewVZoomAdd")->trigger();
+    COMPARE_NEAR(h.section_length, 0.5, 1e-7);
+    COMPARE_NEAR(h.section_step, 0.025, 1e-7);
+}
+
+void TestMarkCommands::sectionLengthRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("not a number") << "abc";
+    QTest::newRow("infinite") << "inf";
+    QTest::newRow("NaN") << "nan";
+    QTest::newRow("absurd") << "1e30";
+    QTest::newRow("longer than the file") << "25";
+}
+
+void TestMarkCommands::sectionLengthRefused()
+{
+    QFETCH(QString, typed);
+    MainWindow &w = *m_window;
+    MarkCommandsTestAccess::setImageStart(w, 14.0f);
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), typed);
+        answers.expect(QStringLiteral("QMessageBox:") + QString::fromUtf8("显示段长必须是大于0"), false);
+        MarkCommandsTestAccess::action(w, "actionViewSectionLen")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    const LYNXheader &h = MarkCommandsTestAccess::record(w).lynxHeader;
+    QCOMPARE(h.section_length, 1.0f);
+    QCOMPARE(h.section_step, 0.05f);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 14.0, 1e-6); // nothing reloaded
+
+    // The next change works from the kept length, without a division by zero.
+    DialogAnswerer next;
+    next.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("2"));
+    MarkCommandsTestAccess::action(w, "actionViewSectionLen")->trigger();
+    QVERIFY2(next.isDone(), qPrintable(next.report()));
+    COMPARE_NEAR(h.section_step, 0.1, 1e-7);
+}
+
+void TestMarkCommands::sectionLengthUnchangedOrCancelled()
+{
+    MainWindow &w = *m_window;
+    const LYNXheader &h = MarkCommandsTestAccess::record(w).lynxHeader;
+    for (bool accept : {true, false}) {
+        MarkCommandsTestAccess::setImageStart(w, 14.0f);
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), accept, QStringLiteral("lEditSectionLen"),
+                       accept ? QStringLiteral("1.00") : QStringLiteral("2"));
+        MarkCommandsTestAccess::action(w, "actionViewSectionLen")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+        QCOMPARE(h.section_length, 1.0f);
+        COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 14.0, 1e-6);
+    }
+}
+
+void TestMarkCommands::contrastFromRowsAsRead()
+{
+    MainWindow &w = *m_window;
+    // Before any window was read the contrast change does nothing.
+    SystemConfig::setImageContrast(40);
+    emit MarkCommandsTestAccess::container(w)->imageColorBoostChanged();
+    QVERIFY(MarkCommandsTestAccess::rows(w).isEmpty());
+
+    SystemConfig::setImageContrast(0);
+    emit MarkCommandsTestAccess::container(w)->startDepthDiffChanged(0.0f);
+    QList<QSharedPointer<ImageRowInfo>> expected;
+    for (const auto &row : MarkCommandsTestAccess::rows(w))
+        expected << QSharedPointer<ImageRowInfo>(new ImageRowInfo(*row));
+    MiscUtils::adjustContrast(expected, 40);
+
+    SystemConfig::setImageContrast(40);
+    // Twice: the second must not stack on the first.
+    emit MarkCommandsTestAccess::container(w)->imageColorBoostChanged();
+    emit MarkCommandsTestAccess::container(w)->imageColorBoostChanged();
+    const auto &rows = MarkCommandsTestAccess::rows(w);
+    QCOMPARE(rows.size(), expected.size());
+    for (int i = 0; i < rows.size(); ++i)
+        QVERIFY(std::memcmp(rows[i]->pPixels, expected[i]->pPixels, rows[i]->nPixelCount * 2) == 0);
+    SystemConfig::setImageContrast(0);
+}
+
+void TestMarkCommands::gammaStripStartsNoHigherThanTheFile()
+{
+    MainWindow &w = *m_window;
+    emit MarkCommandsTestAccess::container(w)->grImgStartDepthChanged(10.3f);
+    COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 10.0, 1e-6);
+    emit MarkCommandsTestAccess::container(w)->grImgStartDepthChanged(15.0f);
+    COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 14.5, 1e-6);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).first()->fDepth, 14.5, 1e-4);
+}
+
+void TestMarkCommands::imagePageCommand()
+{
+    MainWindow &w = *m_window;
+    w.updateDataFaceType(2);
+    MarkCommandsTestAccess::setImageStart(w, 17.0f);
+    QAction *imagePage = MarkCommandsTestAccess::action(w, "activeViewImage");
+    imagePage->trigger();
+    QCOMPARE(int(w.getDataFaceType()), 1);
+    QVERIFY(imagePage->isChecked());
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0, 1e-6);
+    QCOMPARE(MarkCommandsTestAccess::rows(w).size(), 101);
+}
+
+// ----- gamma log -----
+
+void TestMarkCommands::gammaScrollAndSmoothing()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    QAction *save = MarkCommandsTestAccess::action(w, "actionFileSave");
+    save->setEnabled(false);
+    emit view->grStartDepthDiffChanged(3 * 0.05f);
+    COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 10.15, 1e-5);
+    const auto &samples = MarkCommandsTestAccess::grData(w);
+    QCOMPARE(samples.size(), 201); // 10.15 .. 12.15
+    COMPARE_NEAR(samples.first()->depth, 10.15, 1e-6);
+    COMPARE_NEAR(samples.last()->depth, 12.15, 1e-6);
+    QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
+
+    MarkCommandsTestAccess::record(w).headerExt.blGrSmooth = 1;
+    emit view->grWaveSmooth();
+    QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 1);
+    QVERIFY(save->isEnabled());
+    COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 10.15, 1e-5);
+    // Sample values cycle 100..190; the 5-sample mean of a middle sample is the mean of its neighbours.
+    const auto &smoothed = MarkCommandsTestAccess::grData(w);
+    const int k = 50;
+    double mean = 0.0;
+    for (int j = k - 2; j <= k + 2; ++j)
+        mean += 100.0 + ((j + 15) % 10) * 10.0; // sample index of position j is j + 15
+    COMPARE_NEAR(smoothed.at(k)->gr_data, mean / 5.0, 1e-9);
+
+    // A failed read leaves the window where it is and the record as it was.
+    MarkCommandsTestAccess::record(w).blChanged = 0;
+    MarkCommandsTestAccess::database(w)->dropDataTable(5);
+    emit view->grStartDepthDiffChanged(0.05f);
+    COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 10.15, 1e-5);
+    QVERIFY(MarkCommandsTestAccess::grData(w).isEmpty());
+    emit view->grWaveSmooth();
+    QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
+}
+
+void TestMarkCommands::gammaMarks()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    QAction *tool = MarkCommandsTestAccess::action(w, "activeToolGrMark");
+    tool->setEnabled(true);
+    tool->setChecked(true);
+    emit view->grMapPolygonFinished(makeGrMark(3, 11.0, 11.5));
+    QCOMPARE(storedGrMarks(w).size(), 1);
+    QVERIFY(!tool->isChecked());
+    emit view->grMapPolygonFinished(makeGrMark(4, 12.0, 12.5));
+    emit view->grMapPolygonFinished(makeGrMark(5, 13.0, 13.5));
+    QCOMPARE(MarkCommandsTestAccess::grMarks(w).size(), 3);
+
+    // The list size deletes nothing but refreshes.
+    const auto before = MarkCommandsTestAccess::grMarks(w);
+    emit view->grDelRockDescFromIdx(3);
+    QCOMPARE(storedGrMarks(w).size(), 3);
+    QVERIFY(MarkCommandsTestAccess::grMarks(w).first() != before.first());
+
+    // Edit: accepted or not, the table stays and the list is read back.
+    for (bool accept : {true, false}) {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("GrRockDescSelectDlg"), accept);
+        emit view->grRockDescSelectedChanged(1);
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+        QCOMPARE(storedGrMarks(w).at(1)->desc_type, 4);
+    }
+
+    emit view->grDelRockDescFromIdx(1);
+    QCOMPARE(storedGrMarks(w).size(), 2);
+    QCOMPARE(storedGrMarks(w).at(1)->desc_type, 5);
+    emit view->grDelRockDescFromIdx(-1);
+    QCOMPARE(storedGrMarks(w).size(), 0);
+    QVERIFY(MarkCommandsTestAccess::grMarks(w).isEmpty());
+    // With an empty list nothing happens at all.
+    emit view->grDelRockDescFromIdx(-1);
+    QCOMPARE(storedGrMarks(w).size(), 0);
+}
+
+void TestMarkCommands::gammaWindowLength()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    FileHeaderExt &ext = MarkCommandsTestAccess::record(w).headerExt;
+    emit view->grStartDepthDiffChanged(1.0f);
+    emit view->grImgStartDepthChanged(16.0f);
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("4"));
+        emit view->grMenuViewSectionTriggered();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    COMPARE_NEAR(ext.fGrWindowLen, 4.0, 1e-7);
+    COMPARE_NEAR(ext.fGrDepthStep, 0.1, 1e-7);
+    // Both the curves and the strip start again at the file's start.
+    COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 10.0, 1e-6);
+    COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 10.0, 1e-6);
+    QCOMPARE(MarkCommandsTestAccess::grData(w).size(), 401);
+    QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("2"));
+        emit view->grMenuViewSectionTriggered();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    COMPARE_NEAR(ext.fGrDepthStep, 0.025, 1e-7);
+
+    // The same length again changes and reloads nothing.
+    MarkCommandsTestAccess::setGrStart(w, 12.0f);
+    DialogAnswerer same;
+    same.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("2.00"));
+    emit view->grMenuViewSectionTriggered();
+    QVERIFY2(same.isDone(), qPrintable(same.report()));
+    COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 12.0, 1e-6);
+}
+
+void TestMarkCommands::gammaWindowLengthRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-2";
+    QTest::newRow("not a number") << "x";
+    QTest::newRow("absurd") << "1e30";
+    QTest::newRow("longer than the gamma log") << "21";
+}
+
+void TestMarkCommands::gammaWindowLengthRefused()
+{
+    QFETCH(QString, typed);
+    MainWindow &w = *m_window;
+    MarkCommandsTestAccess::setGrStart(w, 12.0f);
+    DialogAnswerer answers;
+    answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), typed);
+    answers.expect(QStringLiteral("QMessageBox:") + QString::fromUtf8("显示段长必须是大于0"), false);
+    emit MarkCommandsTestAccess::container(w)->grMenuViewSectionTriggered();
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    const FileHeaderExt &ext = MarkCommandsTestAccess::record(w).headerExt;
+    QCOMPARE(ext.fGrWindowLen, 2.0f);
+    QCOMPARE(ext.fGrDepthStep, 0.05f);
+    COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 12.0, 1e-6);
+}
+
+QTEST_MAIN(TestMarkCommands)
+#include "tst_markcommands.moc"

@@ -1,0 +1,525 @@
+// The main road through the main window, offscreen: a project with two added data files (one with
+// its gamma, depth and video side files), opening, saving, closing and removing them, and the
+// closed state every failed open ends in.
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "database/showdatabasewidget.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/dbinfoeditdlg.h"
+#include "mainwindow/holefileadder.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/projectfilecommands.h"
+#include "support/datafilefixture.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+#include "support/projectdbfixture.h"
+#include "support/windowsystemclose.h"
+
+namespace
+{
+
+constexpr int kWidth = 70;       // 64 pixels
+constexpr int kEncoderStep = 20; // 0.5 mm a count: 1 cm a row
+constexpr int kStartCm = 1000;   // 10 m
+constexpr int kRows = 300;       // 3 m of hole: 29 trajectory stations, one per 10 cm
+constexpr int kQsxSize = 10752;
+const char *const kOpenFailed = "qsi 数据文件打开失败！";
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+} // namespace
+
+class TestOpenFile : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_dir = nullptr;
+    MainWindow *m_window = nullptr;
+    QString m_folder, m_project, m_zk1, m_zk2;
+    QMap<QString, QByteArray> m_digests; // the probe's files, which nothing may change
+
+    QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+    QAction *action(const char *name) { return qobject_cast<QAction *>(MainWindowTestAccess::object(*m_window, name)); }
+    DataBaseOperation *db() { return MainWindowTestAccess::database(*m_window); }
+
+    int rowOf(const QString &path)
+    {
+        for (int row = 0; !db()->getHoleFilePath(row).isEmpty(); ++row)
+            if (db()->getHoleFilePath(row) == path)
+                return row;
+        return -1;
+    }
+
+    // A double-click on the file's row.
+    void selectFile(const QString &path)
+    {
+        const int row = rowOf(path);
+        QVERIFY(row >= 0);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, row)));
+    }
+
+    void openWithoutQuestions(const QString &path)
+    {
+        ModalHelper modal;
+        selectFile(path);
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QVERIFY(m_window->isFileOpened());
+    }
+
+    // Whatever came before, the window shows no file: document empty, no current file in the project
+    // database, no view, and only the project's actions usable.
+    void verifyClosedState()
+    {
+        QVERIFY(!m_window->isFileOpened());
+        QVERIFY(MainWindowTestAccess::dataFilePath(*m_window).isEmpty());
+        QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 0);
+        QCOMPARE(MainWindowTestAccess::trackPointCount(*m_window), 0);
+        QCOMPARE(MainWindowTestAccess::grDataCount(*m_window), 0);
+        QCOMPARE(MainWindowTestAccess::fileHeader(*m_window)->nFileType, 0);
+        QVERIFY(db()->getCurrentHoleFile().isEmpty());
+        QCOMPARE(int(m_window->getDataFaceType()), 0);
+        for (const char *name : {"activeToolGap", "activeToolRockCZ", "activeToolPolygon", "activeViewImage",
+                                 "actionFileSave", "actionInfoProject"})
+            QVERIFY2(!action(name)->isEnabled(), name);
+        for (const char *name : {"actionFileAdd", "actionFileSub"})
+            QVERIFY2(action(name)->isEnabled(), name);
+        // Nothing can be stored in another file's tables.
+        QCOMPARE(m_window->systemShutdown(), true);
+    }
+
+private slots:
+    void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir->filePath("root").toUtf8());
+        QDir().mkpath(m_dir->filePath("root"));
+        SystemConfig::init(m_dir->filePath("root/param_config.xml"));
+        m_folder = m_dir->filePath("survey");
+        QDir().mkpath(m_folder);
+        m_project = file("project.db");
+        m_zk1 = file("ZK1.qsi");
+        m_zk2 = file("ZK2.qsi");
+
+        // ZK1 with its gamma log (10.0 .. 12.0 m), its depth file and its recording; ZK2 alone.
+        const LYNXheader header = DataFileFixture::header(kWidth, kStartCm);
+        QVERIFY(DataFileFixture::writeQsi(m_zk1, header, kRows, kEncoderStep));
+        QVERIFY(DataFileFixture::writeQsi(m_zk2, header, 50, kEncoderStep));
+        LYNXheader grd = ProbeFileWriter::grdHeader(true);
+        MiscUtils::setHeaderBeginDepth(&grd, kStartCm);
+        QVector<GrDataFileRecord> samples;
+        for (int i = 0; i <= 20; ++i) {
+            GrDataFileRecord r;
+            r.depth = 10000 + 100 * i;
+            r.gr_data = 50 + i;
+            r.temp_data = 20;
+            samples << r;
+        }
+        QVERIFY(ProbeFileWriter::writeGrd(file("ZK1.grd"), grd, samples));
+        LYNXheader qsv = ProbeFileWriter::qsvHeader(false, kWidth);
+        MiscUtils::setHeaderBeginDepth(&qsv, kStartCm);
+        QVector<DepthFrameInfo> frames;
+        for (int i = 0; i < 100; ++i) {
+            DepthFrameInfo f;
+            f.nIndex = i;
+            f.nEncoder = i * kEncoderStep;
+            frames << f;
+        }
+        QVERIFY(ProbeFileWriter::writeQsv(file("ZK1-1.qsv"), qsv, frames));
+        QVERIFY(ProbeFileWriter::writeBytes(file("ZK1-1.mp4"), QByteArray("recording")));
+
+        // The main road makes its project through the window itself.
+        const bool mainRoad = QByteArray(QTest::currentTestFunction()) == "mainRoad";
+        // The project, with both files added as the add command stores them.
+        if (!mainRoad) {
+            DataBaseOperation adding;
+            QVERIFY(adding.openDataBase(m_project));
+            adding.setCurrentHoleFile(m_project);
+            adding.openDataTable(0, true);
+            adding.openDataTable(1, true);
+            HoleFileAdder adder(&adding);
+            QCOMPARE(adder.addFiles({m_zk1, m_zk2}, HoleFileAdder::Prompts()), 2);
+            adding.releaseTableModels();
+        }
+        m_digests.clear();
+        for (const QString &name : QDir(m_folder).entryList(QDir::Files))
+            if (!name.endsWith(".db"))
+                m_digests.insert(name, digest(file(name)));
+
+        m_window = new MainWindow;
+        MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});
+        m_window->show();
+        if (!mainRoad)
+            QVERIFY(m_window->openStartupFile(m_project));
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void mainRoad()
+    {
+        // A new project: an empty file opened as the project database is created as one.
+        QVERIFY(ProbeFileWriter::writeBytes(m_project, QByteArray()));
+        {
+            ModalHelper modal;
+            modal.expect("数据库新建成功", "否");
+            QVERIFY(m_window->openStartupFile(m_project));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        // Both files added by the add command's steps after its file dialog; their encoders start at
+        // 0, so there is nothing to rebase and no question.
+        {
+            ModalHelper modal;
+            QCOMPARE(ProjectFileCommands::addDataFiles(m_window, db(), {m_zk1, m_zk2}), 2);
+            QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+            MainWindowTestAccess::updateFileTable(*m_window);
+        }
+        openWithoutQuestions(m_zk1);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
+        QCOMPARE(db()->getCurrentHoleFile(), m_zk1);
+        // The first display window, 10.00 .. 11.00 m, and nothing more of the file.
+        QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 101);
+        QCOMPARE(MainWindowTestAccess::backupRowCount(*m_window), 101);
+        QCOMPARE(MainWindowTestAccess::trackPointCount(*m_window), 29);
+        QVERIFY(MainWindowTestAccess::grDataExist(*m_window));
+        // The gamma window (10 .. 12 m) holds every stored sample: the add command spreads them 1 mm apart.
+        const int samples = PlainSql(m_project)
+                                .scalar("SELECT count(*) FROM table_ZK1_grdata WHERE depth >= 10 AND depth <= 12")
+                                .toInt();
+        QCOMPARE(samples, 2001);
+        QCOMPARE(MainWindowTestAccess::grDataCount(*m_window), samples);
+        QCOMPARE(MainWindowTestAccess::fileStartDepth(*m_window), 10.0f);
+        const FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
+        QCOMPARE(record->nFileType, 5);
+        QCOMPARE(int(record->blChanged), 0);
+        QCOMPARE(record->lynxHeader.section_length, 1.0f);
+        QCOMPARE(int(m_window->getDataFaceType()), 1);
+        QCOMPARE(MainWindowTestAccess::stack(*m_window)->currentIndex(), 1);
+        QVERIFY(action("activeToolGap")->isEnabled());
+        QVERIFY(!action("actionFileSave")->isEnabled());
+        QVERIFY(action("activeViewGrCurve")->isVisible());
+        QCOMPARE(QFileInfo(file("ZK1.qsx")).size(), qint64(kQsxSize));
+
+        // Store nothing, close, exit.
+        {
+            ModalHelper modal;
+            QVERIFY(m_window->closeFile(true, true));
+            QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+        }
+        QVERIFY(!m_window->isFileOpened());
+        QCOMPARE(int(m_window->getDataFaceType()), 0);
+        QVERIFY(closeFromWindowSystem(m_window));
+        delete m_window;
+        m_window = nullptr;
+
+        // The probe's files are untouched; only the companion file was added.
+        QStringList expected = m_digests.keys();
+        expected << "ZK1.qsx"
+                 << "project.db";
+        expected.sort();
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files, QDir::Name), expected);
+        for (auto it = m_digests.cbegin(); it != m_digests.cend(); ++it)
+            QVERIFY2(digest(file(it.key())) == it.value(), qPrintable(it.key()));
+        PlainSql sql(m_project);
+        QStringList tables = sql.tableNames();
+        tables.removeAll("sqlite_sequence");
+        tables.sort();
+        QCOMPARE(tables, QStringList({"table_ZK1_grdata", "table_ZK1_grrock", "table_ZK1_pixel", "table_ZK1_rock",
+                                      "table_ZK1_videoh", "table_ZK2_pixel", "table_ZK2_rock", "table_primary_info",
+                                      "table_primary_rock_desc_temp"}));
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_primary_info").toInt(), 2);
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_pixel").toInt(), kRows);
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 0);
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_grdata").toInt(), 12001);
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_grrock").toInt(), 0);
+    }
+
+    void switchingFiles()
+    {
+        openWithoutQuestions(m_zk1);
+        openWithoutQuestions(m_zk2);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
+        QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 50);
+        // ZK2 has no gamma table: no gamma actions, and nothing left of ZK1's gamma.
+        QVERIFY(!MainWindowTestAccess::grDataExist(*m_window));
+        QCOMPARE(MainWindowTestAccess::grDataCount(*m_window), 0);
+        QVERIFY(!action("activeViewGrCurve")->isVisible());
+    }
+
+    void failedOpenEndsClosed_data()
+    {
+        QTest::addColumn<QString>("breakage");
+        QTest::addColumn<QStringList>("answers"); // "text|button", in order
+        QTest::newRow("stored file missing, not moved")
+            << "missing" << QStringList{"拼接文件不存在|否", QString(kOpenFailed) + "|"};
+        QTest::newRow("not an image data file")
+            << "version" << QStringList{"版本号不对|确定", QString(kOpenFailed) + "|"};
+        QTest::newRow("header cut short") << "short" << QStringList{"文件头大小不对|确定", QString(kOpenFailed) + "|"};
+        QTest::newRow("no whole row after the header")
+            << "rows" << QStringList{"图像数据读取出错|", QString(kOpenFailed) + "|"};
+    }
+
+    // The old file's rows, marks and tools must not outlive an open that failed.
+    void failedOpenEndsClosed()
+    {
+        QFETCH(QString, breakage);
+        QFETCH(QStringList, answers);
+        openWithoutQuestions(m_zk1);
+        if (breakage == "missing") {
+            QVERIFY(QFile::remove(m_zk2));
+        } else if (breakage == "version") {
+            LYNXheader header = DataFileFixture::header(kWidth, kStartCm);
+            ProbeFileWriter::setVersion(header, "dat Ver20.06");
+            QVERIFY(DataFileFixture::writeQsi(m_zk2, header, 50, kEncoderStep));
+        } else if (breakage == "short") {
+            QVERIFY(ProbeFileWriter::writeBytes(m_zk2, QByteArray(100, 'x')));
+        } else {
+            QVERIFY(ProbeFileWriter::writeBytes(
+                m_zk2, ProbeFileWriter::headerBytes(DataFileFixture::header(kWidth, kStartCm)) + QByteArray(20, 0)));
+        }
+        ModalHelper modal;
+        for (const QString &answer : answers)
+            modal.expect(answer.section('|', 0, 0), answer.section('|', 1));
+        selectFile(m_zk2);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        verifyClosedState();
+        // The project still works: the first file opens again.
+        openWithoutQuestions(m_zk1);
+    }
+
+    void repairedPath_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("same name in another folder") << "moved/ZK2.qsi" << true;
+        QTest::newRow("suffix in capitals") << "moved/ZK2.QSI" << false;
+        QTest::newRow("other base name") << "moved/ZK2_new.qsi" << false;
+    }
+
+    void repairedPath()
+    {
+        QFETCH(QString, newName);
+        QFETCH(bool, accepted);
+        const QString moved = file(newName);
+        QDir().mkpath(QFileInfo(moved).absolutePath());
+        QVERIFY(QFile::rename(m_zk2, moved));
+        const int row = rowOf(m_zk2);
+
+        // Every dialog in order: the question, the repair dialog (typed path, confirmed), and for a
+        // refused path the two messages.
+        QStringList answers{"拼接文件不存在|是", "repair"};
+        if (!accepted)
+            answers << "输入的文件不存在或者文件名非法|" << QString(kOpenFailed) + "|";
+        QStringList seen;
+        QPointer<QWidget> last;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&]() {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog == last || !dialog->isVisible())
+                return;
+            last = dialog;
+            const QString answer = answers.value(seen.size());
+            if (auto *dlg = qobject_cast<DbInfoEditDlg *>(dialog)) {
+                seen << "repair";
+                dlg->findChild<QLineEdit *>("lEditlCurrPath")->setText(moved);
+                dlg->findChild<QPushButton *>("btnConfirm")->click();
+                return;
+            }
+            const QString text = ModalHelper::dialogText(dialog);
+            seen << text;
+            if (!text.contains(answer.section('|', 0, 0)) || answer.section('|', 1).isEmpty() ||
+                !ModalHelper::pressButton(dialog, answer.section('|', 1)))
+                static_cast<QDialog *>(dialog)->reject();
+        });
+        poll.start(5);
+        selectFile(m_zk2);
+        poll.stop();
+        QCOMPARE(seen.size(), answers.size());
+        QCOMPARE(seen.at(1), QStringLiteral("repair"));
+        if (!accepted)
+            QVERIFY(seen.last().contains(kOpenFailed));
+        QCOMPARE(m_window->isFileOpened(), accepted);
+        QCOMPARE(db()->getHoleFilePath(row), accepted ? moved : m_zk2);
+        if (accepted) {
+            QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), moved);
+            QVERIFY(QFile::exists(file("moved/ZK2.qsx")));
+        } else {
+            verifyClosedState();
+        }
+    }
+
+    void saveCommand()
+    {
+        openWithoutQuestions(m_zk1);
+        FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
+        QAction *save = action("actionFileSave");
+
+        // Nothing changed: nothing written, Save disabled.
+        const QByteArray before = digest(file("ZK1.qsx"));
+        save->setEnabled(true);
+        save->trigger();
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(digest(file("ZK1.qsx")), before);
+
+        record->headerExt.nHoleDiameter = 123;
+        record->blChanged = 1;
+        save->setEnabled(true);
+        save->trigger();
+        QCOMPARE(int(record->blChanged), 0);
+        QVERIFY(!save->isEnabled());
+        QFile qsx(file("ZK1.qsx"));
+        QVERIFY(qsx.open(QIODevice::ReadOnly));
+        const QByteArray bytes = qsx.readAll();
+        qint32 diameter = 0;
+        std::memcpy(&diameter, bytes.constData() + 512 + 2652, 4);
+        QCOMPARE(diameter, 123);
+
+        // A failed write keeps the change marked and Save usable.
+        QVERIFY(QFile::remove(file("ZK1.qsx")));
+        record->blChanged = 1;
+        save->setEnabled(true);
+        ModalHelper modal;
+        modal.expect("保存文件失败", "");
+        save->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(int(record->blChanged), 1);
+        QVERIFY(save->isEnabled());
+    }
+
+    void removeFile_data()
+    {
+        QTest::addColumn<bool>("openFirst");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("qsxKept");
+        QTest::addColumn<bool>("qsxWritten");
+        QTest::newRow("open file, companion deleted: no save question")
+            << true << true << QStringList{"是否确定从数据库中移除文件|是", "是否需要删除工程信息存储文件|是"} << false
+            << false;
+        QTest::newRow("open file, companion kept: save question first")
+            << true << true
+            << QStringList{"是否确定从数据库中移除文件|是", "是否需要删除工程信息存储文件|否", "保存更改到|是"} << true
+            << true;
+        QTest::newRow("not confirmed") << true << true << QStringList{"是否确定从数据库中移除文件|否"} << true << false;
+    }
+
+    void removeFile()
+    {
+        QFETCH(bool, openFirst);
+        QFETCH(bool, changed);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, qsxKept);
+        QFETCH(bool, qsxWritten);
+        if (openFirst)
+            openWithoutQuestions(m_zk1);
+        FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
+        record->headerExt.nHoleDiameter = 321;
+        record->blChanged = changed ? 1 : 0;
+        const QByteArray qsxBefore = digest(file("ZK1.qsx"));
+
+        auto *table = m_window->findChild<ShowDataBaseWidget *>();
+        QVERIFY(table);
+        table->setCurrentCell(rowOf(m_zk1), 0);
+        ModalHelper modal;
+        for (const QString &answer : answers)
+            modal.expect(answer.section('|', 0, 0), answer.section('|', 1));
+        action("actionFileSub")->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+
+        const bool removed = answers.first().endsWith("是");
+        QCOMPARE(QFile::exists(file("ZK1.qsx")), qsxKept);
+        if (qsxKept)
+            QCOMPARE(digest(file("ZK1.qsx")) != qsxBefore, qsxWritten);
+        QVERIFY(QFile::exists(m_zk1)); // the data file itself is never deleted
+        QCOMPARE(rowOf(m_zk1) == -1, removed);
+        PlainSql sql(m_project);
+        QCOMPARE(sql.tableNames().contains("table_ZK1_pixel"), !removed);
+        QCOMPARE(sql.tableNames().contains("table_ZK1_grdata"), !removed);
+        if (removed)
+            verifyClosedState();
+        else
+            QVERIFY(m_window->isFileOpened());
+    }
+
+    void removeWithoutSelection()
+    {
+        openWithoutQuestions(m_zk1);
+        auto *table = m_window->findChild<ShowDataBaseWidget *>();
+        table->setCurrentCell(-1, -1);
+        ModalHelper modal;
+        modal.expect("请选择对应的数据文件序号", "");
+        action("actionFileSub")->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(m_window->isFileOpened());
+        QVERIFY(rowOf(m_zk1) >= 0);
+    }
+
+    // Opening another project first closes the open file, asking to save its changes.
+    void otherProjectClosesTheFile()
+    {
+        openWithoutQuestions(m_zk1);
+        FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
+        record->headerExt.nHoleDiameter = 77;
+        record->blChanged = 1;
+        const QByteArray before = digest(file("ZK1.qsx"));
+        // The file is closed before the other project is even tried: here one that cannot be opened.
+        const QString other = m_dir->filePath("other.db");
+        QVERIFY(ProbeFileWriter::writeBytes(other, QByteArray(4096, 'x')));
+        ModalHelper modal;
+        modal.expect("保存更改到", "是");
+        modal.expect("打开数据库失败", "");
+        QVERIFY(!m_window->openStartupFile(other));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(digest(file("ZK1.qsx")) != before);
+        QVERIFY(!m_window->isFileOpened());
+        QVERIFY(MainWindowTestAccess::dataFilePath(*m_window).isEmpty());
+        QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 0);
+    }
+
+    void firstRowDepth()
+    {
+        float depth = 0.0f;
+        // Row 0 has encoder 0: the start depth itself.
+        QVERIFY(!MainWindow::getFileStartEncoderDepth(m_zk1, 0.5f, depth));
+        QCOMPARE(depth, 10.0f);
+        const QString later = file("later.qsi");
+        QVERIFY(ProbeFileWriter::writeQsi(later, DataFileFixture::header(kWidth, 250),
+                                          ProbeFileWriter::rowsWithEncoders(kWidth, {400, 420})));
+        QVERIFY(!MainWindow::getFileStartEncoderDepth(later, 0.5f, depth));
+        QCOMPARE(depth, 2.7f); // 2.5 m + 400 x 0.5 mm
+        QVERIFY(ProbeFileWriter::writeBytes(later, QByteArray(100, '\0')));
+        QVERIFY(MainWindow::getFileStartEncoderDepth(later, 0.5f, depth));
+    }
+};
+
+QTEST_MAIN(TestOpenFile)
+#include "tst_openfile.moc"

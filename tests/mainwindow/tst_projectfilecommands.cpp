@@ -1,0 +1,207 @@
+// The project commands' dialogs and the add command end to end: a new project on the offscreen
+// platform, a data file with its gamma file and two depth files, checked in the SQLite file with SQL.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "mainwindow/projectfilecommands.h"
+#include "support/probefilewriter.h"
+#include "support/projectdbfixture.h"
+
+namespace
+{
+
+constexpr int kWidth = 16;
+
+// Answers the modal dialogs that appear, in order: a file dialog gets a file name, a message box the
+// button with the given label. Every dialog's text (or title) is recorded.
+class Answerer : public QObject
+{
+public:
+    explicit Answerer(const QStringList &answers) : m_answers(answers)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last)
+            return;
+        m_last = modal;
+        const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            texts << dialog->windowTitle();
+            if (answer.isEmpty()) {
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+                return;
+            }
+            // Typed into the name field: the dialog's file list fills asynchronously.
+            dialog->selectFile(answer);
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(answer);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            texts << box->text();
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text().remove('&') == answer) {
+                    QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+                    return;
+                }
+            }
+            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        }
+    }
+    QStringList m_answers;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+QVector<QsiRow> rows(const QVector<qint32> &encoders)
+{
+    QVector<QsiRow> out;
+    for (int i = 0; i < encoders.size(); ++i)
+        out << ProbeFileWriter::row(kWidth, encoders.at(i), qint16(i), qint16(2 * i), qint16(3 * i));
+    return out;
+}
+
+LYNXheader sideHeader(bool qsv)
+{
+    LYNXheader h = qsv ? ProbeFileWriter::qsvHeader(true) : ProbeFileWriter::grdHeader(false);
+    h.begin_depth = 250;
+    h.bore_diameter = 91;
+    return h;
+}
+
+} // namespace
+
+class TestProjectFileCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir.filePath("root") + "/"));
+    }
+
+    void filters()
+    {
+        QCOMPARE(ProjectFileCommands::databaseFilter(), QStringLiteral("成像数据库文件 (*.db)"));
+        QCOMPARE(ProjectFileCommands::dataFileFilter(), QStringLiteral("成像仪数据文件 (*.qsi)"));
+        QCOMPARE(ProjectFileCommands::rebaseQuestion(1.234, "/d/a.qsi"),
+                 QStringLiteral("检测到文件起测深度为 1.23 米, 是否需要将文件 \"/d/a.qsi\" 进行深度归零处理？"));
+    }
+
+    // A new project over an existing file deletes that file first and remembers its folder.
+    void newProjectReplacesFile()
+    {
+        const QString path = m_dir.filePath("old.db");
+        QVERIFY(ProbeFileWriter::writeBytes(path, "not a project"));
+        QWidget parent;
+        Answerer answerer({path, "Yes"});
+        const QString chosen = ProjectFileCommands::chooseNewProject(&parent);
+        QCOMPARE(QFileInfo(chosen).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(answerer.texts.value(0), QStringLiteral("新建数据库"));
+        QCOMPARE(QDir(SystemConfig::getLastDbOpenFilePath()), QDir(m_dir.path()));
+    }
+
+    // A remembered folder that is gone falls back to the desktop, stored at once.
+    void openProjectFallsBackToDesktop()
+    {
+        const QString project = m_dir.filePath("p.db");
+        QVERIFY(ProbeFileWriter::writeBytes(project, "x"));
+        QVERIFY(QFileInfo(project).isFile());
+        SystemConfig::setLastDbOpenFilePath(m_dir.filePath("gone"));
+        QWidget parent;
+        {
+            Answerer answerer({QString()}); // cancelled
+            QVERIFY(ProjectFileCommands::chooseExistingProject(&parent).isEmpty());
+        }
+        QCOMPARE(SystemConfig::getLastDbOpenFilePath(), ProjectFileCommands::desktopFolder());
+        Answerer answerer({project});
+        QCOMPARE(QFileInfo(ProjectFileCommands::chooseExistingProject(&parent)).absoluteFilePath(),
+                 QFileInfo(project).absoluteFilePath());
+        QCOMPARE(answerer.texts.value(0), QStringLiteral("打开文件"));
+        QCOMPARE(QDir(SystemConfig::getLastDbOpenFilePath()), QDir(m_dir.path()));
+    }
+
+    // New project, one data file with a gamma file and depth files "-1" and "-2", and a second data
+    // file whose start-depth question is answered "否" and which clashes with nothing.
+    void addToNewProjectEndToEnd()
+    {
+        const QString dbPath = m_dir.filePath("e2e.db");
+        const QString qsi = m_dir.filePath("K-3.qsi");
+        LYNXheader header = ProbeFileWriter::qsiHeader(kWidth);
+        header.begin_depth = 250;
+        header.bore_diameter = 91;
+        QVERIFY(ProbeFileWriter::writeQsi(qsi, header, rows({0, 4, 8, 8, 8, 20})));
+        QVERIFY(ProbeFileWriter::writeGrd(
+            m_dir.filePath("K-3.grd"), sideHeader(false),
+            {GrDataFileRecord{0, 5, 10.0, 21.0, 99.0, {}}, GrDataFileRecord{2, 7, 30.0, 23.0, 99.0, {}}}));
+        QVERIFY(ProbeFileWriter::writeQsv(m_dir.filePath("K-3-1.qsv"), sideHeader(true),
+                                          {DepthFrameInfo{0, 0, 1, 2, 3}, DepthFrameInfo{3, 10, 4, 5, 6}}));
+        QVERIFY(ProbeFileWriter::writeQsv(
+            m_dir.filePath("K-3-2.qsv"), sideHeader(true),
+            {DepthFrameInfo{0, 10, 0, 0, 0}, DepthFrameInfo{1, 12, 7, 8, 9}, DepthFrameInfo{2, 14, 1, 1, 1}}));
+        const QString second = m_dir.filePath("late.qsi");
+        QVERIFY(ProbeFileWriter::writeQsi(second, ProbeFileWriter::qsiHeader(kWidth), rows({100, 101})));
+
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(dbPath));
+            QVERIFY(!db.isDataTableExist(0));
+            db.setCurrentHoleFile(dbPath);
+            db.openDataTable(0, true);
+            db.openDataTable(1, true);
+            QWidget window;
+            Answerer answerer({"否"});
+            QCOMPARE(ProjectFileCommands::addDataFiles(&window, &db, {qsi, second}), 2);
+            QCOMPARE(answerer.texts, QStringList{ProjectFileCommands::rebaseQuestion(0.05, second)});
+            QCOMPARE(db.getCurrentHoleFile(), dbPath);
+            QVERIFY(!QApplication::overrideCursor());
+            db.releaseTableModels();
+        }
+
+        PlainSql sql(dbPath);
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info ORDER BY id"), (QVariantList{qsi, second}));
+        QCOMPARE(sql.scalar("SELECT hole_diameter FROM table_primary_info WHERE file_path = ?", {qsi}).toInt(), 91);
+        // One pixel row per image row, the run of equal counts spread: 8, 12, 16 -> 8, 12, 16 over rows 2-4.
+        QCOMPARE(sql.column("SELECT encoder FROM table_K_3_pixel ORDER BY pixel_depth"),
+                 (QVariantList{0, 4, 8, 12, 16, 20}));
+        QCOMPARE(sql.column("SELECT depth FROM table_K_3_pixel ORDER BY pixel_depth"),
+                 (QVariantList{2.5, 2.502, 2.504, 2.506, 2.508, 2.51}));
+        QCOMPARE(sql.column("SELECT angle_h FROM table_K_3_pixel ORDER BY pixel_depth"),
+                 (QVariantList{0, 3, 6, 9, 12, 15}));
+        // Gamma: one sample per millimetre, no second channel in a file without "GRDATAVer".
+        QCOMPARE(sql.column("SELECT depth FROM table_K_3_grdata ORDER BY data_idx"), (QVariantList{0.0, 0.001, 0.002}));
+        QCOMPARE(sql.column("SELECT gr_data FROM table_K_3_grdata ORDER BY data_idx"),
+                 (QVariantList{10.0, 20.0, 30.0}));
+        QCOMPARE(sql.column("SELECT gr_data_2 FROM table_K_3_grdata ORDER BY data_idx"), (QVariantList{0.0, 0.0, 0.0}));
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_K_3_grrock").toInt(), 0);
+        // Depth records: the first of each file passed over; the second file's indices continue.
+        QCOMPARE(sql.rows("SELECT data_idx, encoder, depth, angle_p, angle_r, angle_h, file_idx FROM table_K_3_videoh "
+                          "ORDER BY id"),
+                 (QList<QVariantList>{{3, 10, 2.505, 4.0, 5.0, 6.0, 1},
+                                      {4, 12, 2.506, 7.0, 8.0, 9.0, 2},
+                                      {5, 14, 2.507, 1.0, 1.0, 1.0, 2}}));
+        QCOMPARE(sql.column("SELECT encoder FROM table_late_pixel ORDER BY pixel_depth"), (QVariantList{100, 101}));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestProjectFileCommands)
+#include "tst_projectfilecommands.moc"
