@@ -465,3 +465,57 @@ bool DataBaseOperation::insertRockDescTempList(const QList<QSharedPointer<RockDe
     selectTable(TableRockDescTemp);
     return ok;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Mark import
+
+bool DataBaseOperation::replaceRockDescInfoRows(const QList<int> &oldIds,
+                                                const QList<QSharedPointer<RockDescInfo>> &marks)
+{
+    const QString name = getTableName(TableRock);
+    if (name.isEmpty() || !pDb || !pQuery)
+        return false;
+    if (!beginTransaction())
+        return false;
+    bool ok = true;
+    const QString table = quoteIdentifier(name);
+    const QString deleteSql = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table);
+    for (int id : oldIds) {
+        if (!execStatement(deleteSql, {id}, __LINE__)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        const QStringList columns = columnNames(TableRock);
+        QStringList marksList;
+        for (int i = 0; i < columns.size(); ++i)
+            marksList << QStringLiteral("?");
+        const QString insertSql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marksList.join(QStringLiteral(", ")));
+        for (const auto &m : marks) {
+            if (!m)
+                continue;
+            const QVariantList values = {m->start_depth,
+                                         m->stop_depth,
+                                         m->start_pixel,
+                                         m->stop_pixel,
+                                         m->rock_len,
+                                         m->abs_height,
+                                         textValue(m->rock_desc),
+                                         textValue(m->coord_pos),
+                                         m->desc_type,
+                                         m->h_angle,
+                                         m->p_angle,
+                                         m->rock_width};
+            if (!execStatement(insertSql, values, __LINE__)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ok = finishTransaction(ok, "replaceRockDescInfoRows");
+    selectTable(TableRock);
+    return ok;
+}

@@ -183,4 +183,10 @@ private:
     QSqlTableModel *pModelGrRockInfo = nullptr;
     QString m_strCurrentFilePath;
     QString m_strTableNames[7];
+
+public:
+    // --- mark import ---
+    // Deletes the marks with the given ids and appends the new marks (new ids) in one transaction: when any
+    // statement or the commit fails, the table keeps its old marks. The rock model is re-read either way.
+    bool replaceRockDescInfoRows(const QList<int> &oldIds, const QList<QSharedPointer<RockDescInfo>> &marks);
 };

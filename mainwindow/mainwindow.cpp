@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QGuiApplication>
+#include <QFileDialog>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMap>
@@ -46,6 +50,10 @@
 #include "mainwindow/companionfile.h"
 #include "mainwindow/datafileloader.h"
 #include "mainwindow/dbinfoeditdlg.h"
+#include "mainwindow/excelimportrunner.h"
+#include "mainwindow/headerfieldaccess.h"
+#include "mainwindow/markimportrules.h"
+#include "mainwindow/projectinfoedit.h"
 #include "mainwindow/diprepairrules.h"
 #include "mainwindow/filepathrepair.h"
 #include "mainwindow/holefilereader.h"
@@ -56,6 +64,7 @@
 #include "mainwindow/seekdepthsetupdlg.h"
 #include "mainwindow/showdatanativewidget.h"
 #include "mainwindow/showdatawidget.h"
+#include "print/exceloperation.h"
 #include "print/printeroperation.h"
 #include "rockdesc/grrockdescselectdlg.h"
 #include "rockdesc/rockanglerepairdlg.h"
@@ -1352,7 +1361,29 @@ void MainWindow::on_activeFileRockDescDn_triggered()
 
 void MainWindow::on_activeFileRockDescUp_triggered()
 {
-    // Not available yet: importing rock-description templates.
+    const QString path = askImportFile(tr("从Excel导入"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (path.isEmpty())
+        return;
+    QList<QSharedPointer<RockDescTempInfo>> templates;
+    const bool read = ExcelImportRunner::run(
+        path, pProgressDialog, [&templates](ExcelOperation &excel) { excel.importDataFromExcel(&templates); });
+    // An unreadable or empty workbook must not leave the project with the default templates only.
+    if (!read || templates.isEmpty()) {
+        qDebug("模板导入: 未读取到模板，模板表保持不变");
+        QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何模板，现有模板未作修改！"), QMessageBox::Ok);
+        return;
+    }
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QCoreApplication::processEvents();
+    if (pDataBaseOperation) {
+        pDataBaseOperation->resetRockDescTempTable();
+        pDataBaseOperation->insertRockDescTempList(templates);
+    }
+    updateRockTemplateList();
+    QGuiApplication::restoreOverrideCursor();
+    QMessageBox::information(this, tr("提示"),
+                             QStringLiteral("导入excel操作完成: 更新岩性信息模板条数 %1 个").arg(templates.size()),
+                             QMessageBox::Ok);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1360,12 +1391,16 @@ void MainWindow::on_activeFileRockDescUp_triggered()
 
 void MainWindow::on_actionFilePrintSetup_triggered()
 {
-    // Not available yet: the report set-up command.
+    prepareReportGrData();
+    if (pPrinterOperation)
+        pPrinterOperation->showPrinterSetupDialog();
 }
 
 void MainWindow::on_actionFilePrintPreview_triggered()
 {
-    // Not available yet: the print preview command.
+    prepareReportGrData();
+    if (pPrinterOperation)
+        pPrinterOperation->onPrintPreviewCilcked();
 }
 
 void MainWindow::on_actionFilePrint_triggered()
@@ -1376,12 +1411,29 @@ void MainWindow::on_actionFilePrint_triggered()
 
 void MainWindow::on_actionFileExportToImage_triggered()
 {
-    // Not available yet: the image export command.
+    prepareReportGrData();
+    switch (m_dataFaceType) {
+    case 1:
+    case 4:
+    case 5:
+    case 7:
+        if (pPrinterOperation)
+            pPrinterOperation->onOutputImageCilcked();
+        break;
+    case 2:
+        if (pShowDataWidget)
+            pShowDataWidget->trackExportToImage(m_strDataFilePath);
+        break;
+    default:
+        break;
+    }
 }
 
 void MainWindow::on_actionFileExportToWord_triggered()
 {
-    // Not available yet: the Word report command.
+    prepareReportGrData();
+    if (pPrinterOperation)
+        pPrinterOperation->onOutputWordCilcked();
 }
 
 void MainWindow::on_actionFileExportToExcel_triggered()
@@ -1429,7 +1481,19 @@ void MainWindow::onFileHeaderParamsChanged()
 
 void MainWindow::on_actionInfoProject_triggered()
 {
-    // Not available yet: the project information dialog.
+    if (!pImageFileInfoWidget || pImageFileInfoWidget->isVisible())
+        return;
+    const int s0 = MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data());
+    pImageFileInfoWidget->showHoleAngleRows();
+    pImageFileInfoWidget->setFileHeader(&m_pFileHeader);
+    if (pImageFileInfoWidget->exec() != QDialog::Accepted)
+        return;
+    const double p0 = MiscUtils::getQsiFilePulseStep(m_pFileHeader.data());
+    const FileHeader before = *m_pFileHeader;
+    const int mask = pImageFileInfoWidget->updateDataFromWidget(&m_pFileHeader);
+    if (mask == 0)
+        return;
+    applyProjectInfoChanges(mask, before, s0, p0);
 }
 
 void MainWindow::on_actionInfoRockDesc_triggered()
@@ -1461,12 +1525,39 @@ void MainWindow::on_actionInfoRockDesc_triggered()
 
 void MainWindow::on_actionInfoDiameter_triggered()
 {
-    // Not available yet: the hole-diameter dialog.
+    if (!pHoleDiameterSetupDlg || pHoleDiameterSetupDlg->isVisible())
+        return;
+    pHoleDiameterSetupDlg->setFileHeader(m_pFileHeader);
+    if (pHoleDiameterSetupDlg->exec() != QDialog::Accepted) {
+        qDebug("on_actionInfoDiameter_triggered: 点击取消!");
+    } else if (pHoleDiameterSetupDlg->updateFileHeader(&m_pFileHeader)) {
+        if (pShowDataWidget)
+            pShowDataWidget->updateHoleDiameter();
+    }
+    m_pFileHeader->blChanged = 1;
+    actionFileSave->setEnabled(true);
 }
 
 void MainWindow::on_actionTrackInfoSetup_triggered()
 {
-    // Not available yet: the trajectory parameter dialog.
+    const FileHeader &h = *m_pFileHeader;
+    m_oldMagneticList.clear();
+    m_oldMagneticList.append(float(h.lynxHeader.declination));
+    m_oldHeadingAmendList.clear();
+    m_oldHeadingAmendList.append(HeaderFieldAccess::track<double>(h, HeaderFieldAccess::HeadingAmend));
+    m_oldPitchAmendList.clear();
+    m_oldPitchAmendList.append(HeaderFieldAccess::track<double>(h, HeaderFieldAccess::PitchAmend));
+    if (!pTrackParamsSetupDlg || pTrackParamsSetupDlg->isVisible())
+        return;
+    pTrackParamsSetupDlg->updateWidgetFromData(&m_pFileHeader);
+    if (pTrackParamsSetupDlg->exec() != QDialog::Accepted)
+        return;
+    if (!pTrackParamsSetupDlg->updateDataFromWidget(&m_pFileHeader))
+        return;
+    angleMagneticChanged();
+    headingAmendChanged();
+    pitchAmendChanged();
+    recomputeTrackAfterParams();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1474,27 +1565,45 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
 
 void MainWindow::on_activeToolCustomRock_triggered()
 {
-    // Not available yet: importing custom fracture data.
+    const QString path = askImportFile(tr("从Excel导入自定义裂隙数据"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (path.isEmpty())
+        return;
+    QVector<QVector2D> angles;
+    const bool read = ExcelImportRunner::run(
+        path, pProgressDialog, [&angles](ExcelOperation &excel) { excel.importCustomRockFromExcel(&angles); });
+    qDebug("数据个数为 angleList.size() ... %d", int(angles.size()));
+    if (!read || angles.isEmpty())
+        return;
+    m_customRockDescList.clear();
+    for (const QVector2D &a : angles) {
+        QSharedPointer<RockDescInfo> info(new RockDescInfo);
+        info->desc_type = 2;
+        info->h_angle = a.x();
+        info->p_angle = a.y();
+        m_customRockDescList.append(info);
+    }
+    if (pShowDataWidget)
+        pShowDataWidget->setCustomRockDescInfoList(m_customRockDescList);
 }
 
 void MainWindow::on_activeToolOldRockExcel_triggered()
 {
-    // Not available yet: importing an old-version rock table.
+    importMarksFromWorkbook(false);
 }
 
 void MainWindow::on_activeToolCurrRockExcel_triggered()
 {
-    // Not available yet: importing a current-version rock table.
+    importMarksFromWorkbook(true);
 }
 
 void MainWindow::on_activeToolOldRockDb_triggered()
 {
-    // Not available yet: importing marks from an old-version project database.
+    importMarksFromDatabase(tr("从旧版本数据库导入岩性信息"), tr("数据库 (*.cdb);;数据库 (*.mdb)"));
 }
 
 void MainWindow::on_activeToolNewRockDb_triggered()
 {
-    // Not available yet: importing a rock table from a project database.
+    importMarksFromDatabase(tr("从数据库导入岩性信息"), tr("数据库 (*.db)"));
 }
 
 void MainWindow::on_activeToolAngleRepair_triggered()
@@ -2394,4 +2503,283 @@ void MainWindow::copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double 
     qDebug("start_pixel, stop_pixel ... %d, %d\r\n", from, to);
     for (int i = std::max(from, 0); i <= to && i < m_grDataList.size(); ++i)
         out.append(QSharedPointer<GrDataInfo>(new GrDataInfo(*m_grDataList.at(i))));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Imports, report data, project information and trajectory parameters: helpers of their commands
+
+QString MainWindow::askImportFile(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(this, caption,
+                                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), filter);
+}
+
+bool MainWindow::confirmMarkReplacement()
+{
+    QMessageBox box(QMessageBox::Warning, tr("提示"),
+                    tr("本次操作将删除所有已有记录，全部从Excel中导入后更新，确定要这么做么？"), QMessageBox::NoButton,
+                    this);
+    QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void MainWindow::importMarksFromWorkbook(bool currentLayout)
+{
+    const QString path = currentLayout
+                             ? askImportFile(tr("从Excel导入当前版本岩性表"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"))
+                             : askImportFile(tr("从Excel导入旧版本岩性表"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (path.isEmpty() || !confirmMarkReplacement())
+        return;
+    QList<QSharedPointer<RockDescInfo>> marks;
+    DataBaseOperation *db = pDataBaseOperation;
+    const int rowWidth = m_pFileHeader->lynxHeader.width;
+    const bool read =
+        ExcelImportRunner::run(path, pProgressDialog, [&marks, db, rowWidth, currentLayout](ExcelOperation &excel) {
+            if (currentLayout)
+                excel.importRockDescFromExcel(db, rowWidth, &marks);
+            else
+                excel.importOldRockDescFromExcel(&marks);
+        });
+    if (!currentLayout) {
+        qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
+        for (const auto &m : marks)
+            if (m)
+                MarkImportRules::normalise(*m);
+    }
+    // A worker that failed may have left part of a reading behind; it replaces nothing.
+    if (!read)
+        marks.clear();
+    replaceImportedMarks(marks);
+}
+
+void MainWindow::importMarksFromDatabase(const QString &caption, const QString &filter)
+{
+    const QString path = askImportFile(caption, filter);
+    if (path.isEmpty())
+        return;
+    QList<QSharedPointer<RockDescInfo>> marks;
+    const int rc =
+        MiscUtils::importRockDescFromMdb(marks, m_pFileHeader->lynxHeader.width - 6, m_strDataFilePath, path);
+    if (rc == -1 || rc == -2 || rc == -3) {
+        const QString text = rc == -1 ? tr("数据库打开失败，请联系售后协助处理！")
+                             : rc == -2 ? tr("在数据库中未找到此文件对应的表名，请确认文件名是否正确！")
+                                        : tr("数据库读取失败，请联系售后协助处理！");
+        QMessageBox::information(this, tr("提示"), text, QMessageBox::Ok);
+        return;
+    }
+    qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
+    for (const auto &m : marks)
+        if (m)
+            MarkImportRules::normalise(*m);
+    replaceImportedMarks(marks);
+}
+
+bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks)
+{
+    if (marks.isEmpty()) {
+        qDebug("导入岩性记录: 未读取到任何记录，已有记录保持不变");
+        QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何记录，已有记录未作修改！"), QMessageBox::Ok);
+        return false;
+    }
+    QList<int> ids;
+    for (const auto &m : m_rockDescList)
+        if (m)
+            ids.append(m->id);
+    // The old marks go and the new ones come in one transaction, so a failure keeps the old marks.
+    const bool ok = pDataBaseOperation && pDataBaseOperation->replaceRockDescInfoRows(ids, marks);
+    if (!ok)
+        QMessageBox::warning(this, tr("提示"), tr("导入记录写入数据库失败，已有记录未作修改！"), QMessageBox::Ok);
+    reloadRockDescListAfterImport();
+    return ok;
+}
+
+void MainWindow::reloadRockDescListAfterImport()
+{
+    refreshRockDescList();
+}
+
+void MainWindow::prepareReportGrData()
+{
+    if (!m_blGrDataExist || !pPrinterOperation || !pDataBaseOperation)
+        return;
+    pPrinterOperation->clearGrData();
+    int startMm = 0, stopMm = 0;
+    pDataBaseOperation->getGrDataDepthRange(startMm, stopMm);
+    // Every sample of the file, not only the gamma page's window; a failed read hands over an empty list.
+    QList<QSharedPointer<GrDataInfo>> samples;
+    pDataBaseOperation->getGrDataInfoList(samples, startMm / 1000.0, stopMm / 1000.0);
+    if (HeaderFieldAccess::ext<quint8>(*m_pFileHeader, HeaderFieldAccess::GrSmooth))
+        MiscUtils::smoothGrData(samples, 5);
+    pPrinterOperation->setGrData(samples);
+}
+
+int MainWindow::openFileHoleRow() const
+{
+    if (!pDataBaseOperation || m_strDataFilePath.isEmpty())
+        return -1;
+    QStringList paths;
+    pDataBaseOperation->getHoleFilePathList(paths);
+    int row = paths.indexOf(m_strDataFilePath);
+    if (row >= 0)
+        return row;
+    const QString wanted = QDir::cleanPath(QFileInfo(m_strDataFilePath).absoluteFilePath());
+    for (int i = 0; i < paths.size(); ++i)
+        if (QDir::cleanPath(QFileInfo(paths.at(i)).absoluteFilePath()) == wanted)
+            return i;
+    return -1;
+}
+
+void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int s0, double p0)
+{
+    using E = ProjectInfoEdit;
+    using F = HeaderFieldAccess;
+    FileHeader &h = *m_pFileHeader;
+
+    // What the record itself takes from the edit comes first, so the companion file is saved once with all of it.
+    if (mask & E::DiameterChanged) {
+        F::setExt<qint32>(h, F::HoleDiameterMm, h.lynxHeader.bore_diameter);
+        F::setSegment(h, 0, float(F::ext<double>(h, F::StartDepthM)), float(h.lynxHeader.bore_diameter / 1000.0));
+    }
+    if (mask & E::HoleNumberChanged) {
+        char *param = reinterpret_cast<char *>(&h.headerExt) + F::CustomParamValue0;
+        std::memset(param, 0, 128);
+        std::memcpy(param, h.lynxHeader.bore_number,
+                    qstrnlen(h.lynxHeader.bore_number, sizeof h.lynxHeader.bore_number));
+    }
+
+    const int savedBits = E::EndDepthChanged | E::DiameterChanged | E::HoleNumberChanged | E::StartAzimuthChanged |
+                          E::StartDepthChanged | E::DeclinationChanged;
+    const int reopenBits = E::EndDepthChanged | E::StartAzimuthChanged | E::StartDepthChanged | E::DeclinationChanged;
+    // The database follows the companion file: when the file cannot be written the edit is withdrawn, so the
+    // record, the file and the database keep agreeing.
+    if ((mask & savedBits) && !saveQsxFile()) {
+        h = before;
+        qWarning("工程信息: 保存文件失败，数据库未修改");
+        QMessageBox::warning(this, tr("提示"), tr("工程信息保存失败，本次修改未生效，数据库未作修改！"),
+                             QMessageBox::Ok);
+        return;
+    }
+
+    // Always the open file's own row, whatever row the file table has selected.
+    const int row = openFileHoleRow();
+    bool tableChanged = false;
+    if (mask & E::EndDepthChanged) {
+        qDebug("结束深度被改变\r\n");
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        const double p1 = MiscUtils::getQsiFilePulseStep(&h);
+        if (pDataBaseOperation) {
+            pDataBaseOperation->encoderPulseChanged(s0 / 100.0, p0, p1);
+            if (m_blGrDataExist)
+                pDataBaseOperation->grDataEncoderPulseChanged(s0 / 100.0, p0, p1);
+            if (row >= 0)
+                pDataBaseOperation->holeInfoDepthChanged(row, p1 * h.lynxHeader.total_pulses / 1000.0);
+        }
+        tableChanged = true;
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (mask & E::DiameterChanged) {
+        if (pShowDataWidget)
+            pShowDataWidget->updateHoleDiameter();
+        if (pDataBaseOperation && row >= 0)
+            pDataBaseOperation->holeInfoDiameterChanged(row, h.lynxHeader.bore_diameter);
+        tableChanged = true;
+    }
+    if (mask & E::HoleNumberChanged) {
+        if (pDataBaseOperation && row >= 0)
+            pDataBaseOperation->holeInfoNameChanged(row, h.lynxHeader.boreNumberText());
+        tableChanged = true;
+    }
+    if (mask & (E::HoleAzimuthChanged | E::HoleInclinationChanged)) {
+        qDebug("钻孔方位角或者钻孔倾斜角改变");
+        if (!(mask & reopenBits)) {
+            h.blChanged = 1;
+            actionFileSave->setEnabled(true);
+        }
+    }
+    if (mask & E::StartDepthChanged) {
+        qDebug("起始深度被改变\r\n");
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        const int s1 = MiscUtils::getQsiFileBeginDepth(&h);
+        if (pDataBaseOperation)
+            pDataBaseOperation->startDepthChanged(s0 / 100.0, s1 / 100.0);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (mask & (E::StartAzimuthChanged | E::DeclinationChanged))
+        qDebug("垂直模式下起始方位角改变改变");
+
+    if (tableChanged)
+        showOpenFileHoleInfo(row);
+    if (mask & reopenBits) {
+        h.blChanged = 0;
+        actionFileSave->setEnabled(false);
+        // Every view is rebuilt from the saved record.
+        if (row >= 0)
+            onSelectedFile(row);
+    }
+}
+
+void MainWindow::showOpenFileHoleInfo(int row)
+{
+    if (!pShowDataWidget || row < 0)
+        return;
+    const FileHeader &h = *m_pFileHeader;
+    if (pShowDataWidget->getCurrentRow() != row) {
+        // The selected row belongs to another file: the table is read back from the database instead.
+        updateFileTable();
+        return;
+    }
+    pShowDataWidget->setCurrentHoleName(h.lynxHeader.boreNumberText());
+    pShowDataWidget->setCurrentHoleDiameter(h.lynxHeader.bore_diameter);
+    pShowDataWidget->setCurrentHoleDepth(MiscUtils::getQsiFilePulseStep(&h) * h.lynxHeader.total_pulses / 1000.0);
+}
+
+// Adds delta to every station's angle, keeping it within 0..360.
+static void shiftTrackAngles(QList<QSharedPointer<TrackPointInfo>> &points, double delta, bool azimuth)
+{
+    for (auto &p : points) {
+        if (!p)
+            continue;
+        float &angle = azimuth ? p->fAzimuth : p->fPitch;
+        double v = double(angle) + delta;
+        if (v < 0.0)
+            v += 360.0;
+        else if (v > 360.0)
+            v -= 360.0;
+        angle = float(v);
+    }
+}
+
+void MainWindow::angleMagneticChanged()
+{
+    const double oldValue = m_oldMagneticList.value(0);
+    const double newValue = m_pFileHeader->lynxHeader.declination;
+    qDebug("angleMagneticChanged: oldMagnetic, newMagnetic ... %f, %f", oldValue, newValue);
+    if (!qFuzzyCompare(oldValue, newValue))
+        shiftTrackAngles(m_trackPointList, newValue - oldValue, true);
+}
+
+void MainWindow::headingAmendChanged()
+{
+    const double oldValue = m_oldHeadingAmendList.value(0);
+    const double newValue = HeaderFieldAccess::track<double>(*m_pFileHeader, HeaderFieldAccess::HeadingAmend);
+    qDebug("headingAmendChanged: oldAmend, newAmend ... %f, %f", oldValue, newValue);
+    if (!qFuzzyCompare(oldValue, newValue))
+        shiftTrackAngles(m_trackPointList, newValue - oldValue, true);
+}
+
+void MainWindow::pitchAmendChanged()
+{
+    const double oldValue = m_oldPitchAmendList.value(0);
+    const double newValue = HeaderFieldAccess::track<double>(*m_pFileHeader, HeaderFieldAccess::PitchAmend);
+    qDebug("pitchAmendChanged: oldAmend, newAmend ... %f, %f", oldValue, newValue);
+    if (!qFuzzyCompare(oldValue, newValue))
+        shiftTrackAngles(m_trackPointList, newValue - oldValue, false);
+}
+
+void MainWindow::recomputeTrackAfterParams()
+{
+    updateTrackData(true);
 }

@@ -467,4 +467,24 @@ private:
     void collectAttitudeData(QVector<QVector2D> &dips, QStringList &descriptions, QVector<QVector2D> &depths) const;
     void collectGapData(QVector<QVector2D> &angles, QStringList &descriptions, QVector<QVector2D> &depths);
     void copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double start, double stop) const;
+
+private:
+    // --- imports, report data, project information and trajectory parameters ---
+    QString askImportFile(const QString &caption, const QString &filter);
+    bool confirmMarkReplacement();
+    void importMarksFromWorkbook(bool currentLayout);
+    void importMarksFromDatabase(const QString &caption, const QString &filter);
+    // Replaces the open file's marks by the imported ones; with none read, nothing changes and the user is told.
+    bool replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks);
+    void reloadRockDescListAfterImport();
+    // Hands the report service every gamma sample of the file.
+    void prepareReportGrData();
+    // The row of the project's file list whose path is the open file's; -1 when there is none.
+    int openFileHoleRow() const;
+    void applyProjectInfoChanges(int mask, const FileHeader &before, int startDepthCm, double pulseStepMm);
+    void showOpenFileHoleInfo(int row);
+    void angleMagneticChanged();
+    void headingAmendChanged();
+    void pitchAmendChanged();
+    void recomputeTrackAfterParams();
 };

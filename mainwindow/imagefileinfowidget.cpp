@@ -1,0 +1,175 @@
+#include "mainwindow/imagefileinfowidget.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+
+#include "datafiles/miscutils.h"
+
+ImageFileInfoWidget::ImageFileInfoWidget(QWidget *parent) : QDialog(parent)
+{
+    setupUi();
+    QMetaObject::connectSlotsByName(this);
+}
+
+ImageFileInfoWidget::~ImageFileInfoWidget() = default;
+
+QLineEdit *ImageFileInfoWidget::addEdit(const char *name, bool readOnly)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+QLabel *ImageFileInfoWidget::addLabel(const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+void ImageFileInfoWidget::setupUi()
+{
+    setObjectName(QStringLiteral("ImageProjectInfoDlg"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(tr("工程信息"));
+    resize(MiscUtils::getScaledSize(550, false), MiscUtils::getScaledSize(320, false));
+    gridLayout = new QGridLayout(this);
+
+    labelHoleName = addLabel("labelHoleName", tr("钻孔编号："));
+    lEditHoleName = addEdit("lEditHoleName", false);
+    labelCenterPointX = addLabel("labelCenterPointX", tr("中心坐标X："));
+    lEditCenterPointX = addEdit("lEditCenterPointX", true);
+    labelDiameter = addLabel("labelDiameter", tr("钻孔直径(mm)："));
+    lEditDiameter = addEdit("lEditDiameter", false);
+    labelCenterPointY = addLabel("labelCenterPointY", tr("中心坐标Y："));
+    lEditCenterPointY = addEdit("lEditCenterPointY", true);
+    labelPulseCount = addLabel("labelPulseCount", tr("脉冲间距(mm)："));
+    lEditPulseCount = addEdit("lEditPulseCount", true);
+    labelOutsideDiameter = addLabel("labelOutsideDiameter", tr("光环外径："));
+    lEditOutsideDiameter = addEdit("lEditOutsideDiameter", true);
+    labelStartDeep = addLabel("labelStartDeep", tr("初始深度(cm)："));
+    lEditStartDeep = addEdit("lEditStartDeep", false);
+    labelInnerDiameter = addLabel("labelInnerDiameter", tr("光环内径："));
+    lEditInnerDiameter = addEdit("lEditInnerDiameter", true);
+    labelStopDeep = addLabel("labelStopDeep", tr("结束深度(cm)："));
+    lEditStopDeep = addEdit("lEditStopDeep", false);
+    labelImageBrightness = addLabel("labelImageBrightness", tr("图像亮度："));
+    lEditImageBrightness = addEdit("lEditImageBrightness", true);
+    labelMoveDirect = addLabel("labelMoveDirect", tr("运动方向："));
+    lEditMoveDirect = addEdit("lEditMoveDirect", true);
+    labelMagneticAngle = addLabel("labelMagneticAngle", tr("磁偏角："));
+    lEditMagneticAngle = addEdit("lEditMagneticAngle", false);
+    labelInstallMode = addLabel("labelInstallMode", tr("罗盘安装状态："));
+    lEditInstallMode = addEdit("lEditInstallMode", true);
+    labelHoleHeadAngle = addLabel("labelHoleHeadAngle", tr("钻孔方位角："));
+    lEditHoleHeadAngle = addEdit("lEditHoleHeadAngle", false);
+    labelHolePitchAngle = addLabel("labelHolePitchAngle", tr("钻孔倾斜角："));
+    lEditHolePitchAngle = addEdit("lEditHolePitchAngle", false);
+    labelOriginHeadAngle = addLabel("labelOriginHeadAngle", tr("起始方位角："));
+    lEditOriginHeadAngle = addEdit("lEditOriginHeadAngle", false);
+
+    QWidget *grid[8][4] = {
+        {labelHoleName, lEditHoleName, labelCenterPointX, lEditCenterPointX},
+        {labelDiameter, lEditDiameter, labelCenterPointY, lEditCenterPointY},
+        {labelPulseCount, lEditPulseCount, labelOutsideDiameter, lEditOutsideDiameter},
+        {labelStartDeep, lEditStartDeep, labelInnerDiameter, lEditInnerDiameter},
+        {labelStopDeep, lEditStopDeep, labelImageBrightness, lEditImageBrightness},
+        {labelMoveDirect, lEditMoveDirect, labelMagneticAngle, lEditMagneticAngle},
+        {labelInstallMode, lEditInstallMode, labelHoleHeadAngle, lEditHoleHeadAngle},
+        {labelHolePitchAngle, lEditHolePitchAngle, nullptr, nullptr},
+    };
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (grid[r][c])
+                gridLayout->addWidget(grid[r][c], r, c);
+    // The start-azimuth row shares its cells with the hole-inclination row and stays hidden.
+    gridLayout->addWidget(labelOriginHeadAngle, 7, 0);
+    gridLayout->addWidget(lEditOriginHeadAngle, 7, 1);
+
+    widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    horizontalLayout = new QHBoxLayout(widget);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    btnConfirm = new QPushButton(QStringLiteral("确定"), widget);
+    btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
+    btnConfirm->setMinimumSize(120, 40);
+    btnCancel = new QPushButton(QStringLiteral("取消"), widget);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setMinimumWidth(120);
+    horizontalLayout->addWidget(btnConfirm);
+    horizontalLayout->addWidget(btnCancel);
+    gridLayout->addWidget(widget, 8, 0, 1, 4);
+
+    showHoleAngleRows();
+}
+
+void ImageFileInfoWidget::showHoleAngleRows()
+{
+    labelHoleHeadAngle->setVisible(true);
+    lEditHoleHeadAngle->setVisible(true);
+    labelHolePitchAngle->setVisible(true);
+    lEditHolePitchAngle->setVisible(true);
+    labelOriginHeadAngle->setVisible(false);
+    lEditOriginHeadAngle->setVisible(false);
+}
+
+void ImageFileInfoWidget::setFileHeader(QSharedPointer<FileHeader> *fileHeader)
+{
+    if (!fileHeader || !*fileHeader || !ProjectInfoEdit::canFill(**fileHeader))
+        return;
+    const ProjectInfoEdit::Texts t = ProjectInfoEdit::formTexts(**fileHeader);
+    lEditHoleName->setText(t.holeName);
+    lEditDiameter->setText(t.diameter);
+    lEditPulseCount->setText(t.pulseStep);
+    lEditStartDeep->setText(t.startDepth);
+    lEditStopDeep->setText(t.stopDepth);
+    lEditMoveDirect->setText(t.moveDirect);
+    lEditInstallMode->setText(t.installMode);
+    lEditCenterPointX->setText(t.centreX);
+    lEditCenterPointY->setText(t.centreY);
+    lEditOutsideDiameter->setText(t.outerRing);
+    lEditInnerDiameter->setText(t.innerRing);
+    lEditImageBrightness->setText(t.brightness);
+    lEditHoleHeadAngle->setText(t.holeAzimuth);
+    lEditHolePitchAngle->setText(t.holeInclination);
+    lEditOriginHeadAngle->setText(t.startAzimuth);
+    lEditOriginHeadAngle->setEnabled(t.startAzimuthEnabled);
+    lEditMagneticAngle->setText(t.declination);
+    m_shown = t;
+}
+
+ProjectInfoEdit::Texts ImageFileInfoWidget::enteredTexts() const
+{
+    ProjectInfoEdit::Texts t = m_shown;
+    t.holeName = lEditHoleName->text();
+    t.diameter = lEditDiameter->text();
+    t.startDepth = lEditStartDeep->text();
+    t.stopDepth = lEditStopDeep->text();
+    t.holeAzimuth = lEditHoleHeadAngle->text();
+    t.holeInclination = lEditHolePitchAngle->text();
+    t.startAzimuth = lEditOriginHeadAngle->text();
+    t.declination = lEditMagneticAngle->text();
+    return t;
+}
+
+int ImageFileInfoWidget::updateDataFromWidget(QSharedPointer<FileHeader> *fileHeader)
+{
+    if (!fileHeader || !*fileHeader)
+        return 0;
+    return ProjectInfoEdit::apply(**fileHeader, m_shown, enteredTexts());
+}
+
+void ImageFileInfoWidget::on_btnConfirm_clicked()
+{
+    accept();
+}
+
+void ImageFileInfoWidget::on_btnCancel_clicked()
+{
+    reject();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "datafiles/rockdescinfo.h"
+
+// How a mark read from an older workbook or database gets its tool type and attitude.
+class MarkImportRules
+{
+public:
+    // Type from the point list (2 points: attitude when the text carries one, else gap width; 3 or more:
+    // polygon; fewer: none), then the dip direction and dip parsed from the text (-100 when it has none).
+    static void normalise(RockDescInfo &mark);
+};

@@ -1,0 +1,168 @@
+#include "mainwindow/projectinfoedit.h"
+
+#include <QCoreApplication>
+#include <QTextCodec>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "datafiles/miscutils.h"
+#include "mainwindow/headerfieldaccess.h"
+
+namespace
+{
+
+QTextCodec *gb18030()
+{
+    static QTextCodec *codec = QTextCodec::codecForName("GB18030");
+    return codec;
+}
+
+QString decodeHoleNumber(const FileHeader &h)
+{
+    const char *field = h.lynxHeader.bore_number;
+    const int n = int(qstrnlen(field, sizeof h.lynxHeader.bore_number));
+    return gb18030() ? gb18030()->toUnicode(field, n) : QString::fromLocal8Bit(field, n);
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ImageFileInfoWidget", text);
+}
+
+// Length of the recorded stretch in cm: trunc(total pulses x pulse step (mm) / 10).
+int recordedLengthCm(const FileHeader &h, double pulseStepMm)
+{
+    return int(double(h.lynxHeader.total_pulses) * pulseStepMm / 10.0);
+}
+
+// One of the four angles: returns whether it was written.
+bool applyAngle(FileHeader &h, int offset, const QString &shown, const QString &entered)
+{
+    if (entered == shown)
+        return false;
+    const double value = entered.toDouble();
+    if (HeaderFieldAccess::sameValue(HeaderFieldAccess::ext<double>(h, offset), value))
+        return false;
+    HeaderFieldAccess::setExt<double>(h, offset, value);
+    return true;
+}
+
+} // namespace
+
+QString ProjectInfoEdit::angleText(double value)
+{
+    return value == 0.0 ? QStringLiteral("0") : QString::number(value, 'f', 2);
+}
+
+ProjectInfoEdit::Texts ProjectInfoEdit::formTexts(const FileHeader &h)
+{
+    Texts t;
+    const LYNXheader &l = h.lynxHeader;
+    const double pulse = MiscUtils::getQsiFilePulseStep(&h);
+    const int start = MiscUtils::getQsiFileBeginDepth(&h);
+    qDebug("脉冲间距 ... %f", pulse);
+    t.holeName = decodeHoleNumber(h);
+    t.diameter = QString::number(l.bore_diameter);
+    t.pulseStep = QString::number(pulse, 'f', 5);
+    t.startDepth = QString::number(start);
+    t.stopDepth = QString::number(start + recordedLengthCm(h, pulse));
+    t.moveDirect = l.move_dir == 1 ? tr("前进") : tr("后退");
+    t.installMode = l.compass_mode == 1 ? tr("水平模式") : tr("垂直模式");
+    t.centreX = QString::number(l.centre_x);
+    t.centreY = QString::number(l.centre_y);
+    t.outerRing = QString::number(l.outer_radius);
+    t.innerRing = QString::number(l.inner_radius);
+    t.brightness = QStringLiteral("100");
+    t.holeAzimuth = angleText(HeaderFieldAccess::ext<double>(h, HeaderFieldAccess::HoleAzimuth));
+    t.holeInclination = angleText(HeaderFieldAccess::ext<double>(h, HeaderFieldAccess::HoleInclination));
+    t.startAzimuth = angleText(HeaderFieldAccess::ext<double>(h, HeaderFieldAccess::StartAzimuth));
+    t.declination = angleText(HeaderFieldAccess::ext<double>(h, HeaderFieldAccess::MagneticDeclination));
+    t.startAzimuthEnabled = l.compass_mode != 1;
+    return t;
+}
+
+QByteArray ProjectInfoEdit::holeNumberBytes(const QString &text)
+{
+    QString s = text;
+    auto encode = [](const QString &v) { return gb18030() ? gb18030()->fromUnicode(v) : v.toLocal8Bit(); };
+    QByteArray bytes = encode(s);
+    while (bytes.size() > 39 && !s.isEmpty()) {
+        // A character outside the basic plane is two code units; never leave half of one behind.
+        const int drop = (s.size() >= 2 && s.at(s.size() - 1).isLowSurrogate()) ? 2 : 1;
+        s.chop(drop);
+        bytes = encode(s);
+    }
+    return bytes;
+}
+
+int ProjectInfoEdit::apply(FileHeader &h, const Texts &shown, const Texts &entered)
+{
+    const double p = MiscUtils::getQsiFilePulseStep(&h);
+    const int s = MiscUtils::getQsiFileBeginDepth(&h);
+    const int length = recordedLengthCm(h, p);
+    int mask = 0;
+
+    // 1. End depth, by rescaling the pulse step over the unchanged pulse count.
+    if (entered.stopDepth != shown.stopDepth) {
+        const int e = entered.stopDepth.toInt();
+        if (e != s + length) {
+            qDebug("updateDataFromWidget: 结束深度改变，需要改变相应编码器值!");
+            const int n = e - s;
+            if (n < 1)
+                return 0;
+            // Less than a centimetre of pulses cannot be rescaled, and the new step must fit its 32-bit field.
+            if (length <= 0)
+                return 0;
+            const double units = std::trunc(double(n) / double(length) * p * 100000.0);
+            if (!(units >= 1.0) || units > double(std::numeric_limits<qint32>::max()))
+                return 0;
+            MiscUtils::setQsiFilePulseStep(&h, int(units));
+            mask = EndDepthChanged;
+        }
+    }
+
+    // 2. Hole diameter (16-bit field; a value it cannot hold is not stored).
+    if (entered.diameter != shown.diameter) {
+        const int d = entered.diameter.toInt();
+        if (d != h.lynxHeader.bore_diameter && d >= std::numeric_limits<qint16>::min() &&
+            d <= std::numeric_limits<qint16>::max()) {
+            h.lynxHeader.bore_diameter = qint16(d);
+            mask |= DiameterChanged;
+        }
+    }
+
+    // 3, 4. Hole azimuth and inclination.
+    if (applyAngle(h, HeaderFieldAccess::HoleAzimuth, shown.holeAzimuth, entered.holeAzimuth))
+        mask |= HoleAzimuthChanged;
+    if (applyAngle(h, HeaderFieldAccess::HoleInclination, shown.holeInclination, entered.holeInclination))
+        mask |= HoleInclinationChanged;
+
+    // 5. Hole number.
+    if (entered.holeName != shown.holeName && entered.holeName != decodeHoleNumber(h)) {
+        const QByteArray bytes = holeNumberBytes(entered.holeName);
+        std::memset(h.lynxHeader.bore_number, 0, sizeof h.lynxHeader.bore_number);
+        std::memcpy(h.lynxHeader.bore_number, bytes.constData(), size_t(bytes.size()));
+        mask |= HoleNumberChanged;
+    }
+
+    // 6. Start azimuth.
+    if (applyAngle(h, HeaderFieldAccess::StartAzimuth, shown.startAzimuth, entered.startAzimuth))
+        mask |= StartAzimuthChanged;
+
+    // 7. Start depth; ignored when the end depth changed in the same pass.
+    if (entered.startDepth != shown.startDepth) {
+        const int s1 = entered.startDepth.toInt();
+        if (s1 != s && !(mask & EndDepthChanged)) {
+            MiscUtils::setQsiFileBeginDepth(&h, s1);
+            mask |= StartDepthChanged;
+            qDebug("初始深度改变 ... %d", int(h.lynxHeader.begin_depth));
+        }
+    }
+
+    // 8. Magnetic declination.
+    if (applyAngle(h, HeaderFieldAccess::MagneticDeclination, shown.declination, entered.declination))
+        mask |= DeclinationChanged;
+    return mask;
+}

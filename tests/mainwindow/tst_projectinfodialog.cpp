@@ -1,0 +1,247 @@
+// The project information dialog: the texts of its form and the write-back of the user's edits.
+#include <QLineEdit>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <cstring>
+
+#include "datafiles/miscutils.h"
+#include "mainwindow/headerfieldaccess.h"
+#include "mainwindow/imagefileinfowidget.h"
+#include "mainwindow/projectinfoedit.h"
+
+namespace
+{
+
+// A file spanning 200 cm from a start depth of 100 cm: 20,000 pulses of 0.1 mm.
+QSharedPointer<FileHeader> openRecord()
+{
+    QSharedPointer<FileHeader> h(new FileHeader);
+    std::memset(h.data(), 0, sizeof(FileHeader));
+    h->nFileType = 5;
+    h->lynxHeader.total_pulses = 20000;
+    MiscUtils::setQsiFilePulseStep(h.data(), 10000); // 0.1 mm
+    MiscUtils::setQsiFileBeginDepth(h.data(), 100);
+    h->lynxHeader.bore_diameter = 91;
+    h->lynxHeader.move_dir = 1;
+    h->lynxHeader.compass_mode = 2;
+    LYNXheader::setFieldText(h->lynxHeader.bore_number, 40, QStringLiteral("ZK-01"));
+    HeaderFieldAccess::setExt<double>(*h, HeaderFieldAccess::HoleAzimuth, 123.456); // shown as 123.46
+    HeaderFieldAccess::setExt<double>(*h, HeaderFieldAccess::HoleInclination, 0.0);
+    HeaderFieldAccess::setExt<double>(*h, HeaderFieldAccess::StartAzimuth, 7.125);
+    HeaderFieldAccess::setExt<double>(*h, HeaderFieldAccess::MagneticDeclination, -4.333);
+    return h;
+}
+
+QByteArray bytesOf(const FileHeader &h)
+{
+    return QByteArray(reinterpret_cast<const char *>(&h), sizeof h);
+}
+
+} // namespace
+
+class TestProjectInfoDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formOfAnOpenFile();
+    void formOfAZeroRecord();
+    void acceptingWithoutEditsWritesNothing();
+    void edits_data();
+    void edits();
+    void endDepthRescalesThePulseStep();
+    void endDepthNotBeyondStartDiscardsEverything_data();
+    void endDepthNotBeyondStartDiscardsEverything();
+    void longHoleNumberIsCut();
+    void widgetRoundTrip();
+};
+
+void TestProjectInfoDialog::formOfAnOpenFile()
+{
+    const ProjectInfoEdit::Texts t = ProjectInfoEdit::formTexts(*openRecord());
+    QCOMPARE(t.holeName, QStringLiteral("ZK-01"));
+    QCOMPARE(t.diameter, QStringLiteral("91"));
+    QCOMPARE(t.pulseStep, QStringLiteral("0.10000"));
+    QCOMPARE(t.startDepth, QStringLiteral("100"));
+    QCOMPARE(t.stopDepth, QStringLiteral("300"));
+    QCOMPARE(t.moveDirect, QStringLiteral("前进"));
+    QCOMPARE(t.installMode, QStringLiteral("垂直模式"));
+    QCOMPARE(t.holeAzimuth, QStringLiteral("123.46"));
+    QCOMPARE(t.holeInclination, QStringLiteral("0"));
+    QCOMPARE(t.declination, QStringLiteral("-4.33"));
+    QVERIFY(t.startAzimuthEnabled);
+}
+
+void TestProjectInfoDialog::formOfAZeroRecord()
+{
+    FileHeader h;
+    std::memset(&h, 0, sizeof h);
+    QVERIFY(ProjectInfoEdit::canFill(h));
+    const ProjectInfoEdit::Texts t = ProjectInfoEdit::formTexts(h);
+    QCOMPARE(t.holeName, QString());
+    QCOMPARE(t.stopDepth, QStringLiteral("0"));
+    QCOMPARE(t.moveDirect, QStringLiteral("后退"));
+    QCOMPARE(t.installMode, QStringLiteral("垂直模式"));
+    h.nFileType = 3;
+    QVERIFY(!ProjectInfoEdit::canFill(h));
+}
+
+void TestProjectInfoDialog::acceptingWithoutEditsWritesNothing()
+{
+    // Angles stored with more than two decimals are shown rounded; accepting must not store the rounded value.
+    QSharedPointer<FileHeader> h = openRecord();
+    const QByteArray before = bytesOf(*h);
+    const ProjectInfoEdit::Texts shown = ProjectInfoEdit::formTexts(*h);
+    QCOMPARE(ProjectInfoEdit::apply(*h, shown, shown), 0);
+    QCOMPARE(bytesOf(*h), before);
+}
+
+void TestProjectInfoDialog::edits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("mask");
+
+    QTest::newRow("diameter") << "diameter"
+                              << "110" << 2;
+    QTest::newRow("diameter beyond 16 bits is not stored") << "diameter"
+                                                           << "70000" << 0;
+    QTest::newRow("hole azimuth") << "holeAzimuth"
+                                  << "200" << 4;
+    QTest::newRow("hole azimuth retyped to its stored value") << "holeAzimuth"
+                                                              << "123.456" << 0;
+    QTest::newRow("hole inclination") << "holeInclination"
+                                      << "12.5" << 8;
+    QTest::newRow("hole number") << "holeName"
+                                 << "ZK-02" << 16;
+    QTest::newRow("start azimuth") << "startAzimuth"
+                                   << "90" << 32;
+    QTest::newRow("start depth") << "startDepth"
+                                 << "150" << 64;
+    QTest::newRow("declination") << "declination"
+                                 << "-5" << 128;
+    QTest::newRow("angle not a number counts as 0") << "declination"
+                                                    << "abc" << 128;
+}
+
+void TestProjectInfoDialog::edits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, mask);
+    QSharedPointer<FileHeader> h = openRecord();
+    const ProjectInfoEdit::Texts shown = ProjectInfoEdit::formTexts(*h);
+    ProjectInfoEdit::Texts entered = shown;
+    QString *target = field == "diameter"          ? &entered.diameter
+                      : field == "holeAzimuth"     ? &entered.holeAzimuth
+                      : field == "holeInclination" ? &entered.holeInclination
+                      : field == "holeName"        ? &entered.holeName
+                      : field == "startAzimuth"    ? &entered.startAzimuth
+                      : field == "startDepth"      ? &entered.startDepth
+                                                   : &entered.declination;
+    *target = text;
+    QCOMPARE(ProjectInfoEdit::apply(*h, shown, entered), mask);
+    switch (mask) {
+    case 2:
+        QCOMPARE(int(h->lynxHeader.bore_diameter), 110);
+        break;
+    case 4:
+        QCOMPARE(HeaderFieldAccess::ext<double>(*h, HeaderFieldAccess::HoleAzimuth), 200.0);
+        break;
+    case 16:
+        QCOMPARE(h->lynxHeader.boreNumberText(), QStringLiteral("ZK-02"));
+        break;
+    case 64:
+        QCOMPARE(MiscUtils::getQsiFileBeginDepth(h.data()), 150);
+        break;
+    case 128:
+        QCOMPARE(HeaderFieldAccess::ext<double>(*h, HeaderFieldAccess::MagneticDeclination), text.toDouble());
+        break;
+    default:
+        break;
+    }
+    // The end depth stays where it was unless it was edited.
+    QCOMPARE(MiscUtils::getQsiFilePulseStep(h.data()), 0.1);
+}
+
+void TestProjectInfoDialog::endDepthRescalesThePulseStep()
+{
+    // 200 cm from 100 cm extended to 350: the step grows by 250/200, and a start depth typed with it is ignored.
+    QSharedPointer<FileHeader> h = openRecord();
+    const ProjectInfoEdit::Texts shown = ProjectInfoEdit::formTexts(*h);
+    ProjectInfoEdit::Texts entered = shown;
+    entered.stopDepth = QStringLiteral("350");
+    entered.startDepth = QStringLiteral("120");
+    QCOMPARE(ProjectInfoEdit::apply(*h, shown, entered), 1);
+    QCOMPARE(h->lynxHeader.pulse_step_add, 12500); // 0.125 mm in 1/100000 mm
+    QCOMPARE(MiscUtils::getQsiFileBeginDepth(h.data()), 100);
+    QCOMPARE(ProjectInfoEdit::formTexts(*h).stopDepth, QStringLiteral("350"));
+}
+
+void TestProjectInfoDialog::endDepthNotBeyondStartDiscardsEverything_data()
+{
+    QTest::addColumn<QString>("stopDepth");
+    QTest::addColumn<int>("pulses");
+    QTest::newRow("equal to the start") << "100" << 20000;
+    QTest::newRow("above the start") << "40" << 20000;
+    QTest::newRow("nothing recorded to rescale") << "350" << 5;
+}
+
+void TestProjectInfoDialog::endDepthNotBeyondStartDiscardsEverything()
+{
+    QFETCH(QString, stopDepth);
+    QFETCH(int, pulses);
+    QSharedPointer<FileHeader> h = openRecord();
+    h->lynxHeader.total_pulses = pulses;
+    const QByteArray before = bytesOf(*h);
+    const ProjectInfoEdit::Texts shown = ProjectInfoEdit::formTexts(*h);
+    ProjectInfoEdit::Texts entered = shown;
+    entered.stopDepth = stopDepth;
+    entered.diameter = QStringLiteral("120");
+    entered.holeName = QStringLiteral("X");
+    QCOMPARE(ProjectInfoEdit::apply(*h, shown, entered), 0);
+    QCOMPARE(bytesOf(*h), before);
+}
+
+void TestProjectInfoDialog::longHoleNumberIsCut()
+{
+    // 25 Chinese characters are 50 bytes in GB18030; 19 of them (38 bytes) fit the field with its zero byte.
+    const QString name = QString(25, QChar(0x5B54));
+    const QByteArray bytes = ProjectInfoEdit::holeNumberBytes(name);
+    QCOMPARE(bytes.size(), 38);
+    QCOMPARE(QTextCodec::codecForName("GB18030")->toUnicode(bytes), QString(19, QChar(0x5B54)));
+
+    QSharedPointer<FileHeader> h = openRecord();
+    const ProjectInfoEdit::Texts shown = ProjectInfoEdit::formTexts(*h);
+    ProjectInfoEdit::Texts entered = shown;
+    entered.holeName = name;
+    QCOMPARE(ProjectInfoEdit::apply(*h, shown, entered), 16);
+    QCOMPARE(h->lynxHeader.boreNumberText(), QString(19, QChar(0x5B54)));
+    QCOMPARE(h->lynxHeader.bore_number[38], '\0');
+}
+
+void TestProjectInfoDialog::widgetRoundTrip()
+{
+    QSharedPointer<FileHeader> h = openRecord();
+    const QByteArray before = bytesOf(*h);
+    ImageFileInfoWidget dlg;
+    QCOMPARE(dlg.objectName(), QStringLiteral("ImageProjectInfoDlg"));
+    dlg.setFileHeader(&h);
+    QCOMPARE(dlg.updateDataFromWidget(&h), 0);
+    QCOMPARE(bytesOf(*h), before);
+
+    dlg.findChild<QLineEdit *>(QStringLiteral("lEditHolePitchAngle"))->setText(QStringLiteral("3.5"));
+    QCOMPARE(dlg.updateDataFromWidget(&h), 8);
+    QCOMPARE(HeaderFieldAccess::ext<double>(*h, HeaderFieldAccess::HoleInclination), 3.5);
+
+    // A record of another kind leaves the form as it was.
+    QSharedPointer<FileHeader> other = openRecord();
+    other->nFileType = 2;
+    other->lynxHeader.bore_diameter = 55;
+    dlg.setFileHeader(&other);
+    QCOMPARE(dlg.findChild<QLineEdit *>(QStringLiteral("lEditDiameter"))->text(), QStringLiteral("91"));
+}
+
+QTEST_MAIN(TestProjectInfoDialog)
+#include "tst_projectinfodialog.moc"

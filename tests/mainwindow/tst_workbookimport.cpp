@@ -1,0 +1,219 @@
+// Workbook imports: the worker thread with its progress dialog, the normalisation of imported marks and the
+// replacement of a file's marks in one transaction.
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+
+#include "app/progressdialog.h"
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/excelimportrunner.h"
+#include "mainwindow/markimportrules.h"
+#include "print/exceloperation.h"
+#include "support/projectdbfixture.h"
+
+class TestWorkbookImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void shellImportsFinishWithNothingRead();
+    void readingRunsOnItsOwnThread();
+    void closingTheDialogWaitsForTheWholeResult();
+    void failureReportedByTheWorker();
+    void normalisation_data();
+    void normalisation();
+    void markReplacementIsAllOrNothing();
+
+private:
+    QTemporaryDir m_root;
+};
+
+void TestWorkbookImport::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_root.path().toUtf8());
+}
+
+void TestWorkbookImport::shellImportsFinishWithNothingRead()
+{
+    ProgressDialog dialog;
+    QList<QSharedPointer<RockDescTempInfo>> templates;
+    QVector<QVector2D> angles;
+    QList<QSharedPointer<RockDescInfo>> marks;
+    QVERIFY(ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importDataFromExcel(&templates); }));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(
+        ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importCustomRockFromExcel(&angles); }));
+    QVERIFY(
+        ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importOldRockDescFromExcel(&marks); }));
+    QVERIFY(ExcelImportRunner::run("a.xlsx", &dialog,
+                                   [&](ExcelOperation &e) { e.importRockDescFromExcel(nullptr, 1286, &marks); }));
+    QVERIFY(templates.isEmpty());
+    QVERIFY(angles.isEmpty());
+    QVERIFY(marks.isEmpty());
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestWorkbookImport::readingRunsOnItsOwnThread()
+{
+    ProgressDialog dialog;
+    QThread *workerThread = nullptr;
+    QThread *importerThread = nullptr;
+    QVERIFY(ExcelImportRunner::run("b.xlsx", &dialog, [&](ExcelOperation &e) {
+        workerThread = QThread::currentThread();
+        importerThread = e.thread();
+        emit e.progressPrompt(10);
+        emit e.progressPrompt(80);
+        emit e.progressPrompt(100);
+        emit e.progressPrompt(1);
+    }));
+    QVERIFY(workerThread);
+    QVERIFY(workerThread != QThread::currentThread());
+    QCOMPARE(importerThread, workerThread);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.findChildren<QLabel *>().size() > 0, true);
+}
+
+void TestWorkbookImport::closingTheDialogWaitsForTheWholeResult()
+{
+    // The user closes the dialog while the worker is half way: the window waits, and the result is complete.
+    ProgressDialog dialog;
+    std::atomic<bool> closed{false};
+    QTimer::singleShot(0, &dialog, [&]() {
+        dialog.reject();
+        closed = true;
+    });
+    QVector<QVector2D> angles;
+    const bool read = ExcelImportRunner::run("c.xlsx", &dialog, [&](ExcelOperation &e) {
+        emit e.progressPrompt(10);
+        while (!closed)
+            QThread::msleep(1);
+        for (int i = 0; i < 500; ++i)
+            angles.append(QVector2D(float(i), 45.0f));
+        emit e.progressPrompt(100);
+        emit e.progressPrompt(1);
+    });
+    QVERIFY(read);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(angles.size(), 500);
+    QCOMPARE(angles.last(), QVector2D(499.0f, 45.0f));
+
+    // Values the finished run left behind reach nobody: the next run ends on its own worker's values only.
+    QVERIFY(!ExcelImportRunner::run("d.xlsx", &dialog, [](ExcelOperation &e) { emit e.progressPrompt(0); }));
+}
+
+void TestWorkbookImport::failureReportedByTheWorker()
+{
+    ProgressDialog dialog;
+    QVector<QVector2D> angles;
+    const bool read = ExcelImportRunner::run("e.xlsx", &dialog, [&](ExcelOperation &e) {
+        angles.append(QVector2D(1, 2));
+        emit e.progressPrompt(10);
+        emit e.progressPrompt(0);
+    });
+    QVERIFY(!read);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // A worker that never sends its final value did not finish either.
+    QVERIFY(!ExcelImportRunner::run("f.xlsx", nullptr, [](ExcelOperation &e) { emit e.progressPrompt(50); }));
+}
+
+void TestWorkbookImport::normalisation_data()
+{
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("hasAngles");
+
+    QTest::newRow("two points with an attitude") << "10,20;30,40"
+                                                 << "裂隙 倾向:120° 倾角:35°" << 2 << true;
+    QTest::newRow("two points without an attitude") << "10,20;30,40"
+                                                    << "张开裂隙" << 1 << false;
+    QTest::newRow("three points") << "10,20;30,40;50,60"
+                                  << "破碎带" << 4 << false;
+    QTest::newRow("one point") << "10,20"
+                               << "" << 0 << false;
+}
+
+void TestWorkbookImport::normalisation()
+{
+    QFETCH(QString, points);
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(bool, hasAngles);
+    RockDescInfo mark;
+    mark.coord_pos = points;
+    mark.rock_desc = text;
+    mark.h_angle = 1.0;
+    mark.p_angle = 1.0;
+    MarkImportRules::normalise(mark);
+    QCOMPARE(mark.desc_type, type);
+    const QVector2D expected = MiscUtils::parseOccurrenceText(text);
+    QCOMPARE(mark.h_angle, double(expected.x()));
+    QCOMPARE(mark.p_angle, double(expected.y()));
+    QCOMPARE(mark.h_angle != -100.0, hasAngles);
+}
+
+void TestWorkbookImport::markReplacementIsAllOrNothing()
+{
+    ProjectDbFixture fx;
+    QVERIFY(fx.isValid());
+    const QString dataFile = fx.path(QStringLiteral("K-1.qsi"));
+    DataBaseOperation db;
+    QVERIFY(db.openDataBase(fx.projectPath()));
+    db.setCurrentHoleFile(dataFile);
+    db.openDataTable(DataBaseOperation::TableRock, true);
+    auto mark = [](double depth, const QString &text) {
+        QSharedPointer<RockDescInfo> m(new RockDescInfo);
+        m->start_depth = depth;
+        m->stop_depth = depth + 0.1;
+        m->desc_type = 1;
+        m->rock_desc = text;
+        m->coord_pos = QStringLiteral("1,2;3,4");
+        return m;
+    };
+    QVERIFY(db.insertRockDescInfoRow(*mark(1.0, "old-a")));
+    QVERIFY(db.insertRockDescInfoRow(*mark(2.0, "old-b")));
+    QList<QSharedPointer<RockDescInfo>> current;
+    db.getRockDescInfoList(current);
+    QCOMPARE(current.size(), 2);
+    QList<int> ids;
+    for (const auto &m : current)
+        ids << m->id;
+
+    // A statement that fails half way keeps the old marks.
+    const QString table = db.getTableName(DataBaseOperation::TableRock);
+    {
+        PlainSql sql(fx.projectPath());
+        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 WHEN NEW.rock_desc = 'bad' "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(sqlQuoted(table))),
+                 qPrintable(sql.lastError()));
+    }
+    QVERIFY(!db.replaceRockDescInfoRows(ids, {mark(5.0, "new-a"), mark(6.0, "bad")}));
+    QList<QSharedPointer<RockDescInfo>> after;
+    db.getRockDescInfoList(after);
+    QStringList texts;
+    for (const auto &m : after)
+        texts << m->rock_desc;
+    QCOMPARE(texts, QStringList({"old-a", "old-b"}));
+
+    // Without a failure the old marks go and the new ones come, in order.
+    QVERIFY(db.replaceRockDescInfoRows(ids, {mark(5.0, "new-a"), mark(6.0, "new-b"), mark(7.0, "new-c")}));
+    after.clear();
+    db.getRockDescInfoList(after);
+    texts.clear();
+    for (const auto &m : after)
+        texts << m->rock_desc;
+    QCOMPARE(texts, QStringList({"new-a", "new-b", "new-c"}));
+    QCOMPARE(after.at(1)->start_depth, 6.0);
+    QCOMPARE(after.at(1)->coord_pos, QStringLiteral("1,2;3,4"));
+    db.releaseTableModels();
+}
+
+QTEST_MAIN(TestWorkbookImport)
+#include "tst_workbookimport.moc"
