@@ -105,8 +105,8 @@ def circle(c, cx, cy, r):
                 put(c, x, y)
 
 
-def draw(c, spec):
-    kind, *args = spec.split(":")
+def draw(c, pattern):
+    kind, *args = pattern.split(":")
     a = [int(v) for v in args]
     if kind == "solid":
         for y in range(SIZE):
