@@ -63,6 +63,7 @@ private slots:
     void startupArgument();
     void laterShowOpensNothing();
     void startupDatabaseChoice();
+    void hiddenActionsIgnoreTheirKeys();
 
 private:
     QTemporaryDir m_dir;
@@ -542,6 +543,47 @@ void TestMainWindow::startupDatabaseChoice()
     QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("hole.qsi")), dir.filePath("a.db"));
     QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("notes.txt")).isEmpty());
     QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("missing.db")).isEmpty());
+}
+
+// S and D stretch and compress only through their actions: while the actions are hidden the keys do
+// nothing, even when the actions are enabled. The hidden image-editing action only ticks itself.
+void TestMainWindow::hiddenActionsIgnoreTheirKeys()
+{
+    MainWindow w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    const QPair<const char *, Qt::Key> keyed[] = {{"actionViewVZoomAdd", Qt::Key_S}, {"actionViewVZoomSub", Qt::Key_D}};
+    for (const auto &entry : keyed) {
+        const char *name = entry.first;
+        const Qt::Key key = entry.second;
+        auto *action = w.findChild<QAction *>(QLatin1String(name));
+        QVERIFY2(action, name);
+        QVERIFY(!action->isVisible());
+        action->setEnabled(true);
+        QSignalSpy spy(action, &QAction::triggered);
+        QTest::keyClick(&w, key);
+        QCOMPARE(spy.count(), 0);
+        // The same key reaches a visible action, so the silence above is the hiding's doing.
+        action->setVisible(true);
+        QTest::keyClick(&w, key);
+        QCOMPARE(spy.count(), 1);
+        action->setVisible(false);
+    }
+
+    auto *edit = w.findChild<QAction *>(QStringLiteral("activeToolImageEdit"));
+    QVERIFY(edit);
+    QVERIFY(!edit->isVisible());
+    // Shown, it is usable without a document and changes nothing but its own check mark.
+    edit->setVisible(true);
+    QVERIFY(edit->isEnabled());
+    const int face = int(w.getDataFaceType());
+    edit->trigger();
+    QVERIFY(edit->isChecked());
+    QCOMPARE(int(w.getDataFaceType()), face);
+    edit->trigger();
+    QVERIFY(!edit->isChecked());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -483,6 +483,69 @@ private slots:
         QVERIFY(rowOf(m_zk1) >= 0);
     }
 
+    // Removing another file from the project leaves the open document, its record and its current
+    // tables alone.
+    void removeOtherFile()
+    {
+        openWithoutQuestions(m_zk1);
+        FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
+        record->blChanged = 1;
+        const int rows = MainWindowTestAccess::imageRowCount(*m_window);
+        const QByteArray zk1Before = digest(file("ZK1.qsx"));
+
+        auto *table = m_window->findChild<ShowDataBaseWidget *>();
+        QVERIFY(table);
+        table->setCurrentCell(rowOf(m_zk2), 0);
+        ModalHelper modal;
+        modal.expect("是否确定从数据库中移除文件", "是");
+        action("actionFileSub")->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+
+        QCOMPARE(rowOf(m_zk2), -1);
+        QVERIFY(rowOf(m_zk1) >= 0);
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
+        QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), rows);
+        QCOMPARE(int(record->blChanged), 1);
+        QCOMPARE(digest(file("ZK1.qsx")), zk1Before);
+        QCOMPARE(db()->getCurrentHoleFile(), m_zk1);
+        QCOMPARE(int(m_window->getDataFaceType()), 1);
+        QVERIFY(action("activeToolGap")->isEnabled());
+        PlainSql sql(m_project);
+        QVERIFY(!sql.tableNames().contains("table_ZK2_pixel"));
+        QVERIFY(sql.tableNames().contains("table_ZK1_pixel"));
+    }
+
+    void switchingAsksToSave_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("save") << "是" << true;
+        QTest::newRow("do not save") << "否" << false;
+    }
+
+    // Opening the next file first asks to save the changes of the open one.
+    void switchingAsksToSave()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, written);
+        openWithoutQuestions(m_zk1);
+        FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
+        record->headerExt.nHoleDiameter = 88;
+        record->blChanged = 1;
+        const QByteArray before = digest(file("ZK1.qsx"));
+        ModalHelper modal;
+        modal.expect("保存更改到", answer);
+        selectFile(m_zk2);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(digest(file("ZK1.qsx")) != before, written);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
+        QCOMPARE(db()->getCurrentHoleFile(), m_zk2);
+        // The next file starts unchanged.
+        QCOMPARE(int(MainWindowTestAccess::fileHeader(*m_window)->blChanged), 0);
+        QVERIFY(!action("actionFileSave")->isEnabled());
+    }
+
     // Opening another project first closes the open file, asking to save its changes.
     void otherProjectClosesTheFile()
     {
