@@ -149,8 +149,11 @@ QString DataBaseOperation::tableBaseName(const QString &path)
 
 bool DataBaseOperation::isSameTableBase(const QString &pathA, const QString &pathB)
 {
-    const QString a = tableBaseName(pathA);
-    const QString b = tableBaseName(pathB);
+    return isSameTableName(tableBaseName(pathA), tableBaseName(pathB));
+}
+
+bool DataBaseOperation::isSameTableName(const QString &a, const QString &b)
+{
     if (a.size() != b.size())
         return false;
     for (int i = 0; i < a.size(); ++i) {

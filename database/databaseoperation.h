@@ -57,6 +57,8 @@ public:
     // Whether two data files would share their tables: SQLite table names ignore ASCII case, so
     // "K12" and "k12" clash. Duplicate checks on data files use this.
     static bool isSameTableBase(const QString &pathA, const QString &pathB);
+    // The same test on two table base names (SQLite ignores ASCII case in table names).
+    static bool isSameTableName(const QString &a, const QString &b);
 
     // --- table lifecycle and models ---
     bool selectTable(int type);

@@ -18,25 +18,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
-QChar asciiLower(QChar c)
-{
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + ('a' - 'A')) : c;
-}
-
 } // namespace
 
 HoleFileAdder::HoleFileAdder(DataBaseOperation *db) : m_db(db) {}
-
-bool HoleFileAdder::sameTableName(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (asciiLower(a.at(i)) != asciiLower(b.at(i)))
-            return false;
-    }
-    return true;
-}
 
 void HoleFileAdder::takeExistingNames()
 {
@@ -53,7 +37,7 @@ HoleFileAdder::Check HoleFileAdder::checkFile(const QString &path) const
         return AlreadyInProject;
     const QString base = DataBaseOperation::tableBaseName(path);
     for (const QString &existing : m_baseNames) {
-        if (sameTableName(existing, base))
+        if (DataBaseOperation::isSameTableName(existing, base))
             return NameClash;
     }
     if (!QFileInfo::exists(path))

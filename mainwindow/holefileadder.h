@@ -44,9 +44,6 @@ public:
     // Stores one checked file (index row, rock and pixel tables, side files) and lists its names.
     bool importFile(const QString &path, int index);
 
-    // Table names as SQLite compares them: ASCII letters without case, everything else exactly.
-    static bool sameTableName(const QString &a, const QString &b);
-
 private:
     void importSideFiles(const QString &path, const LYNXheader &header);
 

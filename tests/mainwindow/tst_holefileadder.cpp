@@ -229,10 +229,10 @@ private slots:
 
     void asciiCaseOnly()
     {
-        QVERIFY(HoleFileAdder::sameTableName("ZK1_a", "zk1_A"));
-        QVERIFY(!HoleFileAdder::sameTableName("ZK1", "ZK1x"));
+        QVERIFY(DataBaseOperation::isSameTableName("ZK1_a", "zk1_A"));
+        QVERIFY(!DataBaseOperation::isSameTableName("ZK1", "ZK1x"));
         // SQLite folds ASCII letters only.
-        QVERIFY(!HoleFileAdder::sameTableName(QStringLiteral("Ä1"), QStringLiteral("ä1")));
+        QVERIFY(!DataBaseOperation::isSameTableName(QStringLiteral("Ä1"), QStringLiteral("ä1")));
     }
 
     // A recording with a gamma file and "-1" and "-2" depth files but no "-3".
