@@ -29,7 +29,8 @@ QString DataBaseOperation::tableCreateText(const QString &table)
 {
     if (!pQuery)
         return QString();
-    pQuery->prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    // Table names ignore ASCII case in SQLite, as they do in the existence check.
+    pQuery->prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
     pQuery->addBindValue(table);
     if (!pQuery->exec())
         logError(__LINE__, pQuery->lastError());

@@ -44,6 +44,7 @@ private slots:
     void rockVersion3And4_data();
     void rockVersion3And4();
     void failedRockMigrationLeavesTable();
+    void rockTableNamedInOtherCaseIsMigrated();
     void gammaOnePerMillimetre();
     void gammaEmpty();
     void gammaOffGrid();
@@ -241,6 +242,26 @@ void TestSchemaMigration::failedRockMigrationLeavesTable()
     m_db->releaseTableModels();
     PlainSql sql(m_fx->projectPath());
     QCOMPARE(dump(sql, table), before);
+}
+
+// SQLite table names ignore ASCII case, so an old table written under a file name in other case is the
+// file's table: it must be recognised as old and migrated, not taken for a present one.
+void TestSchemaMigration::rockTableNamedInOtherCaseIsMigrated()
+{
+    createOldRock(QString());
+    insertOldRock("NE56° ∠23°", "(1, 2); (3, 4); ");
+    QVERIFY(m_db->openDataBase(m_fx->projectPath()));
+    m_db->setCurrentHoleFile(m_fx->path("O'LD \"1\".qsi"));
+    m_db->transferRockTableNew();
+    m_db->releaseTableModels();
+    PlainSql sql(m_fx->projectPath());
+    const QVariantList r = sql.rows(QString("SELECT desc_type, h_angle, p_angle, rock_width FROM %1")
+                                        .arg(sqlQuoted("table_O'ld \"1\"_rock")))
+                               .value(0);
+    QCOMPARE(r.size(), 4);
+    QCOMPARE(r.value(0).toInt(), 2);
+    QCOMPARE(r.value(1).toDouble(), 56.0);
+    QCOMPARE(r.value(2).toDouble(), 23.0);
 }
 
 void TestSchemaMigration::gammaOnePerMillimetre()
