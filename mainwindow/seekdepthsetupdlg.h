@@ -2,7 +2,7 @@
 
 #include "mainwindow/depthformdlg.h"
 
-// SeekDepthSetupDlg0
+// Asks for a depth to jump to on the image page, showing the file's depth range.
 class SeekDepthSetupDlg : public DepthFormDlg
 {
     Q_OBJECT
@@ -12,7 +12,7 @@ public:
 
     // Shows the three values in fixed notation with two decimals.
     void setParams(float startDepth, float stopDepth, float seekDepth);
-    // SeekDepthSetupDlg1; 0 when the text is not a number.
+    // The typed depth; 0 when the text is not a number.
     float getSeekDepth() const;
 
     // Kept with the form: an empty hook, building the form, and wiring the buttons by name only.
