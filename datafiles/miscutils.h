@@ -204,6 +204,16 @@ public:
     static QString convertMdbCoordPos(class AccessTableSource &db, const QString &dataFilePath, const QString &oldPos,
                                       int imageWidth, int startPixel, int stopPixel);
 
+    // --- file tools (filetools/miscutils_filetools.cpp) ---
+    // Depth range of an image data file from its header and first row (start = header start + first
+    // row's count x pulse step, stop = header start + total pulses x pulse step, cm); (-1, -1) when the
+    // header cannot be read.
+    static QPair<int, int> getQsiFileRealDepthRange(QString path);
+    // For each k, outputs[k] = the source header and the source rows [rowRanges[k].x, rowRanges[k].y).
+    // Lists of different lengths do nothing.
+    static void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRanges);
+    // @@FILETOOLS@@
+
 private:
     // --- process-wide values ---
     friend class TestMiscUtilsScaling; // sets the screen scale that start-up would compute

@@ -111,24 +111,21 @@ void CompanionFile::initFileHeaderExt(FileHeader *record)
 
 void CompanionFile::initTrackFileHeader(FileHeader *record)
 {
-    char *track = reinterpret_cast<char *>(&record->trackHeader);
+    // Every byte not named below, and every unused byte of a text field, is zero.
+    TrackFileHeader &track = record->trackHeader;
+    std::memset(&track, 0, sizeof(track));
     static const char kVersion[] = "QNV Ver2019.11.23";
-    std::memcpy(track, kVersion, sizeof(kVersion)); // with its terminating zero
-    std::memset(track + 132, 0, 64);
-    putAt<qint32>(track, 204, 0);
-    putAt<qint32>(track, 208, 0);
-    std::memset(track + 212, 0, 64);
-    std::memset(track + 276, 0, 64);
-    putAt<double>(track, 340, 90.0); // design inclination
-    putAt<double>(track, 348, 0.0);  // design azimuth
-    putAt<double>(track, 356, 0.0);  // collar east
-    putAt<double>(track, 364, 0.0);  // collar north
-    putAt<double>(track, 372, 1.0);
-    putAt<double>(track, 380, 1.0);
-    putAt<double>(track, 388, 1.0);
-    putAt<double>(track, 424, 0.0); // collar elevation
-    putAt<double>(track, 440, 0.0); // pitch amendment
-    putAt<double>(track, 448, 0.0); // heading amendment
+    std::memcpy(track.szVersion, kVersion, sizeof(kVersion));
+    track.dDesignInclination = 90.0;
+    track.dDesignAzimuth = 0.0;
+    track.dCollarEast = 0.0;
+    track.dCollarNorth = 0.0;
+    track.dCollarElevation = 0.0;
+    track.dAllowedUpDown = 1.0;
+    track.dAllowedLeftRight = 1.0;
+    track.dAllowedFinal = 1.0;
+    track.dPitchAmend = 0.0;
+    track.dHeadingAmend = 0.0;
 }
 
 QString CompanionFile::freeOldName(const QString &companionPath)

@@ -65,8 +65,14 @@ void HoleFileReader::DepthRecords::clear()
 
 int HoleFileReader::isFileCorrect(const QString &path)
 {
-    QFile file(path);
     LYNXheader header;
+    return isFileCorrect(path, &header);
+}
+
+int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
+{
+    QFile file(path);
+    LYNXheader &header = *out;
     if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
         qWarning("isFileCorrect: 读取文件头失败!");
         return HeaderUnreadable;

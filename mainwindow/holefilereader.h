@@ -54,6 +54,9 @@ public:
     // 3 the row width is 6 words or less (no pixels) or too wide for a row record, the file holds no
     // whole row, or the data is not a whole number of rows.
     static int isFileCorrect(const QString &path);
+    // The same check, handing back the header bytes read (zero-filled past what could be read); the
+    // file tools use it as their quick check.
+    static int isFileCorrect(const QString &path, LYNXheader *header);
     // The gamma file (base + ".grd") and the first depth file (base + "-1.qsv") both exist and agree
     // in start depth and hole diameter.
     static bool isGrDataFileExist(const QString &path);

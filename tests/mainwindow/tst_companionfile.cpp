@@ -187,7 +187,13 @@ private slots:
         QCOMPARE(at<double>(t, 424), 0.0);
         QCOMPARE(at<double>(t, 440), 0.0);
         QCOMPARE(at<double>(t, 448), 0.0);
-        QCOMPARE(uchar(t.at(396)), uchar(0xAB)); // nothing else is touched
+        // Everything else is cleared: the unused bytes and the texts the block held before.
+        QCOMPARE(t.mid(18, 322), QByteArray(322, '\0'));
+        QCOMPARE(t.mid(396, 28), QByteArray(28, '\0'));
+        QCOMPARE(t.mid(432, 8), QByteArray(8, '\0'));
+        QCOMPARE(t.mid(456, 56), QByteArray(56, '\0'));
+        QCOMPARE(record.trackHeader.dDesignInclination, 90.0);
+        QCOMPARE(record.trackHeader.dAllowedFinal, 1.0);
     }
 
     // Once a companion exists its header wins over the image data file's.
