@@ -69,7 +69,7 @@ class TestImagePlanarHelperWidget : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { qRegisterMetaType<QWheelEvent *>(); }
+    void initTestCase() { qRegisterMetaType<QWheelEvent *>("QWheelEvent*"); }
     void initialState();
     void marginsFollowColumns();
     void sectionDataMadeAbsolute();
