@@ -218,4 +218,12 @@ private:
     static const QStringList presetDescTexts;
     static const QList<int> presetDescTypes;
     // @@STATE@@
+
+public:
+    // --- rock-description texts (rockdesc/miscutils_rockdesc.cpp) ---
+    // The gap width written in an attitude description ("DR:" ... "L =" or "L=" value, then mm or cm), in
+    // metres. False, with metres untouched, when the text holds no "DR:", no label or no unit after it; a
+    // value that is no number reads as 0.
+    static bool readDescWidth(const QString &desc, double *metres);
+    // @@ROCKDESC@@
 };
