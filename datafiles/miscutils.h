@@ -212,7 +212,6 @@ public:
     // For each k, outputs[k] = the source header and the source rows [rowRanges[k].x, rowRanges[k].y).
     // Lists of different lengths do nothing.
     static void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRanges);
-    // @@FILETOOLS@@
 
 private:
     // --- process-wide values ---
@@ -225,4 +224,11 @@ private:
     static QStringList rockLegendList;
     static const QStringList presetDescTexts;
     static const QList<int> presetDescTypes;
+
+public:
+    // --- rock-description texts (rockdesc/miscutils_rockdesc.cpp) ---
+    // The gap width written in an attitude description ("DR:" ... "L =" or "L=" value, then mm or cm), in
+    // metres. False, with metres untouched, when the text holds no "DR:", no label or no unit after it; a
+    // value that is no number reads as 0.
+    static bool readDescWidth(const QString &desc, double *metres);
 };
