@@ -3,6 +3,7 @@
 // Static helpers used all over the program. One declaration, grouped by area; each area is
 // defined in its own source file (miscutils_<area>.cpp) in the folder that owns it.
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -212,6 +213,11 @@ public:
     // For each k, outputs[k] = the source header and the source rows [rowRanges[k].x, rowRanges[k].y).
     // Lists of different lengths do nothing.
     static void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRanges);
+
+    // --- media paths (video/miscutils_mediapath.cpp) ---
+    // The bytes FFmpeg opens a file by: the file system's own encoding of the whole path, uncut.
+    static QByteArray toFfmpegPath(const QString &path);
+    // @@MEDIAPATH@@
 
 private:
     // --- process-wide values ---
