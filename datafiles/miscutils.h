@@ -3,6 +3,7 @@
 // Static helpers used all over the program. One declaration, grouped by area; each area is
 // defined in its own source file (miscutils_<area>.cpp) in the folder that owns it.
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -205,6 +206,11 @@ public:
     static QString convertMdbCoordPos(class AccessTableSource &db, const QString &dataFilePath,
                                       const QString &oldPos, int imageWidth, int startPixel, int stopPixel);
     // @@MDBIMPORT@@
+
+    // --- media paths (video/miscutils_mediapath.cpp) ---
+    // The bytes FFmpeg opens a file by: the file system's own encoding of the whole path, uncut.
+    static QByteArray toFfmpegPath(const QString &path);
+    // @@MEDIAPATH@@
 
 private:
     // --- process-wide values ---
