@@ -55,7 +55,12 @@ public:
     // Mirrored copy of a backward recording, as a forward one. Returns the copy's path, or an empty
     // text when no copy was made.
     static QString mirrorQsiFile(QString path);
-    // @@HEADER@@
+    // Whether the header's depth fields describe a real hole: a finite pulse step above 0 and at most
+    // kMaxPulseStepMm, a start depth and a total travel within kMaxHoleDepthM. Readers that compute depths
+    // from the pulse step refuse any other file (one log line naming caller).
+    static bool hasUsableDepthScale(const LYNXheader *header, const char *caller);
+    static constexpr double kMaxPulseStepMm = 100.0;
+    static constexpr double kMaxHoleDepthM = 15000.0; // deeper than any borehole drilled
 
     // --- UI scaling and environment (datafiles/miscutils_scaling.cpp) ---
     // Rock type names (49, fixed order) and their legend resource paths; built once at start-up.
@@ -81,7 +86,6 @@ public:
     static bool isAzimuthGrData();
     static void setAzimuthGrData(bool azimuth);
     static int saveIconFile(const QString &imagePath);
-    // @@SCALING@@
 
     // --- value utilities (datafiles/miscutils_values.cpp) ---
     static void getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &out);
@@ -99,7 +103,6 @@ public:
     static float subtractHalfTurn(float angle);
     static QString findFirstNumber(const QString &text);
     static QStringList findAllNumbers(const QString &text);
-    // @@VALUES@@
 
     // --- image tone and view images (datafiles/miscutils_imagetone.cpp) ---
     static void adjustContrast(QList<QSharedPointer<ImageRowInfo>> &rows, int value);
@@ -121,7 +124,6 @@ public:
     static uchar shiftToneByte(uchar c, double s, int offset);
     static void testParallelRuntime();
     static void runParallelToneBenchmark();
-    // @@IMAGETONE@@
 
     // --- true dip (datafiles/miscutils_truedip.cpp) ---
     // Every true-dip method takes the hole azimuth and inclination (degrees), the depths of the trace's
@@ -162,7 +164,6 @@ public:
     static void testCalTrueAngleByPoints();
     static void testCalTrueAngleByTrace();
     static QVector3D toRightHandedPoint(float x, float y, float z, double s);
-    // @@TRUEDIP@@
 
     // --- attitude texts (datafiles/miscutils_attitude.cpp) ---
     // An attitude pair is x = dip direction, y = dip (degrees); -100 marks a value not found.
@@ -171,7 +172,6 @@ public:
     static void occurrenceAngle2NewFormat(QVector2D &angle, const QString &firstQuadrant,
                                           const QString &secondQuadrant);
     static void extractDipAngle(const QString &text, double &dip, int &decimals);
-    // @@ATTITUDE@@
 
     // --- interpolation and fitting (numeric/miscutils_fitting.cpp) ---
     // Linear resampling of a sparse point list: one point per integer abscissa between successive points.
@@ -188,7 +188,6 @@ public:
     static void checkSplineInterp();
     static void checkSineFitting();
     static void checkDemoFitting();
-    // @@FITTING@@
 
     // --- Access project import (database/miscutils_mdbimport.cpp) ---
     // Reads the rock descriptions of one data file from an old project's Access database (the table named
@@ -202,9 +201,8 @@ public:
                                      int imageWidth, const QString &dataFilePath, const QString &dbPath);
     // Turns an old point list ("depth,angle;..." in metres and degrees) into a point-list text in image
     // pixels. Empty when the pixel-to-depth table is needed and cannot be read.
-    static QString convertMdbCoordPos(class AccessTableSource &db, const QString &dataFilePath,
-                                      const QString &oldPos, int imageWidth, int startPixel, int stopPixel);
-    // @@MDBIMPORT@@
+    static QString convertMdbCoordPos(class AccessTableSource &db, const QString &dataFilePath, const QString &oldPos,
+                                      int imageWidth, int startPixel, int stopPixel);
 
     // --- file tools (filetools/miscutils_filetools.cpp) ---
     // Depth range of an image data file from its header and first row (start = header start + first
@@ -227,5 +225,4 @@ private:
     static QStringList rockLegendList;
     static const QStringList presetDescTexts;
     static const QList<int> presetDescTypes;
-    // @@STATE@@
 };
