@@ -2,6 +2,7 @@
 // export draws it and checked for the facts a reader relies on. With ORBIS_REPORT_PNG_DIR set, the pages are
 // also saved there as PNG for looking at.
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QtTest>
 
@@ -166,6 +167,21 @@ private slots:
         painter.end();
         save(page, QStringLiteral("print_150dpi.png"));
         QCOMPARE(cols, 2);
+    }
+
+    // The export as a whole: page images with their title band and the cylinder view pages.
+    void exportedPages()
+    {
+        QVERIFY(m_env.reset());
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(13.0);
+        SystemConfig::setRecImageCols(2);
+        WordOperation op;
+        prepare(op);
+        QVERIFY(op.exportToImage(false));
+        QCOMPARE(op.m_strListImageFile.size(), 1 + 1 + 2); // one page, gamma, two cylinder pages
+        for (const QString &name : op.m_strListImageFile)
+            save(QImage(name), QStringLiteral("export_") + QFileInfo(name).fileName());
     }
 
     void projectAndGammaPages()
