@@ -35,6 +35,8 @@ ImagePlanarHelperWidget::ImagePlanarHelperWidget(QWidget *parent)
 {
     applyMargins();
     setMouseTracking(true);
+    // Every paint fills the whole widget itself (rulers or the empty view), so no background pass first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 ImagePlanarHelperWidget::~ImagePlanarHelperWidget() = default;
