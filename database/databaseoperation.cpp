@@ -377,8 +377,33 @@ void DataBaseOperation::openDataTable(int type, bool select)
 {
     if (!isDataTableExist(type))
         createDataTable(type);
+    // Projects written before these indexes existed get them when the file is opened.
+    ensureDepthIndexes(type);
     if (select)
         selectTable(type);
+}
+
+bool DataBaseOperation::ensureDepthIndexes(int type)
+{
+    QStringList columns;
+    if (type == TablePixel)
+        columns << QStringLiteral("depth") << QStringLiteral("pixel_depth");
+    else if (type == TableGrData)
+        columns << QStringLiteral("depth");
+    else
+        return true;
+    const QString name = getTableName(type);
+    if (name.isEmpty() || !pDb || !isTableExist(name))
+        return false;
+    bool ok = true;
+    for (const QString &column : columns) {
+        const QString index = QStringLiteral("index_") + name + QLatin1Char('_') + column;
+        ok = execStatement(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                               .arg(quoteIdentifier(index), quoteIdentifier(name), column),
+                           {}, __LINE__) &&
+             ok;
+    }
+    return ok;
 }
 
 bool DataBaseOperation::dropDataTable(int type)

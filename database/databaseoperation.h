@@ -65,6 +65,9 @@ public:
     QSqlTableModel *getTableModel(int type) const;
     bool createDataTable(int type);
     void openDataTable(int type, bool select);
+    // Indexes on the depth columns that the display window queries search (the pixel table's depth and
+    // pixel_depth, the gamma table's depth), created when missing. Other types need none: true.
+    bool ensureDepthIndexes(int type);
     bool dropDataTable(int type);
     void resetRockDescTempTable();
     bool removeGrDataTable();

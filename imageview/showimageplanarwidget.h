@@ -14,10 +14,15 @@
 
 struct FileHeader;
 struct ImageRowInfo;
+class CylinderAssistantWidget;
+class ImagePlanarHelperWidget;
+class MiniSplitter;
+class QScrollBar;
+class QWheelEvent;
 
-// The image page of the view stack: the cylinder view beside the unrolled image view, with the
-// section scroll bar. For now an empty page that accepts the view hub's calls and keeps the shared
-// file record; the views are filled in by the image view subsystem.
+// The image page of the view stack: the cylinder view beside the unrolled image view, and a scroll bar
+// that pages through the whole file one display step per unit. The page holds no start depth: scrolling,
+// the wheel, paging and the depth jump report depth shifts, on which the main window reloads the rows.
 class ShowImagePlanarWidget : public QWidget
 {
     Q_OBJECT
@@ -50,6 +55,9 @@ public:
     void setVideoEnabled(bool blEnabled);
     void setVideoShown(bool blShown);
 
+    ImagePlanarHelperWidget *getImagePlanarWidget() const { return m_pImagePlanarWidget; }
+    CylinderAssistantWidget *getCylinderWidget() const { return m_pCylinderWidget; }
+
 signals:
     void startDepthDiffChanged(float diff);
     void sectionDepthRangeChanged(double start, double stop);
@@ -68,6 +76,38 @@ signals:
     void menuViewJumpTriggered();
     void menuDispVideoTriggered(QPoint pt, float fDepth);
 
+private slots:
+    void onImageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void onMapPolygonFinished(QString strInfo, RockDescInfo info);
+    void onRockDescSelectedChanged(int index);
+    void onRockDescEditTrigged(int index);
+    void onDelRockDescFromIdx(int index);
+    void onMenuInfoProjectTriggered();
+    void onMenuInfoRockDescTriggered();
+    void onMenuInfoDiameterTriggered();
+    void onMenuViewRockInfoTriggered();
+    void onMenuViewVZoomAddTriggered();
+    void onMenuViewVZoomSubTriggered();
+    void onMenuViewSectionTriggered();
+    void onMenuViewJumpTriggered();
+    void onMenuDispVideoTriggered(QPoint pt, float fDepth);
+    void onWheelChanged(QWheelEvent *e);
+    void onMenuViewPageUpTriggered();
+    void onMenuViewPageDnTriggered();
+    void onMenuImageModeTriggered(int mode);
+    void onMenuCylinderModeTriggered(int mode);
+    void onMenuRockSectionTriggered(bool mode);
+    void on_verticalScrollBar_valueChanged(int value);
+
 private:
-    QSharedPointer<FileHeader> m_pFileHeader;
+    void updateScrollRange();
+    // The wheel's and the jump's rule: nothing when the steps exceed both distances to the ends.
+    void moveBarBy(int steps);
+
+    ImagePlanarHelperWidget *m_pImagePlanarWidget = nullptr;
+    CylinderAssistantWidget *m_pCylinderWidget = nullptr;
+    MiniSplitter *m_pSplitter = nullptr;
+    QScrollBar *verticalScrollBar = nullptr;
+    int m_nLastScrollValue = 0;
+    bool m_blScrollUpdating = true;
 };

@@ -127,6 +127,8 @@ bool HoleFileAdder::importFile(const QString &path, int index)
     HoleFileReader::readPixelRows(path, rows);
     m_db->insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR, rows.anglesH,
                               rows.offsets);
+    // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.
+    m_db->ensureDepthIndexes(DataBaseOperation::TablePixel);
 
     if (HoleFileReader::isGrDataFileExist(path))
         importSideFiles(path, header.lynxHeader);
@@ -144,6 +146,7 @@ void HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &heade
     HoleFileReader::readGrdRecords(HoleFileReader::sideFilePath(path, QStringLiteral(".grd")), records);
     MiscUtils::interpolateGrDataFileRecords(records);
     m_db->insertGrDataList(records);
+    m_db->ensureDepthIndexes(DataBaseOperation::TableGrData);
 
     m_db->createDataTable(DataBaseOperation::TableVideoH);
     const HoleFileReader::DepthScale scale = HoleFileReader::depthScale(header);

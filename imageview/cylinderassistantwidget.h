@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QGLViewer/qglviewer.h>
+
+#include <QList>
+#include <QPoint>
+#include <QSharedPointer>
+#include <QVector>
+#include <QVector2D>
+
+#include "datafiles/rockdescinfo.h"
+#include "imageview/imagebasewidget.h"
+
+class QImage;
+
+// The display section wrapped around a 3D cylinder: the composed section image as the wall's texture,
+// compass squares painted into it, a depth ruler on both sides and, for the stored attitude marks of the
+// section, the planes they cut through the hole. GL work happens only with a valid context; a section that
+// arrives before the first show waits as the composed image until init or draw uploads it.
+class CylinderAssistantWidget : public QGLViewer, public ImageBaseWidget
+{
+    Q_OBJECT
+public:
+    explicit CylinderAssistantWidget(QWidget *parent = nullptr);
+    ~CylinderAssistantWidget() override;
+
+    void setSectionData(const QList<QSharedPointer<QImage>> &images, const QVector<QVector2D> &depthRanges,
+                        const QVector<QPoint> &rowRanges);
+    void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    void clearRockDescList();
+    void setPixelRange(int first, int last);
+    void setRockInfoVisible(bool visible);
+    void setAbsElevation(bool abs);
+    void changeCylinderMode(int mode);
+
+    float getRadius() const { return m_fRadius; }
+    float getRealRadius() const { return m_fRealRadius; }
+    bool isRockInfoVisible() const { return m_blRockInfoVisible; }
+    bool isAbsElevation() const { return m_blAbsElevation; }
+    // List indexes of the marks whose planes the last repaint drew.
+    QVector<int> getShowIndexes() const { return m_vecShowIndex; }
+    bool hasSectionTexture() const { return m_nSectionTexture != -1; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeGL(int width, int height) override;
+    void init() override;
+    void draw() override;
+
+private:
+    void loadTextures();
+    void paintAzimuthMarks();
+    // Makes the section texture from the composed image now when a context exists, else at the next draw.
+    void uploadTexture();
+    void uploadTextureNow();
+    void deleteSectionTexture();
+    void updateRadius();
+    double sceneSpan() const;
+    void drawCylinder(float radius);
+    void drawDepthRuler();
+    void drawRockDescPlanes(float radius);
+
+    qint32 m_nTexture1 = -1;
+    qint32 m_nTexture2 = -1;
+    qint32 m_nSectionTexture = -1;
+    float m_fRadius = 0.1f;
+    // Starts at the observation radius, so switching to the real diameter before any section is defined.
+    float m_fRealRadius = 0.3f;
+    bool m_blAbsElevation = false;
+    QList<QSharedPointer<RockDescInfo>> m_rockDescList;
+    bool m_blRockInfoVisible = false;
+    QVector<int> m_vecShowIndex;
+    qint32 m_nStartPixel = 0;
+    qint32 m_nStopPixel = 0;
+    bool m_blTextureOutOfDate = false;
+};

@@ -1,0 +1,174 @@
+// The cylinder view's arithmetic without GL: radius, depth positions, ruler steps and labels, mark azimuths and
+// the corners of the attitude planes, against values worked out by hand.
+#include <QtTest>
+
+#include <cmath>
+
+#include "imageview/cylindergeometry.h"
+
+class TestCylinderGeometry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void realRadius_data();
+    void realRadius();
+    void labelStep_data();
+    void labelStep();
+    void rulerOfAShortSection();
+    void rulerText_data();
+    void rulerText();
+    void markAzimuth_data();
+    void markAzimuth();
+    void tiltedPlanePassesThroughTheTrace_data();
+    void tiltedPlanePassesThroughTheTrace();
+    void sectionPlaneIsLevel();
+};
+
+void TestCylinderGeometry::realRadius_data()
+{
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<double>("span");
+    QTest::addColumn<double>("radius");
+    QTest::newRow("91 mm in 2 m") << 91 << 2.0 << 0.0455;
+    QTest::newRow("150 mm in 1 m") << 150 << 1.0 << 0.15;
+    QTest::newRow("no span: observation radius") << 91 << 0.0 << 0.3;
+}
+
+void TestCylinderGeometry::realRadius()
+{
+    QFETCH(int, diameter);
+    QFETCH(double, span);
+    QFETCH(double, radius);
+    QVERIFY(std::fabs(CylinderGeometry::realRadius(diameter, span) - radius) < 1e-6);
+}
+
+void TestCylinderGeometry::labelStep_data()
+{
+    QTest::addColumn<double>("range");
+    QTest::addColumn<int>("step");
+    QTest::newRow("1.5 m") << 150.0 << 10;
+    QTest::newRow("1.999 m") << 199.9 << 10;
+    QTest::newRow("2.5 m") << 250.0 << 20;
+    QTest::newRow("4.0 m") << 400.0 << 30;
+}
+
+void TestCylinderGeometry::labelStep()
+{
+    QFETCH(double, range);
+    QFETCH(int, step);
+    QCOMPARE(CylinderGeometry::labelStepCm(range), step);
+}
+
+void TestCylinderGeometry::rulerOfAShortSection()
+{
+    // 1.2 m of data left at the end of the file, shown at the scale of a 2 m section.
+    const auto labels = CylinderGeometry::rulerLabels(10.0, 11.2, 2.0);
+    QCOMPARE(labels.size(), 14); // top, 10.1 .. 11.2 every 10 cm, bottom
+    QCOMPARE(labels.first().y, 1.05);
+    QCOMPARE(labels.first().depth, 10.0);
+    QVERIFY(!labels.first().tick);
+    // The texture ends at 1 - 1.2 = -0.2; the bottom label stands 0.05 lower.
+    QVERIFY(std::fabs(labels.last().y - (-0.25)) < 1e-6);
+    QVERIFY(std::fabs(labels.last().depth - 11.2) < 1e-6);
+    // 10.5 m lies a quarter of the span down: y = 1 - 2 * 0.5 / 2 = 0.5.
+    const auto mid = labels.at(5);
+    QVERIFY(mid.tick);
+    QVERIFY(std::fabs(mid.depth - 10.5) < 1e-9);
+    QVERIFY(std::fabs(mid.y - 0.5) < 1e-5);
+    QVERIFY(std::fabs(CylinderGeometry::depthToY(10.5, 10.0, 2.0) - 0.5) < 1e-12);
+    // The last tick is the section's end.
+    QVERIFY(std::fabs(labels.at(12).y - (-0.2)) < 1e-5);
+}
+
+void TestCylinderGeometry::rulerText_data()
+{
+    QTest::addColumn<bool>("abs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("depth") << false << "12.30m";
+    QTest::newRow("elevation") << true << "87.70m(12.30m)";
+}
+
+void TestCylinderGeometry::rulerText()
+{
+    QFETCH(bool, abs);
+    QFETCH(QString, text);
+    QCOMPARE(CylinderGeometry::rulerText(12.30, abs, 100.0), text);
+}
+
+void TestCylinderGeometry::markAzimuth_data()
+{
+    QTest::addColumn<QString>("coords");
+    QTest::addColumn<double>("dipDirection");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<double>("azimuth");
+    // Width 1281: column c lies at c * 360 / 1280 degrees.
+    QTest::newRow("second point in column 0") << "(640, 10); (0, 50); " << -100.0 << true << 0.0;
+    QTest::newRow("second point in the last column") << "(640, 10); (1280, 50); " << -100.0 << true << 360.0;
+    QTest::newRow("second point past the last column") << "(640, 10); (5000, 50); " << -100.0 << true << 360.0;
+    QTest::newRow("negative column") << "(640, 10); (-7, 50); " << -100.0 << true << 0.0;
+    QTest::newRow("column 320") << "(0, 10); (320, 50); (700, 20); " << 12.0 << true << 90.0;
+    QTest::newRow("one point: dip direction") << "(320, 50); " << 135.0 << true << 135.0;
+    QTest::newRow("no points: dip direction") << "" << 360.0 << true << 360.0;
+    QTest::newRow("one point, no dip direction") << "(320, 50); " << -100.0 << false << 0.0;
+    QTest::newRow("one point, dip direction past 360") << "(320, 50); " << 361.0 << false << 0.0;
+}
+
+void TestCylinderGeometry::markAzimuth()
+{
+    QFETCH(QString, coords);
+    QFETCH(double, dipDirection);
+    QFETCH(bool, found);
+    QFETCH(double, azimuth);
+    double az = -1.0;
+    QCOMPARE(CylinderGeometry::markAzimuth(coords, 1281, dipDirection, &az), found);
+    if (found)
+        QVERIFY2(std::fabs(az - azimuth) < 1e-9, qPrintable(QString::number(az)));
+}
+
+void TestCylinderGeometry::tiltedPlanePassesThroughTheTrace_data()
+{
+    QTest::addColumn<double>("az");
+    QTest::newRow("north") << 0.0;
+    QTest::newRow("east") << 90.0;
+    QTest::newRow("200") << 200.0;
+    QTest::newRow("315") << 315.0;
+}
+
+void TestCylinderGeometry::tiltedPlanePassesThroughTheTrace()
+{
+    QFETCH(double, az);
+    const double r = 0.3;
+    const double y1 = 0.5; // trace top
+    const double y2 = 0.1; // trace bottom
+    const QVector<QVector3D> c = CylinderGeometry::tiltedPlane(az, y1, y2, r);
+    QCOMPARE(c.size(), 4);
+    const QVector3D normal = QVector3D::crossProduct(c[1] - c[0], c[3] - c[0]).normalized();
+    auto distance = [&](const QVector3D &p) { return std::fabs(QVector3D::dotProduct(p - c[0], normal)); };
+    const double a = az * M_PI / 180.0;
+    // The wall point towards az at the trace's bottom and the opposite wall point at its top lie on the plane.
+    const QVector3D bottom(float(r * std::sin(a)), float(y2), float(-r * std::cos(a)));
+    const QVector3D top(float(-r * std::sin(a)), float(y1), float(r * std::cos(a)));
+    QVERIFY2(distance(bottom) < 1e-5, qPrintable(QString::number(distance(bottom))));
+    QVERIFY2(distance(top) < 1e-5, qPrintable(QString::number(distance(top))));
+    // The two lowest corners lie towards az.
+    QVector<QVector3D> sorted = c;
+    std::sort(sorted.begin(), sorted.end(), [](const QVector3D &p, const QVector3D &q) { return p.y() < q.y(); });
+    const QVector3D lowMid = (sorted[0] + sorted[1]) / 2;
+    const double lowAz = std::fmod(std::atan2(lowMid.x(), -lowMid.z()) * 180.0 / M_PI + 360.0, 360.0);
+    QVERIFY2(std::fabs(std::remainder(lowAz - az, 360.0)) < 1e-3, qPrintable(QString::number(lowAz)));
+    // Half sizes: along the dip hx = r / cos(theta) + r / 1.5 with tan(theta) = 0.4 / 0.6.
+    const double theta = std::atan(0.4 / 0.6);
+    const double hx = r / std::cos(theta) + r / 1.5;
+    QVERIFY(std::fabs((c[1] - c[0]).length() - 2 * hx) < 1e-5);
+    QVERIFY(std::fabs((c[3] - c[0]).length() - 2 * (r + r / 1.5)) < 1e-5);
+}
+
+void TestCylinderGeometry::sectionPlaneIsLevel()
+{
+    for (const QVector3D &p : CylinderGeometry::sectionPlane(45.0, 0.5, 0.1, 0.3))
+        QVERIFY(std::fabs(p.y() - 0.1) < 1e-6);
+}
+
+QTEST_MAIN(TestCylinderGeometry)
+#include "tst_cylindergeometry.moc"
