@@ -1,5 +1,7 @@
 #include "mainwindow/companionfile.h"
 
+#include "app/apppaths.h"
+
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
 
@@ -8,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QTextCodec>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -126,15 +130,52 @@ void CompanionFile::initTrackFileHeader(FileHeader *record)
 
 QString CompanionFile::freeOldName(const QString &companionPath)
 {
-    const QFileInfo info(companionPath);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String("_old");
-    for (int n = 1; n < 1000; ++n) {
-        const QString candidate =
-            n == 1 ? stem + QLatin1String(".qsx") : stem + QStringLiteral("_%1").arg(n) + QLatin1String(".qsx");
-        if (!QFileInfo::exists(candidate))
-            return candidate;
+    return AppPaths::freeOldName(companionPath);
+}
+
+QStringList CompanionFile::sanitizeLoaded(FileHeader *record)
+{
+    FileHeaderExt &ext = record->headerExt;
+    QStringList changed;
+    auto fix = [&changed](const char *name, auto &field, auto value) {
+        qWarning("qsx 参数超出范围，使用默认值 ... %s, %s -> %s", name, qUtf8Printable(QString::number(field)),
+                 qUtf8Printable(QString::number(value)));
+        field = value;
+        changed << QString::fromLatin1(name);
+    };
+    auto withinTurn = [](double v) { return std::isfinite(v) && std::fabs(v) <= 360.0; };
+
+    if (ext.nGrScaleStep < 1 || ext.nGrScaleStep > 10)
+        fix("nGrScaleStep", ext.nGrScaleStep, qint32(3));
+    if (ext.nTempScaleStep < 1 || ext.nTempScaleStep > 10)
+        fix("nTempScaleStep", ext.nTempScaleStep, qint32(3));
+    if (ext.nHoleDiameter <= 0 && record->lynxHeader.bore_diameter > 0)
+        fix("nHoleDiameter", ext.nHoleDiameter, qint32(record->lynxHeader.bore_diameter));
+    if (!withinTurn(ext.dStartAzimuth))
+        fix("dStartAzimuth", ext.dStartAzimuth, 0.0);
+    if (!withinTurn(ext.dMagneticDeclination))
+        fix("dMagneticDeclination", ext.dMagneticDeclination, 0.0);
+    if (!withinTurn(ext.dHoleAzimuth))
+        fix("dHoleAzimuth", ext.dHoleAzimuth, 0.0);
+    if (!std::isfinite(ext.dHoleInclination) || std::fabs(ext.dHoleInclination) > 180.0)
+        fix("dHoleInclination", ext.dHoleInclination, 0.0);
+    // Deeper than any borehole or higher than any mountain: no depth or elevation of this world.
+    constexpr double kFarMetres = 1.0e5;
+    if (!std::isfinite(ext.dMouthElevation) || std::fabs(ext.dMouthElevation) > kFarMetres)
+        fix("dMouthElevation", ext.dMouthElevation, 0.0);
+    if (!std::isfinite(ext.dStartDepth) || std::fabs(ext.dStartDepth) > kFarMetres)
+        fix("dStartDepth", ext.dStartDepth, MiscUtils::getQsiFileBeginDepth(record) / 100.0);
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i) {
+        const float depth = ext.fSegDepth[i];
+        const float diameter = ext.fSegDiameter[i];
+        const bool emptyPair = depth == -100.0f || diameter == -100.0f;
+        if (!emptyPair && (!std::isfinite(depth) || std::fabs(depth) > float(kFarMetres) || !std::isfinite(diameter) ||
+                           std::fabs(diameter) > 100.0f)) {
+            fix("fSegDepth", ext.fSegDepth[i], -100.0f);
+            fix("fSegDiameter", ext.fSegDiameter[i], -100.0f);
+        }
     }
-    return QString();
+    return changed;
 }
 
 CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record)
@@ -174,6 +215,7 @@ CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, F
         reader.closeFile();
         record->lynxHeader = read.lynxHeader;
         record->headerExt = read.headerExt;
+        sanitizeLoaded(record);
         result.ok = true;
         return result;
     }
