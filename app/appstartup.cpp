@@ -82,8 +82,11 @@ void AppStartup::installFontSubstitutions()
 {
     // fontconfig answers these names with a Latin font; name the fonts that really hold the glyphs.
     const QString chinese = QStringLiteral("WenQuanYi Micro Hei");
-    for (const char *family : {"Microsoft YaHei", "微软雅黑", "宋体", "SimSun"})
+    for (const char *family : {"Microsoft YaHei", "微软雅黑", "宋体", "SimSun"}) {
         QFont::insertSubstitution(QString::fromUtf8(family), chinese);
+        // WenQuanYi lacks a few symbols the reports print, such as "℃".
+        QFont::insertSubstitution(QString::fromUtf8(family), QStringLiteral("DejaVu Sans"));
+    }
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 }
 

@@ -306,7 +306,11 @@ int VideoPlayer::positionOf(PlayerState *state) const
     state->pictq.lock();
     const qint64 last = state->lastPosition;
     state->pictq.unlock();
-    const int index = state->speedIndex.load();
+    return scaledPosition(last, state->speedIndex.load());
+}
+
+int VideoPlayer::scaledPosition(qint64 last, int index)
+{
     if (index >= 2 && index <= 4)
         return int(last * index);
     if (index >= 5 && index <= 7)

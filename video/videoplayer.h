@@ -43,6 +43,9 @@ public:
     void resizeRenderer(int width, int height);
     int waitPictureShown(const QString &text, int *position);
 
+    // Whole seconds of the position for the last picture's whole seconds on the speed-scaled time line.
+    static int scaledPosition(qint64 lastPosition, int speedIndex);
+
     // Producers of the payload records, called from the player threads.
     void updateVideoInfo(PlayerState *state);
     void updateFrameInfo(PlayerState *state, const AVFrame *frame);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+struct DocxDocument;
+
+// Writes a DocxDocument as an Office Open XML word-processing package: the XML parts deflated, the pictures
+// stored as they are. The package is written under a temporary name in the target folder and renamed over
+// the target only when complete, so a failed save leaves an existing file as it was.
+class DocxWriter
+{
+public:
+    // False when the package could not be written whole; error says why.
+    static bool write(const DocxDocument &document, const QString &fileName, QString *error = nullptr);
+
+    // The main part alone, for checking and for the benchmark.
+    static QByteArray documentXml(const DocxDocument &document, QStringList *pictures = nullptr);
+
+    // Tests: called with the running count of bytes before every write to the package; returning false
+    // makes that write fail as a full disk would.
+    static void setWriteHook(std::function<bool(qint64)> hook);
+};

@@ -1,0 +1,248 @@
+#include "report/wordoperation.h"
+
+#include <QFontMetrics>
+#include <QtDebug>
+
+#include <cmath>
+
+#include "app/systemconfig.h"
+
+namespace
+{
+
+// A page font of family "宋体" at a point size turned into whole pixels of the current page.
+QFont pageFont(int points, int weight, float pixelPerPoint)
+{
+    QFont font;
+    font.setFamily(QStringLiteral("宋体"));
+    font.setPixelSize(qMax(1, int(points * pixelPerPoint)));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+WordOperation::WordOperation(QObject *parent) : WordEngineNew(parent)
+{
+    m_rectPageValid = QRect();
+    initDefaults();
+}
+
+WordOperation::~WordOperation() = default;
+
+void WordOperation::initDefaults()
+{
+    m_imageHeaderH = 0;
+    m_fileStartDepth = m_fileStopDepth = 0;
+    m_fPieceStartDepth = m_fPieceStopDepth = 0;
+    m_titleFont = QFont(QStringLiteral("宋体"), 15);
+    m_textFont = QFont(QStringLiteral("宋体"), 10);
+    m_resolutionH = 2480;
+    m_resolutionV = 3508;
+    m_fPixelPreMM = 11.809523582458496f;
+    m_fPixelPrePound = 4.165756702423096f;
+    m_blCellFrame = true;
+    m_blCustomRock = false;
+    m_grValueMin = m_grAxisMin = 0;
+    m_grValueMax = m_grAxisMax = 100;
+    m_tempValueMin = m_tempAxisMin = -20;
+    m_tempValueMax = m_tempAxisMax = 80;
+    for (int &margin : m_pageMargins)
+        margin = 0;
+    qDebug("m_resolutionH, m_resolutionV, m_fPixelPreMM, m_fPixelPrePound ... %d, %d, %f, %f", m_resolutionH,
+           m_resolutionV, m_fPixelPreMM, m_fPixelPrePound);
+}
+
+// --- inputs ---
+
+void WordOperation::setDataBaseOperation(DataBaseOperation *db)
+{
+    m_pDataBaseOperation = db;
+}
+
+DataBaseOperation *WordOperation::getDataBaseOperation() const
+{
+    return m_pDataBaseOperation;
+}
+
+void WordOperation::setShareData(QSharedPointer<FileHeader> header)
+{
+    m_pFileHeader = header;
+    m_varApertureMap.clear();
+    if (!m_pFileHeader)
+        return;
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i) {
+        const float depth = ext.fSegDepth[i];
+        const float diameter = ext.fSegDiameter[i];
+        // NaN fails both tests, so a damaged companion file adds nothing.
+        if (depth > -100.0f && diameter > 0.0f)
+            m_varApertureMap[depth] = diameter;
+    }
+}
+
+QSharedPointer<FileHeader> &WordOperation::getShareData()
+{
+    return m_pFileHeader;
+}
+
+void WordOperation::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    m_rockDescInfoList = list;
+    m_blCustomRock = false;
+}
+
+QList<QSharedPointer<RockDescInfo>> *WordOperation::getRockDescList()
+{
+    return &m_rockDescInfoList;
+}
+
+void WordOperation::setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    m_customRockDescInfoList = list;
+    m_blCustomRock = true;
+}
+
+bool WordOperation::isCustomRockMode() const
+{
+    return m_blCustomRock;
+}
+
+void WordOperation::clearExportData()
+{
+    m_rockDescInfoList.clear();
+    m_customRockDescInfoList.clear();
+}
+
+void WordOperation::setGrData(QList<QSharedPointer<GrDataInfo>> list)
+{
+    m_grTempDataList = list;
+}
+
+QList<QSharedPointer<GrDataInfo>> *WordOperation::getGrData()
+{
+    return &m_grTempDataList;
+}
+
+void WordOperation::clearGrData()
+{
+    m_grTempDataList.clear();
+}
+
+void WordOperation::setGrValueRange(double min, double max)
+{
+    m_grValueMin = min;
+    m_grValueMax = max;
+}
+
+void WordOperation::setTempValueRange(double min, double max)
+{
+    m_tempValueMin = min;
+    m_tempValueMax = max;
+}
+
+void WordOperation::setGrRockDescList(QList<QSharedPointer<GrRockDescInfo>> list)
+{
+    m_grRockDescList.clear();
+    m_grRockDescList = list;
+}
+
+void WordOperation::clearGrRockDescList()
+{
+    m_grRockDescList.clear();
+}
+
+void WordOperation::setGrExportFileNames(const QString &first, const QString &second)
+{
+    m_strGrExportFile1 = first;
+    m_strGrExportFile2 = second;
+}
+
+void WordOperation::setDepthRange(double start, double stop)
+{
+    m_fileStartDepth = start;
+    m_fileStopDepth = stop;
+}
+
+void WordOperation::getDepthRange(double &start, double &stop) const
+{
+    start = m_fileStartDepth;
+    stop = m_fileStopDepth;
+}
+
+void WordOperation::setExportFileName(const QString &dataFile, const QString &exportFile, bool forWord)
+{
+    m_strDataFileName = dataFile;
+    m_strExportFileName = exportFile;
+    if (forWord)
+        setFileName(exportFile);
+}
+
+void WordOperation::setPageSize(int width, int height)
+{
+    m_resolutionH = width;
+    m_resolutionV = height;
+}
+
+void WordOperation::emitProgressPrompt(int value)
+{
+    emit progressPrompt(value);
+}
+
+// --- page metrics ---
+
+void WordOperation::initPageMetrics(int dpi)
+{
+    m_dpi = dpi;
+    m_resolutionH = int(dpi * 21 / 2.54 + 0.5);
+    m_resolutionV = int(dpi * 29.7 / 2.54 + 0.5);
+    m_fPixelPreMM = float(m_resolutionH / 210.0);
+    m_fPixelPrePound = float(m_resolutionH / 595.33);
+
+    m_titleFont = pageFont(SystemConfig::getFontPointSize(SystemConfig::getRecTitleFontSize()), 75, m_fPixelPrePound);
+    m_textFont = pageFont(SystemConfig::getFontPointSize(SystemConfig::getRecTextFontSize()), 50, m_fPixelPrePound);
+    m_smallFont = pageFont(10, 50, m_fPixelPrePound);
+    m_scalerTextFont =
+        pageFont(SystemConfig::getFontPointSize(SystemConfig::getRecHeaderFontSize()), 50, m_fPixelPrePound);
+
+    m_pageMarginL = qRound(SystemConfig::getRecPageLeftMargin() * m_fPixelPreMM);
+    m_pageMarginT = qRound(SystemConfig::getRecPageTopMargin() * m_fPixelPreMM);
+    m_pageMarginR = qRound(SystemConfig::getRecPageRightMargin() * m_fPixelPreMM);
+    m_pageMarginB = qRound(SystemConfig::getRecPageBottomMargin() * m_fPixelPreMM);
+
+    m_nWordLeftMargin = m_nWordRightMargin = m_nWordTopMargin = m_nWordBottomMargin = 20;
+
+    m_footerH = 2 * m_scalerTextFont.pixelSize();
+    m_titleH = m_titleFont.pixelSize() + 10;
+    m_imageHeaderH = m_textFont.pixelSize() + 20;
+    m_rockPositionH = m_textFont.pixelSize() + 16;
+
+    m_elevation = int(std::ceil(2 * m_fPixelPreMM));
+    m_rockElevation = m_depthCoorW = QFontMetrics(m_textFont).horizontalAdvance(QStringLiteral("-1234.5")) + 8;
+
+    m_rockDescSpace = int(std::ceil(4 * m_fPixelPreMM));
+    m_rockDescWidth = int(std::ceil(15 * m_fPixelPreMM));
+    m_colSpace = m_rowSpace = 0;
+    m_grCurveW = int(std::ceil(75 * m_fPixelPreMM));
+    m_grProfileW = int(std::ceil(48 * m_fPixelPreMM));
+
+    qDebug("dpi, m_resolutionH, m_resolutionV, m_fPixelPreMM, m_fPixelPrePound ... %d, %d, %d, %f, %f", m_dpi,
+           m_resolutionH, m_resolutionV, m_fPixelPreMM, m_fPixelPrePound);
+    qDebug("Margin ... %d, %d, %d, %d", m_pageMarginL, m_pageMarginT, m_pageMarginR, m_pageMarginB);
+    qDebug("rockElevation, elevation, rockDescSpace, rockDescWidth, m_imageHeaderH ... %d, %d, %d, %d, %d",
+           m_rockElevation, m_elevation, m_rockDescSpace, m_rockDescWidth, m_imageHeaderH);
+    qDebug("m_depthCoorW, m_rockPositionH, m_colSpace, m_rowSpace ... %d, %d, %d, %d", m_depthCoorW, m_rockPositionH,
+           m_colSpace, m_rowSpace);
+}
+
+// --- worker slots not yet able to run: they answer at once so that a caller never waits ---
+
+void WordOperation::createNewWordDoWorker()
+{
+    emit progressPrompt(0);
+}
+
+void WordOperation::exportGrDataDoWorker()
+{
+    emit progressPrompt(0);
+}

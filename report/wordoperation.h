@@ -1,0 +1,260 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPoint>
+#include <QRect>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "datafiles/fileheader.h"
+#include "datafiles/grdatainfo.h"
+#include "datafiles/grrockdescinfo.h"
+#include "datafiles/imagerowinfo.h"
+#include "datafiles/rockdescinfo.h"
+#include "report/wordenginenew.h"
+
+class DataBaseOperation;
+class QPainter;
+class QPainterPath;
+
+// The report renderer and Word worker. It holds what report pages are drawn from (the open file's record,
+// marks, gamma samples, depth range, output names) and the page metrics of the current resolution, and
+// draws the pages with a QPainter: on the GUI thread for print and preview, on its worker thread for page
+// images and the Word report.
+class WordOperation : public WordEngineNew
+{
+    Q_OBJECT
+public:
+    explicit WordOperation(QObject *parent = nullptr);
+    ~WordOperation() override;
+
+    // --- inputs ---
+    void setDataBaseOperation(DataBaseOperation *db);
+    DataBaseOperation *getDataBaseOperation() const;
+    void setShareData(QSharedPointer<FileHeader> header);
+    QSharedPointer<FileHeader> &getShareData();
+    void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    QList<QSharedPointer<RockDescInfo>> *getRockDescList();
+    void setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    bool isCustomRockMode() const;
+    void clearExportData();
+    void setGrData(QList<QSharedPointer<GrDataInfo>> list);
+    QList<QSharedPointer<GrDataInfo>> *getGrData();
+    void clearGrData();
+    void setGrValueRange(double min, double max);
+    void setTempValueRange(double min, double max);
+    void setGrRockDescList(QList<QSharedPointer<GrRockDescInfo>> list);
+    void clearGrRockDescList();
+    void setGrExportFileNames(const QString &first, const QString &second);
+    void setDepthRange(double start, double stop);
+    void getDepthRange(double &start, double &stop) const;
+    void setExportFileName(const QString &dataFile, const QString &exportFile, bool forWord);
+    void initPageMetrics(int dpi);
+    void setPageSize(int width, int height);
+    void emitProgressPrompt(int value);
+
+    // --- page layout ---
+    void calcPrintLayout(QPainter *painter, int &rows, int &cols);
+    void calcExportLayout(QPainter *painter);
+    bool adaptPrintRowCol(int rows, int cols, int colSpace, int rowSpace, int secLenMm, int diameterMm);
+    bool checkPrintRowCol(int rows, int cols, int colSpace, int rowSpace, int secLenMm, int diameterMm);
+    QRect getValidRect() const;
+    QRect getCellRect(int row, int col) const;
+    QRect getImageRect(int row, int col) const;
+    bool isLastCell(int row, int col) const;
+    bool drawPageFrame(QPainter *painter);
+    // False when the last layout found no usable hole diameter or section length: no cell can be drawn.
+    bool hasLayout() const { return m_blLayoutValid; }
+    int layoutRows() const { return m_layoutRows; }
+    int layoutCols() const { return m_layoutCols; }
+
+    // --- geometry of the depth pieces ---
+    int pieceIndexAt(const QPoint &point) const;
+    int pieceIndexOfRow(int row) const;
+    int pieceIndexOfDepth(float depth) const;
+    QPoint cellPointToImagePixel(int x, int y) const;
+    static QVector<QPoint> parsePointList(const QString &text);
+    static bool comparePointY(const QPoint &a, const QPoint &b);
+
+    // --- depth-section cells ---
+    bool readImageLines(float startDepth, float length);
+    bool buildCellImage(int row, int col, float startDepth, float length);
+    void drawCellColumns(QPainter *painter, int row, int col);
+    void drawPieceImage(QPainter *painter, const QImage &image, int row, int col);
+    void printImagePage(QPainter *painter, double startDepth, double stopDepth, int pageIndex, int rows, int cols);
+    void prepareImageDir();
+    void buildDepthPieces(int x1, int y1, int x2, int y2);
+    QPoint imagePointToCell(int column, int row) const;
+    QPoint depthToCell(double depth, double azimuth) const;
+
+    // --- marks on a cell ---
+    void coordPosStr2ScreenPolygon(const QString &text, QVector<QPoint> &outline, bool &whole, bool &withText) const;
+    void drawRockDesInfo(QPainter *painter, int row, int col, bool drawMarks, bool drawTexts);
+    void drawVarApertureMarks(QPainter *painter, int row, int col);
+    static QString markNumberText(int n);
+    static bool isAttitudeText(const QString &text);
+    static QPainterPath sineTracePath(double x0, double y0, double x1, double y1, const QRect &imageRect);
+    // A description line cut by characters where it reaches the box width.
+    static QStringList wrapDescriptionLine(const QString &line, const QFont &font, int width);
+    // Tops of the description boxes: 10 pixels above their marks, slid up so that all later boxes fit above
+    // bottom, never above the previous box. heights include the 10-pixel gap.
+    static QVector<int> descriptionBoxTops(const QVector<int> &markTops, const QVector<int> &heights, int top,
+                                           int bottom);
+
+    // --- project information page and gamma page ---
+    void printProjectInfoPage(QPainter *painter, const QString &title, const QStringList &names,
+                              const QStringList &values);
+    void printGrTempDescPage(QPainter *painter);
+    bool drawGrTempDescPage(QPainter *painter);
+    bool drawRockProfile(QPainter *painter, int unused);
+    bool drawGrTempCurve(QPainter *painter, int unused);
+    // Geometry of the gamma page, independent of any painter.
+    struct ScaleTick {
+        int value;
+        bool major; // labelled, with a solid grid line
+    };
+    struct DepthMark {
+        enum Kind { FirstLabel, LastLabel, MetreLabel, FifthTick };
+        int index; // sample index
+        Kind kind;
+    };
+    static int tensAwayFromZero(double x);
+    static void gammaAxisRange(double valueMin, double valueMax, int zoom, double &axisMin, double &axisMax);
+    static void tempAxisRange(double valueMin, double valueMax, int zoom, double &axisMin, double &axisMax);
+    static QVector<ScaleTick> gammaScaleTicks(double axisMin, double axisMax);
+    static QVector<ScaleTick> tempScaleTicks(double axisMin, double axisMax);
+    static QVector<DepthMark> gammaDepthMarks(const QVector<double> &depths);
+    // (top row, height) of each legend tile of a mark from row y1 to y2; adjacent tiles overlap by one row.
+    static QVector<QPair<int, int>> legendTileRows(int y1, int y2, int tileHeight);
+
+    // --- cylinder view pages ---
+    bool exportCylinderImages(int progressFrom, int progressTo);
+    bool buildCylinderSection(float startDepth, float length);
+    void drawCylinderHeader(QPainter *painter, int view);
+    void drawCylinderDepthScale(QPainter *painter);
+    static QString cylinderImageFileName(double startDepth, const QString &dir, const QString &base, int section);
+    // A depth in file names: float, two decimals, the full stop replaced by "_" (12.5 → "12_50").
+    static QString depthText(double depth);
+
+    // --- page image export ---
+    // Writes every page and analysis image; whether it succeeded (progress went out through progressPrompt).
+    bool exportToImage(bool forWord);
+    // The fracture-analysis page alone, as "<base>_0_rock_desc.png".
+    bool createGapImage();
+    static QString pageImageFileName(double startDepth, const QString &dir, const QString &base, int index);
+    static QString rockDescImageFileName(const QString &dir, const QString &base, int index);
+    static QString grTempImageFileName(const QString &dir, const QString &base, int index);
+    static QString fisherImageFileName(const QString &dir, const QString &base, int index);
+    // Progress after page k of a run: never 0 or 1 (the front end's failure and success), at most the ceiling.
+    static int pageProgress(int page, double step, int ceiling);
+    // Whether the fracture statistics pages can be drawn in this build.
+    static bool hasStatisticsPages();
+    bool drawRockDescPage(QPainter *painter);
+    bool drawFisherPage(QPainter *painter);
+
+    // --- read access for callers and tests ---
+    int dpi() const { return m_dpi; }
+    int pageWidth() const { return m_resolutionH; }
+    int pageHeight() const { return m_resolutionV; }
+    float pixelPerMM() const { return m_fPixelPreMM; }
+    float pixelPerPoint() const { return m_fPixelPrePound; }
+    const QFont &titleFont() const { return m_titleFont; }
+    const QFont &textFont() const { return m_textFont; }
+    const QFont &smallFont() const { return m_smallFont; }
+    const QFont &scalerTextFont() const { return m_scalerTextFont; }
+    QSharedPointer<QImage> cellImage() const { return m_cellImage; }
+    const QList<QSharedPointer<ImageRowInfo>> &imageLines() const { return m_imageLines; }
+    int startPixel() const { return m_nStartPixel; }
+    int stopPixel() const { return m_nStopPixel; }
+    float pieceStartDepth() const { return m_fPieceStartDepth; }
+    float pieceStopDepth() const { return m_fPieceStopDepth; }
+    const QMap<float, float> &varApertureMap() const { return m_varApertureMap; }
+    QString imageDir() const { return m_strImageDir; }
+    QStringList imageFileList() const { return m_strListImageFile; }
+
+signals:
+    void progressPrompt(int value);
+
+public slots:
+    void createImageDoWorker();
+    void createGapImageDoWorker();
+    void createNewWordDoWorker();
+    void exportGrDataDoWorker();
+
+public:
+    // Members keep the names the report code has always used; tests and the print front end read them.
+    DataBaseOperation *m_pDataBaseOperation = nullptr;
+    QString m_strImageDir;
+    QString m_strExportFileName;
+    QString m_strDataFileName;
+    QSharedPointer<FileHeader> m_pFileHeader;
+    QList<QSharedPointer<ImageRowInfo>> m_imageLines;
+    QList<QSharedPointer<RockDescInfo>> m_rockDescInfoList;
+    QList<QSharedPointer<RockDescInfo>> m_customRockDescInfoList;
+    QList<QSharedPointer<QImage>> m_pieceImages;
+    QSharedPointer<QImage> m_cellImage;
+    QList<QSharedPointer<GrDataInfo>> m_grTempDataList;
+    QList<QSharedPointer<GrRockDescInfo>> m_grRockDescList;
+    double m_grValueMin = 0, m_grValueMax = 100;
+    double m_tempValueMin = -20, m_tempValueMax = 80;
+    double m_grAxisMin = 0, m_grAxisMax = 100;
+    double m_tempAxisMin = -20, m_tempAxisMax = 80;
+    QMap<float, float> m_varApertureMap;
+    int m_nStartPixel = 0, m_nStopPixel = 0;
+    QVector<QPair<float, float>> m_pieceDepthRanges; // first and last depth of each piece
+    QVector<QPoint> vecIndex;                        // first and last absolute row of each piece
+    QVector<QRect> m_pieceRects;
+    QVector<QPair<float, float>> m_pieceScales; // horizontal, vertical
+    QRect m_rectPageValid;
+    QVector<QRect> vecCellRect;
+    QVector<QRect> vecPlanarImageRect;
+    double m_fileStartDepth = 0, m_fileStopDepth = 0;
+    QStringList m_strListImageFile;
+    int m_pageMargins[4] = {0, 0, 0, 0};
+    int m_footerH = 0;
+    float m_fPieceStartDepth = 0, m_fPieceStopDepth = 0;
+    int m_dpi = 0;
+    int m_resolutionH = 2480, m_resolutionV = 3508;
+    float m_fPixelPrePound = 4.165756702423096f;
+    float m_fPixelPreMM = 11.809523582458496f;
+    QFont m_titleFont, m_textFont, m_smallFont, m_scalerTextFont;
+    int m_nTableIndex = 0;
+    int m_rockDescWidth = 0;
+    int m_rockDescSpace = 0;
+    int m_colSpace = 0, m_rowSpace = 0;
+    int m_pageMarginL = 0, m_pageMarginT = 0, m_pageMarginR = 0, m_pageMarginB = 0;
+    int m_nWordLeftMargin = 20, m_nWordRightMargin = 20, m_nWordTopMargin = 20, m_nWordBottomMargin = 20;
+    int m_rockElevation = 0;
+    int m_elevation = 0;
+    int m_depthCoorW = 0;
+    int m_titleH = 0;
+    int m_imageHeaderH = 0;
+    int m_rockPositionH = 0;
+    bool m_blCellFrame = true;
+    int m_grCurveW = 0, m_grProfileW = 0;
+    QString m_strGrExportFile1, m_strGrExportFile2;
+    bool m_blCustomRock = false;
+
+private:
+    void initDefaults();
+    // Shared by both layouts; forPrint selects the print differences.
+    void calcGridLayout(QPainter *painter, int &rows, int &cols, bool forPrint);
+    // Records that no layout exists (hole diameter or section length unusable).
+    void clearLayout(const char *reason);
+    int cellIndex(int row, int col) const;
+    QString exportBaseName() const;
+    void drawTitleBand(QPainter *painter);
+    // 5 mm margins on the 300 dpi page, for the analysis pages.
+    void setAnalysisPageArea();
+
+    // What the last layout decided; the cells are indexed with these, not with the settings.
+    bool m_blLayoutValid = false;
+    int m_layoutRows = 0;
+    int m_layoutCols = 0;
+};

@@ -1,0 +1,521 @@
+// Depth-section cells: reading a section's rows, cutting them into depth pieces and drawing the cell with
+// its depth scale, azimuth ruler, depth bar and caption band.
+#include "report/wordoperation.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/fileoperation.h"
+#include "datafiles/imagerowtail.h"
+#include "datafiles/miscutils.h"
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Tick spacing in centimetres: 10 cm up to 2.09 m sections, 20 cm up to 4.09 m, and so on.
+int tickStepCm(double sectionLen)
+{
+    return 10 * ((int(sectionLen * 100) - 10) / 200 + 1);
+}
+
+} // namespace
+
+bool WordOperation::readImageLines(float startDepth, float length)
+{
+    if (!m_pDataBaseOperation)
+        return false;
+    m_imageLines.clear();
+    int first = 0, last = 0;
+    m_pDataBaseOperation->getpixelDepthRangeSql(startDepth, double(startDepth) + length, first, last);
+    m_nStartPixel = first;
+    m_nStopPixel = last;
+    if (first == 0 && last == 0) {
+        qDebug("数据为空！");
+        return false;
+    }
+    if (last - first < 2) {
+        // The range's last row is not read, so fewer than three rows leave no depth piece to draw.
+        qWarning("readImageLines: 行数不足 ... %d, %d", first, last);
+        return false;
+    }
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    m_pDataBaseOperation->getDepthAngleValue(first, last, depths, angles);
+    if (depths.size() < last - first) {
+        qWarning("readImageLines: 深度个数少于行数 ... %d, %d", int(depths.size()), last - first);
+        return false;
+    }
+    for (float depth : depths) {
+        if (!std::isfinite(depth)) {
+            qWarning("readImageLines: 深度无效");
+            return false;
+        }
+    }
+
+    double turn = 0;
+    if (m_pFileHeader)
+        turn = m_pFileHeader->headerExt.dStartAzimuth + m_pFileHeader->headerExt.dMagneticDeclination;
+    if (!std::isfinite(turn))
+        turn = 0;
+
+    FileOperation file;
+    FileHeader record = {};
+    if (!file.openFile(m_strDataFileName, FileOperation::ModeRead, FileOperation::KindImage, &record)) {
+        qDebug("文件打开失败!");
+        return false;
+    }
+    if (record.lynxHeader.width < ImageRowTail::kWords + 1) {
+        qWarning("readImageLines: 行宽无效 ... %d", record.lynxHeader.width);
+        file.closeFile();
+        return false;
+    }
+    // The angles of the rows are not drawn on report pages; only the depths are handed over.
+    QVector<QVector3D> noAngles;
+    QList<QSharedPointer<ImageRowInfo>> rows;
+    const bool ok = file.readImageRows(rows, first, last - 1, turn, depths, noAngles);
+    file.closeFile();
+    if (!ok || rows.size() != last - first) {
+        qWarning("readImageLines: 文件中的行少于数据库记录 ... %d, %d", int(rows.size()), last - first);
+        return false;
+    }
+    m_imageLines = rows;
+    return true;
+}
+
+void WordOperation::buildDepthPieces(int x1, int y1, int x2, int y2)
+{
+    m_pieceImages.clear();
+    m_pieceRects.clear();
+    m_pieceScales.clear();
+    m_pieceDepthRanges.clear();
+    vecIndex.clear();
+    m_fPieceStartDepth = m_fPieceStopDepth = 0;
+
+    const int n = m_imageLines.size();
+    const float step = m_pFileHeader ? m_pFileHeader->lynxHeader.section_step : 0.0f;
+    if (!(step > 0.0f) || !std::isfinite(step)) {
+        qWarning("buildDepthPieces: 显示深度步长无效 ... %f", double(step));
+        return;
+    }
+    if (n < 2)
+        return;
+
+    // Cut the rows wherever the depth has advanced by a display step.
+    float base = m_imageLines.at(0)->fDepth;
+    int g = 0;
+    for (int i = 0; i < n; ++i) {
+        const float d = m_imageLines.at(i)->fDepth;
+        if (d - base >= step) {
+            vecIndex.append(QPoint(m_nStartPixel + g, m_nStartPixel + i));
+            m_pieceDepthRanges.append(qMakePair(base, d));
+            g = i;
+            base = d;
+        }
+    }
+    const float lastDepth = m_imageLines.at(n - 1)->fDepth;
+    if (lastDepth > base) {
+        vecIndex.append(QPoint(m_nStartPixel + g, m_nStartPixel + n - 1));
+        m_pieceDepthRanges.append(qMakePair(base, lastDepth));
+    }
+    if (vecIndex.isEmpty())
+        return;
+
+    const int pixels = m_imageLines.at(0)->nPixelCount;
+    for (const QPoint &range : qAsConst(vecIndex)) {
+        const int height = range.y() - range.x() + 1;
+        auto image = QSharedPointer<QImage>::create(pixels, height, QImage::Format_RGB16);
+        for (int r = 0; r < height; ++r) {
+            const ImageRowInfo &row = *m_imageLines.at(range.x() - m_nStartPixel + r);
+            uchar *line = image->scanLine(r);
+            const int count = qMin<int>(pixels, row.nPixelCount);
+            std::memcpy(line, row.pPixels, size_t(count) * 2);
+            if (count < pixels)
+                std::memset(line + count * 2, 0, size_t(pixels - count) * 2);
+        }
+        m_pieceImages.append(image);
+    }
+    m_fPieceStartDepth = m_pieceDepthRanges.first().first;
+    m_fPieceStopDepth = m_pieceDepthRanges.last().second;
+
+    const int w = x2 - x1 + 1;
+    const int h = y2 - y1 + 1;
+    const float sx = float(w) / m_pieceImages.first()->width();
+    const float span = float(SystemConfig::getRecSectionLen());
+    int top = y1;
+    for (int i = 0; i < vecIndex.size(); ++i) {
+        const auto &depth = m_pieceDepthRanges.at(i);
+        const int hi = int(std::floor((depth.second - depth.first) * h / span + 0.5f));
+        m_pieceRects.append(QRect(QPoint(x1, top), QPoint(x1 + w - 1, top + hi - 1)));
+        top += hi;
+        m_pieceScales.append(qMakePair(sx, float(hi) / m_pieceImages.at(i)->height()));
+    }
+
+    if (vecIndex.first().x() != m_nStartPixel) {
+        qDebug("起始像素深度获取不一致 m_nStartPixel, vecIndex.first().x() ... %d, %d", m_nStartPixel,
+               vecIndex.first().x());
+        m_nStartPixel = vecIndex.first().x();
+    }
+    if (vecIndex.last().y() != m_nStopPixel) {
+        qDebug("结束像素深度获取不一致 m_nStopPixel, vecIndex.last().y() ... %d, %d", m_nStopPixel,
+               vecIndex.last().y());
+        m_nStopPixel = vecIndex.last().y();
+    }
+}
+
+QPoint WordOperation::imagePointToCell(int column, int row) const
+{
+    const int p = pieceIndexOfRow(row);
+    if (p < 0 || p >= m_pieceRects.size() || m_imageLines.isEmpty())
+        return QPoint(-1, -1);
+    const QRect &rect = m_pieceRects.at(p);
+    const int first = vecIndex.at(p).x();
+    const int last = vecIndex.at(p).y();
+    const int pixels = m_imageLines.first()->nPixelCount;
+    if (pixels <= 0 || last <= first)
+        return QPoint(-1, -1);
+    const int x = rect.left() + int(qint64(column) * rect.width() / pixels);
+    const int y = rect.top() + int(qint64(rect.height()) * (row - first) / (last - first));
+    return QPoint(x, y);
+}
+
+QPoint WordOperation::depthToCell(double depth, double azimuth) const
+{
+    const int p = pieceIndexOfDepth(float(depth));
+    if (p < 0 || p >= m_pieceRects.size() || vecIndex.isEmpty())
+        return QPoint(-1, -1);
+    const int first = vecIndex.at(p).x();
+    const int last = vecIndex.at(p).y();
+    const int base = vecIndex.first().x(); // row of m_imageLines' first entry
+    for (int r = first; r <= last; ++r) {
+        const int i = r - base;
+        if (i < 0 || i >= m_imageLines.size())
+            break;
+        if (m_imageLines.at(i)->fDepth >= float(depth)) {
+            const QRect &rect = m_pieceRects.at(p);
+            const int k = r - first;
+            const int y = rect.top() + int(qint64(k) * rect.height() / qMax(1, last - first));
+            const int x = rect.left() + int(rect.width() * azimuth / 360.0);
+            return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+bool WordOperation::buildCellImage(int row, int col, float startDepth, float length)
+{
+    const QRect cell = getCellRect(row, col);
+    if (cell.width() < 1 || cell.height() < 1) {
+        qDebug("单元格大小错误，返回!");
+        return false;
+    }
+    if (!readImageLines(startDepth, length)) {
+        qDebug("文件中读取数据错误，返回!");
+        return false;
+    }
+    MiscUtils::adjustContrast(m_imageLines, SystemConfig::getImageContrast());
+    const QRect image = getImageRect(row, col);
+    buildDepthPieces(image.left(), image.top(), image.right(), image.bottom());
+    if (m_pieceImages.isEmpty()) {
+        qDebug("文件中读取数据错误，返回!");
+        return false;
+    }
+
+    m_cellImage = QSharedPointer<QImage>::create(cell.size(), QImage::Format_RGB16);
+    QPainter painter(m_cellImage.data());
+
+    int composedH = 0;
+    for (const QRect &rect : qAsConst(m_pieceRects))
+        composedH += qMax(0, rect.height());
+    const int composedW = m_pieceImages.first()->width();
+    QImage composed(composedW, qMax(composedH, 0), QImage::Format_RGB16);
+    int y = 0;
+    for (int i = 0; i < m_pieceImages.size() && composedH > 0; ++i) {
+        const int h = m_pieceRects.at(i).height();
+        if (h < 1)
+            continue;
+        const QImage scaled =
+            m_pieceImages.at(i)->scaled(m_pieceImages.at(i)->width(), h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const int bytes = qMin(scaled.bytesPerLine(), composed.bytesPerLine());
+        for (int r = 0; r < h && y < composedH; ++r, ++y)
+            std::memcpy(composed.scanLine(y), scaled.constScanLine(r), size_t(bytes));
+    }
+
+    drawCellColumns(&painter, row, col);
+    if (composedH > 0)
+        drawPieceImage(&painter, composed, row, col);
+
+    if (SystemConfig::getRecImageOutputMode() == 0)
+        drawRockDesInfo(&painter, row, col, SystemConfig::getBlRecRockMark(), SystemConfig::getBlRecRockInfo());
+    else
+        drawRockDesInfo(&painter, row, col, false, false);
+    if (SystemConfig::getBlRecVarRadium())
+        drawVarApertureMarks(&painter, row, col);
+    return true;
+}
+
+void WordOperation::drawPieceImage(QPainter *painter, const QImage &image, int row, int col)
+{
+    const QRect rect = getImageRect(row, col);
+    if (rect.width() < 1 || rect.height() < 1)
+        return;
+    const double secLen = SystemConfig::getRecSectionLen();
+    const double span = double(m_fPieceStopDepth) - double(m_fPieceStartDepth);
+    const QRectF target(rect.left(), rect.top(), rect.width(), rect.height() * span / secLen);
+    const QRectF source(0, 0, image.width(), image.height());
+    qDebug("target, source ... [%f, %f, %f, %f], [%f, %f, %f, %f]", target.x(), target.y(), target.width(),
+           target.height(), source.x(), source.y(), source.width(), source.height());
+    qDebug("w_diff, h_diff ... %f, %f", target.width() - source.width(), target.height() - source.height());
+    painter->save();
+    painter->drawImage(target, image, source);
+    painter->restore();
+}
+
+void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
+{
+    painter->save();
+    const int mode = SystemConfig::getRecImageOutputMode();
+    const bool modeOne = mode == 1;
+    const bool elevation = !modeOne && SystemConfig::getBlRecElevation();
+    const bool scaler = !modeOne && SystemConfig::getBlRecScaler();
+    const bool rockInfo = !modeOne && SystemConfig::getBlRecRockInfo();
+    const bool elevationVal = SystemConfig::getBlRecElevationVal();
+    if (modeOne)
+        m_blCellFrame = false;
+
+    const double secLen = SystemConfig::getRecSectionLen();
+    const double top = m_fPieceStartDepth;
+    const double bottom = m_fPieceStopDepth;
+    const double span = bottom - top;
+    const double mouth = m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0;
+    const QRect image = getImageRect(row, col);
+    const int x0 = image.left();
+    const int y0 = image.top();
+    const int imageW = image.width();
+    const int imageH = image.height();
+    const int posH = m_rockPositionH;
+    const int scalerH = scaler ? m_imageHeaderH : 0;
+    const int elevW1 = elevation ? m_rockElevation : 0;
+    const int elevW2 = elevation ? m_elevation : 0;
+    const int bigTick = int(std::ceil(m_dpi * 20 / 300.0));
+    const int smallTick = int(std::ceil(m_dpi * 10 / 300.0));
+    const int step = tickStepCm(secLen);
+    qDebug("fCoordinateLength, nOffsetRate, nOffset, bigTickLen, smallTickLen ... %f, %d, %d, %d, %d\r\n", secLen * 100,
+           step / 10, 1, bigTick, smallTick);
+
+    painter->fillRect(painter->window(), Qt::white);
+    painter->setFont(m_scalerTextFont);
+    const QFontMetrics fm(m_scalerTextFont);
+    const int th = fm.height();
+    const int ps = m_scalerTextFont.pixelSize();
+
+    if (m_blCellFrame) {
+        painter->setPen(QPen(Qt::black, m_fPixelPrePound));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(painter->window());
+    }
+    painter->setPen(QPen(Qt::black, 1));
+
+    const int labelX = elevW1 + elevW2;
+    const int labelW = x0 - elevW1 - elevW2;
+    const int tickEnd = modeOne ? x0 - bigTick - 15 : x0 - bigTick;
+    QVector<double> ticks;
+    // Depth label texts, with the elevation in front when asked for.
+    auto label = [&](double d, int decimals, bool withUnit, bool trailingLine) {
+        const QString unit = withUnit ? QStringLiteral("m") : QString();
+        if (elevationVal)
+            return QStringLiteral("%1%3\n(%2%3)").arg(mouth - d, 0, 'f', decimals).arg(d, 0, 'f', decimals).arg(unit);
+        return QStringLiteral("%1%2").arg(d, 0, 'f', decimals).arg(unit) +
+               (trailingLine ? QStringLiteral("\n") : QString());
+    };
+    const int lines = elevationVal ? 2 : 1;
+    const int h1 = lines * th; // label height in mode 1
+
+    if (SystemConfig::getBlRecDepth() && span > 0) {
+        const double L = span * imageH / secLen;
+        painter->drawLine(QPointF(x0, y0), QPointF(tickEnd, y0));
+        ticks.append(y0);
+        QVector<QRectF> labelRects;
+        for (int c = int(top * 100 + 1); c <= int(bottom * 100); ++c) {
+            if (c % step != 0)
+                continue;
+            double y = (c - top * 100) * L / (bottom * 100 - top * 100) + y0;
+            if (modeOne && y >= y0 + imageH)
+                y = y0 + imageH - 2;
+            painter->drawLine(QPointF(x0, y), QPointF(tickEnd, y));
+            ticks.append(y);
+            const double d = c * 0.01;
+            if (!modeOne) {
+                const QRectF r(labelX, y - th - 5, labelW, 2 * th + 5);
+                painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, label(d, 1, false, true));
+            } else {
+                QRectF r(labelX, y - h1 - 5, labelW, h1 + 5);
+                if (y < y0 + ps + 5)
+                    r = QRectF(labelX, y0 + 2, labelW, h1 + 5);
+                painter->drawText(r, Qt::AlignRight | Qt::AlignBottom, label(d, 1, true, false));
+            }
+        }
+        // Top label, unless the first whole tick is too close to it.
+        const double firstGap = (ticks.size() > 1 ? ticks.at(1) : y0 + L) - y0;
+        if (qRound(firstGap) > ps + 4) {
+            if (!modeOne)
+                painter->drawText(QRectF(labelX, 0, labelW, y0 + th), Qt::AlignRight | Qt::AlignBottom,
+                                  label(top, 1, true, true));
+            else
+                painter->drawText(QRectF(labelX, y0 + 2, labelW, h1 + 5), Qt::AlignRight | Qt::AlignBottom,
+                                  label(top, 1, true, false));
+        }
+        // End tick: two decimals at the end of the report range.
+        const double yEnd = y0 + L;
+        const double previous = ticks.last();
+        painter->drawLine(QPointF(x0, yEnd), QPointF(tickEnd, yEnd));
+        ticks.append(yEnd);
+        const int decimals = int(bottom * 100) == int(SystemConfig::getRecStopDepth() * 100) ? 2 : 1;
+        const QString endText = label(bottom, decimals, modeOne, !modeOne);
+        const QRectF endRect =
+            modeOne ? QRectF(labelX, yEnd - h1 - 5, labelW, h1 + 5) : QRectF(labelX, yEnd - th, labelW, 2 * th + 5);
+        const int endAlign = modeOne ? (Qt::AlignRight | Qt::AlignBottom) : (Qt::AlignRight | Qt::AlignTop);
+        if (qRound(yEnd - previous) > ps + 4) {
+            painter->drawText(endRect, endAlign, endText);
+            qDebug("显示最后一个刻度 ... %s", qUtf8Printable(endText));
+        } else {
+            // The previous label would collide: the end of the section matters more.
+            painter->fillRect(QRectF(labelX, previous - th - 5, labelW, yEnd - (previous - th - 5)), Qt::white);
+            painter->drawText(endRect, endAlign, endText);
+            qDebug("最后一个刻度太近，不显示!");
+        }
+
+        // Azimuth ruler over the image's top edge.
+        static const char *const kLetters[] = {"N", "E", "S", "W", "N"};
+        for (int i = 0; i <= 20; ++i) {
+            const double x = x0 + double(i) * imageW / 20;
+            if (i % 5 == 0) {
+                painter->drawLine(QPointF(x, y0), QPointF(x, y0 - bigTick));
+                const QString letter = tr(kLetters[i / 5]);
+                if (modeOne && i == 20)
+                    painter->drawText(QRectF(x - 30, y0 - posH, 30, posH - bigTick), Qt::AlignRight | Qt::AlignVCenter,
+                                      letter);
+                else
+                    painter->drawText(QRectF(x - 15, y0 - posH, 30, posH - bigTick), Qt::AlignCenter, letter);
+            } else {
+                painter->drawLine(QPointF(x, y0), QPointF(x, y0 - smallTick));
+            }
+        }
+    }
+
+    // Depth bar: alternate red and white between the ticks.
+    if (elevation && ticks.size() >= 2) {
+        painter->setPen(QPen(Qt::black, m_fPixelPrePound));
+        for (int i = 0; i + 1 < ticks.size(); ++i) {
+            const double yA = ticks.at(i);
+            const double yB = ticks.at(i + 1);
+            painter->setBrush(i % 2 == 0 ? Qt::red : Qt::white);
+            painter->drawRect(QRect(elevW1, int(yA), elevW2, int(yB - yA)));
+        }
+    }
+
+    painter->setFont(m_smallFont);
+    if (scaler) {
+        const QFontMetrics sfm(m_smallFont);
+        const int bandTop = y0 - posH - scalerH;
+        const int bandBottom = y0 - posH;
+        painter->setPen(QPen(Qt::black, m_fPixelPrePound));
+        painter->setBrush(Qt::white);
+        painter->drawLine(QPointF(0, bandBottom), QPointF(painter->window().width(), bandBottom));
+        double x = x0 - elevW1 - elevW2 - m_depthCoorW;
+        qDebug("画分割线 start_x, elevation_w, rockDepth_w, depthcoor_w ... %f, %d, %d, %d", x, elevW1 + elevW2,
+               m_rockElevation, m_depthCoorW);
+        auto caption = [&](double left, double width, const QString &full, const QString &brief, bool separator) {
+            const QString text = width > sfm.boundingRect(full).width() + 4 ? full : brief;
+            painter->drawText(QRectF(left, bandTop, width, scalerH), Qt::AlignCenter, text);
+            if (separator)
+                painter->drawLine(QPointF(left + width, bandTop), QPointF(left + width, bandBottom));
+        };
+        if (elevation) {
+            caption(x, elevW1 + elevW2, tr("高程(m)"), tr("▼H(m)"), true);
+            x += elevW1 + elevW2;
+        }
+        caption(x, m_depthCoorW, tr("深度(m)"), tr("H(m)"), true);
+        x += m_depthCoorW;
+        const int diameter = m_pFileHeader ? m_pFileHeader->headerExt.nHoleDiameter : 0;
+        const int scale = imageW > 0 ? qRound(diameter * kPi * m_fPixelPreMM / imageW) : 0;
+        caption(x, imageW, tr("岩芯图") + QStringLiteral("(1 : %1)").arg(scale), QStringLiteral("1 : %1").arg(scale),
+                true);
+        if (rockInfo) {
+            const double left = image.right() + 1 - m_pageMarginR - 5;
+            caption(left, m_rockDescSpace + m_rockDescWidth + m_pageMarginR, tr("岩性描述"), tr("岩性"), false);
+        }
+        qDebug("画分割线 x0, y0, w0, h0 ... %f, %f, %d, %d\r\n", double(x0), double(y0), imageW, imageH);
+    }
+    painter->restore();
+}
+
+void WordOperation::printImagePage(QPainter *painter, double startDepth, double stopDepth, int pageIndex, int rows,
+                                   int cols)
+{
+    painter->fillRect(painter->window(), Qt::white);
+    if (!m_blLayoutValid) {
+        qWarning("printImagePage: 没有有效的排版");
+        return;
+    }
+    if (SystemConfig::getBlRecTitle()) {
+        const QRect &v = m_rectPageValid;
+        painter->save();
+        painter->setPen(QPen(Qt::black, m_fPixelPrePound));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRect(QPoint(v.left(), v.top() - m_titleH), v.bottomRight()));
+        painter->drawLine(v.topLeft(), v.topRight());
+        painter->setFont(m_titleFont);
+        painter->drawText(QRect(v.left(), v.top() - m_titleH, v.width(), m_titleH), Qt::AlignCenter,
+                          SystemConfig::getRecTitleText());
+        painter->restore();
+    }
+    const double secLen = SystemConfig::getRecSectionLen();
+    rows = qMax(1, rows);
+    cols = qMax(1, cols);
+    double d = startDepth + secLen * pageIndex * rows * cols;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            if (!(d < stopDepth)) {
+                qDebug("超过允许的停止深度，退出！");
+                return;
+            }
+            const double length = d + secLen > stopDepth ? stopDepth - d : secLen;
+            if (!buildCellImage(i, j, float(d), float(length))) {
+                qDebug("构建预览页面失败 %d, %d!", i, j);
+                return;
+            }
+            painter->drawImage(getCellRect(i, j), *m_cellImage);
+            d += length;
+        }
+    }
+}
+
+void WordOperation::prepareImageDir()
+{
+    const QFileInfo info(m_strExportFileName);
+    const QString folder = info.absolutePath() + QStringLiteral("/PNG");
+    QDir dir(folder);
+    if (dir.exists()) {
+        // Only the images an export of this name writes ("<base>_<digit>…png"); the user's other files stay.
+        const QRegularExpression own(QStringLiteral("^%1_[0-9].*\\.png$")
+                                         .arg(QRegularExpression::escape(info.completeBaseName().section('.', 0, 0))));
+        const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : files)
+            if (own.match(name).hasMatch())
+                dir.remove(name);
+    } else {
+        QDir().mkpath(folder);
+    }
+    m_strImageDir = folder;
+    m_strListImageFile.clear();
+}

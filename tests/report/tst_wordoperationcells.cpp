@@ -1,0 +1,584 @@
+// Depth-section cells: reading a section's rows, the depth pieces and their mappings, the drawn cell
+// (checked by pixel colours at known places), print pages of cells, the refused sections and the image folder.
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QtTest>
+
+#include <QSqlQuery>
+
+#include <cmath>
+#include <cstring>
+
+#include "datafiles/imagerowtail.h"
+#include "report/wordoperation.h"
+#include "reporttestenv.h"
+#include "support/logcapture.h"
+
+namespace
+{
+
+constexpr int kWidth = 1286;    // words per row: 1280 pixels
+constexpr int kStartCm = 1000;  // 10 m
+constexpr int kEncoderStep = 4; // 0.5 mm pulses: 2 mm a row
+constexpr int kRows = 2500;     // 10.000 .. 14.998 m
+const quint16 kGreen = 0x07E0;
+
+bool isRed(QColor c)
+{
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+bool isWhite(QColor c)
+{
+    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+}
+bool isDark(QColor c)
+{
+    return c.red() < 100 && c.green() < 100 && c.blue() < 100;
+}
+
+// Rows of the given depths (m), each one pixel wide enough for the mappings.
+QList<QSharedPointer<ImageRowInfo>> rowsAt(const QVector<float> &depths, int pixels = 64)
+{
+    QList<QSharedPointer<ImageRowInfo>> rows;
+    for (float d : depths) {
+        auto row = QSharedPointer<ImageRowInfo>::create(quint16(pixels));
+        row->fDepth = d;
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestWordOperationCells : public QObject
+{
+    Q_OBJECT
+private:
+    ReportTestEnv m_env;
+    DataBaseOperation *m_db = nullptr;
+    QString m_qsi;
+
+    // A renderer on the survey with an export layout at 300 dpi of the given page size.
+    void prepare(WordOperation &op, int diameter = 76, QSize page = QSize(2480, 3508))
+    {
+        auto header = ReportTestEnv::header(diameter);
+        header->lynxHeader.section_step = 0.05f;
+        header->headerExt.dMouthElevation = 500.0;
+        op.setShareData(header);
+        op.setDataBaseOperation(m_db);
+        op.setExportFileName(m_qsi, m_env.path("out/report.docx"), false);
+        op.initPageMetrics(300);
+        QImage image(page, QImage::Format_RGB888);
+        QPainter painter(&image);
+        op.calcExportLayout(&painter);
+    }
+
+    // Rows of column x of the cell image whose pixel is dark, grouped into runs; the first row of each run.
+    static QVector<int> darkRuns(const QImage &image, int x, int from, int to)
+    {
+        QVector<int> runs;
+        bool inRun = false;
+        for (int y = from; y <= to; ++y) {
+            const bool dark = isDark(image.pixelColor(x, y));
+            if (dark && !inRun)
+                runs << y;
+            inRun = dark;
+        }
+        return runs;
+    }
+
+    // Runs of red pixels in column x between the rows.
+    static int redRuns(const QImage &image, int x, int from, int to)
+    {
+        int runs = 0;
+        bool inRun = false;
+        for (int y = from; y <= to; ++y) {
+            const bool red = isRed(image.pixelColor(x, y));
+            if (red && !inRun)
+                ++runs;
+            inRun = red;
+        }
+        return runs;
+    }
+
+    static bool darkNear(const QImage &image, double x, int y)
+    {
+        for (int dx : {-1, 0, 1})
+            if (isDark(image.pixelColor(int(x) + dx, y)))
+                return true;
+        return false;
+    }
+
+    void writeGreenSurvey(int tableRows = -1, int width = kWidth)
+    {
+        delete m_db;
+        m_db = new DataBaseOperation;
+        QFile::remove(m_env.path("p.db"));
+        m_qsi = m_env.path("ZK1.qsi");
+        QVERIFY(ReportTestEnv::writeSurvey(
+            m_qsi, *m_db, m_env.path("p.db"), width, kRows, kEncoderStep, kStartCm, [](int, int) { return kGreen; },
+            tableRows));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_env.reset());
+        writeGreenSurvey();
+    }
+    void cleanup()
+    {
+        delete m_db;
+        m_db = nullptr;
+    }
+
+    // Rows through the file reader: the last row of the range is not read, depths come from the database
+    // and every row is turned by the two turn angles together.
+    void readImageLines_data()
+    {
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<double>("declination");
+        QTest::addColumn<int>("shift");
+        QTest::newRow("90 degrees: 320 pixels") << 60.0 << 30.0 << 320;
+        QTest::newRow("none") << 0.0 << 0.0 << 0;
+        QTest::newRow("a whole turn") << 350.0 << 10.0 << 0;
+        QTest::newRow("negative sum") << -45.0 << 0.0 << 1120;
+    }
+
+    void readImageLines()
+    {
+        QFETCH(double, azimuth);
+        QFETCH(double, declination);
+        QFETCH(int, shift);
+        delete m_db;
+        m_db = new DataBaseOperation;
+        m_qsi = m_env.path("pattern.qsi");
+        // The writer's pattern: pixel k of every row holds k + 1.
+        QVERIFY(
+            ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("pattern.db"), kWidth, 600, kEncoderStep, kStartCm));
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dStartAzimuth = azimuth;
+        header->headerExt.dMagneticDeclination = declination;
+        op.setShareData(header);
+        op.setDataBaseOperation(m_db);
+        op.setExportFileName(m_qsi, m_env.path("r.docx"), false);
+        QVERIFY(op.readImageLines(10.1f, 0.5f));
+        // Rows 50 (10.100 m) to 300 (10.600 m); row 300 is not read.
+        QCOMPARE(op.m_nStartPixel, 50);
+        QCOMPARE(op.m_nStopPixel, 300);
+        QCOMPARE(op.m_imageLines.size(), 250);
+        for (int i : {0, 1, 249}) {
+            const ImageRowInfo &row = *op.m_imageLines.at(i);
+            QCOMPARE(row.nPixelCount, quint16(1280));
+            QCOMPARE(row.fDepth, float(10.0 + 0.002 * (50 + i)));
+            QCOMPARE(row.pPixels[shift], quint16(1));
+            QCOMPARE(row.pPixels[(shift + 99) % 1280], quint16(100));
+        }
+        QVERIFY(!op.readImageLines(30.0f, 2.0f)); // beyond the file
+    }
+
+    void depthPieces_data()
+    {
+        QTest::addColumn<QVector<float>>("depths");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QVector<QPoint>>("rows");
+        QTest::addColumn<QVector<int>>("heights");
+        QTest::addColumn<int>("stopPixel");
+        // 1/64 m rows and 1/16 m steps are exact in float: a cut every four rows. Each piece is
+        // 0.0625 m of a 2 m section.
+        QVector<float> even;
+        for (int i = 0; i <= 12; ++i)
+            even << 10.0f + i / 64.0f;
+        QTest::newRow("three whole pieces") << even << 1000 << QVector<QPoint>{{100, 104}, {104, 108}, {108, 112}}
+                                            << QVector<int>{31, 31, 31} << 112; // 31.25 → 31
+        QTest::newRow("halves round up") << even << 1008 << QVector<QPoint>{{100, 104}, {104, 108}, {108, 112}}
+                                         << QVector<int>{32, 32, 32} << 112; // 31.5 → 32
+        QVector<float> tail = even.mid(0, 11); // rows 0..10: a short last piece of two rows
+        QTest::newRow("short last piece")
+            << tail << 1024 << QVector<QPoint>{{100, 104}, {104, 108}, {108, 110}} << QVector<int>{32, 32, 16} << 110;
+        QVector<float> flat = even.mid(0, 9);
+        flat << flat.last() << flat.last(); // rows after the last cut at its depth belong to no piece
+        QTest::newRow("flat end") << flat << 1024 << QVector<QPoint>{{100, 104}, {104, 108}} << QVector<int>{32, 32}
+                                  << 108;
+        QTest::newRow("one row") << QVector<float>{10.0f} << 1000 << QVector<QPoint>{} << QVector<int>{} << 100;
+        QTest::newRow("no advance") << QVector<float>{10.0f, 10.0f, 10.0f} << 1000 << QVector<QPoint>{}
+                                    << QVector<int>{} << 102;
+    }
+
+    void depthPieces()
+    {
+        QFETCH(QVector<float>, depths);
+        QFETCH(int, height);
+        QFETCH(QVector<QPoint>, rows);
+        QFETCH(QVector<int>, heights);
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->lynxHeader.section_step = 0.0625f;
+        op.setShareData(header);
+        op.m_imageLines = rowsAt(depths);
+        op.m_nStartPixel = 100;
+        op.m_nStopPixel = 100 + depths.size() - 1;
+        op.buildDepthPieces(40, 60, 40 + 199, 60 + height - 1);
+        QCOMPARE(op.vecIndex, rows);
+        QCOMPARE(op.m_pieceRects.size(), rows.size());
+        QCOMPARE(op.m_pieceImages.size(), rows.size());
+        if (rows.isEmpty())
+            return;
+        QTEST(op.m_nStopPixel, "stopPixel");
+        QCOMPARE(op.m_nStartPixel, 100);
+        int top = 60;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QRect r = op.m_pieceRects.at(i);
+            QCOMPARE(r.top(), top); // no gaps
+            QCOMPARE(r.left(), 40);
+            QCOMPARE(r.width(), 200);
+            QCOMPARE(r.height(), heights.at(i));
+            top += r.height();
+            if (i > 0)
+                QCOMPARE(rows.at(i).x(), rows.at(i - 1).y()); // shared boundary rows
+            QCOMPARE(op.m_pieceImages.at(i)->height(), rows.at(i).y() - rows.at(i).x() + 1);
+            QCOMPARE(op.m_pieceImages.at(i)->width(), 64);
+            QCOMPARE(op.m_pieceImages.at(i)->format(), QImage::Format_RGB16);
+            QCOMPARE(op.m_pieceDepthRanges.at(i).first, depths.at(rows.at(i).x() - 100));
+            QCOMPARE(op.m_pieceDepthRanges.at(i).second, depths.at(rows.at(i).y() - 100));
+            QCOMPARE(op.m_pieceScales.at(i).first, 200.0f / 64);
+        }
+        QCOMPARE(op.m_fPieceStartDepth, depths.first());
+        QCOMPARE(op.m_fPieceStopDepth, depths.at(rows.last().y() - 100));
+    }
+
+    void depthPiecesNeedAPositiveStep_data()
+    {
+        QTest::addColumn<float>("step");
+        QTest::newRow("zero") << 0.0f;
+        QTest::newRow("negative") << -0.05f;
+        QTest::newRow("NaN") << std::nanf("");
+    }
+
+    void depthPiecesNeedAPositiveStep()
+    {
+        QFETCH(float, step);
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->lynxHeader.section_step = step;
+        op.setShareData(header);
+        op.m_imageLines = rowsAt({10.0f, 10.0f, 10.1f, 10.2f});
+        op.m_nStartPixel = 0;
+        op.buildDepthPieces(0, 0, 99, 99);
+        QVERIFY(op.vecIndex.isEmpty());
+        QCOMPARE(op.imagePointToCell(3, 1), QPoint(-1, -1));
+    }
+
+    void mappings_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QPoint>("cell");
+        // Pieces of rows 100-104, 104-108, 108-112, each 32 pixels high from y = 60, 200 pixels wide from x = 40;
+        // 64 pixels a row: x = 40 + trunc(column × 200 / 64).
+        QTest::newRow("first row") << 0 << 100 << QPoint(40, 60);
+        QTest::newRow("inside the first piece") << 32 << 102 << QPoint(140, 76);
+        QTest::newRow("boundary row maps to the top of the next") << 63 << 104 << QPoint(236, 92);
+        QTest::newRow("last row") << 16 << 112 << QPoint(90, 156);
+        QTest::newRow("row before") << 0 << 99 << QPoint(-1, -1);
+        QTest::newRow("row after") << 0 << 113 << QPoint(-1, -1);
+    }
+
+    void mappings()
+    {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->lynxHeader.section_step = 0.0625f;
+        op.setShareData(header);
+        QVector<float> depths;
+        for (int i = 0; i <= 12; ++i)
+            depths << 10.0f + i / 64.0f;
+        op.m_imageLines = rowsAt(depths);
+        op.m_nStartPixel = 100;
+        op.m_nStopPixel = 112;
+        op.buildDepthPieces(40, 60, 239, 60 + 1023);
+        QTEST(op.imagePointToCell(column, row), "cell");
+        // Depths: the first row at or below the asked depth; azimuth across the width.
+        QCOMPARE(op.depthToCell(10.0, 0), QPoint(40, 60));
+        QCOMPARE(op.depthToCell(10.0 + 5 / 64.0, 180), QPoint(140, 92 + 8));
+        QCOMPARE(op.depthToCell(10.0 + 4.5 / 64.0, 90), QPoint(90, 92 + 8));
+        QCOMPARE(op.depthToCell(9.9, 0), QPoint(-1, -1));
+        QCOMPARE(op.depthToCell(10.3, 0), QPoint(-1, -1));
+    }
+
+    // The cell of 10..12 m at 300 dpi, one cell per page: pixel facts at known places.
+    void cellColumns()
+    {
+        WordOperation op;
+        prepare(op);
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        const QImage cell = op.m_cellImage->convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(cell.size(), op.getCellRect(0, 0).size());
+        const QRect img = op.getImageRect(0, 0);
+        // The image fills its rectangle down to the section's last row.
+        QCOMPARE(cell.pixelColor(img.center()), QColor(0, 255, 0));
+        QCOMPARE(cell.pixelColor(img.left() + 2, img.top() + 2), QColor(0, 255, 0));
+        QCOMPARE(cell.pixelColor(img.right() - 2, img.bottom() - 12), QColor(0, 255, 0));
+        QVERIFY(isWhite(cell.pixelColor(img.right() + 20, img.center().y()))); // lithology column
+        // Cell frame.
+        QVERIFY(isDark(cell.pixelColor(0, cell.height() / 2)));
+        QVERIFY(isDark(cell.pixelColor(cell.width() / 2, 0)));
+
+        // Depth scale: 20 intervals of 10 cm, the depth bar red, white, red … between the ticks; the first
+        // tick at the image's top, the end tick at the section's last row.
+        const int barX = op.m_rockElevation + op.m_elevation / 2;
+        QCOMPARE(redRuns(cell, barX, img.top() - 2, img.bottom() + 2), 10);
+        const double interval = img.height() / 20.0;
+        QVERIFY(isRed(cell.pixelColor(barX, int(img.top() + interval / 2))));
+        QVERIFY(isWhite(cell.pixelColor(barX, int(img.top() + interval * 1.5))));
+        QVERIFY(isRed(cell.pixelColor(barX, int(img.top() + interval * 2.5))));
+        QVERIFY(isDark(cell.pixelColor(img.left() - 10, img.top())));
+        QVERIFY(!isDark(cell.pixelColor(img.left() - 10, img.top() + 3)));
+        const double L = (op.m_fPieceStopDepth - op.m_fPieceStartDepth) * img.height() / 2.0;
+        QVERIFY(darkNear(cell, img.left() - 10, int(img.top() + L)) ||
+                darkNear(cell, img.left() - 10, int(img.top() + L) + 1));
+        // Azimuth ruler: long ticks at N E S W N, short ones between, just above the image.
+        for (int i = 0; i <= 20; ++i) {
+            const double x = img.left() + double(i) * img.width() / 20;
+            QVERIFY2(darkNear(cell, x, img.top() - 5), qPrintable(QString::number(i)));
+            QCOMPARE(darkNear(cell, x, img.top() - 15), i % 5 == 0);
+        }
+        // Caption band: a line across the cell at its lower edge.
+        const int bandBottom = img.top() - op.m_rockPositionH;
+        QVERIFY(isDark(cell.pixelColor(img.center().x(), bandBottom)) ||
+                isDark(cell.pixelColor(img.center().x(), bandBottom + 1)));
+    }
+
+    void tickStep_data()
+    {
+        QTest::addColumn<double>("section");
+        QTest::addColumn<int>("intervals");
+        QTest::newRow("2 m: 10 cm") << 2.0 << 20;
+        QTest::newRow("3 m: 20 cm") << 3.0 << 15;
+        QTest::newRow("1.5 m: 10 cm") << 1.5 << 15;
+        QTest::newRow("4.5 m: 30 cm") << 4.5 << 15;
+    }
+
+    void tickStep()
+    {
+        QFETCH(double, section);
+        QFETCH(int, intervals);
+        SystemConfig::setRecSectionLen(section);
+        WordOperation op;
+        prepare(op);
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, float(section)));
+        const QImage cell = op.m_cellImage->convertToFormat(QImage::Format_RGB888);
+        const QRect img = op.getImageRect(0, 0);
+        // Red and white alternate over the intervals, starting with red.
+        QCOMPARE(redRuns(cell, op.m_rockElevation + op.m_elevation / 2, img.top() - 2, img.bottom() + 2),
+                 (intervals + 1) / 2);
+    }
+
+    void noDepthScale()
+    {
+        SystemConfig::setBlRecDepth(false);
+        WordOperation op;
+        prepare(op);
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        const QImage cell = op.m_cellImage->convertToFormat(QImage::Format_RGB888);
+        const QRect img = op.getImageRect(0, 0);
+        QVERIFY(darkRuns(cell, img.left() - 10, img.top() - 2, img.bottom() - 4).isEmpty()); // the frame lies below
+        const int barX = op.m_rockElevation + op.m_elevation / 2;
+        for (int y = img.top(); y < img.bottom(); y += 7)
+            QVERIFY(!isRed(cell.pixelColor(barX, y)));
+        QVERIFY(!isDark(cell.pixelColor(img.left() + img.width() / 4, img.top() - 5))); // no ruler
+    }
+
+    void modeOne()
+    {
+        SystemConfig::setRecImageOutputMode(1);
+        WordOperation op;
+        // The page of mode 1 is sized for one section: D·π·H/section + depth column wide.
+        prepare(op, 76, QSize(400 + 200, 3508));
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        const QImage cell = op.m_cellImage->convertToFormat(QImage::Format_RGB888);
+        const QRect img = op.getImageRect(0, 0);
+        QCOMPARE(img.left(), op.m_depthCoorW);
+        QVERIFY(!isDark(cell.pixelColor(0, cell.height() / 2))); // no frame
+        // Ticks reach 15 pixels further left: 35 pixels at 300 dpi.
+        QVERIFY(isDark(cell.pixelColor(img.left() - 30, img.top())));
+        QVERIFY(!isDark(cell.pixelColor(img.left() - 40, img.top())));
+        QCOMPARE(redRuns(cell, op.m_depthCoorW / 2, 0, cell.height() - 1), 0); // no depth bar
+        QCOMPARE(cell.pixelColor(img.center()), QColor(0, 255, 0));
+    }
+
+    // The end of the report range gets a two-decimal label; a too-close end replaces the previous label.
+    void endLabel_data()
+    {
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<float>("length");
+        QTest::addColumn<QString>("message");
+        // The section's last row read is 2 mm above its end: 10..12 m ends at 11.998 m.
+        QTest::newRow("end of the range: two decimals") << 11.999 << 2.0f << "显示最后一个刻度 ... 12.00\n";
+        QTest::newRow("elsewhere: one decimal") << 14.0 << 2.0f << "显示最后一个刻度 ... 12.0\n";
+        QTest::newRow("too close to 11.9 m") << 14.0 << 1.905f << "最后一个刻度太近，不显示!";
+    }
+
+    void endLabel()
+    {
+        QFETCH(double, stop);
+        QFETCH(float, length);
+        QFETCH(QString, message);
+        SystemConfig::setRecStopDepth(stop);
+        WordOperation op;
+        prepare(op);
+        LogCapture log;
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, length));
+        QVERIFY2(log.contains(message), qPrintable(log.messages().filter("刻度").join(" | ")));
+    }
+
+    void shortSectionFillsTheUpperPart()
+    {
+        SystemConfig::setRecImageRows(2);
+        WordOperation op;
+        prepare(op);
+        QCOMPARE(op.layoutRows(), 2);
+        QImage page(2480, 3508, QImage::Format_RGB888);
+        QPainter painter(&page);
+        LogCapture log;
+        // 10..12 m and a half section 12..13 m, then the page stops at the stop depth.
+        op.printImagePage(&painter, 10.0, 13.0, 0, 2, 1);
+        painter.end();
+        const QRect c1 = op.getCellRect(1, 0);
+        const QRect i1 = op.getImageRect(1, 0).translated(c1.topLeft());
+        QCOMPARE(page.pixelColor(i1.left() + 10, i1.top() + i1.height() / 4), QColor(0, 255, 0));
+        QVERIFY(isWhite(page.pixelColor(i1.left() + 10, i1.top() + i1.height() * 3 / 4)));
+        const QRect i0 = op.getImageRect(0, 0).translated(op.getCellRect(0, 0).topLeft());
+        QCOMPARE(page.pixelColor(i0.left() + 10, i0.top() + i0.height() * 3 / 4), QColor(0, 255, 0));
+        QVERIFY(!log.contains(QStringLiteral("超过允许的停止深度，退出！")));
+
+        // A stop depth inside the first cell leaves the second cell empty.
+        page.fill(Qt::black);
+        painter.begin(&page);
+        log.clear();
+        op.printImagePage(&painter, 10.0, 11.0, 0, 2, 1);
+        painter.end();
+        QVERIFY(log.contains(QStringLiteral("超过允许的停止深度，退出！")));
+        QVERIFY(isWhite(page.pixelColor(i1.center())));
+        QCOMPARE(page.pixelColor(i0.left() + 10, i0.top() + i0.height() / 4), QColor(0, 255, 0));
+        // Page 1 of the same range starts past the stop depth: a white page.
+        page.fill(Qt::black);
+        painter.begin(&page);
+        op.printImagePage(&painter, 10.0, 13.0, 1, 2, 1);
+        painter.end();
+        QVERIFY(isWhite(page.pixelColor(i0.center())));
+    }
+
+    // Sections that cannot be drawn are refused like an empty one: false and the log line, no crash.
+    void refusedSections_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no rows in range") << "beyond";
+        QTest::newRow("a single row") << "single";
+        QTest::newRow("two rows") << "two";
+        QTest::newRow("display step zero") << "step0";
+        QTest::newRow("display step negative") << "stepneg";
+        QTest::newRow("row width below 7 words") << "narrow";
+        QTest::newRow("fewer depths than rows") << "gaps";
+        QTest::newRow("file shorter than the database") << "short";
+        QTest::newRow("no database") << "nodb";
+        QTest::newRow("data file missing") << "missing";
+    }
+
+    void refusedSections()
+    {
+        QFETCH(QString, kind);
+        float start = 10.0f, length = 2.0f;
+        float step = 0.05f;
+        if (kind == "beyond")
+            start = 40.0f;
+        if (kind == "single")
+            start = 10.001f, length = 0.002f; // only row 1 (10.002 m)
+        if (kind == "two")
+            start = 10.001f, length = 0.004f; // rows 1 and 2: one read
+        if (kind == "step0")
+            step = 0.0f;
+        if (kind == "stepneg")
+            step = -0.05f;
+        if (kind == "short") {
+            // The database names 2,500 rows; the file holds 400.
+            delete m_db;
+            m_db = new DataBaseOperation;
+            QFile::remove(m_env.path("p.db"));
+            m_qsi = m_env.path("short.qsi");
+            QVERIFY(ReportTestEnv::writeSurvey(
+                m_qsi, *m_db, m_env.path("p.db"), kWidth, 400, kEncoderStep, kStartCm, [](int, int) { return kGreen; },
+                kRows));
+        }
+        if (kind == "narrow") {
+            QByteArray bytes = ProbeFileWriter::readBytes(m_qsi);
+            const qint32 width = 6;
+            std::memcpy(bytes.data() + 84, &width, 4);
+            QVERIFY(ProbeFileWriter::writeBytes(m_qsi, bytes));
+        }
+        if (kind == "gaps") {
+            // Rows 100..199 are missing from the pixel table.
+            QVERIFY(m_db->getSqlQuery()->exec(
+                QStringLiteral("DELETE FROM \"%1\" WHERE pixel_depth >= 100 AND pixel_depth < 200")
+                    .arg(m_db->getTableName(DataBaseOperation::TablePixel))));
+        }
+        WordOperation op;
+        prepare(op);
+        op.getShareData()->lynxHeader.section_step = step;
+        if (kind == "nodb")
+            op.setDataBaseOperation(nullptr);
+        if (kind == "missing")
+            op.setExportFileName(m_env.path("nothing.qsi"), m_env.path("out/r.docx"), false);
+        LogCapture log;
+        QVERIFY(!op.buildCellImage(0, 0, start, length));
+        QVERIFY(log.contains(QStringLiteral("文件中读取数据错误，返回!")));
+    }
+
+    void noLayoutNoCell()
+    {
+        WordOperation op;
+        prepare(op, 0);
+        LogCapture log;
+        QVERIFY(!op.buildCellImage(0, 0, 10.0f, 2.0f));
+        QVERIFY(log.contains(QStringLiteral("单元格大小错误，返回!")));
+        QImage page(200, 300, QImage::Format_RGB888);
+        page.fill(Qt::black);
+        QPainter painter(&page);
+        op.printImagePage(&painter, 10.0, 12.0, 0, 1, 1);
+        painter.end();
+        QVERIFY(isWhite(page.pixelColor(100, 150)));
+    }
+
+    // Only the images an export of this base name writes are removed from the "PNG" folder.
+    void prepareImageDir()
+    {
+        WordOperation op;
+        const QString folder = m_env.path("exports/a b/PNG");
+        op.setExportFileName(m_qsi, m_env.path("exports/a b/ZK.1.docx"), true);
+        op.m_strListImageFile << "old";
+        op.prepareImageDir();
+        QVERIFY(QDir(folder).exists());
+        QCOMPARE(op.m_strImageDir, folder);
+        QVERIFY(op.m_strListImageFile.isEmpty());
+
+        const QStringList ours{"ZK_1_10_00.png", "ZK_4_rock_desc.png", "ZK_0_rock_desc.png", "ZK_12_3_00_3D.png"};
+        const QStringList theirs{"notes.txt",          "ZK_x.png", "ZK1_1_2.png", "other_1_2.png",
+                                 "ZK_1_10_00.png.bak", "ZK_1.jpg", "zk_1_2.png"};
+        for (const QString &name : ours + theirs)
+            QVERIFY(ProbeFileWriter::writeBytes(folder + "/" + name, "x"));
+        QVERIFY(QDir().mkpath(folder + "/ZK_1_sub.png"));
+        op.prepareImageDir();
+        for (const QString &name : ours)
+            QVERIFY2(!QFile::exists(folder + "/" + name), qPrintable(name));
+        for (const QString &name : theirs)
+            QVERIFY2(QFile::exists(folder + "/" + name), qPrintable(name));
+        QVERIFY(QDir(folder + "/ZK_1_sub.png").exists());
+    }
+};
+
+QTEST_MAIN(TestWordOperationCells)
+#include "tst_wordoperationcells.moc"

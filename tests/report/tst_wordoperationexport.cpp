@@ -1,0 +1,321 @@
+// Page image export on a worker thread: file names, order, sizes and pixel format of the PNG files, the progress
+// values, the remainder page, gamma and cylinder pages, empty and reversed ranges, and the settings afterwards.
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <cmath>
+
+#include "datafiles/miscutils.h"
+#include "report/wordoperation.h"
+#include "reporttestenv.h"
+
+namespace
+{
+
+constexpr int kWidth = 1286;
+constexpr int kEncoderStep = 4; // 2 mm a row
+constexpr int kRows = 3000;     // 10 .. 16 m
+
+// Width, height, bit depth and colour type from a PNG's header chunk.
+struct PngHeader {
+    int width = 0, height = 0, depth = 0, colourType = -1;
+};
+
+PngHeader pngHeader(const QString &path)
+{
+    QFile f(path);
+    PngHeader h;
+    if (!f.open(QIODevice::ReadOnly))
+        return h;
+    const QByteArray b = f.read(26);
+    if (b.size() < 26)
+        return h;
+    auto be32 = [&](int at) {
+        return (uchar(b[at]) << 24) | (uchar(b[at + 1]) << 16) | (uchar(b[at + 2]) << 8) | uchar(b[at + 3]);
+    };
+    h.width = be32(16);
+    h.height = be32(20);
+    h.depth = uchar(b[24]);
+    h.colourType = uchar(b[25]);
+    return h;
+}
+
+} // namespace
+
+class TestWordOperationExport : public QObject
+{
+    Q_OBJECT
+private:
+    ReportTestEnv m_env;
+    DataBaseOperation *m_db = nullptr;
+    QString m_qsi;
+
+    void prepare(WordOperation &op, int diameter = 76, bool gamma = true)
+    {
+        auto header = ReportTestEnv::header(diameter);
+        header->lynxHeader.section_step = 0.05f;
+        header->headerExt.nGrScaleStep = 1;
+        header->headerExt.nTempScaleStep = 1;
+        op.setShareData(header);
+        op.setDataBaseOperation(m_db);
+        op.setExportFileName(m_qsi, m_env.path("out/ZK1.docx"), false);
+        if (gamma) {
+            QList<QSharedPointer<GrDataInfo>> samples;
+            for (int k = 0; k < 50; ++k) {
+                auto s = QSharedPointer<GrDataInfo>::create();
+                s->depth = 10 + k * 0.1;
+                s->gr_data = 40 + k;
+                s->temp_data = 20;
+                samples << s;
+            }
+            op.setGrData(samples);
+        }
+    }
+
+    // Runs the slot on a worker thread as the front end posts it; the progress values in order.
+    QList<int> runOnWorker(WordOperation &op, const char *slot)
+    {
+        QThread thread;
+        op.moveToThread(&thread);
+        QSignalSpy spy(&op, &WordOperation::progressPrompt);
+        thread.start();
+        QMetaObject::invokeMethod(&op, slot, Qt::QueuedConnection);
+        QList<int> values;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 240000) {
+            if (!spy.isEmpty()) {
+                const int v = spy.takeFirst().first().toInt();
+                values << v;
+                if (v == 0 || v == 1)
+                    break;
+            } else {
+                spy.wait(200);
+            }
+        }
+        QMetaObject::invokeMethod(
+            &op, [&op]() { op.moveToThread(QCoreApplication::instance()->thread()); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+        return values;
+    }
+
+    QStringList pngFiles() const
+    {
+        QDir dir(m_env.path("out/PNG"));
+        return dir.entryList({"*.png"}, QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MiscUtils::initRockTypeList();
+        QVERIFY(m_env.reset());
+        m_db = new DataBaseOperation;
+        m_qsi = m_env.path("ZK1.qsi");
+        QVERIFY(ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("p.db"), kWidth, kRows, kEncoderStep, 1000,
+                                           [](int c, int r) { return ReportTestEnv::rockPixel(c, r, 1280); }));
+    }
+    void cleanupTestCase() { delete m_db; }
+    void init()
+    {
+        QVERIFY(m_env.reset());
+        QDir(m_env.path("out/PNG")).removeRecursively();
+    }
+
+    void fileNames()
+    {
+        QCOMPARE(WordOperation::pageImageFileName(12.5, "/d", "ZK1", 2), QStringLiteral("/d/ZK1_2_12_50.png"));
+        QCOMPARE(WordOperation::pageImageFileName(-3, "/d", "ZK1", 1), QStringLiteral("/d/ZK1_1_-3_00.png"));
+        QCOMPARE(WordOperation::rockDescImageFileName("/d", "ZK1", 4), QStringLiteral("/d/ZK1_4_rock_desc.png"));
+        QCOMPARE(WordOperation::grTempImageFileName("/d", "ZK1", 3), QStringLiteral("/d/ZK1_3_gr_temp_desc.png"));
+        QCOMPARE(WordOperation::fisherImageFileName("/d", "ZK1", 5), QStringLiteral("/d/ZK1_5_fisher.png"));
+    }
+
+    // Values sent before the end of a run are at least 2: 0 and 1 are the front end's failure and success.
+    void pageProgress_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("ceiling");
+        QTest::newRow("30 pages of a Word report with cylinders") << 30 << 45;
+        QTest::newRow("91 pages") << 91 << 45;
+        QTest::newRow("200 pages") << 200 << 65;
+        QTest::newRow("3 pages") << 3 << 90;
+    }
+
+    void pageProgress()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, ceiling);
+        const double step = double(ceiling) / pages;
+        int previous = 0;
+        for (int k = 1; k <= pages; ++k) {
+            const int v = WordOperation::pageProgress(k, step, ceiling);
+            QVERIFY2(v >= 2 && v <= ceiling, qPrintable(QString::number(k)));
+            QVERIFY(v >= previous);
+            previous = v;
+        }
+        QCOMPARE(previous, ceiling);
+    }
+
+    void wholeRunOnAWorkerThread()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(16.0);
+        SystemConfig::setBlRecCylinder3D(true);
+        WordOperation op;
+        prepare(op);
+        const QList<int> progress = runOnWorker(op, "createImageDoWorker");
+        // Three pages (70 / 3 each), the cylinder pages between 70 and 90, then 100 and 1.
+        QCOMPARE(progress, (QList<int>{23, 47, 70, 77, 83, 90, 90, 100, 1}));
+        const QString dir = m_env.path("out/PNG");
+        const QStringList expected{dir + "/ZK1_1_10_00.png",    dir + "/ZK1_2_12_00.png",
+                                   dir + "/ZK1_3_14_00.png",    dir + "/ZK1_4_gr_temp_desc.png",
+                                   dir + "/ZK1_1_10_00_3D.png", dir + "/ZK1_2_12_00_3D.png",
+                                   dir + "/ZK1_3_14_00_3D.png"};
+        QCOMPARE(op.m_strListImageFile, expected);
+        for (const QString &name : expected) {
+            const PngHeader h = pngHeader(name);
+            QCOMPARE(h.width, 2480);
+            QCOMPARE(h.height, 3508);
+            QCOMPARE(h.depth, 8);
+            QCOMPARE(h.colourType, 2); // RGB, 8 bits a channel
+        }
+        // The page holds the title band and the cell.
+        const QImage first(expected.first());
+        QVERIFY(first.pixelColor(1240, 30) != QColor(Qt::white) || first.pixelColor(24, 200) != QColor(Qt::white));
+        QCOMPARE(SystemConfig::getRecImageRows(), 1);
+        QCOMPARE(SystemConfig::getRecImageCols(), 1);
+    }
+
+    // Seven sections, 2 rows × 3 columns: one full page, a remainder page of one cell, then the analysis pages.
+    void remainderPage()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(15.6);
+        SystemConfig::setRecSectionLen(0.8);
+        SystemConfig::setRecImageRows(2);
+        SystemConfig::setRecImageCols(3);
+        SystemConfig::setBlRecCylinder3D(false);
+        WordOperation op;
+        prepare(op, 40); // three columns of 0.8 m fit a 40 mm hole
+        QSignalSpy spy(&op, &WordOperation::progressPrompt);
+        QVERIFY(op.exportToImage(false));
+        QList<int> progress;
+        for (const auto &a : spy)
+            progress << a.first().toInt();
+        QCOMPARE(progress, (QList<int>{45, 90, 100, 1})); // 90 / 2 to the nearest integer, then P
+        const QString dir = m_env.path("out/PNG");
+        QCOMPARE(op.m_strListImageFile,
+                 (QStringList{dir + "/ZK1_1_10_00.png", dir + "/ZK1_2_14_80.png", dir + "/ZK1_3_gr_temp_desc.png"}));
+        // The user's grid comes back.
+        QCOMPARE(SystemConfig::getRecImageRows(), 2);
+        QCOMPARE(SystemConfig::getRecImageCols(), 3);
+    }
+
+    void onlyARemainderPage()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        SystemConfig::setRecImageCols(2);
+        SystemConfig::setBlRecCylinder3D(false);
+        WordOperation op;
+        prepare(op, 76, false);
+        QSignalSpy spy(&op, &WordOperation::progressPrompt);
+        QVERIFY(op.exportToImage(true));
+        QList<int> progress;
+        for (const auto &a : spy)
+            progress << a.first().toInt();
+        QCOMPARE(progress, (QList<int>{65, 70})); // the Word report goes on from 70 itself
+        QCOMPARE(op.m_strListImageFile.size(), 1);
+        QCOMPARE(SystemConfig::getRecImageCols(), 2);
+    }
+
+    void emptyAndReversedRanges_data()
+    {
+        QTest::addColumn<double>("stop");
+        QTest::newRow("stop equals start") << 12.0;
+        QTest::newRow("stop above start") << 11.0;
+    }
+
+    void emptyAndReversedRanges()
+    {
+        QFETCH(double, stop);
+        SystemConfig::setRecStartDepth(12.0);
+        SystemConfig::setRecStopDepth(stop);
+        WordOperation op;
+        prepare(op);
+        QSignalSpy spy(&op, &WordOperation::progressPrompt);
+        QVERIFY(op.exportToImage(false));
+        // No page image; the analysis images are still written, numbered from 1.
+        QCOMPARE(op.m_strListImageFile, QStringList{m_env.path("out/PNG/ZK1_1_gr_temp_desc.png")});
+        QCOMPARE(spy.last().first().toInt(), 1);
+    }
+
+    void modeOneCrop()
+    {
+        SystemConfig::setRecImageOutputMode(1);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        SystemConfig::setBlRecCylinder3D(false);
+        WordOperation op;
+        prepare(op, 76, false);
+        QVERIFY(op.exportToImage(false));
+        QCOMPARE(op.m_strListImageFile.size(), 1);
+        const PngHeader h = pngHeader(op.m_strListImageFile.first());
+        // Sized for one section at its true aspect, the header band kept (top edge 0), the depth column cropped.
+        const int fullW = qRound(3508 * float(76 * 3.14159265358979323846) / float(1000 * 2.0)) + op.m_depthCoorW;
+        QCOMPARE(h.height, 3508 + op.m_rockPositionH);
+        QVERIFY(h.width < fullW && h.width > fullW - op.m_depthCoorW);
+    }
+
+    void noLayoutSendsZero()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        WordOperation op;
+        prepare(op, 0);
+        QSignalSpy spy(&op, &WordOperation::progressPrompt);
+        QVERIFY(!op.exportToImage(false));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().toInt(), 0);
+    }
+
+    void failingCellStops()
+    {
+        SystemConfig::setRecStartDepth(14.0);
+        SystemConfig::setRecStopDepth(20.0); // the file ends at 16 m
+        SystemConfig::setRecImageCols(2);
+        WordOperation op;
+        prepare(op);
+        QSignalSpy spy(&op, &WordOperation::progressPrompt);
+        QVERIFY(!op.exportToImage(false));
+        QCOMPARE(spy.last().first().toInt(), 0);
+        QCOMPARE(SystemConfig::getRecImageCols(), 2);
+    }
+
+    // Without the fracture diagrams the gap image cannot be drawn: 20, then 0, nothing listed.
+    void gapImage()
+    {
+        WordOperation op;
+        prepare(op);
+        op.m_strListImageFile << "kept";
+        QSignalSpy spy(&op, &WordOperation::progressPrompt);
+        const bool drawn = op.createGapImage();
+        QCOMPARE(spy.first().first().toInt(), 20);
+        QVERIFY(op.m_strListImageFile.isEmpty());
+        if (WordOperation::hasStatisticsPages()) {
+            QVERIFY(drawn);
+            QVERIFY(QFile::exists(m_env.path("out/PNG/ZK1_0_rock_desc.png")));
+        } else {
+            QVERIFY(!drawn);
+            QCOMPARE(spy.last().first().toInt(), 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestWordOperationExport)
+#include "tst_wordoperationexport.moc"
