@@ -89,35 +89,41 @@ void SplitOrigWidget::convert(const VideoYuvInfo &frame)
     cv::cvtColor(m_merged, m_bgr, cv::COLOR_YCrCb2BGR);
     std::vector<cv::Mat> c;
     cv::split(m_bgr, c);
-    m_zero = cv::Mat::zeros(h, w, CV_8UC1);
 
-    auto grey = [&](const cv::Mat &m) {
-        QImage img(w, h, QImage::Format_Grayscale8);
+    // The images are reused from frame to frame while the size stays; rows are copied one by one since
+    // QImage rows are padded to 4 bytes.
+    auto reuse = [&](QImage &img, QImage::Format format) {
+        if (img.width() != w || img.height() != h || img.format() != format)
+            img = QImage(w, h, format);
+    };
+    auto grey = [&](QImage &img, const cv::Mat &m) {
+        reuse(img, QImage::Format_Grayscale8);
         for (int r = 0; r < h; ++r)
             std::memcpy(img.scanLine(r), m.ptr(r), size_t(w));
-        return img;
     };
-    // QImage rows are padded to 4 bytes: copy row by row.
-    auto colour = [&](const cv::Mat &m3) {
-        QImage img(w, h, QImage::Format_RGB888);
+    auto colour = [&](QImage &img, const cv::Mat &m3) {
+        reuse(img, QImage::Format_RGB888);
         for (int r = 0; r < h; ++r)
             std::memcpy(img.scanLine(r), m3.ptr(r), size_t(w) * 3);
-        return img;
     };
-    auto alone = [&](int channel) {
-        std::vector<cv::Mat> parts = {m_zero, m_zero, m_zero};
-        parts[size_t(channel)] = c[size_t(channel)];
-        cv::Mat m3;
-        cv::merge(parts, m3);
-        return colour(m3);
+    // One channel alone in its own byte position, the other two zero.
+    auto alone = [&](QImage &img, int channel) {
+        reuse(img, QImage::Format_RGB888);
+        for (int r = 0; r < h; ++r) {
+            uchar *out = img.scanLine(r);
+            const uchar *in = c[size_t(channel)].ptr(r);
+            std::memset(out, 0, size_t(w) * 3);
+            for (int x = 0; x < w; ++x)
+                out[3 * x + channel] = in[x];
+        }
     };
-    m_y = grey(y);
-    m_u = grey(m_uBig);
-    m_v = grey(m_vBig);
-    m_r = alone(0);
-    m_g = alone(1);
-    m_b = alone(2);
-    m_full = colour(m_bgr);
+    grey(m_y, y);
+    grey(m_u, m_uBig);
+    grey(m_v, m_vBig);
+    alone(m_r, 0);
+    alone(m_g, 1);
+    alone(m_b, 2);
+    colour(m_full, m_bgr);
 }
 
 void SplitOrigWidget::setMode(int mode)

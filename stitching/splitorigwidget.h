@@ -57,5 +57,5 @@ private:
     int m_nCenterY = 256;
     QSharedPointer<VideoYuvInfo> m_pending;
     // Working images kept from frame to frame.
-    cv::Mat m_uBig, m_vBig, m_merged, m_bgr, m_zero;
+    cv::Mat m_uBig, m_vBig, m_merged, m_bgr;
 };
