@@ -7,6 +7,7 @@
 
 #include "app/systemconfig.h"
 #include "datafiles/lynxheader.h"
+#include "datafiles/miscutils.h"
 
 void WordOperation::createNewWordDoWorker()
 {
@@ -316,17 +317,150 @@ bool WordOperation::fillGapResultTable(int)
     return true;
 }
 
-// Appendix tables 2 to 4 follow table 1 in the report; they are built by their own builders.
+// --- appendix tables 2 and 3: the fractures by dip-direction quadrant and by dip class ---
+
+QVector<QVector3D> WordOperation::fractureTriples() const
+{
+    QList<QSharedPointer<RockDescInfo>> fractures;
+    for (const auto &mark : qAsConst(m_rockDescInfoList))
+        if (mark->desc_type == 2)
+            fractures << mark;
+    QVector<QVector3D> triples;
+    MiscUtils::getRockDescAngleLengthList(fractures, triples);
+    return triples;
+}
+
+QVector<QVector<QVector3D>> WordOperation::groupByQuadrant(const QVector<QVector3D> &triples, bool acute)
+{
+    QVector<QVector<QVector3D>> groups(4);
+    for (QVector3D t : triples) {
+        const float x = t.x();
+        int q = 3; // NW: 270 and above, negative values and NaN
+        if (x >= 0 && x < 90)
+            q = 0;
+        else if (x >= 90 && x < 180)
+            q = 1;
+        else if (x >= 180 && x < 270)
+            q = 2;
+        if (acute) {
+            // The angle inside the quadrant, from the north-south line.
+            static const float sign[] = {1, -1, 1, -1};
+            static const float offset[] = {0, 180, -180, 360};
+            t.setX(offset[q] + sign[q] * x);
+        }
+        groups[q].append(t);
+    }
+    return groups;
+}
+
+QVector<QVector<QVector3D>> WordOperation::groupByDipClass(const QVector<QVector3D> &triples)
+{
+    QVector<QVector<QVector3D>> groups(3);
+    for (const QVector3D &t : triples) {
+        const float y = t.y();
+        int c = 2; // steep: 60 and above, negative values and NaN
+        if (y >= 0 && y < 30)
+            c = 0;
+        else if (y >= 30 && y < 60)
+            c = 1;
+        groups[c].append(t);
+    }
+    return groups;
+}
+
+WordOperation::GroupStats WordOperation::groupStats(const QVector<QVector3D> &group)
+{
+    GroupStats s;
+    s.count = group.size();
+    for (const QVector3D &t : group) {
+        const double x = t.x(), y = t.y(), z = t.z();
+        if (s.minX > x)
+            s.minX = x;
+        if (x > s.maxX)
+            s.maxX = x;
+        if (s.minY > y)
+            s.minY = y;
+        if (y > s.maxY)
+            s.maxY = y;
+        if (z != -100) {
+            if (s.minZ > z)
+                s.minZ = z;
+            if (z > s.maxZ)
+                s.maxZ = z;
+        }
+    }
+    if (group.isEmpty())
+        s.minX = s.maxX = s.minY = s.maxY = -100;
+    return s;
+}
+
+QStringList WordOperation::groupStatTexts(const GroupStats &s)
+{
+    auto angle = [](double v) { return v == -100 ? tr("无") : QString::number(v, 'f', 2); };
+    return {angle(s.minX),
+            angle(s.maxX),
+            angle(s.minY),
+            angle(s.maxY),
+            s.minZ == 10000 ? tr("无") : QString::number(s.minZ, 'f', 1),
+            s.maxZ == -10000 ? tr("无") : QString::number(s.maxZ, 'f', 1)};
+}
+
+bool WordOperation::fillGroupStatTable(const QString &secondHeader, const QStringList &groupNames,
+                                       const QVector<QVector<QVector3D>> &groups)
+{
+    const int rows = groupNames.size() + 1;
+    QVector<double> ninths(9, 10.0 / 9);
+    if (setupAppendixTable(rows, 9, ninths, m_nWordLeftMargin, m_nWordRightMargin) < 1)
+        return false;
+    setCellText(m_nTableIndex, 1, 1, tr("孔号"));
+    mergeHoleColumn(rows);
+    setCellText(m_nTableIndex, 1, 2, secondHeader);
+    for (int g = 0; g < groupNames.size(); ++g)
+        setCellText(m_nTableIndex, g + 2, 2, groupNames.at(g));
+    setCellText(m_nTableIndex, 1, 3, tr("裂隙条数"));
+    for (int g = 0; g < groups.size(); ++g)
+        setCellText(m_nTableIndex, g + 2, 3, QString::number(groups.at(g).size()));
+    const QStringList headers{tr("倾向最小(°)"), tr("倾向最大(°)"),  tr("倾角最小(°)"),
+                              tr("倾角最大(°)"), tr("缝宽最小(mm)"), tr("缝宽最大(mm)")};
+    for (int c = 0; c < headers.size(); ++c)
+        setCellText(m_nTableIndex, 1, c + 4, headers.at(c));
+    for (int g = 0; g < groups.size(); ++g) {
+        const QStringList texts = groupStatTexts(groupStats(groups.at(g)));
+        for (int c = 0; c < texts.size(); ++c)
+            setCellText(m_nTableIndex, g + 2, c + 4, texts.at(c));
+    }
+    return true;
+}
+
 bool WordOperation::buildGapDipDirStatTable()
 {
-    return false;
+    return appendixTitleBlock(tr("附表2 裂隙优势倾向统计表"), false, [this]() { return fillGapDipDirStatTable(1); });
+}
+
+bool WordOperation::fillGapDipDirStatTable(int)
+{
+    const bool acute = SystemConfig::getCZAngleDescFormat() == 1;
+    const auto groups = groupByQuadrant(fractureTriples(), acute);
+    const QString header = SystemConfig::getCZAngleDescFormat() == 1 ? tr("象限（锐角）") : tr("象限（全角）");
+    return fillGroupStatTable(
+        header, {QStringLiteral("NE"), QStringLiteral("SE"), QStringLiteral("SW"), QStringLiteral("NW")}, groups);
 }
 
 bool WordOperation::buildGapDipStatTable()
 {
-    return false;
+    return appendixTitleBlock(tr("附表3 裂隙优势倾角统计表"), false, [this]() { return fillGapDipStatTable(1); });
 }
 
+bool WordOperation::fillGapDipStatTable(int)
+{
+    // The width comes from the Word margins as in tables 1 and 2: the report page margins would make the table
+    // 206 mm wide on A4 and cut its last column off beyond the sheet.
+    return fillGroupStatTable(tr("倾角类型"),
+                              {tr("缓倾角\n(0 ~ 30)"), tr("中等倾角\n(30 ~ 60)"), tr("陡倾角\n(60 ~ 90)")},
+                              groupByDipClass(fractureTriples()));
+}
+
+// Appendix table 4 lists the sectors of the dip-direction rose; it is built when the rose's binning is available.
 bool WordOperation::buildRoseStatTable()
 {
     return false;

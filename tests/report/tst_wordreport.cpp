@@ -80,8 +80,10 @@ private:
         op.setShareData(header);
         op.setDataBaseOperation(m_db);
         op.setExportFileName(m_qsi, output, true);
-        op.setRockDescList({mark(10.4, 10.66, 1239.34, "裂隙\nDR:135°∠42°"), mark(11.6, 11.6, 1238.4, "层面", 5),
-                            mark(12.5, 12.84, 1237.16, "溶孔", 4)});
+        auto fracture = mark(10.4, 10.66, 1239.34, "裂隙\nDR:135°∠42°\nL=3.5mm");
+        fracture->h_angle = 135;
+        fracture->p_angle = 42;
+        op.setRockDescList({fracture, mark(11.6, 11.6, 1238.4, "层面", 5), mark(12.5, 12.84, 1237.16, "溶孔", 4)});
     }
 
     QList<int> runOnWorker(WordOperation &op)
@@ -209,8 +211,9 @@ private slots:
         QString order;
         for (const QJsonValue &b : blocks)
             order += b.toObject()["type"].toString();
-        // title, parameter table, then a break before each picture table, then table 1 after a page break.
-        QCOMPARE(order, QStringLiteral("ptptptptpptp"));
+        // title, parameter table, then a break before each picture table, table 1 after a page break, tables 2
+        // and 3 after line breaks.
+        QCOMPARE(order, QStringLiteral("ptptptptpptptptp"));
         QCOMPARE(blocks[0].toObject()["text"].toString(), QStringLiteral("检测报告"));
         const QJsonArray header = blocks[1].toObject()["rows"].toArray();
         QCOMPARE(header.size(), 2);
@@ -239,7 +242,23 @@ private slots:
         QCOMPARE(rows[1].toArray()[1].toObject()["text"].toString(), QStringLiteral("10.400 ～ 10.660"));
         QCOMPARE(rows[2].toArray()[1].toObject()["text"].toString(), QStringLiteral("11.600 ～ 11.600"));
         QCOMPARE(rows[1].toArray()[2].toObject()["text"].toString(), QStringLiteral("1239.340"));
-        QCOMPARE(rows[1].toArray()[3].toObject()["text"].toString(), QStringLiteral("裂隙DR:135°∠42°"));
+        QCOMPARE(rows[1].toArray()[3].toObject()["text"].toString(), QStringLiteral("裂隙DR:135°∠42°L=3.5mm"));
+        // Table 2: the fracture in SE with its aperture; table 3: in the moderate class.
+        QVERIFY(blocks[11].toObject()["text"].toString().contains(QStringLiteral("附表2 裂隙优势倾向统计表")));
+        QCOMPARE(blocks[11].toObject()["lineBreaks"].toInt(), 1);
+        const QJsonArray table2 = blocks[12].toObject()["rows"].toArray();
+        QCOMPARE(table2.size(), 5);
+        QCOMPARE(table2[0].toArray().size(), 9);
+        QCOMPARE(table2[2].toArray()[1].toObject()["text"].toString(), QStringLiteral("SE"));
+        QCOMPARE(table2[2].toArray()[2].toObject()["text"].toString(), QStringLiteral("1"));
+        QCOMPARE(table2[2].toArray()[3].toObject()["text"].toString(), QStringLiteral("135.00"));
+        QCOMPARE(table2[2].toArray()[7].toObject()["text"].toString(), QStringLiteral("3.5"));
+        QCOMPARE(table2[1].toArray()[3].toObject()["text"].toString(), QStringLiteral("无"));
+        QCOMPARE(table2[1].toArray()[0].toObject()["vMerge"].toString(), QStringLiteral("restart"));
+        QVERIFY(blocks[13].toObject()["text"].toString().contains(QStringLiteral("附表3 裂隙优势倾角统计表")));
+        const QJsonObject table3 = blocks[14].toObject();
+        QVERIFY(qAbs(table3["widthMm"].toDouble() - 170) < 0.1);
+        QCOMPARE(table3["rows"].toArray()[2].toArray()[2].toObject()["text"].toString(), QStringLiteral("1"));
         QCOMPARE(rows[1].toArray()[4].toObject()["text"].toString(), QString());
 
         // The pictures are the PNG files, in list order.
