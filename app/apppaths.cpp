@@ -1,6 +1,7 @@
 #include "app/apppaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString AppPaths::dataRoot()
@@ -23,4 +24,17 @@ QString AppPaths::dataRoot()
 QString AppPaths::subPath(const QString &sub)
 {
     return dataRoot() + sub;
+}
+
+QString AppPaths::freeOldName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String("_old");
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1; n < 1000; ++n) {
+        const QString candidate = n == 1 ? stem + suffix : stem + QStringLiteral("_%1").arg(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
 }

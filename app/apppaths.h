@@ -11,4 +11,7 @@ public:
     static QString dataRoot();
     // dataRoot() + sub, e.g. subPath("etc/") or subPath("localDataDir/log.txt").
     static QString subPath(const QString &sub);
+    // The free name a damaged or outdated file is moved aside to, in its own folder: "<base>_old.<suffix>",
+    // then "<base>_old_2.<suffix>", ... Empty when no free name is left.
+    static QString freeOldName(const QString &path);
 };

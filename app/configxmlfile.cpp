@@ -2,8 +2,17 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<qint64> g_writeFailureAfter{-1};
+}
 
 bool ConfigXmlFile::createXml(QDomDocument &doc, const QString &fileName, const QString &rootName)
 {
@@ -24,10 +33,20 @@ bool ConfigXmlFile::loadXml(QDomDocument &doc, const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const bool ok = doc.setContent(&file, true);
-    // The parser hands the declaration back with single quotes; keep writing it the way it was created.
+    // The parser hands the declaration back with single quotes ("version='1.0' encoding='utf-8'"); keep
+    // writing it the way it was created. Only that exact form is rewritten: replacing every quote of
+    // another declaration could turn it into one that no longer parses.
     QDomProcessingInstruction declaration = doc.firstChild().toProcessingInstruction();
-    if (!declaration.isNull() && declaration.target() == QLatin1String("xml"))
-        declaration.setData(declaration.data().replace(QLatin1Char('\''), QLatin1Char('"')));
+    if (!declaration.isNull() && declaration.target() == QLatin1String("xml")) {
+        static const QRegularExpression quoted(QStringLiteral("^version='([^'\"]*)'( encoding='([^'\"]*)')?$"));
+        const QRegularExpressionMatch m = quoted.match(declaration.data());
+        if (m.hasMatch()) {
+            QString data = QStringLiteral("version=\"%1\"").arg(m.captured(1));
+            if (!m.captured(2).isEmpty())
+                data += QStringLiteral(" encoding=\"%1\"").arg(m.captured(3));
+            declaration.setData(data);
+        }
+    }
     return ok;
 }
 
@@ -38,15 +57,56 @@ bool ConfigXmlFile::saveXml(const QDomDocument &doc, const QString &fileName)
         qWarning("saveXml: cannot write ... %s, %s", qUtf8Printable(fileName), qUtf8Printable(file.errorString()));
         return false;
     }
-    QTextStream stream(&file);
-    doc.save(stream, 4, QDomNode::EncodingFromDocument);
-    stream.flush();
-    if (stream.status() != QTextStream::Ok)
+    QByteArray bytes;
+    {
+        QTextStream stream(&bytes);
+        doc.save(stream, 4, QDomNode::EncodingFromDocument);
+        stream.flush();
+    }
+    const qint64 failAfter = g_writeFailureAfter.load();
+    if (failAfter >= 0 && failAfter < bytes.size()) {
+        file.write(bytes.constData(), failAfter);
         file.cancelWriting();
+    } else if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+    }
     if (!file.commit()) {
         qWarning("saveXml: write failed, old file kept ... %s, %s", qUtf8Printable(fileName),
                  qUtf8Printable(file.errorString()));
         return false;
     }
     return true;
+}
+
+bool ConfigXmlFile::scanXml(const QString &fileName, QString *reason)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    QXmlStreamReader xml(&file);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth) {
+            if (reason)
+                *reason = QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth);
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    if (xml.hasError()) {
+        if (reason)
+            *reason = xml.errorString();
+        return false;
+    }
+    return true;
+}
+
+void ConfigXmlFile::setWriteFailureAfter(qint64 bytes)
+{
+    g_writeFailureAfter.store(bytes);
 }

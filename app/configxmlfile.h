@@ -22,6 +22,16 @@ public:
     // it is complete, so that a failed write leaves the old file whole.
     bool saveXml(const QDomDocument &doc, const QString &fileName);
 
+    // Reads the whole file as a stream first: false (with the reason) when it is not well-formed XML or
+    // nests deeper than kMaxDepth. Qt's DOM parser and writer recurse once per level, so a hostile file
+    // nesting thousands of elements would overflow the stack in loadXml or saveXml.
+    static bool scanXml(const QString &fileName, QString *reason = nullptr);
+    static constexpr int kMaxDepth = 64;
+
+    // Test seam: when not negative, saveXml writes only this many bytes and then fails, as a full disk
+    // or a crash part-way would. Negative (the default) writes normally.
+    static void setWriteFailureAfter(qint64 bytes);
+
 private:
     QMutex m_mutex;
 };

@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QReadWriteLock>
 #include <QStandardPaths>
 #include <QVector>
 
+#include "app/apppaths.h"
 #include "app/configxmlfile.h"
+
+#include <cmath>
 
 namespace
 {
@@ -196,6 +200,11 @@ QVariant convertLoaded(int index, const QString &text)
     }
     case SystemConfig::Double: {
         double v = text.toDouble(&ok);
+        // "nan" and "inf" convert successfully; no setting may hold them.
+        if (ok && !std::isfinite(v)) {
+            qWarning("配置项不是有限数值，使用默认值 ... %s, %s", kKeys[index].name, qUtf8Printable(text));
+            return defaultFor(index);
+        }
         return ok ? v : 0.0;
     }
     }
@@ -316,6 +325,25 @@ void SystemConfig::initUnlocked(const QString &filePath)
     ConfigState &s = state();
     s.path = filePath;
     if (!QFile::exists(filePath)) {
+        createConfigFileUnlocked(filePath, QStringLiteral("config"));
+        return;
+    }
+
+    // A damaged file (not XML, or nested deep enough to bring the parser down) would fail or crash every
+    // start: keep it aside for the user and start again from defaults.
+    QString reason;
+    if (QFileInfo(filePath).size() > 0 && !ConfigXmlFile::scanXml(filePath, &reason)) {
+        const QString aside = AppPaths::freeOldName(filePath);
+        qWarning("配置文件已损坏，改名后重建 ... %s, %s, %s", qUtf8Printable(filePath), qUtf8Printable(aside),
+                 qUtf8Printable(reason));
+        if (aside.isEmpty() || !QFile::rename(filePath, aside)) {
+            qWarning("配置文件改名失败，本次使用默认值 ... %s", qUtf8Printable(filePath));
+            // Never parse or write that file again in this run.
+            s.path.clear();
+            s.doc.clear();
+            resetDefaults();
+            return;
+        }
         createConfigFileUnlocked(filePath, QStringLiteral("config"));
         return;
     }

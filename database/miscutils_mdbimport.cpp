@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "database/accesstablesource.h"
-#include "database/mdbreader.h"
+#include "database/processaccesssource.h"
 
 namespace
 {
@@ -189,7 +189,8 @@ QString convertPoints(DepthTable &depthTable, const QString &oldPos, int imageWi
 int MiscUtils::importRockDescFromMdb(QList<QSharedPointer<RockDescInfo>> &out, int imageWidth,
                                      const QString &dataFilePath, const QString &dbPath)
 {
-    MdbReader reader;
+    // libmdb runs in a process of its own: a damaged file costs the import, not the program.
+    ProcessAccessSource reader;
     return importRockDescFromMdb(reader, out, imageWidth, dataFilePath, dbPath);
 }
 

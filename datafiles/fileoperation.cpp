@@ -210,7 +210,9 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
     const LYNXheader &header = m_fileHeader.lynxHeader;
     const int n = header.width - ImageRowTail::kWords;
     const qint64 rowBytes = header.rowBytes();
-    int shift = int(std::floor(n * angle / 360.0f)) % n;
+    // The turn comes from the companion file: reduce it to one turn before it becomes a column count.
+    const double turn = std::isfinite(angle) ? std::fmod(angle, 360.0) : 0.0;
+    int shift = int(std::floor(n * turn / 360.0f)) % n;
     if (shift < 0)
         shift += n;
 
@@ -243,7 +245,8 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
 
 bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points)
 {
-    if (!checkImageRows("readTrackPoints"))
+    if (!checkImageRows("readTrackPoints") ||
+        !MiscUtils::hasUsableDepthScale(&m_fileHeader.lynxHeader, "readTrackPoints"))
         return false;
     const LYNXheader &header = m_fileHeader.lynxHeader;
     const qint64 rowBytes = header.rowBytes();
@@ -261,7 +264,7 @@ bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &point
     if (!m_file.seek(kHeaderSize))
         return false;
 
-    const qint64 chunkRows = qMax<qint64>(1, kChunkBytes / rowBytes);
+    const qint64 chunkRows = qMin(rowCount, qMax<qint64>(1, kChunkBytes / rowBytes));
     std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
     double east = 0.0, north = 0.0, vertical = 0.0;
     qint32 lastEncoder = 0;
@@ -335,7 +338,7 @@ bool FileOperation::readDepthRecords(QList<QSharedPointer<DepthFrameInfo>> &reco
     if (!m_file.seek(kHeaderSize))
         return false;
 
-    const qint64 chunkRecords = kChunkBytes / recordSize;
+    const qint64 chunkRecords = qMin(count, kChunkBytes / recordSize);
     std::vector<char> buffer(static_cast<size_t>(chunkRecords * recordSize));
     for (qint64 done = 0; done < count;) {
         const qint64 batch = qMin(chunkRecords, count - done);
@@ -355,7 +358,8 @@ bool FileOperation::readDepthRecords(QList<QSharedPointer<DepthFrameInfo>> &reco
 
 bool FileOperation::readImageRowsByDepth(QList<QSharedPointer<ImageRowInfo>> &rows, float startMetres, float stopMetres)
 {
-    if (!checkImageRows("readImageRowsByDepth"))
+    if (!checkImageRows("readImageRowsByDepth") ||
+        !MiscUtils::hasUsableDepthScale(&m_fileHeader.lynxHeader, "readImageRowsByDepth"))
         return false;
     const LYNXheader &header = m_fileHeader.lynxHeader;
     const qint64 rowBytes = header.rowBytes();
@@ -378,7 +382,7 @@ bool FileOperation::readImageRowsByDepth(QList<QSharedPointer<ImageRowInfo>> &ro
             return false;
         }
         const ImageRowTail tail = tailOf(buffer.data(), rowBytes);
-        const float depthCm = begin + sign * tail.encoder * pulseStep / 10.0f;
+        const float depthCm = float(begin + double(sign) * tail.encoder * pulseStep / 10.0);
         if (depthCm < startMetres * 100.0f)
             continue;
         if (depthCm > stopMetres * 100.0f)

@@ -3,6 +3,7 @@
 // Static helpers used all over the program. One declaration, grouped by area; each area is
 // defined in its own source file (miscutils_<area>.cpp) in the folder that owns it.
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -55,7 +56,12 @@ public:
     // Mirrored copy of a backward recording, as a forward one. Returns the copy's path, or an empty
     // text when no copy was made.
     static QString mirrorQsiFile(QString path);
-    // @@HEADER@@
+    // Whether the header's depth fields describe a real hole: a finite pulse step above 0 and at most
+    // kMaxPulseStepMm, a start depth and a total travel within kMaxHoleDepthM. Readers that compute depths
+    // from the pulse step refuse any other file (one log line naming caller).
+    static bool hasUsableDepthScale(const LYNXheader *header, const char *caller);
+    static constexpr double kMaxPulseStepMm = 100.0;
+    static constexpr double kMaxHoleDepthM = 15000.0; // deeper than any borehole drilled
 
     // --- UI scaling and environment (datafiles/miscutils_scaling.cpp) ---
     // Rock type names (49, fixed order) and their legend resource paths; built once at start-up.
@@ -81,7 +87,6 @@ public:
     static bool isAzimuthGrData();
     static void setAzimuthGrData(bool azimuth);
     static int saveIconFile(const QString &imagePath);
-    // @@SCALING@@
 
     // --- value utilities (datafiles/miscutils_values.cpp) ---
     static void getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &out);
@@ -99,7 +104,6 @@ public:
     static float subtractHalfTurn(float angle);
     static QString findFirstNumber(const QString &text);
     static QStringList findAllNumbers(const QString &text);
-    // @@VALUES@@
 
     // --- image tone and view images (datafiles/miscutils_imagetone.cpp) ---
     static void adjustContrast(QList<QSharedPointer<ImageRowInfo>> &rows, int value);
@@ -121,7 +125,6 @@ public:
     static uchar shiftToneByte(uchar c, double s, int offset);
     static void testParallelRuntime();
     static void runParallelToneBenchmark();
-    // @@IMAGETONE@@
 
     // --- true dip (datafiles/miscutils_truedip.cpp) ---
     // Every true-dip method takes the hole azimuth and inclination (degrees), the depths of the trace's
@@ -162,7 +165,6 @@ public:
     static void testCalTrueAngleByPoints();
     static void testCalTrueAngleByTrace();
     static QVector3D toRightHandedPoint(float x, float y, float z, double s);
-    // @@TRUEDIP@@
 
     // --- attitude texts (datafiles/miscutils_attitude.cpp) ---
     // An attitude pair is x = dip direction, y = dip (degrees); -100 marks a value not found.
@@ -171,7 +173,6 @@ public:
     static void occurrenceAngle2NewFormat(QVector2D &angle, const QString &firstQuadrant,
                                           const QString &secondQuadrant);
     static void extractDipAngle(const QString &text, double &dip, int &decimals);
-    // @@ATTITUDE@@
 
     // --- interpolation and fitting (numeric/miscutils_fitting.cpp) ---
     // Linear resampling of a sparse point list: one point per integer abscissa between successive points.
@@ -188,7 +189,6 @@ public:
     static void checkSplineInterp();
     static void checkSineFitting();
     static void checkDemoFitting();
-    // @@FITTING@@
 
     // --- Access project import (database/miscutils_mdbimport.cpp) ---
     // Reads the rock descriptions of one data file from an old project's Access database (the table named
@@ -202,9 +202,22 @@ public:
                                      int imageWidth, const QString &dataFilePath, const QString &dbPath);
     // Turns an old point list ("depth,angle;..." in metres and degrees) into a point-list text in image
     // pixels. Empty when the pixel-to-depth table is needed and cannot be read.
-    static QString convertMdbCoordPos(class AccessTableSource &db, const QString &dataFilePath,
-                                      const QString &oldPos, int imageWidth, int startPixel, int stopPixel);
-    // @@MDBIMPORT@@
+    static QString convertMdbCoordPos(class AccessTableSource &db, const QString &dataFilePath, const QString &oldPos,
+                                      int imageWidth, int startPixel, int stopPixel);
+
+    // --- file tools (filetools/miscutils_filetools.cpp) ---
+    // Depth range of an image data file from its header and first row (start = header start + first
+    // row's count x pulse step, stop = header start + total pulses x pulse step, cm); (-1, -1) when the
+    // header cannot be read.
+    static QPair<int, int> getQsiFileRealDepthRange(QString path);
+    // For each k, outputs[k] = the source header and the source rows [rowRanges[k].x, rowRanges[k].y).
+    // Lists of different lengths do nothing.
+    static void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRanges);
+
+    // --- media paths (video/miscutils_mediapath.cpp) ---
+    // The bytes FFmpeg opens a file by: the file system's own encoding of the whole path, uncut.
+    static QByteArray toFfmpegPath(const QString &path);
+    // @@MEDIAPATH@@
 
 private:
     // --- process-wide values ---
@@ -217,5 +230,11 @@ private:
     static QStringList rockLegendList;
     static const QStringList presetDescTexts;
     static const QList<int> presetDescTypes;
-    // @@STATE@@
+
+public:
+    // --- rock-description texts (rockdesc/miscutils_rockdesc.cpp) ---
+    // The gap width written in an attitude description ("DR:" ... "L =" or "L=" value, then mm or cm), in
+    // metres. False, with metres untouched, when the text holds no "DR:", no label or no unit after it; a
+    // value that is no number reads as 0.
+    static bool readDescWidth(const QString &desc, double *metres);
 };

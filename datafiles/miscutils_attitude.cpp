@@ -94,6 +94,16 @@ double distanceToQuadrant(double azimuth, const QString &quadrant)
     return difference > 180.0 ? 360.0 - difference : difference;
 }
 
+bool isDip(double value)
+{
+    return std::isfinite(value) && value >= 0.0 && value <= 90.0;
+}
+
+bool isDirection(double value)
+{
+    return std::isfinite(value) && value >= 0.0 && value <= 360.0;
+}
+
 } // namespace
 
 bool MiscUtils::hasOccurrenceInfo(const QString &text)
@@ -132,6 +142,11 @@ QVector2D MiscUtils::parseOccurrenceText(QString text)
     QString secondQuadrant;
     if (!numberBeforeDegree(text, text.lastIndexOf(kDegree), dip, stopIndex, secondQuadrant))
         return result;
+    // A dip beyond 0..90, or a number too long to be finite, is no attitude.
+    if (!isDip(dip)) {
+        logLine(QStringLiteral("产状描述格式错误，直接退出！"));
+        return result;
+    }
     result.setY(float(dip));
     text.truncate(stopIndex + 1);
 
@@ -143,8 +158,18 @@ QVector2D MiscUtils::parseOccurrenceText(QString text)
     QString firstQuadrant;
     if (!numberBeforeDegree(text, degreeIndex, direction, stopIndex, firstQuadrant))
         return result;
+    // Neither a bearing beyond a full turn ("SW999°") nor what the quadrant rules make of one is a
+    // direction.
+    if (!isDirection(direction)) {
+        logLine(QStringLiteral("产状描述格式错误，直接退出！"));
+        return QVector2D(-100.0f, -100.0f);
+    }
     result.setX(float(direction));
     occurrenceAngle2NewFormat(result, firstQuadrant, secondQuadrant);
+    if (!isDirection(result.x())) {
+        logLine(QStringLiteral("产状描述格式错误，直接退出！"));
+        return QVector2D(-100.0f, -100.0f);
+    }
     return result;
 }
 
@@ -217,7 +242,12 @@ void MiscUtils::extractDipAngle(const QString &text, double &dip, int &decimals)
             foundDecimals = count;
             continue;
         }
-        dip = numberValue(text.mid(i + 1, degreeIndex - i - 1));
+        const double value = numberValue(text.mid(i + 1, degreeIndex - i - 1));
+        if (!isDip(value)) {
+            logLine(QStringLiteral("产状描述中没有角度信息，直接退出！"));
+            return;
+        }
+        dip = value;
         if (foundDecimals >= 0)
             decimals = foundDecimals;
         logLine(QString::asprintf("提取倾角 ... %s, %f, %d", text.toUtf8().constData(), dip, decimals));

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -78,10 +79,30 @@ int MiscUtils::setQsiFileBeginDepth(FileHeader *header, int centimetres)
 
 int MiscUtils::getHeaderBeginDepth(const LYNXheader *header)
 {
-    int depth = header->begin_depth;
+    qint64 depth = header->begin_depth;
     if (header->begin_depth == kDepthAddHigh || header->begin_depth == kDepthAddLow)
         depth += header->begin_depth_add;
-    return depth;
+    // A broken header can hold a sum beyond int; hasUsableDepthScale refuses such files long before.
+    if (depth > std::numeric_limits<int>::max() || depth < std::numeric_limits<int>::min()) {
+        qWarning("getHeaderBeginDepth: 起始深度超出范围 ... %d, %d", header->begin_depth, header->begin_depth_add);
+        return depth > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    }
+    return int(depth);
+}
+
+bool MiscUtils::hasUsableDepthScale(const LYNXheader *header, const char *caller)
+{
+    const double step = getHeaderPulseStep(header);
+    qint64 beginCm = header->begin_depth;
+    if (header->begin_depth == kDepthAddHigh || header->begin_depth == kDepthAddLow)
+        beginCm += header->begin_depth_add;
+    const double travelM = step * double(header->total_pulses) / 1000.0;
+    if (std::isfinite(step) && step > 0.0 && step <= kMaxPulseStepMm &&
+        std::fabs(double(beginCm)) <= kMaxHoleDepthM * 100.0 && std::fabs(travelM) <= kMaxHoleDepthM)
+        return true;
+    qWarning("%s: 文件头深度参数无效, 拒绝处理 ... pulse step %f mm, begin %lld cm, total pulses %d", caller, step,
+             beginCm, header->total_pulses);
+    return false;
 }
 
 int MiscUtils::setHeaderBeginDepth(LYNXheader *header, int centimetres)
@@ -168,7 +189,8 @@ QPair<int, int> MiscUtils::getQsiFileDepthRange(QString path)
         qWarning("getQsiFileDepthRange: 读取文件头失败!");
         return qMakePair(-1, -1);
     }
-    if (!checkQsiRows(header, file.size(), "getQsiFileDepthRange"))
+    if (!checkQsiRows(header, file.size(), "getQsiFileDepthRange") ||
+        !hasUsableDepthScale(&header, "getQsiFileDepthRange"))
         return qMakePair(-1, -1);
     const int start = getHeaderBeginDepth(&header);
     const int sign = header.move_dir == 2 ? -1 : 1;
@@ -185,7 +207,8 @@ bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)
         qWarning("getQsiFileDepthRange: 读取文件头失败!");
         return false;
     }
-    if (!checkQsiRows(header, file.size(), "getQsiFileEncoderStartDepth"))
+    if (!checkQsiRows(header, file.size(), "getQsiFileEncoderStartDepth") ||
+        !hasUsableDepthScale(&header, "getQsiFileEncoderStartDepth"))
         return false;
     std::vector<char> row(static_cast<size_t>(header.rowBytes()));
     if (file.read(row.data(), header.rowBytes()) != header.rowBytes())
@@ -231,12 +254,19 @@ QString MiscUtils::zeroQsiFileDepth(QString path)
         last = rowEncoder(row.data(), rowBytes);
         if (i == 0)
             first = last;
-        setRowEncoder(row.data(), rowBytes, last - first);
+        // Counts that wrapped around would be written as nonsense depths: refuse the file instead.
+        const qint64 rebased = qint64(last) - first;
+        if (rebased > std::numeric_limits<qint32>::max() || rebased < std::numeric_limits<qint32>::min()) {
+            qWarning("zeroQsiFileDepth: 编码器计数超出范围, 拒绝处理 ... row %lld, %d, %d", i, first, last);
+            ok = false;
+            break;
+        }
+        setRowEncoder(row.data(), rowBytes, qint32(rebased));
         ok = work.write(row.data(), rowBytes) == rowBytes;
     }
     if (ok) {
-        header.rows = qint32(rowCount);
-        header.total_pulses = last - first;
+        header.rows = qint32(qMin<qint64>(rowCount, std::numeric_limits<qint32>::max()));
+        header.total_pulses = qint32(qint64(last) - first);
         ok = work.seek(0) && work.write(reinterpret_cast<const char *>(&header), 512) == 512 && work.flush();
     }
     work.close();
@@ -274,7 +304,7 @@ QString MiscUtils::mirrorQsiFile(QString path)
         qWarning("mirrorQsiFile: 读取文件头失败! ... %s", qUtf8Printable(path));
         return QString();
     }
-    if (!checkQsiRows(header, source.size(), "mirrorQsiFile"))
+    if (!checkQsiRows(header, source.size(), "mirrorQsiFile") || !hasUsableDepthScale(&header, "mirrorQsiFile"))
         return QString();
 
     const double pulseStep = getHeaderPulseStep(&header);
@@ -301,7 +331,13 @@ QString MiscUtils::mirrorQsiFile(QString path)
         for (qint64 k = 0; k < pixels; ++k)
             std::memcpy(row.data() + 2 * k, in.data() + 2 * (pixels - 1 - k), 2);
         std::memcpy(row.data() + 2 * pixels, in.data() + 2 * pixels, ImageRowTail::kBytes);
-        setRowEncoder(row.data(), rowBytes, total - rowEncoder(in.data(), rowBytes));
+        const qint64 mirrored = qint64(total) - rowEncoder(in.data(), rowBytes);
+        if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
+            qWarning("mirrorQsiFile: 编码器计数超出范围, 拒绝处理 ... row %lld", i);
+            ok = false;
+            break;
+        }
+        setRowEncoder(row.data(), rowBytes, qint32(mirrored));
         ok = work.write(row.data(), rowBytes) == rowBytes;
     }
     source.close();

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 #include "datafiles/grdatafilerecord.h"
 
@@ -31,8 +32,36 @@ namespace
 
 int roundHalfUp(double v)
 {
-    return static_cast<int>(std::floor(v + 0.5));
+    // Values come from files: one that is not a number, or beyond int, must not reach the conversion.
+    if (!std::isfinite(v))
+        return 0;
+    const double r = std::floor(v + 0.5);
+    if (r >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
 }
+
+// a - b, and a + b, kept within the range of their type instead of wrapping.
+int clampedDifference(qint64 a, qint64 b)
+{
+    if ((b < 0 && a > std::numeric_limits<qint64>::max() + b) || (b > 0 && a < std::numeric_limits<qint64>::min() + b))
+        return b < 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return int(qBound<qint64>(std::numeric_limits<int>::min(), a - b, std::numeric_limits<int>::max()));
+}
+
+qint64 clampedSum(qint64 a, int b)
+{
+    if (b > 0 && a > std::numeric_limits<qint64>::max() - b)
+        return std::numeric_limits<qint64>::max();
+    if (b < 0 && a < std::numeric_limits<qint64>::min() - b)
+        return std::numeric_limits<qint64>::min();
+    return a + b;
+}
+
+// Gamma samples deeper (or higher) than any hole would make the millimetre grid unbounded.
+constexpr double kMaxGammaDepthMm = MiscUtils::kMaxHoleDepthM * 1000.0;
 
 QString withoutBlanks(const QString &text)
 {
@@ -171,7 +200,7 @@ FilledColumns resampleColumns(const GammaColumns &in)
     times.reserve(in.depthMm.size() + 1);
     const qint64 first = in.time.first();
     for (int i = 0; i < in.depthMm.size(); ++i)
-        times.append(QPoint(in.depthMm.at(i), static_cast<qint32>(in.time.at(i) - first)));
+        times.append(QPoint(in.depthMm.at(i), clampedDifference(in.time.at(i), first)));
     if (times.first().x() > 0)
         times.prepend(QPoint(0, 0));
     MiscUtils::fillLinearSteps(times, out.time);
@@ -198,11 +227,20 @@ void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples
     }
     GammaColumns columns;
     for (const QSharedPointer<GrDataInfo> &s : copy) {
-        columns.depthMm.append(roundHalfUp(s->depth * 1000.0));
+        const double depthMm = s->depth * 1000.0;
+        if (!std::isfinite(depthMm) || std::fabs(depthMm) > kMaxGammaDepthMm) {
+            qWarning("interpolateGrDataList: 伽玛采样深度超出范围, 忽略 ... %f m", s->depth);
+            continue;
+        }
+        columns.depthMm.append(roundHalfUp(depthMm));
         columns.gamma.append(s->gr_data);
         columns.gamma2.append(s->gr_data_2);
         columns.temperature.append(s->temp_data);
         columns.time.append(s->time);
+    }
+    if (columns.depthMm.isEmpty()) {
+        logResampleTime(timer);
+        return;
     }
     const FilledColumns filled = resampleColumns(columns);
     const qint64 firstTime = columns.time.first();
@@ -212,7 +250,7 @@ void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples
         QSharedPointer<GrDataInfo> s(new GrDataInfo);
         s->id = k + 1;
         s->data_idx = k;
-        s->time = firstTime + filled.time.at(k).y();
+        s->time = clampedSum(firstTime, filled.time.at(k).y());
         s->depth = filled.gamma.at(k).x() / 1000.0;
         s->gr_data = filled.gamma.at(k).y() / 10.0;
         s->gr_data_2 = filled.gamma2.at(k).y() / 10.0;
@@ -235,11 +273,23 @@ void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileReco
     }
     GammaColumns columns;
     for (const QSharedPointer<GrDataFileRecord> &r : copy) {
-        columns.depthMm.append(r->depth);
-        columns.gamma.append(r->gr_data);
-        columns.gamma2.append(r->gr_data_2);
-        columns.temperature.append(r->temp_data);
-        columns.time.append(r->time);
+        // The record is packed: copy each field out rather than bind a reference to it.
+        const qint32 depth = r->depth;
+        const qint64 time = r->time;
+        const double gamma = r->gr_data, gamma2 = r->gr_data_2, temperature = r->temp_data;
+        if (std::fabs(double(depth)) > kMaxGammaDepthMm) {
+            qWarning("interpolateGrDataFileRecords: 伽玛记录深度超出范围, 忽略 ... %d mm", depth);
+            continue;
+        }
+        columns.depthMm.append(depth);
+        columns.gamma.append(gamma);
+        columns.gamma2.append(gamma2);
+        columns.temperature.append(temperature);
+        columns.time.append(time);
+    }
+    if (columns.depthMm.isEmpty()) {
+        logResampleTime(timer);
+        return;
     }
     const FilledColumns filled = resampleColumns(columns);
     const qint64 firstTime = columns.time.first();
@@ -248,7 +298,7 @@ void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileReco
     for (int k = 0; k < count; ++k) {
         QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
         r->depth = filled.gamma.at(k).x();
-        r->time = firstTime + filled.time.at(k).y();
+        r->time = clampedSum(firstTime, filled.time.at(k).y());
         r->gr_data = filled.gamma.at(k).y() / 10.0;
         r->temp_data = filled.temperature.at(k).y() / 10.0;
         r->gr_data_2 = filled.gamma2.at(k).y() / 10.0;

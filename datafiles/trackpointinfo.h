@@ -19,3 +19,18 @@ struct TrackPointInfo {
     quint8 cGeoType = 0;           // 0 rock, otherwise coal
 };
 Q_DECLARE_METATYPE(TrackPointInfo)
+
+// A point of the trajectory series in survey coordinates (east, north, vertical), m. Doubles for the
+// same reason as the station's coordinates: the series carry them unrounded to the trajectory page.
+struct TrackPoint3D {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+
+    TrackPoint3D() = default;
+    TrackPoint3D(double east, double north, double vertical) : x(east), y(north), z(vertical) {}
+    bool operator==(const TrackPoint3D &o) const { return x == o.x && y == o.y && z == o.z; }
+    bool operator!=(const TrackPoint3D &o) const { return !(*this == o); }
+};
+Q_DECLARE_TYPEINFO(TrackPoint3D, Q_PRIMITIVE_TYPE);
+Q_DECLARE_METATYPE(TrackPoint3D)

@@ -1,15 +1,187 @@
 #include "filetools/fileprocess.h"
 
+#include "filetools/convertfiledialog.h"
+#include "filetools/fileprocessassistant.h"
+#include "filetools/filetooljob.h"
+#include "filetools/grexportdatadlg.h"
+#include "filetools/mergefiledialog.h"
+#include "filetools/repairfiledialog.h"
+#include "filetools/splitfiledialog.h"
+#include "trajectory/trackexportdatadlg.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QThread>
+
+namespace
+{
+
+template <typename T> void drop(T *&p)
+{
+    delete p;
+    p = nullptr;
+}
+
+} // namespace
+
 FileProcess::FileProcess(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("FileProcess"));
+    createObjects();
+    connectSignals();
 }
 
-FileProcess::~FileProcess() = default;
+FileProcess::~FileProcess()
+{
+    stopWorker();
+    drop(pMergeFileDialog);
+    drop(pSplitFileDialog);
+    drop(pRepairFileDialog);
+    drop(pTrackExportDataDlg);
+    drop(pConvertFileDialog);
+    drop(pGrExportDataDlg);
+}
 
-void FileProcess::showTrackExportDialog(QString) {}
-void FileProcess::showConvertDialog() {}
-void FileProcess::showMergeDialog() {}
-void FileProcess::showSplitDialog() {}
-void FileProcess::showRepairDialog() {}
-void FileProcess::showGrExportDialog(QString, QList<QSharedPointer<GrDataInfo>>) {}
+void FileProcess::createObjects()
+{
+    pFileProcessAssistant = new FileProcessAssistant();
+    pWorkerThread = new QThread();
+    pWorkerThread->setObjectName(QStringLiteral("FileProcessThread"));
+    // Direct: the worker is deleted on its own thread, and quit() may be called from any thread.
+    connect(pFileProcessAssistant, &QObject::destroyed, pWorkerThread, &QThread::quit, Qt::DirectConnection);
+    connect(pWorkerThread, &QThread::finished, pWorkerThread, &QObject::deleteLater);
+    pFileProcessAssistant->moveToThread(pWorkerThread);
+    pWorkerThread->start(QThread::InheritPriority);
+
+    pMergeFileDialog = new MergeFileDialog();
+    pSplitFileDialog = new SplitFileDialog();
+    pRepairFileDialog = new RepairFileDialog();
+    pTrackExportDataDlg = new TrackExportDataDlg();
+    pConvertFileDialog = new ConvertFileDialog();
+    pGrExportDataDlg = new GrExportDataDlg();
+}
+
+void FileProcess::connectSignals()
+{
+    connect(pMergeFileDialog, SIGNAL(startMerge()), this, SLOT(onStartFileMerge()));
+    connect(pFileProcessAssistant, SIGNAL(mergeProgressPrompt(int)), pMergeFileDialog,
+            SLOT(onMergeProgressPrompt(int)));
+    connect(pFileProcessAssistant, SIGNAL(mergeInfoPrompt(QString)), pMergeFileDialog,
+            SLOT(onMergeInfoPrompt(QString)));
+    connect(pSplitFileDialog, SIGNAL(startSplit()), this, SLOT(onStartFileSplit()));
+    connect(pFileProcessAssistant, SIGNAL(splitProgressPrompt(int)), pSplitFileDialog,
+            SLOT(onSplitProgressPrompt(int)));
+    connect(pFileProcessAssistant, SIGNAL(splitInfoPrompt(QString)), pSplitFileDialog,
+            SLOT(onSplitInfoPrompt(QString)));
+    connect(pConvertFileDialog, SIGNAL(startConvert()), this, SLOT(onStartFileConvert()));
+    connect(pFileProcessAssistant, SIGNAL(convertProgressPrompt(int)), pConvertFileDialog,
+            SLOT(onConvertProgressPrompt(int)));
+    connect(pFileProcessAssistant, SIGNAL(convertInfoPrompt(QString)), pConvertFileDialog,
+            SLOT(onConvertInfoPrompt(QString)));
+}
+
+void FileProcess::stopWorker()
+{
+    if (!pWorkerThread)
+        return;
+    QThread *thread = pWorkerThread;
+    // The thread deletes itself when it finishes; here it is waited for and deleted directly.
+    disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (pFileProcessAssistant) {
+        FileProcessAssistant *worker = pFileProcessAssistant;
+        worker->requestStop();
+        // Runs after the operation in progress, which stops at its next row; jobs queued behind it
+        // are dropped. Deleting the worker quits the thread.
+        QMetaObject::invokeMethod(
+            worker, [worker]() { delete worker; }, Qt::QueuedConnection);
+        pFileProcessAssistant = nullptr;
+    } else {
+        thread->quit();
+    }
+    thread->wait();
+    delete thread;
+    pWorkerThread = nullptr;
+}
+
+void FileProcess::showMergeDialog()
+{
+    if (pMergeFileDialog->isVisible())
+        return;
+    pMergeFileDialog->exec();
+}
+
+void FileProcess::showSplitDialog()
+{
+    if (pSplitFileDialog->isVisible())
+        return;
+    pSplitFileDialog->exec();
+}
+
+void FileProcess::showRepairDialog()
+{
+    if (pRepairFileDialog->isVisible())
+        return;
+    pRepairFileDialog->exec();
+}
+
+void FileProcess::showConvertDialog()
+{
+    if (pConvertFileDialog->isVisible())
+        return;
+    pConvertFileDialog->exec();
+}
+
+void FileProcess::showTrackExportDialog(QString file)
+{
+    if (pTrackExportDataDlg->isVisible())
+        return;
+    pTrackExportDataDlg->setSrcFilePath(file);
+    pTrackExportDataDlg->exec();
+}
+
+void FileProcess::showGrExportDialog(QString file, QList<QSharedPointer<GrDataInfo>> data)
+{
+    if (pGrExportDataDlg->isVisible())
+        return;
+    pGrExportDataDlg->setData(file, data);
+    pGrExportDataDlg->exec();
+}
+
+void FileProcess::onStartFileMerge()
+{
+    FileToolJob job;
+    pMergeFileDialog->getSrcFileList(job.sourceFiles);
+    pMergeFileDialog->getDstFileList(job.destFiles);
+    job.mergeType = pMergeFileDialog->getMergeType();
+    job.overlap = pMergeFileDialog->getOverlapFlag();
+    job.kind = job.mergeType == 0   ? FileToolJob::MergeQsi
+               : job.mergeType == 1 ? FileToolJob::MergeMp4
+                                    : FileToolJob::MergeQsv;
+    pFileProcessAssistant->postJob(job);
+}
+
+void FileProcess::onStartFileSplit()
+{
+    qDebug("onStartFileSplit: 启动分割文件");
+    FileToolJob job;
+    job.kind = FileToolJob::Split;
+    job.splitMode = pSplitFileDialog->getSplitMode();
+    if (job.splitMode != 0) {
+        job.pointInterval = pSplitFileDialog->getPointInterval();
+    } else {
+        pSplitFileDialog->getDepthRanges(job.splitRanges);
+        job.hasSplitRanges = true;
+    }
+    job.sourceFiles = QStringList{pSplitFileDialog->getSourceFile()};
+    pFileProcessAssistant->postJob(job);
+}
+
+void FileProcess::onStartFileConvert()
+{
+    qDebug("onStartFileConvert: 启动转换文件");
+    FileToolJob job;
+    job.kind = FileToolJob::Convert;
+    pConvertFileDialog->getSrcFileList(job.sourceFiles);
+    pConvertFileDialog->getDstFileList(job.destFiles);
+    pFileProcessAssistant->postJob(job);
+}

@@ -1,25 +1,65 @@
 #pragma once
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QSharedPointer>
 #include <QString>
 
 #include "datafiles/grdatainfo.h"
 
-// The data-file tool controller: owns the tool worker, its thread and the six tool dialogs. For now it
-// opens no dialog.
+class ConvertFileDialog;
+class FileProcessAssistant;
+class GrExportDataDlg;
+class MergeFileDialog;
+class QThread;
+class RepairFileDialog;
+class SplitFileDialog;
+class TrackExportDataDlg;
+
+// The data-file tool controller: owns the six tool dialogs and the worker that runs the long file
+// operations on a thread of its own, and hands each started operation's parameters to the worker.
 class FileProcess : public QObject
 {
     Q_OBJECT
 public:
     explicit FileProcess(QObject *parent = nullptr);
+    // Stops a running operation between rows (its partial output is dropped), ends the worker thread
+    // and waits for it, then deletes the dialogs.
     ~FileProcess() override;
 
-    void showTrackExportDialog(QString file);
-    void showConvertDialog();
+    // Each runs its dialog modally, unless that dialog is already visible.
     void showMergeDialog();
     void showSplitDialog();
     void showRepairDialog();
+    void showConvertDialog();
+    void showTrackExportDialog(QString file);
     void showGrExportDialog(QString file, QList<QSharedPointer<GrDataInfo>> data);
+
+    FileProcessAssistant *worker() const { return pFileProcessAssistant; }
+    QThread *workerThread() const { return pWorkerThread; }
+    MergeFileDialog *mergeDialog() const { return pMergeFileDialog; }
+    SplitFileDialog *splitDialog() const { return pSplitFileDialog; }
+    RepairFileDialog *repairDialog() const { return pRepairFileDialog; }
+    TrackExportDataDlg *trackExportDialog() const { return pTrackExportDataDlg; }
+    ConvertFileDialog *convertDialog() const { return pConvertFileDialog; }
+    GrExportDataDlg *grExportDialog() const { return pGrExportDataDlg; }
+
+public slots:
+    void onStartFileMerge();
+    void onStartFileSplit();
+    void onStartFileConvert();
+
+private:
+    void createObjects();
+    void connectSignals();
+    void stopWorker();
+
+    FileProcessAssistant *pFileProcessAssistant = nullptr;
+    QThread *pWorkerThread = nullptr;
+    MergeFileDialog *pMergeFileDialog = nullptr;
+    SplitFileDialog *pSplitFileDialog = nullptr;
+    RepairFileDialog *pRepairFileDialog = nullptr;
+    TrackExportDataDlg *pTrackExportDataDlg = nullptr;
+    ConvertFileDialog *pConvertFileDialog = nullptr;
+    GrExportDataDlg *pGrExportDataDlg = nullptr;
 };

@@ -1,12 +1,21 @@
 #pragma once
 
-#include <QWidget>
 #include <QStringList>
-#include <QVector>
 #include <QVector2D>
+#include <QVector>
+#include <QWidget>
 
-// The fracture distribution page (fracture list, roses, dip histogram, pole plot). For now an empty
-// page, never in custom-fracture mode.
+class GapDataTableWidget;
+class MiniSplitter;
+class PolarCoordGapWidget;
+class PolarHistogramWidget;
+class PolarRoseGapWidget;
+class PolarRoseTrendWidget;
+class QVBoxLayout;
+
+// The fracture distribution page: the fracture list above a row of four diagrams of the same fractures
+// (pole plot, dip-direction rose, strike rose, dip histogram). A click on a row highlights the fracture
+// in the pole plot; an imported fracture list (custom-rock mode) offers the diagrams' export menu.
 class ShowPolarGapWidget : public QWidget
 {
     Q_OBJECT
@@ -20,4 +29,21 @@ public:
 
 signals:
     void exportPolarRoseImage();
+
+private slots:
+    void onSelectedChanged(const int selectedIndex);
+    void onExportPolarRoseImage();
+
+private:
+    void setupUi();
+    void connectSignals();
+
+    QVBoxLayout *m_layout = nullptr;
+    MiniSplitter *m_vSplitter = nullptr;
+    MiniSplitter *m_hSplitter = nullptr;
+    PolarCoordGapWidget *m_coordWidget = nullptr;
+    PolarRoseGapWidget *m_roseGapWidget = nullptr;
+    PolarRoseTrendWidget *m_roseTrendWidget = nullptr;
+    GapDataTableWidget *m_tableWidget = nullptr;
+    PolarHistogramWidget *m_histogramWidget = nullptr;
 };

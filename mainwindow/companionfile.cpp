@@ -1,5 +1,7 @@
 #include "mainwindow/companionfile.h"
 
+#include "app/apppaths.h"
+
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
 
@@ -8,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 #include <QTextCodec>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -107,37 +111,71 @@ void CompanionFile::initFileHeaderExt(FileHeader *record)
 
 void CompanionFile::initTrackFileHeader(FileHeader *record)
 {
-    char *track = reinterpret_cast<char *>(&record->trackHeader);
+    // Every byte not named below, and every unused byte of a text field, is zero.
+    TrackFileHeader &track = record->trackHeader;
+    std::memset(&track, 0, sizeof(track));
     static const char kVersion[] = "QNV Ver2019.11.23";
-    std::memcpy(track, kVersion, sizeof(kVersion)); // with its terminating zero
-    std::memset(track + 132, 0, 64);
-    putAt<qint32>(track, 204, 0);
-    putAt<qint32>(track, 208, 0);
-    std::memset(track + 212, 0, 64);
-    std::memset(track + 276, 0, 64);
-    putAt<double>(track, 340, 90.0); // design inclination
-    putAt<double>(track, 348, 0.0);  // design azimuth
-    putAt<double>(track, 356, 0.0);  // collar east
-    putAt<double>(track, 364, 0.0);  // collar north
-    putAt<double>(track, 372, 1.0);
-    putAt<double>(track, 380, 1.0);
-    putAt<double>(track, 388, 1.0);
-    putAt<double>(track, 424, 0.0); // collar elevation
-    putAt<double>(track, 440, 0.0); // pitch amendment
-    putAt<double>(track, 448, 0.0); // heading amendment
+    std::memcpy(track.szVersion, kVersion, sizeof(kVersion));
+    track.dDesignInclination = 90.0;
+    track.dDesignAzimuth = 0.0;
+    track.dCollarEast = 0.0;
+    track.dCollarNorth = 0.0;
+    track.dCollarElevation = 0.0;
+    track.dAllowedUpDown = 1.0;
+    track.dAllowedLeftRight = 1.0;
+    track.dAllowedFinal = 1.0;
+    track.dPitchAmend = 0.0;
+    track.dHeadingAmend = 0.0;
 }
 
 QString CompanionFile::freeOldName(const QString &companionPath)
 {
-    const QFileInfo info(companionPath);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String("_old");
-    for (int n = 1; n < 1000; ++n) {
-        const QString candidate =
-            n == 1 ? stem + QLatin1String(".qsx") : stem + QStringLiteral("_%1").arg(n) + QLatin1String(".qsx");
-        if (!QFileInfo::exists(candidate))
-            return candidate;
+    return AppPaths::freeOldName(companionPath);
+}
+
+QStringList CompanionFile::sanitizeLoaded(FileHeader *record)
+{
+    FileHeaderExt &ext = record->headerExt;
+    QStringList changed;
+    auto fix = [&changed](const char *name, auto &field, auto value) {
+        qWarning("qsx 参数超出范围，使用默认值 ... %s, %s -> %s", name, qUtf8Printable(QString::number(field)),
+                 qUtf8Printable(QString::number(value)));
+        field = value;
+        changed << QString::fromLatin1(name);
+    };
+    auto withinTurn = [](double v) { return std::isfinite(v) && std::fabs(v) <= 360.0; };
+
+    if (ext.nGrScaleStep < 1 || ext.nGrScaleStep > 10)
+        fix("nGrScaleStep", ext.nGrScaleStep, qint32(3));
+    if (ext.nTempScaleStep < 1 || ext.nTempScaleStep > 10)
+        fix("nTempScaleStep", ext.nTempScaleStep, qint32(3));
+    if (ext.nHoleDiameter <= 0 && record->lynxHeader.bore_diameter > 0)
+        fix("nHoleDiameter", ext.nHoleDiameter, qint32(record->lynxHeader.bore_diameter));
+    if (!withinTurn(ext.dStartAzimuth))
+        fix("dStartAzimuth", ext.dStartAzimuth, 0.0);
+    if (!withinTurn(ext.dMagneticDeclination))
+        fix("dMagneticDeclination", ext.dMagneticDeclination, 0.0);
+    if (!withinTurn(ext.dHoleAzimuth))
+        fix("dHoleAzimuth", ext.dHoleAzimuth, 0.0);
+    if (!std::isfinite(ext.dHoleInclination) || std::fabs(ext.dHoleInclination) > 180.0)
+        fix("dHoleInclination", ext.dHoleInclination, 0.0);
+    // Deeper than any borehole or higher than any mountain: no depth or elevation of this world.
+    constexpr double kFarMetres = 1.0e5;
+    if (!std::isfinite(ext.dMouthElevation) || std::fabs(ext.dMouthElevation) > kFarMetres)
+        fix("dMouthElevation", ext.dMouthElevation, 0.0);
+    if (!std::isfinite(ext.dStartDepth) || std::fabs(ext.dStartDepth) > kFarMetres)
+        fix("dStartDepth", ext.dStartDepth, MiscUtils::getQsiFileBeginDepth(record) / 100.0);
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i) {
+        const float depth = ext.fSegDepth[i];
+        const float diameter = ext.fSegDiameter[i];
+        const bool emptyPair = depth == -100.0f || diameter == -100.0f;
+        if (!emptyPair && (!std::isfinite(depth) || std::fabs(depth) > float(kFarMetres) || !std::isfinite(diameter) ||
+                           std::fabs(diameter) > 100.0f)) {
+            fix("fSegDepth", ext.fSegDepth[i], -100.0f);
+            fix("fSegDiameter", ext.fSegDiameter[i], -100.0f);
+        }
     }
-    return QString();
+    return changed;
 }
 
 CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record)
@@ -177,6 +215,7 @@ CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, F
         reader.closeFile();
         record->lynxHeader = read.lynxHeader;
         record->headerExt = read.headerExt;
+        sanitizeLoaded(record);
         result.ok = true;
         return result;
     }

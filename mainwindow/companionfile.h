@@ -44,6 +44,12 @@ public:
     // Only the file name changes; empty when no free name is left.
     static QString freeOldName(const QString &companionPath);
 
+    // Brings every field of a loaded extension block that a view or computation relies on into its valid
+    // range: scale steps 1..10, a positive hole diameter, finite angles within a turn, finite depths and
+    // segments. A field out of range gets its default and one log line. Returns the names of the fields
+    // changed. Only the record changes; the file stays as it is until the user saves.
+    static QStringList sanitizeLoaded(FileHeader *record);
+
     // Zero-fills a text slot and copies the GB18030 bytes of text into it, at most size bytes.
     static void setSlotText(char *slot, int size, const QString &text);
 };

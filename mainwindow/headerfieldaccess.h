@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include "datafiles/fileheader.h"
@@ -24,8 +25,8 @@ public:
     };
     // Trajectory-header offsets.
     enum TrackOffset {
-        PitchAmend = 440,   // double
-        HeadingAmend = 448, // double
+        PitchAmend = offsetof(TrackFileHeader, dPitchAmend),     // double
+        HeadingAmend = offsetof(TrackFileHeader, dHeadingAmend), // double
     };
 
     template <typename T> static T ext(const FileHeader &h, int offset)

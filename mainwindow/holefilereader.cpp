@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -39,6 +41,17 @@ void HoleFileReader::PixelRows::clear()
     offsets.clear();
 }
 
+void HoleFileReader::DepthRecords::truncate(int count)
+{
+    dataIdx.resize(count);
+    encoders.resize(count);
+    depths.resize(count);
+    anglesP.resize(count);
+    anglesR.resize(count);
+    anglesH.resize(count);
+    fileIdx.resize(count);
+}
+
 void HoleFileReader::DepthRecords::clear()
 {
     dataIdx.clear();
@@ -52,8 +65,14 @@ void HoleFileReader::DepthRecords::clear()
 
 int HoleFileReader::isFileCorrect(const QString &path)
 {
-    QFile file(path);
     LYNXheader header;
+    return isFileCorrect(path, &header);
+}
+
+int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
+{
+    QFile file(path);
+    LYNXheader &header = *out;
     if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
         qWarning("isFileCorrect: 读取文件头失败!");
         return HeaderUnreadable;
@@ -69,11 +88,12 @@ int HoleFileReader::isFileCorrect(const QString &path)
     qDebug("isFileCorrect size, data_size, width ... %lld, %lld, %d", file.size(), dataSize, header.width);
     // A row is its pixels and the 6-word tail: a width without pixels would give rows that never
     // advance or negative offsets.
-    if (header.width <= ImageRowTail::kWords) {
+    // The same rule as every reader of rows: a width that holds pixels, and at least one whole row.
+    if (!header.hasReadableRows(file.size())) {
         qWarning("isFileCorrect: 文件数据格式不对!");
         return BadRowData;
     }
-    if (dataSize >= rowSize && dataSize % rowSize != 0) {
+    if (dataSize % rowSize != 0) {
         qWarning("isFileCorrect: 文件数据格式不对!");
         return BadRowData;
     }
@@ -155,10 +175,13 @@ bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
         qWarning("readPixelRows: 读取文件头失败! ... %s", qUtf8Printable(path));
         return false;
     }
-    if (header.width <= ImageRowTail::kWords) {
-        qWarning("readPixelRows: 文件头行宽无效 ... %d", header.width);
+    // Rows the file cannot hold would size the buffers from the header alone.
+    if (!header.hasReadableRows(file.size())) {
+        qWarning("readPixelRows: 文件头行宽无效或文件不足一行 ... %d", header.width);
         return false;
     }
+    if (!MiscUtils::hasUsableDepthScale(&header, "readPixelRows"))
+        return false;
     const DepthScale scale = depthScale(header);
     const double p = scale.pulseStep, s = scale.startDepth;
     const int g = scale.sign;
@@ -176,7 +199,7 @@ bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
     out.anglesH.reserve(int(rowCount));
     out.offsets.reserve(int(rowCount));
 
-    const qint64 chunkRows = qMax<qint64>(1, kChunkBytes / rowBytes);
+    const qint64 chunkRows = qMin(rowCount, qMax<qint64>(1, kChunkBytes / rowBytes));
     std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
     qint32 previous = 0;
     for (qint64 done = 0; done < rowCount;) {
@@ -193,7 +216,7 @@ bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
             const qint32 e = tail.encoder;
             out.pixels.append(n);
             out.encoders.append(e);
-            out.depths.append(g * (s + g * e * p / 1000.0));
+            out.depths.append(g * (s + double(g) * e * p / 1000.0));
             out.anglesP.append(tail.inclination);
             out.anglesR.append(tail.roll);
             out.anglesH.append(tail.azimuth);
@@ -253,6 +276,10 @@ bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int inde
     }
     const qint64 recordSize = header.versionText().contains(QLatin1String("Save")) ? DepthFrameInfo::kSaveRecordSize
                                                                                    : DepthFrameInfo::kRecordSize;
+    if (!std::isfinite(scale.pulseStep) || scale.pulseStep <= 0.0 || scale.pulseStep > MiscUtils::kMaxPulseStepMm) {
+        qWarning("readDepthFile: 脉冲间距无效, 拒绝处理 ... %f, %s", scale.pulseStep, qUtf8Printable(path));
+        return false;
+    }
     // The first record after the header is passed over.
     const qint64 first = kHeaderSize + recordSize;
     const qint64 count = file.size() > first ? (file.size() - first) / recordSize : 0;
@@ -263,12 +290,20 @@ bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int inde
         qWarning("readDepthFile: 读取记录失败 ... %s", qUtf8Printable(path));
         return false;
     }
+    const int firstNew = out.size();
     for (qint64 i = 0; i < count; ++i) {
         DepthFrameInfo record;
         std::memcpy(&record, data.constData() + i * recordSize, DepthFrameInfo::kRecordSize);
-        out.dataIdx.append(record.nIndex + indexOffset);
+        const qint64 index = qint64(record.nIndex) + indexOffset;
+        if (index > std::numeric_limits<int>::max() || index < std::numeric_limits<int>::min()) {
+            qWarning("readDepthFile: 记录序号超出范围, 拒绝处理 ... %d, %d, %s", record.nIndex, indexOffset,
+                     qUtf8Printable(path));
+            out.truncate(firstNew);
+            return false;
+        }
+        out.dataIdx.append(int(index));
         out.encoders.append(record.nEncoder);
-        out.depths.append(scale.startDepth + scale.sign * record.nEncoder * scale.pulseStep / 1000.0);
+        out.depths.append(scale.startDepth + double(scale.sign) * record.nEncoder * scale.pulseStep / 1000.0);
         out.anglesP.append(record.fInclination);
         out.anglesR.append(record.fRoll);
         out.anglesH.append(record.fAzimuth);

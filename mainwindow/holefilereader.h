@@ -37,6 +37,7 @@ public:
         QVector<double> anglesH;
         QVector<int> fileIdx; // depth-file number, 1 for "-1"
         void clear();
+        void truncate(int count);
         int size() const { return dataIdx.size(); }
     };
 
@@ -50,9 +51,12 @@ public:
     enum FileCheck { FileOk = 0, HeaderUnreadable = 1, NotImageFile = 2, BadRowData = 3 };
 
     // 0 usable; 1 the 512-byte header cannot be read; 2 the version text lacks "qsi" (any case);
-    // 3 the row width is 6 words or less (no pixels), or the data is at least one row long and not a
-    // whole number of rows.
+    // 3 the row width is 6 words or less (no pixels) or too wide for a row record, the file holds no
+    // whole row, or the data is not a whole number of rows.
     static int isFileCorrect(const QString &path);
+    // The same check, handing back the header bytes read (zero-filled past what could be read); the
+    // file tools use it as their quick check.
+    static int isFileCorrect(const QString &path, LYNXheader *header);
     // The gamma file (base + ".grd") and the first depth file (base + "-1.qsv") both exist and agree
     // in start depth and hole diameter.
     static bool isGrDataFileExist(const QString &path);

@@ -1538,28 +1538,6 @@ void MainWindow::on_actionInfoDiameter_triggered()
     actionFileSave->setEnabled(true);
 }
 
-void MainWindow::on_actionTrackInfoSetup_triggered()
-{
-    const FileHeader &h = *m_pFileHeader;
-    m_oldMagneticList.clear();
-    m_oldMagneticList.append(float(h.lynxHeader.declination));
-    m_oldHeadingAmendList.clear();
-    m_oldHeadingAmendList.append(HeaderFieldAccess::track<double>(h, HeaderFieldAccess::HeadingAmend));
-    m_oldPitchAmendList.clear();
-    m_oldPitchAmendList.append(HeaderFieldAccess::track<double>(h, HeaderFieldAccess::PitchAmend));
-    if (!pTrackParamsSetupDlg || pTrackParamsSetupDlg->isVisible())
-        return;
-    pTrackParamsSetupDlg->updateWidgetFromData(&m_pFileHeader);
-    if (pTrackParamsSetupDlg->exec() != QDialog::Accepted)
-        return;
-    if (!pTrackParamsSetupDlg->updateDataFromWidget(&m_pFileHeader))
-        return;
-    angleMagneticChanged();
-    headingAmendChanged();
-    pitchAmendChanged();
-    recomputeTrackAfterParams();
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Imports and the dip check
 
@@ -2041,7 +2019,7 @@ bool MainWindow::openFile(int row, QString path)
     qDebug("MainWindow::openFile: 耗时 2 ... %dms", int(timer.restart()));
 
     CompanionFile::initTrackFileHeader(m_pFileHeader.data());
-    const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPointList);
+    const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPoints);
     if (track == DataFileLoader::TrackReadFailed) {
         warn(tr("警告"), tr("轨迹数据读取出错！"));
         return fail();
@@ -2096,13 +2074,13 @@ bool MainWindow::openFile(int row, QString path)
     pPrinterOperation->setDataFileName(path);
     pPrinterOperation->setShareData(m_pFileHeader);
     pPrinterOperation->setDepthRange(fileStart, fileStart + length);
-    pPrinterOperation->setTrackDataList(m_trackPointList);
+    pPrinterOperation->setTrackDataList(m_trackPoints);
     pShowDataWidget->setFileDepthRange(fileStart, fileStart + length);
 
     m_blFileOpened = true;
     QApplication::restoreOverrideCursor();
     const int rows = m_imageRowList.size();
-    const int points = m_trackPointList.size();
+    const int points = m_trackPoints.size();
     qDebug("openFile: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", rows,
            rows * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, points, points * 40.0 / 1048576.0);
     return true;
@@ -2145,15 +2123,15 @@ void MainWindow::resetDocument()
     // Zeroed in place: every view holds the same record.
     *m_pFileHeader = FileHeader{};
     m_imageRowList.clear();
-    m_trackPointList.clear();
+    m_trackPoints.clear();
     m_rockDescList.clear();
     if (pShowDataWidget)
         pShowDataWidget->clearImageData();
     if (pPrinterOperation)
         pPrinterOperation->clearExportData();
-    m_oldMagneticList.clear();
-    m_oldHeadingAmendList.clear();
-    m_oldPitchAmendList.clear();
+    m_oldDeclination.clear();
+    m_oldHeadingAmend.clear();
+    m_oldPitchAmend.clear();
 }
 
 void MainWindow::backupImageRows()
@@ -2162,12 +2140,6 @@ void MainWindow::backupImageRows()
     m_imageRowBackupList.reserve(m_imageRowList.size());
     for (const QSharedPointer<ImageRowInfo> &row : qAsConst(m_imageRowList))
         m_imageRowBackupList.append(QSharedPointer<ImageRowInfo>::create(*row));
-}
-
-void MainWindow::updateTrackData(bool recompute)
-{
-    Q_UNUSED(recompute)
-    // Not available yet: computing the measured and design trajectory for the trajectory page.
 }
 
 void MainWindow::enterClosedState()
@@ -2288,7 +2260,7 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
         pShowDataWidget->setImageData(m_imageRowList);
     }
     const int rowCount = m_imageRowList.size();
-    const int pointCount = m_trackPointList.size();
+    const int pointCount = m_trackPoints.size();
     qDebug("%s: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", who, rowCount,
            rowCount * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, pointCount,
            pointCount * 40.0 / 1048576.0);
@@ -2734,52 +2706,4 @@ void MainWindow::showOpenFileHoleInfo(int row)
     pShowDataWidget->setCurrentHoleName(h.lynxHeader.boreNumberText());
     pShowDataWidget->setCurrentHoleDiameter(h.lynxHeader.bore_diameter);
     pShowDataWidget->setCurrentHoleDepth(MiscUtils::getQsiFilePulseStep(&h) * h.lynxHeader.total_pulses / 1000.0);
-}
-
-// Adds delta to every station's angle, keeping it within 0..360.
-static void shiftTrackAngles(QList<QSharedPointer<TrackPointInfo>> &points, double delta, bool azimuth)
-{
-    for (auto &p : points) {
-        if (!p)
-            continue;
-        float &angle = azimuth ? p->fAzimuth : p->fPitch;
-        double v = double(angle) + delta;
-        if (v < 0.0)
-            v += 360.0;
-        else if (v > 360.0)
-            v -= 360.0;
-        angle = float(v);
-    }
-}
-
-void MainWindow::angleMagneticChanged()
-{
-    const double oldValue = m_oldMagneticList.value(0);
-    const double newValue = m_pFileHeader->lynxHeader.declination;
-    qDebug("angleMagneticChanged: oldMagnetic, newMagnetic ... %f, %f", oldValue, newValue);
-    if (!qFuzzyCompare(oldValue, newValue))
-        shiftTrackAngles(m_trackPointList, newValue - oldValue, true);
-}
-
-void MainWindow::headingAmendChanged()
-{
-    const double oldValue = m_oldHeadingAmendList.value(0);
-    const double newValue = HeaderFieldAccess::track<double>(*m_pFileHeader, HeaderFieldAccess::HeadingAmend);
-    qDebug("headingAmendChanged: oldAmend, newAmend ... %f, %f", oldValue, newValue);
-    if (!qFuzzyCompare(oldValue, newValue))
-        shiftTrackAngles(m_trackPointList, newValue - oldValue, true);
-}
-
-void MainWindow::pitchAmendChanged()
-{
-    const double oldValue = m_oldPitchAmendList.value(0);
-    const double newValue = HeaderFieldAccess::track<double>(*m_pFileHeader, HeaderFieldAccess::PitchAmend);
-    qDebug("pitchAmendChanged: oldAmend, newAmend ... %f, %f", oldValue, newValue);
-    if (!qFuzzyCompare(oldValue, newValue))
-        shiftTrackAngles(m_trackPointList, newValue - oldValue, false);
-}
-
-void MainWindow::recomputeTrackAfterParams()
-{
-    updateTrackData(true);
 }

@@ -353,7 +353,7 @@ private:
     // Rows of the displayed window (with an untouched copy) and the trajectory stations.
     QList<QSharedPointer<ImageRowInfo>> m_imageRowList;
     QList<QSharedPointer<ImageRowInfo>> m_imageRowBackupList;
-    QList<QSharedPointer<TrackPointInfo>> m_trackPointList;
+    QList<QSharedPointer<TrackPointInfo>> m_trackPoints;
 
     // The open file's settings record, shared with every view and the print service.
     QSharedPointer<FileHeader> m_pFileHeader;
@@ -380,10 +380,22 @@ private:
     // Current view type.
     short m_dataFaceType = 0;
 
-    // Trajectory corrections: values before the parameter dialog ran.
-    QVector<double> m_oldMagneticList;
-    QVector<double> m_oldHeadingAmendList;
-    QVector<double> m_oldPitchAmendList;
+    // Trajectory corrections: values before the parameter dialog ran (one element each).
+    QVector<float> m_oldDeclination;
+    QVector<double> m_oldHeadingAmend;
+    QVector<double> m_oldPitchAmend;
+
+    // The trajectory series sent to the page, collar entry first; rebuilt by every updateTrackData.
+    QVector<TrackPoint3D> m_measurePoints;
+    QVector<QVector3D> m_measureAngles;
+    QVector<double> m_measureDepths;
+    QVector<double> m_devLeftRight;
+    QVector<double> m_devUpDown;
+    QVector<int> m_segmentStarts;
+    QVector<char> m_geoTypes;
+    QVector<float> m_declinations;
+    QVector<TrackPoint3D> m_designLineBegin;
+    QVector<TrackPoint3D> m_designLineEnd;
 
     // Command line.
     QStringList m_strListArguments;
@@ -430,8 +442,12 @@ public:
 private:
     // The untouched copy of the displayed rows.
     void backupImageRows();
-    // Computes and shows the trajectory of the open file.
+    // Rebuilds the trajectory page, recomputing the stations first when recompute.
     void updateTrackData(bool recompute);
+    // Coordinates and deviations of every station, and the final deviation of the record.
+    void calTrackMeasureData();
+    // The design line and design points, handed to the page.
+    void calTrackDesignData(bool refit);
     // The state after a failed open: no document, no current file in the database, empty views and
     // the actions of a project without an open file.
     void enterClosedState();
@@ -483,8 +499,9 @@ private:
     int openFileHoleRow() const;
     void applyProjectInfoChanges(int mask, const FileHeader &before, int startDepthCm, double pulseStepMm);
     void showOpenFileHoleInfo(int row);
+    // Apply an edit of the declination or an amendment to the stations' angles.
     void angleMagneticChanged();
     void headingAmendChanged();
     void pitchAmendChanged();
-    void recomputeTrackAfterParams();
+    friend class TrackCommandsTestAccess;
 };

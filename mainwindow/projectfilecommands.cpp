@@ -1,5 +1,6 @@
 #include "mainwindow/projectfilecommands.h"
 
+#include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "mainwindow/holefileadder.h"
 
@@ -23,23 +24,17 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
-// The remembered folder when it still exists, else the desktop (remembered at once).
+// The remembered folder when it still exists, else the fallback folder (remembered at once).
 QString startFolder(const QString &remembered, void (*remember)(const QString &))
 {
-    if (QDir(remembered).exists() && !remembered.isEmpty())
-        return remembered;
-    qDebug("此目录不存在 strPath ... %s", qUtf8Printable(remembered));
-    const QString desktop = ProjectFileCommands::desktopFolder();
-    remember(desktop);
-    return desktop;
+    return StartFolder::resolve(remembered, remember);
 }
 
 } // namespace
 
 QString ProjectFileCommands::desktopFolder()
 {
-    static const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return folder;
+    return StartFolder::fallbackFolder();
 }
 
 QString ProjectFileCommands::databaseFilter()

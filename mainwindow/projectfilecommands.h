@@ -12,7 +12,7 @@ class QWidget;
 class ProjectFileCommands
 {
 public:
-    // The platform's writable desktop folder, taken once per program run.
+    // Where pickers start when no remembered folder exists (see StartFolder::fallbackFolder).
     static QString desktopFolder();
     // "成像数据库文件 (*.db)" and "成像仪数据文件 (*.qsi)" (translated descriptions).
     static QString databaseFilter();

@@ -340,7 +340,7 @@ void ShowDataManageWidget::clearTrackData()
     pShowTrackWidget->clearTrackData();
 }
 
-void ShowDataManageWidget::updateMeasureData(const QVector<QVector3D> &points, const QVector<QVector3D> &angles,
+void ShowDataManageWidget::updateMeasureData(const QVector<TrackPoint3D> &points, const QVector<QVector3D> &angles,
                                              const QVector<double> &depths, const QVector<double> &devLeftRight,
                                              const QVector<double> &devUpDown, const QVector<int> &segmentStarts,
                                              const QVector<QPointF> &horizontal, const QVector<QPointF> &westEast,
@@ -351,10 +351,10 @@ void ShowDataManageWidget::updateMeasureData(const QVector<QVector3D> &points, c
                                         westEast, southNorth, geoTypes, declinations);
 }
 
-void ShowDataManageWidget::updateDesignData(const QVector<QVector3D> &designLineBegin,
-                                            const QVector<QVector3D> &designLineEnd, const QVector<QPointF> &horizontal,
-                                            const QVector<QPointF> &westEast, const QVector<QPointF> &southNorth,
-                                            bool refit)
+void ShowDataManageWidget::updateDesignData(const QVector<TrackPoint3D> &designLineBegin,
+                                            const QVector<TrackPoint3D> &designLineEnd,
+                                            const QVector<QPointF> &horizontal, const QVector<QPointF> &westEast,
+                                            const QVector<QPointF> &southNorth, bool refit)
 {
     pShowTrackWidget->updateDesignData(designLineBegin, designLineEnd, horizontal, westEast, southNorth, refit);
 }

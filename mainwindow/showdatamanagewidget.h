@@ -16,6 +16,7 @@
 #include "datafiles/grrockdescinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
 #include "mainwindow/displaysections.h"
 #include "mainwindow/videoclipindex.h"
 
@@ -95,13 +96,13 @@ public:
     void setGrMarkEnabled(bool blEnabled);
 
     void clearTrackData();
-    void updateMeasureData(const QVector<QVector3D> &points, const QVector<QVector3D> &angles,
+    void updateMeasureData(const QVector<TrackPoint3D> &points, const QVector<QVector3D> &angles,
                            const QVector<double> &depths, const QVector<double> &devLeftRight,
                            const QVector<double> &devUpDown, const QVector<int> &segmentStarts,
                            const QVector<QPointF> &horizontal, const QVector<QPointF> &westEast,
                            const QVector<QPointF> &southNorth, const QVector<char> &geoTypes,
                            const QVector<float> &declinations);
-    void updateDesignData(const QVector<QVector3D> &designLineBegin, const QVector<QVector3D> &designLineEnd,
+    void updateDesignData(const QVector<TrackPoint3D> &designLineBegin, const QVector<TrackPoint3D> &designLineEnd,
                           const QVector<QPointF> &horizontal, const QVector<QPointF> &westEast,
                           const QVector<QPointF> &southNorth, bool refit);
     void setMeasurePointRange(int first, int last);

@@ -309,7 +309,7 @@ void ShowDataWidget::clearTrackData()
     pShowDataManageWidget->clearTrackData();
 }
 
-void ShowDataWidget::updateMeasureData(const QVector<QVector3D> &points, const QVector<QVector3D> &angles,
+void ShowDataWidget::updateMeasureData(const QVector<TrackPoint3D> &points, const QVector<QVector3D> &angles,
                                        const QVector<double> &depths, const QVector<double> &devLeftRight,
                                        const QVector<double> &devUpDown, const QVector<int> &segmentStarts,
                                        const QVector<QPointF> &horizontal, const QVector<QPointF> &westEast,
@@ -320,8 +320,8 @@ void ShowDataWidget::updateMeasureData(const QVector<QVector3D> &points, const Q
                                              westEast, southNorth, geoTypes, declinations);
 }
 
-void ShowDataWidget::updateDesignData(const QVector<QVector3D> &designLineBegin,
-                                      const QVector<QVector3D> &designLineEnd, const QVector<QPointF> &horizontal,
+void ShowDataWidget::updateDesignData(const QVector<TrackPoint3D> &designLineBegin,
+                                      const QVector<TrackPoint3D> &designLineEnd, const QVector<QPointF> &horizontal,
                                       const QVector<QPointF> &westEast, const QVector<QPointF> &southNorth, bool refit)
 {
     pShowDataManageWidget->updateDesignData(designLineBegin, designLineEnd, horizontal, westEast, southNorth, refit);

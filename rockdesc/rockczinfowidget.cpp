@@ -1,19 +1,377 @@
 #include "rockdesc/rockczinfowidget.h"
 
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStringListModel>
+#include <QTableWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+
 RockCZInfoWidget::RockCZInfoWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RockCZInfoWidget"));
+    resize(250, 600);
+    setupUi();
+    // Buttons reach their slots by object name; the table's two signals are wired by hand.
+    QMetaObject::connectSlotsByName(this);
+    connect(tableWidgetRockCore, SIGNAL(itemClicked(QTableWidgetItem *)), this,
+            SLOT(onRockDescSelected(QTableWidgetItem *)));
+    connect(tableWidgetRockCore, SIGNAL(itemDoubleClicked(QTableWidgetItem *)), this,
+            SLOT(onRockDescJump(QTableWidgetItem *)));
 }
 
 RockCZInfoWidget::~RockCZInfoWidget() = default;
 
-void RockCZInfoWidget::setMapPolygonInfo(const QString &, RockDescInfo) {}
-void RockCZInfoWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>>) {}
-void RockCZInfoWidget::clearData() {}
-void RockCZInfoWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>>) {}
-void RockCZInfoWidget::setToolType(int) {}
-void RockCZInfoWidget::setSelectedRockDesc(int) {}
-void RockCZInfoWidget::setPixelRange(int, int) {}
-void RockCZInfoWidget::clearRockDescText() {}
-void RockCZInfoWidget::appendRockDescText(const QString &) {}
-void RockCZInfoWidget::prependRockDescText(const QString &) {}
+void RockCZInfoWidget::setupUi()
+{
+    auto makeButton = [](QWidget *parent, const char *name, const QString &text) {
+        auto *button = new QPushButton(text, parent);
+        button->setObjectName(QLatin1String(name));
+        button->setMaximumHeight(40);
+        return button;
+    };
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setContentsMargins(2, 2, 2, 2);
+    verticalLayout->setSpacing(2);
+
+    groupBoxRock = new QGroupBox(tr("岩性描述信息"), this);
+    groupBoxRock->setObjectName(QStringLiteral("groupBoxRock"));
+    verticalLayout->addWidget(groupBoxRock);
+
+    verticalLayout_2 = new QVBoxLayout(groupBoxRock);
+    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout_2->setContentsMargins(2, 2, 2, 2);
+    verticalLayout_2->setSpacing(2);
+
+    scrollArea = new QScrollArea(groupBoxRock);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setAlignment(Qt::AlignCenter);
+    verticalLayout_2->addWidget(scrollArea);
+
+    scrollAreaWidgetContents = new QWidget();
+    scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    verticalLayout_3 = new QVBoxLayout(scrollAreaWidgetContents);
+    verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
+    verticalLayout_3->setContentsMargins(2, 2, 2, 2);
+    verticalLayout_3->setSpacing(2);
+
+    pTextEditRealInfo = new QPlainTextEdit(scrollAreaWidgetContents);
+    pTextEditRealInfo->setObjectName(QStringLiteral("pTextEditRealInfo"));
+    pTextEditRealInfo->setMaximumHeight(150);
+    pTextEditRealInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    pTextEditRealInfo->setFrameShape(QFrame::StyledPanel);
+    pTextEditRealInfo->setFrameShadow(QFrame::Plain);
+    pTextEditRealInfo->setFocusPolicy(Qt::NoFocus);
+    verticalLayout_3->addWidget(pTextEditRealInfo);
+
+    // The template row: complete, but nothing in the program shows it.
+    widgetTemp = new QWidget(scrollAreaWidgetContents);
+    widgetTemp->setObjectName(QStringLiteral("widgetTemp"));
+    gridLayout = new QGridLayout(widgetTemp);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setContentsMargins(0, 6, 0, 6);
+    labelRockDescTemp = new QLabel(tr("可选择岩性描述模板中相应信息："), widgetTemp);
+    labelRockDescTemp->setObjectName(QStringLiteral("labelRockDescTemp"));
+    gridLayout->addWidget(labelRockDescTemp, 0, 0, 1, 2);
+    cBoxRockDescTemp = new QComboBox(widgetTemp);
+    cBoxRockDescTemp->setObjectName(QStringLiteral("cBoxRockDescTemp"));
+    cBoxRockDescTemp->setEditable(true);
+    cBoxRockDescTemp->setInsertPolicy(QComboBox::NoInsert);
+    lEditRockDescTemp = new QLineEdit(cBoxRockDescTemp);
+    lEditRockDescTemp->setObjectName(QStringLiteral("lEditRockDescTemp"));
+    lEditRockDescTemp->setPlaceholderText(tr("请输入关键字"));
+    cBoxRockDescTemp->setLineEdit(lEditRockDescTemp);
+    gridLayout->addWidget(cBoxRockDescTemp, 1, 0, 1, 2);
+    btnPrependTempText = makeButton(widgetTemp, "btnPrependTempText", tr("添加到信息头"));
+    gridLayout->addWidget(btnPrependTempText, 2, 0);
+    btnAppendTempText = makeButton(widgetTemp, "btnAppendTempText", tr("添加到信息尾"));
+    gridLayout->addWidget(btnAppendTempText, 2, 1);
+    for (QWidget *hidden : {static_cast<QWidget *>(labelRockDescTemp), static_cast<QWidget *>(cBoxRockDescTemp),
+                            static_cast<QWidget *>(btnPrependTempText), static_cast<QWidget *>(btnAppendTempText)})
+        hidden->setVisible(false);
+    verticalLayout_3->addWidget(widgetTemp);
+
+    labelRockCoreDesc = new QLabel(tr("可在下面添加岩性描述内容，内容须小于128个字符："), scrollAreaWidgetContents);
+    labelRockCoreDesc->setObjectName(QStringLiteral("labelRockCoreDesc"));
+    verticalLayout_3->addWidget(labelRockCoreDesc);
+
+    pTextEditRockCoreDesc = new QPlainTextEdit(scrollAreaWidgetContents);
+    pTextEditRockCoreDesc->setObjectName(QStringLiteral("pTextEditRockCoreDesc"));
+    pTextEditRockCoreDesc->setMaximumHeight(150);
+    pTextEditRockCoreDesc->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    verticalLayout_3->addWidget(pTextEditRockCoreDesc);
+
+    widget_2 = new QWidget(scrollAreaWidgetContents);
+    widget_2->setObjectName(QStringLiteral("widget_2"));
+    horizontalLayout = new QHBoxLayout(widget_2);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setContentsMargins(2, 2, 2, 2);
+    btnAddRockCoreDesc = makeButton(widget_2, "btnAddRockCoreDesc", tr("添加至岩性描述表"));
+    btnClearRockCoreDesc = makeButton(widget_2, "btnClearRockCoreDesc", tr("清空岩性描述"));
+    horizontalLayout->addWidget(btnAddRockCoreDesc);
+    horizontalLayout->addWidget(btnClearRockCoreDesc);
+    verticalLayout_3->addWidget(widget_2);
+
+    tableWidgetRockCore = new QTableWidget(scrollAreaWidgetContents);
+    tableWidgetRockCore->setObjectName(QStringLiteral("tableWidgetRockCore"));
+    tableWidgetRockCore->setColumnCount(2);
+    tableWidgetRockCore->setHorizontalHeaderLabels({tr("深度(m)"), tr("地质现象")});
+    tableWidgetRockCore->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidgetRockCore->horizontalHeader()->setCascadingSectionResizes(true);
+    tableWidgetRockCore->horizontalHeader()->setStretchLastSection(true);
+    tableWidgetRockCore->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    tableWidgetRockCore->setRowCount(0);
+    verticalLayout_3->addWidget(tableWidgetRockCore);
+
+    widget_3 = new QWidget(scrollAreaWidgetContents);
+    widget_3->setObjectName(QStringLiteral("widget_3"));
+    horizontalLayout_2 = new QHBoxLayout(widget_3);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->setContentsMargins(2, 2, 2, 2);
+    horizontalLayout_2->setSpacing(2);
+    btnRefreshDatabase = makeButton(widget_3, "btnRefreshDatabase", tr("更新至数据库"));
+    btnDelRecord = makeButton(widget_3, "btnDelRecord", tr("删除记录"));
+    btnDelAllRecord = makeButton(widget_3, "btnDelAllRecord", tr("清空记录"));
+    btnExport2Excel = makeButton(widget_3, "btnExport2Excel", tr("导出至Excel"));
+    for (QPushButton *button : {btnRefreshDatabase, btnDelRecord, btnDelAllRecord, btnExport2Excel})
+        horizontalLayout_2->addWidget(button);
+    verticalLayout_3->addWidget(widget_3);
+
+    scrollArea->setWidget(scrollAreaWidgetContents);
+}
+
+QString RockCZInfoWidget::summaryText(const QString &pointText, const RockDescInfo &info)
+{
+    // One multi-argument call, so that a '%' in the point text or the summary is not read as a marker.
+    return QStringLiteral("(P: %1 ~ %2); (H: %3m ~ %4m); (L: %5m); (▼: %6m)\n%7\n%8")
+        .arg(QString::number(info.start_pixel), QString::number(info.stop_pixel),
+             QString::number(info.start_depth, 'f', 3), QString::number(info.stop_depth, 'f', 3),
+             QString::number(info.rock_len, 'f', 3), QString::number(info.abs_height, 'f', 3), pointText,
+             info.rock_desc);
+}
+
+QString RockCZInfoWidget::depthRangeText(double start, double stop, int decimals)
+{
+    if (decimals < 0 || decimals > 2)
+        decimals = 3;
+    return QStringLiteral("%1 ~ %2").arg(start, 0, 'f', decimals).arg(stop, 0, 'f', decimals);
+}
+
+void RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
+{
+    m_rockDescInfo = info;
+    pTextEditRealInfo->clear();
+    pTextEditRealInfo->setPlainText(summaryText(text, m_rockDescInfo));
+}
+
+void RockCZInfoWidget::setToolType(int tool)
+{
+    if (tool != m_nToolType) {
+        m_nToolType = tool;
+        fillTemplateCombo();
+    }
+    pTextEditRealInfo->clear();
+}
+
+void RockCZInfoWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)
+{
+    m_rockDescTempList = list;
+    fillTemplateCombo();
+}
+
+void RockCZInfoWidget::fillTemplateCombo()
+{
+    QStringList texts;
+    for (const QSharedPointer<RockDescTempInfo> &item : qAsConst(m_rockDescTempList)) {
+        if (item && item->desc_type == m_nToolType)
+            texts << item->desc_info;
+    }
+    cBoxRockDescTemp->clear();
+    cBoxRockDescTemp->addItems(texts);
+    cBoxRockDescTemp->setCurrentIndex(-1);
+
+    // Only the newest completer is used; the previous pair goes with it.
+    auto *model = new QStringListModel(texts, this);
+    auto *completer = new QCompleter(model, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    cBoxRockDescTemp->setCompleter(completer);
+    delete m_pCompleter;
+    delete m_pCompleterModel;
+    m_pCompleter = completer;
+    m_pCompleterModel = model;
+}
+
+void RockCZInfoWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    m_rockDescList = list;
+    tableWidgetRockCore->clearContents();
+    tableWidgetRockCore->setRowCount(m_rockDescList.size());
+    const int decimals = SystemConfig::getRockDepthDecimalLen();
+    for (int i = 0; i < m_rockDescList.size(); ++i) {
+        const QSharedPointer<RockDescInfo> &record = m_rockDescList.at(i);
+        if (!record)
+            continue;
+        auto *depth = new QTableWidgetItem(depthRangeText(record->start_depth, record->stop_depth, decimals));
+        auto *desc = new QTableWidgetItem(record->rock_desc);
+        depth->setFlags(depth->flags() & ~Qt::ItemIsEditable);
+        desc->setFlags(desc->flags() & ~Qt::ItemIsEditable);
+        tableWidgetRockCore->setItem(i, 0, depth);
+        tableWidgetRockCore->setItem(i, 1, desc);
+    }
+    // The depth column shows its whole range; the description takes the rest.
+    tableWidgetRockCore->resizeColumnToContents(0);
+    if (tableWidgetRockCore->rowCount() > 0)
+        tableWidgetRockCore->setCurrentCell(0, 0);
+}
+
+void RockCZInfoWidget::setSelectedRockDesc(int index)
+{
+    // The check ends the loop of a click here, the main window's selection and the call back.
+    if (tableWidgetRockCore->currentRow() != index)
+        tableWidgetRockCore->setCurrentCell(index, 0);
+}
+
+void RockCZInfoWidget::clearData()
+{
+    m_rockDescList.clear();
+    pTextEditRealInfo->clear();
+    lEditRockDescTemp->clear();
+    pTextEditRockCoreDesc->clear();
+    tableWidgetRockCore->clearContents();
+    tableWidgetRockCore->setRowCount(0);
+}
+
+void RockCZInfoWidget::setPixelRange(int first, int last)
+{
+    m_nFirstPixel = first;
+    m_nLastPixel = last;
+}
+
+void RockCZInfoWidget::clearRockDescText()
+{
+    pTextEditRockCoreDesc->clear();
+}
+
+void RockCZInfoWidget::insertRockDescText(const QString &text, bool atStart)
+{
+    QTextCursor cursor = pTextEditRockCoreDesc->textCursor();
+    cursor.movePosition(atStart ? QTextCursor::Start : QTextCursor::End);
+    cursor.insertText(text);
+    pTextEditRockCoreDesc->setTextCursor(cursor);
+}
+
+void RockCZInfoWidget::appendRockDescText(const QString &text)
+{
+    insertRockDescText(text, false);
+}
+
+void RockCZInfoWidget::prependRockDescText(const QString &text)
+{
+    insertRockDescText(text, true);
+}
+
+void RockCZInfoWidget::on_btnPrependTempText_clicked()
+{
+    if (!lEditRockDescTemp->text().isEmpty())
+        prependRockDescText(lEditRockDescTemp->text());
+}
+
+void RockCZInfoWidget::on_btnAppendTempText_clicked()
+{
+    if (!lEditRockDescTemp->text().isEmpty())
+        appendRockDescText(lEditRockDescTemp->text());
+}
+
+void RockCZInfoWidget::on_btnAddRockCoreDesc_clicked()
+{
+    if (!m_rockDescInfo.rock_desc.isEmpty()) {
+        appendRockDescText(m_rockDescInfo.rock_desc);
+        return;
+    }
+    QMessageBox::information(this, tr("提示"), tr("检测到岩性描述信息为空，您可能需要手动输入！"), QMessageBox::Ok);
+}
+
+void RockCZInfoWidget::on_btnClearRockCoreDesc_clicked()
+{
+    pTextEditRockCoreDesc->clear();
+}
+
+void RockCZInfoWidget::on_btnRefreshDatabase_clicked()
+{
+    const QString text = pTextEditRockCoreDesc->toPlainText();
+    if (text.isEmpty()) {
+        QMessageBox::warning(this, tr("警告"), tr("非法操作，岩性描述栏为空！"), QMessageBox::Ok);
+        return;
+    }
+    m_rockDescInfo.rock_desc = text;
+    pTextEditRockCoreDesc->clear();
+    double width = 0.0;
+    if (MiscUtils::readDescWidth(text, &width))
+        m_rockDescInfo.rock_width = width;
+    qDebug("m_rockDescInfo.strRockDesc ... %s", text.toUtf8().constData());
+    emit addRockDescToDatabase(m_rockDescInfo);
+}
+
+bool RockCZInfoWidget::confirmDeletion(const QString &question)
+{
+    // Without a parent, as the question always was; the two buttons in this order.
+    QMessageBox box(QMessageBox::Warning, tr("警告"), question);
+    QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    box.addButton(tr("否"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void RockCZInfoWidget::on_btnDelRecord_clicked()
+{
+    const int row = tableWidgetRockCore->currentRow();
+    qDebug("on_btnDelRecord_clicked: currentRow ... %d", row);
+    if (row < 0) {
+        QMessageBox::information(this, tr("提示"), tr("请选择需要删除的项!"), QMessageBox::Ok);
+        return;
+    }
+    if (confirmDeletion(tr("删除操作将同步到数据库，确定要删除所选岩性描述记录？")))
+        emit delRockDescToDatabase(row);
+}
+
+void RockCZInfoWidget::on_btnDelAllRecord_clicked()
+{
+    if (confirmDeletion(tr("删除操作将同步到数据库，确定要删除所有的岩性描述记录？")))
+        emit delRockDescToDatabase(-1);
+}
+
+void RockCZInfoWidget::on_btnExport2Excel_clicked()
+{
+    emit exportRockDescToExcel();
+}
+
+void RockCZInfoWidget::onRockDescSelected(QTableWidgetItem *item)
+{
+    Q_UNUSED(item)
+    emit rockDescSelectedChanged(tableWidgetRockCore->currentRow());
+}
+
+void RockCZInfoWidget::onRockDescJump(QTableWidgetItem *item)
+{
+    Q_UNUSED(item)
+    emit rockDescJump(tableWidgetRockCore->currentRow());
+}

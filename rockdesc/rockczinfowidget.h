@@ -8,8 +8,24 @@
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 
-// The rock-description panel of the information pane: the description editor with its template
-// picker and the table of the file's marks. For now an empty panel that accepts the pane's calls.
+class QComboBox;
+class QCompleter;
+class QGroupBox;
+class QHBoxLayout;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStringListModel;
+class QTableWidget;
+class QTableWidgetItem;
+class QVBoxLayout;
+
+// The rock-description panel of the information pane: the summary of the last finished measurement,
+// the description box the user writes, and the table of the open file's stored marks. It has no file
+// or database access: storing, deleting, selecting, jumping and exporting leave it as signals.
 class RockCZInfoWidget : public QWidget
 {
     Q_OBJECT
@@ -24,9 +40,15 @@ public:
     void setToolType(int tool);
     void setSelectedRockDesc(int index);
     void setPixelRange(int first, int last);
+    // Empties the description box.
     void clearRockDescText();
     void appendRockDescText(const QString &text);
     void prependRockDescText(const QString &text);
+
+    // The summary of a finished measurement as the panel shows it; depths always with 3 decimals.
+    static QString summaryText(const QString &pointText, const RockDescInfo &info);
+    // One cell of the depth column, with the decimals of the depth setting (0, 1, 2, else 3).
+    static QString depthRangeText(double start, double stop, int decimals);
 
 signals:
     void addRockDescToDatabase(RockDescInfo info);
@@ -34,4 +56,59 @@ signals:
     void rockDescSelectedChanged(int index);
     void rockDescJump(int index);
     void exportRockDescToExcel();
+
+private slots:
+    void on_btnPrependTempText_clicked();
+    void on_btnAppendTempText_clicked();
+    void on_btnAddRockCoreDesc_clicked();
+    void on_btnClearRockCoreDesc_clicked();
+    void on_btnRefreshDatabase_clicked();
+    void on_btnDelRecord_clicked();
+    void on_btnDelAllRecord_clicked();
+    void on_btnExport2Excel_clicked();
+    void onRockDescSelected(QTableWidgetItem *item);
+    void onRockDescJump(QTableWidgetItem *item);
+
+private:
+    void setupUi();
+    void fillTemplateCombo();
+    void insertRockDescText(const QString &text, bool atStart);
+    bool confirmDeletion(const QString &question);
+
+    QVBoxLayout *verticalLayout = nullptr;
+    QGroupBox *groupBoxRock = nullptr;
+    QVBoxLayout *verticalLayout_2 = nullptr;
+    QScrollArea *scrollArea = nullptr;
+    QWidget *scrollAreaWidgetContents = nullptr;
+    QVBoxLayout *verticalLayout_3 = nullptr;
+    QPlainTextEdit *pTextEditRealInfo = nullptr;
+    QWidget *widgetTemp = nullptr;
+    QGridLayout *gridLayout = nullptr;
+    QLabel *labelRockDescTemp = nullptr;
+    QComboBox *cBoxRockDescTemp = nullptr;
+    QLineEdit *lEditRockDescTemp = nullptr;
+    QPushButton *btnPrependTempText = nullptr;
+    QPushButton *btnAppendTempText = nullptr;
+    QLabel *labelRockCoreDesc = nullptr;
+    QPlainTextEdit *pTextEditRockCoreDesc = nullptr;
+    QWidget *widget_2 = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QPushButton *btnAddRockCoreDesc = nullptr;
+    QPushButton *btnClearRockCoreDesc = nullptr;
+    QTableWidget *tableWidgetRockCore = nullptr;
+    QWidget *widget_3 = nullptr;
+    QHBoxLayout *horizontalLayout_2 = nullptr;
+    QPushButton *btnRefreshDatabase = nullptr;
+    QPushButton *btnDelRecord = nullptr;
+    QPushButton *btnDelAllRecord = nullptr;
+    QPushButton *btnExport2Excel = nullptr;
+    QCompleter *m_pCompleter = nullptr;
+    QStringListModel *m_pCompleterModel = nullptr;
+
+    int m_nFirstPixel = 0;
+    int m_nLastPixel = 0;
+    int m_nToolType = 0;
+    RockDescInfo m_rockDescInfo;
+    QList<QSharedPointer<RockDescInfo>> m_rockDescList;
+    QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
 };

@@ -1,4 +1,5 @@
-// Draws the main window's tool-bar and menu icons (resources/images/mainwindow/).
+// Draws the main window's tool-bar and menu icons (resources/images/mainwindow/); arrow_up.png and
+// arrow_down.png, the page buttons of the fracture analysis page, are copied to resources/images/fracturestats/.
 // Build and run from the repository root:
 //   g++ -std=c++17 -fPIC scripts/make_icons.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_icons
 //   QT_QPA_PLATFORM=offscreen /tmp/make_icons resources/images/mainwindow
@@ -377,6 +378,20 @@ int main(int argc, char *argv[])
              p.setFont(f);
              p.setPen(Qt::white);
              p.drawText(QRectF(6, 6, 52, 52), Qt::AlignCenter, QStringLiteral("?"));
+         }},
+        {"arrow_up.png",
+         [&](QPainter &p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(blue);
+             p.drawPolygon(QPolygonF({QPointF(32, 8), QPointF(58, 38), QPointF(42, 38), QPointF(42, 56),
+                                      QPointF(22, 56), QPointF(22, 38), QPointF(6, 38)}));
+         }},
+        {"arrow_down.png",
+         [&](QPainter &p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(blue);
+             p.drawPolygon(QPolygonF({QPointF(32, 56), QPointF(58, 26), QPointF(42, 26), QPointF(42, 8),
+                                      QPointF(22, 8), QPointF(22, 26), QPointF(6, 26)}));
          }},
     };
 

@@ -257,6 +257,12 @@ QMap<QString, QString> keyTexts(const QString &path)
     return texts;
 }
 
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -474,6 +480,70 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // A write that stops part-way (full disk, crash) leaves the previous file as it was.
+    void partialWriteKeepsOldFile()
+    {
+        SystemConfig::init(m_path);
+        SystemConfig::setRecImageRows(3);
+        const QByteArray before = readBytes(m_path);
+        ConfigXmlFile::setWriteFailureAfter(200);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^saveXml: write failed"));
+        SystemConfig::setRecImageRows(7);
+        ConfigXmlFile::setWriteFailureAfter(-1);
+        QCOMPARE(SystemConfig::getRecImageRows(), 7);
+        QCOMPARE(readBytes(m_path), before);
+        QCOMPARE(keyTexts(m_path).value("recImageRows"), QStringLiteral("3"));
+        const QStringList left = QDir(m_dir.path()).entryList({"*.xml.*", "*~"}, QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
+    }
+
+    // A damaged file would fail (or crash the parser) at every start: it is kept aside under a free
+    // "_old" name and the settings start again from defaults.
+    void damagedFileMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray deep = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<config><sysconfig>";
+        deep += QByteArray("<a>").repeated(60000) + QByteArray("</a>").repeated(60000);
+        deep += "</sysconfig></config>";
+        QTest::newRow("deep nesting") << deep;
+        QTest::newRow("broken declaration")
+            << QByteArray("<?xml version=\"\"1.0\" encoding=\"utf-8\"?>\n<config><sysconfig/></config>");
+        QTest::newRow("not xml") << QByteArray("garbage <<<");
+    }
+    void damagedFileMovedAside()
+    {
+        QFETCH(QByteArray, content);
+        const QString aside = m_path.left(m_path.size() - 4) + QStringLiteral("_old.xml");
+        const QString aside2 = m_path.left(m_path.size() - 4) + QStringLiteral("_old_2.xml");
+        QFile::remove(aside);
+        QFile::remove(aside2);
+        writeFile(m_path, content);
+        SystemConfig::setRecImageRows(9);
+        SystemConfig::init(m_path);
+        QCOMPARE(SystemConfig::getRecImageRows(), 1);
+        QCOMPARE(readBytes(aside), content);
+        QCOMPARE(keyTexts(m_path).size(), SystemConfig::KeyCount);
+        SystemConfig::setRecImageRows(4);
+        QCOMPARE(keyTexts(m_path).value("recImageRows"), QStringLiteral("4"));
+
+        // The next damaged file takes the next free name and keeps the first one.
+        writeFile(m_path, content);
+        SystemConfig::init(m_path);
+        QCOMPARE(readBytes(aside2), content);
+        QCOMPARE(readBytes(aside), content);
+        QCOMPARE(keyTexts(m_path).size(), SystemConfig::KeyCount);
+    }
+
+    // Qt parses the declaration into single quotes; it is written back in the form it was created in.
+    void declarationWrittenBackWithDoubleQuotes()
+    {
+        writeFile(m_path, "<?xml version='1.0' encoding='utf-8'?>\n<config><sysconfig/></config>");
+        SystemConfig::init(m_path); // keys missing: every key is written
+        QVERIFY2(readBytes(m_path).startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"),
+                 readBytes(m_path).left(60).constData());
+        QCOMPARE(keyTexts(m_path).size(), SystemConfig::KeyCount);
+    }
+
     void saveReplacesFileWhole()
     {
         SystemConfig::init(m_path);
@@ -573,6 +643,10 @@ private slots:
                                       << "-12" << QVariant(-12);
         QTest::newRow("double text") << "recSectionLen"
                                      << "x1" << QVariant(0.0);
+        QTest::newRow("double nan") << "recSectionLen"
+                                    << "nan" << QVariant(2.0);
+        QTest::newRow("double infinite") << "recSectionLen"
+                                         << "-inf" << QVariant(2.0);
         QTest::newRow("double value") << "recStartDepth"
                                       << "12.5" << QVariant(12.5);
         QTest::newRow("blank string") << "strRecPageHeader"

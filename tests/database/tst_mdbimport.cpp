@@ -5,6 +5,7 @@
 
 #include "database/accesstable.h"
 #include "datafiles/miscutils.h"
+#include "support/fixturepath.h"
 #include "support/memoryaccesssource.h"
 
 namespace
@@ -44,19 +45,6 @@ QList<QPair<int, double>> evenRows(int from, int to)
     for (int p = from; p <= to; ++p)
         rows << qMakePair(p, 100000.0 + 2.0 * (p - 5000));
     return rows;
-}
-
-QString accessSample()
-{
-    QDir dir(QStringLiteral(ORBIS_SOURCE_DIR));
-    for (int up = 0; up < 4; ++up) {
-        const QString path = dir.filePath(QStringLiteral("shared/fixtures/access-sample.mdb"));
-        if (QFile::exists(path))
-            return path;
-        if (!dir.cdUp())
-            break;
-    }
-    return QString();
 }
 
 } // namespace
@@ -279,9 +267,8 @@ private slots:
     // The real reader behind the import: the sample has a table "DateTest" and nothing else.
     void importsThroughTheAccessReader()
     {
-        const QString sample = accessSample();
-        if (sample.isEmpty())
-            QSKIP("shared/fixtures/access-sample.mdb is absent: the import is not run on a real file");
+        const QString sample = fixturePath("access-sample.mdb");
+        QVERIFY2(QFile::exists(sample), "tests/fixtures/access-sample.mdb is missing");
         RockList out;
         QCOMPARE(MiscUtils::importRockDescFromMdb(out, 1280, "/data/datetest.qsi", sample), -2);
         QCOMPARE(out.size(), 0);

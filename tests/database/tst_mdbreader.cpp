@@ -6,26 +6,12 @@
 
 #include "database/accesstable.h"
 #include "database/mdbreader.h"
-
-// The Access sample comes from the public MDB Tools test data and lives beside the project's
-// worktrees, not in the repository: look for "shared/fixtures" in the source folder and above.
-static QString accessSample()
-{
-    QDir dir(QStringLiteral(ORBIS_SOURCE_DIR));
-    for (int up = 0; up < 4; ++up) {
-        const QString path = dir.filePath(QStringLiteral("shared/fixtures/access-sample.mdb"));
-        if (QFile::exists(path))
-            return path;
-        if (!dir.cdUp())
-            break;
-    }
-    return QString();
-}
+#include "database/processaccesssource.h"
+#include "support/fixturepath.h"
 
 #define REQUIRE_SAMPLE(path)                                                                                           \
-    const QString path = accessSample();                                                                               \
-    if (path.isEmpty())                                                                                                \
-        QSKIP("shared/fixtures/access-sample.mdb is absent: the Access reader is not tested on a real file");
+    const QString path = fixturePath("access-sample.mdb");                                                             \
+    QVERIFY2(QFile::exists(path), "tests/fixtures/access-sample.mdb is missing");
 
 class TestMdbReader : public QObject
 {

@@ -84,6 +84,15 @@ private slots:
         QTest::newRow("dip with a space inside") << "倾向56° 倾角2 3°" << 56.0 << 0.0;
         QTest::newRow("spaces around the dip") << "倾向56° 倾角 23.5 °" << 56.0 << 23.5;
         QTest::newRow("lower-case quadrant is no quadrant") << "裂隙 sw56° ∠23°" << 56.0 << 23.0;
+
+        // Values no plane can have are no attitude at all.
+        QTest::newRow("dip above 90") << "倾向56° 倾角123°" << -100.0 << -100.0;
+        QTest::newRow("direction above a full turn") << "倾向400° 倾角23°" << -100.0 << -100.0;
+        QTest::newRow("bearing above a full turn") << "裂隙 SW999° ∠23°" << -100.0 << -100.0;
+        QTest::newRow("dip too long to be finite")
+            << QString("倾向56° 倾角" + QString(61, QLatin1Char('9')) + "°") << -100.0 << -100.0;
+        QTest::newRow("direction too long to be finite")
+            << QString("倾向" + QString(61, QLatin1Char('9')) + "° 倾角23°") << -100.0 << -100.0;
     }
     void parse()
     {
@@ -247,6 +256,9 @@ private slots:
             << "倾向56° 倾角°" << 0.0 << 0 << "提取倾角 ... 倾向56° 倾角°, 0.000000, 0";
         QTest::newRow("one degree only") << "∠23.5 °" << -100.0 << 0 << kNoAngle;
         QTest::newRow("no degree") << "裂隙" << -100.0 << 0 << kNoAngle;
+        QTest::newRow("dip above 90") << "倾向56° 倾角123.5°" << -100.0 << 0 << kNoAngle;
+        QTest::newRow("dip too long to be finite")
+            << QString("倾向56° 倾角" + QString(61, QLatin1Char('9')) + "°") << -100.0 << 0 << kNoAngle;
     }
     void extractDip()
     {

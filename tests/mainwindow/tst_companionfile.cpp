@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <limits>
 
 #include "datafiles/lynxheader.h"
 #include "mainwindow/companionfile.h"
@@ -186,7 +187,13 @@ private slots:
         QCOMPARE(at<double>(t, 424), 0.0);
         QCOMPARE(at<double>(t, 440), 0.0);
         QCOMPARE(at<double>(t, 448), 0.0);
-        QCOMPARE(uchar(t.at(396)), uchar(0xAB)); // nothing else is touched
+        // Everything else is cleared: the unused bytes and the texts the block held before.
+        QCOMPARE(t.mid(18, 322), QByteArray(322, '\0'));
+        QCOMPARE(t.mid(396, 28), QByteArray(28, '\0'));
+        QCOMPARE(t.mid(432, 8), QByteArray(8, '\0'));
+        QCOMPARE(t.mid(456, 56), QByteArray(56, '\0'));
+        QCOMPARE(record.trackHeader.dDesignInclination, 90.0);
+        QCOMPARE(record.trackHeader.dAllowedFinal, 1.0);
     }
 
     // Once a companion exists its header wins over the image data file's.
@@ -206,6 +213,63 @@ private slots:
         QCOMPARE(record.lynxHeader.boreNumberText(), QStringLiteral("EDITED"));
         QCOMPARE(record.headerExt.dMouthElevation, 321.5);
         QCOMPARE(int(record.headerExt.reserved_3432[100]), 0x5A);
+    }
+
+    // A companion of the right size may still hold anything: the record gets sane values, the file
+    // keeps its bytes until the user saves.
+    void outOfRangeFieldsFixedOnLoad()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("wild.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        FileHeaderExt ext = {};
+        ext.nGrScaleStep = 0;
+        ext.nTempScaleStep = 11;
+        ext.nHoleDiameter = -5;
+        ext.dStartAzimuth = 1e224;
+        ext.dMagneticDeclination = std::numeric_limits<double>::quiet_NaN();
+        ext.dHoleAzimuth = 361.0;
+        ext.dHoleInclination = -std::numeric_limits<double>::infinity();
+        ext.dMouthElevation = 2.0e9;
+        ext.dStartDepth = 12.34;
+        for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i)
+            ext.fSegDepth[i] = ext.fSegDiameter[i] = -100.0f;
+        ext.fSegDepth[0] = 12.34f;
+        ext.fSegDiameter[0] = 0.091f;
+        ext.fSegDepth[1] = std::numeric_limits<float>::infinity();
+        ext.fSegDiameter[1] = 0.11f;
+        const QString qsx = m_dir.filePath(QStringLiteral("wild.qsx"));
+        QVERIFY(ProbeFileWriter::writeQsx(qsx, sampleHeader(), ext));
+        const QByteArray before = ProbeFileWriter::readBytes(qsx);
+
+        FileHeader record = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &record).ok);
+        const FileHeaderExt &got = record.headerExt;
+        QCOMPARE(got.nGrScaleStep, 3);
+        QCOMPARE(got.nTempScaleStep, 3);
+        QCOMPARE(got.nHoleDiameter, 91);
+        QCOMPARE(got.dStartAzimuth, 0.0);
+        QCOMPARE(got.dMagneticDeclination, 0.0);
+        QCOMPARE(got.dHoleAzimuth, 0.0);
+        QCOMPARE(got.dHoleInclination, 0.0);
+        QCOMPARE(got.dMouthElevation, 0.0);
+        QCOMPARE(got.dStartDepth, 12.34);
+        QCOMPARE(got.fSegDepth[0], 12.34f);
+        QCOMPARE(got.fSegDiameter[0], 0.091f);
+        QCOMPARE(got.fSegDepth[1], -100.0f);
+        QCOMPARE(got.fSegDiameter[1], -100.0f);
+        QCOMPARE(ProbeFileWriter::readBytes(qsx), before);
+
+        // Values in range stay exactly as stored.
+        FileHeader sane = record;
+        sane.headerExt.nGrScaleStep = 10;
+        sane.headerExt.nTempScaleStep = 1;
+        sane.headerExt.dStartAzimuth = 359.5;
+        sane.headerExt.dMagneticDeclination = -6.25;
+        sane.headerExt.dHoleInclination = -85.0;
+        sane.headerExt.dMouthElevation = 4321.0;
+        QVERIFY(CompanionFile::sanitizeLoaded(&sane).isEmpty());
+        QCOMPARE(sane.headerExt.dStartAzimuth, 359.5);
+        QCOMPARE(sane.headerExt.dMagneticDeclination, -6.25);
     }
 
     void wrongSizeIsMovedAside_data()

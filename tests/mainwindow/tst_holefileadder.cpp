@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <limits>
+
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/holefileadder.h"
@@ -105,12 +107,16 @@ private slots:
         QTest::newRow("not an image file") << ProbeFileWriter::headerBytes(other) + row << 2;
         QTest::newRow("version in capitals") << ProbeFileWriter::headerBytes(upper) + row << 0;
         QTest::newRow("two rows") << header + row + row << 0;
-        QTest::newRow("no rows") << header << 0;
-        QTest::newRow("less than a row") << header + row.left(10) << 0;
+        // A file with no whole row is refused here, as every reader of rows refuses it.
+        QTest::newRow("no rows") << header << 3;
+        QTest::newRow("less than a row") << header + row.left(10) << 3;
         QTest::newRow("row and a half") << header + row + row.left(10) << 3;
         QTest::newRow("width 6") << ProbeFileWriter::headerBytes(narrow) + row << 3;
         QTest::newRow("width 0") << ProbeFileWriter::headerBytes(zero) + row << 3;
         QTest::newRow("negative width") << ProbeFileWriter::headerBytes(negative) << 3;
+        LYNXheader huge = good;
+        huge.width = std::numeric_limits<qint32>::max();
+        QTest::newRow("width no file can hold") << ProbeFileWriter::headerBytes(huge) + row << 3;
     }
     void fileCheckCodes()
     {
@@ -120,6 +126,62 @@ private slots:
         const QString path = fx.path("a.qsi");
         QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
         QCOMPARE(HoleFileReader::isFileCorrect(path), code);
+    }
+
+    // A 528-byte file whose header claims rows of gigabytes: refused before anything is sized from it.
+    void pixelRowsOfTinyFileWithHugeWidth()
+    {
+        ProjectDbFixture fx;
+        const QString path = fx.path("huge.qsi");
+        LYNXheader header = ProbeFileWriter::qsiHeader(16);
+        header.width = std::numeric_limits<qint32>::max();
+        QVERIFY(ProbeFileWriter::writeBytes(path, ProbeFileWriter::headerBytes(header) + QByteArray(16, '\0')));
+        HoleFileReader::PixelRows rows;
+        QVERIFY(!HoleFileReader::readPixelRows(path, rows));
+        QCOMPARE(rows.size(), 0);
+    }
+
+    void pixelRowsRefuseAbsurdPulseStep()
+    {
+        ProjectDbFixture fx;
+        const QString path = fx.path("step.qsi");
+        LYNXheader header = ProbeFileWriter::qsiHeader(16);
+        header.pulse_step_add = 0;
+        header.pulse_step = -500;
+        QVERIFY(ProbeFileWriter::writeQsi(path, header, ProbeFileWriter::rowsWithEncoders(16, {0, 1, 2})));
+        HoleFileReader::PixelRows rows;
+        QVERIFY(!HoleFileReader::readPixelRows(path, rows));
+        // Encoder counts at the ends of the range: the depths are computed without wrapping.
+        header = ProbeFileWriter::qsiHeader(16);
+        header.move_dir = 2;
+        QVERIFY(ProbeFileWriter::writeQsi(
+            path, header, ProbeFileWriter::rowsWithEncoders(16, {std::numeric_limits<qint32>::min(), 0}), false));
+        QVERIFY(HoleFileReader::readPixelRows(path, rows));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.depths.at(0), -1.0 * (0.0 - double(std::numeric_limits<qint32>::min()) * 0.5 / 1000.0));
+    }
+
+    // Record numbers that wrap when the file's index offset is added: the file is refused whole.
+    void depthFileRefusesWrappedIndex()
+    {
+        ProjectDbFixture fx;
+        const QString path = fx.path("a-2.qsv");
+        DepthFrameInfo first, second;
+        second.nIndex = std::numeric_limits<qint32>::max();
+        second.nEncoder = std::numeric_limits<qint32>::min();
+        QVERIFY(ProbeFileWriter::writeQsv(path, ProbeFileWriter::qsvHeader(), {first, first, second}));
+        HoleFileReader::DepthScale scale;
+        scale.pulseStep = 0.5;
+        scale.sign = -1;
+        HoleFileReader::DepthRecords records;
+        QVERIFY(!HoleFileReader::readDepthFile(path, 2, 100, scale, records));
+        QCOMPARE(records.size(), 0);
+        QVERIFY(HoleFileReader::readDepthFile(path, 2, 0, scale, records));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.depths.at(1), -double(std::numeric_limits<qint32>::min()) * 0.5 / 1000.0);
+        scale.pulseStep = 0.0;
+        records.clear();
+        QVERIFY(!HoleFileReader::readDepthFile(path, 2, 0, scale, records));
     }
 
     void sideFileCheck_data()

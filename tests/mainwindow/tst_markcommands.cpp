@@ -22,15 +22,16 @@
 #include "mainwindow/showdatawidget.h"
 #include "rockdesc/rockdescsetupdlg.h"
 #include "support/datafilefixture.h"
+#include "support/markcommandstestaccess.h"
 
 namespace
 {
 
-const int kWidth = 70;       // 64 pixels per row
-const int kStartCm = 1000;   // the file starts at 10 m
-const int kEncoderStep = 20; // 20 counts of 0.5 mm: one row per 10 mm
-const int kRowCount = 2001;  // 10 m to 30 m
-const int kGrCount = 2001;   // one gamma sample per 10 mm over the same range
+const int kWidth = MarkCommandsTestAccess::kWidth;
+const int kStartCm = MarkCommandsTestAccess::kStartCm;
+const int kEncoderStep = MarkCommandsTestAccess::kEncoderStep;
+const int kRowCount = MarkCommandsTestAccess::kRowCount;
+const int kGrCount = MarkCommandsTestAccess::kGrCount;
 
 #define COMPARE_NEAR(actual, expected, tolerance)                                                                      \
     do {                                                                                                               \
@@ -114,101 +115,6 @@ private:
 };
 
 } // namespace
-
-// Stands the main window in the state an open data file leaves it: project database, current file with
-// its tables, the record and the start depths.
-class MarkCommandsTestAccess
-{
-public:
-    static bool openFixture(MainWindow &w, const QString &databasePath, const QString &dataFilePath,
-                            const LYNXheader &header)
-    {
-        DataBaseOperation *db = w.pDataBaseOperation;
-        if (!db || !db->openDataBase(databasePath))
-            return false;
-        w.m_strDataBasePath = databasePath;
-        db->openDataTable(0, true);
-        db->openDataTable(1, true);
-        db->setCurrentHoleFile(dataFilePath);
-        for (int type = 2; type <= 6; ++type)
-            db->openDataTable(type, true);
-        if (!DataFileFixture::fillPixelTable(*db, header, kRowCount, kEncoderStep))
-            return false;
-        QList<QSharedPointer<GrDataFileRecord>> samples;
-        for (int i = 0; i < kGrCount; ++i) {
-            QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
-            r->depth = kStartCm * 10 + i * 10;
-            r->gr_data = 100.0 + (i % 10) * 10.0;
-            r->temp_data = 20.0;
-            samples << r;
-        }
-        if (!db->insertGrDataList(samples))
-            return false;
-        db->openDataTable(5, true);
-
-        std::memset(w.m_pFileHeader.data(), 0, sizeof(FileHeader));
-        FileHeader &record = *w.m_pFileHeader;
-        record.nFileType = 5;
-        record.lynxHeader = header;
-        record.lynxHeader.rows = kRowCount;
-        record.lynxHeader.total_pulses = (kRowCount - 1) * kEncoderStep;
-        record.lynxHeader.section_length = 1.0f;
-        record.lynxHeader.section_step = 0.05f;
-        record.headerExt.dStartDepth = kStartCm / 100.0;
-        record.headerExt.nHoleDiameter = 96;
-        record.headerExt.fGrWindowLen = 2.0f;
-        record.headerExt.fGrDepthStep = 0.05f;
-        w.m_strDataFilePath = dataFilePath;
-        w.m_blFileOpened = true;
-        w.m_blGrDataExist = true;
-        w.m_fFileStartDepth = w.m_fImageStartDepth = w.m_fGrImageStartDepth = w.m_fGrStartDepth = kStartCm / 100.0f;
-        w.m_nZoomLevel = 0;
-        w.setActionsEnabled(false);
-        w.updateDataFaceType(1);
-        w.updateRockTemplateList();
-        w.refreshRockDescList();
-        w.refreshGrRockDescList();
-        return true;
-    }
-
-    static ShowDataWidget *container(MainWindow &w) { return w.pShowDataWidget; }
-    static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
-    static FileHeader &record(MainWindow &w) { return *w.m_pFileHeader; }
-    static QAction *action(MainWindow &w, const char *name) { return w.findChild<QAction *>(QLatin1String(name)); }
-    static float imageStart(MainWindow &w) { return w.m_fImageStartDepth; }
-    static void setImageStart(MainWindow &w, float depth) { w.m_fImageStartDepth = depth; }
-    static float grImageStart(MainWindow &w) { return w.m_fGrImageStartDepth; }
-    static float grStart(MainWindow &w) { return w.m_fGrStartDepth; }
-    static void setGrStart(MainWindow &w, float depth) { w.m_fGrStartDepth = depth; }
-    static int zoomLevel(MainWindow &w) { return w.m_nZoomLevel; }
-    static const QList<QSharedPointer<ImageRowInfo>> &rows(MainWindow &w) { return w.m_imageRowList; }
-    static const QList<QSharedPointer<ImageRowInfo>> &backupRows(MainWindow &w) { return w.m_imageRowBackupList; }
-    static const QList<QSharedPointer<RockDescInfo>> &marks(MainWindow &w) { return w.m_rockDescList; }
-    static const QList<QSharedPointer<GrRockDescInfo>> &grMarks(MainWindow &w) { return w.m_grRockDescList; }
-    static const QList<QSharedPointer<GrDataInfo>> &grData(MainWindow &w) { return w.m_grDataList; }
-    static void setDataBasePath(MainWindow &w, const QString &path) { w.m_strDataBasePath = path; }
-    static bool dipRepair(MainWindow &w, const QVector<int> &rows, int decimals, const QVector<QVector2D> &pairs)
-    {
-        QVector<int> positions;
-        QList<QSharedPointer<RockDescInfo>> copies = w.copyRockDescList(&positions);
-        const bool ok = w.applyDipRepair(copies, positions, rows, decimals, pairs);
-        w.refreshRockDescList();
-        return ok;
-    }
-    static RockDescSetupDlg *setupDialog(MainWindow &w) { return w.pRockDescSetupDlg; }
-    static float diameterAt(MainWindow &w, const QMap<float, float> &map, float depth)
-    {
-        return w.getHoleDiameterAtDepth(map, depth);
-    }
-    static void gapData(MainWindow &w, QVector<QVector2D> &angles, QStringList &texts, QVector<QVector2D> &depths)
-    {
-        w.collectGapData(angles, texts, depths);
-    }
-    static void attitudeData(MainWindow &w, QVector<QVector2D> &dips, QStringList &texts, QVector<QVector2D> &depths)
-    {
-        w.collectAttitudeData(dips, texts, depths);
-    }
-};
 
 namespace
 {

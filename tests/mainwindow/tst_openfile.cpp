@@ -284,8 +284,9 @@ private slots:
         QTest::newRow("not an image data file")
             << "version" << QStringList{"版本号不对|确定", QString(kOpenFailed) + "|"};
         QTest::newRow("header cut short") << "short" << QStringList{"文件头大小不对|确定", QString(kOpenFailed) + "|"};
+        // The header check refuses a file without a whole row before any row is read.
         QTest::newRow("no whole row after the header")
-            << "rows" << QStringList{"图像数据读取出错|", QString(kOpenFailed) + "|"};
+            << "rows" << QStringList{"文件数据格式不对|", QString(kOpenFailed) + "|"};
     }
 
     // The old file's rows, marks and tools must not outlive an open that failed.

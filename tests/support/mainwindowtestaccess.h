@@ -40,7 +40,7 @@ public:
     static QString dataFilePath(MainWindow &w) { return w.m_strDataFilePath; }
     static int imageRowCount(MainWindow &w) { return w.m_imageRowList.size(); }
     static int backupRowCount(MainWindow &w) { return w.m_imageRowBackupList.size(); }
-    static int trackPointCount(MainWindow &w) { return w.m_trackPointList.size(); }
+    static int trackPointCount(MainWindow &w) { return w.m_trackPoints.size(); }
     static int grDataCount(MainWindow &w) { return w.m_grDataList.size(); }
     static bool grDataExist(MainWindow &w) { return w.m_blGrDataExist; }
     static float fileStartDepth(MainWindow &w) { return w.m_fFileStartDepth; }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 
 namespace
@@ -47,6 +48,8 @@ QString ModalHelper::report() const
                      .arg(s.className, s.text, s.pressed.isEmpty() ? "rejected" : s.pressed);
     for (const Expected &e : m_expected)
         lines << QStringLiteral("still expected \"%1\" -> %2").arg(e.text, e.button);
+    for (const QString &m : m_expectedMenus)
+        lines << QStringLiteral("still expected menu action \"%1\"").arg(m);
     for (const QString &f : m_failures)
         lines << QStringLiteral("failure: ") + f;
     return lines.join(QLatin1Char('\n'));
@@ -72,8 +75,58 @@ bool ModalHelper::pressButton(QWidget *widget, const QString &label)
     return false;
 }
 
+void ModalHelper::expectMenu(const QString &actionText)
+{
+    m_watchMenus = true;
+    m_expectedMenus.append(actionText);
+}
+
+void ModalHelper::watchMenus()
+{
+    m_watchMenus = true;
+}
+
+bool ModalHelper::pollMenu()
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup || !popup->isVisible())
+        return false;
+    if (popup == m_lastMenu)
+        return true; // still closing after our answer
+    m_lastMenu = popup;
+
+    QStringList texts;
+    for (QAction *action : popup->actions())
+        texts << plainLabel(action->text());
+    m_menusSeen << texts;
+
+    if (m_expectedMenus.isEmpty()) {
+        m_failures << QStringLiteral("unexpected menu [%1]").arg(texts.join(QStringLiteral(", ")));
+        popup->close();
+        return true;
+    }
+    const QString wanted = m_expectedMenus.takeFirst();
+    if (wanted.isEmpty()) {
+        popup->close();
+        return true;
+    }
+    for (QAction *action : popup->actions()) {
+        if (plainLabel(action->text()).contains(wanted)) {
+            // Closing first lets QMenu::exec return before the action's receivers run, as a click would.
+            popup->close();
+            action->trigger();
+            return true;
+        }
+    }
+    m_failures << QStringLiteral("menu [%1] has no action \"%2\"").arg(texts.join(QStringLiteral(", ")), wanted);
+    popup->close();
+    return true;
+}
+
 void ModalHelper::poll()
 {
+    if (m_watchMenus && pollMenu())
+        return;
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;

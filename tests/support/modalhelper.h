@@ -34,6 +34,15 @@ public:
     // button whose label is buttonLabel. An empty label rejects the dialog (as Esc would).
     void expect(const QString &expectedText, const QString &buttonLabel);
 
+    // Popup menus (QMenu::exec runs its own loop too). Once watched, the next popup must offer an
+    // action whose text contains actionText; it is triggered (an empty text closes the menu unchosen).
+    // A popup nobody expected is closed and reported. Menus are watched only after one of these calls,
+    // so tests that open popups of their own are left alone.
+    void expectMenu(const QString &actionText);
+    void watchMenus();
+    // Action texts of every popup met so far.
+    const QList<QStringList> &menusSeen() const { return m_menusSeen; }
+
     // Every dialog met so far, expected or not.
     const QList<Seen> &seen() const { return m_seen; }
     QStringList seenTexts() const;
@@ -41,7 +50,7 @@ public:
     const QStringList &failures() const { return m_failures; }
     int pendingCount() const { return m_expected.size(); }
     // All expectations met and nothing unexpected happened.
-    bool isDone() const { return m_expected.isEmpty() && m_failures.isEmpty(); }
+    bool isDone() const { return m_expected.isEmpty() && m_expectedMenus.isEmpty() && m_failures.isEmpty(); }
     // A readable account for failure messages.
     QString report() const;
 
@@ -56,10 +65,15 @@ private:
         QString button;
     };
     void poll();
+    bool pollMenu();
 
     QTimer m_timer;
     QList<Expected> m_expected;
     QList<Seen> m_seen;
     QStringList m_failures;
     QPointer<QWidget> m_lastHandled;
+    bool m_watchMenus = false;
+    QStringList m_expectedMenus;
+    QList<QStringList> m_menusSeen;
+    QPointer<QWidget> m_lastMenu;
 };

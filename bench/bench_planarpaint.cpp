@@ -1,0 +1,109 @@
+// One full paint of the unrolled view at 1900 x 1000 (rulers, the 1280 x 950 composed image, a live sine
+// across the width and 50 stored marks with three-line labels) against a fill plus drawImage of the same
+// image into the same rectangle. Run: QT_QPA_PLATFORM=offscreen build/bench/bench_planarpaint
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "datafiles/fileheader.h"
+#include "imageview/imageplanarhelperwidget.h"
+#include "mainwindow/displaysections.h"
+#include "support/planarviewfixture.h"
+
+namespace
+{
+
+const int kWidth = 1900;
+const int kHeight = 1000;
+
+struct Scene {
+    ImagePlanarHelperWidget view;
+    Scene()
+    {
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.setRockInfoVisible(true);
+        view.resize(kWidth, kHeight);
+        view.show();
+        auto header = PlanarViewFixture::makeHeader(1.0f, 76);
+        view.setShareData(header);
+        view.setImageMode(0);
+        // 1001 rows of 1280 pixels over 1 m, cut every 50 rows: 20 sections fill the 950-line draw height.
+        const auto rows = PlanarViewFixture::makeRows(1001, 1280, 100.0, 0.001);
+        QVector<QVector2D> depths;
+        QVector<QPoint> ranges;
+        for (int first = 0; first < 1000; first += 50) {
+            depths.append(QVector2D(rows.at(first)->fDepth, rows.at(first + 50)->fDepth));
+            ranges.append(QPoint(first, first + 50));
+        }
+        view.setPixelRange(0, 1000);
+        view.setSectionData(rows, DisplaySections::makeImages(rows, ranges), depths, ranges);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        for (int i = 0; i < 50; ++i) {
+            auto m = QSharedPointer<RockDescInfo>::create();
+            const int top = 10 + i * 19;
+            m->desc_type = 1 + i % 5;
+            m->start_pixel = top;
+            m->stop_pixel = top + 15;
+            m->coord_pos = m->desc_type == 5
+                               ? QString("(%1, %2); ").arg(20 * i).arg(top)
+                               : QString("(%1, %2); (%3, %4); ").arg(20 * i).arg(top).arg(20 * i + 90).arg(top + 15);
+            m->rock_desc =
+                QString("DR: 100.%1 -- 100.%2m, H: 1.5cm, 56.00°, ∠23.00°; \n灰白色花岗岩，节理发育，裂隙面见铁锈色浸染"
+                        "\nL = 12.3mm; 局部破碎")
+                    .arg(top)
+                    .arg(top + 15);
+            marks.append(m);
+        }
+        view.setRockDescList(marks);
+        const QRect d = view.getDrawRect();
+        view.setToolType(2);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(d.left() + 200, d.top() + 300), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(d.left() + 700, d.top() + 500), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+    }
+};
+
+void BM_PlanarPaint(benchmark::State &state)
+{
+    Scene scene;
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        scene.view.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["marks drawn"] = scene.view.getVisibleIndexes().size();
+}
+BENCHMARK(BM_PlanarPaint)->Unit(benchmark::kMillisecond);
+
+void BM_FillAndDrawImage(benchmark::State &state)
+{
+    Scene scene;
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    const QImage image = *scene.view.getComposeImage();
+    const QRect d = scene.view.getDrawRect();
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.fillRect(target.rect(), Qt::white);
+        painter.drawImage(QRectF(d), image);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_FillAndDrawImage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDataStream>
+#include <QStringList>
+
+#include "database/accesstable.h"
+
+// The wire format between the Access reader process and the program: a magic word, then either a
+// table list or one table (column names, row count, one QVariant per field, row by row).
+namespace AccessTableStream
+{
+constexpr quint32 kMagic = 0x4F524D44; // "ORMD"
+
+void writeTableNames(QDataStream &out, const QStringList &names);
+bool readTableNames(QDataStream &in, QStringList &names);
+void writeTable(QDataStream &out, const AccessTable &table);
+// False on a stream that is cut short or does not hold a table; table is then empty.
+bool readTable(QDataStream &in, AccessTable &table);
+} // namespace AccessTableStream

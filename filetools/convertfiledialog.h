@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include "datafiles/lynxheader.h"
+
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+
+// The conversion tool's dialog: one image data file (qsi) into one stitching-conversion file (qsb).
+class ConvertFileDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ConvertFileDialog(QWidget *parent = nullptr);
+    ~ConvertFileDialog() override;
+
+    // The source list replaces out; the destination text is appended to out.
+    void getSrcFileList(QStringList &out) const;
+    void getDstFileList(QStringList &out) const;
+
+    int isFileCorrect(const QString &path, LYNXheader *header);
+    QString getFileInfoText(const QString &path, const LYNXheader &header);
+    // Start depth in m of the first row; true when the header cannot be read.
+    bool getFileStartDepth(QString path, float pulseStep, float &depth);
+
+signals:
+    void startConvert();
+
+public slots:
+    void onSeekFile();
+    void on_btnSeekFileDst_clicked();
+    void onStartupConvert();
+    void onConvertProgressPrompt(int value);
+    void onConvertInfoPrompt(QString text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void closeWidget();
+    QString startFolder() const;
+
+    QLabel *labelFileName = nullptr;
+    QLineEdit *lEditFileName = nullptr;
+    QPushButton *btnSeekFile = nullptr;
+    QLabel *labelFileNameDst = nullptr;
+    QLineEdit *lEditFileNameDst = nullptr;
+    QPushButton *btnSeekFileDst = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QTextEdit *textEditRemind = nullptr;
+    QDialogButtonBox *buttonBoxExit = nullptr;
+    QStringList m_srcFileList;
+};

@@ -1,0 +1,109 @@
+#include "filetools/fileprocessassistant.h"
+
+#include <QDebug>
+#include <QMetaObject>
+
+FileProcessAssistant::FileProcessAssistant(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("FileProcessAssistant"));
+}
+
+FileProcessAssistant::~FileProcessAssistant() = default;
+
+void FileProcessAssistant::setSourceFiles(const QStringList &files)
+{
+    if (files.isSharedWith(m_srcFileList))
+        return;
+    m_srcFileList = files;
+}
+
+void FileProcessAssistant::setDestFiles(const QStringList &files)
+{
+    if (files.isSharedWith(m_dstFileList))
+        return;
+    m_dstFileList = files;
+}
+
+void FileProcessAssistant::setMergeType(int type)
+{
+    m_nMergeType = type;
+}
+
+void FileProcessAssistant::setSplitMode(int mode)
+{
+    m_nSplitMode = mode;
+}
+
+void FileProcessAssistant::setSplitRanges(const QVector<DepthRange> &ranges)
+{
+    for (int i = 0; i < ranges.size(); ++i)
+        qDebug("文件分割 i, start, end ... %d, %f, %f", i, double(ranges[i].first), double(ranges[i].second));
+    if (ranges.isSharedWith(m_splitRanges))
+        return;
+    m_splitRanges = ranges;
+}
+
+void FileProcessAssistant::setPointInterval(double metres)
+{
+    m_dPointInterval = metres;
+}
+
+void FileProcessAssistant::setOverlap(bool overlap)
+{
+    m_blOverlap = overlap;
+}
+
+void FileProcessAssistant::postJob(const FileToolJob &job)
+{
+    // The job travels by value with the call: the members are written on this object's own thread,
+    // right before the operation that reads them, never while another operation runs.
+    QMetaObject::invokeMethod(
+        this, [this, job]() { runJob(job); }, Qt::QueuedConnection);
+}
+
+void FileProcessAssistant::runJob(const FileToolJob &job)
+{
+    if (m_stop)
+        return;
+    switch (job.kind) {
+    case FileToolJob::MergeQsi:
+    case FileToolJob::MergeMp4:
+    case FileToolJob::MergeQsv:
+        setSourceFiles(job.sourceFiles);
+        setDestFiles(job.destFiles);
+        setMergeType(job.mergeType);
+        setOverlap(job.overlap);
+        break;
+    case FileToolJob::Split:
+        setSplitMode(job.splitMode);
+        if (job.hasSplitRanges)
+            setSplitRanges(job.splitRanges);
+        else
+            setPointInterval(job.pointInterval);
+        setSourceFiles(job.sourceFiles);
+        break;
+    case FileToolJob::Convert:
+        setSourceFiles(job.sourceFiles);
+        setDestFiles(job.destFiles);
+        break;
+    }
+    if (m_jobStartHook)
+        m_jobStartHook(job);
+    switch (job.kind) {
+    case FileToolJob::MergeQsi:
+        mergeQsiFileDoWorker();
+        break;
+    case FileToolJob::MergeMp4:
+        mergeMp4FileDoWorker();
+        break;
+    case FileToolJob::MergeQsv:
+        mergeQsvFileDoWorker();
+        break;
+    case FileToolJob::Split:
+        splitFileDoWorker();
+        break;
+    case FileToolJob::Convert:
+        convertFileDoWorker();
+        break;
+    }
+}

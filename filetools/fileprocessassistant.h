@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+
+#include "filetools/filetooljob.h"
+
+// The file-tool worker: runs the long operations of the merge, split and conversion tools on a thread
+// of its own, one at a time in the order they were started. Progress goes out on each tool's signal
+// pair: 0..100 done, 100 finished, a negative value failed.
+class FileProcessAssistant : public QObject
+{
+    Q_OBJECT
+public:
+    using DepthRange = QPair<float, float>;
+
+    explicit FileProcessAssistant(QObject *parent = nullptr);
+    ~FileProcessAssistant() override;
+
+    void setSourceFiles(const QStringList &files);
+    void setDestFiles(const QStringList &files);
+    void setMergeType(int type);
+    void setSplitMode(int mode);
+    void setSplitRanges(const QVector<DepthRange> &ranges);
+    void setPointInterval(double metres);
+    void setOverlap(bool overlap);
+
+    // Posts a job from any thread: on the worker's thread its parameters become the members and the
+    // operation of its kind runs. Jobs posted after a stop request are dropped.
+    void postJob(const FileToolJob &job);
+
+    // Asks the running operation to stop between rows, dropping its partial output; later jobs are
+    // dropped. Used at shutdown.
+    void requestStop() { m_stop = true; }
+    bool isStopRequested() const { return m_stop; }
+
+    // Called on the worker thread at the start of each job, after its parameters were taken over.
+    void setJobStartHook(std::function<void(const FileToolJob &)> hook) { m_jobStartHook = std::move(hook); }
+
+    // Removes the pieces an earlier split of the source named baseName left in folder (files
+    // "<base>_<n>cm.qsi" in interval mode, "<base>_<n>cm_<m>cm.qsi" in depth mode), nothing else.
+    bool clearFolder(QString folder, QString baseName, bool intervalMode);
+
+    QStringList sourceFiles() const { return m_srcFileList; }
+    QStringList destFiles() const { return m_dstFileList; }
+    int mergeType() const { return m_nMergeType; }
+    int splitMode() const { return m_nSplitMode; }
+    QVector<DepthRange> splitRanges() const { return m_splitRanges; }
+    double pointInterval() const { return m_dPointInterval; }
+    bool overlap() const { return m_blOverlap; }
+
+signals:
+    void mergeProgressPrompt(int value);
+    void mergeInfoPrompt(QString text);
+    void splitProgressPrompt(int value);
+    void splitInfoPrompt(QString text);
+    void convertProgressPrompt(int value);
+    void convertInfoPrompt(QString text);
+
+public slots:
+    void mergeQsiFileDoWorker();
+    void mergeMp4FileDoWorker();
+    void mergeQsvFileDoWorker();
+    void splitFileDoWorker();
+    void convertFileDoWorker();
+
+private:
+    void runJob(const FileToolJob &job);
+
+    QStringList m_srcFileList;
+    QStringList m_dstFileList;
+    int m_nMergeType = 0;
+    int m_nSplitMode = 0;
+    QVector<DepthRange> m_splitRanges;
+    double m_dPointInterval = 0.0;
+    bool m_blOverlap = false;
+
+    std::atomic_bool m_stop{false};
+    std::function<void(const FileToolJob &)> m_jobStartHook;
+};

@@ -1,0 +1,265 @@
+#include "filetools/fileprocessassistant.h"
+
+#include "datafiles/imagerowtail.h"
+#include "datafiles/lynxheader.h"
+#include "datafiles/miscutils.h"
+#include "filetools/safefilewriter.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+constexpr qint64 kHeaderBytes = 512;
+// Rows are streamed in blocks of about this size; neither file is held in memory.
+constexpr qint64 kBlockBytes = 1 << 20;
+
+qint32 rowCount(const char *row, qint64 rowBytes)
+{
+    return qFromLittleEndian<qint32>(row + rowBytes - ImageRowTail::kBytes);
+}
+
+void setRowCount(char *row, qint64 rowBytes, qint32 count)
+{
+    qToLittleEndian<qint32>(count, row + rowBytes - ImageRowTail::kBytes);
+}
+
+bool readHeader(QFile &file, LYNXheader *header)
+{
+    *header = LYNXheader{};
+    return file.seek(0) && file.read(reinterpret_cast<char *>(header), kHeaderBytes) == kHeaderBytes;
+}
+
+// Qt's rounding (halves toward +infinity) on values that may exceed 32 bits.
+qint64 round64(double x)
+{
+    return qint64(std::floor(x + 0.5));
+}
+
+} // namespace
+
+void FileProcessAssistant::mergeQsiFileDoWorker()
+{
+    const QStringList sources = m_srcFileList;
+    const QString destination = m_dstFileList.value(0);
+    const bool overlap = m_blOverlap;
+    auto fail = [this](const char *why) {
+        qWarning("mergeQsiFileDoWorker: %s", why);
+        emit mergeProgressPrompt(-1);
+    };
+
+    if (sources.size() < 2)
+        return fail("源文件个数不足");
+    // Checked before anything is opened for writing: an output naming a source would empty it.
+    if (destination.isEmpty() || SafeFileWriter::namesAnInput(destination, sources, "mergeQsiFileDoWorker"))
+        return fail("目的文件无效或与源文件相同");
+
+    QVector<QPair<int, int>> ranges;
+    QVector<int> headerStarts;
+    for (const QString &source : sources) {
+        ranges << MiscUtils::getQsiFileRealDepthRange(source);
+        headerStarts << MiscUtils::getQsiFileDepthRange(source).first;
+    }
+
+    const int a1 = ranges[0].first, b1 = ranges[0].second, a2 = ranges[1].first, b2 = ranges[1].second;
+    int p = 0;
+    bool overlapping = true;
+    if (a1 < a2 && a2 <= b1)
+        p = 0;
+    else if (a2 < a1 && a1 <= b2)
+        p = 1;
+    else
+        overlapping = false;
+    if (!overlapping && overlap) {
+        qWarning("非法合并操纵，直接返回!");
+        emit mergeProgressPrompt(-1);
+        return;
+    }
+    const int o = 1 - p;
+    qDebug("start_h_1, stop_h_1, start_h_2, stop_h_2, primary_idx, m_blOverlap ... %d, %d, %d, %d, %d, %d", a1, b1, a2,
+           b2, p, int(overlap));
+
+    QFile primary(sources[p]);
+    QFile other(sources[o]);
+    LYNXheader header, otherHeader;
+    if (!primary.open(QIODevice::ReadOnly) || !readHeader(primary, &header) || !other.open(QIODevice::ReadOnly) ||
+        !readHeader(other, &otherHeader))
+        return fail("源文件打开失败");
+    if (header.width <= ImageRowTail::kWords || otherHeader.width != header.width) {
+        qWarning("mergeQsiFileDoWorker: 源文件有不同的图像宽度 ... %d, %d", header.width, otherHeader.width);
+        return fail("图像宽度无效或不同");
+    }
+    // The depth rules below assume depths growing with the counts.
+    if (header.move_dir == 2 || otherHeader.move_dir == 2)
+        return fail("回退模式的文件需先镜像");
+
+    emit mergeInfoPrompt(QStringLiteral("第 %1 个文件准备完成，深度范围 %2cm ~ %3cm")
+                             .arg(sources.size())
+                             .arg(ranges[p].first)
+                             .arg(ranges[p].second) +
+                         QLatin1Char('\n'));
+    emit mergeProgressPrompt(10);
+
+    const double pulse = MiscUtils::getHeaderPulseStep(&header);
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / rowBytes);
+    std::vector<char> buffer(static_cast<size_t>(blockRows * rowBytes));
+
+    SafeFileWriter out(destination);
+    if (!out.open() || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes))
+        return fail("目的文件无法写入");
+    qDebug("mergeQsiFileDoWorker: 开始写目的文件头！");
+
+    qint64 written = 0;
+    qint64 lastCount = header.total_pulses;
+    const qint64 primaryRows = (primary.size() - kHeaderBytes) / rowBytes;
+    for (qint64 done = 0; done < primaryRows;) {
+        if (isStopRequested())
+            return fail("已停止");
+        const qint64 batch = qMin(blockRows, primaryRows - done);
+        if (primary.read(buffer.data(), batch * rowBytes) != batch * rowBytes ||
+            !out.write(buffer.data(), batch * rowBytes))
+            return fail("复制第一个文件失败");
+        lastCount = rowCount(buffer.data() + (batch - 1) * rowBytes, rowBytes);
+        done += batch;
+        written += batch;
+    }
+    primary.close();
+    emit mergeProgressPrompt(50);
+    qDebug("mergeQsiFileDoWorker: 第一个文件完成 pixel_height ... %d, %lld", int(written),
+           kHeaderBytes + written * rowBytes);
+
+    const qint64 otherRows = (other.size() - kHeaderBytes) / rowBytes;
+    if (!overlap) {
+        const qint64 span = qint64(ranges[p].second) - ranges[p].first;
+        const qint64 k = round64(span * 10.0 / pulse);
+        qint64 old = 0;
+        if (!other.seek(kHeaderBytes))
+            return fail("读取第二个文件失败");
+        for (qint64 done = 0; done < otherRows;) {
+            if (isStopRequested())
+                return fail("已停止");
+            const qint64 batch = qMin(blockRows, otherRows - done);
+            if (other.read(buffer.data(), batch * rowBytes) != batch * rowBytes)
+                return fail("读取第二个文件失败");
+            for (qint64 r = 0; r < batch; ++r) {
+                char *row = buffer.data() + r * rowBytes;
+                const qint32 count = rowCount(row, rowBytes);
+                if (done + r == 0) {
+                    old = count;
+                    qDebug("mergeQsiFileDoWorker: 非重叠模式下第二个文件 ... %d, %d, %d, %d, %d", int(span), int(k),
+                           int(old), int(old), int(written + 1));
+                }
+                lastCount = k + count - old;
+                setRowCount(row, rowBytes, qint32(lastCount));
+            }
+            if (!out.write(buffer.data(), batch * rowBytes))
+                return fail("写目的文件失败");
+            done += batch;
+            written += batch;
+        }
+        qDebug("mergeQsiFileDoWorker: 非重叠模式下最后一个深度 ... %d", int(lastCount));
+    } else {
+        const qint64 stopP = ranges[p].second;
+        const qint64 aO = ranges[o].first, bO = ranges[o].second;
+        const qint64 startO = headerStarts[o], startP = headerStarts[p];
+        qDebug("第二个文件的范围为 ... %d, %d, %d, %d", a2, b2, int(startO), int(startP));
+        auto rowDepth = [&](const char *row) { return startO + round64(rowCount(row, rowBytes) * pulse / 10.0); };
+        auto readRow = [&](qint64 i, char *row) {
+            return other.seek(kHeaderBytes + i * rowBytes) && other.read(row, rowBytes) == rowBytes;
+        };
+
+        // First estimate in 64 bits: rows x a depth difference in cm passes 32 bits on deep holes.
+        qint64 seam = -1;
+        if (bO != aO && otherRows > 0) {
+            const double estimate = double(otherRows) * double(stopP - aO) / double(bO - aO);
+            qint64 i = std::isfinite(estimate) ? qint64(estimate) : -1;
+            if (i >= 0 && i < otherRows) {
+                char *row = buffer.data();
+                if (!readRow(i, row))
+                    return fail("读取第二个文件失败");
+                const qint64 d = rowDepth(row);
+                if (d == stopP) {
+                    seam = i;
+                } else if (d > stopP) {
+                    for (; i >= 0; --i) {
+                        if (!readRow(i, row))
+                            return fail("读取第二个文件失败");
+                        if (rowDepth(row) <= stopP) {
+                            seam = i;
+                            break;
+                        }
+                    }
+                } else {
+                    for (; i < otherRows; ++i) {
+                        if (!readRow(i, row))
+                            return fail("读取第二个文件失败");
+                        if (rowDepth(row) >= stopP) {
+                            seam = i;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (seam < 0) {
+            out.cancel();
+            qWarning("没有找到对应的深度，失败！");
+            emit mergeProgressPrompt(-1);
+            return;
+        }
+        qDebug("第二个文件对应像素深度 ... %d", int(seam));
+        if (!other.seek(kHeaderBytes + seam * rowBytes))
+            return fail("读取第二个文件失败");
+        bool stopped = false;
+        for (qint64 done = seam; done < otherRows && !stopped;) {
+            if (isStopRequested())
+                return fail("已停止");
+            const qint64 batch = qMin(blockRows, otherRows - done);
+            if (other.read(buffer.data(), batch * rowBytes) != batch * rowBytes)
+                return fail("读取第二个文件失败");
+            qint64 keep = 0;
+            for (; keep < batch; ++keep) {
+                char *row = buffer.data() + keep * rowBytes;
+                const qint64 d = rowDepth(row);
+                const qint64 count = round64((d - startP) * 10.0 / pulse);
+                if (d > bO) {
+                    stopped = true;
+                    break;
+                }
+                setRowCount(row, rowBytes, qint32(count));
+                lastCount = count;
+            }
+            if (!out.write(buffer.data(), keep * rowBytes))
+                return fail("写目的文件失败");
+            written += keep;
+            done += batch;
+        }
+    }
+
+    qDebug("mergeQsiFileDoWorker: 第二个文件完成 pixel_height ... %d, %lld", int(written),
+           kHeaderBytes + written * rowBytes);
+    MiscUtils::setHeaderBeginDepth(&header, headerStarts[p]);
+    header.rows = qint32(written);
+    header.total_pulses = qint32(lastCount);
+    if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
+        return fail("写目的文件失败");
+    emit mergeProgressPrompt(100);
+}
+
+void FileProcessAssistant::mergeMp4FileDoWorker()
+{
+    qWarning("mergeMp4FileDoWorker: 暂不支持");
+    emit mergeProgressPrompt(-1);
+}
+
+void FileProcessAssistant::mergeQsvFileDoWorker()
+{
+    qWarning("mergeQsvFileDoWorker: 暂不支持");
+    emit mergeProgressPrompt(-1);
+}

@@ -1,0 +1,257 @@
+#include "filetools/splitfiledialog.h"
+
+#include "app/startfolder.h"
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "filetools/toolfilecheck.h"
+#include "filetools/toolprogressprotocol.h"
+
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpacerItem>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QLineEdit *addDepthEdit(QGroupBox *box, QGridLayout *grid, int row, int column, const QString &label, const char *name)
+{
+    auto *text = new QLabel(label, box);
+    auto *edit = new QLineEdit(box);
+    edit->setObjectName(QLatin1String(name));
+    grid->addWidget(text, row, column);
+    grid->addWidget(edit, row, column + 1);
+    return edit;
+}
+
+} // namespace
+
+SplitFileDialog::SplitFileDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SplitFileDialog"));
+    setWindowTitle(tr("文件分割"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(MiscUtils::getScaledSize(580, false), MiscUtils::getScaledSize(520, false));
+    auto *layout = new QVBoxLayout(this);
+
+    gBoxFileInfo = new QGroupBox(tr("文件"), this);
+    gBoxFileInfo->setObjectName(QStringLiteral("gBoxFileInfo"));
+    auto *fileGrid = new QGridLayout(gBoxFileInfo);
+    labelSrcFileName = new QLabel(tr("源文件名："), gBoxFileInfo);
+    labelSrcFileName->setObjectName(QStringLiteral("labelSrcFileName"));
+    lEditSrcFileName = new QLineEdit(gBoxFileInfo);
+    lEditSrcFileName->setObjectName(QStringLiteral("lEditSrcFileName"));
+    lEditSrcFileName->setReadOnly(true);
+    btnSrcFileName = new QPushButton(tr("···"), gBoxFileInfo);
+    btnSrcFileName->setObjectName(QStringLiteral("btnSrcFileName"));
+    radioButtonDepth = new QRadioButton(tr("按深度分割"), gBoxFileInfo);
+    radioButtonDepth->setObjectName(QStringLiteral("radioButtonDepth"));
+    radioButtonPoint = new QRadioButton(tr("按测点分割"), gBoxFileInfo);
+    radioButtonPoint->setObjectName(QStringLiteral("radioButtonPoint"));
+    fileGrid->addWidget(labelSrcFileName, 0, 0);
+    fileGrid->addWidget(lEditSrcFileName, 0, 1);
+    fileGrid->addWidget(btnSrcFileName, 0, 2);
+    fileGrid->addWidget(radioButtonDepth, 1, 0);
+    fileGrid->addWidget(radioButtonPoint, 1, 2);
+    layout->addWidget(gBoxFileInfo);
+
+    gBoxDepth = new QGroupBox(tr("按深度分割"), this);
+    gBoxDepth->setObjectName(QStringLiteral("gBoxDepth"));
+    auto *depthGrid = new QGridLayout(gBoxDepth);
+    lEditFileStartDepth1 = addDepthEdit(gBoxDepth, depthGrid, 0, 0, tr("文件1起始深度(m)："), "lEditFileStartDepth1");
+    lEditFileStopDepth1 = addDepthEdit(gBoxDepth, depthGrid, 0, 2, tr("文件1结束深度(m)："), "lEditFileStopDepth1");
+    lEditFileStartDepth2 = addDepthEdit(gBoxDepth, depthGrid, 1, 0, tr("文件2起始深度(m)："), "lEditFileStartDepth2");
+    lEditFileStopDepth2 = addDepthEdit(gBoxDepth, depthGrid, 1, 2, tr("文件2结束深度(m)："), "lEditFileStopDepth2");
+    depthGrid->addItem(new QSpacerItem(20, 10, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 4);
+    layout->addWidget(gBoxDepth);
+
+    gBoxPoint = new QGroupBox(tr("按测点分割"), this);
+    gBoxPoint->setObjectName(QStringLiteral("gBoxPoint"));
+    auto *pointRow = new QHBoxLayout(gBoxPoint);
+    labelPointInterval = new QLabel(tr("测点间隔(cm)："), gBoxPoint);
+    labelPointInterval->setObjectName(QStringLiteral("labelPointInterval"));
+    lEditPointInterval = new QLineEdit(gBoxPoint);
+    lEditPointInterval->setObjectName(QStringLiteral("lEditPointInterval"));
+    pointRow->addWidget(labelPointInterval);
+    pointRow->addWidget(lEditPointInterval);
+    layout->addWidget(gBoxPoint);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    layout->addWidget(progressBar);
+    textEditRemind = new QTextEdit(this);
+    textEditRemind->setObjectName(QStringLiteral("textEditRemind"));
+    textEditRemind->setReadOnly(true);
+    textEditRemind->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);\nfont: 12pt;\n"));
+    layout->addWidget(textEditRemind);
+    buttonBoxExit = new QDialogButtonBox(this);
+    buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
+    buttonBoxExit->addButton(tr("启动切割"), QDialogButtonBox::YesRole);
+    buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
+    layout->addWidget(buttonBoxExit);
+
+    QMetaObject::connectSlotsByName(this);
+    connect(buttonBoxExit, SIGNAL(accepted()), this, SLOT(onStartupSplit()));
+    connect(buttonBoxExit, SIGNAL(rejected()), this, SLOT(reject()));
+    radioButtonDepth->setChecked(true);
+    applySplitMode(false);
+}
+
+SplitFileDialog::~SplitFileDialog() = default;
+
+void SplitFileDialog::showEvent(QShowEvent *event)
+{
+    lEditSrcFileName->clear();
+    radioButtonDepth->setChecked(true);
+    for (QLineEdit *edit :
+         {lEditFileStartDepth1, lEditFileStopDepth1, lEditFileStartDepth2, lEditFileStopDepth2, lEditPointInterval})
+        edit->clear();
+    textEditRemind->clear();
+    progressBar->setValue(0);
+    applySplitMode(false);
+    QDialog::showEvent(event);
+}
+
+void SplitFileDialog::closeEvent(QCloseEvent *event)
+{
+    closeWidget();
+    QDialog::closeEvent(event);
+}
+
+void SplitFileDialog::closeWidget()
+{
+    qDebug("closeWidget: 关闭控件!");
+    textEditRemind->clear();
+}
+
+void SplitFileDialog::applySplitMode(bool point)
+{
+    for (QWidget *w : gBoxDepth->findChildren<QWidget *>())
+        w->setEnabled(!point);
+    for (QWidget *w : gBoxPoint->findChildren<QWidget *>())
+        w->setEnabled(point);
+}
+
+void SplitFileDialog::on_radioButtonDepth_toggled(bool)
+{
+    applySplitMode(false);
+}
+
+void SplitFileDialog::on_radioButtonPoint_toggled(bool)
+{
+    applySplitMode(true);
+}
+
+void SplitFileDialog::on_btnSrcFileName_clicked()
+{
+    const QString folder =
+        StartFolder::resolve(&SystemConfig::getLastSplitFilePath, &SystemConfig::setLastSplitFilePath);
+    const QString filter = QStringLiteral("%1 (*%2)").arg(tr("成像数据文件"), QStringLiteral(".qsi"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("选择文件"), folder, filter);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    SystemConfig::setLastSplitFilePath(QFileInfo(path).absolutePath());
+    LYNXheader header = {};
+    const int code = isFileCorrect(path, &header);
+    if (code != 0) {
+        ToolFileCheck::showRefusalBox(this, "SplitFileDialog", code);
+        return;
+    }
+    lEditSrcFileName->setText(path);
+    textEditRemind->append(getFileInfoText(path, header));
+}
+
+void SplitFileDialog::onStartupSplit()
+{
+    const QString source = lEditSrcFileName->text();
+    if (source.isEmpty() || !QFileInfo::exists(source)) {
+        QMessageBox::warning(this, tr("警告"), tr("未检测到输入文件！"), QMessageBox::Ok);
+        return;
+    }
+    // The depth rules of the split assume depths growing with the counts.
+    if (MiscUtils::isQsiFileBackward(source)) {
+        QMessageBox::warning(this, tr("警告"), tr("源文件为回退模式，请先在文件修复中镜像文件后再分割！"),
+                             QMessageBox::Ok);
+        return;
+    }
+    if (radioButtonDepth->isChecked()) {
+        const bool first = !lEditFileStartDepth1->text().isEmpty() && !lEditFileStopDepth1->text().isEmpty();
+        const bool second = !lEditFileStartDepth2->text().isEmpty() && !lEditFileStopDepth2->text().isEmpty();
+        if (first || second)
+            emit startSplit();
+        else
+            QMessageBox::warning(this, tr("警告"), tr("至少需要一组输出深度范围！"), QMessageBox::Ok);
+        return;
+    }
+    // The interval divides the file: only a whole, positive number of centimetres is usable.
+    bool ok = false;
+    const int interval = lEditPointInterval->text().trimmed().toInt(&ok);
+    if (!ok || interval <= 0) {
+        QMessageBox::warning(this, tr("警告"), tr("非法的测点数值！"), QMessageBox::Ok);
+        return;
+    }
+    emit startSplit();
+}
+
+int SplitFileDialog::getSplitMode() const
+{
+    return radioButtonDepth->isChecked() ? 0 : 1;
+}
+
+QString SplitFileDialog::getSourceFile() const
+{
+    return lEditSrcFileName->text();
+}
+
+double SplitFileDialog::getPointInterval() const
+{
+    bool ok = false;
+    const int cm = lEditPointInterval->text().toInt(&ok);
+    return (ok ? cm : 0) / 100.0;
+}
+
+void SplitFileDialog::getDepthRanges(QVector<QPair<float, float>> &out) const
+{
+    const QPair<QLineEdit *, QLineEdit *> pairs[] = {{lEditFileStartDepth1, lEditFileStopDepth1},
+                                                     {lEditFileStartDepth2, lEditFileStopDepth2}};
+    for (const auto &pair : pairs) {
+        if (pair.first->text().isEmpty() || pair.second->text().isEmpty())
+            continue;
+        out.append(qMakePair(pair.first->text().toFloat(), pair.second->text().toFloat()));
+    }
+}
+
+int SplitFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
+{
+    return ToolFileCheck::isFileCorrect(path, header);
+}
+
+QString SplitFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)
+{
+    return ToolFileCheck::getFileInfoText("SplitFileDialog", path, header);
+}
+
+void SplitFileDialog::onSplitProgressPrompt(int value)
+{
+    ToolProgressProtocol::showProgress(this, "SplitFileDialog", progressBar, value,
+                                       QT_TRANSLATE_NOOP("SplitFileDialog", "文件分割操作失败！"));
+}
+
+void SplitFileDialog::onSplitInfoPrompt(QString text)
+{
+    ToolProgressProtocol::appendInfo(textEditRemind, text);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include "datafiles/lynxheader.h"
+
+class QDialogButtonBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+
+// The split tool's dialog: one image data file, cut by up to two depth ranges (m) or into pieces of a
+// fixed length (cm); the pieces go into a folder beside the source.
+class SplitFileDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SplitFileDialog(QWidget *parent = nullptr);
+    ~SplitFileDialog() override;
+
+    int getSplitMode() const;
+    QString getSourceFile() const;
+    double getPointInterval() const;
+    void getDepthRanges(QVector<QPair<float, float>> &out) const;
+
+    int isFileCorrect(const QString &path, LYNXheader *header);
+    QString getFileInfoText(const QString &path, const LYNXheader &header);
+
+signals:
+    void startSplit();
+
+public slots:
+    void on_btnSrcFileName_clicked();
+    void on_radioButtonDepth_toggled(bool checked);
+    void on_radioButtonPoint_toggled(bool checked);
+    void onStartupSplit();
+    void onSplitProgressPrompt(int value);
+    void onSplitInfoPrompt(QString text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void applySplitMode(bool point);
+    void closeWidget();
+
+    QGroupBox *gBoxFileInfo = nullptr;
+    QLabel *labelSrcFileName = nullptr;
+    QLineEdit *lEditSrcFileName = nullptr;
+    QPushButton *btnSrcFileName = nullptr;
+    QRadioButton *radioButtonDepth = nullptr;
+    QRadioButton *radioButtonPoint = nullptr;
+    QGroupBox *gBoxDepth = nullptr;
+    QLineEdit *lEditFileStartDepth1 = nullptr;
+    QLineEdit *lEditFileStopDepth1 = nullptr;
+    QLineEdit *lEditFileStartDepth2 = nullptr;
+    QLineEdit *lEditFileStopDepth2 = nullptr;
+    QGroupBox *gBoxPoint = nullptr;
+    QLabel *labelPointInterval = nullptr;
+    QLineEdit *lEditPointInterval = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QTextEdit *textEditRemind = nullptr;
+    QDialogButtonBox *buttonBoxExit = nullptr;
+};

@@ -1,0 +1,234 @@
+#include "fracturestats/gapanatablewidget.h"
+
+#include "datafiles/miscutils.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+GapAnaTableWidget::GapAnaTableWidget(QWidget *parent) : QWidget(parent) {}
+
+GapAnaTableWidget::~GapAnaTableWidget() = default;
+
+void GapAnaTableWidget::setData(const QVector<QVector3D> &data)
+{
+    m_data = data;
+    update();
+}
+
+void GapAnaTableWidget::clearData()
+{
+    if (m_data.isEmpty())
+        return;
+    m_data.clear();
+    update();
+}
+
+int GapAnaTableWidget::binCountFor(double length)
+{
+    if (!(length > 0.0) || length > 1.0e7)
+        return 0;
+    const int bins = qRound(length / std::ceil(length / 50.0));
+    // A page shorter than half a metre (the end of a file) would round to no bin at all.
+    return std::max(1, bins);
+}
+
+void GapAnaTableWidget::setDepthRange(double start, double stop)
+{
+    if (start == m_startDepth && stop == m_stopDepth)
+        return;
+    m_startDepth = start;
+    m_stopDepth = stop;
+    m_binCount = binCountFor(stop - start);
+    update();
+}
+
+GapAnaTableWidget::Tracks GapAnaTableWidget::computeTracks(const QVector<QVector3D> &data, double start, double stop,
+                                                           int binCount)
+{
+    Tracks tracks;
+    if (binCount > 0)
+        tracks.binCounts = QVector<int>(binCount, 0);
+    const double w = binCount > 0 ? (stop - start) / binCount : 0.0;
+    int largest = 0;
+    for (const QVector3D &f : data) {
+        const double z = f.z();
+        if (!(start <= z && z <= stop))
+            continue;
+        tracks.dipPoints.append(QVector2D(f.y(), f.z()));
+        tracks.dipDirPoints.append(QVector2D(f.x(), f.z()));
+        if (binCount > 0 && w > 0.0) {
+            const int b = std::min(binCount - 1, std::max(0, int(std::floor((z - start) / w))));
+            largest = std::max(largest, ++tracks.binCounts[b]);
+        }
+    }
+    tracks.minCount = 0;
+    tracks.maxCount = largest <= 9 ? 10 : largest;
+    return tracks;
+}
+
+QString GapAnaTableWidget::countUnit(double start, double stop, int binCount)
+{
+    if (binCount <= 0 || !(stop > start))
+        return tr("个/米");
+    const double w = (stop - start) / binCount;
+    if (std::abs(w - 1.0) < 1e-9)
+        return tr("个/米");
+    return tr("个/%1米").arg(QString::number(w, 'g', 3));
+}
+
+void GapAnaTableWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const Tracks tracks = computeTracks(m_data, m_startDepth, m_stopDepth, m_binCount);
+    drawFrame(&painter);
+    drawTracks(&painter, tracks);
+}
+
+void GapAnaTableWidget::drawFrame(QPainter *painter)
+{
+    painter->fillRect(rect(), Qt::white);
+    painter->save();
+    QPen pen = painter->pen();
+    pen.setColor(Qt::black);
+    pen.setWidth(2);
+    painter->setPen(pen);
+    painter->drawRect(
+        QRect(QPoint(m_leftMargin, m_topMargin), QPoint(width() - 1 - m_rightMargin, height() - 1 - m_bottomMargin)));
+    painter->restore();
+}
+
+namespace
+{
+
+QRect corners(int x1, int y1, int x2, int y2)
+{
+    return QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
+
+} // namespace
+
+void GapAnaTableWidget::drawTracks(QPainter *painter, const Tracks &tracks)
+{
+    const int L = m_leftMargin;
+    const int T = m_topMargin;
+    const int PW = width() - L - m_rightMargin;
+    const int PH = height() - T - m_bottomMargin;
+    const int CW = (PW - 50) / 3;
+    const int y0 = T + 70;
+    const int AH = PH - 70;
+    const double start = m_startDepth;
+    const double stop = m_stopDepth;
+    const double length = stop - start;
+    auto depthY = [&](double z) { return y0 + AH * (z - start) / length; };
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    QFont font = painter->font();
+    font.setPixelSize(15);
+    font.setWeight(50);
+    QFont headerFont = font;
+    headerFont.setPixelSize(16);
+    headerFont.setWeight(75);
+    painter->setFont(font);
+    QPen pen = painter->pen();
+    pen.setColor(Qt::black);
+    pen.setWidth(1);
+    painter->setPen(pen);
+    QPen dotted = pen;
+    dotted.setStyle(Qt::DotLine);
+    QPen greyDotted = dotted;
+    greyDotted.setColor(Qt::darkGray);
+
+    painter->drawLine(L, T + 40, L + PW, T + 40);
+    painter->drawLine(L, T + 70, L + PW, T + 70);
+    for (int k = 0; k < 3; ++k)
+        painter->drawLine(L + 50 + k * CW, T, L + 50 + k * CW, T + PH);
+
+    painter->setFont(headerFont);
+    painter->drawText(corners(L, T, L + 49, T + 39), Qt::AlignCenter, tr("深度"));
+    painter->drawText(corners(L, T + 40, L + 49, T + 69), Qt::AlignCenter, QStringLiteral("(m)"));
+    painter->setFont(font);
+
+    // Depth grid: a dotted line at every bin boundary, a label at every fifth.
+    if (m_binCount > 0 && length > 0.0) {
+        const double w = length / m_binCount;
+        const int n = int(std::ceil(length / w));
+        for (int i = 1; i < n; ++i) {
+            const double y = y0 + double(i) * AH / m_binCount;
+            painter->setPen(dotted);
+            painter->drawLine(QLineF(L + 50, y, L + 50 + 3 * CW, y));
+            painter->setPen(pen);
+            painter->drawLine(QLineF(L + 42, y, L + 50, y));
+            if (i % 5 == 0)
+                painter->drawText(corners(L, int(y - 20), L + 41, int(y - 20) + 39), Qt::AlignCenter,
+                                  QString::asprintf("%.1f", start + i * w));
+        }
+    }
+    painter->setPen(pen);
+    painter->drawText(corners(L, T + 72, L + 41, T + 111), Qt::AlignHCenter | Qt::AlignTop,
+                      QString::asprintf("%.1f", start));
+    painter->drawText(corners(L, T + PH - 42, L + 41, T + PH - 3), Qt::AlignHCenter | Qt::AlignBottom,
+                      QString::asprintf("%.1f", stop));
+
+    painter->setFont(headerFont);
+    painter->drawText(corners(L + 50, T, L + 50 + CW - 1, T + 39), Qt::AlignCenter, tr("裂隙倾角图"));
+    painter->drawText(corners(L + 50 + CW, T, L + 50 + 2 * CW - 1, T + 39), Qt::AlignCenter, tr("裂隙倾向图"));
+    painter->drawText(corners(L + 50 + 2 * CW, T, L + 50 + 3 * CW - 1, T + 39), Qt::AlignCenter, tr("裂隙密度图"));
+    painter->setFont(font);
+
+    // One track of angles: dotted lines at every 10 degrees, the axis labels, hollow circles.
+    const double r = MiscUtils::getScaledSize(4, false);
+    auto angleTrack = [&](int left, int lines, double full, const QString &fullText, const QVector<QVector2D> &points,
+                          const QColor &colour) {
+        for (int j = 1; j <= lines; ++j) {
+            const double x = left + double(j) * CW / (lines + 1);
+            painter->setPen(greyDotted);
+            painter->drawLine(QLineF(x, y0, x, y0 + AH));
+            painter->setPen(pen);
+            painter->drawLine(QLineF(x, y0 - 4, x, y0));
+        }
+        const QRect labels = corners(left + 2, T + 40, left - 3 + CW, T + 69);
+        painter->drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.0f", 0.0));
+        painter->drawText(labels, Qt::AlignRight | Qt::AlignVCenter, fullText);
+        painter->drawText(labels, Qt::AlignCenter, QStringLiteral("°"));
+        if (!(length > 0.0))
+            return;
+        painter->setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->setBrush(Qt::NoBrush);
+        for (const QVector2D &p : points)
+            painter->drawEllipse(QPointF(left + CW * p.x() / full, depthY(p.y())), r, r);
+        painter->setPen(pen);
+    };
+    angleTrack(L + 50, 8, 90.0, QString::asprintf("%.0f", 90.0), tracks.dipPoints, Qt::blue);
+    angleTrack(L + 50 + CW, 35, 360.0, QString::asprintf("%.0f", 360.0), tracks.dipDirPoints, Qt::red);
+
+    // Count track.
+    const int left = L + 50 + 2 * CW;
+    const int span = tracks.maxCount - tracks.minCount;
+    for (int k = 1; k < span; ++k) {
+        const int x = int(left + double(k) * CW / span);
+        painter->setPen(greyDotted);
+        painter->drawLine(x, y0, x, y0 + AH);
+        painter->setPen(pen);
+        painter->drawLine(x, y0 - 4, x, y0);
+    }
+    const QRect labels = corners(left + 2, T + 40, left - 3 + CW, T + 69);
+    painter->drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.0f", double(tracks.minCount)));
+    painter->drawText(labels, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.0f", double(tracks.maxCount)));
+    painter->drawText(labels, Qt::AlignCenter, countUnit(start, stop, m_binCount));
+    if (length > 0.0 && span > 0 && m_binCount > 0) {
+        painter->setPen(QPen(Qt::blue, 2, Qt::SolidLine));
+        painter->setBrush(Qt::NoBrush);
+        for (int b = 0; b < tracks.binCounts.size(); ++b) {
+            const int c = tracks.binCounts[b];
+            if (c <= 0)
+                continue;
+            painter->drawRect(QRectF(left, y0 + double(b) * AH / m_binCount, double(c - tracks.minCount) * CW / span,
+                                     double(AH) / m_binCount));
+        }
+    }
+    painter->restore();
+}

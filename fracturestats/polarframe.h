@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointF>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+// The frame shared by the pole plot and the two roses: the title band along the bottom, the logical
+// coordinates (the centre at the origin, the outer circle of radius 100 inside a square of +-130 units),
+// the circle, the radial marks, the compass letters, the degree numbers and the spoke labels.
+class PolarFrame
+{
+public:
+    enum Variant { PolePlot, DipRose, StrikeRose };
+
+    struct Style {
+        double radius = 100.0;
+        double halfExtent = 130.0;
+        double axisPenWidth = 1.2;
+        double scaleFontSize = 16.0;
+        double titleFontSize = 16.0;
+        int titleHeight = 40;
+        bool printMode = false;
+        int maxDip = 90;    // pole plot: dip on the outer circle
+        int angleStep = 10; // pole plot: step of the dip rings
+        int outerValue = 5; // roses: count the outer circle stands for
+        int ringStep = 1;   // roses: count between two scale labels
+    };
+
+    // Point at distance r and angle theta (degrees, counter-clockwise from north on screen); callers pass
+    // 360 - azimuth, which puts the azimuth clockwise from north at the top.
+    static QPointF polarToXY(double r, double theta);
+
+    // Pixels per logical unit for a diagram of this size; 0 or less when there is no room above the title.
+    static double fitScale(const QSize &size, const Style &style);
+
+    // Fills the whole size white and draws the title in the bottom band. When there is room for the
+    // diagram, switches on antialiasing, moves the origin to the centre of the area above the title,
+    // scales by the fit and returns the scale; otherwise returns 0 and leaves the painter unscaled.
+    static double drawTitle(QPainter *painter, const QSize &size, const QString &title, const Style &style);
+
+    // The frame in logical coordinates (after drawTitle returned a scale s > 0); for the roses it ends
+    // with the axes and the count labels, for the pole plot with the dip rings.
+    static void drawAxis(QPainter *painter, double s, const Style &style, Variant variant);
+
+private:
+    static void drawPoleRings(QPainter *painter, double s, const Style &style);
+    static void drawRoseScale(QPainter *painter, double s, const Style &style, Variant variant);
+};

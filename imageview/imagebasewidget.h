@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSharedPointer>
+#include <QVector>
+#include <QVector2D>
+
+struct FileHeader;
+
+// The display section shared by the image views (unrolled view, cylinder view, gamma image strip):
+// the section images cut by the view hub with their depth and row ranges, stacked into one composed
+// image whose height follows depth, and where each section lands in the widget. Not a widget: each
+// view derives from its widget class first and from this class second, and is destroyed as its own
+// class, so the destructor is not virtual.
+class ImageBaseWidget
+{
+public:
+    ImageBaseWidget();
+    ~ImageBaseWidget();
+
+    // The view rectangle shrunk by the margins; everything that draws the image measures from it.
+    QRect getDrawRect() const;
+    void setViewRect(int x1, int y1, int x2, int y2);
+    QRect getViewRect() const { return m_viewRect; }
+    // Stores the margins only; callers recompose.
+    void setMargins(int left, int top, int right, int bottom);
+    QMargins getMargins() const { return m_margins; }
+
+    QSharedPointer<FileHeader> getShareData() const { return m_pShareData; }
+    void setShareData(QSharedPointer<FileHeader> data) { m_pShareData = data; }
+
+    // Plain accessors: setting a mode neither recomposes nor repaints.
+    int getImageMode() const { return m_nImageMode; }
+    void setImageMode(int mode) { m_nImageMode = mode; }
+    int getCylinderMode() const { return m_nCylinderMode; }
+    void setCylinderMode(int mode) { m_nCylinderMode = mode; }
+    int getRockSectionMode() const { return m_nRockSectionMode; }
+    void setRockSectionMode(int mode) { m_nRockSectionMode = mode; }
+
+    // Replaces the sections, then composes through the virtual call.
+    void setImageData(const QList<QSharedPointer<QImage>> &images, const QVector<QVector2D> &depthRanges,
+                      const QVector<QPoint> &rowRanges);
+    // Drops the sections and the composed image; rectangles and scales stay until the next composition.
+    void clearData();
+
+    virtual void composeImage();
+
+    const QList<QSharedPointer<QImage>> &getImageList() const { return m_imageList; }
+    QSharedPointer<QImage> getComposeImage() const { return m_composeImage; }
+    const QVector<QVector2D> &getDepthRanges() const { return m_vecDepth; }
+    const QVector<QPoint> &getRowRanges() const { return m_vecIndex; }
+    const QVector<QRect> &getDestRects() const { return m_vecDestRect; }
+    const QVector<QVector2D> &getScales() const { return m_vecScale; }
+    float getTopDepth() const { return m_fTopDepth; }
+    float getBottomDepth() const { return m_fBottomDepth; }
+
+    // Depth span that the draw height stands for: the display section length in natural mode, else
+    // bottom minus top depth. 0 when it cannot be known (natural mode without a file record).
+    double getDepthSpan() const;
+
+    // floor(x + 0.5): halves go up, also below zero. Out-of-range values give 0.
+    static int roundHalfUp(double x);
+
+protected:
+    QRect m_viewRect;
+    QMargins m_margins;
+    QList<QSharedPointer<QImage>> m_imageList;
+    QSharedPointer<QImage> m_composeImage;
+    QVector<QVector2D> m_vecDepth; // (start, end) m per section
+    QVector<QPoint> m_vecIndex;    // (first, last) row per section, both included
+    QVector<QRect> m_vecDestRect;
+    float m_fTopDepth = 0.0f;
+    float m_fBottomDepth = 0.0f;
+    QSharedPointer<FileHeader> m_pShareData;
+    QVector<QVector2D> m_vecScale; // (sx, sy) widget pixels per image column and row
+    int m_nImageMode = 1;          // 1 natural, else tiled
+    int m_nCylinderMode = 0;       // 1 real hole diameter, 0 observation diameter
+    int m_nRockSectionMode = 1;    // non-zero: cylinder shows attitude plane sections
+};

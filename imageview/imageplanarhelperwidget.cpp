@@ -1,0 +1,463 @@
+#include "imageview/imageplanarhelperwidget.h"
+
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace
+{
+// Nearest integer, halves up, for event positions.
+QPoint roundedPoint(const QPointF &p)
+{
+    return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));
+}
+
+// (int) of a float value, or `fallback` when it cannot be an integer.
+int truncated(double v, int fallback)
+{
+    if (!std::isfinite(v) || v >= 2147483647.0 || v <= -2147483648.0)
+        return fallback;
+    return static_cast<int>(v);
+}
+} // namespace
+
+ImagePlanarHelperWidget::ImagePlanarHelperWidget(QWidget *parent)
+    : QWidget(parent), m_nRulerWidth(MiscUtils::getScaledSize(90, false)),
+      m_nRulerHeight(MiscUtils::getScaledSize(30, false)), m_nRightMargin(MiscUtils::getScaledSize(10, false)),
+      m_nBottomMargin(MiscUtils::getScaledSize(20, false)), m_nRightBlankWidth(MiscUtils::getScaledSize(90, false))
+{
+    applyMargins();
+    setMouseTracking(true);
+    // Every paint fills the whole widget itself (rulers or the empty view), so no background pass first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+ImagePlanarHelperWidget::~ImagePlanarHelperWidget() = default;
+
+void ImagePlanarHelperWidget::applyMargins()
+{
+    if (m_blRockInfoVisible)
+        setMargins(m_nRockInfoWidth + m_nRulerWidth + m_nRockInfoGap, m_nRulerHeight, m_nRightMargin + m_nRockDescWidth,
+                   m_nBottomMargin);
+    else
+        setMargins(m_nRulerWidth, m_nRulerHeight, m_nRightBlankWidth + m_nRightMargin, m_nBottomMargin);
+}
+
+bool ImagePlanarHelperWidget::hasSectionData() const
+{
+    return m_composeImage && !m_imageList.isEmpty() && !m_vecDepth.isEmpty();
+}
+
+void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRowInfo>> &rows,
+                                             const QList<QSharedPointer<QImage>> &images,
+                                             const QVector<QVector2D> &depthRanges, const QVector<QPoint> &rowRanges)
+{
+    if (&rows != &m_rowList)
+        m_rowList = rows;
+    setViewRect(0, 0, width() - 1, height() - 1);
+    setImageData(images, depthRanges, rowRanges);
+    // The page hands ranges relative to the first loaded row; the view works in absolute rows.
+    for (QPoint &range : m_vecIndex)
+        range += QPoint(m_nStartPixel, m_nStartPixel);
+    if (!m_vecIndex.isEmpty()) {
+        if (m_nStartPixel != m_vecIndex.first().x()) {
+            qDebug("起始像素深度获取不一致 m_nStartPixel, vecIndex.first().x() ... %d, %d", m_nStartPixel,
+                   m_vecIndex.first().x());
+            m_nStartPixel = m_vecIndex.first().x();
+        }
+        if (m_nStopPixel != m_vecIndex.last().y()) {
+            qDebug("结束像素深度获取不一致 m_nStopPixel, vecIndex.last().y() ... %d, %d", m_nStopPixel,
+                   m_vecIndex.last().y());
+            m_nStopPixel = m_vecIndex.last().y();
+        }
+    }
+    update();
+}
+
+void ImagePlanarHelperWidget::clearSectionData()
+{
+    m_rowList.clear();
+    clearData();
+}
+
+void ImagePlanarHelperWidget::setPixelRange(int start, int stop)
+{
+    m_nStartPixel = start;
+    m_nStopPixel = stop;
+}
+
+void ImagePlanarHelperWidget::updateHoleDiameter()
+{
+    m_mapHoleDiameter.clear();
+    if (m_pShareData) {
+        const FileHeaderExt &ext = m_pShareData->headerExt;
+        for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i) {
+            const float d = ext.fSegDepth[i];
+            const float v = ext.fSegDiameter[i];
+            if (d > -100.0f && v > 0.0f)
+                m_mapHoleDiameter.insert(d, v);
+        }
+    }
+    int n = 0;
+    for (auto it = m_mapHoleDiameter.constBegin(); it != m_mapHoleDiameter.constEnd(); ++it, ++n)
+        qDebug("可变孔径为 ... %d, %f m, %f m", n, double(it.key()), double(it.value()));
+    update();
+}
+
+void ImagePlanarHelperWidget::setRockInfoVisible(bool blVisible)
+{
+    if (blVisible == m_blRockInfoVisible)
+        return;
+    m_blRockInfoVisible = blVisible;
+    if (blVisible) {
+        m_nRockInfoGap = 20;
+        m_nRockInfoWidth = MiscUtils::getScaledSize(90, false);
+        m_nRockDescWidth = MiscUtils::getScaledSize(150, false);
+        m_nRightBlankWidth = 0;
+    } else {
+        m_nRockInfoGap = 0;
+        m_nRockInfoWidth = 0;
+        m_nRockDescWidth = 0;
+        m_nRightBlankWidth = MiscUtils::getScaledSize(90, false);
+    }
+    applyMargins();
+    composeImage();
+    update();
+}
+
+void ImagePlanarHelperWidget::setAbsElevation(bool blAbs)
+{
+    if (blAbs == m_blAbsElevation)
+        return;
+    m_blAbsElevation = blAbs;
+    update();
+}
+
+void ImagePlanarHelperWidget::setChanzhMode(char mode)
+{
+    qDebug("设置产状表述模式 mode, m_cChanzhMode ... %d, %d", int(mode), m_cChanzhMode);
+    if (int(mode) == m_cChanzhMode)
+        return;
+    m_cChanzhMode = int(static_cast<signed char>(mode));
+    update();
+}
+
+void ImagePlanarHelperWidget::setCZDisplayMode(char mode)
+{
+    const int value = int(static_cast<signed char>(mode));
+    if (value == m_cCZDisplayMode)
+        return;
+    m_cCZDisplayMode = value;
+    update();
+}
+
+void ImagePlanarHelperWidget::updateView(int)
+{
+    update();
+}
+
+void ImagePlanarHelperWidget::composeImage()
+{
+    ImageBaseWidget::composeImage();
+}
+
+// --- mapping ---
+
+int ImagePlanarHelperWidget::findSectionByDepth(float depth) const
+{
+    for (int i = 0; i < m_vecDepth.size(); ++i)
+        if (m_vecDepth.at(i).x() <= depth && depth <= m_vecDepth.at(i).y())
+            return i;
+    return -1;
+}
+
+int ImagePlanarHelperWidget::findSectionByRow(int row) const
+{
+    for (int i = 0; i < m_vecIndex.size(); ++i)
+        if (m_vecIndex.at(i).x() <= row && row <= m_vecIndex.at(i).y())
+            return i;
+    return -1;
+}
+
+int ImagePlanarHelperWidget::findSectionAtPoint(const QPoint &pt) const
+{
+    for (int i = 0; i < m_vecDestRect.size(); ++i)
+        if (m_vecDestRect.at(i).contains(pt))
+            return i;
+    return -1;
+}
+
+QPoint ImagePlanarHelperWidget::screenToPixel(int x, int y) const
+{
+    const int i = findSectionAtPoint(QPoint(x, y));
+    if (i < 0 || i >= m_vecScale.size() || i >= m_vecIndex.size())
+        return QPoint(-1, -1);
+    const QRect &rect = m_vecDestRect.at(i);
+    const float sx = m_vecScale.at(i).x();
+    const float sy = m_vecScale.at(i).y();
+    if (!(sx > 0.0f) || !(sy > 0.0f))
+        return QPoint(-1, -1);
+    const int column = truncated(float(x - rect.left()) / sx, -1);
+    const int row = truncated(float(m_vecIndex.at(i).x()) + float(y - rect.top()) / sy, -1);
+    return QPoint(column, row);
+}
+
+QPoint ImagePlanarHelperWidget::pixelToScreen(int column, int row) const
+{
+    const int i = findSectionByRow(row);
+    if (i < 0 || i >= m_vecDestRect.size() || m_rowList.isEmpty())
+        return QPoint(-1, -1);
+    const int n = m_rowList.first()->nPixelCount;
+    const QRect &rect = m_vecDestRect.at(i);
+    const int first = m_vecIndex.at(i).x();
+    const int last = m_vecIndex.at(i).y();
+    if (n <= 0 || last <= first)
+        return QPoint(-1, -1);
+    const int x = rect.left() + int(double(column) * (rect.right() - rect.left() + 1) / n);
+    const int y = rect.top() + int(double(row - first) * (rect.bottom() - rect.top() + 1) / (last - first));
+    return QPoint(x, y);
+}
+
+QPoint ImagePlanarHelperWidget::depthToScreen(double depth, double azimuth) const
+{
+    const int i = findSectionByDepth(float(depth));
+    if (i < 0 || i >= m_vecDestRect.size() || i >= m_vecIndex.size())
+        return QPoint(-1, -1);
+    const QRect &rect = m_vecDestRect.at(i);
+    const int a = m_vecIndex.at(i).x() - m_nStartPixel;
+    const int b = m_vecIndex.at(i).y() - m_nStartPixel;
+    if (b <= a)
+        return QPoint(-1, -1);
+    for (int k = qMax(a, 0); k <= b && k < m_rowList.size(); ++k) {
+        if (double(m_rowList.at(k)->fDepth) >= depth) {
+            const int y = rect.top() + int(double(k - a) * (rect.bottom() - rect.top() + 1) / (b - a));
+            const int x = rect.left() + int(double(rect.right() - rect.left() + 1) * azimuth / 360.0);
+            return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+bool ImagePlanarHelperWidget::getPixelInfo(int column, int row, float &depth, float &azimuth, ushort &pixel) const
+{
+    if (m_rowList.isEmpty())
+        return false;
+    const int k = qMax(0, qMin(row - m_nStartPixel, m_rowList.size() - 1));
+    const int n = m_rowList.first()->nPixelCount;
+    const ImageRowInfo &info = *m_rowList.at(k);
+    const int c = qMax(0, qMin(column, n - 1));
+    azimuth = n > 1 ? float(c) * 360.0f / float(n - 1) : 0.0f;
+    // A row shorter than the first (a damaged file) reads no pixel beyond its own end.
+    pixel = c < info.nPixelCount && info.pPixels ? info.pPixels[c] : 0;
+    depth = info.fDepth;
+    return true;
+}
+
+bool ImagePlanarHelperWidget::getPointInfo(int x, int y, QVector2D &scale, float &depth, float &azimuth, int &column,
+                                           int &row, ushort &pixel) const
+{
+    if (m_imageList.isEmpty())
+        return false;
+    const int i = findSectionAtPoint(QPoint(x, y));
+    if (i < 0 || i >= m_vecScale.size())
+        return false;
+    const QPoint p = screenToPixel(x, y);
+    if (p.x() < 0)
+        return false;
+    scale = m_vecScale.at(i);
+    column = p.x();
+    row = p.y();
+    return getPixelInfo(column, row, depth, azimuth, pixel);
+}
+
+int ImagePlanarHelperWidget::getHoleDiameter(float depth) const
+{
+    const int nominal = m_pShareData ? m_pShareData->headerExt.nHoleDiameter : 0;
+    if (m_mapHoleDiameter.isEmpty())
+        return nominal;
+    auto it = m_mapHoleDiameter.upperBound(depth);
+    if (it == m_mapHoleDiameter.constBegin())
+        return nominal;
+    --it;
+    return ImageBaseWidget::roundHalfUp(double(it.value()) * 1000.0);
+}
+
+// --- events ---
+
+void ImagePlanarHelperWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_composeImage || m_imageList.isEmpty() || m_vecDepth.isEmpty())
+        return;
+    m_curPoint = roundedPoint(event->localPos());
+    QVector2D scale;
+    float depth = 0.0f;
+    float azimuth = 0.0f;
+    int column = 0;
+    int row = 0;
+    ushort pixel = 0;
+    if (getDrawRect().contains(m_curPoint) &&
+        getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
+        emit imageRealTimeInfoChanged(scale, depth, azimuth, row, pixel);
+    if (m_blMarking)
+        update();
+}
+
+void ImagePlanarHelperWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_curPoint = roundedPoint(event->localPos());
+    m_globalPoint = roundedPoint(event->screenPos());
+    if (m_blMarking && m_nToolType != 0) {
+        markingPress(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        selectionPress(m_curPoint);
+        return;
+    }
+    if (event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier && hasSectionData()) {
+        const QRect full(QPoint(m_margins.left(), m_margins.top()),
+                         QPoint(width() - 1 - m_margins.right(), height() - 1 - m_margins.bottom()));
+        if (full.contains(m_curPoint))
+            showImageMenu();
+        else
+            showRockMenu(m_curPoint);
+    }
+}
+
+void ImagePlanarHelperWidget::wheelEvent(QWheelEvent *event)
+{
+    // While a mark follows the mouse the page must not move under it.
+    if (m_blMarking) {
+        event->accept();
+        return;
+    }
+    emit wheelChanged(event);
+}
+
+void ImagePlanarHelperWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setViewRect(0, 0, event->size().width() - 1, event->size().height() - 1);
+    composeImage();
+}
+
+// --- image menu ---
+
+void ImagePlanarHelperWidget::showImageMenu()
+{
+    QMenu menu(this);
+    menu.addAction(tr("上一段"), this, &ImagePlanarHelperWidget::onMenuViewPageUpTriggered);
+    menu.addAction(tr("下一段"), this, &ImagePlanarHelperWidget::onMenuViewPageDnTriggered);
+    menu.addSeparator();
+    menu.addAction(tr("查看工程信息"), this, &ImagePlanarHelperWidget::onMenuInfoProjectTriggered);
+    menu.addAction(tr("岩性描述设置"), this, &ImagePlanarHelperWidget::onMenuInfoRockDescTriggered);
+    menu.addAction(tr("孔径设置"), this, &ImagePlanarHelperWidget::onMenuInfoDiameterTriggered);
+    menu.addSeparator();
+    menu.addAction(tr("设置显示段长"), this, &ImagePlanarHelperWidget::onMenuViewSectionTriggered);
+    menu.addAction(tr("定位到指定深度"), this, &ImagePlanarHelperWidget::onMenuViewJumpTriggered);
+    menu.addSeparator();
+    menu.addAction(getImageMode() == 1 ? tr("切换为平铺模式") : tr("切换为自然模式"), this,
+                   &ImagePlanarHelperWidget::onMenuImageModeTriggered);
+    menu.addAction(getCylinderMode() == 1 ? tr("切换柱状图为观察孔径") : tr("切换柱状图为真实孔径"), this,
+                   &ImagePlanarHelperWidget::onMenuCylinderModeTriggered);
+    menu.addAction(getRockSectionMode() != 0 ? tr("隐藏产状水平切面图") : tr("显示产状平面切图"), this,
+                   &ImagePlanarHelperWidget::onMenuRockSectionTriggered);
+    QAction *video = menu.addAction(m_blVideoShown ? tr("关闭当前深度视频") : tr("显示当前深度视频"), this,
+                                    &ImagePlanarHelperWidget::onMenuDispVideoTriggered);
+    video->setEnabled(m_blVideoEnabled);
+    menu.exec(m_globalPoint);
+}
+
+void ImagePlanarHelperWidget::onMenuInfoProjectTriggered()
+{
+    emit menuInfoProjectTriggered();
+}
+void ImagePlanarHelperWidget::onMenuInfoRockDescTriggered()
+{
+    emit menuInfoRockDescTriggered();
+}
+void ImagePlanarHelperWidget::onMenuInfoDiameterTriggered()
+{
+    emit menuInfoDiameterTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewRockInfoTriggered()
+{
+    emit menuViewRockInfoTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewVZoomAddTriggered()
+{
+    emit menuViewVZoomAddTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewVZoomSubTriggered()
+{
+    emit menuViewVZoomSubTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewPageUpTriggered()
+{
+    emit menuViewPageUpTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewPageDnTriggered()
+{
+    emit menuViewPageDnTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewSectionTriggered()
+{
+    emit menuViewSectionTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewJumpTriggered()
+{
+    emit menuViewJumpTriggered();
+}
+void ImagePlanarHelperWidget::onMenuViewToolGapTriggered()
+{
+    emit menuViewToolGapTriggered();
+}
+void ImagePlanarHelperWidget::onMenuToolRockCZTriggered()
+{
+    emit menuToolRockCZTriggered();
+}
+void ImagePlanarHelperWidget::onMenuToolRectTriggered()
+{
+    emit menuToolRectTriggered();
+}
+void ImagePlanarHelperWidget::onMenuToolPolygonTriggered()
+{
+    emit menuToolPolygonTriggered();
+}
+
+// The view only asks: the page applies the new mode to both views.
+void ImagePlanarHelperWidget::onMenuImageModeTriggered()
+{
+    emit menuImageModeTriggered(getImageMode() == 0 ? 1 : 0);
+}
+
+void ImagePlanarHelperWidget::onMenuCylinderModeTriggered()
+{
+    emit menuCylinderModeTriggered(getCylinderMode() == 0 ? 1 : 0);
+}
+
+void ImagePlanarHelperWidget::onMenuRockSectionTriggered()
+{
+    emit menuRockSectionTriggered(getRockSectionMode() == 0);
+}
+
+void ImagePlanarHelperWidget::onMenuDispVideoTriggered()
+{
+    QVector2D scale;
+    float depth = 0.0f;
+    float azimuth = 0.0f;
+    int column = 0;
+    int row = 0;
+    ushort pixel = 0;
+    if (!getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
+        depth = 0.0f;
+    m_blVideoShown = !m_blVideoShown;
+    emit menuDispVideoTriggered(m_globalPoint, depth);
+}

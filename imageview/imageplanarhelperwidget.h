@@ -1,0 +1,202 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPainterPath>
+#include <QPoint>
+#include <QPolygon>
+#include <QRect>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+#include <QVector2D>
+#include <QWidget>
+
+#include "datafiles/imagerowinfo.h"
+#include "datafiles/rockdescinfo.h"
+#include "datafiles/rockdesctempinfo.h"
+#include "imageview/imagebasewidget.h"
+
+class QBrush;
+class QPainter;
+class QPen;
+class QWheelEvent;
+
+// The flat view of the unrolled hole wall: the display section stretched into the draw rectangle with a
+// depth ruler on the left and an azimuth ruler on top, the read-out under the mouse, the measuring tools,
+// the stored marks with their labels, and the context menus. It keeps no data of its own beyond what the
+// image page hands it; modes and marks change only through the page.
+class ImagePlanarHelperWidget : public QWidget, public ImageBaseWidget
+{
+    Q_OBJECT
+public:
+    explicit ImagePlanarHelperWidget(QWidget *parent = nullptr);
+    ~ImagePlanarHelperWidget() override;
+
+    // Section data from the page: row ranges relative to the first loaded row; the view keeps them absolute.
+    void setSectionData(const QList<QSharedPointer<ImageRowInfo>> &rows, const QList<QSharedPointer<QImage>> &images,
+                        const QVector<QVector2D> &depthRanges, const QVector<QPoint> &rowRanges);
+    void clearSectionData();
+    void setPixelRange(int start, int stop);
+    int getStartPixel() const { return m_nStartPixel; }
+    int getStopPixel() const { return m_nStopPixel; }
+    const QList<QSharedPointer<ImageRowInfo>> &getRowList() const { return m_rowList; }
+
+    void updateHoleDiameter();
+    const QMap<float, float> &getHoleDiameterMap() const { return m_mapHoleDiameter; }
+    void setRockInfoVisible(bool blVisible);
+    bool isRockInfoVisible() const { return m_blRockInfoVisible; }
+    void setAbsElevation(bool blAbs);
+    bool isAbsElevation() const { return m_blAbsElevation; }
+    void setChanzhMode(char mode);
+    int getChanzhMode() const { return m_cChanzhMode; }
+    void setCZDisplayMode(char mode);
+    int getCZDisplayMode() const { return m_cCZDisplayMode; }
+    void setVideoShown(bool blShown) { m_blVideoShown = blShown; }
+    bool isVideoShown() const { return m_blVideoShown; }
+    void setVideoEnabled(bool blEnabled) { m_blVideoEnabled = blEnabled; }
+    bool isVideoEnabled() const { return m_blVideoEnabled; }
+    void updateView(int);
+
+    // Measuring tools.
+    void setToolType(int tool);
+    int getToolType() const { return m_nToolType; }
+    bool isMarking() const { return m_blMarking; }
+    const QVector<QPoint> &getMapPolygon() const { return m_mapPolygon; }
+
+    // Stored marks.
+    void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    void clearRockDescList();
+    void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
+    void setSelectedRockDesc(int index);
+    int getSelectedRockDesc() const { return m_nSelectedIndex; }
+    const QList<QSharedPointer<RockDescInfo>> &getRockDescList() const { return m_rockDescList; }
+    const QList<QSharedPointer<RockDescTempInfo>> &getRockDescTempList() const { return m_rockDescTempList; }
+    const QVector<QRect> &getShapeRects() const { return m_vecShapeRect; }
+    const QVector<QRect> &getLabelRects() const { return m_vecLabelRect; }
+    const QVector<int> &getVisibleIndexes() const { return m_vecVisibleIndex; }
+    void coordPosStr2ScreenPolygon(const QString &coordPos, QPolygon &polygon, bool &blWhole) const;
+    static QString circledNumberText(int n);
+
+    // Mapping between widget points, image pixels and depths (absolute rows).
+    int findSectionByDepth(float depth) const;
+    int findSectionByRow(int row) const;
+    int findSectionAtPoint(const QPoint &pt) const;
+    QPoint screenToPixel(int x, int y) const;
+    QPoint pixelToScreen(int column, int row) const;
+    QPoint depthToScreen(double depth, double azimuth) const;
+    bool getPixelInfo(int column, int row, float &depth, float &azimuth, ushort &pixel) const;
+    bool getPointInfo(int x, int y, QVector2D &scale, float &depth, float &azimuth, int &column, int &row,
+                      ushort &pixel) const;
+    int getHoleDiameter(float depth) const;
+
+    // Sine traces of the attitude tools, across the draw width.
+    QPainterPath buildSinePath(double x1, double y1, double x2, double y2) const;
+    QPainterPath buildFittedSinePath(const QVector<QPoint> &points) const;
+    QVector<QPoint> fitSineTrace(const QVector<QPoint> &points) const;
+
+    void composeImage() override;
+
+signals:
+    void wheelChanged(QWheelEvent *e);
+    void imageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void mapPolygonFinished(QString strInfo, RockDescInfo info);
+    void rockDescSelectedChanged(int index);
+    void rockDescEditTrigged(int index);
+    void delRockDescFromIdx(int index);
+    void menuInfoProjectTriggered();
+    void menuInfoRockDescTriggered();
+    void menuInfoDiameterTriggered();
+    void menuViewRockInfoTriggered();
+    void menuViewVZoomAddTriggered();
+    void menuViewVZoomSubTriggered();
+    void menuViewPageUpTriggered();
+    void menuViewPageDnTriggered();
+    void menuViewSectionTriggered();
+    void menuViewJumpTriggered();
+    void menuImageModeTriggered(int mode);
+    void menuCylinderModeTriggered(int mode);
+    void menuRockSectionTriggered(bool mode);
+    void menuDispVideoTriggered(QPoint pt, float fDepth);
+    void menuViewToolGapTriggered();
+    void menuToolRockCZTriggered();
+    void menuToolRectTriggered();
+    void menuToolPolygonTriggered();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void onMenuInfoProjectTriggered();
+    void onMenuInfoRockDescTriggered();
+    void onMenuInfoDiameterTriggered();
+    void onMenuViewRockInfoTriggered();
+    void onMenuViewVZoomAddTriggered();
+    void onMenuViewVZoomSubTriggered();
+    void onMenuViewPageUpTriggered();
+    void onMenuViewPageDnTriggered();
+    void onMenuViewSectionTriggered();
+    void onMenuViewJumpTriggered();
+    void onMenuImageModeTriggered();
+    void onMenuCylinderModeTriggered();
+    void onMenuRockSectionTriggered();
+    void onMenuDispVideoTriggered();
+    void onMenuViewToolGapTriggered();
+    void onMenuToolRockCZTriggered();
+    void onMenuToolRectTriggered();
+    void onMenuToolPolygonTriggered();
+    void onMenuRockEditTriggered();
+    void onMenuRockDelCurTriggered();
+    void onMenuRockDelAllTriggered();
+
+private:
+    bool hasSectionData() const;
+    void applyMargins();
+    void showImageMenu();
+    void showRockMenu(const QPoint &pt);
+    void markingPress(QMouseEvent *event);
+    void selectionPress(const QPoint &pt);
+    void cancelMarking();
+    void drawRulers(QPainter &painter);
+    void drawHoleDiameterArrows(QPainter &painter);
+    void drawMarking(QPainter &painter);
+    void drawPointCircles(QPainter &painter, const QVector<QPoint> &points, int count, const QBrush &brush,
+                          const QPen &pen, int width, int height, const QRect &clip);
+    void drawRockDesInfo(QPainter &painter);
+    void calcMapResult();
+
+    QList<QSharedPointer<ImageRowInfo>> m_rowList;
+    QList<QSharedPointer<RockDescInfo>> m_rockDescList;
+    QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
+    QPoint m_curPoint;
+    QPoint m_globalPoint;
+    int m_nToolType = 0;
+    bool m_blMarking = false;
+    bool m_blVideoShown = false;
+    bool m_blVideoEnabled = false;
+    QVector<QPoint> m_mapPolygon;
+    int m_nStartPixel = 0;
+    int m_nStopPixel = 0;
+    bool m_blRockInfoVisible = false;
+    int m_nRockInfoGap = 0;
+    int m_nRockInfoWidth = 0;
+    int m_nRockDescWidth = 0;
+    bool m_blAbsElevation = false;
+    int m_cChanzhMode = 0;
+    int m_cCZDisplayMode = 1;
+    QMap<float, float> m_mapHoleDiameter;
+    QVector<QRect> m_vecShapeRect;
+    QVector<QRect> m_vecLabelRect;
+    QVector<int> m_vecVisibleIndex;
+    int m_nSelectedIndex = 0;
+    int m_nRulerWidth;
+    int m_nRulerHeight;
+    int m_nRightMargin;
+    int m_nBottomMargin;
+    int m_nRightBlankWidth;
+};

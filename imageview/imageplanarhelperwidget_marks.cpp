@@ -1,0 +1,393 @@
+// Stored marks: drawing, labels, selection and the requests to edit or delete.
+#include "imageview/imageplanarhelperwidget.h"
+
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
+#include "imageview/marklabellayout.h"
+
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace
+{
+// The column of the line through a and b at row r (x column, y row).
+int columnAtRow(const QPoint &a, const QPoint &b, int r)
+{
+    if (a.x() == b.x())
+        return a.x();
+    const float xa = a.x(), ya = a.y(), xb = b.x(), yb = b.y();
+    const float k = (ya - yb) / (xa - xb);
+    const float intercept = (xa * yb - xb * ya) / (xa - xb);
+    const float column = (float(r) - intercept) / k + 0.5f;
+    // A flat edge cannot cross a row boundary; a non-finite column is never made an integer.
+    if (!std::isfinite(column) || std::fabs(column) > 1.0e9f)
+        return a.x();
+    return int(column);
+}
+} // namespace
+
+void ImagePlanarHelperWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    m_rockDescList.clear();
+    m_rockDescList = list;
+    m_nSelectedIndex = 0;
+    update();
+}
+
+void ImagePlanarHelperWidget::clearRockDescList()
+{
+    m_rockDescList.clear();
+}
+
+void ImagePlanarHelperWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)
+{
+    m_rockDescTempList = list;
+}
+
+void ImagePlanarHelperWidget::setSelectedRockDesc(int index)
+{
+    if (index == m_nSelectedIndex)
+        return;
+    m_nSelectedIndex = index;
+    update();
+}
+
+QString ImagePlanarHelperWidget::circledNumberText(int n)
+{
+    switch (n) {
+    case 1:
+        return tr("①");
+    case 2:
+        return tr("②");
+    case 3:
+        return tr("③");
+    case 4:
+        return tr("④");
+    case 5:
+        return tr("⑤");
+    case 6:
+        return tr("⑥");
+    case 7:
+        return tr("⑦");
+    case 8:
+        return tr("⑧");
+    case 9:
+        return tr("⑨");
+    case 10:
+        return tr("⑩");
+    default:
+        return QStringLiteral("(%1)").arg(n);
+    }
+}
+
+void ImagePlanarHelperWidget::coordPosStr2ScreenPolygon(const QString &coordPos, QPolygon &polygon, bool &blWhole) const
+{
+    polygon.clear();
+    blWhole = false;
+    const QVector<QPoint> points = MiscUtils::parseCoordPos(coordPos);
+    if (points.isEmpty())
+        return;
+    int minRow = points.first().y();
+    int maxRow = minRow;
+    for (const QPoint &p : points) {
+        minRow = qMin(minRow, p.y());
+        maxRow = qMax(maxRow, p.y());
+    }
+    if (m_nStartPixel <= minRow && maxRow <= m_nStopPixel) {
+        for (const QPoint &p : points)
+            polygon.append(pixelToScreen(p.x(), p.y()));
+        blWhole = true;
+        return;
+    }
+    if (maxRow < m_nStartPixel || minRow > m_nStopPixel) {
+        qDebug("坐标转换错误的情况!");
+        return;
+    }
+    if (points.size() == 2) {
+        qDebug("coordPosStr2ScreenPolygon: 直线与边界相交的情况!");
+        QPoint upper = points.at(0);
+        QPoint lower = points.at(1);
+        if (lower.y() < upper.y())
+            std::swap(upper, lower);
+        const QPoint a = upper;
+        const QPoint b = lower;
+        if (upper.y() <= m_nStartPixel)
+            upper = QPoint(columnAtRow(a, b, m_nStartPixel), m_nStartPixel);
+        if (lower.y() >= m_nStopPixel)
+            lower = QPoint(columnAtRow(a, b, m_nStopPixel), m_nStopPixel);
+        polygon.append(pixelToScreen(upper.x(), upper.y()));
+        polygon.append(pixelToScreen(lower.x(), lower.y()));
+        return;
+    }
+
+    const int n = points.size();
+    QVector<bool> inside(n);
+    for (int i = 0; i < n; ++i)
+        inside[i] = points.at(i).y() >= m_nStartPixel && points.at(i).y() <= m_nStopPixel;
+    QVector<QPoint> clipped;
+    QVector<QPair<QPoint, QPoint>> edges;
+    QVector<int> placeholders;
+    for (int i = 0; i + 1 < n; ++i) {
+        if (inside.at(i))
+            clipped.append(points.at(i));
+        if (inside.at(i) != inside.at(i + 1)) {
+            edges.append(qMakePair(points.at(i), points.at(i + 1)));
+            placeholders.append(clipped.size());
+            clipped.append(QPoint());
+        }
+    }
+    if (inside.at(n - 1))
+        clipped.append(points.at(n - 1));
+    if (edges.size() != 2 && inside.first() != inside.last()) {
+        edges.append(qMakePair(points.first(), points.last()));
+        placeholders.append(clipped.size());
+        clipped.append(QPoint());
+    }
+    if (edges.size() == 2) {
+        const int r = maxRow > m_nStopPixel ? m_nStopPixel : m_nStartPixel;
+        for (int e = 0; e < 2; ++e)
+            clipped[placeholders.at(e)] = QPoint(columnAtRow(edges.at(e).first, edges.at(e).second, r), r);
+    } else {
+        // More than two crossings: the placeholders get no position; only the inside vertices are drawn.
+        for (int e = placeholders.size() - 1; e >= 0; --e)
+            clipped.remove(placeholders.at(e));
+    }
+    for (const QPoint &p : clipped)
+        polygon.append(pixelToScreen(p.x(), p.y()));
+}
+
+void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
+{
+    if (!m_blRockInfoVisible || m_rockDescList.isEmpty())
+        return;
+    painter.save();
+    const QRect draw = getDrawRect();
+    const int L = draw.left();
+    const int Y = draw.top();
+    const int R = draw.right();
+    const int Yb = draw.bottom();
+    const int G = m_nRockDescWidth + m_nRightMargin - 30;
+
+    m_vecVisibleIndex.clear();
+    QVector<int> candidates;
+    for (int i = 0; i < m_rockDescList.size(); ++i) {
+        const RockDescInfo &info = *m_rockDescList.at(i);
+        if (info.start_pixel <= m_nStopPixel && info.stop_pixel >= m_nStartPixel)
+            candidates.append(i);
+    }
+
+    QFont font = painter.font();
+    font.setPixelSize(MiscUtils::getScaledSize(13, false));
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    m_vecShapeRect.clear();
+    m_vecLabelRect.clear();
+
+    QFont numberFont = font;
+    numberFont.setPixelSize(MiscUtils::getScaledSize(18, false));
+    QFont labelFont = font;
+    labelFont.setPixelSize(MiscUtils::getScaledSize(15, false));
+    const int fh = QFontMetrics(labelFont).height();
+
+    struct Label {
+        QString text;
+        int boxHeight;
+        QPoint top;
+        QPoint bottom;
+    };
+    QVector<Label> labels;
+    for (int k = 0; k < candidates.size(); ++k) {
+        const int idx = candidates.at(k);
+        const RockDescInfo &info = *m_rockDescList.at(idx);
+        const QStringList lines = info.rock_desc.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QPolygon poly;
+        bool whole = false;
+        coordPosStr2ScreenPolygon(info.coord_pos, poly, whole);
+        if (poly.isEmpty()) {
+            qDebug("drawRockDesInfo: 无效路径 %d，继续下一个!", k);
+            continue;
+        }
+        const bool selected = idx == m_nSelectedIndex;
+        QColor colour = selected ? QColor(255, 0, 0, 128) : QColor(0, 0, 255, 128);
+        painter.setPen(QPen(colour, 2, Qt::SolidLine));
+        painter.setBrush(Qt::NoBrush);
+
+        int minX = poly.first().x(), maxX = minX, minY = poly.first().y(), maxY = minY;
+        QPoint topVertex = poly.first();
+        QPoint bottomVertex = poly.first();
+        for (const QPoint &p : qAsConst(poly)) {
+            painter.drawLine(qMax(L, p.x() - 5), p.y(), qMin(R, p.x() + 5), p.y());
+            painter.drawLine(p.x(), qMax(Y, p.y() - 5), p.x(), qMin(Yb, p.y() + 5));
+            minX = qMin(minX, p.x());
+            maxX = qMax(maxX, p.x());
+            if (p.y() < minY) {
+                minY = p.y();
+                topVertex = p;
+            }
+            if (p.y() > maxY) {
+                maxY = p.y();
+                bottomVertex = p;
+            }
+        }
+        int x1 = minX, y1 = minY, w = maxX - minX, h = maxY - minY;
+        if (w <= 19) {
+            x1 = qMax(L, minX - 10);
+            w = 20;
+        }
+        if (h <= 19) {
+            y1 = qMax(Y, minY - 10);
+            h = 20;
+        }
+        const QRect shapeBox(QPoint(x1, y1), QPoint(x1 + w - 1, y1 + h - 1));
+        m_vecShapeRect.append(shapeBox);
+
+        if (whole && poly.size() == 2 && info.desc_type == 2)
+            painter.drawPath(buildSinePath(poly.at(0).x(), poly.at(0).y(), poly.at(1).x(), poly.at(1).y()));
+        else if (poly.size() > 1)
+            painter.drawPolygon(poly);
+
+        painter.setFont(numberFont);
+        painter.drawText(shapeBox, Qt::AlignCenter, circledNumberText(idx + 1));
+        painter.setFont(font);
+
+        QString text = circledNumberText(idx + 1) + QLatin1Char('\n');
+        int height = fh + 2;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList pieces = MarkLabelLayout::wrapLine(lines.at(i), labelFont, G - 8);
+            text += pieces.join(QLatin1Char('\n'));
+            height += (fh + 2) * pieces.size();
+            if (i + 1 < lines.size())
+                text += QLatin1Char('\n');
+        }
+        labels.append({text, height + 10, topVertex, bottomVertex});
+        m_vecVisibleIndex.append(idx);
+    }
+
+    QVector<int> wanted;
+    QVector<int> heights;
+    for (const Label &label : qAsConst(labels)) {
+        wanted.append(label.top.y() - 10);
+        heights.append(label.boxHeight);
+    }
+    const QVector<int> tops = MarkLabelLayout::stackTops(wanted, heights, Y, Yb);
+    for (int j = 0; j < labels.size(); ++j)
+        m_vecLabelRect.append(
+            QRect(QPoint(R + 30, tops.at(j)), QPoint(R + 30 + G - 1, tops.at(j) + heights.at(j) - 11)));
+
+    const double mouth = m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0;
+    painter.setFont(labelFont);
+    const QFontMetrics labelMetrics(labelFont);
+    for (int j = 0; j < labels.size(); ++j) {
+        const int idx = m_vecVisibleIndex.at(j);
+        const RockDescInfo &info = *m_rockDescList.at(idx);
+        const Label &label = labels.at(j);
+        const QRect &box = m_vecLabelRect.at(j);
+        painter.setPen(QPen(idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255), 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawLine(L, label.top.y(), R, label.top.y());
+        painter.drawLine(L, label.bottom.y(), R, label.bottom.y());
+        painter.drawLine(QPoint(R, label.top.y()), box.topLeft());
+        painter.drawRect(box);
+
+        const QStringList lines = label.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        int y = box.top();
+        for (int i = 0; i < lines.size(); ++i) {
+            const int lineHeight = labelMetrics.boundingRect(lines.at(i)).height() + 2;
+            const QRect lineBox(box.left() + 4, y, G - 8, lineHeight);
+            painter.drawText(lineBox, i == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter), lines.at(i));
+            y += lineHeight;
+        }
+
+        const double start = m_blAbsElevation ? mouth - info.start_depth : info.start_depth;
+        painter.drawLine(0, label.top.y(), m_nRockInfoWidth, label.top.y());
+        painter.drawText(QRect(0, label.top.y() - 34, m_nRockInfoWidth, 30), Qt::AlignHCenter | Qt::AlignBottom,
+                         QString::asprintf("(%.2fm)", start));
+        if (info.desc_type != 5) {
+            const double stop = m_blAbsElevation ? mouth - info.stop_depth : info.stop_depth;
+            painter.drawLine(0, label.bottom.y(), m_nRockInfoWidth, label.bottom.y());
+            painter.drawText(QRect(0, label.bottom.y() + 4, m_nRockInfoWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
+                             QString::asprintf("(%.2fm)", stop));
+        }
+    }
+    painter.restore();
+}
+
+void ImagePlanarHelperWidget::selectionPress(const QPoint &pt)
+{
+    for (int i = 0; i < m_vecVisibleIndex.size(); ++i) {
+        const bool inShape = i < m_vecShapeRect.size() && m_vecShapeRect.at(i).contains(pt);
+        const bool inLabel = i < m_vecLabelRect.size() && m_vecLabelRect.at(i).contains(pt);
+        if (inShape || inLabel) {
+            // The view never changes its own selection: the page does, through setSelectedRockDesc.
+            if (m_vecVisibleIndex.at(i) != m_nSelectedIndex)
+                emit rockDescSelectedChanged(m_vecVisibleIndex.at(i));
+            return;
+        }
+    }
+}
+
+void ImagePlanarHelperWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Handled here rather than passed on as a press: only labels react to a double click.
+    m_curPoint = QPoint(int(std::floor(event->localPos().x() + 0.5)), int(std::floor(event->localPos().y() + 0.5)));
+    if (m_rockDescList.isEmpty() || m_vecVisibleIndex.isEmpty())
+        return;
+    for (int i = 0; i < m_vecLabelRect.size() && i < m_vecVisibleIndex.size(); ++i) {
+        if (m_vecLabelRect.at(i).contains(m_curPoint)) {
+            emit rockDescEditTrigged(m_vecVisibleIndex.at(i));
+            return;
+        }
+    }
+}
+
+void ImagePlanarHelperWidget::showRockMenu(const QPoint &pt)
+{
+    for (int i = 0; i < m_vecLabelRect.size() && i < m_vecVisibleIndex.size(); ++i) {
+        if (!m_vecLabelRect.at(i).contains(pt))
+            continue;
+        if (m_vecVisibleIndex.at(i) != m_nSelectedIndex)
+            return;
+        QMenu menu(this);
+        menu.addAction(tr("启动编辑"), this, &ImagePlanarHelperWidget::onMenuRockEditTriggered);
+        menu.addAction(tr("删除此条记录"), this, &ImagePlanarHelperWidget::onMenuRockDelCurTriggered);
+        menu.addAction(tr("删除所有记录"), this, &ImagePlanarHelperWidget::onMenuRockDelAllTriggered);
+        menu.exec(m_globalPoint);
+        return;
+    }
+}
+
+void ImagePlanarHelperWidget::onMenuRockEditTriggered()
+{
+    emit rockDescEditTrigged(m_nSelectedIndex);
+}
+
+namespace
+{
+bool confirmDeletion(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, ImagePlanarHelperWidget::tr("提示"), text, QMessageBox::NoButton, parent);
+    box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    QPushButton *yes = box.addButton(ImagePlanarHelperWidget::tr("是"), QMessageBox::YesRole);
+    box.addButton(ImagePlanarHelperWidget::tr("否"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+} // namespace
+
+void ImagePlanarHelperWidget::onMenuRockDelCurTriggered()
+{
+    if (confirmDeletion(this, tr("您将删除当前的岩性描述记录，此操作不可恢复，您确定这样做么？")))
+        emit delRockDescFromIdx(m_nSelectedIndex);
+}
+
+void ImagePlanarHelperWidget::onMenuRockDelAllTriggered()
+{
+    if (confirmDeletion(this, tr("您将删除所有的岩性描述记录，此操作不可恢复，您确定这样做么？")))
+        emit delRockDescFromIdx(-1);
+}

@@ -1,0 +1,211 @@
+// The measurement of a finished mark: depths, rows and azimuths of its points, and what its tool measures.
+#include "imageview/imageplanarhelperwidget.h"
+
+#include "app/systemconfig.h"
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
+#include "imageview/attitudenotation.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const double kDegToRad = 0.017453292;
+
+int areaDecimals(int setting)
+{
+    return setting == 0 || setting == 1 || setting == 2 ? setting : 3;
+}
+} // namespace
+
+void ImagePlanarHelperWidget::calcMapResult()
+{
+    if (m_nToolType == 0 || m_blMarking || m_mapPolygon.isEmpty())
+        return;
+    const int count = m_mapPolygon.size();
+    qDebug("计算测绘结果 m_mapPolygon.size() ... %d", count);
+
+    switch (m_nToolType) {
+    case 1:
+    case 3:
+        if (count != 2)
+            return;
+        break;
+    case 2:
+        if (count != 2)
+            return;
+        // The top point comes first from here on.
+        if (m_mapPolygon.at(1).y() < m_mapPolygon.at(0).y())
+            std::swap(m_mapPolygon[0], m_mapPolygon[1]);
+        break;
+    case 4:
+        if (count < 2)
+            return;
+        break;
+    case 5:
+        if (count != 1)
+            return;
+        break;
+    default:
+        return; // tool 6 never arrives here (it is fitted first); other numbers measure nothing
+    }
+
+    QVector<float> depths;
+    QVector<float> azimuths;
+    QVector<int> rows;
+    QString coordPos;
+    QString pointText;
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    for (int i = 0; i < count; ++i) {
+        const QPoint &p = m_mapPolygon.at(i);
+        qDebug("i, x, y ... %d, %d, %d", i, p.x(), p.y());
+        QVector2D scale;
+        float depth = 0.0f;
+        float azimuth = 0.0f;
+        int column = 0;
+        int row = 0;
+        ushort pixel = 0;
+        // A point on no section (below a file's end in natural mode, a fitted end outside the image) has
+        // no depth: the whole mark is refused rather than measured from made-up values.
+        if (!getPointInfo(p.x(), p.y(), scale, depth, azimuth, column, row, pixel) || !std::isfinite(depth)) {
+            qDebug("测绘点不在图像上，取消标记 ... %d, %d, %d", i, p.x(), p.y());
+            cancelMarking();
+            return;
+        }
+        qDebug("i, pixel_h, fDepth ... %d, %d, %f", i, row, double(depth));
+        depths.append(depth);
+        azimuths.append(azimuth);
+        rows.append(row);
+        coordPos += QStringLiteral("(%1, %2); ").arg(column).arg(row);
+        pointText += QStringLiteral("(%1m, %2°); ").arg(double(depth), 0, 'f', 3).arg(double(azimuth), 0, 'f', 1);
+        if (i == 0) {
+            c0 = column;
+            r0 = row;
+        } else if (i == 1) {
+            c1 = column;
+            r1 = row;
+        }
+    }
+    // The extremes start from the first point: fixed starting values would hold for marks below them.
+    float minDepth = depths.first();
+    float maxDepth = depths.first();
+    int minRow = rows.first();
+    int maxRow = rows.first();
+    for (int i = 1; i < count; ++i) {
+        minDepth = qMin(minDepth, depths.at(i));
+        maxDepth = qMax(maxDepth, depths.at(i));
+        minRow = qMin(minRow, rows.at(i));
+        maxRow = qMax(maxRow, rows.at(i));
+    }
+    if (m_nToolType == 3)
+        coordPos = QStringLiteral("(%1, %2); (%3, %4); (%5, %6); (%7, %8)")
+                       .arg(c0)
+                       .arg(r0)
+                       .arg(c0)
+                       .arg(r1)
+                       .arg(c1)
+                       .arg(r1)
+                       .arg(c1)
+                       .arg(r0);
+
+    const int nDiameter = getHoleDiameter(minDepth);
+    qDebug("变径孔径 nDiameter ... %d", nDiameter);
+    const double D = nDiameter / 1000.0;
+
+    double dX = 0.0;
+    double dY = 0.0;
+    if (count >= 2 && m_nToolType != 4) {
+        // The arc along the wall; the azimuth difference is not wrapped at 0/360, as drawn.
+        dX = (double(azimuths.at(1)) - double(azimuths.at(0))) * kDegToRad * D * 0.5;
+        dY = double(depths.at(1)) - double(depths.at(0));
+    }
+    qDebug("dDeltaY ... %f", dY);
+    // Depth and angle decimals are read by the attitude summary itself.
+    const int areaDec = areaDecimals(SystemConfig::getRockAreaDecimalLen());
+
+    double hAngle = -100.0;
+    double pAngle = -100.0;
+    QString summary;
+    switch (m_nToolType) {
+    case 1: {
+        const double L = std::sqrt(dY * dY + dX * dX) * 1000.0;
+        summary = QStringLiteral("L = %1mm; ").arg(L, 0, 'f', 1);
+        break;
+    }
+    case 3: {
+        const double S = std::fabs(dX * dY) * 10000.0;
+        summary = QStringLiteral("S = %1cm^2; ").arg(S, 0, 'f', areaDec);
+        break;
+    }
+    case 4: {
+        // Shoelace over the vertices on the unrolled wall: right for every simple polygon, where a fan of
+        // triangles from the first vertex over-counts any polygon that is not convex from it.
+        double S = 0.0;
+        if (count >= 3) {
+            double sum = 0.0;
+            for (int i = 0; i < count; ++i) {
+                const int j = (i + 1) % count;
+                const double xi = double(azimuths.at(i)) * kDegToRad * D * 0.5;
+                const double xj = double(azimuths.at(j)) * kDegToRad * D * 0.5;
+                sum += xi * double(depths.at(j)) - xj * double(depths.at(i));
+            }
+            S = std::fabs(sum) / 2.0 * 10000.0;
+        }
+        summary = QStringLiteral("S = %1cm^2; ").arg(S, 0, 'f', areaDec);
+        break;
+    }
+    case 5:
+        summary = QStringLiteral("H = %1m; ").arg(double(depths.first()), 0, 'f', 2);
+        break;
+    case 2: {
+        qDebug("m_cChanzhMode, cHoleType ... %d, %d", m_cChanzhMode, SystemConfig::getCZDescFormat());
+        qDebug("m_cCZDisplayMode, cCZDisplayMode ... %d, %d", m_cCZDisplayMode, SystemConfig::getCZAngleDescFormat());
+        // atan2 keeps a flat trace at 0 degrees even with no diameter, where dY / D would be 0 / 0.
+        double dip = std::atan2(std::fabs(dY), D) * 180.0 / M_PI;
+        double direction = azimuths.at(1);
+        const FileHeaderExt *ext = m_pShareData ? &m_pShareData->headerExt : nullptr;
+        double outDip = 0.0;
+        double outDirection = 0.0;
+        if (ext && ext->blFixedHole) {
+            if (std::fabs(ext->dHoleInclination) > 20.0) {
+                MiscUtils::calTrueAngleByTrace(ext->dHoleAzimuth, std::fabs(ext->dHoleInclination), minDepth, maxDepth,
+                                               azimuths.at(0), azimuths.at(1), D * 1000.0, outDip, outDirection);
+                dip = outDip;
+                direction = outDirection;
+            }
+        } else if (!m_rowList.isEmpty()) {
+            const int k = qMax(0, qMin(rows.at(1) - m_nStartPixel, m_rowList.size() - 1));
+            const ImageRowInfo &row = *m_rowList.at(k);
+            MiscUtils::calTrueAngleByPoints(row.fAzimuth, std::fabs(double(row.fInclination)), minDepth, maxDepth,
+                                            azimuths.at(0), azimuths.at(1), D * 1000.0, outDip, outDirection);
+            dip = outDip;
+            direction = outDirection;
+        }
+        hAngle = direction;
+        pAngle = dip;
+        summary = AttitudeNotation::summary(depths.at(0), depths.at(1), direction, dip, m_cChanzhMode, m_cCZDisplayMode,
+                                            m_blAbsElevation, ext ? ext->dMouthElevation : 0.0);
+        break;
+    }
+    default:
+        return;
+    }
+
+    qDebug("开始上传测绘结果 ... %d, %d, %d, %f, %f", m_nToolType, minRow, maxRow, double(minDepth), double(maxDepth));
+    RockDescInfo info;
+    info.id = 0;
+    info.desc_type = m_nToolType;
+    info.start_depth = minDepth;
+    info.stop_depth = maxDepth;
+    info.start_pixel = minRow;
+    info.stop_pixel = maxRow;
+    info.rock_len = double(maxDepth) - double(minDepth);
+    info.rock_width = 0.0;
+    info.abs_height = (m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0) - double(maxDepth);
+    info.h_angle = hAngle;
+    info.p_angle = pAngle;
+    info.rock_desc = summary;
+    info.coord_pos = coordPos;
+    emit mapPolygonFinished(pointText, info);
+}

@@ -1,0 +1,152 @@
+// Painting of the unrolled view: rulers, the composed image and the hole-diameter arrows.
+#include "imageview/imageplanarhelperwidget.h"
+
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
+#include "imageview/depthruler.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!hasSectionData()) {
+        painter.fillRect(rect(), Qt::white);
+        qDebug("ImagePlanarHelperWidget: 数据为空，直接返回了!");
+        return;
+    }
+    drawRulers(painter);
+
+    const QRect draw = getDrawRect();
+    const double D = getDepthSpan();
+    const double H = draw.height();
+    const double N = D > 0.0 ? (double(m_fBottomDepth) - double(m_fTopDepth)) * H / D : 0.0;
+    painter.drawImage(QRectF(draw.left(), draw.top(), draw.width(), N), *m_composeImage);
+
+    drawMarking(painter);
+    if (m_blRockInfoVisible)
+        drawRockDesInfo(painter);
+    drawHoleDiameterArrows(painter);
+}
+
+void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
+{
+    painter.save();
+    painter.fillRect(painter.window(), Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(MiscUtils::getScaledSize(13, false));
+    painter.setFont(font);
+    const double fh = QFontMetricsF(font).height();
+    const int C = m_nRockInfoGap + m_nRockInfoWidth;
+
+    const QRect draw = getDrawRect();
+    const double L = draw.left();
+    const double Y = draw.top();
+    const int W = draw.width();
+    const double D = getDepthSpan();
+    const double N = D > 0.0 ? (double(m_fBottomDepth) - double(m_fTopDepth)) * draw.height() / D : 0.0;
+    const double mouth = m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0;
+
+    painter.drawLine(QLineF(L, Y, L, Y + N));
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(QLineF(L, Y, L - 16, Y));
+
+    const DepthRuler::Layout ruler = DepthRuler::compute(m_fTopDepth, m_fBottomDepth, Y, N, fh);
+    const double labelWidth = L - 16 - C;
+    for (const DepthRuler::Tick &tick : ruler.ticks) {
+        painter.drawLine(QLineF(L, tick.y, L - 16, tick.y));
+        painter.drawText(QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
+                         DepthRuler::labelText(tick.centimetre * 0.01, m_blAbsElevation, mouth));
+    }
+    const float t = 100.0f * m_fTopDepth;
+    const float b = 100.0f * m_fBottomDepth;
+    if (ruler.topLabel)
+        painter.drawText(QRectF(C, 0, labelWidth, Y + fh / 2), Qt::AlignHCenter | Qt::AlignBottom,
+                         DepthRuler::labelText(double(t) * 0.01, m_blAbsElevation, mouth));
+    painter.drawLine(QLineF(L, Y + N, L - 16, Y + N));
+    if (ruler.bottomLabel)
+        painter.drawText(QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
+                         DepthRuler::labelText(double(b) * 0.01, m_blAbsElevation, mouth));
+
+    // Azimuth ruler: north at both edges, clockwise.
+    for (int j = 0; j <= 20; ++j) {
+        const int x = draw.left() + j * W / 20;
+        if (j % 5 == 0) {
+            painter.drawLine(QLineF(x, Y, x, Y - 16));
+            static const char *const names[] = {QT_TR_NOOP("N"), QT_TR_NOOP("E"), QT_TR_NOOP("S"), QT_TR_NOOP("W"),
+                                                QT_TR_NOOP("N")};
+            painter.drawText(QRectF(x - 15, 0, 30, Y - 16), Qt::AlignCenter, tr(names[j / 5]));
+        } else {
+            painter.drawLine(QLineF(x, Y, x, Y - 8));
+        }
+    }
+    painter.drawLine(QLineF(L, Y, L, Y + N));
+
+    if (m_blRockInfoVisible) {
+        painter.setPen(QPen(Qt::black, 2));
+        for (int j = 0; j + 1 < ruler.positions.size(); ++j) {
+            const QRectF bar(C - 20, ruler.positions.at(j), 20, ruler.positions.at(j + 1) - ruler.positions.at(j));
+            painter.setBrush(j % 2 == 0 ? Qt::red : Qt::white);
+            painter.drawRect(bar);
+        }
+    }
+    painter.restore();
+}
+
+void ImagePlanarHelperWidget::drawHoleDiameterArrows(QPainter &painter)
+{
+    if (m_mapHoleDiameter.isEmpty() || m_vecDepth.isEmpty())
+        return;
+    const float top = m_vecDepth.first().x();
+    const float bottom = m_vecDepth.last().y();
+    QList<float> depths;
+    for (auto it = m_mapHoleDiameter.constBegin(); it != m_mapHoleDiameter.constEnd(); ++it)
+        if (it.key() >= top && it.key() <= bottom)
+            depths.append(it.key());
+    if (depths.isEmpty())
+        return;
+
+    painter.save();
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.setBrush(QColor(255, 0, 0));
+    QFont font = painter.font();
+    font.setPixelSize(MiscUtils::getScaledSize(13, false));
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    const int fh = painter.fontMetrics().height();
+    const int half = fh / 2;
+    const int boxWidth = MiscUtils::getScaledSize(100, false);
+    const int R = getDrawRect().right();
+    for (float d : depths) {
+        const QPoint p = depthToScreen(d, 0);
+        if (p.x() < 0 && p.y() < 0)
+            continue;
+        const int x = p.x();
+        const int y = p.y();
+        const QString text =
+            QStringLiteral("D = %1mm").arg(ImageBaseWidget::roundHalfUp(double(m_mapHoleDiameter.value(d)) * 1000.0));
+
+        QPainterPath left;
+        left.moveTo(x, y);
+        left.lineTo(x + 50, y);
+        QPolygonF leftHead({QPointF(x, y), QPointF(x + 16, y + 4), QPointF(x + 16, y - 4)});
+        left.addPolygon(leftHead);
+        left.closeSubpath();
+        painter.drawPath(left);
+        painter.drawText(QRect(x + 50, y - half, boxWidth, fh + 5), Qt::AlignLeft | Qt::AlignVCenter, text);
+
+        QPainterPath right;
+        right.moveTo(R - 50, y);
+        right.lineTo(R, y);
+        QPolygonF rightHead({QPointF(R, y), QPointF(R - 16, y + 4), QPointF(R - 16, y - 4)});
+        right.addPolygon(rightHead);
+        right.closeSubpath();
+        painter.drawPath(right);
+        painter.drawText(QRect(R - 150, y - half, boxWidth, fh + 5), Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    painter.restore();
+}

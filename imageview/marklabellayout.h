@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Text layout of the mark labels in the right column of the unrolled view, apart from the painter: lines
+// wrapped character by character to the column, and label boxes stacked down the column.
+class MarkLabelLayout
+{
+public:
+    // Cuts a line into pieces whose summed character advances stay below `limit`; the character that
+    // would reach it starts the next piece. A line that fits (its bounding width - 1 < limit) stays whole.
+    // Every character ends up in exactly one piece, in order.
+    static QStringList wrapLine(const QString &line, const QFont &font, double limit);
+    // Label tops for boxes of the given heights that want to start at `wanted`, in drawing order: a label
+    // slides up so that it and all after it end above `bottom` where it can, never above the previous
+    // label's end (the first not above `top`).
+    static QVector<int> stackTops(const QVector<int> &wanted, const QVector<int> &heights, int top, int bottom);
+};

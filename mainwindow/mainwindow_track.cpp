@@ -1,0 +1,121 @@
+// The main window's trajectory operations: computing the measured and design trajectory of the open
+// file, building the page's series, and the trajectory parameter command with its angle edits.
+#include "mainwindow/mainwindow.h"
+
+#include <QDialog>
+
+#include "datafiles/miscutils.h"
+#include "mainwindow/showdatawidget.h"
+#include "trajectory/trackcalculator.h"
+#include "trajectory/trackparamssetupdlg.h"
+
+void MainWindow::calTrackMeasureData()
+{
+    double finalDeviation = 0.0;
+    if (TrackCalculator::computeMeasured(m_trackPoints, TrackDesign::fromHeader(*m_pFileHeader), &finalDeviation))
+        m_pFileHeader->dFinalDeviation = finalDeviation;
+}
+
+void MainWindow::calTrackDesignData(bool refit)
+{
+    const FileHeader &h = *m_pFileHeader;
+    const double length = h.lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(&h) / 1000.0;
+    const TrackCalculator::DesignData design =
+        TrackCalculator::computeDesign(m_trackPoints, TrackDesign::fromHeader(h), m_fFileStartDepth, length);
+    m_designLineBegin = design.lineBegin;
+    m_designLineEnd = design.lineEnd;
+    QVector<QPointF> horizontal, westEast, southNorth;
+    TrackCalculator::project(design.points, horizontal, westEast, southNorth);
+    if (pShowDataWidget)
+        pShowDataWidget->updateDesignData(m_designLineBegin, m_designLineEnd, horizontal, westEast, southNorth, refit);
+}
+
+void MainWindow::updateTrackData(bool recompute)
+{
+    m_measurePoints.clear();
+    m_measureAngles.clear();
+    m_measureDepths.clear();
+    m_devLeftRight.clear();
+    m_devUpDown.clear();
+    m_segmentStarts.clear();
+    m_geoTypes.clear();
+    m_declinations.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearTrackData();
+    // Without stations (the parameter command can run with no file open) the page stays empty and the
+    // status line keeps what it shows.
+    if (m_trackPoints.isEmpty())
+        return;
+
+    if (recompute)
+        calTrackMeasureData();
+    calTrackDesignData(false);
+
+    m_segmentStarts.append(0);
+    const TrackDesign design = TrackDesign::fromHeader(*m_pFileHeader);
+    TrackCalculator::Series series =
+        TrackCalculator::buildSeries(m_trackPoints, design, float(m_pFileHeader->lynxHeader.declination));
+    m_measurePoints = series.points;
+    m_measureAngles = series.angles;
+    m_measureDepths = series.depths;
+    m_devLeftRight = series.devLeftRight;
+    m_devUpDown = series.devUpDown;
+    m_geoTypes = series.geoTypes;
+    m_declinations = series.declinations;
+
+    QVector<QPointF> horizontal, westEast, southNorth;
+    TrackCalculator::project(m_measurePoints, horizontal, westEast, southNorth);
+    if (pShowDataWidget) {
+        pShowDataWidget->setMeasurePointRange(0, m_trackPoints.size());
+        pShowDataWidget->updateMeasureData(m_measurePoints, m_measureAngles, m_measureDepths, m_devLeftRight,
+                                           m_devUpDown, m_segmentStarts, horizontal, westEast, southNorth, m_geoTypes,
+                                           m_declinations);
+    }
+    onShowStatusWaveInfoMessage(tr("终孔偏差(米): ") + QString::number(m_pFileHeader->dFinalDeviation, 'f', 2));
+}
+
+void MainWindow::on_actionTrackInfoSetup_triggered()
+{
+    const FileHeader &h = *m_pFileHeader;
+    m_oldDeclination.clear();
+    m_oldDeclination.append(float(h.lynxHeader.declination));
+    m_oldHeadingAmend.clear();
+    m_oldHeadingAmend.append(h.trackHeader.dHeadingAmend);
+    m_oldPitchAmend.clear();
+    m_oldPitchAmend.append(h.trackHeader.dPitchAmend);
+    if (!pTrackParamsSetupDlg || pTrackParamsSetupDlg->isVisible())
+        return;
+    pTrackParamsSetupDlg->updateWidgetFromData(&m_pFileHeader);
+    if (pTrackParamsSetupDlg->exec() != QDialog::Accepted)
+        return;
+    if (pTrackParamsSetupDlg->updateDataFromWidget(&m_pFileHeader) == 0)
+        return;
+    angleMagneticChanged();
+    headingAmendChanged();
+    pitchAmendChanged();
+    updateTrackData(true);
+}
+
+void MainWindow::angleMagneticChanged()
+{
+    const float oldValue = m_oldDeclination.value(0);
+    const float newValue = float(m_pFileHeader->lynxHeader.declination);
+    qDebug("angleMagneticChanged: oldMagnetic, newMagnetic ... %f, %f", double(oldValue), double(newValue));
+    TrackCalculator::applyAngleChange(m_trackPoints, oldValue, newValue, TrackCalculator::Azimuth);
+}
+
+void MainWindow::headingAmendChanged()
+{
+    const float oldValue = float(m_oldHeadingAmend.value(0));
+    const float newValue = float(m_pFileHeader->trackHeader.dHeadingAmend);
+    qDebug("headingAmendChanged: oldAmend, newAmend ... %f, %f", double(oldValue), double(newValue));
+    TrackCalculator::applyAngleChange(m_trackPoints, oldValue, newValue, TrackCalculator::Azimuth);
+}
+
+void MainWindow::pitchAmendChanged()
+{
+    const float oldValue = float(m_oldPitchAmend.value(0));
+    const float newValue = float(m_pFileHeader->trackHeader.dPitchAmend);
+    qDebug("pitchAmendChanged: oldAmend, newAmend ... %f, %f", double(oldValue), double(newValue));
+    TrackCalculator::applyAngleChange(m_trackPoints, oldValue, newValue, TrackCalculator::Pitch);
+}

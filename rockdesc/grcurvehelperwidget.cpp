@@ -1,0 +1,767 @@
+#include "rockdesc/grcurvehelperwidget.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
+#include "rockdesc/grcurvelayout.h"
+
+namespace
+{
+
+// Rectangle given by its edges, as the drawing code thinks of text boxes.
+QRect edges(double left, double top, double right, double bottom)
+{
+    return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+}
+
+QFont scaledFont(const QFont &base, int pixelSize)
+{
+    QFont font(base);
+    font.setPixelSize(MiscUtils::getScaledSize(pixelSize, false));
+    font.setWeight(50);
+    return font;
+}
+
+} // namespace
+
+GrCurveHelperWidget::GrCurveHelperWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GrCurveHelperWidget"));
+    m_margins = QMargins(MiscUtils::getScaledSize(60, false), MiscUtils::getScaledSize(35, false),
+                         MiscUtils::getScaledSize(250, false), 35);
+    m_nLegendWidth = MiscUtils::getScaledSize(250, false);
+    m_drawRect = QRect(0, 0, 0, 0); // (0, 0, -1, -1) as edges
+    QMetaObject::connectSlotsByName(this);
+}
+
+GrCurveHelperWidget::~GrCurveHelperWidget() = default;
+
+// ----- data -----
+
+void GrCurveHelperWidget::setShareData(QSharedPointer<FileHeader> fileHeader)
+{
+    m_pShareData = fileHeader;
+    if (!m_pShareData)
+        return;
+    FileHeaderExt &ext = m_pShareData->headerExt;
+    ext.nGrScaleStep = qBound(1, int(ext.nGrScaleStep), 10);
+    ext.nTempScaleStep = qBound(1, int(ext.nTempScaleStep), 10);
+}
+
+void GrCurveHelperWidget::setGrData(QList<QSharedPointer<GrDataInfo>> list)
+{
+    if (list.isEmpty())
+        return;
+    for (const QSharedPointer<GrDataInfo> &r : qAsConst(list)) {
+        if (!r)
+            return; // a list with holes cannot be drawn; keep the previous window
+    }
+    m_grDataList = list;
+    m_nStartIndex = m_grDataList.first()->data_idx;
+    m_nStopIndex = m_grDataList.last()->data_idx;
+    updateRanges();
+    update();
+    qDebug("更新测井数据 ... %d, %d, %d", int(m_grDataList.size()), m_nStartIndex, m_nStopIndex);
+}
+
+void GrCurveHelperWidget::clearGrData()
+{
+    m_grDataList.clear();
+    update();
+}
+
+void GrCurveHelperWidget::setGrRockDescList(QList<QSharedPointer<GrRockDescInfo>> list)
+{
+    m_grRockDescList = list;
+    m_nSelectedIndex = 0;
+    update();
+}
+
+void GrCurveHelperWidget::clearGrRockDescList()
+{
+    m_grRockDescList.clear();
+}
+
+void GrCurveHelperWidget::setGrValueRange(double min, double max)
+{
+    m_dGrMin = min;
+    m_dGrMax = max;
+}
+
+void GrCurveHelperWidget::setTempValueRange(double min, double max)
+{
+    m_dTempMin = min;
+    m_dTempMax = max;
+}
+
+void GrCurveHelperWidget::setVideoShown(bool shown)
+{
+    m_blVideoShown = shown;
+}
+
+void GrCurveHelperWidget::setVideoEnabled(bool enabled)
+{
+    m_blVideoEnabled = enabled;
+}
+
+void GrCurveHelperWidget::setGrMarkEnabled(int markType)
+{
+    m_nMarkType = markType;
+    m_blMarking = markType != 0;
+    setCursor(m_blMarking ? Qt::CrossCursor : Qt::ArrowCursor);
+    setMouseTracking(m_blMarking);
+    m_vecMarkPoint.clear();
+}
+
+void GrCurveHelperWidget::updateView()
+{
+    update();
+}
+
+int GrCurveHelperWidget::grZoom() const
+{
+    return m_pShareData ? qBound(1, int(m_pShareData->headerExt.nGrScaleStep), 10) : 1;
+}
+
+int GrCurveHelperWidget::tempZoom() const
+{
+    return m_pShareData ? qBound(1, int(m_pShareData->headerExt.nTempScaleStep), 10) : 1;
+}
+
+void GrCurveHelperWidget::updateRanges()
+{
+    const GrCurveLayout::Ranges r =
+        GrCurveLayout::displayRanges(m_dGrMin, m_dGrMax, m_dTempMin, m_dTempMax, grZoom(), tempZoom());
+    m_dGrScaleMin = r.grMin;
+    m_dGrScaleMax = r.grMax;
+    m_dTempScaleMin = r.tempMin;
+    m_dTempScaleMax = r.tempMax;
+    if (!m_grDataList.isEmpty()) {
+        m_dStartDepth = m_grDataList.first()->depth;
+        m_dStopDepth = m_grDataList.last()->depth;
+    }
+}
+
+QRect GrCurveHelperWidget::curveArea() const
+{
+    const double length = m_pShareData ? double(m_pShareData->headerExt.fGrWindowLen) : 2.0;
+    return GrCurveLayout::curveArea(rect(), m_margins, m_dStartDepth, m_dStopDepth, length);
+}
+
+int GrCurveHelperWidget::rowOf(int index) const
+{
+    return GrCurveLayout::rowOfIndex(index, m_nStartIndex, m_grDataList.size(), m_drawRect.top(), m_drawRect.height());
+}
+
+int GrCurveHelperWidget::indexAt(int y) const
+{
+    return GrCurveLayout::indexAtRow(y, m_nStartIndex, m_nStopIndex, m_grDataList.size(), m_drawRect.top(),
+                                     m_drawRect.height());
+}
+
+const GrDataInfo *GrCurveHelperWidget::recordOfIndex(int index) const
+{
+    const int k = index - m_nStartIndex;
+    if (k >= 0 && k < m_grDataList.size() && m_grDataList.at(k)->data_idx == index)
+        return m_grDataList.at(k).data();
+    for (const QSharedPointer<GrDataInfo> &r : m_grDataList) {
+        if (r->data_idx == index)
+            return r.data();
+    }
+    return nullptr;
+}
+
+// ----- painting -----
+
+void GrCurveHelperWidget::paintEvent(QPaintEvent *)
+{
+    if (m_grDataList.isEmpty())
+        return;
+    m_drawRect = curveArea();
+    QPainter p(this);
+    drawScales(p);
+    if (m_drawRect.height() <= 0) {
+        // A window that spans no depth has no curve area: background and value scales only.
+        m_vecLegendIndex.clear();
+        m_vecMarkRect.clear();
+        m_vecLegendRect.clear();
+        return;
+    }
+    drawMarks(p);
+    drawCurves(p);
+    drawMarkingOverlay(p);
+}
+
+void GrCurveHelperWidget::drawScales(QPainter &p)
+{
+    p.save();
+    p.setFont(scaledFont(p.font(), 13));
+    const QRect area = m_drawRect;
+    const int x1 = area.left();
+    const int y1 = area.top();
+    const int w = area.width();
+    const int h = qMax(0, area.height());
+    const QFontMetrics fm(p.font());
+
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QPen(Qt::gray, 1));
+    p.drawLine(x1 + w, y1, x1 + w, y1 + h);
+    p.drawLine(0, y1, width(), y1);
+
+    // Gamma scale along the top.
+    {
+        const double min = m_dGrScaleMin;
+        const double max = m_dGrScaleMax;
+        const QPen solid(m_grColor, 1);
+        QPen dotted(m_grColor, 1, Qt::DotLine);
+        for (const GrCurveLayout::Tick &t : GrCurveLayout::gammaTicks(min, max)) {
+            const double x = (t.value - min) * w / (max - min) + x1;
+            p.setPen(solid);
+            p.drawLine(QPointF(x, y1 - (t.major ? 8 : 4)), QPointF(x, y1));
+            p.setPen(dotted);
+            p.drawLine(QPointF(x, y1), QPointF(x, y1 + h));
+            if (t.major) {
+                p.setPen(solid);
+                const QString label = QString::asprintf("%d", t.value);
+                if (fm.horizontalAdvance(label) + x > x1 + w)
+                    p.drawText(edges(x - 50, 0, x - 1, m_margins.top() - 9), Qt::AlignRight | Qt::AlignBottom, label);
+                else
+                    p.drawText(edges(x - 25, 0, x + 24, m_margins.top() - 9), Qt::AlignHCenter | Qt::AlignBottom,
+                               label);
+            }
+        }
+        p.setPen(solid);
+        const double ends[2][2] = {{double(x1), min}, {double(x1 + w), max}};
+        for (const auto &e : ends) {
+            p.drawLine(QPointF(e[0], y1 - 8), QPointF(e[0], y1));
+            p.drawText(edges(e[0] - 25, 2, e[0] + 24, m_margins.top() - 7), Qt::AlignHCenter | Qt::AlignTop,
+                       QString::asprintf("%.0f", e[1]));
+        }
+        p.drawText(QRect(x1 + w, 0, m_margins.right(), m_margins.top()), Qt::AlignCenter,
+                   tr("测井曲线(CPS) 信息描述区"));
+    }
+
+    // Temperature scale along the bottom.
+    {
+        const int yb = y1 + h;
+        const double min = m_dTempScaleMin;
+        const double max = m_dTempScaleMax;
+        p.setPen(QPen(m_tempColor, 1));
+        p.drawLine(0, yb, width(), yb);
+        for (const GrCurveLayout::Tick &t : GrCurveLayout::temperatureTicks(min, max)) {
+            const double x = (t.value - min) * w / (max - min) + x1;
+            p.drawLine(QPointF(x, yb + (t.major ? 8 : 4)), QPointF(x, yb));
+            if (t.major)
+                p.drawText(edges(x - 20, yb + 8, x + 19, yb - 1 + m_margins.bottom()), Qt::AlignHCenter | Qt::AlignTop,
+                           QString::asprintf("%d", t.value));
+        }
+        const double ends[2][2] = {{double(x1), min}, {double(x1 + w), max}};
+        for (const auto &e : ends) {
+            p.drawLine(QPointF(e[0], yb + 8), QPointF(e[0], yb));
+            p.drawText(edges(e[0] - 25, yb + 8, e[0] + 24, yb - 1 + m_margins.bottom()),
+                       Qt::AlignHCenter | Qt::AlignBottom, QString::asprintf("%.0f", e[1]));
+        }
+        p.drawText(QRect(x1 + w, yb, m_margins.right(), m_margins.bottom()), Qt::AlignCenter, tr("温度(℃)"));
+    }
+
+    // Depth scale on the left; none for a window of no height.
+    if (h > 0) {
+        p.setPen(QPen(Qt::gray, 1));
+        p.drawLine(x1, y1, x1, y1 + h);
+        const double s = m_dStartDepth * 100.0;
+        const double e = m_dStopDepth * 100.0;
+        const double span = e - s;
+        for (const GrCurveLayout::Tick &t : GrCurveLayout::depthTicks(s, e)) {
+            const double y = (t.value - s) * h / span + y1;
+            p.drawLine(QPointF(x1 - (t.major ? 8 : 4), y), QPointF(x1, y));
+            if (t.major && y > y1 + 10)
+                p.drawText(edges(0, y - 20, m_margins.left() - 9, y + 19), Qt::AlignCenter,
+                           QString::asprintf("%.3f", t.value / 100.0));
+        }
+        const QString startLabel =
+            s == 0 ? QString::asprintf("%.0fm", s / 100.0) : QString::asprintf("%.3fm", s / 100.0);
+        p.drawText(edges(0, y1 - 40, m_margins.left() - 9, y1 - 1), Qt::AlignHCenter | Qt::AlignBottom, startLabel);
+        p.drawText(edges(0, y1 + h, m_margins.left() - 9, y1 + h + 39), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::asprintf("%.3f", e / 100.0));
+    }
+    p.restore();
+}
+
+void GrCurveHelperWidget::drawMarks(QPainter &p)
+{
+    m_vecLegendIndex.clear();
+    m_vecMarkRect.clear();
+    m_vecLegendRect.clear();
+    m_vecLegendAnchor.clear();
+    m_vecLegendText.clear();
+    if (m_grDataList.isEmpty() || m_grRockDescList.isEmpty())
+        return;
+    const int lo = qMin(m_nStartIndex, m_nStopIndex);
+    const int hi = qMax(m_nStartIndex, m_nStopIndex);
+    for (int i = 0; i < m_grRockDescList.size(); ++i) {
+        const QSharedPointer<GrRockDescInfo> &m = m_grRockDescList.at(i);
+        if (m && m->start_idx >= lo && m->start_idx <= hi && m->stop_idx >= lo && m->stop_idx <= hi)
+            m_vecLegendIndex.append(i);
+    }
+    if (m_vecLegendIndex.isEmpty())
+        return;
+
+    p.save();
+    const QFont baseFont = scaledFont(p.font(), 13);
+    const QFont numberFont = scaledFont(baseFont, 18);
+    const QFont entryFont = scaledFont(baseFont, 15);
+    const QFontMetrics entryMetrics(entryFont);
+    const int x1 = m_drawRect.left();
+    const int y1 = m_drawRect.top();
+    const int x2 = m_drawRect.right();
+    const int y2 = m_drawRect.bottom();
+    const int available = m_nLegendWidth - 84;
+    QVector<int> anchors;
+    QVector<int> heights;
+
+    for (int pos : qAsConst(m_vecLegendIndex)) {
+        const GrRockDescInfo &m = *m_grRockDescList.at(pos);
+        const bool selected = pos == m_nSelectedIndex;
+        QString desc = m.rock_desc;
+        desc.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        desc.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        desc.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        const int top = rowOf(m.start_idx);
+        const int bottom = rowOf(m.stop_idx);
+        const QString number = GrCurveLayout::markNumber(pos + 1);
+        QPoint anchor(x1 + 10, qMin(top, bottom));
+        QRect hit;
+        if (m.mark_type == 1) {
+            const QPoint corners[4] = {QPoint(x1 + 10, top), QPoint(x2 - 10, top), QPoint(x2 - 10, bottom),
+                                       QPoint(x1 + 10, bottom)};
+            p.setPen(QPen(selected ? QColor(255, 0, 0, 128) : QColor(128, 128, 128, 128), 1, Qt::SolidLine));
+            int minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
+            for (const QPoint &c : corners) {
+                p.drawLine(qMax(c.x() - 5, x1), c.y(), qMin(c.x() + 5, x2), c.y());
+                p.drawLine(c.x(), qMax(c.y() - 5, y1), c.x(), qMin(c.y() + 5, y2));
+                minX = qMin(minX, c.x());
+                maxX = qMax(maxX, c.x());
+                minY = qMin(minY, c.y());
+                maxY = qMax(maxY, c.y());
+            }
+            int hx = minX, hw = maxX - minX, hy = minY, hh = maxY - minY;
+            if (hw <= 19) {
+                hw = 20;
+                hx = qMax(x1, hx - 10);
+            }
+            if (hh <= 19) {
+                hh = 20;
+                hy = qMax(y1, hy - 10);
+            }
+            hit = QRect(hx, hy, hw, hh);
+            p.setPen(QPen(selected ? QColor(Qt::red) : QColor(Qt::black), 1, Qt::SolidLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawPolygon(corners, 4);
+            p.setFont(numberFont);
+            p.drawText(hit, Qt::AlignCenter, number);
+            // The first corner with the smallest y.
+            anchor = corners[0].y() <= corners[2].y() ? corners[0] : corners[2];
+        } else {
+            // Marks of other kinds are not outlined; their rows still anchor the column entry.
+            hit = QRect(QPoint(x1, qMin(top, bottom)), QPoint(x2, qMax(top, bottom)));
+        }
+        m_vecMarkRect.append(hit);
+
+        const QStringList lines = GrCurveLayout::wrapText(desc, entryMetrics, available);
+        m_vecLegendText.append(number + tr(" 双击编辑") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+        heights.append((entryMetrics.height() + 5) * (lines.size() + 1) + 10);
+        anchors.append(anchor.y());
+        m_vecLegendAnchor.append(QPoint(x2, anchor.y()));
+    }
+
+    const QVector<int> tops = GrCurveLayout::columnTops(anchors, heights, y1, y2);
+    const QStringList images = MiscUtils::getRockImageList();
+    p.setFont(entryFont);
+    for (int k = 0; k < m_vecLegendIndex.size(); ++k) {
+        const int pos = m_vecLegendIndex.at(k);
+        const GrRockDescInfo &m = *m_grRockDescList.at(pos);
+        const QRect box(QPoint(x2 + 31, tops.at(k)), QPoint(x2 + m_nLegendWidth - 2, tops.at(k) + heights.at(k) - 11));
+        m_vecLegendRect.append(box);
+        p.setPen(QPen(pos == m_nSelectedIndex ? Qt::red : Qt::blue, 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(m_vecLegendAnchor.at(k), box.topLeft());
+        p.drawRect(box);
+        p.drawText(QRect(QPoint(box.left() + 50, box.top()), box.bottomRight()), Qt::AlignCenter,
+                   m_vecLegendText.at(k));
+        // Every legend of the list has its picture, the last two included.
+        const int d = m.desc_type;
+        if (d >= 1 && d <= images.size()) {
+            const QPixmap picture(images.at(d - 1));
+            if (!picture.isNull())
+                p.drawPixmap(box.left() + 2, box.top() + 2,
+                             picture.scaled(48, qMax(1, box.bottom() - box.top() - 3), Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation));
+        }
+    }
+    p.restore();
+}
+
+void GrCurveHelperWidget::drawCurves(QPainter &p)
+{
+    const QRect area = m_drawRect;
+    const int n = m_grDataList.size();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(m_grColor, 2.0));
+    p.drawPolyline(GrCurveLayout::curvePoints(
+        n, [this](int k) { return m_grDataList.at(k)->gr_data; }, m_dGrScaleMin, m_dGrScaleMax, area));
+    if (MiscUtils::isAzimuthGrData()) {
+        p.setPen(QPen(m_gr2Color, 2.0));
+        p.drawPolyline(GrCurveLayout::curvePoints(
+            n, [this](int k) { return m_grDataList.at(k)->gr_data_2; }, m_dGrScaleMin, m_dGrScaleMax, area));
+    }
+    p.setPen(QPen(m_tempColor, 2.0));
+    p.drawPolyline(GrCurveLayout::curvePoints(
+        n, [this](int k) { return m_grDataList.at(k)->temp_data; }, m_dTempScaleMin, m_dTempScaleMax, area));
+
+    // Cursor and read-outs.
+    if (!m_blMarking && m_nCurIndex >= m_nStartIndex && m_nCurIndex <= m_nStopIndex) {
+        const int x1 = area.left();
+        const int y1 = area.top();
+        const int w = area.width();
+        const int h = area.height();
+        const int sy = rowOf(m_nCurIndex);
+        const int cx = m_nCurX;
+        p.setPen(QPen(Qt::gray, 1.0));
+        p.drawLine(x1, sy, x1 + w, sy);
+        p.drawLine(cx, y1, cx, y1 + h);
+        p.setFont(font());
+        const QFontMetrics fm(p.font());
+        auto readOut = [&](const QString &text, int left, int top) {
+            const QRect box(left, top, fm.horizontalAdvance(text), fm.height());
+            p.fillRect(box, Qt::black);
+            p.setPen(Qt::white);
+            p.drawText(box, Qt::AlignCenter, text);
+        };
+        auto leftFor = [&](int tw) {
+            if (x1 + w - cx < tw / 2)
+                return x1 + w - tw;
+            if (tw / 2 > cx - x1)
+                return x1;
+            return cx - tw / 2;
+        };
+        const double gr = m_dGrScaleMin + (m_dGrScaleMax - m_dGrScaleMin) * (cx - x1) / w;
+        const double temp = m_dTempScaleMin + (m_dTempScaleMax - m_dTempScaleMin) * (cx - x1) / w;
+        const QString grText = QString::asprintf("%.2f", gr);
+        const QString tempText = QString::asprintf("%.2f", temp);
+        readOut(grText, leftFor(fm.horizontalAdvance(grText)), y1 + 5);
+        readOut(tempText, leftFor(fm.horizontalAdvance(tempText)), y1 + h - fm.height() - 5);
+        if (const GrDataInfo *r = recordOfIndex(m_nCurIndex)) {
+            const QString depthText = QString::asprintf("%.3f", r->depth);
+            const int tw = fm.horizontalAdvance(depthText);
+            readOut(depthText, x1 + w - tw - 5, sy - fm.height() / 2);
+        }
+    }
+    p.restore();
+}
+
+void GrCurveHelperWidget::drawMarkingOverlay(QPainter &p)
+{
+    if (!m_blMarking || m_vecMarkPoint.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(m_drawRect);
+    p.setPen(QPen(QColor(0, 0, 255, 128), 2));
+    p.setBrush(Qt::NoBrush);
+    for (const QPoint &c : qAsConst(m_vecMarkPoint))
+        p.drawEllipse(c, 5, 5);
+    if (m_nMarkType == 1)
+        p.drawRect(QRect(m_vecMarkPoint.first(), m_mousePos).normalized());
+    p.restore();
+}
+
+// ----- mouse -----
+
+void GrCurveHelperWidget::mousePressEvent(QMouseEvent *event)
+{
+    m_mousePos = event->pos();
+    m_globalPos = event->globalPos();
+    if (m_grDataList.isEmpty())
+        return;
+    m_drawRect = curveArea();
+    const QRect area = m_drawRect;
+    if (area.height() <= 0)
+        return; // a window that spans no depth takes no presses
+
+    if (m_blMarking && m_nMarkType != 0) {
+        if (event->button() == Qt::LeftButton) {
+            const QPoint clamped(qBound(area.left(), m_mousePos.x(), area.right()),
+                                 qBound(area.top(), m_mousePos.y(), area.bottom()));
+            m_vecMarkPoint.append(clamped);
+            if (m_nMarkType == 1 && m_vecMarkPoint.size() >= 2) {
+                m_blMarking = false;
+                qDebug("测井标记完成，开始计算相关参数!");
+                finishGrMark();
+                setCursor(Qt::ArrowCursor);
+            }
+        } else if (event->button() == Qt::RightButton) {
+            m_blMarking = false;
+            setCursor(Qt::ArrowCursor);
+            m_vecMarkPoint.clear();
+            emit grMapPolygonCancel();
+        }
+        update();
+        return;
+    }
+
+    if (event->modifiers() != Qt::NoModifier)
+        return;
+    if (event->button() == Qt::LeftButton) {
+        for (int k = 0; k < m_vecLegendIndex.size(); ++k) {
+            const bool onMark = k < m_vecMarkRect.size() && m_vecMarkRect.at(k).contains(m_mousePos);
+            const bool onBox = k < m_vecLegendRect.size() && m_vecLegendRect.at(k).contains(m_mousePos);
+            if (onMark || onBox) {
+                if (m_nSelectedIndex != m_vecLegendIndex.at(k)) {
+                    m_nSelectedIndex = m_vecLegendIndex.at(k);
+                    update();
+                }
+                break;
+            }
+        }
+        if (area.contains(m_mousePos)) {
+            const int index = indexAt(m_mousePos.y());
+            if (index != m_nCurIndex) {
+                m_nCurIndex = index;
+                m_nCurX = m_mousePos.x();
+                update();
+                if (const GrDataInfo *r = recordOfIndex(index))
+                    emit grImgStartDepthChanged(float(r->depth));
+            }
+        }
+    } else if (event->button() == Qt::RightButton) {
+        if (area.contains(m_mousePos)) {
+            showCurveMenu();
+            return;
+        }
+        for (int k = 0; k < m_vecLegendRect.size() && k < m_vecLegendIndex.size(); ++k) {
+            if (m_vecLegendRect.at(k).contains(m_mousePos)) {
+                if (m_vecLegendIndex.at(k) == m_nSelectedIndex)
+                    showMarkMenu();
+                break;
+            }
+        }
+    }
+}
+
+void GrCurveHelperWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_mousePos = event->pos();
+    if (m_grDataList.isEmpty())
+        return;
+    for (int k = 0; k < m_vecLegendRect.size() && k < m_vecLegendIndex.size(); ++k) {
+        if (m_vecLegendRect.at(k).contains(m_mousePos)) {
+            emit grRockDescSelectedChanged(m_vecLegendIndex.at(k));
+            return;
+        }
+    }
+}
+
+void GrCurveHelperWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_grDataList.isEmpty())
+        return;
+    m_mousePos = event->pos();
+    if (m_blMarking)
+        update();
+}
+
+void GrCurveHelperWidget::wheelEvent(QWheelEvent *event)
+{
+    if (m_blMarking)
+        return;
+    emit wheelChanged(event);
+}
+
+// ----- marking -----
+
+void GrCurveHelperWidget::finishGrMark()
+{
+    if (m_nMarkType == 0 || m_blMarking || m_vecMarkPoint.size() < 2 || m_grDataList.isEmpty())
+        return;
+    const QRect area = curveArea();
+    const int w = area.width();
+    const int h = area.height();
+    if (w <= 0 || h <= 0)
+        return;
+    const int n = m_grDataList.size();
+    auto thousandths = [&](int px) { return int((qint64(px - area.left()) * 1000) / w); };
+    auto sampleAt = [&](int py) {
+        return qMin(m_nStopIndex, m_nStartIndex + GrCurveLayout::nearest(double(py - area.top()) * n / h));
+    };
+    const int xa = thousandths(m_vecMarkPoint.at(0).x());
+    int ia = sampleAt(m_vecMarkPoint.at(0).y());
+    const int xb = thousandths(m_vecMarkPoint.at(1).x());
+    int ib = sampleAt(m_vecMarkPoint.at(1).y());
+
+    qDebug("处理重合区域之前 ... [%d, %d, %d, %d]", xa, ia, xb - xa + 1, ib - ia + 1);
+    int top = ia;
+    int bottom = ib;
+    if (!GrCurveLayout::trimInterval(top, bottom, m_grRockDescList))
+        return;
+    ia = top;
+    ib = bottom;
+    qDebug("处理重合区域之后 ... [%d, %d, %d, %d]", xa, top, xb - xa + 1, bottom - top + 1);
+    if (xb < xa)
+        return;
+    const GrDataInfo *first = recordOfIndex(ia);
+    const GrDataInfo *last = recordOfIndex(ib);
+    if (!first || !last)
+        return;
+
+    GrRockDescInfo info;
+    info.id = 0;
+    info.desc_type = 0;
+    info.mark_type = m_nMarkType;
+    info.start_idx = ia;
+    info.stop_idx = ib;
+    info.start_depth = first->depth;
+    info.stop_depth = last->depth;
+    info.coord_pos = GrCurveLayout::cornerText(xa, ia, xb, ib);
+    info.rock_desc = QStringLiteral(" ");
+    emit grMapPolygonFinished(info);
+}
+
+// ----- menus -----
+
+void GrCurveHelperWidget::showCurveMenu()
+{
+    QMenu menu(this);
+    auto add = [&](const QString &text, const char *slot) {
+        QAction *action = menu.addAction(text);
+        connect(action, SIGNAL(triggered()), this, slot);
+        return action;
+    };
+    const int g = grZoom();
+    const int t = tempZoom();
+    add(tr("伽马曲线放大"), SLOT(onMenuGrWaveZoomInTriggered()))->setEnabled(g > 1);
+    add(tr("伽马曲线缩小"), SLOT(onMenuGrWaveZoomOutTriggered()))->setEnabled(g <= 9);
+    const bool smoothed = m_pShareData && m_pShareData->headerExt.blGrSmooth;
+    add(smoothed ? tr("取消伽马波形平滑") : tr("伽马曲线平滑"), SLOT(onMenuGrWaveSmoothTriggered()))->setVisible(false);
+    add(tr("温度曲线放大"), SLOT(onMenuTWaveZoomInTriggered()))->setEnabled(t > 1);
+    add(tr("温度曲线缩小"), SLOT(onMenuTWaveZoomOutTriggered()))->setEnabled(t <= 9);
+    add(tr("上一段"), SLOT(onMenuViewPageUpTriggered()));
+    add(tr("下一段"), SLOT(onMenuViewPageDnTriggered()));
+    add(tr("设置显示段长"), SLOT(onMenuViewSectionTriggered()));
+    add(m_blVideoShown ? tr("关闭当前深度视频") : tr("显示当前深度视频"), SLOT(onMenuDispVideoTriggered()))
+        ->setEnabled(m_blVideoEnabled);
+    add(tr("导出数据至txt"), SLOT(onMenuExportTxtTriggered()));
+    menu.exec(m_globalPos);
+}
+
+void GrCurveHelperWidget::showMarkMenu()
+{
+    QMenu menu(this);
+    connect(menu.addAction(tr("启动编辑")), SIGNAL(triggered()), this, SLOT(onMenuRockEditTriggered()));
+    connect(menu.addAction(tr("删除此条记录")), SIGNAL(triggered()), this, SLOT(onMenuRockDelCurTriggered()));
+    connect(menu.addAction(tr("删除所有记录")), SIGNAL(triggered()), this, SLOT(onMenuRockDelAllTriggered()));
+    menu.exec(m_globalPos);
+}
+
+void GrCurveHelperWidget::changeZoom(bool gamma, int delta)
+{
+    if (!m_pShareData)
+        return;
+    qint32 &factor = gamma ? m_pShareData->headerExt.nGrScaleStep : m_pShareData->headerExt.nTempScaleStep;
+    factor = qBound(1, int(factor) + delta, 10);
+    updateRanges();
+    update();
+    emit grWaveScaleChanged();
+}
+
+void GrCurveHelperWidget::onMenuGrWaveZoomInTriggered()
+{
+    changeZoom(true, -1);
+}
+
+void GrCurveHelperWidget::onMenuGrWaveZoomOutTriggered()
+{
+    changeZoom(true, 1);
+}
+
+void GrCurveHelperWidget::onMenuTWaveZoomInTriggered()
+{
+    changeZoom(false, -1);
+}
+
+void GrCurveHelperWidget::onMenuTWaveZoomOutTriggered()
+{
+    changeZoom(false, 1);
+}
+
+void GrCurveHelperWidget::onMenuGrWaveSmoothTriggered()
+{
+    if (m_pShareData)
+        m_pShareData->headerExt.blGrSmooth = m_pShareData->headerExt.blGrSmooth ? 0 : 1;
+    emit grWaveSmooth();
+}
+
+void GrCurveHelperWidget::onMenuViewPageUpTriggered()
+{
+    emit grMenuViewPageUpTriggered();
+}
+
+void GrCurveHelperWidget::onMenuViewPageDnTriggered()
+{
+    emit grMenuViewPageDnTriggered();
+}
+
+void GrCurveHelperWidget::onMenuViewSectionTriggered()
+{
+    emit grMenuViewSectionTriggered();
+}
+
+void GrCurveHelperWidget::onMenuDispVideoTriggered()
+{
+    m_blVideoShown = !m_blVideoShown;
+    if (m_nCurIndex >= m_nStartIndex && m_nCurIndex <= m_nStopIndex) {
+        if (const GrDataInfo *r = recordOfIndex(m_nCurIndex))
+            emit grMenuDispVideoTriggered(m_globalPos, float(r->depth));
+    }
+}
+
+void GrCurveHelperWidget::onMenuExportTxtTriggered()
+{
+    emit grExportToTxt();
+}
+
+void GrCurveHelperWidget::onMenuRockEditTriggered()
+{
+    emit grRockDescSelectedChanged(m_nSelectedIndex);
+}
+
+bool GrCurveHelperWidget::confirmDeletion(const QString &question)
+{
+    QMessageBox box(QMessageBox::Warning, tr("提示"), question, QMessageBox::NoButton, this);
+    box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    QPushButton *yes = box.addButton(tr("是"), QMessageBox::AcceptRole);
+    box.addButton(tr("否"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void GrCurveHelperWidget::onMenuRockDelCurTriggered()
+{
+    if (confirmDeletion(tr("您将删除当前的岩性描述记录，此操作不可恢复，您确定这样做么？")))
+        emit grDelRockDescFromIdx(m_nSelectedIndex);
+}
+
+void GrCurveHelperWidget::onMenuRockDelAllTriggered()
+{
+    if (confirmDeletion(tr("您将删除所有的岩性描述记录，此操作不可恢复，您确定这样做么？")))
+        emit grDelRockDescFromIdx(-1);
+}

@@ -1,0 +1,281 @@
+#pragma once
+
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QThread>
+#include <QVector3D>
+
+#include <atomic>
+#include <vector>
+
+#include "datafiles/fileheader.h"
+#include "datafiles/lynxheader.h"
+
+// The produced images cross threads through a queued signal.
+Q_DECLARE_METATYPE(QSharedPointer<QImage>)
+
+// The live stitching engine: unwraps the camera's ring of every video frame into a strip, finds how far
+// the wall moved since the last strip and appends the new rows to an image data file. The GUI thread
+// queues frames through the ring; the worker loop runs in the engine's own thread. Every operation below
+// the ring can also be driven directly on one thread (tests and benchmarks do).
+class ImageSplit : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ImageSplit(QObject *parent = nullptr);
+    ~ImageSplit() override;
+
+    // Bytes of frame planes one ring slot holds at least, and its head (counter and three angles).
+    static constexpr int kMinSlotPlaneBytes = 917504;
+    static constexpr int kSlotHeadBytes = 32;
+    static constexpr int kRingSlots = 50;
+
+    // --- GUI-thread set-up ---
+    void init();
+    // Takes geometry and parameters from the record's image header; false (with a log line) when they
+    // cannot be unwrapped, or when a run is active (parameters never change under a running loop).
+    bool setFileHeaderInfo(QSharedPointer<FileHeader> header);
+    bool setQsiFilePath(const QString &path);
+    void setDisplayHeight(int rows);
+    void startSplit();
+    void stopSplit();
+    void setSplitEnabled(bool enabled);
+    bool isSplitEnabled() const { return m_bSplitEnabled.load(); }
+    void setStepMode(bool step) { m_bStepMode.store(step); }
+    int getMoveDirection() const { return m_nMoveDirection; }
+    int getStartDepth() const;
+    // Whether the worker loop is running (posted and not yet ended).
+    bool isRunning() const { return m_bRunning.load(); }
+    // Whether the running loop has made its first unwrap and now takes frames one by one.
+    bool isPolling() const { return m_bPolling.load(); }
+    // Waits up to timeoutMs for a running loop to end (after stopSplit); true when none runs.
+    bool waitForLoopEnd(int timeoutMs);
+    // Posts the worker loop to the engine's thread (zero-delay single shot); counts as running from now.
+    void postSplitTask();
+    // Moves a parentless engine to a new parentless thread wired to end with it, and starts the thread.
+    static QThread *moveToOwnThread(ImageSplit *engine);
+    // Stops the loop, waits for it (header A written, file closed) and for the thread, then deletes the
+    // engine; false (engine left alone) when either does not end within timeoutMs.
+    static bool shutdown(ImageSplit *engine, QThread *thread, int timeoutMs);
+
+    // --- frame ring (GUI thread) ---
+    void pushFrame(int counter, double inclination, double roll, double azimuth, const uchar *y, const uchar *u,
+                   const uchar *v, int width, int height, int type);
+    void clearFrameRing();
+    void resetFrameRing();
+    // Frames queued now (for the page and tests).
+    int queuedFrames() const;
+
+    // --- geometry and unwrapping (engine thread) ---
+    bool calcSplitParams(int centerX, int centerY, int pMaxR, int pMinR, int pFx, int angleOffset, int direction,
+                         int width, int height, double fPulseCount, int nDiameter, int compassMode);
+    bool paramsValid() const { return m_bParamsValid; }
+    bool caculateMap(int n);
+    // Fits the perspective transform of the n pairs by least squares and returns its inverse in inv
+    // (row by row); false when the fit is singular.
+    static bool calcHomography(const double *srcX, const double *srcY, const double *dstX, const double *dstY, int n,
+                               float inv[9], double *forward = nullptr);
+    // Adjugate over determinant; false when the determinant is exactly 0.
+    static bool invert3x3(const double m[9], float out[9]);
+    bool initMap();
+    void spreadImage0(int counter, double inclination, double roll, double azimuth, const quint16 *frame);
+    void spreadImage1(int counter, double inclination, double roll, double azimuth, const quint16 *frame);
+    // Brings every row of the first strip to the mean row colour sum (step of spreadImage0).
+    void levelFirstStrip();
+    // Full-range BT.601, each channel truncated and limited to 0..255.
+    static quint16 yuvToRgb565(int y, int u, int v);
+    // The same through per-chroma tables (bit-identical to yuvToRgb565).
+    static quint16 yuvToRgb565Fast(int y, int u, int v);
+    static void convertYuvToRgb565(const uchar *y, const uchar *u, const uchar *v, quint16 *out, int width, int height);
+    // Converts only the frame pixels the unwrapping tables read (after spreadImage0 built them).
+    void convertNeededPixels(const uchar *y, const uchar *u, const uchar *v, quint16 *out) const;
+    // Words a frame buffer needs so that every neighbour the tables read lies inside it.
+    static qint64 frameBufferWords(int width, int height);
+    void buildIntegralImage(const std::vector<uchar> &gray, std::vector<int> &table) const;
+
+    // --- matching (engine thread) ---
+    int matchSplitImage(int ye);
+    int nccAtOffset(int ye, int h, double &best);
+    int nccSearch2D(int vStart, int vEnd, int hFrom, int hTo, int &bestH, double &best);
+    void rotateStrip(int d);
+    // The sideways step of matchSplitImage for a measured offset b: updates the accumulated turn and
+    // rotates the strip by it.
+    void applySideShift(int b);
+
+    // --- file writer (engine thread) ---
+    bool openQsiFile(const LYNXheader &header, const quint16 *strip);
+    bool writeSplitRows(int t);
+    int findRowByDepth(int counter, int &flag, int savedRows);
+    static int pickSeamStep(const int *costs, int row, int count, int &cost);
+    void closeQsiFile();
+    // Writes header block A at offset 0 of the open file.
+    bool writeFileHeader();
+    // Header block A and the current strip as the file's only rows (stitching first switched on).
+    bool writeFirstStrip();
+    // Moves the logical end (block A's row count, data size and end offset).
+    void setLogicalRows(qint64 rows);
+
+    // Builds and emits the image the page shows.
+    void emitSplitImage(const quint16 *rows, int startRow, int count, bool back, bool fusion);
+
+    // --- read access for the page, tests and benchmarks ---
+    int stripRows() const { return m_nStripRows; }
+    int rowWidth() const { return m_nWidth; }
+    int stripColumns() const { return m_nWidth - 6; }
+    int stepPace() const { return m_stepPace; }
+    double mean() const { return m_mean; }
+    double meanPixel() const { return m_meanpixel; }
+    double pulseStep() const { return m_fPulseStep; }
+    int focalLength() const { return m_nFx; }
+    int pixelsPerDegree() const { return m_nPixelsPerDegree; }
+    int pixelsPer10Degrees() const { return m_nPixelsPer10Degrees; }
+    bool isWideFrame() const { return m_bWideFrame; }
+    int imageWidth() const { return m_nImageWidth; }
+    int imageHeight() const { return m_nImageHeight; }
+    int lastNpixel() const { return m_nLastNpixel; }
+    const float *invMap() const { return m_pInvMap; }
+    const std::vector<int> &srcIndex() const { return m_srcIndex; }
+    const std::vector<int> &nearIndex() const { return m_nearIndex; }
+    const std::vector<double> &weights() const { return m_weights; }
+    const std::vector<int> &neededPixels() const { return m_neededPixels; }
+    const quint16 *strip() const { return m_pStrip.data(); }
+    quint16 *stripData() { return m_pStrip.data(); }
+    const std::vector<uchar> &curGray() const { return m_curGray; }
+    const std::vector<uchar> &prevGray() const { return m_prevGray; }
+    std::vector<uchar> &curGrayData() { return m_curGray; }
+    std::vector<uchar> &prevGrayData() { return m_prevGray; }
+    const std::vector<int> &curIntegral() const { return m_curIntegral; }
+    const std::vector<int> &prevIntegral() const { return m_prevIntegral; }
+    std::vector<int> &curIntegralData() { return m_curIntegral; }
+    std::vector<int> &prevIntegralData() { return m_prevIntegral; }
+    const std::vector<int> &rowColorSum() const { return m_rowColorSum; }
+    std::vector<int> &rowColorSumData() { return m_rowColorSum; }
+    const std::vector<double> &rowGain() const { return m_rowGain; }
+    const LYNXheader &fileHeaderBlock() const { return m_fileHeader; }
+    LYNXheader &fileHeaderBlockData() { return m_fileHeader; }
+    const LYNXheader &splitHeaderBlock() const { return m_splitHeader; }
+    int shiftAcc() const { return m_nShiftAcc; }
+    int lastShift() const { return m_nLastShift; }
+    void setShiftState(int acc, int last)
+    {
+        m_nShiftAcc = acc;
+        m_nLastShift = last;
+    }
+    int slotPlaneBytes() const { return m_nSlotPlaneBytes; }
+    bool isFileOpen() const { return m_qsiFile.isOpen(); }
+    // Gray of an RGB565 pixel: trunc(0.30 R + 0.59 G + 0.11 B) of its channels expanded to 8 bits.
+    static int grayOf565(quint16 p);
+
+signals:
+    void produceSplitImage(QSharedPointer<QImage> image, QVector3D angles, double depth, int startRow, bool back,
+                           bool fusion);
+    // The worker loop has returned (after its final header write and close).
+    void splitLoopEnded();
+
+public slots:
+    void cameraImageSplitTask();
+
+    // Worker side of the ring (public for tests): copies the oldest frame into the work slot.
+    bool popFrame();
+    void decimateFrames();
+    qint32 workSlotCounter() const;
+    double workSlotInclination() const;
+
+private:
+    void allocateRing(qint64 planeBytes);
+    bool readRows(qint64 firstRow, int count, quint16 *out);
+    qint64 rowOffset(qint64 row) const;
+    bool writeRowsAt(qint64 firstRow, const quint16 *rows, qint64 count);
+    bool writeBlackRows(qint64 firstRow, qint64 count, const quint16 *trailer);
+    void grayFromRows(const quint16 *rows, int count, uchar *gray) const;
+    void putTrailer(quint16 *row, int counter, double inclination, double roll, double azimuth) const;
+    void fillSplitHeader(int counter);
+    void emitFileRows(qint64 firstRow, int count, int startRow, bool back);
+    void advance(int counter, int diff, double inclination, double roll, double azimuth, const quint16 *frame,
+                 bool pullBack, int savedRows);
+    void pullBackTo(int counter, int diff, double inclination, double roll, double azimuth, const quint16 *frame,
+                    bool pullBack, int &savedRows);
+    void seamMerge(const quint16 *fileRows, int count, quint16 *block, int blockFirstRow);
+
+    // Parameters and derived values.
+    int m_nDisplayHeight = 0;
+    int m_nStartDepth = 0;
+    int m_nMaxR = 250;
+    int m_nMinR = 230;
+    int m_nDiameter = 100;
+    int m_nFx = 420;
+    int m_stepPace = 0;
+    double m_fPulseStep = 0.434;
+    double m_dDepth = 0.0;
+    double m_dInclination = 0.0;
+    double m_dRoll = 0.0;
+    double m_dAzimuth = 0.0;
+    int m_nImageWidth = 896;
+    int m_nImageHeight = 512;
+    int m_nCenterX = 448;
+    int m_nCenterY = 256;
+    int m_nAngleOffset = 0;
+    double m_mean = 0.0;
+    double m_meanpixel = 0.0;
+    int m_nRowWidth = 1286; // row width of the frame class, into block A +84
+    int m_nWidth = 1286;    // set from the row width when the map is built
+    int m_nStripRows = 20;
+    int m_nPixelsPerDegree = 4;
+    int m_nPixelsPer10Degrees = 44;
+    int m_nCompassMode = 1;
+    int m_nMoveDirection = 1;
+    bool m_bWideFrame = false;
+    bool m_bParamsValid = false;
+    int m_nLastNpixel = 0;
+
+    std::atomic<bool> bIsStop{true};
+    std::atomic<bool> m_bSplitEnabled{false};
+    std::atomic<bool> m_bStepMode{false};
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bPolling{false};
+    std::atomic<bool> m_bFrameSizeLogged{false};
+
+    LYNXheader m_fileHeader = {};
+    LYNXheader m_splitHeader = {};
+    QFile m_qsiFile;
+    bool m_bOnlyFirstStrip = false; // the file holds its first strip and nothing more
+    qint32 m_nFirstStripCounter = 0;
+    QString m_qsiFilePath;
+
+    // Frame ring: 50 slots of head + planes, and the worker's copy.
+    std::vector<uchar> m_ringSlots;
+    std::vector<uchar> m_workSlot;
+    qint64 m_nSlotPlaneBytes = kMinSlotPlaneBytes;
+    int m_nRingFrameWidth = 0; // frame size of the run, fixed when the ring is sized
+    int m_nRingFrameHeight = 0;
+    int readIndex = 0;
+    int writeIndex = 0;
+    int m_nRingSize = kRingSlots;
+    mutable QMutex m_ringMutex;
+
+    // Unwrapping tables and working buffers; every per-pixel table is row-major: [row * (W - 6) + column].
+    float m_pInvMap[9] = {};
+    bool m_bMapValid = false;
+    std::vector<int> m_srcIndex;
+    std::vector<int> m_nearIndex;
+    std::vector<double> m_weights;
+    std::vector<int> m_neededPixels;
+    std::vector<quint16> m_pStrip;
+    std::vector<quint16> m_pRowBuffer;
+    std::vector<uchar> m_curGray;
+    std::vector<uchar> m_prevGray;
+    std::vector<int> m_curIntegral;
+    std::vector<int> m_prevIntegral;
+    std::vector<int> m_rowColorSum;
+    std::vector<int> m_grayRowSum;
+    std::vector<int> m_prevGrayRowSum;
+    std::vector<double> m_rowGain;
+
+    // Matcher state carried from frame to frame.
+    int m_nShiftAcc = 0;
+    int m_nLastShift = 0;
+};

@@ -1,0 +1,287 @@
+// The worker loop and the images it emits.
+#include "stitching/imagesplit.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <new>
+
+#include <cstring>
+
+void ImageSplit::emitSplitImage(const quint16 *rows, int startRow, int count, bool back, bool fusion)
+{
+    if (count < 1) {
+        qDebug("拼接高度小于0，直接返回!");
+        return;
+    }
+    if (count > m_nDisplayHeight)
+        count = m_nDisplayHeight;
+    // Checked again after the cut: a page without a view height must never get an empty image.
+    if (count < 1)
+        return;
+    const int columns = m_nWidth - 6;
+    QSharedPointer<QImage> image(new QImage(columns, count, QImage::Format_RGB16));
+    if (!rows) {
+        image->fill(Qt::white);
+    } else {
+        for (int r = 0; r < count; ++r)
+            std::memcpy(image->scanLine(r), rows + size_t(r) * m_nWidth, size_t(columns) * 2);
+    }
+    emit produceSplitImage(image, QVector3D(float(m_dInclination), float(m_dRoll), float(m_dAzimuth)), m_dDepth,
+                           startRow, back, fusion);
+}
+
+void ImageSplit::postSplitTask()
+{
+    // Counted as running from the post on, so that parameters cannot change under a loop that is about
+    // to start.
+    m_bRunning.store(true);
+    QTimer::singleShot(0, this, &ImageSplit::cameraImageSplitTask);
+}
+
+QThread *ImageSplit::moveToOwnThread(ImageSplit *engine)
+{
+    QThread *thread = new QThread;
+    QObject::connect(engine, &QObject::destroyed, thread, &QThread::quit);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    engine->moveToThread(thread);
+    thread->start(QThread::InheritPriority);
+    return thread;
+}
+
+bool ImageSplit::shutdown(ImageSplit *engine, QThread *thread, int timeoutMs)
+{
+    if (!engine)
+        return true;
+    // Stop the loop and let it write header A and close the file, then end the thread and free the
+    // engine. A loop that does not end in time is left alone rather than freed under it.
+    engine->stopSplit();
+    if (!engine->waitForLoopEnd(timeoutMs)) {
+        qWarning("ImageSplit: 拼接线程未能按时退出");
+        return false;
+    }
+    if (thread) {
+        thread->quit();
+        if (!thread->wait(timeoutMs)) {
+            qWarning("ImageSplit: 拼接线程未能按时结束");
+            return false;
+        }
+    }
+    delete engine;
+    return true;
+}
+
+void ImageSplit::emitFileRows(qint64 firstRow, int count, int startRow, bool back)
+{
+    // Only the rows the page can show are read: the image is cut to the view's height anyway.
+    const int shown = std::min(count, m_nDisplayHeight);
+    if (shown < 1) {
+        emitSplitImage(nullptr, startRow, count, back, false);
+        return;
+    }
+    std::vector<quint16> rows;
+    try {
+        rows.assign(size_t(shown) * m_nWidth, 0);
+    } catch (const std::bad_alloc &) {
+        qWarning("内存分配失败\r\n\r\n");
+        emitSplitImage(nullptr, startRow, count, back, false);
+        return;
+    }
+    readRows(firstRow, shown, rows.data());
+    emitSplitImage(rows.data(), startRow, shown, back, false);
+}
+
+void ImageSplit::cameraImageSplitTask()
+{
+    m_bRunning.store(true);
+    m_bFrameSizeLogged.store(false);
+    struct EndGuard {
+        ImageSplit *e;
+        ~EndGuard()
+        {
+            e->m_bPolling.store(false);
+            e->m_bRunning.store(false);
+            emit e->splitLoopEnded();
+        }
+    } guard{this};
+
+    if (!m_bParamsValid) {
+        qWarning("拼接参数无效，拼接线程直接退出");
+        return;
+    }
+    const int wf = m_nImageWidth, hf = m_nImageHeight;
+    std::vector<quint16> frame;
+    try {
+        frame.assign(size_t(frameBufferWords(wf, hf)), 0);
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    if (!initMap())
+        return;
+    const int H = m_nStripRows;
+    setLogicalRows(H);
+    m_bOnlyFirstStrip = false;
+
+    auto planes = [&](const uchar *&y, const uchar *&u, const uchar *&v) {
+        y = m_workSlot.data() + kSlotHeadBytes;
+        u = y + size_t(wf) * hf;
+        v = u + size_t(wf / 2) * (hf / 2);
+    };
+    if (popFrame()) {
+        const uchar *y, *u, *v;
+        planes(y, u, v);
+        convertYuvToRgb565(y, u, v, frame.data(), wf, hf);
+    }
+    spreadImage0(0, 0, 0, 0, frame.data());
+    qDebug("线程启动成功 bIsStop ... %d", int(bIsStop.load()));
+    m_bPolling.store(true);
+
+    int prevCounter = 0;
+    int rewriteCount = 0;
+    bool pullBack = false;
+    int savedRows = 0;
+    int fileState = 0;
+    while (!bIsStop.load()) {
+        if (popFrame()) {
+            qint32 counter;
+            double inclination, roll, azimuth;
+            std::memcpy(&counter, m_workSlot.data(), 4);
+            std::memcpy(&inclination, m_workSlot.data() + 8, 8);
+            std::memcpy(&roll, m_workSlot.data() + 16, 8);
+            std::memcpy(&azimuth, m_workSlot.data() + 24, 8);
+            m_dDepth = counter * m_fPulseStep / 1000.0;
+            const uchar *y, *u, *v;
+            planes(y, u, v);
+            convertNeededPixels(y, u, v, frame.data());
+
+            if (!m_bSplitEnabled.load()) {
+                m_dInclination = inclination, m_dRoll = roll, m_dAzimuth = azimuth;
+                spreadImage1(counter, inclination, roll, azimuth, frame.data());
+                emitSplitImage(m_pStrip.data(), m_fileHeader.rows - H, H, false, false);
+                prevCounter = counter;
+                if (fileState == 0) {
+                    openQsiFile(m_splitHeader, m_pStrip.data());
+                    fileState = 1;
+                }
+            } else {
+                if (fileState == 0)
+                    openQsiFile(m_splitHeader, m_pStrip.data());
+                if (fileState == 0 || fileState == 1) {
+                    setLogicalRows(H);
+                    writeFirstStrip();
+                    fileState = 2;
+                }
+                const qint64 diff = qint64(counter) - prevCounter;
+                if (diff >= m_stepPace) {
+                    advance(counter, int(diff), inclination, roll, azimuth, frame.data(), pullBack, savedRows);
+                    pullBack = false;
+                    prevCounter = counter;
+                } else if (diff <= 1 - m_stepPace) {
+                    pullBackTo(counter, int(diff), inclination, roll, azimuth, frame.data(), pullBack, savedRows);
+                    pullBack = true;
+                    prevCounter = counter;
+                }
+            }
+            // Header rewrite on whole 100 mm units of travel, at most one per frame taken.
+            const int units = int(counter * m_fPulseStep / 100.0);
+            if (rewriteCount < units) {
+                if (m_qsiFile.isOpen())
+                    writeFileHeader();
+                ++rewriteCount;
+                qDebug("重写文件头 ... %d", rewriteCount);
+            }
+        }
+        QThread::msleep(5);
+    }
+    if (m_qsiFile.isOpen())
+        writeFileHeader();
+    closeQsiFile();
+    qDebug("拼接线程退出成功!");
+}
+
+void ImageSplit::advance(int counter, int diff, double inclination, double roll, double azimuth, const quint16 *frame,
+                         bool pullBack, int savedRows)
+{
+    m_dInclination = inclination, m_dRoll = roll, m_dAzimuth = azimuth;
+    const int ye = int(diff * m_fPulseStep * m_meanpixel);
+    spreadImage1(counter, inclination, roll, azimuth, frame);
+    if (!pullBack) {
+        writeSplitRows(matchSplitImage(ye));
+        return;
+    }
+    // Return path: find where the probe is again, then match against the rows found there.
+    const int H = m_nStripRows;
+    int flag = 0;
+    const int u = findRowByDepth(counter, flag, savedRows);
+    qDebug("error_flag ... %d", flag);
+    int t;
+    if (flag == 0) {
+        t = matchSplitImage(H / 2);
+        if (t < 0)
+            qDebug("count = %d, ye = %d", counter, t);
+    } else if (flag == 2 || flag == 4) {
+        t = matchSplitImage(u);
+        if (t < 0)
+            qDebug("count = %d, ypos = %d, ye = %d", counter, u, t);
+    } else {
+        t = matchSplitImage(ye);
+        if (t < 0 && ye > 0)
+            qDebug("count = %d, ye_backup = %d, ye = %d", counter, ye, t);
+    }
+    const qint64 rows = m_fileHeader.rows;
+    if (u > 0) {
+        emitFileRows(rows - u, u, int(rows - u), false);
+    } else if (u < 0) {
+        const qint64 v = rows - m_nDisplayHeight;
+        const qint64 s = rows - u - m_nDisplayHeight;
+        if (v >= 0)
+            emitFileRows(v, -u, int(v), false);
+        else if (s >= 0)
+            emitFileRows(0, int(s), 0, false);
+        else
+            emitSplitImage(nullptr, 0, int((-u - s) / 2), false, false);
+    }
+    // The matcher may give 0 or less here; the writer refuses such a count.
+    writeSplitRows(t);
+}
+
+void ImageSplit::pullBackTo(int counter, int diff, double inclination, double roll, double azimuth,
+                            const quint16 *frame, bool pullBack, int &savedRows)
+{
+    const int H = m_nStripRows;
+    qDebug("进入回拉模式");
+    if (!pullBack)
+        savedRows = m_fileHeader.rows;
+    m_dInclination = inclination, m_dRoll = roll, m_dAzimuth = azimuth;
+    int w = int(-diff * m_fPulseStep * m_meanpixel);
+    if (w % 2 != 0)
+        w += 1;
+    const qint64 rows = m_fileHeader.rows;
+    if (rows - w < H) {
+        // Back inside the first strip: the file starts over from this frame's strip.
+        setLogicalRows(H);
+        spreadImage1(counter, inclination, roll, azimuth, frame);
+        emitSplitImage(m_pStrip.data(), 0, H, true, false);
+        m_bOnlyFirstStrip = true;
+        m_nFirstStripCounter = counter;
+        m_fileHeader.total_pulses = counter;
+        writeRowsAt(0, m_pStrip.data(), H);
+        return;
+    }
+    const qint64 pos = rows - w - m_nDisplayHeight;
+    if (pos >= 0) {
+        qDebug("回拉高于一屏 pixel_height, pos, wid, ye ... %d, %d, %d, %d", int(rows), int(pos), m_nWidth, w);
+        emitFileRows(pos, w, int(pos), true);
+    } else if (rows - m_nDisplayHeight >= 0) {
+        const int k = int(rows - m_nDisplayHeight);
+        qDebug("存在需要两次处理的情况 pixel_height, pos, wid, ye ... %d, %d, %d, %d", int(rows), k, m_nWidth, w);
+        emitFileRows(0, k, 0, true);
+        qDebug("第二次的高度 ye - pos ... %d", w - k);
+        emitSplitImage(nullptr, int(rows - w), w - k, true, false);
+    } else {
+        qDebug("回拉小于一屏 pixel_height, ye ... %d, %d", int(rows), w);
+        emitSplitImage(nullptr, int(rows - w), w, true, false);
+    }
+    setLogicalRows(rows - w);
+}

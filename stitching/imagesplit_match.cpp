@@ -1,0 +1,297 @@
+// Strip matching: how many new rows the current strip brings and how far it turned sideways.
+#include "stitching/imagesplit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+struct Window {
+    int x0;
+    int n;
+};
+
+// Sum of gray values in rows r0..r1 and columns c0..c1 from an integral table of C columns.
+inline long long rectSum(const std::vector<int> &I, int C, int r0, int r1, int c0, int c1)
+{
+    auto at = [&](int r, int c) -> long long { return (r < 0 || c < 0) ? 0 : I[size_t(r) * C + c]; };
+    return at(r1, c1) - at(r0 - 1, c1) - at(r1, c0 - 1) + at(r0 - 1, c0 - 1);
+}
+
+} // namespace
+
+// NCC between the previous strip's rows pr0.. and the current strip's rows 1.., n rows, over the matching
+// window shifted by h in the current strip. False when the window has no contrast or leaves the strip.
+static bool windowNcc(const ImageSplit &e, int pr0, int n, int x0, int N, int h, double &ncc)
+{
+    const int C = e.stripColumns(), H = e.stripRows();
+    if (n <= 0 || pr0 < 0 || pr0 + n > H || 1 + n > H)
+        return false;
+    const int cc0 = x0 + h;
+    if (x0 < 0 || x0 + N > C || cc0 < 0 || cc0 + N > C)
+        return false;
+    // Window sums (the means) come from the integral tables; the products are summed in integers, so a
+    // window without contrast gives exactly 0 and never wins.
+    const long long count = (long long)N * n;
+    const long long sumP = rectSum(e.prevIntegral(), C, pr0, pr0 + n - 1, x0, x0 + N - 1);
+    const long long sumC = rectSum(e.curIntegral(), C, 1, n, cc0, cc0 + N - 1);
+    const uchar *prev = e.prevGray().data();
+    const uchar *cur = e.curGray().data();
+    long long spc = 0, spp = 0, scc = 0;
+    for (int r = 0; r < n; ++r) {
+        const uchar *p = prev + size_t(pr0 + r) * C + x0;
+        const uchar *c = cur + size_t(1 + r) * C + cc0;
+        int rpc = 0, rpp = 0, rcc = 0;
+        for (int k = 0; k < N; ++k) {
+            const int pv = p[k], cv = c[k];
+            rpc += pv * cv;
+            rpp += pv * pv;
+            rcc += cv * cv;
+        }
+        spc += rpc, spp += rpp, scc += rcc;
+    }
+    // n * N times the centred sums.
+    const double cov = double(count * spc - sumP * sumC);
+    const double varP = double(count * spp - sumP * sumP);
+    const double varC = double(count * scc - sumC * sumC);
+    if (varP <= 0 || varC <= 0)
+        return false;
+    ncc = cov / std::sqrt(varP * varC);
+    return true;
+}
+
+static Window matchWindow(const ImageSplit &e)
+{
+    const int W = e.rowWidth();
+    return e.isWideFrame() ? Window{(W - 1006) / 2, 1000} : Window{(W - 506) / 2, 500};
+}
+
+int ImageSplit::nccAtOffset(int ye, int h, double &best)
+{
+    const int H = m_nStripRows;
+    const Window win = matchWindow(*this);
+    const int A = ye + 8 < H - 1 ? ye + 8 : H - 2;
+    best = 0.0;
+    int bestV = 0;
+    for (int v = 0; v < A; ++v) {
+        const int n = std::min(20, H - 1 - v);
+        double ncc;
+        if (windowNcc(*this, v + 1, n, win.x0, win.n, h, ncc) && ncc > best) {
+            best = ncc;
+            bestV = v;
+        }
+    }
+    return bestV;
+}
+
+int ImageSplit::nccSearch2D(int vStart, int vEnd, int hFrom, int hTo, int &bestH, double &best)
+{
+    const int H = m_nStripRows;
+    const Window win = matchWindow(*this);
+    const int hs = hTo - hFrom + 1;
+    if (hs <= 0 || H < 1) {
+        bestH = hFrom;
+        best = -1.0;
+        return 0;
+    }
+    // Entries never computed, and windows without a value, count as -1.
+    std::vector<double> table(size_t(hs) * H, -1.0);
+    for (int h = hFrom; h <= hTo; ++h)
+        for (int v = std::max(0, vStart); v <= vEnd && v < H; ++v) {
+            const int n = std::min(10, H - v - 2);
+            double ncc;
+            if (windowNcc(*this, v + 1, n, win.x0, win.n, h, ncc))
+                table[size_t(h - hFrom) * H + v] = ncc;
+        }
+    int bestV = 0;
+    bestH = hFrom;
+    best = table[0];
+    int lastEven = H - 3;
+    if (lastEven % 2 != 0)
+        --lastEven;
+    for (int h = hFrom; h <= hTo; ++h)
+        for (int v = 0; v <= lastEven; v += 2) {
+            const double value = table[size_t(h - hFrom) * H + v];
+            if (value > best) {
+                best = value;
+                bestV = v;
+                bestH = h;
+            }
+        }
+    return bestV;
+}
+
+void ImageSplit::rotateStrip(int d)
+{
+    const int C = m_nWidth - 6;
+    if (C <= 0 || m_pStrip.empty())
+        return;
+    d %= C;
+    if (d < 0)
+        d += C;
+    if (d == 0)
+        return;
+    for (int i = 0; i < m_nStripRows; ++i) {
+        quint16 *row = &m_pStrip[size_t(i) * m_nWidth];
+        std::rotate(row, row + d, row + C);
+    }
+}
+
+int ImageSplit::matchSplitImage(int ye)
+{
+    const int H = m_nStripRows;
+    const int C = m_nWidth - 6;
+    auto even = [](int v) { return v % 2 != 0 ? v - 1 : v; };
+    int t = 0;
+    int b = 0;
+
+    if (ye > H + 8) {
+        // The strip cannot show a shift this large: trust the encoder, damped when very large.
+        if (ye > 2.8 * H)
+            ye = int(0.8 * ye);
+        t = even(ye);
+        b = 0;
+    } else {
+        std::map<int, std::pair<double, int>> cache;
+        auto score = [&](int h) -> const std::pair<double, int> & {
+            auto it = cache.find(h);
+            if (it == cache.end()) {
+                double best;
+                const int v = nccAtOffset(ye, h, best);
+                it = cache.emplace(h, std::make_pair(best, v)).first;
+            }
+            return it->second;
+        };
+        // Best of the five offsets lo, lo + 2, .., lo + 8; the first of equals wins.
+        auto bestOf = [&](int lo) {
+            int arg = lo;
+            for (int o = lo + 2; o <= lo + 8; o += 2)
+                if (score(o).first > score(arg).first)
+                    arg = o;
+            return arg;
+        };
+        int lo = -4;
+        int D = bestOf(lo);
+        const int K = (D - lo) / 2;
+        if (K < 2 || K > 2) {
+            const int step = K < 2 ? -4 : 4;
+            // The two newest offsets of a window at lo are its leftmost two (climbing left) or its
+            // rightmost two (climbing right).
+            auto isNew = [&](int o, int l) { return step < 0 ? (o == l || o == l + 2) : (o == l + 6 || o == l + 8); };
+            auto atLimit = [&](int l) { return step < 0 ? l < -59 : l + 8 > 59; };
+            for (;;) {
+                lo += step;
+                D = bestOf(lo);
+                if (isNew(D, lo)) {
+                    if (atLimit(lo))
+                        break;
+                    continue;
+                }
+                // The peak has been passed: look two offsets further once more.
+                const int before = D;
+                const double remembered = score(D).first;
+                lo += step;
+                bool greaterThanAll = true;
+                for (int o = lo; o <= lo + 8; o += 2)
+                    if (!(remembered > score(o).first))
+                        greaterThanAll = false;
+                if (greaterThanAll) {
+                    D = before;
+                    break;
+                }
+                const int probe = bestOf(lo);
+                if (isNew(probe, lo)) {
+                    D = probe;
+                    if (atLimit(lo))
+                        break;
+                    continue;
+                }
+                D = before;
+                break;
+            }
+        }
+        double M = score(D).first;
+        int V = score(D).second;
+
+        // One column either side.
+        b = D;
+        if (score(D + 1).first > M) {
+            b = D + 1;
+            M = score(D + 1).first;
+        } else if (score(D - 1).first > M) {
+            b = D - 1;
+            M = score(D - 1).first;
+        }
+
+        bool decided = false;
+        if (M < 0.5) {
+            qDebug("陷入局部最大 maxncc = %f maxindy = %d,posx = %d\r\n", M, V, b);
+            int vStart = 0;
+            if (H - ye <= 5) {
+                vStart = ye - 16;
+                if (vStart % 2 != 0)
+                    vStart += 1;
+                vStart = std::max(0, vStart);
+            }
+            int vEnd = ye + 8 < H - 5 ? ye + 8 : H - 6;
+            if (vEnd % 2 != 0)
+                vEnd -= 1;
+            int h2 = 0;
+            double M2 = 0;
+            const int V2 = nccSearch2D(vStart, vEnd, -40, 40, h2, M2);
+            if (M2 > M) {
+                M = M2;
+                b = h2;
+                V = V2;
+            } else {
+                t = even(ye);
+                b = 0;
+                decided = true;
+            }
+        }
+        if (!decided) {
+            if (M < 0.5) {
+                t = even(ye);
+                b = 0;
+            } else if (V == H - 8 && (V > ye + 7 || H - ye <= 7)) {
+                t = even(ye);
+                b = 0;
+            } else if (V != 0) {
+                t = V;
+            } else if (M < 0.98) {
+                t = ye / 2;
+                if (t % 2 != 0)
+                    t += 1;
+            } else {
+                t = even(ye);
+            }
+        }
+    }
+
+    applySideShift(b);
+    return t;
+}
+
+void ImageSplit::applySideShift(int b)
+{
+    // Add the measured offset to the accumulated turn, which decays towards zero while the measured
+    // offsets stay within one degree; a large turn with no offset on two frames in a row is dropped.
+    const int C = m_nWidth - 6;
+    int e = m_nShiftAcc;
+    if (e != 0 && b == 0 && m_nLastShift == 0 && std::abs(e) >= m_nPixelsPer10Degrees) {
+        m_nShiftAcc = 0;
+        m_nLastShift = 0;
+        return;
+    }
+    if (e != 0 && std::abs(b) <= m_nPixelsPerDegree) {
+        const int step = std::max(1, std::abs(e) / 20);
+        e += e > 0 ? -step : step;
+    }
+    m_nLastShift = b;
+    const int d = C > 0 ? (b + e) % C : 0;
+    m_nShiftAcc = d;
+    if (d != 0)
+        rotateStrip(d);
+}

@@ -1,0 +1,391 @@
+// The stitched image data file: creation, merging each matched strip, moving the logical end back to the
+// row of a counter, and closing.
+#include "stitching/imagesplit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+// Rows of a long black filler are written this many at a time.
+constexpr int kFillerChunkRows = 256;
+
+inline qint32 rowCounter(const quint16 *row, int W)
+{
+    const quint16 *t = row + (W - 6);
+    return qint32(quint32(t[0]) | (quint32(t[1]) << 16));
+}
+
+} // namespace
+
+bool ImageSplit::openQsiFile(const LYNXheader &header, const quint16 *strip)
+{
+    if (m_qsiFile.isOpen()) {
+        m_qsiFile.flush();
+        m_qsiFile.close();
+    }
+    m_qsiFile.setFileName(m_qsiFilePath);
+    if (m_qsiFilePath.isEmpty() || !m_qsiFile.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        const QString msg = QStringLiteral("Open file ") + m_qsiFilePath + QStringLiteral(" error!");
+        qWarning("strMsg ... %s", qUtf8Printable(msg));
+        return false;
+    }
+    bool ok = m_qsiFile.seek(0);
+    qDebug("写入数据个数 ... %d", 512);
+    if (!ok || m_qsiFile.write(reinterpret_cast<const char *>(&header), 512) != 512) {
+        qWarning("Write LYNXheader error!");
+        return false;
+    }
+    const qint64 bytes = qint64(header.width) * header.rows * 2;
+    qDebug("写入数据个数 ... %d", int(bytes));
+    if (bytes < 0 || !strip || m_qsiFile.write(reinterpret_cast<const char *>(strip), bytes) != bytes) {
+        qWarning("Write LYNXdata error!");
+        return false;
+    }
+    if (header.width == m_nWidth && header.rows >= 1) {
+        m_bOnlyFirstStrip = true;
+        m_nFirstStripCounter = rowCounter(strip, m_nWidth);
+    }
+    return m_qsiFile.flush();
+}
+
+bool ImageSplit::writeFileHeader()
+{
+    if (!m_qsiFile.isOpen())
+        return false;
+    // While the file holds nothing but its first strip, the last count is that strip's.
+    if (m_bOnlyFirstStrip)
+        m_fileHeader.total_pulses = m_nFirstStripCounter;
+    if (!m_qsiFile.seek(0) || m_qsiFile.write(reinterpret_cast<const char *>(&m_fileHeader), 512) != 512) {
+        qWarning("writeFileHeader: 写文件头失败 ... %s", qUtf8Printable(m_qsiFile.errorString()));
+        return false;
+    }
+    return m_qsiFile.flush();
+}
+
+bool ImageSplit::writeFirstStrip()
+{
+    if (!m_qsiFile.isOpen() || m_pStrip.empty())
+        return false;
+    m_bOnlyFirstStrip = true;
+    m_nFirstStripCounter = rowCounter(m_pStrip.data(), m_nWidth);
+    if (!writeFileHeader())
+        return false;
+    return writeRowsAt(0, m_pStrip.data(), m_nStripRows) && m_qsiFile.flush();
+}
+
+qint64 ImageSplit::rowOffset(qint64 row) const
+{
+    const qint64 start = m_fileHeader.header_size > 0 ? m_fileHeader.header_size : 512;
+    return start + row * qint64(m_nWidth) * 2;
+}
+
+bool ImageSplit::readRows(qint64 firstRow, int count, quint16 *out)
+{
+    if (!m_qsiFile.isOpen() || firstRow < 0 || count <= 0)
+        return false;
+    // A failed seek reads nothing; rows past the end leave the buffer as it was.
+    if (!m_qsiFile.seek(rowOffset(firstRow)))
+        return false;
+    const qint64 bytes = qint64(count) * m_nWidth * 2;
+    const qint64 got = m_qsiFile.read(reinterpret_cast<char *>(out), bytes);
+    return got == bytes;
+}
+
+bool ImageSplit::writeRowsAt(qint64 firstRow, const quint16 *rows, qint64 count)
+{
+    if (!m_qsiFile.isOpen() || firstRow < 0 || count < 0)
+        return false;
+    // Never write at whatever position a failed seek left behind.
+    if (!m_qsiFile.seek(rowOffset(firstRow))) {
+        qWarning("writeRowsAt: 定位失败 ... %lld", firstRow);
+        return false;
+    }
+    const qint64 bytes = count * m_nWidth * 2;
+    if (m_qsiFile.write(reinterpret_cast<const char *>(rows), bytes) != bytes) {
+        qWarning("writeRowsAt: 写入失败 ... %s", qUtf8Printable(m_qsiFile.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool ImageSplit::writeBlackRows(qint64 firstRow, qint64 count, const quint16 *trailer)
+{
+    std::vector<quint16> chunk(size_t(kFillerChunkRows) * m_nWidth, 0);
+    for (int r = 0; r < kFillerChunkRows; ++r)
+        std::memcpy(&chunk[size_t(r) * m_nWidth + (m_nWidth - 6)], trailer, 12);
+    for (qint64 done = 0; done < count;) {
+        const qint64 n = std::min<qint64>(kFillerChunkRows, count - done);
+        if (!writeRowsAt(firstRow + done, chunk.data(), n))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+void ImageSplit::grayFromRows(const quint16 *rows, int count, uchar *gray) const
+{
+    const int C = m_nWidth - 6;
+    for (int r = 0; r < count; ++r)
+        for (int c = 0; c < C; ++c)
+            gray[size_t(r) * C + c] = uchar(grayOf565(rows[size_t(r) * m_nWidth + c]));
+}
+
+int ImageSplit::pickSeamStep(const int *costs, int row, int count, int &cost)
+{
+    int pick;
+    if (count == 1)
+        pick = 0;
+    else if (row <= 0)
+        pick = costs[0] < costs[1] ? 0 : 1;
+    else if (row >= count - 1)
+        pick = costs[row] < costs[row - 1] ? row : row - 1;
+    else if (costs[row + 1] < costs[row] && costs[row + 1] < costs[row - 1])
+        pick = row + 1;
+    else if (costs[row] < costs[row - 1])
+        pick = row;
+    else
+        pick = row - 1;
+    cost = costs[pick];
+    return pick;
+}
+
+void ImageSplit::seamMerge(const quint16 *fileRows, int count, quint16 *block, int blockFirstRow)
+{
+    // Costs of each of the count rows against the new strip's gray rows 0 .. count-1, column-major so
+    // that one column's costs lie together for the seam step.
+    const int C = m_nWidth - 6;
+    std::vector<int> costs(size_t(C) * count);
+    for (int r = 0; r < count; ++r)
+        for (int c = 0; c < C; ++c) {
+            const int d = grayOf565(fileRows[size_t(r) * m_nWidth + c]) - int(m_curGray[size_t(r) * C + c]);
+            costs[size_t(c) * count + r] = d * d;
+        }
+    // One candidate seam per row; the cheapest (first of equals) wins.
+    std::vector<int> seam(size_t(C) * count);
+    long long bestTotal = -1;
+    int bestK = 0;
+    for (int k = 0; k < count; ++k) {
+        int p = k;
+        long long total = 0;
+        seam[size_t(k) * C] = k;
+        for (int c = 1; c < C; ++c) {
+            int cost;
+            p = pickSeamStep(&costs[size_t(c) * count], p, count, cost);
+            total += cost;
+            seam[size_t(k) * C + c] = p;
+        }
+        if (bestTotal < 0 || total < bestTotal) {
+            bestTotal = total;
+            bestK = k;
+        }
+    }
+    const int *chosen = &seam[size_t(bestK) * C];
+    for (int c = 0; c < C; ++c)
+        for (int r = 0; r <= chosen[c]; ++r)
+            block[size_t(blockFirstRow + r) * m_nWidth + c] = fileRows[size_t(r) * m_nWidth + c];
+}
+
+bool ImageSplit::writeSplitRows(int t)
+{
+    const int H = m_nStripRows, W = m_nWidth;
+    if (t < 1) {
+        // The matcher may give 0 or less on the return path: nothing is merged.
+        qWarning("writeSplitRows: 行数无效, 不写入 ... %d", t);
+        return false;
+    }
+    if (m_pStrip.empty())
+        return false;
+    const qint64 rows = m_fileHeader.rows;
+    const int ov = H - t;
+    bool ok = true;
+    if (ov == 0) {
+        qDebug("这又是一种特殊情况了!\r\n\r\n\r\n");
+        ok = writeRowsAt(rows, m_pStrip.data(), H);
+        emitSplitImage(m_pStrip.data(), int(rows), H, false, false);
+    } else if (ov > 0) {
+        const qint64 pos = rows - ov;
+        std::vector<quint16> merged(m_pStrip);
+        std::vector<quint16> fileRows(size_t(ov) * W, 0);
+        readRows(pos, ov, fileRows.data());
+        seamMerge(fileRows.data(), ov, merged.data(), 0);
+        ok = writeRowsAt(pos, merged.data(), H);
+        emitSplitImage(merged.data(), int(pos), H, false, false);
+    } else {
+        const int g = t - H;
+        const quint16 *strip = m_pStrip.data();
+        const size_t rowBytes = size_t(W) * 2;
+        if (t >= 2 * H && (t >= 21 * H || rows <= t)) {
+            // Too far for anything the file holds: black rows carrying the strip's first trailer.
+            ok = writeBlackRows(rows, g, strip + (W - 6)) && writeRowsAt(rows + g, strip, H);
+            const int shown = std::max(1, std::min(t, m_nDisplayHeight));
+            std::vector<quint16> view(size_t(shown) * W, 0);
+            for (int r = 0; r < shown; ++r) {
+                const int br = r;
+                if (br >= g)
+                    std::memcpy(&view[size_t(r) * W], strip + size_t(br - g) * W, rowBytes);
+                else
+                    std::memcpy(&view[size_t(r) * W + (W - 6)], strip + (W - 6), 12);
+            }
+            emitSplitImage(view.data(), int(rows), t, false, true);
+        } else {
+            std::vector<quint16> block(size_t(t) * W, 0);
+            std::memcpy(&block[size_t(g) * W], strip, rowBytes * H);
+            if (t < 2 * H) {
+                for (int k = 0; k < g; ++k)
+                    std::memcpy(&block[size_t(g - 1 - k) * W], strip + size_t(k) * W, rowBytes);
+                std::vector<quint16> fileRows(size_t(g) * W, 0);
+                readRows(rows - g, g, fileRows.data());
+                seamMerge(fileRows.data(), g, block.data(), 0);
+            } else {
+                for (int k = 0; k < H; ++k)
+                    std::memcpy(&block[size_t(t - H - 1 - k) * W], strip + size_t(k) * W, rowBytes);
+                const int m = t - 2 * H;
+                if (m > 0) {
+                    std::vector<quint16> fileRows(size_t(m) * W, 0);
+                    readRows(rows - m, m, fileRows.data());
+                    for (int k = 0; k < m; ++k)
+                        std::memcpy(&block[size_t(k) * W], &fileRows[size_t(m - 1 - k) * W], rowBytes);
+                }
+            }
+            ok = writeRowsAt(rows, block.data(), t);
+            emitSplitImage(block.data(), int(rows), t, false, true);
+        }
+    }
+    const qint64 newRows = rows + t;
+    m_fileHeader.rows = qint32(newRows);
+    m_fileHeader.data_size = qint32(newRows * W * 2);
+    m_fileHeader.file_length = qint32(rowOffset(newRows));
+    m_fileHeader.total_pulses = m_splitHeader.total_pulses;
+    m_bOnlyFirstStrip = false;
+    // Hand the rows to the system at once: what the page shows is then on disk too.
+    return m_qsiFile.flush() && ok;
+}
+
+void ImageSplit::setLogicalRows(qint64 rows)
+{
+    m_fileHeader.rows = qint32(rows);
+    m_fileHeader.data_size = qint32(rows * m_nWidth * 2);
+    m_fileHeader.file_length = qint32(rowOffset(rows));
+}
+
+int ImageSplit::findRowByDepth(int counter, int &flag, int savedRows)
+{
+    const int H = m_nStripRows, W = m_nWidth;
+    const qint64 S = savedRows;
+    qDebug("根据深度获取对应的图像位置 shendu, cur_pixels ... %d, %d", counter, savedRows);
+    const qint64 orig = m_fileHeader.rows;
+    qint64 rows = orig;
+    int y = 0;
+    if (rows - H <= 0) {
+        flag = 0;
+        return 0;
+    }
+    quint16 *buf = m_pRowBuffer.data();
+    bool located = false;
+    flag = 0;
+    for (;;) {
+        readRows(rows - H, H + 1, buf);
+        const qint32 first = rowCounter(buf, W);
+        const qint32 last = rowCounter(buf + size_t(H) * W, W);
+        if (counter < first) {
+            qDebug("向上继续寻找\r\n");
+            rows -= H;
+            y -= H;
+            if (rows >= 0) {
+                setLogicalRows(rows);
+                continue;
+            }
+            rows = orig;
+            y = 0;
+            flag = 1;
+            break;
+        }
+        if (last == 0 || last >= counter) {
+            located = true;
+            qDebug("deep, shendu, ypos ... %d, %d, %d", last, counter, y);
+            break;
+        }
+        qDebug("向下继续寻找");
+        rows += H;
+        y += H;
+        if (rows <= S) {
+            setLogicalRows(rows);
+            continue;
+        }
+        rows = S;
+        y = int(S - orig);
+        flag = 2;
+        break;
+    }
+    if (located) {
+        int k = H;
+        if (rowCounter(buf, W) == 0) {
+            flag = 1;
+        } else {
+            double e = 0;
+            qint32 prev = 0;
+            for (int r = 0; r < H; ++r) {
+                const qint32 c = rowCounter(buf + size_t(r) * W, W);
+                if (c == 0) {
+                    flag = 1;
+                    break;
+                }
+                if (r == 0 || c != prev)
+                    e = c;
+                prev = c;
+                e += m_mean;
+                if (e > counter) {
+                    k = r;
+                    break;
+                }
+            }
+        }
+        if (flag != 1) {
+            int d = k - H / 2;
+            if (d % 2 != 0)
+                d += 1;
+            if (rows + d <= S) {
+                y += d;
+                rows += d;
+                flag = 0;
+            } else {
+                flag = 4;
+                y = int(H / 2 - (S - (rows + d)));
+                rows = S;
+            }
+        }
+        qDebug("2ypos = %d", y);
+    }
+    setLogicalRows(rows);
+    // Reload the previous strip from the rows just before the new logical end.
+    readRows(rows - H - 1, H + 1, buf);
+    grayFromRows(buf, H, m_prevGray.data());
+    // The matcher takes its window means from the integral table: keep it in step with the gray rows.
+    buildIntegralImage(m_prevGray, m_prevIntegral);
+    return y;
+}
+
+void ImageSplit::closeQsiFile()
+{
+    m_srcIndex.clear();
+    m_nearIndex.clear();
+    m_weights.clear();
+    m_neededPixels.clear();
+    m_pStrip.clear();
+    m_pRowBuffer.clear();
+    m_curGray.clear();
+    m_prevGray.clear();
+    m_curIntegral.clear();
+    m_prevIntegral.clear();
+    m_rowColorSum.clear();
+    m_grayRowSum.clear();
+    m_prevGrayRowSum.clear();
+    m_rowGain.clear();
+    m_bMapValid = false;
+    if (m_qsiFile.isOpen()) {
+        m_qsiFile.flush();
+        m_qsiFile.close();
+    }
+}

@@ -1,0 +1,237 @@
+// The conversion dialog offscreen: the placeholder source, the reset on every showing, the last folder
+// stored before the check, a cancelled picker, the refusal of a destination naming the source, the
+// failure box shown once, and a conversion end to end on the real worker thread.
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "app/startfolder.h"
+#include "app/systemconfig.h"
+#include "filetools/convertfiledialog.h"
+#include "filetools/fileprocess.h"
+#include "filetools/fileprocessassistant.h"
+#include "support/dialoganswerer.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+constexpr int kWidth = 10;
+
+QString makeQsi(const QString &path)
+{
+    ProbeFileWriter::writeQsi(path, ProbeFileWriter::qsiHeader(kWidth),
+                              ProbeFileWriter::rowsWithEncoders(kWidth, {0, 0, 6}));
+    return path;
+}
+
+QPushButton *button(ConvertFileDialog &d, const QString &text)
+{
+    for (QAbstractButton *b : d.findChild<QDialogButtonBox *>("buttonBoxExit")->buttons())
+        if (b->text() == text)
+            return static_cast<QPushButton *>(b);
+    return nullptr;
+}
+
+} // namespace
+
+class TestConvertFileDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void placeholderAndReset();
+    void pickers();
+    void refusedSourceMovesFolderOnly();
+    void vanishedFolderFallsBack();
+    void sameFileRefused();
+    void failureBoxOnce();
+    void endToEnd();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestConvertFileDialog::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir.filePath("root") + "/"));
+    SystemConfig::setLastConvertFilePath(m_dir.path());
+}
+
+void TestConvertFileDialog::placeholderAndReset()
+{
+    ConvertFileDialog d;
+    d.show();
+    QCOMPARE(d.windowTitle(), QStringLiteral("文件转换"));
+    QStringList src{"stale"};
+    d.getSrcFileList(src);
+    QCOMPARE(src, QStringList{"***"});
+    const QString path = makeQsi(m_dir.filePath("a.qsi"));
+    {
+        DialogAnswerer answerer({path});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({path});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    d.getSrcFileList(src);
+    QCOMPARE(src, QStringList{path});
+    QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().count(QStringLiteral("信息：")), 2);
+    d.findChild<QProgressBar *>("progressBar")->setValue(40);
+    const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+    if (!render.isEmpty())
+        d.grab().save(render + "/convertfiledialog.png");
+    d.close();
+    d.show();
+    d.getSrcFileList(src);
+    QCOMPARE(src, QStringList{"***"});
+    QVERIFY(d.findChild<QLineEdit *>("lEditFileName")->text().isEmpty());
+    QVERIFY(d.findChild<QLineEdit *>("lEditFileNameDst")->text().isEmpty());
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().isEmpty());
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 0);
+}
+
+void TestConvertFileDialog::pickers()
+{
+    ConvertFileDialog d;
+    d.show();
+    QDir().mkpath(m_dir.filePath("dst"));
+    const QString target = m_dir.filePath("dst/x.qsb");
+    {
+        DialogAnswerer answerer({target});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+        QCOMPARE(answerer.texts.value(0), QStringLiteral("转换文件路径"));
+    }
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileNameDst")->text(), target);
+    QCOMPARE(QDir(SystemConfig::getLastConvertFilePath()), QDir(m_dir.filePath("dst")));
+    QStringList dst{"kept"};
+    d.getDstFileList(dst);
+    QCOMPARE(dst, (QStringList{"kept", target}));
+    // Cancelling either picker changes nothing, not even the folder.
+    {
+        DialogAnswerer answerer({QString()});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({QString()});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+    }
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileNameDst")->text(), target);
+    QCOMPARE(QDir(SystemConfig::getLastConvertFilePath()), QDir(m_dir.filePath("dst")));
+    SystemConfig::setLastConvertFilePath(m_dir.path());
+}
+
+void TestConvertFileDialog::refusedSourceMovesFolderOnly()
+{
+    ConvertFileDialog d;
+    d.show();
+    const QString good = makeQsi(m_dir.filePath("good.qsi"));
+    {
+        DialogAnswerer answerer({good});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    QDir().mkpath(m_dir.filePath("bad"));
+    const QString bad = m_dir.filePath("bad/v.qsi");
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setVersion(h, "qsv Ver20.06");
+    ProbeFileWriter::writeBytes(bad, ProbeFileWriter::headerBytes(h));
+    DialogAnswerer answerer({bad, "确定"});
+    d.findChild<QPushButton *>("btnSeekFile")->click();
+    QTRY_COMPARE(answerer.texts.size(), 2);
+    QCOMPARE(answerer.texts.at(1), QStringLiteral("版本号不对！"));
+    QStringList src;
+    d.getSrcFileList(src);
+    QCOMPARE(src, QStringList{good});
+    QCOMPARE(QDir(SystemConfig::getLastConvertFilePath()), QDir(m_dir.filePath("bad")));
+    SystemConfig::setLastConvertFilePath(m_dir.path());
+}
+
+void TestConvertFileDialog::vanishedFolderFallsBack()
+{
+    ConvertFileDialog d;
+    d.show();
+    SystemConfig::setLastConvertFilePath(m_dir.filePath("deleted"));
+    DialogAnswerer answerer({QString()});
+    d.findChild<QPushButton *>("btnSeekFile")->click();
+    QCOMPARE(SystemConfig::getLastConvertFilePath(), StartFolder::fallbackFolder());
+    SystemConfig::setLastConvertFilePath(m_dir.path());
+}
+
+void TestConvertFileDialog::sameFileRefused()
+{
+    ConvertFileDialog d;
+    d.show();
+    const QString source = makeQsi(m_dir.filePath("same.qsi"));
+    const QByteArray before = ProbeFileWriter::readBytes(source);
+    {
+        DialogAnswerer answerer({source});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({source, "Yes"});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+    }
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileNameDst")->text(), source);
+    QSignalSpy started(&d, &ConvertFileDialog::startConvert);
+    DialogAnswerer answerer({"OK"});
+    button(d, QStringLiteral("启动转换"))->click();
+    QTRY_COMPARE(answerer.texts.size(), 1);
+    QCOMPARE(answerer.texts.first(), QStringLiteral("源文件和目的文件不能相同，请选择其他目的文件！"));
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(ProbeFileWriter::readBytes(source), before);
+}
+
+void TestConvertFileDialog::failureBoxOnce()
+{
+    ConvertFileDialog d;
+    d.show();
+    d.onConvertProgressPrompt(60);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件转换操作失败！"), QStringLiteral("OK"));
+    d.onConvertProgressPrompt(-1);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 60);
+    d.onConvertProgressPrompt(100);
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
+}
+
+void TestConvertFileDialog::endToEnd()
+{
+    FileProcess fp;
+    ConvertFileDialog &d = *fp.convertDialog();
+    d.show();
+    const QString source = makeQsi(m_dir.filePath("e.qsi"));
+    const QString target = m_dir.filePath("e.qsb");
+    {
+        DialogAnswerer answerer({source});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({target});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+    }
+    button(d, QStringLiteral("启动转换"))->click();
+    QTRY_COMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
+    QTRY_COMPARE(QFileInfo(target).size(), qint64(10240 + 3 * 3 * kWidth));
+    // Started without a source: the placeholder cannot be opened, and the box says so once.
+    d.close();
+    d.show();
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件转换操作失败！"), QStringLiteral("OK"));
+    button(d, QStringLiteral("启动转换"))->click();
+    QTRY_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    d.close();
+}
+
+QTEST_MAIN(TestConvertFileDialog)
+#include "tst_convertfiledialog.moc"

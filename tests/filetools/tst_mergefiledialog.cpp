@@ -1,0 +1,298 @@
+// The merge dialog offscreen: its form, the pickers, the checks before a start in their order and
+// words, the question for sources that do not overlap, and a merge run end to end on the real worker
+// thread.
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "filetools/fileprocess.h"
+#include "filetools/mergefiledialog.h"
+#include "support/dialoganswerer.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+constexpr int kWidth = 16;
+
+QString makeQsi(const QString &path, int start, const QVector<qint32> &counts, int width = kWidth, int diameter = 96,
+                int pulseUnits = 1000000, int moveDir = 1, int compass = 1)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(width);
+    ProbeFileWriter::setPulseStepUnits(h, pulseUnits);
+    MiscUtils::setHeaderBeginDepth(&h, start);
+    h.bore_diameter = qint16(diameter);
+    h.move_dir = moveDir;
+    h.compass_mode = compass;
+    ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(width, counts));
+    return path;
+}
+
+QPushButton *startButton(MergeFileDialog &d)
+{
+    for (QAbstractButton *b : d.findChild<QDialogButtonBox *>("buttonBoxExit")->buttons())
+        if (b->text() == QStringLiteral("启动合并"))
+            return static_cast<QPushButton *>(b);
+    return nullptr;
+}
+
+} // namespace
+
+class TestMergeFileDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void form();
+    void startChecks_data();
+    void startChecks();
+    void refusedPickKeepsSlot();
+    void nonOverlappingAsks_data();
+    void nonOverlappingAsks();
+    void mergeTypeBySuffix_data();
+    void mergeTypeBySuffix();
+    void resetOnShowing();
+    void endToEnd();
+
+private:
+    // Picks path for the slot of button (1-based) or the destination (0).
+    void pick(MergeFileDialog &d, int button, const QString &path, const QString &confirm = QString());
+    void render(QWidget &w, const QString &name);
+    QTemporaryDir m_dir;
+};
+
+void TestMergeFileDialog::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir.filePath("root") + "/"));
+    SystemConfig::setLastMergeFilePath(m_dir.path());
+}
+
+void TestMergeFileDialog::pick(MergeFileDialog &d, int button, const QString &path, const QString &confirm)
+{
+    // An existing file as the destination makes the save dialog ask before it is taken.
+    DialogAnswerer answerer(confirm.isEmpty() ? QStringList{path} : QStringList{path, confirm});
+    const QString name = button == 0 ? QStringLiteral("btnSeekFileDst") : QStringLiteral("btnSeekFile%1").arg(button);
+    auto *b = d.findChild<QPushButton *>(name);
+    QVERIFY(b);
+    b->click();
+}
+
+void TestMergeFileDialog::render(QWidget &w, const QString &name)
+{
+    const QString folder = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+    if (!folder.isEmpty())
+        w.grab().save(folder + "/" + name + ".png");
+}
+
+void TestMergeFileDialog::form()
+{
+    MergeFileDialog d;
+    d.show();
+    QCOMPARE(d.windowTitle(), QStringLiteral("文件合并"));
+    for (int i = 1; i <= 5; ++i) {
+        auto *label = d.findChild<QLabel *>(QStringLiteral("labelFileName%1").arg(i));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("源文件%1：").arg(i));
+        QCOMPARE(label->isVisible(), i <= 2);
+        QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("lEditFileName%1").arg(i))->isVisible(), i <= 2);
+        QCOMPARE(d.findChild<QPushButton *>(QStringLiteral("btnSeekFile%1").arg(i))->text(), QStringLiteral("···"));
+    }
+    QCOMPARE(d.findChild<QLabel *>("labelFileNameDst")->text(), QStringLiteral("目的文件："));
+    QVERIFY(d.findChild<QLineEdit *>("lEditFileNameDst")->isReadOnly());
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->isReadOnly());
+    QVERIFY(startButton(d));
+    render(d, "mergefiledialog");
+}
+
+void TestMergeFileDialog::startChecks_data()
+{
+    QTest::addColumn<QStringList>("sources"); // file names made below
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one source") << QStringList{"a.qsi"} << "out.qsi"
+                                << "源文件个数不能少于2！";
+    QTest::newRow("suffix differs") << QStringList{"a.qsi", "b.qsi"} << "out.mp4"
+                                    << "文件格式不一致，请输入正确的源文件和目的文件！";
+    QTest::newRow("capital suffix") << QStringList{"a.qsi", "c.QSI"} << "out.qsi"
+                                    << "文件格式不一致，请输入正确的源文件和目的文件！";
+    QTest::newRow("same file twice") << QStringList{"a.qsi", "a.qsi"} << "out.qsi"
+                                     << "文件名重复加入！";
+    QTest::newRow("destination is a source") << QStringList{"a.qsi", "b.qsi"} << "a.qsi"
+                                             << "目的文件不能是源文件，请选择其他目的文件！";
+    QTest::newRow("diameter") << QStringList{"a.qsi", "dia.qsi"} << "out.qsi"
+                              << "源文件有不同的钻孔直径，不能合并！";
+    QTest::newRow("pulse step last decimal") << QStringList{"p1.qsi", "p2.qsi"} << "out.qsi"
+                                             << "源文件有不同的编码器间距，不能合并！";
+    QTest::newRow("direction") << QStringList{"a.qsi", "back.qsi"} << "out.qsi"
+                               << "源文件有不同的运动方向，不能合并！";
+    QTest::newRow("compass") << QStringList{"a.qsi", "comp.qsi"} << "out.qsi"
+                             << "源文件有不同的罗盘模式，不能合并！";
+    QTest::newRow("width") << QStringList{"a.qsi", "wide.qsi"} << "out.qsi"
+                           << "源文件有不同的图像宽度，不能合并！";
+    QTest::newRow("both backward") << QStringList{"back.qsi", "back2.qsi"} << "out.qsi"
+                                   << "源文件为回退模式，请先在文件修复中镜像文件后再合并！";
+}
+
+void TestMergeFileDialog::startChecks()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, destination);
+    QFETCH(QString, message);
+    makeQsi(m_dir.filePath("a.qsi"), 300, {0, 50, 200});
+    makeQsi(m_dir.filePath("b.qsi"), 450, {0, 250});
+    ProbeFileWriter::writeBytes(m_dir.filePath("c.QSI"), "not checked");
+    makeQsi(m_dir.filePath("dia.qsi"), 450, {0, 250}, kWidth, 91);
+    makeQsi(m_dir.filePath("p1.qsi"), 300, {0, 50}, kWidth, 96, 43400);
+    makeQsi(m_dir.filePath("p2.qsi"), 450, {0, 50}, kWidth, 96, 43410);
+    makeQsi(m_dir.filePath("back.qsi"), 450, {0, 250}, kWidth, 96, 1000000, 2);
+    makeQsi(m_dir.filePath("back2.qsi"), 800, {0, 250}, kWidth, 96, 1000000, 2);
+    makeQsi(m_dir.filePath("comp.qsi"), 450, {0, 250}, kWidth, 96, 1000000, 1, 0);
+    makeQsi(m_dir.filePath("wide.qsi"), 450, {0, 250}, 24);
+
+    MergeFileDialog d;
+    d.show();
+    for (int i = 0; i < sources.size(); ++i)
+        pick(d, i + 1, m_dir.filePath(sources[i]));
+    pick(d, 0, m_dir.filePath(destination), QFile::exists(m_dir.filePath(destination)) ? "Yes" : QString());
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileNameDst")->text(), m_dir.filePath(destination));
+    QSignalSpy started(&d, &MergeFileDialog::startMerge);
+    DialogAnswerer answerer({"OK"});
+    startButton(d)->click();
+    QTRY_COMPARE(answerer.texts.size(), 1);
+    QCOMPARE(answerer.texts.first(), message);
+    QCOMPARE(started.count(), 0);
+}
+
+void TestMergeFileDialog::refusedPickKeepsSlot()
+{
+    const QString good = makeQsi(m_dir.filePath("good.qsi"), 300, {0, 50});
+    const QString sub = m_dir.filePath("sub");
+    QDir().mkpath(sub);
+    const QString broken = sub + "/broken.qsi";
+    ProbeFileWriter::writeBytes(broken, ProbeFileWriter::headerBytes(ProbeFileWriter::qsiHeader(kWidth)) +
+                                            QByteArray(3 * kWidth, 'x'));
+    MergeFileDialog d;
+    d.show();
+    pick(d, 1, good);
+    const QString summary = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QVERIFY(summary.contains(QStringLiteral("钻孔直径(mm)：96")));
+    DialogAnswerer answerer({broken, "确定"});
+    d.findChild<QPushButton *>("btnSeekFile1")->click();
+    QTRY_COMPARE(answerer.texts.size(), 2);
+    QCOMPARE(answerer.texts.at(1), QStringLiteral("文件数据格式不对！"));
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileName1")->text(), good);
+    QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText(), summary);
+    QCOMPARE(QDir(SystemConfig::getLastMergeFilePath()), QDir(sub));
+    SystemConfig::setLastMergeFilePath(m_dir.path());
+}
+
+void TestMergeFileDialog::nonOverlappingAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("starts");
+    QTest::newRow("否") << "否" << 0;
+    QTest::newRow("是") << "是" << 1;
+}
+
+void TestMergeFileDialog::nonOverlappingAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, starts);
+    MergeFileDialog d;
+    d.show();
+    pick(d, 1, makeQsi(m_dir.filePath("n1.qsi"), 300, {0, 100}));
+    pick(d, 2, makeQsi(m_dir.filePath("n2.qsi"), 450, {0, 150}));
+    pick(d, 0, m_dir.filePath("out.qsi"));
+    QSignalSpy started(&d, &MergeFileDialog::startMerge);
+    DialogAnswerer answerer({answer});
+    startButton(d)->click();
+    QTRY_COMPARE(answerer.texts.size(), 1);
+    QCOMPARE(answerer.texts.first(),
+             QStringLiteral("检测到源文件之间深度没有交叉，将启动深度自适应模式，您确定需要继续合并么？"));
+    QCOMPARE(started.count(), starts);
+    if (starts) {
+        QCOMPARE(d.getMergeType(), 0);
+        QVERIFY(!d.getOverlapFlag());
+    }
+}
+
+void TestMergeFileDialog::mergeTypeBySuffix_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("type");
+    QTest::newRow("mp4") << "mp4" << 1;
+    QTest::newRow("qsv") << "qsv" << 2;
+}
+
+void TestMergeFileDialog::mergeTypeBySuffix()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, type);
+    ProbeFileWriter::writeBytes(m_dir.filePath("x1." + suffix), "one");
+    ProbeFileWriter::writeBytes(m_dir.filePath("x2." + suffix), "two");
+    MergeFileDialog d;
+    d.show();
+    pick(d, 1, m_dir.filePath("x1." + suffix));
+    pick(d, 2, m_dir.filePath("x2." + suffix));
+    pick(d, 0, m_dir.filePath("y." + suffix));
+    QSignalSpy started(&d, &MergeFileDialog::startMerge);
+    startButton(d)->click();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(d.getMergeType(), type);
+    QStringList src, dst;
+    d.getSrcFileList(src);
+    d.getDstFileList(dst);
+    QCOMPARE(src, (QStringList{m_dir.filePath("x1." + suffix), m_dir.filePath("x2." + suffix)}));
+    QCOMPARE(dst, QStringList{m_dir.filePath("y." + suffix)});
+}
+
+void TestMergeFileDialog::resetOnShowing()
+{
+    MergeFileDialog d;
+    d.show();
+    pick(d, 1, makeQsi(m_dir.filePath("r1.qsi"), 300, {0, 100}));
+    d.findChild<QProgressBar *>("progressBar")->setValue(60);
+    d.close();
+    d.show();
+    QVERIFY(d.findChild<QLineEdit *>("lEditFileName1")->text().isEmpty());
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().isEmpty());
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 0);
+    QStringList src;
+    d.getSrcFileList(src);
+    QVERIFY(src.isEmpty());
+}
+
+void TestMergeFileDialog::endToEnd()
+{
+    FileProcess fp;
+    MergeFileDialog &d = *fp.mergeDialog();
+    d.show();
+    const QString a = makeQsi(m_dir.filePath("e1.qsi"), 300, {0, 50, 100, 150, 200});
+    const QString b = makeQsi(m_dir.filePath("e2.qsi"), 450, {0, 50, 100, 150, 200, 250});
+    const QString out = m_dir.filePath("merged.qsi");
+    pick(d, 1, b);
+    pick(d, 2, a);
+    pick(d, 0, out);
+    startButton(d)->click();
+    auto *bar = d.findChild<QProgressBar *>("progressBar");
+    QTRY_COMPARE(bar->value(), 100);
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")
+                ->toPlainText()
+                .contains(QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm")));
+    QCOMPARE(MiscUtils::getQsiFileRealDepthRange(out), qMakePair(300, 700));
+    QCOMPARE(QFileInfo(out).size(), qint64(512 + 10 * kWidth * 2));
+    render(d, "mergefiledialog_done");
+    d.close();
+}
+
+QTEST_MAIN(TestMergeFileDialog)
+#include "tst_mergefiledialog.moc"

@@ -1,0 +1,400 @@
+// The merge of two image data files on the worker: both modes, the seam search, the rewritten header
+// fields, the progress signals and the refusals, compared with whole files built in the test.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+#include "datafiles/miscutils.h"
+#include "filetools/fileprocessassistant.h"
+#include "support/filesizelimit.h"
+#include "support/logcapture.h"
+#include "support/probefilewriter.h"
+
+using RowRef = QPair<int, int>; // (0 = file A, 1 = file B; row index)
+Q_DECLARE_METATYPE(QVector<RowRef>)
+
+namespace
+{
+constexpr int kWidth = 16;
+}
+
+struct Source {
+    int start = 0;          // header start depth, cm
+    QVector<qint32> counts; // encoder count of each row
+    int width = kWidth;
+    int moveDir = 1;
+    int pulseUnits = 1000000; // 10 mm: one count is one centimetre
+};
+Q_DECLARE_METATYPE(Source)
+
+namespace
+{
+
+LYNXheader headerOf(const Source &s)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(s.width);
+    ProbeFileWriter::setPulseStepUnits(h, s.pulseUnits);
+    MiscUtils::setHeaderBeginDepth(&h, s.start);
+    h.move_dir = s.moveDir;
+    h.reserved_104[0] = 'A'; // a byte no rule touches
+    return h;
+}
+
+// File A's rows carry inclination 1, file B's inclination 2, so the output shows where a row came from.
+QVector<QsiRow> rowsOf(const Source &s, qint16 tag)
+{
+    QVector<QsiRow> rows;
+    for (qint32 c : s.counts)
+        rows << ProbeFileWriter::row(s.width, c, tag);
+    return rows;
+}
+
+bool write(const QString &path, const Source &s, qint16 tag)
+{
+    return ProbeFileWriter::writeQsi(path, headerOf(s), rowsOf(s, tag));
+}
+
+struct Run {
+    QList<int> progress;
+    QStringList info;
+};
+
+Run runMerge(const QStringList &sources, const QString &destination, bool overlap)
+{
+    FileProcessAssistant worker;
+    Run run;
+    QObject::connect(&worker, &FileProcessAssistant::mergeProgressPrompt, [&](int v) { run.progress << v; });
+    QObject::connect(&worker, &FileProcessAssistant::mergeInfoPrompt, [&](const QString &t) { run.info << t; });
+    worker.setSourceFiles(sources);
+    worker.setDestFiles({destination});
+    worker.setMergeType(0);
+    worker.setOverlap(overlap);
+    worker.mergeQsiFileDoWorker();
+    return run;
+}
+
+} // namespace
+
+class TestMergeQsi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void merge_data();
+    void merge();
+    void refusals_data();
+    void refusals();
+    void threeSourcesNameTheirCount();
+    void failedRunKeepsEarlierDestination_data();
+    void failedRunKeepsEarlierDestination();
+    void estimateBeyond32Bits();
+    void realDepthRange_data();
+    void realDepthRange();
+    void copyQsiRowRanges();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestMergeQsi::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void TestMergeQsi::merge_data()
+{
+    QTest::addColumn<Source>("a");
+    QTest::addColumn<Source>("b");
+    QTest::addColumn<bool>("bFirst"); // the sources listed B, A
+    QTest::addColumn<bool>("overlap");
+    QTest::addColumn<QVector<RowRef>>("rows");   // the output's rows in order
+    QTest::addColumn<QVector<qint32>>("counts"); // their counts
+    QTest::addColumn<int>("start");              // output header start depth
+    QTest::addColumn<QString>("info");
+
+    Source a{300, {0, 50, 100, 150, 200}};
+    Source b{450, {0, 50, 100, 150, 200, 250}};
+    // The estimate 6 x 50 / 250 = 1.2 lands on row 1, at exactly 500 cm.
+    const QVector<RowRef> aRows{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}};
+    QTest::newRow("overlap, seam at the estimate")
+        << a << b << false << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
+        << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
+        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+    QTest::newRow("overlap, B listed first")
+        << a << b << true << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
+        << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
+        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+    // Row 1 lies at 460 cm, above 500: the walk goes down to the first row at or below 500 cm.
+    Source bDown{450, {0, 10, 20, 30, 40, 250}};
+    QTest::newRow("overlap, walk down") << a << bDown << false << true << aRows + QVector<RowRef>{{1, 5}}
+                                        << QVector<qint32>{0, 50, 100, 150, 200, 400} << 300
+                                        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+    // Row 1 lies at 650 cm, below 500: the walk goes up to the last row at or above 500 cm.
+    Source bUp{450, {0, 200, 210, 220, 230, 250}};
+    QTest::newRow("overlap, walk up") << a << bUp << false << true
+                                      << aRows + QVector<RowRef>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
+                                      << QVector<qint32>{0, 50, 100, 150, 200, 150, 350, 360, 370, 380, 400} << 300
+                                      << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+    // A first row at count 20: the primary ends at its last row (520 cm), not 20 cm further down.
+    Source aOffset{300, {20, 120, 220}};
+    Source bFine{450, {0, 30, 50, 70, 90, 110}};
+    QTest::newRow("overlap, primary not rebased")
+        << aOffset << bFine << false << true << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {1, 5}}
+        << QVector<qint32>{20, 120, 220, 220, 240, 260} << 300
+        << QStringLiteral("第 2 个文件准备完成，深度范围 320cm ~ 520cm\n");
+
+    // Not overlapping: B goes on where A ends, k = 100 cm / 10 mm = 100 counts.
+    Source a2{300, {0, 50, 100}};
+    Source b2{450, {0, 75, 150}};
+    QTest::newRow("depth-adaptive") << a2 << b2 << false << false
+                                    << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}
+                                    << QVector<qint32>{0, 50, 100, 100, 175, 250} << 300
+                                    << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 400cm\n");
+    // Equal starts: source 0 is the primary.
+    Source b3{300, {0, 40}};
+    QTest::newRow("depth-adaptive, equal starts")
+        << a2 << b3 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}}
+        << QVector<qint32>{0, 50, 100, 100, 140} << 300
+        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 400cm\n");
+    // 4 mm per count: span 1 cm gives k = 2.5 counts, rounded up to 3.
+    Source a4{300, {0, 3}, kWidth, 1, 400000};
+    Source b4{400, {7, 9}, kWidth, 1, 400000};
+    QTest::newRow("depth-adaptive, half count rounds up")
+        << a4 << b4 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {1, 0}, {1, 1}} << QVector<qint32>{0, 3, 3, 5}
+        << 300 << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 301cm\n");
+    // A second file without rows adds nothing; +92 keeps the primary's last count.
+    Source empty{450, {}};
+    QTest::newRow("depth-adaptive, second file empty")
+        << a2 << empty << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}} << QVector<qint32>{0, 50, 100}
+        << 300 << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 400cm\n");
+}
+
+void TestMergeQsi::merge()
+{
+    QFETCH(Source, a);
+    QFETCH(Source, b);
+    QFETCH(bool, bFirst);
+    QFETCH(bool, overlap);
+    QFETCH(QVector<RowRef>, rows);
+    QFETCH(QVector<qint32>, counts);
+    QFETCH(int, start);
+    QFETCH(QString, info);
+
+    const QString pa = m_dir->filePath("A.qsi"), pb = m_dir->filePath("B.qsi"), out = m_dir->filePath("out.qsi");
+    QVERIFY(write(pa, a, 1));
+    QVERIFY(write(pb, b, 2));
+    const QByteArray beforeA = ProbeFileWriter::readBytes(pa), beforeB = ProbeFileWriter::readBytes(pb);
+    const Run run = runMerge(bFirst ? QStringList{pb, pa} : QStringList{pa, pb}, out, overlap);
+    QCOMPARE(run.progress, (QList<int>{10, 50, 100}));
+    QCOMPARE(run.info, QStringList{info});
+
+    // Expected: A's header with start, rows and last count rewritten, then the rows named.
+    LYNXheader h = headerOf(a);
+    h.rows = qint32(a.counts.size());
+    h.total_pulses = a.counts.isEmpty() ? 0 : a.counts.last();
+    h.data_size = h.rows * kWidth * 2;
+    h.file_length = 512 + h.data_size;
+    MiscUtils::setHeaderBeginDepth(&h, start);
+    h.rows = rows.size();
+    h.total_pulses = counts.last();
+    QByteArray expected = ProbeFileWriter::headerBytes(h);
+    for (int i = 0; i < rows.size(); ++i) {
+        const Source &s = rows[i].first == 0 ? a : b;
+        QsiRow row = ProbeFileWriter::row(kWidth, counts[i], qint16(rows[i].first + 1));
+        QVERIFY(rows[i].second < s.counts.size());
+        expected += ProbeFileWriter::rowBytes(kWidth, row);
+    }
+    const QByteArray got = ProbeFileWriter::readBytes(out);
+    QCOMPARE(got.size(), expected.size());
+    QCOMPARE(got.left(512).toHex(), expected.left(512).toHex());
+    QCOMPARE(got, expected);
+    // +24 and +100 are the primary's; the sources are untouched.
+    QCOMPARE(ProbeFileWriter::readBytes(pa), beforeA);
+    QCOMPARE(ProbeFileWriter::readBytes(pb), beforeB);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
+}
+
+void TestMergeQsi::refusals_data()
+{
+    QTest::addColumn<Source>("a");
+    QTest::addColumn<Source>("b");
+    QTest::addColumn<bool>("overlap");
+    QTest::addColumn<int>("destination"); // 0 a new file, 1 file A itself, 2 a link to B
+    QTest::addColumn<QString>("log");
+
+    Source a{300, {0, 50, 100, 150, 200}};
+    Source b{450, {0, 50, 100, 150, 200, 250}};
+    Source far{550, {0, 150}};
+    Source inside{350, {0, 50, 100}};
+    Source same{300, {0, 50}};
+    Source wide{450, {0, 50, 100}, 24};
+    Source backA{300, {0, 50, 100, 150, 200}, kWidth, 2};
+    Source backB{450, {0, 50, 100, 150, 200, 250}, kWidth, 2};
+    QTest::newRow("no overlap in overlap mode") << a << far << true << 0 << "非法合并操纵，直接返回!";
+    QTest::newRow("equal starts in overlap mode") << a << same << true << 0 << "非法合并操纵，直接返回!";
+    QTest::newRow("second inside the primary") << a << inside << true << 0 << "没有找到对应的深度，失败！";
+    QTest::newRow("destination is a source") << a << b << true << 1 << "";
+    QTest::newRow("destination links to a source") << a << b << true << 2 << "";
+    QTest::newRow("different widths") << a << wide << true << 0 << "";
+    QTest::newRow("different widths, adaptive") << a << wide << false << 0 << "";
+    QTest::newRow("backward sources") << backA << backB << false << 0 << "";
+}
+
+void TestMergeQsi::refusals()
+{
+    QFETCH(Source, a);
+    QFETCH(Source, b);
+    QFETCH(bool, overlap);
+    QFETCH(int, destination);
+    QFETCH(QString, log);
+    const QString pa = m_dir->filePath("A.qsi"), pb = m_dir->filePath("B.qsi");
+    QVERIFY(write(pa, a, 1));
+    QVERIFY(write(pb, b, 2));
+    const QByteArray beforeA = ProbeFileWriter::readBytes(pa), beforeB = ProbeFileWriter::readBytes(pb);
+    QString out = m_dir->filePath("out.qsi");
+    if (destination == 1)
+        out = pa;
+    if (destination == 2)
+        QVERIFY(QFile::link(pb, out));
+    LogCapture capture;
+    const Run run = runMerge({pa, pb}, out, overlap);
+    QVERIFY(!run.progress.isEmpty());
+    QCOMPARE(run.progress.last(), -1);
+    QCOMPARE(run.progress.count(100), 0);
+    if (!log.isEmpty())
+        QVERIFY2(capture.contains(log), qPrintable(capture.messages().join('\n')));
+    QCOMPARE(ProbeFileWriter::readBytes(pa), beforeA);
+    QCOMPARE(ProbeFileWriter::readBytes(pb), beforeB);
+    if (destination == 0)
+        QVERIFY(!QFile::exists(out));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), destination == 2 ? 3 : 2);
+}
+
+void TestMergeQsi::threeSourcesNameTheirCount()
+{
+    Source a{300, {0, 50, 100, 150, 200}};
+    Source b{450, {0, 50, 100, 150, 200, 250}};
+    Source c{900, {0, 10}};
+    const QString pa = m_dir->filePath("A.qsi"), pb = m_dir->filePath("B.qsi"), pc = m_dir->filePath("C.qsi");
+    QVERIFY(write(pa, a, 1) && write(pb, b, 2) && write(pc, c, 3));
+    const Run run = runMerge({pb, pa, pc}, m_dir->filePath("out.qsi"), true);
+    QCOMPARE(run.info, QStringList{QStringLiteral("第 3 个文件准备完成，深度范围 300cm ~ 500cm\n")});
+    QCOMPARE(run.progress, (QList<int>{10, 50, 100}));
+    LYNXheader h;
+    const QByteArray got = ProbeFileWriter::readBytes(m_dir->filePath("out.qsi"));
+    std::memcpy(&h, got.constData(), 512);
+    QCOMPARE(h.rows, 10); // C contributes nothing
+}
+
+void TestMergeQsi::failedRunKeepsEarlierDestination_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("no seam") << 0;
+    QTest::newRow("disk full") << 1;
+}
+
+void TestMergeQsi::failedRunKeepsEarlierDestination()
+{
+    QFETCH(int, how);
+    Source a{300, {0, 50, 100, 150, 200}};
+    Source b = how == 0 ? Source{350, {0, 50, 100}} : Source{450, {0, 50, 100, 150, 200, 250}};
+    const QString pa = m_dir->filePath("A.qsi"), pb = m_dir->filePath("B.qsi"), out = m_dir->filePath("out.qsi");
+    QVERIFY(write(pa, a, 1) && write(pb, b, 2));
+    QVERIFY(ProbeFileWriter::writeBytes(out, "the user's earlier merge"));
+    Run run;
+    if (how == 1) {
+        FileSizeLimit limit(512 + 3 * kWidth * 2);
+        QVERIFY(limit.isActive());
+        run = runMerge({pa, pb}, out, true);
+    } else {
+        run = runMerge({pa, pb}, out, true);
+    }
+    QCOMPARE(run.progress.last(), -1);
+    QCOMPARE(ProbeFileWriter::readBytes(out), QByteArray("the user's earlier merge"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+void TestMergeQsi::estimateBeyond32Bits()
+{
+    // 1.4 million rows x 1,599 cm = 2.24e9: past 32 bits. One count is 1 mm (pulse 10 mm / 10).
+    constexpr int kNarrow = 8;
+    constexpr qint64 kRows = 1400000;
+    Source a{0, {0, 16000}, kNarrow, 1, 100000};
+    const QString pa = m_dir->filePath("A.qsi"), pb = m_dir->filePath("B.qsi"), out = m_dir->filePath("out.qsi");
+    QVERIFY(write(pa, a, 1));
+    LYNXheader hb = headerOf(Source{0, {}, kNarrow, 1, 100000});
+    hb.total_pulses = 10 + 30000;
+    hb.rows = qint32(kRows);
+    QVERIFY(ProbeFileWriter::writeQsi(pb, hb, {}, false));
+    QVector<QsiRow> chunk;
+    for (qint64 i = 0; i < kRows; ++i) {
+        chunk << ProbeFileWriter::row(kNarrow, qint32(10 + i * 30000 / (kRows - 1)), 2);
+        if (chunk.size() == 100000 || i == kRows - 1) {
+            QVERIFY(ProbeFileWriter::writeQsiRowsAt(pb, kNarrow, i + 1 - chunk.size(), chunk));
+            chunk.clear();
+        }
+    }
+    QCOMPARE(MiscUtils::getQsiFileRealDepthRange(pb), qMakePair(1, 3001));
+    const Run run = runMerge({pa, pb}, out, true);
+    QCOMPARE(run.progress, (QList<int>{10, 50, 100}));
+    const QByteArray head = ProbeFileWriter::readBytes(out).left(512 + 3 * kNarrow * 2);
+    LYNXheader h;
+    std::memcpy(&h, head.constData(), 512);
+    QCOMPARE(h.total_pulses, 30010);
+    // The first row taken from B is its last row above or at 1600 cm, recounted from A's start.
+    const qint32 third = qFromLittleEndian<qint32>(head.constData() + 512 + 3 * kNarrow * 2 - 12);
+    QVERIFY2(third >= 15990 && third <= 16000, qPrintable(QString::number(third)));
+    QCOMPARE(QFileInfo(out).size() % (kNarrow * 2), qint64(0));
+    QCOMPARE(qint64(h.rows), (QFileInfo(out).size() - 512) / (kNarrow * 2));
+}
+
+void TestMergeQsi::realDepthRange_data()
+{
+    QTest::addColumn<Source>("s");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("stop");
+    QTest::newRow("first row at 0") << Source{300, {0, 50, 200}} << 300 << 500;
+    QTest::newRow("first row at 20") << Source{300, {20, 120, 220}} << 320 << 520;
+    QTest::newRow("backward") << Source{500, {0, 100}, kWidth, 2} << 500 << 400;
+    QTest::newRow("header only") << Source{300, {}} << 300 << 300;
+    QTest::newRow("split start field") << Source{40000, {0, 5}} << 40000 << 40005;
+}
+
+void TestMergeQsi::realDepthRange()
+{
+    QFETCH(Source, s);
+    QFETCH(int, start);
+    QFETCH(int, stop);
+    const QString path = m_dir->filePath("r.qsi");
+    QVERIFY(write(path, s, 1));
+    QCOMPARE(MiscUtils::getQsiFileRealDepthRange(path), qMakePair(start, stop));
+    LogCapture log;
+    QCOMPARE(MiscUtils::getQsiFileRealDepthRange(m_dir->filePath("none.qsi")), qMakePair(-1, -1));
+    QVERIFY(log.contains(QStringLiteral("getQsiFileDepthRange: 文件打开失败！")));
+    QVERIFY(ProbeFileWriter::writeBytes(path, QByteArray(100, 'q')));
+    QCOMPARE(MiscUtils::getQsiFileRealDepthRange(path), qMakePair(-1, -1));
+    QVERIFY(log.contains(QStringLiteral("getQsiFileDepthRange: 读取文件头失败!")));
+}
+
+void TestMergeQsi::copyQsiRowRanges()
+{
+    Source s{300, {0, 10, 20, 30, 40}};
+    const QString src = m_dir->filePath("s.qsi");
+    QVERIFY(write(src, s, 1));
+    const QByteArray bytes = ProbeFileWriter::readBytes(src);
+    const int row = kWidth * 2;
+    MiscUtils::copyQsiRowRanges(src, {m_dir->filePath("p1.qsi"), m_dir->filePath("p2.qsi")},
+                                {QPoint(1, 3), QPoint(4, 9)});
+    QCOMPARE(ProbeFileWriter::readBytes(m_dir->filePath("p1.qsi")), bytes.left(512) + bytes.mid(512 + row, 2 * row));
+    QCOMPARE(ProbeFileWriter::readBytes(m_dir->filePath("p2.qsi")), bytes.left(512) + bytes.mid(512 + 4 * row, row));
+    // Lists of different lengths do nothing.
+    MiscUtils::copyQsiRowRanges(src, {m_dir->filePath("p3.qsi")}, {});
+    QVERIFY(!QFile::exists(m_dir->filePath("p3.qsi")));
+}
+
+QTEST_MAIN(TestMergeQsi)
+#include "tst_mergeqsi.moc"

@@ -1,0 +1,316 @@
+// The split worker: both modes on small files, every piece compared with bytes built in the test,
+// the progress values, the folder clean-up that spares the user's files, and the refusals.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+#include "datafiles/miscutils.h"
+#include "filetools/fileprocessassistant.h"
+#include "support/filesizelimit.h"
+#include "support/logcapture.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+constexpr int kWidth = 16;
+}
+
+// One expected piece: its file name, begin depth, and the source rows it holds with their new counts.
+struct PieceSpec {
+    QString name;
+    int start = 0;
+    QVector<int> rows;
+    QVector<qint32> counts;
+};
+Q_DECLARE_METATYPE(QVector<PieceSpec>)
+using RangeList = QVector<QPair<float, float>>;
+Q_DECLARE_METATYPE(RangeList)
+
+namespace
+{
+
+LYNXheader sourceHeader(int start, int pulseUnits = 1000000)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setPulseStepUnits(h, pulseUnits);
+    MiscUtils::setHeaderBeginDepth(&h, start);
+    h.reserved_104[3] = 'S';
+    return h;
+}
+
+QVector<QsiRow> sourceRows(const QVector<qint32> &counts)
+{
+    QVector<QsiRow> rows;
+    for (int i = 0; i < counts.size(); ++i)
+        rows << ProbeFileWriter::row(kWidth, counts[i], qint16(i + 1)); // inclination tells rows apart
+    return rows;
+}
+
+QByteArray expectedPiece(const LYNXheader &source, const QVector<QsiRow> &rows, const PieceSpec &p)
+{
+    LYNXheader h = source;
+    MiscUtils::setHeaderBeginDepth(&h, p.start);
+    h.rows = p.rows.size();
+    h.total_pulses = p.counts.isEmpty() ? 0 : p.counts.last();
+    QByteArray bytes = ProbeFileWriter::headerBytes(h);
+    for (int i = 0; i < p.rows.size(); ++i) {
+        QsiRow row = rows[p.rows[i]];
+        row.tail.encoder = p.counts[i];
+        bytes += ProbeFileWriter::rowBytes(kWidth, row);
+    }
+    return bytes;
+}
+
+struct Run {
+    QList<int> progress;
+    QStringList info;
+};
+
+Run runSplit(const QString &source, int mode, const QVector<QPair<float, float>> &ranges, double interval)
+{
+    FileProcessAssistant worker;
+    Run run;
+    QObject::connect(&worker, &FileProcessAssistant::splitProgressPrompt, [&](int v) { run.progress << v; });
+    QObject::connect(&worker, &FileProcessAssistant::splitInfoPrompt, [&](const QString &t) { run.info << t; });
+    worker.setSourceFiles(source.isEmpty() ? QStringList() : QStringList{source});
+    worker.setSplitMode(mode);
+    worker.setSplitRanges(ranges);
+    worker.setPointInterval(interval);
+    worker.splitFileDoWorker();
+    return run;
+}
+
+QVector<int> seq(int from, int to)
+{
+    QVector<int> v;
+    for (int i = from; i <= to; ++i)
+        v << i;
+    return v;
+}
+
+} // namespace
+
+class TestSplitFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void split_data();
+    void split();
+    void repeatedSplitSparesUserFiles();
+    void refusals_data();
+    void refusals();
+    void failedPieceIsRemoved();
+    void estimateBeyond32Bits();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestSplitFile::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSplitFile::split_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QVector<qint32>>("counts");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<RangeList>("ranges");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QVector<PieceSpec>>("pieces");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<int>("infoLines");
+
+    // One count is one centimetre. Depths 1000 1040 1080 1100 | 1150 1199 1200 | 1260.
+    QTest::newRow("interval 100 cm") << 1000 << QVector<qint32>{0, 40, 80, 100, 150, 199, 200, 260} << 1
+                                     << QVector<QPair<float, float>>{} << 1.0 << "BH1_100cm"
+                                     << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2, 3}, {0, 40, 80, 100}},
+                                                           {"BH1_1100cm.qsi", 1100, {4, 5, 6}, {50, 99, 100}},
+                                                           {"BH1_1200cm.qsi", 1200, {7}, {60}}}
+                                     << QList<int>{33, 67, 100} << 0;
+    // The last row closes a piece: a header-only piece follows.
+    QTest::newRow("interval, last row closes")
+        << 1000 << QVector<qint32>{0, 50, 100} << 1 << QVector<QPair<float, float>>{} << 1.0 << "BH1_100cm"
+        << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2}, {0, 50, 100}}, {"BH1_1100cm.qsi", 1100, {}, {}}}
+        << QList<int>{100, 100} << 0;
+    // No pulses: no piece count to divide by; only 100 at the end.
+    QTest::newRow("interval, no pulses") << 1000 << QVector<qint32>{0, 0, 0} << 1 << QVector<QPair<float, float>>{}
+                                         << 0.25 << "BH1_25cm"
+                                         << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2}, {0, 0, 0}}}
+                                         << QList<int>{100} << 0;
+
+    // Depths 1000, 1050, ... 2500 (31 rows).
+    QVector<qint32> even;
+    for (int i = 0; i <= 30; ++i)
+        even << 50 * i;
+    QVector<qint32> tail;
+    for (int i = 5; i <= 20; ++i)
+        tail << 50 * (i - 5);
+    QTest::newRow("depth ranges, one not found")
+        << 1000 << even << 0 << QVector<QPair<float, float>>{{12.5f, 20.0f}, {30.0f, 40.0f}} << 0.0 << "BH1_文件分割"
+        << QVector<PieceSpec>{{"BH1_1250cm_2000cm.qsi", 1250, seq(5, 20), tail},
+                              {"BH1_3000cm_4000cm.qsi", 3000, {}, {}}}
+        << QList<int>{50, 100, 100} << 1;
+    // The first row lies below the range start: count 0 anyway, the header keeps the range start.
+    QTest::newRow("depth, first row below the start")
+        << 1000 << even << 0 << QVector<QPair<float, float>>{{12.6f, 13.6f}} << 0.0 << "BH1_文件分割"
+        << QVector<PieceSpec>{{"BH1_1260cm_1360cm.qsi", 1260, {6, 7}, {0, 90}}} << QList<int>{100, 100} << 0;
+    // Above the first row; two overlapping ranges share rows.
+    QTest::newRow("depth, above the file and overlapping")
+        << 1000 << even << 0 << QVector<QPair<float, float>>{{9.0f, 11.0f}, {12.5f, 13.5f}, {13.0f, 14.0f}} << 0.0
+        << "BH1_文件分割"
+        << QVector<PieceSpec>{{"BH1_900cm_1100cm.qsi", 900, {}, {}},
+                              {"BH1_1250cm_1350cm.qsi", 1250, {5, 6, 7}, {0, 50, 100}},
+                              {"BH1_1300cm_1400cm.qsi", 1300, {6, 7, 8}, {0, 50, 100}}}
+        << QList<int>{33, 67, 100, 100} << 1;
+    // Only the second pair filled in reaches the worker as one range; a range ending on a row includes it.
+    QTest::newRow("depth, end row included")
+        << 1000 << even << 0 << QVector<QPair<float, float>>{{24.0f, 25.0f}} << 0.0 << "BH1_文件分割"
+        << QVector<PieceSpec>{{"BH1_2400cm_2500cm.qsi", 2400, {28, 29, 30}, {0, 50, 100}}} << QList<int>{100, 100} << 0;
+}
+
+void TestSplitFile::split()
+{
+    QFETCH(int, start);
+    QFETCH(QVector<qint32>, counts);
+    QFETCH(int, mode);
+    QFETCH(RangeList, ranges);
+    QFETCH(double, interval);
+    QFETCH(QString, folder);
+    QFETCH(QVector<PieceSpec>, pieces);
+    QFETCH(QList<int>, progress);
+    QFETCH(int, infoLines);
+
+    const QString source = m_dir->filePath("BH1.qsi");
+    const QVector<QsiRow> rows = sourceRows(counts);
+    QVERIFY(ProbeFileWriter::writeQsi(source, sourceHeader(start), rows));
+    const QByteArray sourceBytes = ProbeFileWriter::readBytes(source);
+    LYNXheader written;
+    std::memcpy(&written, sourceBytes.constData(), 512);
+
+    const Run run = runSplit(source, mode, ranges, interval);
+    QCOMPARE(run.progress, progress);
+    QCOMPARE(run.info.size(), infoLines);
+    const QDir out(m_dir->filePath(folder));
+    QStringList names;
+    for (const PieceSpec &p : pieces)
+        names << p.name;
+    names.sort();
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    for (const PieceSpec &p : pieces)
+        QCOMPARE(ProbeFileWriter::readBytes(out.filePath(p.name)).toHex(), expectedPiece(written, rows, p).toHex());
+    QCOMPARE(ProbeFileWriter::readBytes(source), sourceBytes);
+}
+
+void TestSplitFile::repeatedSplitSparesUserFiles()
+{
+    const QString source = m_dir->filePath("BH1.qsi");
+    QVERIFY(ProbeFileWriter::writeQsi(source, sourceHeader(1000), sourceRows({0, 50, 100, 150})));
+    const QDir folder(m_dir->filePath("BH1_100cm"));
+    QVERIFY(QDir().mkpath(folder.filePath("notes")));
+    // An earlier piece of this source that this run does not write again, and files of the user's.
+    const QStringList userFiles = {"notes/keep.qsi", "BH1_report.txt", "BH2_1000cm.qsi", "BH1_1000cm_1100cm.qsi",
+                                   "BH1_x00cm.qsi"};
+    for (const QString &f : userFiles)
+        QVERIFY(ProbeFileWriter::writeBytes(folder.filePath(f), "mine"));
+    QVERIFY(ProbeFileWriter::writeBytes(folder.filePath("BH1_900cm.qsi"), "old piece"));
+    QVERIFY(ProbeFileWriter::writeBytes(folder.filePath("BH1_1000cm.qsi"), "old piece"));
+    const Run run = runSplit(source, 1, {}, 1.0);
+    QCOMPARE(run.progress.last(), 100);
+    for (const QString &f : userFiles)
+        QCOMPARE(ProbeFileWriter::readBytes(folder.filePath(f)), QByteArray("mine"));
+    QVERIFY(!QFile::exists(folder.filePath("BH1_900cm.qsi")));
+    QVERIFY(ProbeFileWriter::readBytes(folder.filePath("BH1_1000cm.qsi")).size() > 512);
+    QVERIFY(QFile::exists(folder.filePath("BH1_1100cm.qsi")));
+}
+
+void TestSplitFile::refusals_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("empty source list") << 0;
+    QTest::newRow("unreadable header") << 1;
+    QTest::newRow("backward file") << 2;
+    QTest::newRow("zero interval") << 3;
+    QTest::newRow("negative interval") << 4;
+}
+
+void TestSplitFile::refusals()
+{
+    QFETCH(int, kind);
+    QString source = m_dir->filePath("BH1.qsi");
+    LYNXheader h = sourceHeader(1000);
+    if (kind == 2)
+        h.move_dir = 2;
+    QVERIFY(ProbeFileWriter::writeQsi(source, h, sourceRows({0, 50, 100})));
+    if (kind == 1)
+        QVERIFY(ProbeFileWriter::writeBytes(source, QByteArray(300, 'q')));
+    LogCapture log;
+    const Run run = runSplit(kind == 0 ? QString() : source, kind == 2 ? 0 : 1, {{10.0f, 10.5f}},
+                             kind == 3   ? 0.0
+                             : kind == 4 ? -1.0
+                                         : 0.5);
+    QCOMPARE(run.progress, QList<int>{-1});
+    if (kind == 0)
+        QVERIFY(log.contains("splitFileDoWorker: 源文件列表为空!"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestSplitFile::failedPieceIsRemoved()
+{
+    const QString source = m_dir->filePath("BH1.qsi");
+    QVector<qint32> counts;
+    for (int i = 0; i < 400; ++i)
+        counts << i;
+    QVERIFY(ProbeFileWriter::writeQsi(source, sourceHeader(1000), sourceRows(counts)));
+    Run run;
+    {
+        // Pieces of 100 rows (3,712 bytes) fit; the limit stops the writes within the first one's bigger
+        // neighbour: every piece here is 100 cm, so set the limit below one piece.
+        FileSizeLimit limit(512 + 50 * kWidth * 2);
+        QVERIFY(limit.isActive());
+        run = runSplit(source, 1, {}, 1.0);
+    }
+    QCOMPARE(run.progress.last(), -1);
+    const QDir folder(m_dir->filePath("BH1_100cm"));
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
+void TestSplitFile::estimateBeyond32Bits()
+{
+    // 300,000 rows and a range 80 m below the start: 8,000 cm x 300,000 = 2.4e9, past 32 bits.
+    constexpr qint64 kRows = 300000;
+    const QString source = m_dir->filePath("deep.qsi");
+    LYNXheader h = sourceHeader(0, 100000); // 1 mm: ten counts per centimetre
+    h.total_pulses = qint32(kRows - 1);
+    h.rows = qint32(kRows);
+    QVERIFY(ProbeFileWriter::writeQsi(source, h, {}, false));
+    QVector<QsiRow> chunk;
+    for (qint64 i = 0; i < kRows; ++i) {
+        chunk << ProbeFileWriter::row(kWidth, qint32(i));
+        if (chunk.size() == 100000) {
+            QVERIFY(ProbeFileWriter::writeQsiRowsAt(source, kWidth, i + 1 - chunk.size(), chunk));
+            chunk.clear();
+        }
+    }
+    const Run run = runSplit(source, 0, {{80.0f, 80.5f}}, 0.0);
+    QCOMPARE(run.progress, (QList<int>{100, 100}));
+    QVERIFY(run.info.isEmpty());
+    const QByteArray piece = ProbeFileWriter::readBytes(m_dir->filePath("deep_文件分割/deep_8000cm_8050cm.qsi"));
+    // Rows 80,000 (8,000 cm) to 80,504 (8,050.4 cm, rounded to 8,050).
+    QCOMPARE(piece.size(), 512 + 505 * kWidth * 2);
+    LYNXheader ph;
+    std::memcpy(&ph, piece.constData(), 512);
+    QCOMPARE(ph.rows, 505);
+    QCOMPARE(MiscUtils::getHeaderBeginDepth(&ph), 8000);
+    QCOMPARE(ph.total_pulses, 500);
+}
+
+QTEST_MAIN(TestSplitFile)
+#include "tst_splitfile.moc"

@@ -1,0 +1,255 @@
+// The split dialog offscreen: form, mode switching, the start refusals, the reset on showing, the
+// getters the controller reads, and a split end to end on the real worker thread.
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "filetools/fileprocess.h"
+#include "filetools/splitfiledialog.h"
+#include "support/dialoganswerer.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+constexpr int kWidth = 16;
+
+QString makeQsi(const QString &path, int moveDir = 1)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setPulseStepUnits(h, 1000000);
+    h.begin_depth = 1000;
+    h.move_dir = moveDir;
+    ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kWidth, {0, 50, 100, 150, 200}));
+    return path;
+}
+
+QPushButton *startButton(SplitFileDialog &d)
+{
+    for (QAbstractButton *b : d.findChild<QDialogButtonBox *>("buttonBoxExit")->buttons())
+        if (b->text() == QStringLiteral("启动切割"))
+            return static_cast<QPushButton *>(b);
+    return nullptr;
+}
+
+QLineEdit *edit(SplitFileDialog &d, const char *name)
+{
+    return d.findChild<QLineEdit *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestSplitFileDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void formAndModes();
+    void startRefusals_data();
+    void startRefusals();
+    void gettersAndReset();
+    void refusedPickKeepsSource();
+    void endToEnd();
+
+private:
+    void pickSource(SplitFileDialog &d, const QString &path);
+    QTemporaryDir m_dir;
+};
+
+void TestSplitFileDialog::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir.filePath("root") + "/"));
+    SystemConfig::setLastSplitFilePath(m_dir.path());
+}
+
+void TestSplitFileDialog::pickSource(SplitFileDialog &d, const QString &path)
+{
+    DialogAnswerer answerer({path});
+    d.findChild<QPushButton *>("btnSrcFileName")->click();
+}
+
+void TestSplitFileDialog::formAndModes()
+{
+    SplitFileDialog d;
+    d.show();
+    QCOMPARE(d.windowTitle(), QStringLiteral("文件分割"));
+    QCOMPARE(d.findChild<QGroupBox *>("gBoxFileInfo")->title(), QStringLiteral("文件"));
+    QCOMPARE(d.findChild<QLabel *>("labelPointInterval")->text(), QStringLiteral("测点间隔(cm)："));
+    QVERIFY(d.findChild<QRadioButton *>("radioButtonDepth")->isChecked());
+    QVERIFY(edit(d, "lEditFileStartDepth1")->isEnabled());
+    QVERIFY(!edit(d, "lEditPointInterval")->isEnabled());
+    QVERIFY(!d.findChild<QLabel *>("labelPointInterval")->isEnabled());
+    const QString folder = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+    if (!folder.isEmpty())
+        d.grab().save(folder + "/splitfiledialog.png");
+
+    d.findChild<QRadioButton *>("radioButtonPoint")->click();
+    QCOMPARE(d.getSplitMode(), 1);
+    QVERIFY(!edit(d, "lEditFileStartDepth1")->isEnabled());
+    QVERIFY(!edit(d, "lEditFileStopDepth2")->isEnabled());
+    for (QLabel *label : d.findChild<QGroupBox *>("gBoxDepth")->findChildren<QLabel *>())
+        QVERIFY(!label->isEnabled());
+    QVERIFY(d.findChild<QGroupBox *>("gBoxDepth")->isEnabled());
+    QVERIFY(edit(d, "lEditPointInterval")->isEnabled());
+    QVERIFY(d.findChild<QLabel *>("labelPointInterval")->isEnabled());
+    d.findChild<QRadioButton *>("radioButtonDepth")->click();
+    QCOMPARE(d.getSplitMode(), 0);
+    QVERIFY(edit(d, "lEditFileStartDepth1")->isEnabled());
+    QVERIFY(!edit(d, "lEditPointInterval")->isEnabled());
+}
+
+void TestSplitFileDialog::startRefusals_data()
+{
+    QTest::addColumn<QString>("source"); // "" none, "gone" a vanished file, "ok", "back"
+    QTest::addColumn<bool>("pointMode");
+    QTest::addColumn<QStringList>("depths"); // start1, stop1, start2, stop2
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("message"); // empty: starts
+    QTest::newRow("no source") << "" << false << QStringList{"1", "2", "", ""} << ""
+                               << "未检测到输入文件！";
+    QTest::newRow("source removed") << "gone" << false << QStringList{"1", "2", "", ""} << ""
+                                    << "未检测到输入文件！";
+    QTest::newRow("no complete pair") << "ok" << false << QStringList{"1", "", "", "3"} << ""
+                                      << "至少需要一组输出深度范围！";
+    QTest::newRow("second pair only") << "ok" << false << QStringList{"", "", "10.5", "11"} << ""
+                                      << "";
+    QTest::newRow("empty interval") << "ok" << true << QStringList{} << ""
+                                    << "非法的测点数值！";
+    QTest::newRow("zero interval") << "ok" << true << QStringList{} << "0"
+                                   << "非法的测点数值！";
+    QTest::newRow("negative interval") << "ok" << true << QStringList{} << "-5"
+                                       << "非法的测点数值！";
+    QTest::newRow("interval not a number") << "ok" << true << QStringList{} << "abc"
+                                           << "非法的测点数值！";
+    QTest::newRow("interval not whole") << "ok" << true << QStringList{} << "2.5"
+                                        << "非法的测点数值！";
+    QTest::newRow("interval 25") << "ok" << true << QStringList{} << "25"
+                                 << "";
+    QTest::newRow("backward source") << "back" << true << QStringList{} << "25"
+                                     << "源文件为回退模式，请先在文件修复中镜像文件后再分割！";
+}
+
+void TestSplitFileDialog::startRefusals()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, pointMode);
+    QFETCH(QStringList, depths);
+    QFETCH(QString, interval);
+    QFETCH(QString, message);
+    SplitFileDialog d;
+    d.show();
+    if (!source.isEmpty()) {
+        const QString path = m_dir.filePath(source + ".qsi");
+        makeQsi(path, source == "back" ? 2 : 1);
+        pickSource(d, path);
+        QCOMPARE(d.getSourceFile(), path);
+        if (source == "gone")
+            QFile::remove(path);
+    }
+    if (pointMode)
+        d.findChild<QRadioButton *>("radioButtonPoint")->click();
+    const char *names[] = {"lEditFileStartDepth1", "lEditFileStopDepth1", "lEditFileStartDepth2",
+                           "lEditFileStopDepth2"};
+    for (int i = 0; i < depths.size(); ++i)
+        edit(d, names[i])->setText(depths[i]);
+    edit(d, "lEditPointInterval")->setText(interval);
+    QSignalSpy started(&d, &SplitFileDialog::startSplit);
+    DialogAnswerer answerer({"OK"});
+    startButton(d)->click();
+    if (message.isEmpty()) {
+        QCOMPARE(started.count(), 1);
+        QTest::qWait(60);
+        QVERIFY(answerer.texts.isEmpty());
+    } else {
+        QTRY_COMPARE(answerer.texts.size(), 1);
+        QCOMPARE(answerer.texts.first(), message);
+        QCOMPARE(started.count(), 0);
+    }
+}
+
+void TestSplitFileDialog::gettersAndReset()
+{
+    SplitFileDialog d;
+    d.show();
+    edit(d, "lEditFileStartDepth1")->setText("12.5");
+    edit(d, "lEditFileStopDepth1")->setText("");
+    edit(d, "lEditFileStartDepth2")->setText("30");
+    edit(d, "lEditFileStopDepth2")->setText("x");
+    QVector<QPair<float, float>> ranges;
+    d.getDepthRanges(ranges);
+    QCOMPARE(ranges, (QVector<QPair<float, float>>{{30.0f, 0.0f}}));
+    edit(d, "lEditPointInterval")->setText("25");
+    QCOMPARE(d.getPointInterval(), 0.25);
+    d.findChild<QRadioButton *>("radioButtonPoint")->click();
+    d.findChild<QProgressBar *>("progressBar")->setValue(70);
+    d.close();
+    d.show();
+    QCOMPARE(d.getSplitMode(), 0);
+    for (const char *name : {"lEditSrcFileName", "lEditFileStartDepth1", "lEditFileStopDepth1", "lEditFileStartDepth2",
+                             "lEditFileStopDepth2", "lEditPointInterval"})
+        QVERIFY(edit(d, name)->text().isEmpty());
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 0);
+    QVERIFY(edit(d, "lEditFileStartDepth1")->isEnabled());
+}
+
+void TestSplitFileDialog::refusedPickKeepsSource()
+{
+    SplitFileDialog d;
+    d.show();
+    const QString good = makeQsi(m_dir.filePath("good.qsi"));
+    pickSource(d, good);
+    const QString summary = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QVERIFY(summary.contains(QStringLiteral("深度范围：10.00m ~ 12.00m")));
+    QDir().mkpath(m_dir.filePath("other"));
+    const QString bad = m_dir.filePath("other/bad.qsi");
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setVersion(h, "qsv Ver20.06");
+    ProbeFileWriter::writeBytes(bad, ProbeFileWriter::headerBytes(h));
+    DialogAnswerer answerer({bad, "确定"});
+    d.findChild<QPushButton *>("btnSrcFileName")->click();
+    QTRY_COMPARE(answerer.texts.size(), 2);
+    QCOMPARE(answerer.texts.at(1), QStringLiteral("版本号不对！"));
+    QCOMPARE(d.getSourceFile(), good);
+    QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText(), summary);
+    QCOMPARE(QDir(SystemConfig::getLastSplitFilePath()), QDir(m_dir.filePath("other")));
+    SystemConfig::setLastSplitFilePath(m_dir.path());
+}
+
+void TestSplitFileDialog::endToEnd()
+{
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    d.show();
+    const QString source = makeQsi(m_dir.filePath("BH9.qsi"));
+    pickSource(d, source);
+    edit(d, "lEditFileStartDepth2")->setText("10.5");
+    edit(d, "lEditFileStopDepth2")->setText("11");
+    edit(d, "lEditFileStartDepth1")->setText("30");
+    edit(d, "lEditFileStopDepth1")->setText("31");
+    startButton(d)->click();
+    auto *bar = d.findChild<QProgressBar *>("progressBar");
+    QTRY_COMPARE(bar->value(), 100);
+    const QString folder = m_dir.filePath(QStringLiteral("BH9_文件分割"));
+    QTRY_VERIFY(QFileInfo(folder + "/BH9_1050cm_1100cm.qsi").size() == 512 + 2 * kWidth * 2);
+    QVERIFY(QFileInfo(folder + "/BH9_3000cm_3100cm.qsi").size() == 512);
+    // The range outside the file is named in the message box.
+    QTRY_VERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("30.00m ~ 31.00m")));
+    const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+    if (!render.isEmpty())
+        d.grab().save(render + "/splitfiledialog_done.png");
+    d.close();
+}
+
+QTEST_MAIN(TestSplitFileDialog)
+#include "tst_splitfiledialog.moc"

@@ -1,0 +1,202 @@
+// The quick header check, the refusal texts and the header summary shared by the tool dialogs.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+#include "filetools/convertfiledialog.h"
+#include "filetools/mergefiledialog.h"
+#include "filetools/splitfiledialog.h"
+#include "filetools/toolfilecheck.h"
+#include "support/logcapture.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+#include "trajectory/trackexportdatadlg.h"
+
+namespace
+{
+constexpr int kWidth = 16; // 10 pixels + the 6-word tail: 32-byte rows
+}
+
+class TestToolFileCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void codes_data();
+    void codes();
+    void headerBytesHandedBack();
+    void summary();
+    void summaryDepthRangeAndWords();
+    void dialogsShareTheCheck();
+    void refusalBox();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestToolFileCheck::codes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<QString>("boxText");
+
+    const QByteArray header = ProbeFileWriter::headerBytes(ProbeFileWriter::qsiHeader(kWidth));
+    const QByteArray row(2 * kWidth, '\x11');
+    LYNXheader capitals = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setVersion(capitals, "QSI Ver20.06");
+    LYNXheader other = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setVersion(other, "qsv Ver20.06");
+    LYNXheader narrow = ProbeFileWriter::qsiHeader(6);
+    LYNXheader zeroWidth = ProbeFileWriter::qsiHeader(0);
+    LYNXheader negative = ProbeFileWriter::qsiHeader(-4);
+
+    QTest::newRow("header only") << header << 0 << QString() << QString();
+    QTest::newRow("two rows") << header + row + row << 0 << QString() << QString();
+    QTest::newRow("half a row") << header + row.left(kWidth) << 0 << QString() << QString();
+    QTest::newRow("one and a half rows") << header + row + row.left(kWidth) << 3
+                                         << QStringLiteral("isFileCorrect: 文件数据格式不对!")
+                                         << QStringLiteral("文件数据格式不对！");
+    QTest::newRow("capital QSI") << ProbeFileWriter::headerBytes(capitals) + row << 0 << QString() << QString();
+    QTest::newRow("not qsi") << ProbeFileWriter::headerBytes(other) + row << 2
+                             << QStringLiteral("isFileCorrect: 文件版本不对，不是成像仪文件!")
+                             << QStringLiteral("版本号不对！");
+    QTest::newRow("short header") << header.left(511) << 1 << QStringLiteral("isFileCorrect: 读取文件头失败!")
+                                  << QStringLiteral("文件头大小不对！");
+    QTest::newRow("missing file") << QByteArray() << 1 << QStringLiteral("isFileCorrect: 读取文件头失败!")
+                                  << QStringLiteral("文件头大小不对！");
+    // Widths without pixels never reach a division or a row loop.
+    QTest::newRow("width 6") << ProbeFileWriter::headerBytes(narrow) + QByteArray(12, '\0') << 3
+                             << QStringLiteral("isFileCorrect: 文件数据格式不对!")
+                             << QStringLiteral("文件数据格式不对！");
+    QTest::newRow("width 0") << ProbeFileWriter::headerBytes(zeroWidth) + row << 3
+                             << QStringLiteral("isFileCorrect: 文件数据格式不对!")
+                             << QStringLiteral("文件数据格式不对！");
+    QTest::newRow("negative width") << ProbeFileWriter::headerBytes(negative) << 3
+                                    << QStringLiteral("isFileCorrect: 文件数据格式不对!")
+                                    << QStringLiteral("文件数据格式不对！");
+}
+
+void TestToolFileCheck::codes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QFETCH(QString, logLine);
+    QFETCH(QString, boxText);
+    const QString path = m_dir.filePath(QString("f_%1.qsi").arg(QTest::currentDataTag()).replace(' ', '_'));
+    if (!bytes.isEmpty())
+        QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
+    LogCapture log;
+    LYNXheader header;
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &header), code);
+    if (!logLine.isEmpty())
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
+    QCOMPARE(ToolFileCheck::refusalText("SplitFileDialog", code), boxText);
+}
+
+void TestToolFileCheck::headerBytesHandedBack()
+{
+    LYNXheader written = ProbeFileWriter::qsiHeader(kWidth);
+    written.bore_diameter = 91;
+    const QString path = m_dir.filePath("bytes.qsi");
+    QVERIFY(ProbeFileWriter::writeBytes(path, ProbeFileWriter::headerBytes(written)));
+    LYNXheader read;
+    std::memset(&read, 0x5A, sizeof read);
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &read), 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&read), 512), ProbeFileWriter::headerBytes(written));
+
+    // A short file: the bytes that could be read, zeros after them.
+    const QString shortPath = m_dir.filePath("short.qsi");
+    QVERIFY(ProbeFileWriter::writeBytes(shortPath, ProbeFileWriter::headerBytes(written).left(100)));
+    std::memset(&read, 0x5A, sizeof read);
+    QCOMPARE(ToolFileCheck::isFileCorrect(shortPath, &read), 1);
+    const QByteArray got(reinterpret_cast<const char *>(&read), 512);
+    QCOMPARE(got.left(100), ProbeFileWriter::headerBytes(written).left(100));
+    QCOMPARE(got.mid(100), QByteArray(412, '\0'));
+}
+
+void TestToolFileCheck::summary()
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    LYNXheader::setFieldText(h.bore_number, sizeof h.bore_number, QStringLiteral("ZK-孔7"));
+    h.bore_diameter = -1;
+    h.move_dir = 1;
+    h.compass_mode = 1;
+    ProbeFileWriter::setPulseStepUnits(h, 250000); // 2.5 mm
+    h.begin_depth = 1234;
+    const QString path = m_dir.filePath("summary.qsi");
+    // 3 rows, last count 40: 2.5 mm x 40 = 10 cm, so 12.34 m to 12.44 m.
+    QVERIFY(ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kWidth, {0, 20, 40})));
+    LYNXheader read;
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &read), 0);
+    const QString expected = QStringLiteral("文件 \"%1\" 信息：\n"
+                                            "钻孔编号：ZK-孔7\n"
+                                            "钻孔直径(mm)：-1\n"
+                                            "脉冲间距：2.50000\n"
+                                            "深度范围：12.34m ~ 12.44m\n"
+                                            "运动方向：前进\n"
+                                            "罗盘安装状态：水平模式\n")
+                                 .arg(path);
+    QCOMPARE(ToolFileCheck::getFileInfoText("MergeFileDialog", path, read), expected);
+}
+
+void TestToolFileCheck::summaryDepthRangeAndWords()
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    h.move_dir = 2;
+    h.compass_mode = 0;
+    h.begin_depth = 500;
+    const QString path = m_dir.filePath("back.qsi");
+    // 0.5 mm x 1000 = 50 cm upwards: 5.00 m to 4.50 m.
+    QVERIFY(ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kWidth, {0, 1000})));
+    LYNXheader read;
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &read), 0);
+    const QStringList lines = ToolFileCheck::getFileInfoText("SplitFileDialog", path, read).split('\n');
+    QCOMPARE(lines.size(), 8); // seven lines, each ending in "\n"
+    QCOMPARE(lines.at(4), QStringLiteral("深度范围：5.00m ~ 4.50m"));
+    QCOMPARE(lines.at(5), QStringLiteral("运动方向：后退"));
+    QCOMPARE(lines.at(6), QStringLiteral("罗盘安装状态：垂直模式"));
+    QCOMPARE(lines.at(7), QString());
+
+    // A file that vanished after the check: the depth service gives -1, shown as -0.01 m.
+    QFile::remove(path);
+    QCOMPARE(ToolFileCheck::getFileInfoText("SplitFileDialog", path, read).split('\n').at(4),
+             QStringLiteral("深度范围：-0.01m ~ -0.01m"));
+}
+
+void TestToolFileCheck::dialogsShareTheCheck()
+{
+    const QString path = m_dir.filePath("shared.qsi");
+    QVERIFY(ProbeFileWriter::writeQsi(path, ProbeFileWriter::qsiHeader(kWidth),
+                                      ProbeFileWriter::rowsWithEncoders(kWidth, {0, 4})));
+    LYNXheader header;
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &header), 0);
+    const QString text = ToolFileCheck::getFileInfoText("X", path, header);
+    MergeFileDialog merge;
+    SplitFileDialog split;
+    ConvertFileDialog convert;
+    TrackExportDataDlg track;
+    LYNXheader h1, h2, h3, h4;
+    QCOMPARE(merge.isFileCorrect(path, &h1), 0);
+    QCOMPARE(split.isFileCorrect(path, &h2), 0);
+    QCOMPARE(convert.isFileCorrect(path, &h3), 0);
+    QCOMPARE(track.isFileCorrect(path, &h4), 0);
+    QCOMPARE(merge.getFileInfoText(path, h1), text);
+    QCOMPARE(split.getFileInfoText(path, h2), text);
+    QCOMPARE(convert.getFileInfoText(path, h3), text);
+    QCOMPARE(track.getFileInfoText(path, h4), text);
+}
+
+void TestToolFileCheck::refusalBox()
+{
+    QWidget parent;
+    ModalHelper modal;
+    modal.expect(QStringLiteral("版本号不对！"), QStringLiteral("确定"));
+    ToolFileCheck::showRefusalBox(&parent, "ConvertFileDialog", 2);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().value(0).title, QStringLiteral("提示"));
+}
+
+QTEST_MAIN(TestToolFileCheck)
+#include "tst_toolfilecheck.moc"

@@ -1,0 +1,386 @@
+#include <QtTest>
+
+#include "datafiles/fileheader.h"
+#include "imageview/imagebasewidget.h"
+
+#include <cmath>
+
+namespace
+{
+
+// A section image whose every pixel holds its absolute row number, so a composed line tells which source
+// row it came from.
+QSharedPointer<QImage> numberedImage(int width, int firstRow, int rows)
+{
+    auto image = QSharedPointer<QImage>::create(width, rows, QImage::Format_RGB16);
+    for (int r = 0; r < rows; ++r) {
+        auto *line = reinterpret_cast<quint16 *>(image->scanLine(r));
+        for (int c = 0; c < width; ++c)
+            line[c] = quint16(firstRow + r);
+    }
+    return image;
+}
+
+struct Sections {
+    QList<QSharedPointer<QImage>> images;
+    QVector<QVector2D> depths;
+    QVector<QPoint> rows;
+};
+
+// Sections from depth boundaries, each with the given row count; neighbours share their boundary row.
+Sections makeSections(const QVector<float> &bounds, const QVector<int> &rowCounts, int width = 8)
+{
+    Sections s;
+    int first = 0;
+    for (int i = 0; i + 1 < bounds.size(); ++i) {
+        const int n = rowCounts.at(i);
+        s.images.append(numberedImage(width, first, n));
+        s.depths.append(QVector2D(bounds.at(i), bounds.at(i + 1)));
+        s.rows.append(QPoint(first, first + n - 1));
+        first += n - 1;
+    }
+    return s;
+}
+
+QSharedPointer<FileHeader> headerWithSection(float length)
+{
+    auto header = QSharedPointer<FileHeader>::create();
+    header->lynxHeader.section_length = length;
+    return header;
+}
+
+class CountingBase : public ImageBaseWidget
+{
+public:
+    void composeImage() override
+    {
+        ++calls;
+        ImageBaseWidget::composeImage();
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+class TestImageBaseWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initialState();
+    void roundHalfUp_data();
+    void roundHalfUp();
+    void drawRectAndMargins();
+    void heights_data();
+    void heights();
+    void naturalModeStacksToDrawHeight_data();
+    void naturalModeStacksToDrawHeight();
+    void tiledModeFillsDrawHeight();
+    void composedPixelsAreNearestSourceRows_data();
+    void composedPixelsAreNearestSourceRows();
+    void zeroDrawHeightKeepsOldImage();
+    void zeroSpanComposesNothing();
+    void setImageDataComposesThroughVirtualCall();
+    void clearDataKeepsRectangles();
+    void modeSettersDoNotRecompose();
+};
+
+void TestImageBaseWidget::initialState()
+{
+    ImageBaseWidget base;
+    QCOMPARE(base.getViewRect(), QRect(QPoint(0, 0), QPoint(-1, -1)));
+    QCOMPARE(base.getMargins(), QMargins(0, 0, 0, 0));
+    QCOMPARE(base.getImageMode(), 1);
+    QCOMPARE(base.getCylinderMode(), 0);
+    QCOMPARE(base.getRockSectionMode(), 1);
+    QVERIFY(base.getShareData().isNull());
+    QVERIFY(base.getComposeImage().isNull());
+
+    // Before the first resize the draw height is 0: data composes to nothing.
+    base.setShareData(headerWithSection(1.0f));
+    const Sections s = makeSections({0.0f, 0.5f}, {10});
+    base.setImageData(s.images, s.depths, s.rows);
+    QVERIFY(base.getDestRects().isEmpty());
+    QVERIFY(base.getScales().isEmpty());
+    QVERIFY(base.getComposeImage().isNull());
+    QCOMPARE(base.getTopDepth(), 0.0f);
+    QCOMPARE(base.getBottomDepth(), 0.5f);
+}
+
+void TestImageBaseWidget::roundHalfUp_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("2.5 up") << 2.5 << 3;
+    QTest::newRow("2.49") << 2.49 << 2;
+    QTest::newRow("-0.5 up to 0") << -0.5 << 0;
+    QTest::newRow("-1.5 up to -1") << -1.5 << -1;
+    QTest::newRow("-0.6 down to -1") << -0.6 << -1;
+    QTest::newRow("-2.4") << -2.4 << -2;
+    QTest::newRow("inf gives 0") << double(INFINITY) << 0;
+    QTest::newRow("nan gives 0") << double(NAN) << 0;
+}
+
+void TestImageBaseWidget::roundHalfUp()
+{
+    QFETCH(double, x);
+    QFETCH(int, expected);
+    QCOMPARE(ImageBaseWidget::roundHalfUp(x), expected);
+}
+
+void TestImageBaseWidget::drawRectAndMargins()
+{
+    ImageBaseWidget base;
+    base.setViewRect(0, 0, 399, 299);
+    base.setMargins(90, 30, 100, 20);
+    QCOMPARE(base.getDrawRect(), QRect(QPoint(90, 30), QPoint(299, 279)));
+    QCOMPARE(base.getMargins(), QMargins(90, 30, 100, 20));
+}
+
+// Heights h_i = floor((end - start) * H / D + 0.5), stacked from the draw top; worked out by hand.
+void TestImageBaseWidget::heights_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("sectionLength");
+    QTest::addColumn<QVector<float>>("bounds");
+    QTest::addColumn<QVector<int>>("rowCounts");
+    QTest::addColumn<int>("drawHeight");
+    QTest::addColumn<QVector<int>>("expected");
+
+    // Natural, D = 1, H = 100: 0.25 -> 25, 0.125 -> 12.5 -> 13, 0.0625 -> 6.25 -> 6.
+    QTest::newRow("natural uneven") << 1 << 1.0f << QVector<float>{0.0f, 0.25f, 0.375f, 0.4375f}
+                                    << QVector<int>{11, 6, 4} << 100 << QVector<int>{25, 13, 6};
+    // Tiled, D = 1 (bottom - top): 0.3 * 101 = 30.3 -> 30; 0.05 * 101 = 5.05 -> 5; 0.65 * 101 = 65.65 -> 66.
+    QTest::newRow("tiled uneven") << 0 << 1.0f << QVector<float>{2.0f, 2.3f, 2.35f, 3.0f} << QVector<int>{31, 6, 66}
+                                  << 101 << QVector<int>{30, 5, 66};
+    // Tiled, D = 0.5: 0.25 * 7 / 0.5 = 3.5 -> 4 twice: 8 lines for a draw height of 7.
+    QTest::newRow("tiled halves up") << 2 << 0.0f << QVector<float>{0.0f, 0.25f, 0.5f} << QVector<int>{5, 5} << 7
+                                     << QVector<int>{4, 4};
+    // Natural, D = 4: 0.0078125 * 50 / 4 = 0.098 -> 0: an empty rectangle.
+    QTest::newRow("zero height") << 1 << 4.0f << QVector<float>{0.0f, 0.0078125f, 1.0078125f} << QVector<int>{2, 10}
+                                 << 50 << QVector<int>{0, 13};
+}
+
+void TestImageBaseWidget::heights()
+{
+    QFETCH(int, mode);
+    QFETCH(float, sectionLength);
+    QFETCH(QVector<float>, bounds);
+    QFETCH(QVector<int>, rowCounts);
+    QFETCH(int, drawHeight);
+    QFETCH(QVector<int>, expected);
+
+    ImageBaseWidget base;
+    base.setImageMode(mode);
+    base.setShareData(headerWithSection(sectionLength));
+    base.setMargins(10, 20, 5, 3);
+    base.setViewRect(0, 0, 10 + 64 + 5 - 1, 20 + drawHeight + 3 - 1);
+    const Sections s = makeSections(bounds, rowCounts);
+    base.setImageData(s.images, s.depths, s.rows);
+
+    const QVector<QRect> rects = base.getDestRects();
+    QCOMPARE(rects.size(), expected.size());
+    QCOMPARE(base.getScales().size(), expected.size());
+    int y = 20;
+    int total = 0;
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(rects.at(i).left(), 10);
+        QCOMPARE(rects.at(i).right(), 10 + 64 - 1);
+        QCOMPARE(rects.at(i).top(), y);
+        QCOMPARE(rects.at(i).bottom(), y + expected.at(i) - 1);
+        QCOMPARE(base.getScales().at(i).x(), 64.0f / 8.0f);
+        QCOMPARE(base.getScales().at(i).y(), float(double(expected.at(i)) / rowCounts.at(i)));
+        y += expected.at(i);
+        total += expected.at(i);
+    }
+    QVERIFY(base.getComposeImage());
+    QCOMPARE(base.getComposeImage()->width(), 8);
+    QCOMPARE(base.getComposeImage()->height(), total);
+    QCOMPARE(base.getComposeImage()->format(), QImage::Format_RGB16);
+}
+
+void TestImageBaseWidget::naturalModeStacksToDrawHeight_data()
+{
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<int>("drawHeight");
+    QTest::addColumn<int>("expectedLines");
+    // 20 sections of 0.05 m in a 1 m section length: 950 / 20 = 47.5 -> 48 each (floats a hair off).
+    QTest::newRow("full") << 20 << 950 << -1;
+    // Five sections loaded at the end of a file: a quarter of the draw height.
+    QTest::newRow("end of file") << 5 << 800 << 200;
+}
+
+void TestImageBaseWidget::naturalModeStacksToDrawHeight()
+{
+    QFETCH(int, sections);
+    QFETCH(int, drawHeight);
+    QFETCH(int, expectedLines);
+
+    QVector<float> bounds;
+    QVector<int> counts;
+    for (int i = 0; i <= sections; ++i)
+        bounds.append(10.0f + 0.05f * i);
+    for (int i = 0; i < sections; ++i)
+        counts.append(51);
+    ImageBaseWidget base;
+    base.setShareData(headerWithSection(1.0f));
+    base.setViewRect(0, 0, 99, drawHeight - 1);
+    const Sections s = makeSections(bounds, counts);
+    base.setImageData(s.images, s.depths, s.rows);
+    QCOMPARE(base.getDestRects().size(), sections);
+    const int lines = base.getComposeImage()->height();
+    if (expectedLines >= 0)
+        QCOMPARE(lines, expectedLines);
+    else
+        QVERIFY2(std::abs(lines - drawHeight) <= sections / 2 + 1, qPrintable(QString::number(lines)));
+    // Rectangles follow each other without a gap.
+    for (int i = 1; i < sections; ++i)
+        QCOMPARE(base.getDestRects().at(i).top(), base.getDestRects().at(i - 1).bottom() + 1);
+}
+
+void TestImageBaseWidget::tiledModeFillsDrawHeight()
+{
+    // Irregular sections: the heights sum to the draw height within half a pixel per section.
+    const QVector<float> bounds{5.0f, 5.013f, 5.07f, 5.0711f, 5.2f, 5.33f, 5.41f};
+    const QVector<int> counts{3, 12, 2, 30, 29, 18};
+    for (int H : {97, 300, 951}) {
+        ImageBaseWidget base;
+        base.setImageMode(0);
+        base.setViewRect(0, 0, 49, H - 1);
+        const Sections s = makeSections(bounds, counts);
+        base.setImageData(s.images, s.depths, s.rows);
+        const int lines = base.getComposeImage()->height();
+        QVERIFY2(std::abs(lines - H) <= 3, qPrintable(QString("%1 vs %2").arg(lines).arg(H)));
+        QCOMPARE(base.getDestRects().last().bottom(), lines - 1);
+    }
+}
+
+// Each composed line holds the source row under the line's centre: row = floor((k + 0.5) * rows / h).
+void TestImageBaseWidget::composedPixelsAreNearestSourceRows_data()
+{
+    QTest::addColumn<int>("rowsPerSection");
+    QTest::addColumn<int>("drawHeight");
+    QTest::newRow("shrink 51 rows to 24 lines") << 51 << 96;
+    QTest::newRow("stretch 5 rows to 40 lines") << 5 << 160;
+    QTest::newRow("one to one") << 25 << 100;
+}
+
+void TestImageBaseWidget::composedPixelsAreNearestSourceRows()
+{
+    QFETCH(int, rowsPerSection);
+    QFETCH(int, drawHeight);
+    ImageBaseWidget base;
+    base.setImageMode(0);
+    base.setViewRect(0, 0, 31, drawHeight - 1);
+    const Sections s = makeSections({0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, QVector<int>(4, rowsPerSection), 16);
+    base.setImageData(s.images, s.depths, s.rows);
+    const QImage image = *base.getComposeImage();
+    const int h = drawHeight / 4;
+    QCOMPARE(image.height(), drawHeight);
+    for (int section = 0; section < 4; ++section) {
+        for (int k = 0; k < h; ++k) {
+            const double centre = (k + 0.5) * rowsPerSection / h;
+            const int sourceRow = s.rows.at(section).x() + int(std::floor(centre));
+            const auto *line = reinterpret_cast<const quint16 *>(image.constScanLine(section * h + k));
+            QCOMPARE(int(line[0]), sourceRow);
+            QCOMPARE(int(line[15]), sourceRow);
+        }
+    }
+}
+
+void TestImageBaseWidget::zeroDrawHeightKeepsOldImage()
+{
+    ImageBaseWidget base;
+    base.setImageMode(0);
+    base.setViewRect(0, 0, 49, 99);
+    const Sections s = makeSections({0.0f, 1.0f}, {10});
+    base.setImageData(s.images, s.depths, s.rows);
+    const QSharedPointer<QImage> old = base.getComposeImage();
+    QVERIFY(old);
+    base.setMargins(0, 60, 0, 40);
+    base.composeImage();
+    QVERIFY(base.getDestRects().isEmpty());
+    QCOMPARE(base.getComposeImage(), old);
+    base.setMargins(0, 70, 0, 40);
+    base.composeImage();
+    QCOMPARE(base.getComposeImage(), old);
+}
+
+void TestImageBaseWidget::zeroSpanComposesNothing()
+{
+    // Natural mode with a section length of 0 or none at all, and tiled mode with one depth: nothing placed.
+    const Sections s = makeSections({3.0f, 3.5f}, {10});
+    ImageBaseWidget natural;
+    natural.setViewRect(0, 0, 49, 99);
+    natural.setShareData(headerWithSection(0.0f));
+    natural.setImageData(s.images, s.depths, s.rows);
+    QVERIFY(natural.getDestRects().isEmpty());
+    QVERIFY(natural.getComposeImage().isNull());
+
+    ImageBaseWidget noRecord;
+    noRecord.setViewRect(0, 0, 49, 99);
+    noRecord.setImageData(s.images, s.depths, s.rows);
+    QVERIFY(noRecord.getDestRects().isEmpty());
+
+    ImageBaseWidget flat;
+    flat.setImageMode(0);
+    flat.setViewRect(0, 0, 49, 99);
+    flat.setImageData(s.images, {QVector2D(3.0f, 3.0f)}, s.rows);
+    QVERIFY(flat.getDestRects().isEmpty());
+
+    // A tiny section length against a long section would ask for a huge image: refused.
+    ImageBaseWidget tiny;
+    tiny.setViewRect(0, 0, 49, 999);
+    tiny.setShareData(headerWithSection(1e-6f));
+    tiny.setImageData(s.images, s.depths, s.rows);
+    QVERIFY(tiny.getComposeImage().isNull());
+    QVERIFY(tiny.getDestRects().isEmpty());
+}
+
+void TestImageBaseWidget::setImageDataComposesThroughVirtualCall()
+{
+    CountingBase base;
+    base.setViewRect(0, 0, 49, 99);
+    base.setImageMode(0);
+    const Sections s = makeSections({0.0f, 1.0f}, {10});
+    base.setImageData(s.images, s.depths, s.rows);
+    QCOMPARE(base.calls, 1);
+    QCOMPARE(base.getImageList().size(), 1);
+    QCOMPARE(base.getRowRanges().first(), QPoint(0, 9));
+}
+
+void TestImageBaseWidget::clearDataKeepsRectangles()
+{
+    ImageBaseWidget base;
+    base.setImageMode(0);
+    base.setViewRect(0, 0, 49, 99);
+    const Sections s = makeSections({0.0f, 0.5f, 1.0f}, {10, 10});
+    base.setImageData(s.images, s.depths, s.rows);
+    base.clearData();
+    QVERIFY(base.getComposeImage().isNull());
+    QVERIFY(base.getImageList().isEmpty());
+    QVERIFY(base.getDepthRanges().isEmpty());
+    QVERIFY(base.getRowRanges().isEmpty());
+    QCOMPARE(base.getDestRects().size(), 2);
+    QCOMPARE(base.getScales().size(), 2);
+}
+
+void TestImageBaseWidget::modeSettersDoNotRecompose()
+{
+    ImageBaseWidget base;
+    base.setShareData(headerWithSection(2.0f));
+    base.setViewRect(0, 0, 49, 99);
+    const Sections s = makeSections({0.0f, 1.0f}, {10});
+    base.setImageData(s.images, s.depths, s.rows);
+    QCOMPARE(base.getComposeImage()->height(), 50);
+    base.setImageMode(0);
+    base.setCylinderMode(1);
+    base.setRockSectionMode(0);
+    QCOMPARE(base.getComposeImage()->height(), 50);
+    QCOMPARE(base.getCylinderMode(), 1);
+    QCOMPARE(base.getRockSectionMode(), 0);
+    base.composeImage();
+    QCOMPARE(base.getComposeImage()->height(), 100);
+}
+
+QTEST_GUILESS_MAIN(TestImageBaseWidget)
+#include "tst_imagebasewidget.moc"

@@ -1,0 +1,420 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "datafiles/fileheader.h"
+#include "imageview/imageplanarhelperwidget.h"
+#include "imageview/marklabellayout.h"
+#include "support/logcapture.h"
+#include "support/modalhelper.h"
+#include "support/planarviewfixture.h"
+
+using F = PlanarViewFixture;
+
+namespace
+{
+
+// With the columns shown the left margin is 200 and the right 160: a 721-wide widget keeps one image
+// column per widget pixel, the draw rectangle (200, 30)-(560, 445), labels from x = 590, 130 wide.
+void setUpShown(ImagePlanarHelperWidget &view, const QSharedPointer<FileHeader> &header = F::makeHeader())
+{
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRockInfoVisible(true);
+    view.resize(721, F::kWidgetSize.height());
+    view.show();
+    view.setShareData(header);
+    F::load(view, F::makeRows());
+}
+
+QSharedPointer<RockDescInfo> mark(int type, const QString &coordPos, int startPixel, int stopPixel,
+                                  const QString &desc = QString(), double startDepth = 0, double stopDepth = 0)
+{
+    auto info = QSharedPointer<RockDescInfo>::create();
+    info->desc_type = type;
+    info->coord_pos = coordPos;
+    info->start_pixel = startPixel;
+    info->stop_pixel = stopPixel;
+    info->rock_desc = desc;
+    info->start_depth = startDepth;
+    info->stop_depth = stopDepth;
+    return info;
+}
+
+void sendDoubleClick(QWidget *w, const QPoint &pt)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, pt, w->mapToGlobal(pt), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pt, w->mapToGlobal(pt), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, pt, w->mapToGlobal(pt), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &dbl);
+}
+
+// Opens the menu the next press shows and triggers entry `entry`; records the texts.
+struct MenuProbe {
+    QStringList texts;
+    bool opened = false;
+    int trigger = -1;
+    void arm()
+    {
+        QTimer::singleShot(0, [this]() {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            opened = true;
+            for (QAction *a : menu->actions())
+                texts.append(a->text());
+            if (trigger >= 0) {
+                menu->setActiveAction(menu->actions().at(trigger));
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                menu->close();
+            }
+        });
+    }
+};
+
+} // namespace
+
+class TestImagePlanarMarks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void circledNumbers();
+    void polygon_data();
+    void polygon();
+    void wrapKeepsEveryCharacter_data();
+    void wrapKeepsEveryCharacter();
+    void stacking();
+    void drawnOnlyWithColumns();
+    void candidatesAndBoxes();
+    void selectedRedOthersBlue();
+    void labelsSlideUpAboveTheBottom();
+    void invalidMarkIsSkipped();
+    void leftPressSelects();
+    void doubleClickOnLabelsOnly();
+    void markMenuAndDeletion_data();
+    void markMenuAndDeletion();
+    void markMenuOnlyForTheSelectedLabel();
+};
+
+void TestImagePlanarMarks::circledNumbers()
+{
+    QCOMPARE(ImagePlanarHelperWidget::circledNumberText(1), QString("①"));
+    QCOMPARE(ImagePlanarHelperWidget::circledNumberText(10), QString("⑩"));
+    QCOMPARE(ImagePlanarHelperWidget::circledNumberText(11), QString("(11)"));
+    QCOMPARE(ImagePlanarHelperWidget::circledNumberText(0), QString("(0)"));
+}
+
+// Loaded rows 1000..1100 in the standard view: widget point of (column, row) is (90 + column, y) with
+// y = 30 + 4 (row - 1000) in section 0, and the boundary rows land on the lower section's top edge.
+void TestImagePlanarMarks::polygon_data()
+{
+    QTest::addColumn<QString>("coordPos");
+    QTest::addColumn<QVector<QPoint>>("pixels"); // expected pixel points before mapping
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("inside") << "(10, 1010); (100, 1020); " << QVector<QPoint>{{10, 1010}, {100, 1020}} << true << "";
+    // The line from (0, 990) to (180, 1010) crosses row 1000 at column 90.
+    QTest::newRow("attitude clipped at the top")
+        << "(0, 990); (180, 1010); " << QVector<QPoint>{{90, 1000}, {180, 1010}} << false
+        << "coordPosStr2ScreenPolygon: 直线与边界相交的情况!";
+    // From (0, 980) to (120, 1140): 3/4 column per row; row 1000 at column 15, row 1100 at 90.
+    QTest::newRow("gap clipped at both ends, lower first")
+        << "(120, 1140); (0, 980); " << QVector<QPoint>{{15, 1000}, {90, 1100}} << false << "";
+    QTest::newRow("vertical segment") << "(50, 1090); (50, 1200); " << QVector<QPoint>{{50, 1090}, {50, 1100}} << false
+                                      << "";
+    QTest::newRow("rectangle cut at the last row")
+        << "(10, 1080); (10, 1120); (60, 1120); (60, 1080)"
+        << QVector<QPoint>{{10, 1080}, {10, 1100}, {60, 1100}, {60, 1080}} << false << "";
+    QTest::newRow("polygon cut at the first row")
+        << "(0, 990); (40, 1010); (80, 990); " << QVector<QPoint>{{20, 1000}, {40, 1010}, {60, 1000}} << false << "";
+    QTest::newRow("more than two crossings: inside vertices only")
+        << "(0, 1090); (10, 1110); (20, 1090); (30, 1110); (40, 1090); "
+        << QVector<QPoint>{{0, 1090}, {20, 1090}, {40, 1090}} << false << "";
+    QTest::newRow("single point outside") << "(5, 1200); " << QVector<QPoint>{} << false << "坐标转换错误的情况!";
+    QTest::newRow("empty") << "" << QVector<QPoint>{} << false << "";
+    QTest::newRow("unparsable") << "abc; (x, y)" << QVector<QPoint>{} << false << "";
+}
+
+void TestImagePlanarMarks::polygon()
+{
+    QFETCH(QString, coordPos);
+    QFETCH(QVector<QPoint>, pixels);
+    QFETCH(bool, whole);
+    QFETCH(QString, log);
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    LogCapture capture;
+    QPolygon polygon;
+    bool blWhole = !whole;
+    view.coordPosStr2ScreenPolygon(coordPos, polygon, blWhole);
+    QCOMPARE(blWhole, whole);
+    QPolygon expected;
+    for (const QPoint &p : pixels)
+        expected.append(view.pixelToScreen(p.x(), p.y()));
+    QCOMPARE(polygon, expected);
+    if (!log.isEmpty())
+        QVERIFY(capture.contains(log));
+    // Spot checks of the mapping by hand.
+    if (QTest::currentDataTag() == QByteArray("attitude clipped at the top"))
+        QCOMPARE(polygon.first(), QPoint(180, 30));
+    if (QTest::currentDataTag() == QByteArray("rectangle cut at the last row"))
+        QCOMPARE(polygon.at(1), QPoint(100, 446));
+}
+
+void TestImagePlanarMarks::wrapKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("fits") << "L = 12.0mm; " << 122;
+    QTest::newRow("long Latin") << "DR: 12.345 -- 12.567m, H: 22.2cm, 56.00°, ∠23.00°; " << 122;
+    QTest::newRow("long Chinese") << "灰白色花岗岩，节理发育，裂隙面见铁锈色浸染，局部破碎" << 122;
+    QTest::newRow("narrow column") << "abcdefghijklmnopqrstuvwxyz" << 20;
+}
+
+void TestImagePlanarMarks::wrapKeepsEveryCharacter()
+{
+    QFETCH(QString, line);
+    QFETCH(int, limit);
+    QFont font;
+    font.setPixelSize(15);
+    const QStringList pieces = MarkLabelLayout::wrapLine(line, font, limit);
+    QCOMPARE(pieces.join(QString()), line);
+    const QFontMetricsF metrics(font);
+    for (const QString &piece : pieces) {
+        QVERIFY(!piece.isEmpty());
+        QVERIFY2(piece.size() == 1 || metrics.horizontalAdvance(piece) < limit + 1, qPrintable(piece));
+    }
+    if (QTest::currentDataTag() == QByteArray("fits"))
+        QCOMPARE(pieces.size(), 1);
+    else
+        QVERIFY(pieces.size() > 1);
+    // Each piece but the last is full: the next character would have reached the limit.
+    for (int i = 0; i + 1 < pieces.size(); ++i)
+        QVERIFY(metrics.horizontalAdvance(pieces.at(i) + pieces.at(i + 1).at(0)) >= limit - 1);
+}
+
+void TestImagePlanarMarks::stacking()
+{
+    // Wanted tops 100, 105, 400 for heights 50, 30, 80 between 30 and 445.
+    QCOMPARE(MarkLabelLayout::stackTops({100, 105, 400}, {50, 30, 80}, 30, 445), (QVector<int>{100, 150, 365}));
+    // Near the bottom: the labels slide up so that all end above 445.
+    QCOMPARE(MarkLabelLayout::stackTops({400, 410, 420}, {60, 60, 60}, 30, 445), (QVector<int>{265, 325, 385}));
+    // More than the column holds: they start at the top and run on below.
+    QCOMPARE(MarkLabelLayout::stackTops({50, 60}, {300, 300}, 30, 445), (QVector<int>{30, 330}));
+}
+
+void TestImagePlanarMarks::drawnOnlyWithColumns()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    view.setRockDescList({mark(1, "(10, 1010); (10, 1020); ", 1010, 1020, "L = 100.0mm; ")});
+    view.grab();
+    QVERIFY(view.getVisibleIndexes().isEmpty());
+    view.setRockInfoVisible(true);
+    view.grab();
+    QCOMPARE(view.getVisibleIndexes(), QVector<int>{0});
+    const QVector<QRect> shapes = view.getShapeRects();
+    const QVector<QRect> labels = view.getLabelRects();
+    // Hidden again: nothing drawn, the vectors keep their contents.
+    view.setRockInfoVisible(false);
+    view.grab();
+    QCOMPARE(view.getVisibleIndexes(), QVector<int>{0});
+    QCOMPARE(view.getShapeRects(), shapes);
+    QCOMPARE(view.getLabelRects(), labels);
+}
+
+void TestImagePlanarMarks::candidatesAndBoxes()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    QCOMPARE(view.getDrawRect(), QRect(QPoint(200, 30), QPoint(560, 445)));
+    view.setRockDescList({
+        mark(1, "(10, 1010); (10, 1020); ", 1010, 1020, "a"),                           // 0: narrow gap
+        mark(3, "(100, 900); (100, 950); (150, 950); (150, 900)", 900, 950),            // 1: above the loaded rows
+        mark(3, "(100, 1004); (100, 1016); (200, 1016); (200, 1004)", 1004, 1016, "b"), // 2
+    });
+    view.grab();
+    QCOMPARE(view.getVisibleIndexes(), (QVector<int>{0, 2}));
+    // Gap: x 210, rows 1010 and 1020 at y = 30 + int(10 * 104 / 25) = 71 and 30 + int(83.2) = 113;
+    // narrower than 20, so it starts 10 left of the column but not left of the image: 200..219.
+    QCOMPARE(view.getShapeRects().at(0), QRect(QPoint(200, 71), QPoint(219, 112)));
+    // Rectangle: x 300..400, rows 1004 and 1016 at y = 30 + int(16.64) = 46 and 30 + int(66.56) = 96.
+    QCOMPARE(view.getShapeRects().at(1), QRect(QPoint(300, 46), QPoint(399, 95)));
+    // Labels start 30 px right of the image, 130 wide, 10 px above the mark's top vertex where free.
+    const QRect first = view.getLabelRects().at(0);
+    QCOMPARE(first.left(), 590);
+    QCOMPARE(first.width(), 130);
+    QCOMPARE(first.top(), 61);
+    QVERIFY(view.getLabelRects().at(1).top() >= first.bottom() + 11);
+}
+
+void TestImagePlanarMarks::selectedRedOthersBlue()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.setRockDescList({mark(5, "(50, 1010); ", 1010, 1010, "H = 10.10m; ", 10.1, 10.1),
+                          mark(5, "(50, 1080); ", 1080, 1080, "H = 10.80m; ", 10.8, 10.8)});
+    QImage image = view.grab().toImage();
+    // The label boxes' left edges, opaque, in the white right column.
+    const QRect a = view.getLabelRects().at(0);
+    const QRect b = view.getLabelRects().at(1);
+    QCOMPARE(image.pixelColor(a.left(), a.center().y()), QColor(255, 0, 0));
+    QCOMPARE(image.pixelColor(b.left(), b.center().y()), QColor(0, 0, 255));
+    view.setSelectedRockDesc(1);
+    image = view.grab().toImage();
+    QCOMPARE(image.pixelColor(a.left(), a.center().y()), QColor(0, 0, 255));
+    QCOMPARE(image.pixelColor(b.left(), b.center().y()), QColor(255, 0, 0));
+}
+
+void TestImagePlanarMarks::labelsSlideUpAboveTheBottom()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    QList<QSharedPointer<RockDescInfo>> list;
+    for (int i = 0; i < 4; ++i)
+        list.append(mark(5, QString("(%1, %2); ").arg(20 * i).arg(1095 + i), 1095 + i, 1095 + i,
+                         "H = 10.95m; \n灰白色花岗岩，节理发育，局部破碎"));
+    view.setRockDescList(list);
+    view.grab();
+    const QVector<QRect> labels = view.getLabelRects();
+    QCOMPARE(labels.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(labels.at(i).top(), labels.at(i - 1).bottom() + 11);
+    QVERIFY(labels.last().bottom() + 10 <= 445);
+    QCOMPARE(labels.last().bottom() + 11, 445); // the box ends 10 px above its stack's end
+}
+
+void TestImagePlanarMarks::invalidMarkIsSkipped()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    LogCapture log;
+    view.setRockDescList({mark(1, "", 1010, 1020), mark(1, "(30, 1040); (30, 1060); ", 1040, 1060, "x")});
+    view.grab();
+    QVERIFY(log.contains("drawRockDesInfo: 无效路径 0，继续下一个!"));
+    QCOMPARE(view.getVisibleIndexes(), QVector<int>{1});
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::rockDescSelectedChanged);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, view.getShapeRects().at(0).center());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toInt(), 1);
+}
+
+void TestImagePlanarMarks::leftPressSelects()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.setRockDescList(
+        {mark(1, "(10, 1010); (10, 1020); ", 1010, 1020, "a"), mark(1, "(200, 1060); (200, 1080); ", 1060, 1080, "b")});
+    view.grab();
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::rockDescSelectedChanged);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, view.getShapeRects().at(0).center());
+    QCOMPARE(spy.count(), 0); // already selected
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, view.getLabelRects().at(1).center());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toInt(), 1);
+    QCOMPARE(view.getSelectedRockDesc(), 0);                                    // the page selects, not the view
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(450, 400)); // nothing there
+    QCOMPARE(spy.count(), 1);
+    // A new list resets the selection to the first mark.
+    view.setSelectedRockDesc(1);
+    view.setRockDescList(view.getRockDescList());
+    QCOMPARE(view.getSelectedRockDesc(), 0);
+}
+
+void TestImagePlanarMarks::doubleClickOnLabelsOnly()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.setRockDescList(
+        {mark(1, "(10, 1010); (10, 1020); ", 1010, 1020, "a"), mark(1, "(200, 1060); (200, 1080); ", 1060, 1080, "b")});
+    view.grab();
+    QSignalSpy edit(&view, &ImagePlanarHelperWidget::rockDescEditTrigged);
+    sendDoubleClick(&view, view.getShapeRects().at(1).center());
+    QCOMPARE(edit.count(), 0);
+    sendDoubleClick(&view, view.getLabelRects().at(1).center());
+    QCOMPARE(edit.count(), 1);
+    QCOMPARE(edit.first().first().toInt(), 1);
+    // QTest's bare double-click event reaches our handler too.
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, view.getLabelRects().at(0).center());
+    QCOMPARE(edit.count(), 2);
+    QCOMPARE(edit.last().first().toInt(), 0);
+}
+
+void TestImagePlanarMarks::markMenuAndDeletion_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("deleted"); // -2: nothing
+    QTest::newRow("delete this, yes") << 1 << "您将删除当前的岩性描述记录"
+                                      << "是" << 1;
+    QTest::newRow("delete this, no") << 1 << "您将删除当前的岩性描述记录"
+                                     << "否" << -2;
+    QTest::newRow("delete all, yes") << 2 << "您将删除所有的岩性描述记录"
+                                     << "是" << -1;
+    QTest::newRow("delete all, closed") << 2 << "您将删除所有的岩性描述记录"
+                                        << "" << -2;
+}
+
+void TestImagePlanarMarks::markMenuAndDeletion()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, answer);
+    QFETCH(int, deleted);
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.setRockDescList(
+        {mark(1, "(10, 1010); (10, 1020); ", 1010, 1020, "a"), mark(1, "(200, 1060); (200, 1080); ", 1060, 1080, "b")});
+    view.setSelectedRockDesc(1);
+    view.grab();
+    QSignalSpy del(&view, &ImagePlanarHelperWidget::delRockDescFromIdx);
+    ModalHelper modal;
+    modal.expect(text, answer);
+    MenuProbe probe;
+    probe.trigger = entry;
+    probe.arm();
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, view.getLabelRects().at(1).center());
+    QVERIFY(probe.opened);
+    QCOMPARE(probe.texts, (QStringList{"启动编辑", "删除此条记录", "删除所有记录"}));
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().first().title, QString("提示"));
+    if (deleted == -2) {
+        QCOMPARE(del.count(), 0);
+    } else {
+        QCOMPARE(del.count(), 1);
+        QCOMPARE(del.first().first().toInt(), deleted);
+    }
+}
+
+void TestImagePlanarMarks::markMenuOnlyForTheSelectedLabel()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.setRockDescList(
+        {mark(1, "(10, 1010); (10, 1020); ", 1010, 1020, "a"), mark(1, "(200, 1060); (200, 1080); ", 1060, 1080, "b")});
+    view.grab();
+    QSignalSpy edit(&view, &ImagePlanarHelperWidget::rockDescEditTrigged);
+    MenuProbe probe;
+    probe.arm();
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, view.getLabelRects().at(1).center());
+    QCoreApplication::processEvents();
+    QVERIFY(!probe.opened);
+    // The selected mark's label: the edit entry asks for the selected index.
+    MenuProbe second;
+    second.trigger = 0;
+    second.arm();
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, view.getLabelRects().at(0).center());
+    QVERIFY(second.opened);
+    QCOMPARE(edit.count(), 1);
+    QCOMPARE(edit.first().first().toInt(), 0);
+}
+
+QTEST_MAIN(TestImagePlanarMarks)
+#include "tst_imageplanarmarks.moc"

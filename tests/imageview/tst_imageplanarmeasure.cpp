@@ -1,0 +1,510 @@
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
+#include "imageview/imageplanarhelperwidget.h"
+#include "support/logcapture.h"
+#include "support/planarviewfixture.h"
+
+#include <cmath>
+
+using F = PlanarViewFixture;
+
+Q_DECLARE_METATYPE(QVector<QPoint>)
+
+namespace
+{
+
+// The widget point of image column `column` on absolute row `row`, from the view's own section rectangles:
+// one pixel below the row's first line, so truncation lands on the row.
+QPoint at(const ImagePlanarHelperWidget &view, int column, int row)
+{
+    const QVector<QPoint> ranges = view.getRowRanges();
+    const QVector<QRect> rects = view.getDestRects();
+    for (int i = 0; i < ranges.size(); ++i) {
+        const bool last = i == ranges.size() - 1;
+        if (ranges.at(i).x() <= row && (row < ranges.at(i).y() || (last && row == ranges.at(i).y()))) {
+            const float sy = view.getScales().at(i).y();
+            const float sx = view.getScales().at(i).x();
+            return QPoint(rects.at(i).left() + int(std::ceil(column * sx)),
+                          rects.at(i).top() + int(std::ceil((row - ranges.at(i).x()) * sy)) + 1);
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+float depthOf(int row)
+{
+    return float(10.0 + (row - F::kStartPixel) * 0.01);
+}
+
+struct Result {
+    int count = 0;
+    QString text;
+    RockDescInfo info;
+};
+
+Result lastResult(QSignalSpy &spy)
+{
+    Result r;
+    r.count = spy.count();
+    if (!spy.isEmpty()) {
+        r.text = spy.last().at(0).toString();
+        r.info = spy.last().at(1).value<RockDescInfo>();
+    }
+    return r;
+}
+
+} // namespace
+
+class TestImagePlanarMeasure : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tools_data();
+    void tools();
+    void cancel_data();
+    void cancel();
+    void middleButtonOnlyRepaints();
+    void clickInRulerIsClamped();
+    void pressesAfterTheEndDoNotMark();
+    void deepMarkKeepsItsDepths();
+    void concavePolygonArea();
+    void attitudeRoads_data();
+    void attitudeRoads();
+    void flatTraceWithoutDiameter();
+    void fittedTrace();
+    void fittedTraceNeedsThreeColumns();
+    void pointOffTheSectionsRefusesTheMark();
+    void sinePaths();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestImagePlanarMeasure::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.path().toUtf8());
+    SystemConfig::init(m_dir.filePath("param_config.xml"));
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 3);
+    QCOMPARE(SystemConfig::getRockAreaDecimalLen(), 3);
+    qRegisterMetaType<RockDescInfo>("RockDescInfo");
+}
+
+// One table over the tools: clicks (column, absolute row), the ending button, and the record.
+void TestImagePlanarMeasure::tools_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QVector<QPoint>>("clicks");
+    QTest::addColumn<bool>("rightToEnd");
+    QTest::addColumn<QString>("coordPos");
+    QTest::addColumn<QString>("pointText");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("startPixel");
+    QTest::addColumn<int>("stopPixel");
+
+    // 76 mm hole: one degree of azimuth is pi / 180 * 0.038 m of wall.
+    const double perDegree = M_PI / 180.0 * 0.038;
+    QTest::newRow("gap, one column") << 1 << QVector<QPoint>{{100, 1010}, {100, 1022}} << false
+                                     << "(100, 1010); (100, 1022); "
+                                     << "(10.100m, 100.0°); (10.220m, 100.0°); "
+                                     << "L = 120.0mm; " << 1010 << 1022;
+    QTest::newRow("gap, one row") << 1 << QVector<QPoint>{{0, 1010}, {90, 1010}} << false << "(0, 1010); (90, 1010); "
+                                  << "(10.100m, 0.0°); (10.100m, 90.0°); "
+                                  << QString("L = %1mm; ").arg(90 * perDegree * 1000, 0, 'f', 1) << 1010 << 1010;
+    // Across the seam: 350 degrees the long way round, as drawn.
+    QTest::newRow("gap across the seam") << 1 << QVector<QPoint>{{355, 1010}, {5, 1010}} << false
+                                         << "(355, 1010); (5, 1010); "
+                                         << "(10.100m, 355.0°); (10.100m, 5.0°); "
+                                         << QString("L = %1mm; ").arg(350 * perDegree * 1000, 0, 'f', 1) << 1010
+                                         << 1010;
+    QTest::newRow("rectangle, second corner above")
+        << 3 << QVector<QPoint>{{120, 1016}, {30, 1004}} << false << "(120, 1016); (120, 1004); (30, 1004); (30, 1016)"
+        << "(10.160m, 120.0°); (10.040m, 30.0°); "
+        << QString("S = %1cm^2; ").arg(90 * perDegree * 0.12 * 10000, 0, 'f', 3) << 1004 << 1016;
+    // Triangle: half of base 90 degrees times height 0.2 m.
+    QTest::newRow("polygon triangle") << 4 << QVector<QPoint>{{0, 1000}, {90, 1000}, {0, 1020}} << true
+                                      << "(0, 1000); (90, 1000); (0, 1020); "
+                                      << "(10.000m, 0.0°); (10.000m, 90.0°); (10.200m, 0.0°); "
+                                      << QString("S = %1cm^2; ").arg(0.5 * 90 * perDegree * 0.2 * 10000, 0, 'f', 3)
+                                      << 1000 << 1020;
+    QTest::newRow("polygon of two vertices")
+        << 4 << QVector<QPoint>{{10, 1000}, {90, 1030}} << true << "(10, 1000); (90, 1030); "
+        << "(10.000m, 10.0°); (10.300m, 90.0°); "
+        << "S = 0.000cm^2; " << 1000 << 1030;
+    QTest::newRow("horizontal line on a boundary row") << 5 << QVector<QPoint>{{200, 1050}} << false << "(200, 1050); "
+                                                       << "(10.500m, 200.0°); "
+                                                       << "H = 10.50m; " << 1050 << 1050;
+}
+
+void TestImagePlanarMeasure::tools()
+{
+    QFETCH(int, tool);
+    QFETCH(QVector<QPoint>, clicks);
+    QFETCH(bool, rightToEnd);
+    QFETCH(QString, coordPos);
+    QFETCH(QString, pointText);
+    QFETCH(QString, summary);
+    QFETCH(int, startPixel);
+    QFETCH(int, stopPixel);
+
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(tool);
+    QVERIFY(view.isMarking());
+    for (const QPoint &c : clicks)
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, c.x(), c.y()));
+    if (rightToEnd) {
+        QCOMPARE(spy.count(), 0);
+        QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, at(view, 300, 1090));
+    }
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QVERIFY(!view.isMarking());
+    QCOMPARE(r.text, pointText);
+    QCOMPARE(r.info.id, 0);
+    QCOMPARE(r.info.desc_type, tool);
+    QCOMPARE(r.info.coord_pos, coordPos);
+    QCOMPARE(r.info.rock_desc, summary);
+    QCOMPARE(r.info.start_pixel, startPixel);
+    QCOMPARE(r.info.stop_pixel, stopPixel);
+    QCOMPARE(r.info.start_depth, double(depthOf(startPixel)));
+    QCOMPARE(r.info.stop_depth, double(depthOf(stopPixel)));
+    QCOMPARE(r.info.rock_len, double(depthOf(stopPixel)) - double(depthOf(startPixel)));
+    QCOMPARE(r.info.rock_width, 0.0);
+    QCOMPARE(r.info.abs_height, 0.0 - double(depthOf(stopPixel)));
+    QCOMPARE(r.info.h_angle, -100.0);
+    QCOMPARE(r.info.p_angle, -100.0);
+    // The parser reads both point-list forms back to the clicked pixels.
+    const QVector<QPoint> parsed = MiscUtils::parseCoordPos(r.info.coord_pos);
+    QCOMPARE(parsed.first(), clicks.first());
+}
+
+void TestImagePlanarMeasure::cancel_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("leftClicks");
+    QTest::newRow("gap after one point") << 1 << 1;
+    QTest::newRow("attitude at once") << 2 << 0;
+    QTest::newRow("rectangle after one corner") << 3 << 1;
+    QTest::newRow("polygon of one vertex") << 4 << 1;
+    QTest::newRow("line at once") << 5 << 0;
+    QTest::newRow("fitted trace of two points") << 6 << 2;
+}
+
+void TestImagePlanarMeasure::cancel()
+{
+    QFETCH(int, tool);
+    QFETCH(int, leftClicks);
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(tool);
+    for (int i = 0; i < leftClicks; ++i)
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 40 + 50 * i, 1010 + 10 * i));
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, at(view, 300, 1060));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    // Empty but not null: the view hub hands only non-null texts on, and the panel must clear.
+    QVERIFY(!spy.last().at(0).toString().isNull());
+    QVERIFY(r.text.isEmpty());
+    QCOMPARE(r.info.desc_type, 0);
+    QCOMPARE(r.info.start_depth, 0.0);
+    QCOMPARE(r.info.h_angle, -100.0);
+    QCOMPARE(r.info.p_angle, -100.0);
+    QVERIFY(r.info.coord_pos.isEmpty());
+    QVERIFY(r.info.rock_desc.isEmpty());
+    QVERIFY(!view.isMarking());
+    QVERIFY(view.getMapPolygon().isEmpty());
+}
+
+void TestImagePlanarMeasure::middleButtonOnlyRepaints()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(1);
+    QTest::mouseClick(&view, Qt::MiddleButton, Qt::NoModifier, at(view, 10, 1010));
+    QVERIFY(view.getMapPolygon().isEmpty());
+    QVERIFY(view.isMarking());
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestImagePlanarMeasure::clickInRulerIsClamped()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(5);
+    const QPoint inRow = at(view, 0, 1030);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(20, inRow.y())); // in the depth ruler
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(lastResult(spy).info.coord_pos, QString("(0, 1030); "));
+    // Above the image, in the azimuth ruler: the top row.
+    view.setToolType(5);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(at(view, 77, 1000).x(), 5));
+    QCOMPARE(lastResult(spy).info.coord_pos, QString("(77, 1000); "));
+}
+
+void TestImagePlanarMeasure::pressesAfterTheEndDoNotMark()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(5);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 10, 1010));
+    QCOMPARE(spy.count(), 1);
+    view.grab(); // the finished shape is painted once, then dropped
+    QVERIFY(view.getMapPolygon().isEmpty());
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 20, 1020));
+    QTest::mouseClick(&view, Qt::RightButton, Qt::ShiftModifier, at(view, 20, 1020));
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(view.getMapPolygon().isEmpty());
+    QCOMPARE(view.getToolType(), 5);
+}
+
+// Fixed starting extremes of 1000 and -1000 m would keep start_depth at 1000.0 for every mark below it.
+void TestImagePlanarMeasure::deepMarkKeepsItsDepths()
+{
+    ImagePlanarHelperWidget view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(F::kWidgetSize);
+    view.show();
+    view.setShareData(F::makeHeader());
+    F::load(view, F::makeRows(F::kRows, F::kPixels, 1500.0, 0.01));
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(5);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 10, 1025 + 3));
+    const Result r = lastResult(spy);
+    const double depth = double(float(1500.0 + 28 * 0.01));
+    QCOMPARE(r.info.start_depth, depth);
+    QCOMPARE(r.info.stop_depth, depth);
+    QCOMPARE(r.info.rock_len, 0.0);
+
+    view.setToolType(2);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 10, 1010));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 190, 1020));
+    const Result a = lastResult(spy);
+    QCOMPARE(a.info.start_depth, double(float(1500.10)));
+    QCOMPARE(a.info.stop_depth, double(float(1500.20)));
+}
+
+// (0, 0), (0.02, 0.01), (0.04, 0), (0.02, 0.04) drawn as columns 0, 20, 40, 20 on rows 0, 1, 0, 4: the
+// arrowhead is the triangle (0,0)-(4,0)-(2,4) less the notch (0,0)-(2,1)-(4,0), 8 - 2 = 6 units of
+// 10 columns x 1 row; a fan from the first vertex would count 10.
+void TestImagePlanarMeasure::concavePolygonArea()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(4);
+    for (const QPoint &p : {QPoint(0, 1000), QPoint(20, 1001), QPoint(40, 1000), QPoint(20, 1004)})
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, p.x(), p.y()));
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, at(view, 300, 1090));
+    const double unit = 10 * M_PI / 180.0 * 0.038 * 0.01 * 10000; // cm^2
+    QCOMPARE(lastResult(spy).info.rock_desc, QString("S = %1cm^2; ").arg(6 * unit, 0, 'f', 3));
+    QCOMPARE(lastResult(spy).info.rock_desc, QString("S = 3.979cm^2; "));
+}
+
+// The three roads of the attitude: by trace with the file's hole above 20 degrees, the apparent attitude at
+// or below it, and by the row under the bottom point without the fixed-hole flag.
+void TestImagePlanarMeasure::attitudeRoads_data()
+{
+    QTest::addColumn<bool>("fixedHole");
+    QTest::addColumn<double>("holeInclination");
+    QTest::addColumn<bool>("bottomFirst");
+    QTest::newRow("fixed, -25: by trace with 25") << true << -25.0 << false;
+    QTest::newRow("fixed, 25, bottom first") << true << 25.0 << true;
+    QTest::newRow("fixed, -15: apparent") << true << -15.0 << false;
+    QTest::newRow("fixed, 20: apparent, bottom first") << true << 20.0 << true;
+    QTest::newRow("not fixed: the row under the bottom point") << false << 0.0 << false;
+    QTest::newRow("not fixed, bottom first") << false << 0.0 << true;
+}
+
+void TestImagePlanarMeasure::attitudeRoads()
+{
+    QFETCH(bool, fixedHole);
+    QFETCH(double, holeInclination);
+    QFETCH(bool, bottomFirst);
+    auto header = F::makeHeader();
+    header->headerExt.blFixedHole = fixedHole ? 1 : 0;
+    header->headerExt.dHoleAzimuth = 30.0;
+    header->headerExt.dHoleInclination = holeInclination;
+    ImagePlanarHelperWidget view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(F::kWidgetSize);
+    view.show();
+    view.setShareData(header);
+    view.updateHoleDiameter();
+    // Each row carries its own probe attitude; negative inclinations are used by their size.
+    auto rows = F::makeRows();
+    for (int k = 0; k < rows.size(); ++k) {
+        rows[k]->fInclination = -float(10.0 + k * 0.5);
+        rows[k]->fAzimuth = float(100 + k);
+    }
+    F::load(view, rows);
+    view.setCZDisplayMode(0);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(2);
+    const QPoint top(90, 1005);
+    const QPoint bottom(270, 1020);
+    const QPoint first = bottomFirst ? bottom : top;
+    const QPoint second = bottomFirst ? top : bottom;
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, first.x(), first.y()));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, second.x(), second.y()));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QCOMPARE(r.info.desc_type, 2);
+    QCOMPARE(r.info.coord_pos, QString("(90, 1005); (270, 1020); "));
+    QCOMPARE(r.text, QString("(10.050m, 90.0°); (10.200m, 270.0°); "));
+
+    const double top_d = depthOf(1005);
+    const double bottom_d = depthOf(1020);
+    double dip = 0, direction = 0;
+    if (fixedHole && std::fabs(holeInclination) > 20.0) {
+        MiscUtils::calTrueAngleByTrace(30.0, 25.0, top_d, bottom_d, 90.0, 270.0, 76.0, dip, direction);
+    } else if (fixedHole) {
+        dip = std::atan((bottom_d - top_d) / 0.076) * 180.0 / M_PI; // by hand: atan(0.15 / 0.076) = 63.1302 degrees
+        QVERIFY(qAbs(dip - 63.1302) < 0.001);
+        direction = 270.0;
+    } else {
+        // Row 1020 is list index 20: azimuth 120, inclination -20 used as 20.
+        MiscUtils::calTrueAngleByPoints(120.0, 20.0, top_d, bottom_d, 90.0, 270.0, 76.0, dip, direction);
+    }
+    QVERIFY2(qAbs(r.info.p_angle - dip) < 1e-9, qPrintable(QString::number(r.info.p_angle)));
+    QVERIFY2(qAbs(r.info.h_angle - direction) < 1e-9, qPrintable(QString::number(r.info.h_angle)));
+    QVERIFY(r.info.p_angle >= 0 && r.info.p_angle <= 90);
+    QVERIFY(r.info.h_angle >= 0 && r.info.h_angle <= 360);
+    const QString expected =
+        QString("DR: 10.050 -- 10.200m, H: 15.0cm, %1°, ∠%2°; ").arg(direction, 0, 'f', 2).arg(dip, 0, 'f', 2);
+    QCOMPARE(r.info.rock_desc, expected);
+    if (fixedHole && std::fabs(holeInclination) <= 20.0)
+        QCOMPARE(r.info.rock_desc, QString("DR: 10.050 -- 10.200m, H: 15.0cm, 270.00°, ∠63.13°; "));
+}
+
+// No diameter in the header and no segment: atan(0 / 0) would store NaN; the trace is flat, dip 0.
+void TestImagePlanarMeasure::flatTraceWithoutDiameter()
+{
+    auto header = F::makeHeader(1.0f, 0);
+    header->headerExt.blFixedHole = 1;
+    header->headerExt.dHoleInclination = 5.0;
+    ImagePlanarHelperWidget view;
+    F::setUp(view, header);
+    view.setCZDisplayMode(0);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(2);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 30, 1040));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 200, 1040));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.info.p_angle, 0.0);
+    QCOMPARE(r.info.h_angle, 200.0);
+    QVERIFY(!r.info.rock_desc.contains("nan"));
+    QVERIFY(r.info.rock_desc.endsWith("200.00°, ∠0.00°; "));
+}
+
+// Clicks on y = 240 + 100 sin(2 pi j / 361) (the draw width is one turn): the top of the trace lies at
+// j = 270.75 (y = 140) and the bottom at j = 90.25 (y = 340).
+void TestImagePlanarMeasure::fittedTrace()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(6);
+    const int L = view.getDrawRect().left();
+    QVector<QPoint> clicks;
+    for (int j : {0, 45, 90, 135, 180, 225, 270, 315}) {
+        const QPoint p(L + j, int(std::floor(240 + 100 * std::sin(2 * M_PI * j / 361) + 0.5)));
+        clicks.append(p);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    // The fitted path passes through the clicks.
+    const QPainterPath path = view.buildFittedSinePath(clicks);
+    QCOMPARE(path.elementCount(), 361);
+    QVERIFY(qAbs(path.elementAt(90).y - 340.0) < 1.0);
+
+    const QVector<QPoint> trace = view.fitSineTrace(clicks);
+    QCOMPARE(trace.size(), 2);
+    QVERIFY2(qAbs(trace.at(0).x() - (L + 271)) <= 2 && qAbs(trace.at(0).y() - 140) <= 1,
+             qPrintable(QString("%1,%2").arg(trace.at(0).x()).arg(trace.at(0).y())));
+    QVERIFY2(qAbs(trace.at(1).x() - (L + 90)) <= 2 && qAbs(trace.at(1).y() - 339) <= 1,
+             qPrintable(QString("%1,%2").arg(trace.at(1).x()).arg(trace.at(1).y())));
+
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, QPoint(L + 10, 200));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QCOMPARE(view.getToolType(), 2);
+    QCOMPARE(r.info.desc_type, 2);
+    const QVector<QPoint> stored = MiscUtils::parseCoordPos(r.info.coord_pos);
+    QCOMPARE(stored.size(), 2);
+    QVERIFY(stored.at(0).y() < stored.at(1).y()); // top first
+    QVERIFY(qAbs(stored.at(0).x() - 271) <= 2);
+    QVERIFY(qAbs(stored.at(1).x() - 90) <= 2);
+}
+
+void TestImagePlanarMeasure::fittedTraceNeedsThreeColumns()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(6);
+    LogCapture log;
+    for (const QPoint &p : {QPoint(10, 1010), QPoint(10, 1030), QPoint(200, 1020)})
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, p.x(), p.y()));
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, at(view, 300, 1060));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QVERIFY(r.text.isEmpty());
+    QCOMPARE(r.info.desc_type, 0);
+    QVERIFY(!log.messages().filter("产状拟合点的列数不足3个").isEmpty());
+}
+
+// Natural mode with a 2 m section length: the 1 m of rows fills the upper half of the draw rectangle.
+void TestImagePlanarMeasure::pointOffTheSectionsRefusesTheMark()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view, F::makeHeader(2.0f));
+    QCOMPARE(view.getDestRects().last().bottom(), 30 + 208 - 1);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(1);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(150, 400));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QVERIFY(r.text.isEmpty());
+    QVERIFY(!spy.last().at(0).toString().isNull());
+    QCOMPARE(r.info.desc_type, 0);
+}
+
+void TestImagePlanarMeasure::sinePaths()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    const QRect draw = view.getDrawRect();
+    // Top at x = 150, bottom at x = 250: a half period of 100 pixels across the whole width.
+    for (bool swapped : {false, true}) {
+        const QPainterPath p =
+            swapped ? view.buildSinePath(250, 300, 150, 100) : view.buildSinePath(150, 100, 250, 300);
+        QCOMPARE(p.elementCount(), draw.width());
+        QCOMPARE(p.elementAt(0).x, double(draw.left()));
+        QVERIFY(qAbs(p.elementAt(150 - draw.left()).y - 100.0) < 1e-6);
+        QVERIFY(qAbs(p.elementAt(250 - draw.left()).y - 300.0) < 1e-6);
+        QVERIFY(qAbs(p.elementAt(200 - draw.left()).y - 200.0) < 1e-6);
+        QVERIFY(qAbs(p.elementAt(350 - draw.left()).y - 100.0) < 1e-6); // a full period on
+    }
+    // One row: a horizontal line across the width; one column: the segment.
+    const QPainterPath flat = view.buildSinePath(120, 200, 300, 200);
+    QCOMPARE(flat.elementCount(), draw.width());
+    for (int i = 0; i < flat.elementCount(); i += 40)
+        QCOMPARE(flat.elementAt(i).y, 200.0);
+    const QPainterPath column = view.buildSinePath(120, 250, 120, 150);
+    QCOMPARE(column.elementCount(), 2);
+    QCOMPARE(QPointF(column.elementAt(0)), QPointF(120, 150));
+    QCOMPARE(QPointF(column.elementAt(1)), QPointF(120, 250));
+}
+
+QTEST_MAIN(TestImagePlanarMeasure)
+#include "tst_imageplanarmeasure.moc"

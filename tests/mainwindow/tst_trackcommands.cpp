@@ -1,0 +1,232 @@
+// The main window's trajectory operations, offscreen: opening a synthetic file builds the page's series
+// and the status text, and the parameter command rebuilds them after applying its edits.
+#include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/holefileadder.h"
+#include "mainwindow/mainwindow.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+
+// Reaches the trajectory state of the main window.
+class TrackCommandsTestAccess
+{
+public:
+    static const QVector<TrackPoint3D> &points(MainWindow &w) { return w.m_measurePoints; }
+    static const QVector<double> &depths(MainWindow &w) { return w.m_measureDepths; }
+    static const QVector<QVector3D> &angles(MainWindow &w) { return w.m_measureAngles; }
+    static const QVector<double> &devLeftRight(MainWindow &w) { return w.m_devLeftRight; }
+    static const QVector<int> &segmentStarts(MainWindow &w) { return w.m_segmentStarts; }
+    static const QVector<TrackPoint3D> &designEnd(MainWindow &w) { return w.m_designLineEnd; }
+    static QList<QSharedPointer<TrackPointInfo>> &stations(MainWindow &w) { return w.m_trackPoints; }
+    static void update(MainWindow &w) { w.updateTrackData(true); }
+    static void runParameterCommand(MainWindow &w) { w.on_actionTrackInfoSetup_triggered(); }
+};
+
+namespace
+{
+
+constexpr int kWidth = 40;
+constexpr int kStartCm = 1000; // 10 m
+constexpr int kRows = 300;     // one row a centimetre: stations at 10.1 .. 12.9 m
+constexpr int kStations = 29;
+
+QString statusWaveText(MainWindow &w)
+{
+    QWidget *field = w.findChild<QWidget *>(QStringLiteral("pStatusWaveWidget"));
+    if (!field)
+        return QString();
+    auto *label = qobject_cast<QLabel *>(field);
+    if (!label)
+        label = field->findChild<QLabel *>();
+    return label ? label->text() : QString();
+}
+
+// Edits cells of the parameter dialog once it is shown, then presses a button.
+void answerParameterDialog(const QMap<int, QString> &edits, const QString &button)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, edits, button]() {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->windowTitle() != QStringLiteral("轨迹参数设置"))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        for (auto it = edits.cbegin(); it != edits.cend(); ++it)
+            table->item(0, it.key())->setText(it.value());
+        ModalHelper::pressButton(dialog, button);
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+class TestTrackCommands : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_dir = nullptr;
+    MainWindow *m_window = nullptr;
+    QString m_qsi;
+
+private slots:
+    void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir->filePath("root").toUtf8());
+        QDir().mkpath(m_dir->filePath("root"));
+        SystemConfig::init(m_dir->filePath("root/param_config.xml"));
+        const QString project = m_dir->filePath("project.db");
+        m_qsi = m_dir->filePath("ZK9.qsi");
+
+        // Every row climbs at 60 degrees towards the east: the tail holds -600 (the reader turns the
+        // sign) and 270.0, which the reader turns by 180 into 90.
+        LYNXheader header = ProbeFileWriter::qsiHeader(kWidth);
+        MiscUtils::setHeaderBeginDepth(&header, kStartCm);
+        QVector<QsiRow> rows;
+        for (int n = 0; n < kRows; ++n)
+            rows << ProbeFileWriter::row(kWidth, n * 20, -600, 15, 2700);
+        QVERIFY(ProbeFileWriter::writeQsi(m_qsi, header, rows));
+
+        DataBaseOperation adding;
+        QVERIFY(adding.openDataBase(project));
+        adding.setCurrentHoleFile(project);
+        adding.openDataTable(0, true);
+        adding.openDataTable(1, true);
+        HoleFileAdder adder(&adding);
+        QCOMPARE(adder.addFiles({m_qsi}, HoleFileAdder::Prompts()), 1);
+        adding.releaseTableModels();
+
+        m_window = new MainWindow;
+        MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});
+        m_window->show();
+        QVERIFY(m_window->openStartupFile(project));
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QVERIFY(m_window->isFileOpened());
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void openBuildsSeries()
+    {
+        MainWindow &w = *m_window;
+        QCOMPARE(TrackCommandsTestAccess::stations(w).size(), kStations);
+        const QVector<TrackPoint3D> &points = TrackCommandsTestAccess::points(w);
+        QCOMPARE(points.size(), kStations + 1);
+        QCOMPARE(TrackCommandsTestAccess::depths(w).size(), kStations + 1);
+        QCOMPARE(TrackCommandsTestAccess::segmentStarts(w), QVector<int>{0});
+        QCOMPARE(points.first(), TrackPoint3D(0, 0, 0));
+        QCOMPARE(TrackCommandsTestAccess::depths(w).first(), 0.0);
+        QCOMPARE(TrackCommandsTestAccess::devLeftRight(w).first(), 0.0);
+        QCOMPARE(TrackCommandsTestAccess::angles(w).first(), TrackCommandsTestAccess::angles(w).at(1));
+
+        // The last station, 12.9 m along a straight line at 60 degrees east: east 12.9 cos 60, vertical
+        // 12.9 sin 60. Against the vertical design: final deviation 12.9 * sqrt(0.5^2 + (1 - sin 60)^2).
+        const TrackPoint3D last = points.last();
+        QVERIFY2(qAbs(last.x - 6.45) < 1e-4, qPrintable(QString::number(last.x, 'f', 6)));
+        QVERIFY(qAbs(last.y) < 1e-4);
+        QVERIFY(qAbs(last.z - 11.171759) < 1e-4);
+        const double expected = 12.9 * std::sqrt(0.25 + std::pow(1.0 - std::sin(M_PI / 3.0), 2));
+        QVERIFY(qAbs(MainWindowTestAccess::fileHeader(w)->dFinalDeviation - expected) < 1e-4);
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2));
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 6.68"));
+        // The design line runs to the end of the survey: start 10 m + 2.99 m of encoder.
+        QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z - 12.99) < 1e-6);
+    }
+
+    // Accepting the dialog without an edit still rebuilds: the collar offset is folded in and moves the
+    // series; the angles stay as they are.
+    void acceptedDialogRebuilds()
+    {
+        MainWindow &w = *m_window;
+        MainWindowTestAccess::fileHeader(w)->dCollarEastOffset = 1000.0;
+        const QVector3D angles = TrackCommandsTestAccess::angles(w).at(5);
+        answerParameterDialog({}, QStringLiteral("确定"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->trackHeader.dCollarEast, 1000.0);
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->dCollarEastOffset, 0.0);
+        QCOMPARE(TrackCommandsTestAccess::points(w).first(), TrackPoint3D(1000, 0, 0));
+        QVERIFY(qAbs(TrackCommandsTestAccess::points(w).last().x - 1006.45) < 1e-4);
+        QCOMPARE(TrackCommandsTestAccess::angles(w).at(5), angles);
+    }
+
+    void cancelledDialogChangesNothing()
+    {
+        MainWindow &w = *m_window;
+        answerParameterDialog({{5, "45"}}, QStringLiteral("取消"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->trackHeader.dDesignInclination, 90.0);
+    }
+
+    // Edits of the declination and the amendments reach the stations' angles, and add up over runs.
+    void angleEditsApplied()
+    {
+        MainWindow &w = *m_window;
+        const float pitch = TrackCommandsTestAccess::stations(w).first()->fPitch;
+        const float azimuth = TrackCommandsTestAccess::stations(w).first()->fAzimuth;
+        QCOMPARE(pitch, 60.0f);
+        QCOMPARE(azimuth, 90.0f);
+        answerParameterDialog({{16, "4"}, {17, "2.5"}, {18, "-65"}}, QStringLiteral("确定"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fAzimuth, 96.5f);
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fPitch, 355.0f); // -5 wrapped once
+        QCOMPARE(TrackCommandsTestAccess::angles(w).at(1), QVector3D(355.0f, 1.5f, 96.5f));
+        // A second run that only moves the heading amendment back.
+        answerParameterDialog({{17, "0"}}, QStringLiteral("确定"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fAzimuth, 94.0f);
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fPitch, 355.0f);
+    }
+
+    // Survey coordinates reach the series unrounded: stations 10 cm apart along the hole stay 5 cm apart
+    // eastward under an eight-digit easting.
+    void surveyCoordinatesUnrounded()
+    {
+        MainWindow &w = *m_window;
+        answerParameterDialog({{9, "38512345.67"}, {10, "4312345.89"}}, QStringLiteral("确定"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        const QVector<TrackPoint3D> &points = TrackCommandsTestAccess::points(w);
+        QCOMPARE(points.first().x, 38512345.67);
+        for (int i = 2; i < points.size(); ++i) {
+            const double step = points[i].x - points[i - 1].x;
+            QVERIFY2(qAbs(step - 0.05) < 1e-5, qPrintable(QString::number(step, 'f', 6)));
+        }
+    }
+
+    // Without stations the page is cleared, no series is sent and the status text stays.
+    void emptyStationList()
+    {
+        MainWindow &w = *m_window;
+        const QString before = statusWaveText(w);
+        TrackCommandsTestAccess::stations(w).clear();
+        TrackCommandsTestAccess::update(w);
+        QVERIFY(TrackCommandsTestAccess::points(w).isEmpty());
+        QVERIFY(TrackCommandsTestAccess::depths(w).isEmpty());
+        QCOMPARE(statusWaveText(w), before);
+    }
+};
+
+QTEST_MAIN(TestTrackCommands)
+#include "tst_trackcommands.moc"

@@ -1,0 +1,433 @@
+// The rock-description panel: summary, width re-read, storing, deletion questions, the record table and the
+// selection loop; offscreen, with the message boxes answered by ModalHelper.
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "rockdesc/rockczinfowidget.h"
+#include "support/modalhelper.h"
+
+namespace
+{
+
+QSharedPointer<RockDescInfo> record(double start, double stop, const QString &desc)
+{
+    QSharedPointer<RockDescInfo> r(new RockDescInfo);
+    r->start_depth = start;
+    r->stop_depth = stop;
+    r->rock_desc = desc;
+    return r;
+}
+
+QSharedPointer<RockDescTempInfo> templ(int type, const QString &text)
+{
+    QSharedPointer<RockDescTempInfo> t(new RockDescTempInfo);
+    t->desc_type = type;
+    t->desc_info = text;
+    return t;
+}
+
+RockDescInfo measurement()
+{
+    RockDescInfo info;
+    info.id = 0;
+    info.desc_type = 2;
+    info.start_pixel = 120;
+    info.stop_pixel = 180;
+    info.start_depth = 12.34567;
+    info.stop_depth = 12.9;
+    info.rock_len = 0.55433;
+    info.abs_height = -3.2;
+    info.rock_width = 0.5;
+    info.h_angle = 135.0;
+    info.p_angle = 42.0;
+    info.rock_desc = QString::fromUtf8("NE135°∠42°");
+    info.coord_pos = QStringLiteral("(1, 2); (3, 4); ");
+    return info;
+}
+
+} // namespace
+
+class TestRockCZInfoWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void widthReread_data();
+    void widthReread();
+    void summaryKeepsThreeDecimals_data();
+    void summaryKeepsThreeDecimals();
+    void depthColumnFollowsTheSetting_data();
+    void depthColumnFollowsTheSetting();
+    void storingSendsTheKeptRecordEachTime();
+    void storingEmptyBoxWarnsAndSendsNothing();
+    void beforeAnyMeasurementTheInitialRecordIsSent();
+    void deletionQuestions_data();
+    void deletionQuestions();
+    void addButtonCopiesTheSummaryOrSaysItIsEmpty();
+    void clickSelectsOnceAndTheCallBackIsQuiet();
+    void doubleClickJumps();
+    void templateComboFollowsTheTool();
+    void prependAndAppendPlaceTheCursor();
+    void clearDataKeepsTheRecordAndTemplates();
+
+private:
+    QTemporaryDir m_dir;
+    RockCZInfoWidget *m_panel = nullptr;
+    template <typename T> T *child(const char *name) { return m_panel->findChild<T *>(QLatin1String(name)); }
+    QPlainTextEdit *descBox() { return child<QPlainTextEdit>("pTextEditRockCoreDesc"); }
+    QTableWidget *table() { return child<QTableWidget>("tableWidgetRockCore"); }
+    void click(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+};
+
+void TestRockCZInfoWidget::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.path().toUtf8());
+    SystemConfig::init(m_dir.filePath(QStringLiteral("param_config.xml")));
+    qRegisterMetaType<RockDescInfo>("RockDescInfo");
+}
+
+void TestRockCZInfoWidget::init()
+{
+    SystemConfig::setRockDepthDecimalLen(2);
+    m_panel = new RockCZInfoWidget;
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel));
+}
+
+void TestRockCZInfoWidget::cleanup()
+{
+    delete m_panel;
+    m_panel = nullptr;
+}
+
+void TestRockCZInfoWidget::widthReread_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width"); // the record's width before is 0.5
+    QTest::newRow("L = mm") << QString::fromUtf8("NE135°∠42° DR: 25 L = 3mm") << 0.003;
+    QTest::newRow("L= cm") << QStringLiteral("DR: 25 L=3cm") << 0.03;
+    QTest::newRow("no unit") << QStringLiteral("DR: 25 L = 3") << 0.5;
+    QTest::newRow("no DR") << QStringLiteral("dip 25 L = 3mm") << 0.5;
+    QTest::newRow("lower-case dr") << QStringLiteral("dr: 25 L = 3mm") << 0.5;
+    QTest::newRow("no label") << QStringLiteral("DR: 25, 3mm") << 0.5;
+    QTest::newRow("L = wins over earlier L=") << QStringLiteral("DR: L=1mm, L = 2mm") << 0.002;
+    QTest::newRow("2.5 mm after L =") << QStringLiteral("DR: L = 2.5mm") << 0.0025;
+    QTest::newRow("2.5 mm after L=") << QStringLiteral("DR: L=2.5mm") << 0.0025;
+    QTest::newRow("blanks around the number") << QStringLiteral("DR: L =   7.5  cm") << 0.075;
+    QTest::newRow("cm before a later mm") << QString::fromUtf8("DR: 30 L = 4cm, 另见3mm") << 0.04;
+    QTest::newRow("mm before a later cm") << QString::fromUtf8("DR: 30 L = 4mm, 另见3cm") << 0.004;
+    QTest::newRow("no number") << QStringLiteral("DR: L = abcmm") << 0.0;
+    QTest::newRow("nan is no number") << QStringLiteral("DR: L = nanmm") << 0.0;
+    QTest::newRow("unit right after the label") << QStringLiteral("DR: L =mm") << 0.5;
+}
+
+void TestRockCZInfoWidget::widthReread()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    m_panel->setMapPolygonInfo(QStringLiteral("(12.3m, 40°); "), measurement());
+    descBox()->setPlainText(text);
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 1);
+    const RockDescInfo sent = spy.at(0).at(0).value<RockDescInfo>();
+    QCOMPARE(sent.rock_desc, text);
+    QVERIFY2(qAbs(sent.rock_width - width) < 1e-12, qPrintable(QString::number(sent.rock_width, 'g', 12)));
+}
+
+void TestRockCZInfoWidget::summaryKeepsThreeDecimals_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("0") << 0;
+    QTest::newRow("5") << 5;
+}
+
+void TestRockCZInfoWidget::summaryKeepsThreeDecimals()
+{
+    QFETCH(int, decimals);
+    SystemConfig::setRockDepthDecimalLen(decimals);
+    // A '%' in the point text stays as it is.
+    m_panel->setMapPolygonInfo(QStringLiteral("(12.3m, 40°); 50%1"), measurement());
+    const QString expected = QString::fromUtf8("(P: 120 ~ 180); (H: 12.346m ~ 12.900m); (L: 0.554m); (▼: -3.200m)\n"
+                                               "(12.3m, 40°); 50%1\nNE135°∠42°");
+    QCOMPARE(child<QPlainTextEdit>("pTextEditRealInfo")->toPlainText(), expected);
+    QCOMPARE(descBox()->toPlainText(), QString()); // the description box is not touched
+}
+
+void TestRockCZInfoWidget::depthColumnFollowsTheSetting_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("0 rounds") << 0 << QStringLiteral("12 ~ 13");
+    QTest::newRow("1") << 1 << QStringLiteral("12.4 ~ 12.6");
+    QTest::newRow("2") << 2 << QStringLiteral("12.40 ~ 12.60");
+    QTest::newRow("3") << 3 << QStringLiteral("12.400 ~ 12.600");
+    QTest::newRow("5 falls back to 3") << 5 << QStringLiteral("12.400 ~ 12.600");
+    QTest::newRow("-1 falls back to 3") << -1 << QStringLiteral("12.400 ~ 12.600");
+}
+
+void TestRockCZInfoWidget::depthColumnFollowsTheSetting()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, cell);
+    SystemConfig::setRockDepthDecimalLen(decimals);
+    QSignalSpy selected(m_panel, SIGNAL(rockDescSelectedChanged(int)));
+    m_panel->setRockDescList({record(12.4, 12.6, QStringLiteral("裂隙")), record(20, 21, QStringLiteral("b"))});
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(table()->item(0, 0)->text(), cell);
+    QCOMPARE(table()->item(0, 1)->text(), QStringLiteral("裂隙"));
+    QVERIFY(!(table()->item(0, 0)->flags() & Qt::ItemIsEditable));
+    QVERIFY(!(table()->item(1, 1)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(table()->currentRow(), 0);
+    QCOMPARE(selected.count(), 0);
+}
+
+void TestRockCZInfoWidget::storingSendsTheKeptRecordEachTime()
+{
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+    descBox()->setPlainText(QStringLiteral("first"));
+    click("btnRefreshDatabase");
+    QCOMPARE(descBox()->toPlainText(), QString());
+    descBox()->setPlainText(QStringLiteral("   ")); // blanks only are a description
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 2);
+    const RockDescInfo a = spy.at(0).at(0).value<RockDescInfo>();
+    const RockDescInfo b = spy.at(1).at(0).value<RockDescInfo>();
+    QCOMPARE(a.rock_desc, QStringLiteral("first"));
+    QCOMPARE(b.rock_desc, QStringLiteral("   "));
+    for (const RockDescInfo &r : {a, b}) {
+        QCOMPARE(r.start_depth, 12.34567);
+        QCOMPARE(r.stop_pixel, 180);
+        QCOMPARE(r.h_angle, 135.0);
+        QCOMPARE(r.rock_width, 0.5);
+        QCOMPARE(r.coord_pos, QStringLiteral("(1, 2); (3, 4); "));
+    }
+}
+
+void TestRockCZInfoWidget::storingEmptyBoxWarnsAndSendsNothing()
+{
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+    ModalHelper modal;
+    modal.expect(QStringLiteral("非法操作，岩性描述栏为空！"), QStringLiteral("OK"));
+    click("btnRefreshDatabase");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
+    QCOMPARE(spy.count(), 0);
+    // The kept record still carries the measurement's own summary.
+    descBox()->setPlainText(QStringLiteral("x"));
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_pixel, 120);
+}
+
+void TestRockCZInfoWidget::beforeAnyMeasurementTheInitialRecordIsSent()
+{
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    descBox()->setPlainText(QStringLiteral("typed"));
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 1);
+    const RockDescInfo r = spy.at(0).at(0).value<RockDescInfo>();
+    QCOMPARE(r.desc_type, 0);
+    QCOMPARE(r.start_depth, 0.0);
+    QCOMPARE(r.h_angle, -100.0);
+    QCOMPARE(r.p_angle, -100.0);
+    QCOMPARE(r.rock_desc, QStringLiteral("typed"));
+}
+
+void TestRockCZInfoWidget::deletionQuestions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("answer"); // empty: the box is closed
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QList<int>>("sent");
+    const QString one = QStringLiteral("确定要删除所选岩性描述记录");
+    const QString all = QStringLiteral("确定要删除所有的岩性描述记录");
+    QTest::newRow("one: yes") << "btnDelRecord" << 3 << 1 << "是" << one << QList<int>{1};
+    QTest::newRow("one: no") << "btnDelRecord" << 3 << 2 << "否" << one << QList<int>{};
+    QTest::newRow("one: closed") << "btnDelRecord" << 3 << 2 << "" << one << QList<int>{};
+    QTest::newRow("one: no current row") << "btnDelRecord" << 0 << -1 << "OK" << QStringLiteral("请选择需要删除的项!")
+                                         << QList<int>{};
+    QTest::newRow("all: yes") << "btnDelAllRecord" << 3 << 0 << "是" << all << QList<int>{-1};
+    QTest::newRow("all: yes on an empty table") << "btnDelAllRecord" << 0 << -1 << "是" << all << QList<int>{-1};
+    QTest::newRow("all: no") << "btnDelAllRecord" << 3 << 0 << "否" << all << QList<int>{};
+}
+
+void TestRockCZInfoWidget::deletionQuestions()
+{
+    QFETCH(QString, button);
+    QFETCH(int, rows);
+    QFETCH(int, current);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
+    QFETCH(QList<int>, sent);
+    QList<QSharedPointer<RockDescInfo>> list;
+    for (int i = 0; i < rows; ++i)
+        list << record(10 + i, 10.5 + i, QStringLiteral("r%1").arg(i));
+    m_panel->setRockDescList(list);
+    m_panel->setSelectedRockDesc(current);
+    QCOMPARE(table()->currentRow(), current);
+    QSignalSpy spy(m_panel, SIGNAL(delRockDescToDatabase(int)));
+    ModalHelper modal;
+    modal.expect(question, answer);
+    click(button.toLatin1().constData());
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    const QString title = modal.seen().first().title;
+    QCOMPARE(title, answer == QLatin1String("OK") ? QStringLiteral("提示") : QStringLiteral("警告"));
+    QList<int> got;
+    for (const QList<QVariant> &args : qAsConst(spy))
+        got << args.at(0).toInt();
+    QCOMPARE(got, sent);
+}
+
+void TestRockCZInfoWidget::addButtonCopiesTheSummaryOrSaysItIsEmpty()
+{
+    // Nothing measured yet: the kept record has no description.
+    descBox()->setPlainText(QStringLiteral("own "));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("检测到岩性描述信息为空，您可能需要手动输入！"), QStringLiteral("OK"));
+    click("btnAddRockCoreDesc");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().first().title, QStringLiteral("提示"));
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("own "));
+
+    m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+    click("btnAddRockCoreDesc");
+    QCOMPARE(descBox()->toPlainText(), QString::fromUtf8("own NE135°∠42°"));
+    click("btnClearRockCoreDesc");
+    QCOMPARE(descBox()->toPlainText(), QString());
+}
+
+void TestRockCZInfoWidget::clickSelectsOnceAndTheCallBackIsQuiet()
+{
+    m_panel->setRockDescList({record(10, 11, "a"), record(12, 13, "b"), record(14, 15, "c")});
+    QSignalSpy spy(m_panel, SIGNAL(rockDescSelectedChanged(int)));
+    QTableWidgetItem *item = table()->item(2, 1);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualItemRect(item).center());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), 2);
+    // The main window's call back with the same row changes nothing and sends nothing.
+    m_panel->setSelectedRockDesc(2);
+    QCOMPARE(table()->currentRow(), 2);
+    QCOMPARE(table()->currentColumn(), 1);
+    QCOMPARE(spy.count(), 1);
+    // A selection from elsewhere moves the current row quietly.
+    m_panel->setSelectedRockDesc(1);
+    QCOMPARE(table()->currentRow(), 1);
+    QCOMPARE(table()->currentColumn(), 0);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestRockCZInfoWidget::doubleClickJumps()
+{
+    m_panel->setRockDescList({record(10, 11, "a"), record(12, 13, "b")});
+    QSignalSpy jump(m_panel, SIGNAL(rockDescJump(int)));
+    const QPoint at = table()->visualItemRect(table()->item(1, 0)).center();
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(jump.count(), 1);
+    QCOMPARE(jump.at(0).at(0).toInt(), 1);
+    QSignalSpy exported(m_panel, SIGNAL(exportRockDescToExcel()));
+    click("btnExport2Excel");
+    QCOMPARE(exported.count(), 1);
+}
+
+void TestRockCZInfoWidget::templateComboFollowsTheTool()
+{
+    auto *combo = child<QComboBox>("cBoxRockDescTemp");
+    auto *summary = child<QPlainTextEdit>("pTextEditRealInfo");
+    QVERIFY(combo && child<QLineEdit>("lEditRockDescTemp"));
+    QVERIFY(combo->isHidden() && child<QPushButton>("btnPrependTempText")->isHidden());
+    m_panel->setRockDescTempList(
+        {templ(2, "Sandstone joint"), templ(1, "gap"), templ(2, "closed fracture"), templ(3, "box")});
+    QCOMPARE(combo->count(), 0); // tool 0 has no templates
+    m_panel->setToolType(2);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Sandstone joint"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("closed fracture"));
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->lineEdit()->text(), QString());
+
+    QCompleter *completer = combo->completer();
+    QVERIFY(completer);
+    QCOMPARE(completer->caseSensitivity(), Qt::CaseInsensitive);
+    completer->setCompletionPrefix(QStringLiteral("JOINT"));
+    QCOMPARE(completer->completionCount(), 1);
+    QCOMPARE(completer->currentCompletion(), QStringLiteral("Sandstone joint"));
+
+    // The same tool again: the combo stays as it is, the summary box is still cleared.
+    combo->setCurrentIndex(1);
+    summary->setPlainText(QStringLiteral("old summary"));
+    m_panel->setToolType(2);
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(summary->toPlainText(), QString());
+    m_panel->setToolType(1);
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->itemText(0), QStringLiteral("gap"));
+
+    // The hidden row's buttons put the typed text at either end.
+    descBox()->setPlainText(QStringLiteral("mid"));
+    combo->lineEdit()->setText(QStringLiteral("T"));
+    child<QPushButton>("btnPrependTempText")->click();
+    child<QPushButton>("btnAppendTempText")->click();
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("TmidT"));
+    combo->lineEdit()->clear();
+    child<QPushButton>("btnAppendTempText")->click();
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("TmidT"));
+}
+
+void TestRockCZInfoWidget::prependAndAppendPlaceTheCursor()
+{
+    descBox()->setPlainText(QStringLiteral("middle"));
+    m_panel->prependRockDescText(QStringLiteral("head, "));
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("head, middle"));
+    QCOMPARE(descBox()->textCursor().position(), 6);
+    m_panel->appendRockDescText(QStringLiteral(" tail"));
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("head, middle tail"));
+    QCOMPARE(descBox()->textCursor().position(), 17);
+    m_panel->clearRockDescText();
+    QCOMPARE(descBox()->toPlainText(), QString());
+}
+
+void TestRockCZInfoWidget::clearDataKeepsTheRecordAndTemplates()
+{
+    auto *combo = child<QComboBox>("cBoxRockDescTemp");
+    m_panel->setRockDescTempList({templ(2, "t")});
+    m_panel->setToolType(2);
+    m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+    m_panel->setRockDescList({record(10, 11, "a")});
+    descBox()->setPlainText(QStringLiteral("desc"));
+    combo->lineEdit()->setText(QStringLiteral("typed"));
+    m_panel->clearData();
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(descBox()->toPlainText(), QString());
+    QCOMPARE(child<QPlainTextEdit>("pTextEditRealInfo")->toPlainText(), QString());
+    QCOMPARE(combo->lineEdit()->text(), QString());
+    QCOMPARE(combo->count(), 1);
+
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    descBox()->setPlainText(QStringLiteral("again"));
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_pixel, 120);
+}
+
+QTEST_MAIN(TestRockCZInfoWidget)
+#include "tst_rockczinfowidget.moc"

@@ -1,0 +1,160 @@
+// The rock-description panel and the template pre-edit dialog inside the main window, on a synthetic open
+// file: a finished attitude goes through the pre-edit dialog into the panel, the user completes the
+// description, "更新至数据库" stores it, and the panel's table shows the re-read marks.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "mainwindow/showdatamanagewidget.h"
+#include "rockdesc/rockczinfowidget.h"
+#include "support/markcommandstestaccess.h"
+#include "support/modalhelper.h"
+
+class TestRockDescPanelFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void attitudeStoredWithDescriptionAndWidth();
+    void rejectedPreEditLeavesThePanelAlone();
+    void deletionFromThePanelReachesTheDatabase();
+
+private:
+    RockCZInfoWidget *panel() { return m_window->findChild<RockCZInfoWidget *>(); }
+    QPlainTextEdit *descBox() { return panel()->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc")); }
+    QTableWidget *table() { return panel()->findChild<QTableWidget *>(QStringLiteral("tableWidgetRockCore")); }
+    QList<QSharedPointer<RockDescInfo>> stored()
+    {
+        QList<QSharedPointer<RockDescInfo>> list;
+        MarkCommandsTestAccess::database(*m_window)->getRockDescInfoList(list);
+        return list;
+    }
+    void finishAttitude(const QString &generated);
+
+    QTemporaryDir m_dir;
+    LYNXheader m_header = {};
+    MainWindow *m_window = nullptr;
+    int m_case = 0;
+};
+
+void TestRockDescPanelFlow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.filePath("root").toUtf8());
+    m_header = DataFileFixture::header(MarkCommandsTestAccess::kWidth, MarkCommandsTestAccess::kStartCm);
+}
+
+void TestRockDescPanelFlow::init()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("case%1").arg(++m_case));
+    QVERIFY(QDir().mkpath(folder));
+    const QString dataFile = folder + QStringLiteral("/K12.qsi");
+    QVERIFY(DataFileFixture::writeQsi(dataFile, m_header, MarkCommandsTestAccess::kRowCount,
+                                      MarkCommandsTestAccess::kEncoderStep));
+    SystemConfig::setRockDepthDecimalLen(2);
+    SystemConfig::setRockDescAddTempType(0);
+    m_window = new MainWindow;
+    QVERIFY(MarkCommandsTestAccess::openFixture(*m_window, folder + QStringLiteral("/survey.db"), dataFile, m_header));
+    QVERIFY(panel());
+}
+
+void TestRockDescPanelFlow::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestRockDescPanelFlow::finishAttitude(const QString &generated)
+{
+    RockDescInfo info;
+    info.desc_type = 2;
+    info.start_depth = 12.0;
+    info.stop_depth = 12.25;
+    info.start_pixel = 200;
+    info.stop_pixel = 225;
+    info.rock_len = 0.25;
+    info.h_angle = 135.0;
+    info.p_angle = 42.0;
+    info.rock_desc = generated;
+    info.coord_pos = QStringLiteral("(1, 200); (30, 225); ");
+    auto *stack = m_window->findChild<ShowDataManageWidget *>();
+    QVERIFY(stack);
+    emit stack->mapPolygonFinished(QStringLiteral("(12.000m, 10°); (12.250m, 190°); "), info);
+}
+
+void TestRockDescPanelFlow::attitudeStoredWithDescriptionAndWidth()
+{
+    const QString generated = QString::fromUtf8("NE135°∠42° DR: 42 L = 2.5mm");
+    ModalHelper modal;
+    modal.expect(QStringLiteral("岩性描述预编辑"), QStringLiteral("添加至岩性描述表"));
+    finishAttitude(generated);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    // The dialog's text went to the head of the description box; the summary shows the measurement.
+    QCOMPARE(descBox()->toPlainText(), generated);
+    const QString summary = panel()->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRealInfo"))->toPlainText();
+    QVERIFY2(summary.startsWith(QStringLiteral("(P: 200 ~ 225); (H: 12.000m ~ 12.250m)")), qPrintable(summary));
+
+    descBox()->moveCursor(QTextCursor::End);
+    descBox()->insertPlainText(QString::fromUtf8(", 张开裂隙"));
+    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+
+    const auto rows = stored();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0)->rock_desc, generated + QString::fromUtf8(", 张开裂隙"));
+    QVERIFY2(qAbs(rows.at(0)->rock_width - 0.0025) < 1e-9, qPrintable(QString::number(rows.at(0)->rock_width)));
+    QCOMPARE(rows.at(0)->desc_type, 2);
+    QCOMPARE(rows.at(0)->start_pixel, 200);
+    QCOMPARE(rows.at(0)->coord_pos, QStringLiteral("(1, 200); (30, 225); "));
+    QCOMPARE(descBox()->toPlainText(), QString());
+    QCOMPARE(table()->rowCount(), 1);
+    QCOMPARE(table()->item(0, 0)->text(), QStringLiteral("12.00 ~ 12.25"));
+    QCOMPARE(table()->item(0, 1)->text(), rows.at(0)->rock_desc);
+}
+
+void TestRockDescPanelFlow::rejectedPreEditLeavesThePanelAlone()
+{
+    descBox()->setPlainText(QStringLiteral("mine"));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("岩性描述预编辑"), QStringLiteral("取消"));
+    finishAttitude(QStringLiteral("NE1° ∠2°"));
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("mine"));
+    QCOMPARE(stored().size(), 0);
+}
+
+void TestRockDescPanelFlow::deletionFromThePanelReachesTheDatabase()
+{
+    for (const char *text : {"a", "b", "c"}) {
+        descBox()->setPlainText(QLatin1String(text));
+        QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+    }
+    QCOMPARE(stored().size(), 3);
+    QCOMPARE(table()->rowCount(), 3);
+    panel()->setSelectedRockDesc(1);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("确定要删除所选岩性描述记录"), QStringLiteral("是"));
+    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnDelRecord")), Qt::LeftButton);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    auto rows = stored();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0)->rock_desc, QStringLiteral("a"));
+    QCOMPARE(rows.at(1)->rock_desc, QStringLiteral("c"));
+    QCOMPARE(table()->rowCount(), 2);
+
+    modal.expect(QStringLiteral("确定要删除所有的岩性描述记录"), QStringLiteral("是"));
+    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnDelAllRecord")), Qt::LeftButton);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(stored().size(), 0);
+    QCOMPARE(table()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestRockDescPanelFlow)
+#include "tst_rockdescpanelflow.moc"

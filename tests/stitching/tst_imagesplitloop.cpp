@@ -1,0 +1,635 @@
+// The frame ring and the worker loop, with the engine in its own thread wired as the stitching page
+// wires it.
+#include <QtTest>
+
+#include "stitching/imagesplit.h"
+#include "support/logcapture.h"
+#include "support/ringframerenderer.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+RingFrameRenderer::Geometry smallGeometry()
+{
+    RingFrameRenderer::Geometry g;
+    g.width = 64, g.height = 64, g.centerX = 32, g.centerY = 32, g.outerR = 30, g.innerR = 26;
+    return g;
+}
+
+void push(ImageSplit &e, const QByteArray &yuv, int w, int h, int counter, double inclination = 0)
+{
+    const uchar *y = reinterpret_cast<const uchar *>(yuv.constData());
+    e.pushFrame(counter, inclination, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
+}
+
+LYNXheader readHeader(const QString &path)
+{
+    LYNXheader h = {};
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        f.read(reinterpret_cast<char *>(&h), 512);
+    return h;
+}
+
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+// A running engine in its own thread, fed with rendered frames of one wall.
+struct Run {
+    RingFrameRenderer ring;
+    ImageSplit *engine = new ImageSplit;
+    QThread *thread = nullptr;
+    QString path;
+    QSignalSpy *spy = nullptr;
+    QSignalSpy *ended = nullptr;
+
+    Run(const RingFrameRenderer::Geometry &g, const QString &file, int displayHeight) : ring(g), path(file)
+    {
+        engine->setFileHeaderInfo(ring.fileHeader());
+        engine->setQsiFilePath(file);
+        engine->setDisplayHeight(displayHeight);
+        thread = ImageSplit::moveToOwnThread(engine);
+        spy = new QSignalSpy(engine, &ImageSplit::produceSplitImage);
+        ended = new QSignalSpy(engine, &ImageSplit::splitLoopEnded);
+    }
+    ~Run()
+    {
+        delete spy;
+        delete ended;
+        ImageSplit::shutdown(engine, thread, 10000);
+    }
+    void start()
+    {
+        engine->setSplitEnabled(false);
+        engine->startSplit();
+        engine->postSplitTask();
+        // The loop's first take goes to its first unwrap: feed frames once it polls.
+        QElapsedTimer t;
+        t.start();
+        while (!engine->isPolling() && t.elapsed() < 10000)
+            QTest::qWait(2);
+    }
+    void frame(double offset, int counter, double inclination = 0)
+    {
+        const auto &g = ring.geometry();
+        push(*engine, ring.renderYuv420(offset), g.width, g.height, counter, inclination);
+    }
+    // Waits until the loop took every queued frame and had time to finish it.
+    bool idle()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (engine->queuedFrames() > 0 && t.elapsed() < 10000)
+            QTest::qWait(2);
+        QTest::qWait(100);
+        return engine->queuedFrames() == 0;
+    }
+    // The loop's first unwrap may be of a black frame, whose row sums give the next unwrap gain 0: preview
+    // the wall twice, as the player's first frames do, before anything is stitched.
+    bool warmUp(double offset, int counter)
+    {
+        const int before = spy->count();
+        frame(offset, counter);
+        frame(offset, counter);
+        QElapsedTimer t;
+        t.start();
+        while (spy->count() < before + 2 && t.elapsed() < 10000)
+            QTest::qWait(2);
+        return spy->count() == before + 2;
+    }
+    bool stop()
+    {
+        engine->stopSplit();
+        return ended->count() > 0 || ended->wait(10000);
+    }
+};
+
+} // namespace
+
+class TestImageSplitLoop : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void slotsSizedFromTheFrame_data();
+    void slotsSizedFromTheFrame();
+    void ringDropsAbove44();
+    void ringDecimatesFrom40();
+    void fullRingDropsTheNewFrame();
+    void otherFrameSizeDropped();
+    void clearAndReset();
+    void loopDropsAndDecimates();
+    void previewAndFirstEnabledFrame();
+    void stepPaceBothWays();
+    void headerRewrittenOn100mmSteps();
+    void pullBackAndReturn_data();
+    void pullBackAndReturn();
+    void pullBackIntoFirstStrip();
+    void stopWithFramesQueued();
+    void endToEnd();
+    void refusedParametersEndAtOnce();
+    void parametersRefusedWhileRunning();
+    void destroyingARunningEngineWritesTheHeader();
+    void emitSplitImageRules();
+
+private:
+    QString file(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+};
+
+void TestImageSplitLoop::slotsSizedFromTheFrame_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<QString>("memory");
+    QTest::newRow("896x512 keeps the usual size") << 896 << 512 << 917504 << "43.75";
+    // 1280 x 720 4:2:0 is 1,382,400 bytes; 50 x (32 + 1,382,400) bytes = 65.92 MiB.
+    QTest::newRow("1280x720") << 1280 << 720 << 1382400 << "65.92";
+}
+
+void TestImageSplitLoop::slotsSizedFromTheFrame()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    RingFrameRenderer::Geometry g;
+    g.width = w, g.height = h, g.centerX = w / 2, g.centerY = h / 2;
+    RingFrameRenderer ring(g);
+    ImageSplit e;
+    LogCapture log;
+    QVERIFY(e.setFileHeaderInfo(ring.fileHeader()));
+    QTEST(int(e.slotPlaneBytes()), "planes");
+    QFETCH(QString, memory);
+    if (w == 1280)
+        QVERIFY(log.contains(QStringLiteral("ImageSplit: 内存为 ... %1MB").arg(memory)));
+    // A whole frame fits and comes back intact.
+    const QByteArray yuv = RingFrameRenderer::patternYuv420(w, h);
+    push(e, yuv, w, h, 7);
+    QCOMPARE(e.queuedFrames(), 1);
+    QVERIFY(e.popFrame());
+    QCOMPARE(e.workSlotCounter(), 7);
+}
+
+void TestImageSplitLoop::ringDropsAbove44()
+{
+    RingFrameRenderer ring(smallGeometry());
+    ImageSplit e;
+    QVERIFY(e.setFileHeaderInfo(ring.fileHeader()));
+    const QByteArray yuv = RingFrameRenderer::blackYuv420(64, 64);
+    for (int k = 0; k < 45; ++k)
+        push(e, yuv, 64, 64, k);
+    QCOMPARE(e.queuedFrames(), 45);
+    LogCapture log;
+    QVERIFY(!e.popFrame());
+    QVERIFY(log.contains(QStringLiteral("数据缓冲区溢出了，直接舍弃!\r\n")));
+    QCOMPARE(e.queuedFrames(), 0);
+    // 39 are still taken one by one.
+    for (int k = 0; k < 39; ++k)
+        push(e, yuv, 64, 64, 100 + k);
+    QVERIFY(e.popFrame());
+    QCOMPARE(e.workSlotCounter(), 100);
+    QCOMPARE(e.queuedFrames(), 38);
+}
+
+void TestImageSplitLoop::ringDecimatesFrom40()
+{
+    RingFrameRenderer ring(smallGeometry());
+    ImageSplit e;
+    QVERIFY(e.setFileHeaderInfo(ring.fileHeader()));
+    const QByteArray yuv = RingFrameRenderer::blackYuv420(64, 64);
+    // Start away from slot 0 so that the copies wrap around the ring.
+    for (int k = 0; k < 30; ++k)
+        push(e, yuv, 64, 64, -1);
+    for (int k = 0; k < 30; ++k)
+        QVERIFY(e.popFrame());
+    for (int k = 0; k < 40; ++k)
+        push(e, yuv, 64, 64, k);
+    LogCapture log;
+    QVERIFY(!e.popFrame());
+    QVERIFY(log.contains(QStringLiteral("缓冲区临界值，数据进行抽值!\r\n")));
+    QVERIFY(log.contains(QStringLiteral("抽值前 readIndex, writeIndex ... 30, 20\r\n")));
+    QVERIFY(log.contains(QStringLiteral("抽值后 readIndex, writeIndex ... 30, 0\r\n")));
+    QCOMPARE(e.queuedFrames(), 20);
+    for (int k = 0; k < 20; ++k) {
+        QVERIFY(e.popFrame());
+        QCOMPARE(e.workSlotCounter(), 2 * k);
+    }
+    QVERIFY(!e.popFrame());
+}
+
+void TestImageSplitLoop::fullRingDropsTheNewFrame()
+{
+    RingFrameRenderer ring(smallGeometry());
+    ImageSplit e;
+    QVERIFY(e.setFileHeaderInfo(ring.fileHeader()));
+    const QByteArray yuv = RingFrameRenderer::blackYuv420(64, 64);
+    for (int k = 0; k < 49; ++k)
+        push(e, yuv, 64, 64, k);
+    QCOMPARE(e.queuedFrames(), 49);
+    LogCapture log;
+    push(e, yuv, 64, 64, 49);
+    QVERIFY(log.contains(QStringLiteral("pushFrame: 缓冲区已满, 丢弃新帧")));
+    QCOMPARE(e.queuedFrames(), 49); // not 0: the 49 waiting frames are kept
+}
+
+void TestImageSplitLoop::otherFrameSizeDropped()
+{
+    RingFrameRenderer ring(smallGeometry());
+    ImageSplit e;
+    QVERIFY(e.setFileHeaderInfo(ring.fileHeader()));
+    LogCapture log;
+    const QByteArray big = RingFrameRenderer::blackYuv420(1280, 720);
+    push(e, big, 1280, 720, 1);
+    push(e, big, 1280, 720, 2);
+    QCOMPARE(e.queuedFrames(), 0);
+    int lines = 0;
+    for (const QString &m : log.messages())
+        lines += m.startsWith(QStringLiteral("pushFrame: 帧尺寸 1280 x 720")) ? 1 : 0;
+    QCOMPARE(lines, 1);
+}
+
+void TestImageSplitLoop::clearAndReset()
+{
+    RingFrameRenderer ring(smallGeometry());
+    ImageSplit e;
+    QVERIFY(e.setFileHeaderInfo(ring.fileHeader()));
+    const QByteArray yuv = RingFrameRenderer::blackYuv420(64, 64);
+    push(e, yuv, 64, 64, 1);
+    push(e, yuv, 64, 64, 2);
+    e.clearFrameRing();
+    QCOMPARE(e.queuedFrames(), 0);
+    e.setSplitEnabled(true);
+    push(e, yuv, 64, 64, 3);
+    e.resetFrameRing();
+    QCOMPARE(e.queuedFrames(), 0);
+    QVERIFY(!e.isSplitEnabled());
+}
+
+void TestImageSplitLoop::loopDropsAndDecimates()
+{
+    Run run(smallGeometry(), file("ring.qsi"), 100);
+    for (int k = 0; k < 45; ++k)
+        run.frame(0, k, k);
+    run.start();
+    QVERIFY(run.idle());
+    QCOMPARE(run.spy->count(), 0); // all 45 dropped at the first take
+    run.frame(0, 1, 99);
+    QVERIFY(run.spy->wait(5000));
+    QCOMPARE(run.spy->count(), 1);
+    QCOMPARE(run.spy->at(0).at(1).value<QVector3D>().x(), 99.0f);
+    QVERIFY(run.stop());
+
+    // 40 waiting at the start: halved, then previewed one by one.
+    Run second(smallGeometry(), file("ring2.qsi"), 100);
+    for (int k = 0; k < 40; ++k)
+        second.frame(0, k, k);
+    second.start();
+    QVERIFY(second.idle());
+    // The first take only halves the queue; the oldest frame and every second one are previewed.
+    QTRY_COMPARE(second.spy->count(), 20);
+    for (int k = 0; k < 20; ++k)
+        QCOMPARE(second.spy->at(k).at(1).value<QVector3D>().x(), float(2 * k));
+}
+
+void TestImageSplitLoop::previewAndFirstEnabledFrame()
+{
+    Run run(smallGeometry(), file("preview.qsi"), 100);
+    run.start();
+    run.frame(0, 100); // 43.4 mm: no header rewrite yet
+    QVERIFY(run.spy->wait(5000));
+    const QList<QVariant> args = run.spy->at(0);
+    const int H = 4, W = 1286;
+    QCOMPARE(args.at(0).value<QSharedPointer<QImage>>()->height(), H);
+    QCOMPARE(args.at(0).value<QSharedPointer<QImage>>()->width(), W - 6);
+    QCOMPARE(args.at(3).toInt(), 0); // rows - H
+    QCOMPARE(args.at(4).toBool(), false);
+    QCOMPARE(args.at(5).toBool(), false);
+    QVERIFY(std::fabs(args.at(2).toDouble() - 100 * 0.434 / 1000) < 1e-9);
+    // The preview created the file with block B and the strip.
+    QTRY_COMPARE(fileSize(run.path), qint64(512 + W * H * 2));
+    QCOMPARE(QByteArray(readHeader(run.path).version), QByteArray("qsi Ver20.06"));
+    // Switched on: the first frame writes header A and the current strip before its counter is looked
+    // at; the same counter then adds nothing.
+    run.engine->setSplitEnabled(true);
+    run.frame(0, 100);
+    QVERIFY(run.idle());
+    QCOMPARE(run.spy->count(), 1);
+    const LYNXheader a = readHeader(run.path);
+    QCOMPARE(QByteArray(a.version), QByteArray("qsv Ver20.06"));
+    QCOMPARE(a.rows, H);
+    QCOMPARE(a.total_pulses, 100);
+    QCOMPARE(fileSize(run.path), qint64(512 + W * H * 2));
+    QVERIFY(run.stop());
+}
+
+void TestImageSplitLoop::stepPaceBothWays()
+{
+    // Default ring: 8 pulses a step. Within 7 up or 6 down nothing happens.
+    RingFrameRenderer::Geometry g;
+    Run run(g, file("pace.qsi"), 300);
+    run.start();
+    run.frame(0, 1000);
+    QVERIFY(run.spy->wait(5000));
+    run.engine->setSplitEnabled(true);
+    const int pace = run.engine->stepPace();
+    QCOMPARE(pace, 8);
+    run.frame(0, 1000 + pace - 1);
+    run.frame(0, 1000 - (pace - 2));
+    QVERIFY(run.idle());
+    QCOMPARE(run.spy->count(), 1);
+    run.frame(10, 1000 + pace + 4);
+    QVERIFY(run.spy->wait(5000));
+    QCOMPARE(run.spy->count(), 2);
+    LogCapture log;
+    run.frame(0, 1000 + pace + 4 - (pace - 1));
+    QVERIFY(run.spy->wait(5000));
+    QVERIFY(log.contains(QStringLiteral("进入回拉模式")));
+    QCOMPARE(run.spy->last().at(4).toBool(), true);
+    QVERIFY(run.stop());
+}
+
+void TestImageSplitLoop::headerRewrittenOn100mmSteps()
+{
+    RingFrameRenderer::Geometry g;
+    Run run(g, file("rewrite.qsi"), 300);
+    LogCapture log;
+    run.start();
+    run.frame(0, 0);
+    QVERIFY(run.spy->wait(5000));
+    // 807 pulses of 0.434 mm are 350.2 mm: three whole 100 mm units, one rewrite per frame taken.
+    run.frame(0, 807);
+    QVERIFY(run.idle());
+    QCOMPARE(log.count(QStringLiteral("重写文件头 ... 1")), 1);
+    QCOMPARE(log.count(QStringLiteral("重写文件头 ... 2")), 0);
+    run.frame(0, 807);
+    run.frame(0, 807);
+    run.frame(0, 807);
+    QVERIFY(run.idle());
+    QCOMPARE(log.count(QStringLiteral("重写文件头 ... 3")), 1);
+    QCOMPARE(log.count(QStringLiteral("重写文件头 ... 4")), 0);
+    QVERIFY(run.stop());
+}
+
+void TestImageSplitLoop::pullBackAndReturn_data()
+{
+    QTest::addColumn<int>("displayHeight");
+    QTest::addColumn<int>("backRows");
+    QTest::addColumn<QString>("line");
+    // Rows after the advances: 20 + 12 * 6 = 92.
+    QTest::newRow("view lower than the rows") << 30 << 24 << "回拉高于一屏";
+    QTest::newRow("view between") << 80 << 24 << "存在需要两次处理的情况";
+    QTest::newRow("view higher than the rows") << 300 << 24 << "回拉小于一屏";
+}
+
+void TestImageSplitLoop::pullBackAndReturn()
+{
+    QFETCH(int, displayHeight);
+    QFETCH(int, backRows);
+    QFETCH(QString, line);
+    RingFrameRenderer::Geometry g;
+    Run run(g, file("pull.qsi"), displayHeight);
+    const double rowsPerPulse = 0.434 * run.engine->meanPixel();
+    auto counterAt = [&](double offset) { return 1000 + int(std::lround(offset / rowsPerPulse)); };
+    run.start();
+    QVERIFY(run.warmUp(0, counterAt(0)));
+    run.engine->setSplitEnabled(true);
+    for (int k = 1; k <= 6; ++k)
+        run.frame(12 * k, counterAt(12 * k));
+    QTRY_COMPARE(run.spy->count(), 8);
+    LogCapture log;
+    // Back up by backRows rows.
+    const double back = 72 - backRows;
+    run.frame(back, counterAt(back));
+    QVERIFY(run.idle());
+    bool seen = false;
+    for (const QString &m : log.messages())
+        seen = seen || m.startsWith(line);
+    QVERIFY2(seen, qPrintable(line));
+    const int afterPull = run.spy->count();
+    QVERIFY(afterPull >= 9);
+    for (int k = 8; k < afterPull; ++k)
+        QCOMPARE(run.spy->at(k).at(4).toBool(), true);
+    // Forward again: the return path finds the row of the counter and goes on from there.
+    run.frame(back + 12, counterAt(back + 12));
+    QVERIFY(run.idle());
+    QVERIFY(log.contains(QStringLiteral("error_flag ... 0")));
+    QVERIFY(run.stop());
+    const LYNXheader h = readHeader(run.path);
+    QVERIFY(h.rows > 20 && h.rows <= 92);
+    QCOMPARE(h.data_size, h.rows * 1286 * 2);
+    QCOMPARE(h.file_length, 512 + h.data_size);
+    // The file is never shortened.
+    QVERIFY(fileSize(run.path) >= 512 + 92 * 1286 * 2);
+}
+
+void TestImageSplitLoop::pullBackIntoFirstStrip()
+{
+    RingFrameRenderer::Geometry g;
+    Run run(g, file("pullfirst.qsi"), 300);
+    const double rowsPerPulse = 0.434 * run.engine->meanPixel();
+    auto counterAt = [&](double offset) { return 1000 + int(std::lround(offset / rowsPerPulse)); };
+    run.start();
+    QVERIFY(run.warmUp(0, counterAt(0)));
+    run.engine->setSplitEnabled(true);
+    run.frame(12, counterAt(12));
+    QTRY_COMPARE(run.spy->count(), 3);
+    run.frame(-30, counterAt(-30));
+    QTRY_COMPARE(run.spy->count(), 4);
+    const QList<QVariant> args = run.spy->at(3);
+    QCOMPARE(args.at(3).toInt(), 0);
+    QCOMPARE(args.at(4).toBool(), true);
+    QCOMPARE(args.at(0).value<QSharedPointer<QImage>>()->height(), 20);
+    QVERIFY(run.stop());
+    const LYNXheader h = readHeader(run.path);
+    QCOMPARE(h.rows, 20);
+    QCOMPARE(h.total_pulses, counterAt(-30));
+    QCOMPARE(h.data_size, 20 * 1286 * 2);
+    // The strip of that frame is the file's first strip; the longer file is kept.
+    QFile f(run.path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    f.seek(512 + 1280 * 2);
+    qint32 c;
+    f.read(reinterpret_cast<char *>(&c), 4);
+    QCOMPARE(c, counterAt(-30));
+    QCOMPARE(f.size(), qint64(512 + 32 * 1286 * 2));
+}
+
+void TestImageSplitLoop::stopWithFramesQueued()
+{
+    RingFrameRenderer::Geometry g;
+    Run run(g, file("stopq.qsi"), 300);
+    run.start();
+    run.frame(0, 0);
+    QVERIFY(run.spy->wait(5000));
+    run.engine->setSplitEnabled(true);
+    run.frame(0, 0);
+    QVERIFY(run.idle());
+    // Frames pushed together with the stop: the loop ends at its next pass and takes none of them.
+    run.engine->stopSplit();
+    for (int k = 1; k <= 10; ++k)
+        run.frame(12 * k, 20 * k);
+    QTRY_VERIFY(run.ended->count() > 0);
+    QVERIFY(run.engine->queuedFrames() >= 9);
+    QVERIFY(!run.engine->isRunning());
+    const LYNXheader h = readHeader(run.path);
+    QCOMPARE(QByteArray(h.version), QByteArray("qsv Ver20.06"));
+    QCOMPARE(h.rows, 20);
+}
+
+void TestImageSplitLoop::endToEnd()
+{
+    RingFrameRenderer::Geometry g;
+    RingFrameRenderer ring(g);
+    Run run(g, file("e2e.qsi"), 300);
+    const double rowsPerPulse = 0.434 * run.engine->meanPixel();
+    const QVector<int> advances{10, 12, 14, 11, 16, 10, 13, 15, 12};
+    QVector<int> offsets{0}, counters{2000};
+    for (int a : advances) {
+        offsets << offsets.last() + a;
+        counters << 2000 + int(std::lround(offsets.last() / rowsPerPulse));
+    }
+    run.start();
+    QVERIFY(run.warmUp(0, counters[0]));
+    run.engine->setSplitEnabled(true);
+    for (int k = 1; k < offsets.size(); ++k) {
+        run.frame(offsets[k], counters[k]);
+        QVERIFY(run.spy->wait(5000));
+    }
+    QVERIFY(run.stop());
+
+    const int H = 20, W = 1286, C = 1280, rows = H + offsets.last();
+    QFile f(run.path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(bytes.size(), 512 + rows * W * 2);
+    LYNXheader h;
+    std::memcpy(&h, bytes.constData(), 512);
+    QCOMPARE(h.rows, rows);
+    QCOMPARE(h.width, W);
+    QCOMPARE(h.header_size, 512);
+    QCOMPARE(h.data_size, rows * W * 2);
+    QCOMPARE(h.file_length, 512 + rows * W * 2);
+    QCOMPARE(h.total_pulses, counters.last());
+    QCOMPARE(QByteArray(h.version), QByteArray("qsv Ver20.06"));
+    for (int r = 0; r < rows; ++r) {
+        const quint16 *row = reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W;
+        int k = 0;
+        while (k + 1 < offsets.size() && offsets[k + 1] <= r)
+            ++k;
+        qint32 counter;
+        std::memcpy(&counter, row + C, 4);
+        QCOMPARE(counter, counters[k]);
+        for (int c = 0; c < C; c += 7) {
+            const double d = ImageSplit::grayOf565(row[c]) - ring.wall(r, c);
+            QVERIFY2(d >= -20.3 && d <= 9.0, qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(d)));
+        }
+    }
+}
+
+void TestImageSplitLoop::refusedParametersEndAtOnce()
+{
+    RingFrameRenderer::Geometry g;
+    g.innerR = 250;
+    RingFrameRenderer ring(g);
+    ImageSplit e;
+    QVERIFY(!e.setFileHeaderInfo(ring.fileHeader()));
+    e.setQsiFilePath(file("never.qsi"));
+    QSignalSpy ended(&e, &ImageSplit::splitLoopEnded);
+    LogCapture log;
+    e.startSplit();
+    e.cameraImageSplitTask(); // returns at once on this thread
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(log.contains(QStringLiteral("拼接参数无效，拼接线程直接退出")));
+    QVERIFY(!QFile::exists(file("never.qsi")));
+}
+
+void TestImageSplitLoop::parametersRefusedWhileRunning()
+{
+    Run run(smallGeometry(), file("busy.qsi"), 100);
+    run.start();
+    QTRY_VERIFY(run.engine->isRunning());
+    LogCapture log;
+    RingFrameRenderer::Geometry other = smallGeometry();
+    other.innerR = 20;
+    QVERIFY(!run.engine->setFileHeaderInfo(RingFrameRenderer(other).fileHeader()));
+    QVERIFY(!run.engine->setQsiFilePath(file("other.qsi")));
+    QVERIFY(log.contains(QStringLiteral("setFileHeaderInfo: 拼接线程运行中，不能修改参数")));
+    QCOMPARE(run.engine->stripRows(), 4);
+    QVERIFY(run.stop());
+    QVERIFY(run.engine->setFileHeaderInfo(RingFrameRenderer(other).fileHeader()));
+    QCOMPARE(run.engine->stripRows(), 10);
+}
+
+void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
+{
+    RingFrameRenderer::Geometry g;
+    RingFrameRenderer ring(g);
+    ImageSplit *engine = new ImageSplit;
+    engine->setFileHeaderInfo(ring.fileHeader());
+    engine->setQsiFilePath(file("teardown.qsi"));
+    engine->setDisplayHeight(300);
+    QThread *thread = ImageSplit::moveToOwnThread(engine);
+    QPointer<QThread> guard(thread);
+    QSignalSpy spy(engine, &ImageSplit::produceSplitImage);
+    const double rowsPerPulse = 0.434 * engine->meanPixel();
+    engine->setSplitEnabled(false);
+    engine->startSplit();
+    engine->postSplitTask();
+    QTRY_VERIFY(engine->isPolling());
+    auto pushAt = [&](double offset) {
+        push(*engine, ring.renderYuv420(offset), 896, 512, 1000 + int(std::lround(offset / rowsPerPulse)));
+    };
+    pushAt(0);
+    pushAt(0);
+    QTRY_COMPARE(spy.count(), 2);
+    engine->setSplitEnabled(true);
+    pushAt(12);
+    pushAt(26);
+    QTRY_COMPARE(spy.count(), 4);
+    // No stop: the owner goes away mid-run.
+    QVERIFY(ImageSplit::shutdown(engine, thread, 10000));
+    QVERIFY(thread->isFinished());
+    const LYNXheader h = readHeader(file("teardown.qsi"));
+    QCOMPARE(h.rows, 20 + 26);
+    QCOMPARE(h.total_pulses, 1000 + int(std::lround(26 / rowsPerPulse)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestImageSplitLoop::emitSplitImageRules()
+{
+    RingFrameRenderer ring(smallGeometry());
+    ImageSplit e;
+    QVERIFY(e.setFileHeaderInfo(ring.fileHeader()));
+    QVERIFY(e.initMap());
+    QSignalSpy spy(&e, &ImageSplit::produceSplitImage);
+    LogCapture log;
+    e.setDisplayHeight(3);
+    e.emitSplitImage(e.strip(), 5, 0, false, false);
+    QVERIFY(log.contains(QStringLiteral("拼接高度小于0，直接返回!")));
+    QCOMPARE(spy.count(), 0);
+    e.stripData()[0] = 0x1234;
+    e.emitSplitImage(e.strip(), 5, 4, true, true);
+    QCOMPARE(spy.count(), 1);
+    QSharedPointer<QImage> img = spy.at(0).at(0).value<QSharedPointer<QImage>>();
+    QCOMPARE(img->height(), 3);
+    QCOMPARE(img->format(), QImage::Format_RGB16);
+    QCOMPARE(reinterpret_cast<const quint16 *>(img->constScanLine(0))[0], quint16(0x1234));
+    e.emitSplitImage(nullptr, 0, 2, false, false);
+    img = spy.at(1).at(0).value<QSharedPointer<QImage>>();
+    QCOMPARE(img->pixelColor(10, 1), QColor(Qt::white));
+    // No view height: nothing is emitted rather than an empty image.
+    e.setDisplayHeight(0);
+    e.emitSplitImage(e.strip(), 0, 4, false, false);
+    QCOMPARE(spy.count(), 2);
+}
+
+QTEST_MAIN(TestImageSplitLoop)
+#include "tst_imagesplitloop.moc"

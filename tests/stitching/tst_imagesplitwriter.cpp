@@ -1,0 +1,533 @@
+// The stitched image data file, checked byte by byte on small files (strips of 4 rows of 1286 words).
+#include <QtTest>
+
+#include "stitching/imagesplit.h"
+#include "support/logcapture.h"
+#include "support/ringframerenderer.h"
+
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+
+constexpr int H = 4;
+constexpr int W = 1286;
+constexpr int C = W - 6;
+
+struct Row {
+    std::vector<quint16> words = std::vector<quint16>(W, 0);
+    qint32 counter() const { return qint32(quint32(words[C]) | (quint32(words[C + 1]) << 16)); }
+};
+
+quint16 pack(int gray)
+{
+    return quint16(((gray >> 3) << 11) | ((gray >> 2) << 5) | (gray >> 3));
+}
+
+// A small engine: a 64 x 64 frame with a ring of 30 / 26 pixels gives 4-row strips.
+struct SmallEngine {
+    RingFrameRenderer ring;
+    ImageSplit engine;
+    std::vector<quint16> black;
+    QString path;
+
+    explicit SmallEngine(const QString &file) : ring(geometry()), path(file)
+    {
+        engine.setFileHeaderInfo(ring.fileHeader());
+        engine.initMap();
+        engine.setDisplayHeight(50);
+        engine.setQsiFilePath(file);
+        black.assign(size_t(ImageSplit::frameBufferWords(64, 64)), 0);
+        engine.spreadImage0(0, 0, 0, 0, black.data());
+    }
+    static RingFrameRenderer::Geometry geometry()
+    {
+        RingFrameRenderer::Geometry g;
+        g.width = 64, g.height = 64, g.centerX = 32, g.centerY = 32, g.outerR = 30, g.innerR = 26;
+        return g;
+    }
+    // Makes the current strip: row r pixel c = pixelOf(r, c), counter in every trailer, gray to match.
+    template <typename F> void strip(int counter, F pixelOf, std::function<int(int, int)> grayOf = nullptr)
+    {
+        engine.spreadImage1(counter, 1.5, 2.5, 3.5, black.data());
+        quint16 *s = engine.stripData();
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < C; ++c) {
+                s[size_t(r) * W + c] = pixelOf(r, c);
+                engine.curGrayData()[size_t(r) * C + c] =
+                    uchar(grayOf ? grayOf(r, c) : ImageSplit::grayOf565(s[size_t(r) * W + c]));
+            }
+    }
+    void tagged(int counter, int tag)
+    {
+        strip(counter, [tag](int r, int c) { return quint16((tag * 16 + r) * 64 + (c & 63)); });
+    }
+    std::vector<Row> stripRows() const
+    {
+        std::vector<Row> rows(H);
+        for (int r = 0; r < H; ++r)
+            std::memcpy(rows[r].words.data(), engine.strip() + size_t(r) * W, W * 2);
+        return rows;
+    }
+    bool open() { return engine.openQsiFile(engine.splitHeaderBlock(), engine.strip()); }
+    QByteArray bytes() const
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    std::vector<Row> fileRows() const
+    {
+        const QByteArray b = bytes();
+        std::vector<Row> rows(size_t((b.size() - 512) / (W * 2)));
+        for (size_t k = 0; k < rows.size(); ++k)
+            std::memcpy(rows[k].words.data(), b.constData() + 512 + k * W * 2, W * 2);
+        return rows;
+    }
+    LYNXheader header() const
+    {
+        LYNXheader h;
+        std::memcpy(&h, bytes().constData(), 512);
+        return h;
+    }
+};
+
+} // namespace
+
+class TestImageSplitWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void openWritesBlockBAndStrip();
+    void openFailureIsLogged();
+    void appendWhole();
+    void oneRowOverlap();
+    void seamFollowsCheapestRow();
+    void jumpBelowTwoStrips();
+    void jumpOfTwoAndThreeStrips_data();
+    void jumpOfTwoAndThreeStrips();
+    void blackFiller_data();
+    void blackFiller();
+    void refusesNoAdvance_data();
+    void refusesNoAdvance();
+    void headerAKeptCurrent();
+    void firstStripOnlyHeader();
+    void seamStep_data();
+    void seamStep();
+    void findRowByDepth_data();
+    void findRowByDepth();
+    void findRowByDepthReloadsPreviousStrip();
+
+private:
+    QString file(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+};
+
+void TestImageSplitWriter::openWritesBlockBAndStrip()
+{
+    SmallEngine s(file("open.qsi"));
+    s.tagged(77, 1);
+    LogCapture log;
+    QVERIFY(s.open());
+    QCOMPARE(log.count(QStringLiteral("写入数据个数 ... 512")), 1);
+    QVERIFY(log.contains(QStringLiteral("写入数据个数 ... %1").arg(W * H * 2)));
+    const QByteArray b = s.bytes();
+    QCOMPARE(b.size(), 512 + W * H * 2);
+    QCOMPARE(QByteArray(b.constData(), 512),
+             QByteArray(reinterpret_cast<const char *>(&s.engine.splitHeaderBlock()), 512));
+    QCOMPARE(QByteArray(b.constData() + 512, W * H * 2),
+             QByteArray(reinterpret_cast<const char *>(s.engine.strip()), W * H * 2));
+    QCOMPARE(s.header().total_pulses, 77);
+    // A second open truncates.
+    s.tagged(78, 2);
+    QVERIFY(s.open());
+    QCOMPARE(s.bytes().size(), 512 + W * H * 2);
+}
+
+void TestImageSplitWriter::openFailureIsLogged()
+{
+    SmallEngine s(m_dir.filePath("missing/folder/x.qsi"));
+    LogCapture log;
+    QVERIFY(!s.open());
+    QVERIFY(log.contains(QStringLiteral("strMsg ... Open file %1 error!").arg(m_dir.filePath("missing/folder/x.qsi"))));
+    QVERIFY(!s.engine.writeFileHeader());
+    s.tagged(1, 1);
+    QVERIFY(!s.engine.writeSplitRows(H));
+}
+
+void TestImageSplitWriter::appendWhole()
+{
+    SmallEngine s(file("append.qsi"));
+    s.tagged(10, 1);
+    QVERIFY(s.open());
+    const auto first = s.stripRows();
+    s.tagged(20, 2);
+    LogCapture log;
+    QSignalSpy spy(&s.engine, &ImageSplit::produceSplitImage);
+    QVERIFY(s.engine.writeSplitRows(H));
+    QVERIFY(log.contains(QStringLiteral("这又是一种特殊情况了!\r\n\r\n\r\n")));
+    const auto second = s.stripRows();
+    const auto rows = s.fileRows();
+    QCOMPARE(int(rows.size()), 2 * H);
+    for (int r = 0; r < H; ++r) {
+        QVERIFY(rows[r].words == first[r].words);
+        QVERIFY(rows[H + r].words == second[r].words);
+    }
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(3).toInt(), H);
+    QCOMPARE(spy.at(0).at(0).value<QSharedPointer<QImage>>()->height(), H);
+    QCOMPARE(s.engine.fileHeaderBlock().rows, 2 * H);
+}
+
+void TestImageSplitWriter::oneRowOverlap()
+{
+    SmallEngine s(file("overlap1.qsi"));
+    s.tagged(10, 1);
+    QVERIFY(s.open());
+    const auto first = s.stripRows();
+    s.tagged(20, 2);
+    const auto second = s.stripRows();
+    QSignalSpy spy(&s.engine, &ImageSplit::produceSplitImage);
+    QVERIFY(s.engine.writeSplitRows(H - 1));
+    const auto rows = s.fileRows();
+    QCOMPARE(int(rows.size()), 2 * H - 1);
+    // The seam is the single overlap row in every column: the file keeps its last row's pixels and that
+    // row gets the new strip's trailer.
+    for (int c = 0; c < C; ++c)
+        QCOMPARE(rows[H - 1].words[c], first[H - 1].words[c]);
+    for (int k = C; k < W; ++k)
+        QCOMPARE(rows[H - 1].words[k], second[0].words[k]);
+    for (int r = 1; r < H; ++r)
+        QVERIFY(rows[H - 1 + r].words == second[r].words);
+    QCOMPARE(spy.at(0).at(3).toInt(), H - 1); // emitted from row pos = rows - ov
+}
+
+void TestImageSplitWriter::seamFollowsCheapestRow()
+{
+    SmallEngine s(file("seam.qsi"));
+    // File rows: gray 100 everywhere.
+    s.strip(10, [](int, int) { return pack(100); });
+    QVERIFY(s.open());
+    // New strip, two rows overlapping (t = H - 2). Its gray row 0 equals the file's in columns below 640
+    // and is far elsewhere; row 1 the other way round. The seam takes the cheaper row in each column.
+    s.strip(
+        20, [](int r, int c) { return quint16(0x1000 + r * 0x100 + (c & 0xff)); },
+        [](int r, int c) { return (r == 0) == (c < 640) ? ImageSplit::grayOf565(pack(100)) : 250; });
+    const auto fresh = s.stripRows();
+    QVERIFY(s.engine.writeSplitRows(H - 2));
+    const auto rows = s.fileRows();
+    QCOMPARE(int(rows.size()), 2 * H - 2);
+    const int pos = H - 2;
+    for (int c = 0; c < C; ++c) {
+        // Column 0 is the winning candidate's start (row 0: the first of two equal totals).
+        const int seam = c == 0 ? 0 : (c < 640 ? 0 : 1);
+        for (int r = 0; r < 2; ++r) {
+            const quint16 want = r <= seam ? pack(100) : fresh[r].words[c];
+            QVERIFY2(rows[pos + r].words[c] == want, qPrintable(QString("row %1 col %2").arg(r).arg(c)));
+        }
+    }
+    for (int r = 0; r < H; ++r)
+        QCOMPARE(rows[pos + r].counter(), 20);
+    QVERIFY(rows[pos + 2].words == fresh[2].words);
+}
+
+void TestImageSplitWriter::jumpBelowTwoStrips()
+{
+    SmallEngine s(file("jump7.qsi"));
+    s.strip(10, [](int r, int) { return pack(40 + 20 * r); });
+    QVERIFY(s.open());
+    const auto first = s.stripRows();
+    // t = 2H - 1: g = 3 rows of the new strip mirrored above it, and a seam with the file's last 3 rows.
+    // The new gray rows are 100 (the file's row 1 is gray 60, row 2 is 80, row 3 is 100): the file's
+    // last three rows against new gray rows 0, 1, 2 cost most in row 0, least in row 2.
+    s.strip(
+        20, [](int r, int c) { return quint16(0x2000 + r * 0x100 + (c & 0xff)); },
+        [](int r, int) {
+            return r == 0 ? ImageSplit::grayOf565(pack(60)) + 90
+                          : (r == 1 ? 200 : ImageSplit::grayOf565(pack(80 + 20)));
+        });
+    const auto fresh = s.stripRows();
+    QSignalSpy spy(&s.engine, &ImageSplit::produceSplitImage);
+    QVERIFY(s.engine.writeSplitRows(2 * H - 1));
+    const auto rows = s.fileRows();
+    QCOMPARE(int(rows.size()), H + 2 * H - 1);
+    // Costs per column: file row 1 (gray of 60) vs 150: large; file row 2 (80) vs 200: larger; file row 3
+    // (100) vs 100: 0. Candidates from rows 1 and 2 step to row 2 and stay (total 0), the one from row 1
+    // wins as the first of equals: from column 1 on, block rows 0..2 take the file's
+    // rows 1..3 in every column but the start column of the winner.
+    const int base = H;
+    for (int c = 1; c < C; ++c) {
+        QCOMPARE(rows[base + 0].words[c], first[1].words[c]);
+        QCOMPARE(rows[base + 1].words[c], first[2].words[c]);
+        QCOMPARE(rows[base + 2].words[c], first[3].words[c]);
+    }
+    // Trailers of the mirrored rows are the new strip's rows 2, 1, 0; then the strip itself.
+    for (int k = 0; k < 3; ++k)
+        for (int w = C; w < W; ++w)
+            QCOMPARE(rows[base + k].words[w], fresh[2 - k].words[w]);
+    for (int r = 0; r < H; ++r)
+        QVERIFY(rows[base + 3 + r].words == fresh[r].words);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(3).toInt(), H);
+    QCOMPARE(spy.at(0).at(5).toBool(), true); // fusion
+}
+
+void TestImageSplitWriter::jumpOfTwoAndThreeStrips_data()
+{
+    QTest::addColumn<int>("strips");
+    QTest::newRow("t = 2H") << 2;
+    QTest::newRow("t = 3H") << 3;
+}
+
+void TestImageSplitWriter::jumpOfTwoAndThreeStrips()
+{
+    QFETCH(int, strips);
+    SmallEngine s(file("jump2.qsi"));
+    s.tagged(10, 1);
+    QVERIFY(s.open());
+    // Four strips first, so that the file holds more rows than t.
+    for (int k = 2; k <= 4; ++k) {
+        s.tagged(10 * k, k);
+        QVERIFY(s.engine.writeSplitRows(H));
+    }
+    const auto before = s.fileRows();
+    const int rows = 4 * H, t = strips * H;
+    s.tagged(99, 9);
+    const auto fresh = s.stripRows();
+    QVERIFY(s.engine.writeSplitRows(t));
+    const auto after = s.fileRows();
+    QCOMPARE(int(after.size()), rows + t);
+    // Rows t-H-1 .. t-2H of the block: the strip mirrored upwards.
+    for (int k = 0; k < H; ++k)
+        QVERIFY(after[rows + t - H - 1 - k].words == fresh[k].words);
+    // Rows 0 .. t-2H-1: the file's last rows, last first.
+    for (int k = 0; k < t - 2 * H; ++k)
+        QVERIFY(after[rows + k].words == before[rows - 1 - k].words);
+    for (int r = 0; r < H; ++r)
+        QVERIFY(after[rows + t - H + r].words == fresh[r].words);
+    for (int r = 0; r < rows; ++r)
+        QVERIFY(after[r].words == before[r].words);
+}
+
+void TestImageSplitWriter::blackFiller_data()
+{
+    QTest::addColumn<int>("t");
+    QTest::addColumn<int>("stripsBefore");
+    QTest::newRow("t = 21H") << 21 * H << 1;
+    QTest::newRow("more rows than the file holds") << 2 * H + 2 << 1;
+    QTest::newRow("long filler in pieces") << 1000 << 1;
+}
+
+void TestImageSplitWriter::blackFiller()
+{
+    QFETCH(int, t);
+    QFETCH(int, stripsBefore);
+    SmallEngine s(file("black.qsi"));
+    s.tagged(10, 1);
+    QVERIFY(s.open());
+    for (int k = 2; k <= stripsBefore; ++k) {
+        s.tagged(10 * k, k);
+        QVERIFY(s.engine.writeSplitRows(H));
+    }
+    const int rows = stripsBefore * H;
+    s.tagged(555, 7);
+    const auto fresh = s.stripRows();
+    QSignalSpy spy(&s.engine, &ImageSplit::produceSplitImage);
+    QVERIFY(s.engine.writeSplitRows(t));
+    const auto after = s.fileRows();
+    QCOMPARE(int(after.size()), rows + t);
+    for (int k = 0; k < t - H; ++k) {
+        const Row &r = after[rows + k];
+        for (int c = 0; c < C; ++c)
+            QVERIFY(r.words[c] == 0);
+        for (int w = C; w < W; ++w)
+            QCOMPARE(r.words[w], fresh[0].words[w]);
+    }
+    for (int r = 0; r < H; ++r)
+        QVERIFY(after[rows + t - H + r].words == fresh[r].words);
+    QCOMPARE(s.engine.fileHeaderBlock().rows, rows + t);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<QSharedPointer<QImage>>()->height(), std::min(t, 50));
+}
+
+void TestImageSplitWriter::refusesNoAdvance_data()
+{
+    QTest::addColumn<int>("t");
+    QTest::newRow("0") << 0;
+    QTest::newRow("-3") << -3;
+}
+
+void TestImageSplitWriter::refusesNoAdvance()
+{
+    QFETCH(int, t);
+    SmallEngine s(file("none.qsi"));
+    s.tagged(10, 1);
+    QVERIFY(s.open());
+    const QByteArray before = s.bytes();
+    const LYNXheader a = s.engine.fileHeaderBlock();
+    s.tagged(20, 2);
+    QVERIFY(!s.engine.writeSplitRows(t));
+    QCOMPARE(s.bytes(), before);
+    QCOMPARE(std::memcmp(&a, &s.engine.fileHeaderBlock(), 512), 0);
+}
+
+void TestImageSplitWriter::headerAKeptCurrent()
+{
+    SmallEngine s(file("header.qsi"));
+    s.tagged(10, 1);
+    QVERIFY(s.open());
+    s.tagged(20, 2);
+    QVERIFY(s.engine.writeSplitRows(3));
+    s.tagged(35, 3);
+    QVERIFY(s.engine.writeSplitRows(H + 2));
+    QVERIFY(s.engine.writeFileHeader());
+    const LYNXheader h = s.header();
+    const int rows = H + 3 + H + 2;
+    QCOMPARE(h.header_size, 512);
+    QCOMPARE(h.width, W);
+    QCOMPARE(h.rows, rows);
+    QCOMPARE(h.data_size, rows * W * 2);
+    QCOMPARE(h.file_length, 512 + rows * W * 2);
+    QCOMPARE(h.total_pulses, 35);
+    QCOMPARE(s.bytes().size(), 512 + rows * W * 2);
+    // The other fields are the record's: its version text, geometry and pulse step.
+    QCOMPARE(QByteArray(h.version), QByteArray("qsv Ver20.06"));
+    QCOMPARE(int(h.outer_radius), 30);
+    QCOMPARE(h.pulse_step_add, 43400);
+}
+
+void TestImageSplitWriter::firstStripOnlyHeader()
+{
+    // Header A written while the file holds only its first strip describes exactly that strip, and not
+    // the depth file's sizes and last count that the record carries.
+    SmallEngine s(file("first.qsi"));
+    QSharedPointer<FileHeader> rec = s.ring.fileHeader();
+    rec->lynxHeader.file_length = 123456;
+    rec->lynxHeader.data_size = 99999;
+    rec->lynxHeader.total_pulses = 424242;
+    rec->lynxHeader.header_size = 0;
+    QVERIFY(s.engine.setFileHeaderInfo(rec));
+    QVERIFY(s.engine.initMap());
+    s.engine.spreadImage0(0, 0, 0, 0, s.black.data());
+    s.tagged(64, 1);
+    QVERIFY(s.engine.openQsiFile(s.engine.splitHeaderBlock(), s.engine.strip()));
+    s.tagged(70, 2); // unwrapped, not written
+    QVERIFY(s.engine.writeFileHeader());
+    LYNXheader h = s.header();
+    QCOMPARE(h.header_size, 512);
+    QCOMPARE(h.rows, H);
+    QCOMPARE(h.data_size, W * H * 2);
+    QCOMPARE(h.file_length, 512 + W * H * 2);
+    QCOMPARE(h.total_pulses, 64);
+    // The same when stitching is first switched on: header A and the current strip.
+    s.tagged(88, 3);
+    QVERIFY(s.engine.writeFirstStrip());
+    QVERIFY(s.engine.writeFileHeader());
+    h = s.header();
+    QCOMPARE(h.total_pulses, 88);
+    QCOMPARE(s.fileRows()[0].counter(), 88);
+}
+
+void TestImageSplitWriter::seamStep_data()
+{
+    QTest::addColumn<QVector<int>>("costs");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("pick");
+    QTest::newRow("one row") << QVector<int>{5} << 0 << 0;
+    QTest::newRow("top, lower below") << QVector<int>{1, 2, 0} << 0 << 0;
+    QTest::newRow("top, tie goes down") << QVector<int>{2, 2, 0} << 0 << 1;
+    QTest::newRow("bottom, stays") << QVector<int>{0, 3, 2} << 2 << 2;
+    QTest::newRow("bottom, tie goes up") << QVector<int>{0, 2, 2} << 2 << 1;
+    QTest::newRow("middle, down strictly best") << QVector<int>{3, 2, 1} << 1 << 2;
+    QTest::newRow("middle, down tied with stay") << QVector<int>{3, 1, 1} << 1 << 1;
+    QTest::newRow("middle, stay below up") << QVector<int>{3, 1, 2} << 1 << 1;
+    QTest::newRow("middle, up") << QVector<int>{1, 1, 2} << 1 << 0;
+}
+
+void TestImageSplitWriter::seamStep()
+{
+    QFETCH(QVector<int>, costs);
+    QFETCH(int, row);
+    QFETCH(int, pick);
+    int cost = -1;
+    QCOMPARE(ImageSplit::pickSeamStep(costs.constData(), row, costs.size(), cost), pick);
+    QCOMPARE(cost, costs[pick]);
+}
+
+void TestImageSplitWriter::findRowByDepth_data()
+{
+    QTest::addColumn<int>("logicalRows");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("rowsAfter");
+    // The file: 10 strips of 4 rows, strip s carrying counter 100 (s + 1); 62.035 pulses per row.
+    // 650 lies in the window of rows 20..24 (600 .. 700): the walk stops at row 0 (600 + 62 > 650),
+    // d = 0 - 2 = -2.
+    QTest::newRow("inside, moves up") << 24 << 40 << 650 << -2 << 0 << 22;
+    // 700: rows 0 and 1 of the window (600, 600): 662 then 724 > 700, k = 1, d = -1 made even: 0.
+    QTest::newRow("inside, stays") << 24 << 40 << 700 << 0 << 0 << 24;
+    QTest::newRow("below every counter") << 24 << 40 << 50 << 0 << 1 << 24;
+    QTest::newRow("beyond the saved rows") << 24 << 40 << 5000 << 16 << 2 << 40;
+    // At the saved end: the window row past the data reads 0, so the counter lies here; 1200 stops the
+    // walk at row 3 (1062, 1124, 1186, 1248), d = 1 made even: 2, past the saved rows: flag 4.
+    QTest::newRow("past the saved end") << 40 << 40 << 1200 << 4 << 4 << 40;
+    QTest::newRow("only the first strip") << 4 << 40 << 650 << 0 << 0 << 4;
+}
+
+void TestImageSplitWriter::findRowByDepth()
+{
+    QFETCH(int, logicalRows);
+    QFETCH(int, saved);
+    QFETCH(int, counter);
+    SmallEngine s(file("find.qsi"));
+    QVERIFY(std::fabs(s.engine.mean() - 62.035) < 0.01);
+    s.tagged(100, 0);
+    QVERIFY(s.open());
+    for (int k = 1; k < 10; ++k) {
+        s.tagged(100 * (k + 1), k);
+        QVERIFY(s.engine.writeSplitRows(H));
+    }
+    s.engine.setLogicalRows(logicalRows);
+    int flag = -1;
+    QTEST(s.engine.findRowByDepth(counter, flag, saved), "y");
+    QTEST(flag, "flag");
+    QTEST(s.engine.fileHeaderBlock().rows, "rowsAfter");
+    QFETCH(int, rowsAfter);
+    QCOMPARE(s.engine.fileHeaderBlock().data_size, rowsAfter * W * 2);
+    QCOMPARE(s.engine.fileHeaderBlock().file_length, 512 + rowsAfter * W * 2);
+}
+
+void TestImageSplitWriter::findRowByDepthReloadsPreviousStrip()
+{
+    SmallEngine s(file("reload.qsi"));
+    s.tagged(100, 0);
+    QVERIFY(s.open());
+    for (int k = 1; k < 10; ++k) {
+        s.tagged(100 * (k + 1), k);
+        QVERIFY(s.engine.writeSplitRows(H));
+    }
+    s.engine.setLogicalRows(24);
+    int flag = -1;
+    QCOMPARE(s.engine.findRowByDepth(650, flag, 40), -2);
+    // The previous gray strip is rebuilt from the H rows starting one row before the last H rows of the
+    // new end (22): file rows 17 .. 20.
+    const auto rows = s.fileRows();
+    for (int r = 0; r < H; ++r)
+        for (int c : {0, 5, 700, C - 1})
+            QCOMPARE(int(s.engine.prevGray()[size_t(r) * C + c]), ImageSplit::grayOf565(rows[17 + r].words[c]));
+    // Its integral table follows it.
+    long long sum = 0;
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < C; ++c)
+            sum += s.engine.prevGray()[size_t(r) * C + c];
+    QCOMPARE((long long)s.engine.prevIntegral()[size_t(H - 1) * C + C - 1], sum);
+}
+
+QTEST_GUILESS_MAIN(TestImageSplitWriter)
+#include "tst_imagesplitwriter.moc"

@@ -1,0 +1,131 @@
+#include "support/ringframerenderer.h"
+
+#include "stitching/imagesplit.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+}
+
+RingFrameRenderer::RingFrameRenderer(const Geometry &geometry, int seed) : m_g(geometry)
+{
+    if (seed != 0) {
+        m_phase1 = 1.3 * seed;
+        m_phase2 = 2.9 * seed;
+        m_period1 = 10.0 + 1.7 * (seed % 3);
+        m_period2 = 19.0 - 1.3 * (seed % 4);
+        m_turns1 = 2 + seed % 3;
+        m_turns2 = 4 + seed % 3;
+    }
+}
+
+double RingFrameRenderer::wall(double row, double column) const
+{
+    const double c = double(m_g.stripColumns);
+    return 128.0 + 40.0 * std::sin(2 * kPi * (row / m_period1 + m_turns1 * column / c) + m_phase1) +
+           40.0 * std::sin(2 * kPi * (row / m_period2 - m_turns2 * column / c) + m_phase2);
+}
+
+double RingFrameRenderer::wallRowAtRadius(double r) const
+{
+    const double ro = m_g.outerR, ri = m_g.innerR, h = ro - ri;
+    return h * ri * (ro - r) / (r * (ro - ri));
+}
+
+QByteArray RingFrameRenderer::renderYuv420(double rowOffset, double columnOffset) const
+{
+    const int w = m_g.width, h = m_g.height;
+    QByteArray out = blackYuv420(w, h);
+    uchar *y = reinterpret_cast<uchar *>(out.data());
+    const double rows = stripRows();
+    for (int py = 0; py < h; ++py) {
+        const double dy = py - m_g.centerY;
+        for (int px = 0; px < w; ++px) {
+            const double dx = px - m_g.centerX;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r < m_g.innerR - 2 || r > m_g.outerR + 2)
+                continue;
+            double theta = std::atan2(dy, dx);
+            if (theta < 0)
+                theta += 2 * kPi;
+            double wr = wallRowAtRadius(r);
+            double wc = theta * m_g.stripColumns / (2 * kPi);
+            if (m_g.direction != 1) {
+                wr = rows - wr;
+                wc = m_g.stripColumns - wc;
+            }
+            const double v = wall(rowOffset + wr, wc + columnOffset);
+            y[size_t(py) * w + px] = uchar(std::lround(std::min(255.0, std::max(0.0, v))));
+        }
+    }
+    return out;
+}
+
+QByteArray RingFrameRenderer::blackYuv420(int width, int height)
+{
+    const int luma = width * height, chroma = (width / 2) * (height / 2);
+    QByteArray out(luma + 2 * chroma, char(0));
+    std::memset(out.data() + luma, 128, size_t(2 * chroma));
+    return out;
+}
+
+QByteArray RingFrameRenderer::patternYuv420(int width, int height)
+{
+    const int luma = width * height, chroma = (width / 2) * (height / 2);
+    QByteArray out(luma + 2 * chroma, char(0));
+    uchar *p = reinterpret_cast<uchar *>(out.data());
+    for (int i = 0; i < luma; ++i)
+        p[i] = uchar((i * 7 + i / width * 3) & 0xff);
+    for (int i = 0; i < chroma; ++i) {
+        p[luma + i] = uchar((i * 13 + 5) & 0xff);
+        p[luma + chroma + i] = uchar((i * 29 + 77) & 0xff);
+    }
+    return out;
+}
+
+std::vector<quint16> RingFrameRenderer::toRgb565Buffer(const QByteArray &yuv, int width, int height)
+{
+    std::vector<quint16> buf(size_t(ImageSplit::frameBufferWords(width, height)), 0);
+    const uchar *y = reinterpret_cast<const uchar *>(yuv.constData());
+    const uchar *u = y + size_t(width) * height;
+    const uchar *v = u + size_t(width / 2) * (height / 2);
+    const int cw = width / 2;
+    for (int i = 0; i < height; ++i)
+        for (int j = 0; j < width; ++j) {
+            const int c = cw * (i / 2) + j / 2;
+            buf[size_t(i) * width + j] = ImageSplit::yuvToRgb565(y[size_t(i) * width + j], u[c], v[c]);
+        }
+    return buf;
+}
+
+QSharedPointer<FileHeader> RingFrameRenderer::fileHeader(double pulseStepMm, int diameter, int angleOffset,
+                                                         int compassMode, int startDepthCm) const
+{
+    QSharedPointer<FileHeader> rec(new FileHeader());
+    std::memset(rec.data(), 0, sizeof(FileHeader));
+    LYNXheader &h = rec->lynxHeader;
+    std::strncpy(h.version, "qsv Ver20.06", sizeof h.version);
+    h.header_size = 512;
+    h.declination = qint16(angleOffset);
+    h.pulse_step_add = int(std::lround(pulseStepMm * 100000));
+    h.centre_x = qint16(m_g.centerX);
+    h.centre_y = qint16(m_g.centerY);
+    h.outer_radius = qint16(m_g.outerR);
+    h.inner_radius = qint16(m_g.innerR);
+    h.bore_diameter = qint16(diameter);
+    if (startDepthCm > 32767) {
+        h.begin_depth = 0x7FFF;
+        h.begin_depth_add = startDepthCm - 32767;
+    } else {
+        h.begin_depth = qint16(startDepthCm);
+    }
+    h.width = m_g.width;
+    h.rows = m_g.height;
+    h.compass_type = 1;
+    h.compass_mode = compassMode;
+    h.move_dir = m_g.direction;
+    return rec;
+}

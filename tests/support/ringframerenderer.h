@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSharedPointer>
+#include <QtGlobal>
+
+#include <vector>
+
+#include "datafiles/fileheader.h"
+
+// Frame size, ring and motion direction of a synthetic recording.
+struct RingGeometry {
+    int width = 896;
+    int height = 512;
+    int centerX = 448;
+    int centerY = 256;
+    int outerR = 250;
+    int innerR = 230;
+    int direction = 1;
+    int stripColumns = 1280; // 768 for a 384 x 288 frame
+};
+
+// Synthetic ring-camera frames for the stitching tests. A wall texture is imaged by the pinhole model,
+// independently of the engine's perspective fit: the frame pixel at radius r and angle theta around the
+// ring centre shows wall row offset + H * Ri * (Ro - r) / (r * (Ro - Ri)) and wall column
+// theta * C / 2 pi (C strip columns), both mirrored for backward motion (direction 2). Only the annulus
+// (with two pixels to spare) is drawn; the rest of the frame is black.
+class RingFrameRenderer
+{
+public:
+    using Geometry = RingGeometry;
+
+    explicit RingFrameRenderer(const Geometry &geometry = Geometry(), int seed = 0);
+
+    const Geometry &geometry() const { return m_g; }
+    int stripRows() const { return m_g.outerR - m_g.innerR; }
+
+    // The wall's gray value (about 48..208). Its rows vary along helices with whole angular periods, so
+    // every wall row has the same mean and the engine's row gains stay near 1. Another seed gives an
+    // unrelated texture.
+    double wall(double row, double column) const;
+    // The wall row (before the offset) the pinhole model puts at frame radius r.
+    double wallRowAtRadius(double r) const;
+
+    // One planar 4:2:0 frame: Y (width x height), then U and V (width/2 x height/2), gray (U = V = 128).
+    QByteArray renderYuv420(double rowOffset, double columnOffset = 0.0) const;
+    static QByteArray blackYuv420(int width, int height);
+    // A colour frame whose every pixel has its own (Y, U, V) pattern, for the colour conversion tests.
+    static QByteArray patternYuv420(int width, int height);
+
+    // The RGB565 frame buffer the engine unwraps: the frame converted by the plain formula, in a buffer
+    // of ImageSplit::frameBufferWords words (zero beyond the frame).
+    static std::vector<quint16> toRgb565Buffer(const QByteArray &yuv, int width, int height);
+
+    // A file record whose image header describes this geometry (frame size at +84/+88), as the video
+    // page's record does.
+    QSharedPointer<FileHeader> fileHeader(double pulseStepMm = 0.434, int diameter = 100, int angleOffset = 0,
+                                          int compassMode = 1, int startDepthCm = 0) const;
+
+private:
+    Geometry m_g;
+    double m_phase1 = 0.0;
+    double m_phase2 = 0.0;
+    double m_period1 = 12.0;
+    double m_period2 = 17.0;
+    int m_turns1 = 3;
+    int m_turns2 = 5;
+};

@@ -1,0 +1,228 @@
+// The 3D trajectory view under Xvfb: the box ranges, where entries are drawn and in which colour,
+// picking with Ctrl + click, and the bindings that must not exist.
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "trajectory/track3dhelperwidget.h"
+
+namespace
+{
+
+// Stations going east and down from a collar: entry i at (east0 + i, north0 + 0.5 i, -2 i).
+QVector<TrackPoint3D> line(int n, double east0 = 0.0, double north0 = 0.0)
+{
+    QVector<TrackPoint3D> points;
+    for (int i = 0; i < n; ++i)
+        points << TrackPoint3D(east0 + i, north0 + 0.5 * i, -2.0 * i);
+    return points;
+}
+
+bool isColour(const QColor &c, int r, int g, int b)
+{
+    return qAbs(c.red() - r) < 40 && qAbs(c.green() - g) < 40 && qAbs(c.blue() - b) < 40;
+}
+
+} // namespace
+
+class TestTrack3DHelperWidget : public QObject
+{
+    Q_OBJECT
+private:
+    Track3DHelperWidget *m_view = nullptr;
+
+    // Window position of an entry, as the camera projects it.
+    QPoint screenOf(int entry)
+    {
+        const QVector3D p = m_view->boxPosition(entry);
+        const qglviewer::Vec s = m_view->camera()->projectedCoordinatesOf(qglviewer::Vec(p.x(), p.y(), p.z()));
+        return QPoint(qRound(s.x), qRound(s.y));
+    }
+
+private slots:
+    void init()
+    {
+        m_view = new Track3DHelperWidget;
+        m_view->resize(600, 400);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view));
+        // The first frame initialises the viewer (camera, bindings).
+        QVERIFY(!m_view->grabTrackImage().isNull());
+    }
+    void cleanup()
+    {
+        delete m_view;
+        m_view = nullptr;
+    }
+
+    void axisRange_data()
+    {
+        QTest::addColumn<double>("dataMin");
+        QTest::addColumn<double>("dataMax");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("max");
+
+        QTest::newRow("no range") << 0.0 << 0.0 << 0.0 << 1.0 << 20.0;
+        QTest::newRow("vertical hole at 1000.4") << 1000.4 << 1000.4 << 1000.0 << 1.0 << 1020.0;
+        QTest::newRow("range 30") << 0.0 << 30.0 << 0.0 << 2.0 << 40.0;
+        QTest::newRow("range 40") << 0.0 << 40.0 << 0.0 << 3.0 << 60.0;
+        QTest::newRow("minimum -12.3, step 5") << -12.3 << 70.0 << -15.0 << 5.0 << 85.0;
+        QTest::newRow("minimum 12.3, step 5") << 12.3 << 95.0 << 10.0 << 5.0 << 110.0;
+        QTest::newRow("minimum exactly 10") << 10.0 << 95.0 << 10.0 << 5.0 << 110.0;
+        // The step grows when rounding the minimum down would leave the maximum outside the box.
+        QTest::newRow("3.7 to 43.6") << 3.7 << 43.6 << 3.0 << 3.0 << 63.0;
+        QTest::newRow("0.95 to 20.85") << 0.95 << 20.85 << 0.0 << 2.0 << 40.0;
+        QTest::newRow("negative, step grows") << -43.6 << -3.7 << -45.0 << 3.0 << 15.0;
+        QTest::newRow("negative, fits") << -43.6 << -4.0 << -44.0 << 2.0 << -4.0;
+    }
+
+    void axisRange()
+    {
+        QFETCH(double, dataMin);
+        QFETCH(double, dataMax);
+        QFETCH(double, min);
+        QFETCH(double, step);
+        QFETCH(double, max);
+        const Track3DHelperWidget::AxisRange r = Track3DHelperWidget::axisRange(dataMin, dataMax);
+        QCOMPARE(r.min, min);
+        QCOMPARE(r.step, step);
+        QCOMPARE(r.max, max);
+        QVERIFY(r.min <= dataMin && r.max >= dataMax);
+    }
+
+    // Points are stored (east, vertical, north); the design end is part of the range only with refit.
+    void storedSwappedAndRanged()
+    {
+        m_view->updateMeasureData({TrackPoint3D(0, 0, 0), TrackPoint3D(30, 5, -40)}, {0});
+        QCOMPARE(m_view->xRange().step, 2.0);  // east 0 .. 30
+        QCOMPARE(m_view->yRange().min, -42.0); // vertical -40 .. 0: step 3, -42 .. 18
+        QCOMPARE(m_view->yRange().step, 3.0);
+        QCOMPARE(m_view->zRange().max, 20.0); // north 0 .. 5
+        m_view->updateDesignData({TrackPoint3D(0, 0, 0)}, {TrackPoint3D(0, 0, -100)}, false);
+        QCOMPARE(m_view->yRange().min, -42.0);
+        m_view->updateDesignData({TrackPoint3D(0, 0, 0)}, {TrackPoint3D(0, 0, -100)}, true);
+        QCOMPARE(m_view->yRange().min, -102.0); // -100 .. 0: step 6
+        // The box corner of the lowest design point.
+        const QVector3D collar = m_view->boxPositionOf(TrackPoint3D(0, 0, 0));
+        QVERIFY(qAbs(collar.y() - (2.0 * 102.0 / 120.0 - 1.0)) < 1e-6);
+    }
+
+    void twiceAsWide()
+    {
+        m_view->resize(800, 400);
+        QCOMPARE(m_view->aspect(), 2.0);
+        m_view->updateMeasureData({TrackPoint3D(0, 0, 0), TrackPoint3D(19, 19, -19)}, {0});
+        QCOMPARE(m_view->xRange().max, 20.0);
+        QCOMPARE(m_view->boxPositionOf(TrackPoint3D(0, 0, 0)).x(), -2.0f);
+        QCOMPARE(m_view->boxPositionOf(TrackPoint3D(20, 0, 0)).x(), 2.0f);
+        // North grows into the screen, the vertical coordinate upward.
+        QCOMPARE(m_view->boxPositionOf(TrackPoint3D(0, 0, 20)).z(), -1.0f);
+        QCOMPARE(m_view->boxPositionOf(TrackPoint3D(0, 1, 0)).y(), 1.0f);
+    }
+
+    // Survey coordinates in the millions still show steps of 10 cm.
+    void surveyCoordinates()
+    {
+        QVector<TrackPoint3D> points;
+        for (int i = 0; i < 100; ++i)
+            points << TrackPoint3D(38512345.6 + 0.1 * i, 4312345.7, 1200.0);
+        m_view->updateMeasureData(points, {0});
+        QCOMPARE(m_view->xRange().min, 38512345.0);
+        const double unit = 2.0 * m_view->aspect() * 0.1 / 20.0; // 10 cm in a 20 m box
+        for (int i = 1; i < 100; ++i) {
+            const double step = m_view->boxPosition(i).x() - m_view->boxPosition(i - 1).x();
+            QVERIFY2(qAbs(step - unit) < unit * 1e-3, qPrintable(QString::number(step, 'g', 9)));
+        }
+    }
+
+    // Outside (first, last) blue, the selected station black, the others red, the design line dark green.
+    void colours()
+    {
+        m_view->updateMeasureData(line(12), {0});
+        m_view->updateDesignData({TrackPoint3D(0, 0, 0)}, {TrackPoint3D(0, 5.5, -22)}, true);
+        m_view->setMeasurePointRange(3, 8);
+        m_view->setSelectedIndex(6);
+        const QImage image = m_view->grabTrackImage();
+        QVERIFY(!image.isNull());
+        image.save(QDir::temp().filePath("track3d_colours.png"));
+        const auto at = [&](int entry) { return QColor(image.pixel(screenOf(entry))); };
+        QVERIFY2(isColour(at(1), 0, 0, 255), qPrintable(at(1).name()));
+        QVERIFY2(isColour(at(10), 0, 0, 255), qPrintable(at(10).name()));
+        QVERIFY2(isColour(at(5), 255, 0, 0), qPrintable(at(5).name()));
+        QVERIFY2(isColour(at(6), 0, 0, 0), qPrintable(at(6).name()));
+        // Halfway along the design line, away from the stations.
+        const QVector3D b = m_view->boxPositionOf(TrackPoint3D(0, 0, 0));
+        const QVector3D e = m_view->boxPositionOf(TrackPoint3D(0, -22, 5.5)); // stored (east, vertical, north)
+        const QVector3D mid = (b + e) / 2;
+        const qglviewer::Vec s = m_view->camera()->projectedCoordinatesOf(qglviewer::Vec(mid.x(), mid.y(), mid.z()));
+        const QColor green(image.pixel(qRound(s.x), qRound(s.y)));
+        QVERIFY2(isColour(green, 0, 128, 0), qPrintable(green.name()));
+    }
+
+    void picking_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("emitted"); // -1: no signal
+
+        QTest::newRow("station inside the range") << 1 << 10 << 5 << int(Qt::ControlModifier) << 5;
+        QTest::newRow("collar when the range starts at 0") << 0 << 11 << 0 << int(Qt::ControlModifier) << 0;
+        QTest::newRow("below the range") << 1 << 10 << 0 << int(Qt::ControlModifier) << -1;
+        QTest::newRow("above the range") << 1 << 10 << 11 << int(Qt::ControlModifier) << -1;
+        QTest::newRow("shift click does not select") << 0 << 11 << 5 << int(Qt::ShiftModifier) << -1;
+        QTest::newRow("plain click does not select") << 0 << 11 << 5 << int(Qt::NoModifier) << -1;
+    }
+
+    void picking()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, entry);
+        QFETCH(int, modifiers);
+        QFETCH(int, emitted);
+        m_view->updateMeasureData(line(12), {0});
+        m_view->setMeasurePointRange(first, last);
+        QVERIFY(!m_view->grabTrackImage().isNull());
+        QSignalSpy spy(m_view, &Track3DHelperWidget::selectedChanged);
+        QTest::mouseClick(m_view, Qt::LeftButton, Qt::KeyboardModifiers(modifiers), screenOf(entry));
+        if (emitted < 0) {
+            QCOMPARE(spy.count(), 0);
+        } else {
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(spy.first().first().toInt(), emitted);
+            QCOMPARE(m_view->selectedName(), emitted);
+        }
+    }
+
+    void noHelpAndEmptyView()
+    {
+        QTest::keyClick(m_view, Qt::Key_H);
+        QTest::qWait(50);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(w == m_view || !w->isVisible(), qPrintable(w->metaObject()->className()));
+        // Nothing but the grid, and a Ctrl + click is an ordinary press.
+        QSignalSpy spy(m_view, &Track3DHelperWidget::selectedChanged);
+        QTest::mouseClick(m_view, Qt::LeftButton, Qt::ControlModifier, QPoint(300, 200));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(m_view->xRange().max, 20.0);
+        QVERIFY(!m_view->grabTrackImage().isNull());
+        m_view->updateMeasureData(line(3), {0});
+        m_view->clearTrackData();
+        QCOMPARE(m_view->entryCount(), 0);
+        QVERIFY(!m_view->grabTrackImage().isNull());
+    }
+
+    void selectedIndexAndRange()
+    {
+        m_view->setMeasurePointRange(2, 9);
+        QCOMPARE(m_view->getMeasurePointRange(), qMakePair(2, 9));
+        m_view->setSelectedIndex(7);
+        QCOMPARE(m_view->selectedName(), 7);
+    }
+};
+
+QTEST_MAIN(TestTrack3DHelperWidget)
+#include "tst_gl_track3dhelperwidget.moc"

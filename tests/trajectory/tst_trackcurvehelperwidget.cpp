@@ -1,0 +1,269 @@
+// The projection plots: styles and titles, the fit with equal scale, click selection and its label,
+// and the selection kept or cleared as the page updates them.
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
+#include <qwt_symbol.h>
+#include <qwt_text.h>
+
+#include "trajectory/track2dshadowwidget.h"
+#include "trajectory/trackcurvehelperwidget.h"
+
+using Points = QVector<QPointF>;
+
+namespace
+{
+
+QList<QwtPlotCurve *> curves(TrackCurveHelperWidget &w)
+{
+    QList<QwtPlotCurve *> list;
+    for (QwtPlotItem *item : w.plot()->itemList(QwtPlotItem::Rtti_PlotCurve))
+        list << static_cast<QwtPlotCurve *>(item);
+    return list; // measured, selection, start, design: the order they were attached
+}
+
+QPair<double, double> axis(TrackCurveHelperWidget &w, int id)
+{
+    w.plot()->updateAxes();
+    const QwtScaleDiv &d = w.plot()->axisScaleDiv(id);
+    return qMakePair(d.lowerBound(), d.upperBound());
+}
+
+} // namespace
+
+class TestTrackCurveHelperWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void styles()
+    {
+        TrackCurveHelperWidget w;
+        QCOMPARE(w.plot()->objectName(), QStringLiteral("qwtPlot"));
+        const QList<QwtPlotCurve *> c = curves(w);
+        QCOMPARE(c.size(), 4);
+        QCOMPARE(c[0]->pen().color(), QColor(Qt::blue));
+        QCOMPARE(c[0]->pen().width(), 2);
+        QCOMPARE(c[0]->symbol()->size(), QSize(4, 4));
+        QCOMPARE(c[0]->symbol()->pen().color(), QColor(Qt::red));
+        QCOMPARE(c[1]->pen().style(), Qt::DotLine);
+        QCOMPARE(c[1]->symbol()->brush().color(), QColor(Qt::cyan));
+        QCOMPARE(c[1]->symbol()->pen().width(), 4);
+        QCOMPARE(c[2]->symbol()->size(), QSize(10, 10));
+        QCOMPARE(c[2]->symbol()->pen().color(), QColor(Qt::green));
+        QCOMPARE(c[3]->pen().color(), QColor(Qt::darkGreen));
+        QCOMPARE(c[3]->pen().style(), Qt::SolidLine);
+        QCOMPARE(c[3]->symbol()->style(), QwtSymbol::Ellipse);
+        QVERIFY(c[0]->testRenderHint(QwtPlotItem::RenderAntialiased));
+        QCOMPARE(axis(w, QwtPlot::yLeft), qMakePair(-10.0, 10.0));
+        QCOMPARE(w.plot()->title().text(), QStringLiteral("水平视图  (单位:米)"));
+    }
+
+    void tabs()
+    {
+        Track2DShadowWidget shadow;
+        QTabWidget *tabs = shadow.tabWidget();
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->currentIndex(), 2);
+        const QStringList texts = {"水平投影图", "西东投影图", "南北投影图"};
+        const QStringList left = {"南    --    北", "下    --    上", "下    --    上"};
+        const QStringList bottom = {"西    --    东", "西    --    东", "南    --    北"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(tabs->tabText(i), texts[i]);
+            QwtPlot *plot = shadow.curveWidget(i)->plot();
+            QCOMPARE(plot->title().text(), texts[i] + QStringLiteral("  (单位:米)"));
+            QCOMPARE(plot->axisTitle(QwtPlot::yLeft).text(), left[i]);
+            QCOMPARE(plot->axisTitle(QwtPlot::xBottom).text(), bottom[i]);
+        }
+        shadow.setCurrentTab(0);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(shadow.curveWidget(7), shadow.curveWidget(2));
+        // The three data vectors go to their own plots, and a plot's click reaches the shadow's signal.
+        shadow.updateMeasureData({{0, 0}, {1, 1}}, {{0, 0}, {2, 2}}, {{0, 0}, {3, 3}});
+        QCOMPARE(curves(*shadow.curveWidget(1))[0]->sample(1), QPointF(2, 2));
+        QSignalSpy spy(&shadow, &Track2DShadowWidget::selectedChanged);
+        shadow.curveWidget(2)->onSelected(QPointF(2.9, 3.1));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toInt(), 1);
+        shadow.setSelectedIndex(0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(shadow.curveWidget(i)->selectedIndex(), 0);
+    }
+
+    void fit_data()
+    {
+        QTest::addColumn<Points>("measured");
+        QTest::addColumn<Points>("design");
+        QTest::addColumn<double>("xMin");
+        QTest::addColumn<double>("yMin");
+        QTest::addColumn<double>("span");
+
+        QTest::newRow("vertical hole at the origin")
+            << Points{{0, 0}, {0, 0}, {0, 0}} << Points() << -1.0 << -1.0 << 2.0;
+        // Guards turn the maximum 0 into 1 and the minimum 0 into -1.
+        QTest::newRow("west-east -50..1 by -1..50")
+            << Points{{0, 0}, {1, -20}, {3, -50}} << Points() << -1.0 << -50.0 << 51.0;
+        QTest::newRow("design of the same length is fitted")
+            << Points{{0, 0}, {1, 1}, {2, 2}} << Points{{0, 0}, {0, 5}, {0, 10}} << -1.0 << -1.0 << 11.0;
+        QTest::newRow("design of another length is not")
+            << Points{{0, 0}, {1, 1}, {2, 2}} << Points{{0, 0}, {0, 10}} << -1.0 << -1.0 << 3.0;
+        // The first design point is not taken.
+        QTest::newRow("first design point left out")
+            << Points{{5, 5}, {6, 6}} << Points{{-100, -100}, {6, 6}} << 5.0 << 5.0 << 1.0;
+        // A vertical hole under a collar away from the origin has no width at all: a 2 m square.
+        QTest::newRow("vertical hole at (1000, 2000)")
+            << Points{{1000, 2000}, {1000, 2000}} << Points{{1000, 2000}, {1000, 2000}} << 999.0 << 1999.0 << 2.0;
+    }
+
+    void fit()
+    {
+        QFETCH(Points, measured);
+        QFETCH(Points, design);
+        QFETCH(double, xMin);
+        QFETCH(double, yMin);
+        QFETCH(double, span);
+        TrackCurveHelperWidget w;
+        w.updateDesignData(design, false);
+        w.updateMeasureData(measured);
+        QCOMPARE(axis(w, QwtPlot::xBottom), qMakePair(xMin, xMin + span));
+        QCOMPARE(axis(w, QwtPlot::yLeft), qMakePair(yMin, yMin + span));
+        // The start curve holds the first measured point, the design curve the stored design points.
+        const QList<QwtPlotCurve *> c = curves(w);
+        QCOMPARE(int(c[2]->dataSize()), 1);
+        QCOMPARE(c[2]->sample(0), measured.first());
+        QCOMPARE(int(c[3]->dataSize()), design.size());
+    }
+
+    // The zero-width plot draws its curve on the canvas: a pixel of the curve's colour at the collar.
+    void offOriginVerticalHoleIsDrawn()
+    {
+        TrackCurveHelperWidget w;
+        w.resize(400, 400);
+        w.updateMeasureData({{1000, 2000}, {1000, 2000}});
+        const QImage image = w.plot()->canvas()->grab().toImage();
+        const QwtScaleMap xMap = w.plot()->canvasMap(QwtPlot::xBottom);
+        const QwtScaleMap yMap = w.plot()->canvasMap(QwtPlot::yLeft);
+        const QPoint p(qRound(xMap.transform(1000)), qRound(yMap.transform(2000)));
+        QVERIFY(QRect(QPoint(0, 0), image.size()).contains(p));
+        const QColor c = image.pixelColor(p);
+        QVERIFY2(c != QColor(Qt::white), qPrintable(c.name()));
+    }
+
+    void clickSelection_data()
+    {
+        QTest::addColumn<QPointF>("click");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("nearest") << QPointF(1.9, 2.2) << 2;
+        QTest::newRow("exactly between 1 and 2 takes 1") << QPointF(1.5, 1.5) << 1;
+        QTest::newRow("far away takes the nearest end") << QPointF(100, 100) << 3;
+        QTest::newRow("the collar") << QPointF(-0.2, 0.1) << 0;
+    }
+
+    void clickSelection()
+    {
+        QFETCH(QPointF, click);
+        QFETCH(int, selected);
+        TrackCurveHelperWidget w;
+        w.updateMeasureData({{0, 0}, {1, 1}, {2, 2}, {3, 3}});
+        w.updateDesignData({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, false);
+        w.updateMeasureData({{0, 0}, {1, 1}, {2, 2}, {3, 3}});
+        QSignalSpy spy(&w, &TrackCurveHelperWidget::selectedChanged);
+        w.onSelected(click);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toInt(), selected);
+        QCOMPARE(w.selectedIndex(), selected);
+        QCOMPARE(w.markerPosition(), QPointF(selected, selected));
+        const QString s = QString::number(selected) + ".00";
+        QCOMPARE(
+            w.labelText(),
+            QStringLiteral("实测(X,Y):%1,%1\n设计(X,Y):%1,0.00\n偏差(X,Y):0.00,-%1\n").arg(s).replace("-0.00", "0.00"));
+        QCOMPARE(w.selectionSamples(), (Points{{double(selected), double(selected)}, {double(selected), 0}}));
+    }
+
+    // A click through the canvas reaches the picker and selects.
+    void realClick()
+    {
+        TrackCurveHelperWidget w;
+        w.resize(400, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.updateMeasureData({{0, 0}, {5, 5}, {10, 10}});
+        QSignalSpy spy(&w, &TrackCurveHelperWidget::selectedChanged);
+        const QwtScaleMap xMap = w.plot()->canvasMap(QwtPlot::xBottom);
+        const QwtScaleMap yMap = w.plot()->canvasMap(QwtPlot::yLeft);
+        const QPoint p(qRound(xMap.transform(5.2)), qRound(yMap.transform(4.9)));
+        QTest::mouseClick(w.plot()->canvas(), Qt::LeftButton, Qt::NoModifier, p);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toInt(), 1);
+    }
+
+    void labelWithoutDesignPoint()
+    {
+        TrackCurveHelperWidget w;
+        w.updateDesignData({{0, 0}, {1, 0}}, false);
+        w.updateMeasureData({{0, 0}, {1, 1.234}, {2, 2.5}});
+        w.onSelected(QPointF(2, 2.5));
+        QCOMPARE(w.labelText(), QStringLiteral("实测(X,Y):2.00,2.50\n"));
+        QCOMPARE(w.selectionSamples(), Points{QPointF(2, 2.5)});
+        // A station that has its design point still shows all three lines.
+        w.setSelectedIndex(1);
+        QCOMPARE(w.labelText(), QStringLiteral("实测(X,Y):1.00,1.23\n设计(X,Y):1.00,0.00\n偏差(X,Y):0.00,-1.23\n"));
+    }
+
+    void setSelectedIndex()
+    {
+        TrackCurveHelperWidget w;
+        w.updateMeasureData({{0, 0}, {1, 1}, {2, 2}});
+        w.setSelectedIndex(1);
+        QCOMPARE(w.markerPosition(), QPointF(1, 1));
+        const int replots = w.replotCount();
+        const QString label = w.labelText();
+        w.setSelectedIndex(1);
+        QCOMPARE(w.replotCount(), replots);
+        QCOMPARE(w.labelText(), label);
+        // Out of range: stored, but neither the label nor the selection curve changes.
+        w.setSelectedIndex(9);
+        QCOMPARE(w.selectedIndex(), 9);
+        QCOMPARE(w.labelText(), label);
+        QCOMPARE(w.selectionSamples().first(), QPointF(1, 1));
+    }
+
+    void clearKeepsMarker()
+    {
+        TrackCurveHelperWidget w;
+        w.updateMeasureData({{0, 0}, {1, 1}, {2, 2}});
+        w.onSelected(QPointF(2, 2));
+        const QString label = w.labelText();
+        w.clearTrackData();
+        QCOMPARE(w.selectedIndex(), -1);
+        QCOMPARE(w.labelText(), label);
+        QCOMPARE(w.markerPosition(), QPointF(2, 2));
+        for (QwtPlotCurve *c : curves(w))
+            QCOMPARE(int(c->dataSize()), 0);
+        // An empty update leaves the plot as it is; a click on an empty plot does nothing.
+        QSignalSpy spy(&w, &TrackCurveHelperWidget::selectedChanged);
+        w.onSelected(QPointF(0, 0));
+        QCOMPARE(spy.count(), 0);
+        w.updateMeasureData({{0, 0}, {4, 4}});
+        w.updateMeasureData({});
+        QCOMPARE(int(curves(w)[0]->dataSize()), 2);
+    }
+
+    void grabPlotImage()
+    {
+        TrackCurveHelperWidget w;
+        w.resize(300, 200);
+        const QImage image = w.grabPlotImage();
+        QCOMPARE(image.size(), QSize(300, 200));
+        QCOMPARE(image.format(), QImage::Format_RGB888);
+    }
+};
+
+QTEST_MAIN(TestTrackCurveHelperWidget)
+#include "tst_trackcurvehelperwidget.moc"

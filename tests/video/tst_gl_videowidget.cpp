@@ -1,0 +1,275 @@
+// The player end to end in a real X window (Xvfb, xcb platform): pictures, controls, resizes, failures.
+#include "support/logcapture.h"
+#include "support/videofixture.h"
+#include "video/playerstate.h"
+#include "video/videoplayer.h"
+#include "video/videowidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+class TestGlVideoWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void playsEveryPictureAsTheCliDecodes_data();
+    void playsEveryPictureAsTheCliDecodes();
+    void pauseStepSeekStop();
+    void resizeWhilePlaying();
+    void failedPlayThenGoodPlay();
+    void endsOnSigterm();
+
+private:
+    bool waitStatus(VideoWidget &w, int status, int timeoutMs = 15000);
+    QTemporaryDir m_dir;
+    QString m_clip;
+    QByteArray m_raw; // the CLI's decode of m_clip, yuv420p
+};
+
+namespace
+{
+const int kW = 160;
+const int kH = 120;
+const int kFrameBytes = kW * kH * 3 / 2;
+
+QByteArray recordBytes(const QSharedPointer<VideoYuvInfo> &r)
+{
+    QByteArray b(reinterpret_cast<const char *>(r->yData), r->ySize);
+    b.append(reinterpret_cast<const char *>(r->uData), r->uSize);
+    b.append(reinterpret_cast<const char *>(r->vData), r->vSize);
+    return b;
+}
+} // namespace
+
+void TestGlVideoWidget::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    m_clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+    QVERIFY(VideoFixture::h264(m_clip, kW, kH, 2.0));
+    m_raw = VideoFixture::rawDecode(m_clip, QStringLiteral("yuv420p"));
+    QCOMPARE(m_raw.size(), 50 * kFrameBytes);
+}
+
+void TestGlVideoWidget::cleanup()
+{
+    qunsetenv("SDL_RENDER_DRIVER");
+}
+
+bool TestGlVideoWidget::waitStatus(VideoWidget &w, int status, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (w.status() != status) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+void TestGlVideoWidget::playsEveryPictureAsTheCliDecodes_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::newRow("renderer SDL picks") << QByteArray();
+    QTest::newRow("software renderer") << QByteArray("software");
+}
+
+void TestGlVideoWidget::playsEveryPictureAsTheCliDecodes()
+{
+    QFETCH(QByteArray, driver);
+    if (!driver.isEmpty())
+        qputenv("SDL_RENDER_DRIVER", driver);
+    VideoWidget w;
+    w.resize(320, 240);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
+    QSignalSpy base(&w, &VideoWidget::videoInfoChanged);
+    w.play(m_clip);
+    QVERIFY(w.player()->currentState());
+    if (!driver.isEmpty())
+        QCOMPARE(w.player()->rendererName(), QString::fromLatin1(driver));
+    qInfo("renderer: %s", qPrintable(w.player()->rendererName()));
+    QVERIFY(waitStatus(w, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() > 0, 10000);
+    // Played to the end: the reader met the end and the last picture stays.
+    QVERIFY(waitStatus(w, 2, 20000));
+    // The reader meets the end well before the last picture is shown: wait until pictures stop.
+    int last = -1;
+    while (yuv.count() != last) {
+        last = yuv.count();
+        QTest::qWait(500);
+    }
+    QCOMPARE(base.count(), 1);
+    const auto info = base.at(0).at(0).value<QSharedPointer<VideoBaseInfo>>();
+    QCOMPARE(info->width, kW);
+    QVERIFY2(yuv.count() >= 40, qPrintable(QString::number(yuv.count()))); // a loaded machine may drop a few
+    QCOMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(49 * 512));
+    qint64 lastIndex = -1;
+    for (const auto &args : yuv) {
+        const auto r = args.at(0).value<QSharedPointer<VideoYuvInfo>>();
+        const qint64 index = r->dts / 512;
+        QVERIFY(index > lastIndex);
+        lastIndex = index;
+        QVERIFY(index >= 0 && index < 50);
+        QVERIFY2(recordBytes(r) == m_raw.mid(int(index) * kFrameBytes, kFrameBytes),
+                 qPrintable(QStringLiteral("picture %1").arg(index)));
+    }
+    int pos = 0, dur = 0;
+    w.getPosition(pos, dur);
+    QCOMPARE(dur, 2);
+    QCOMPARE(pos, 1); // the last picture at 1.96 s
+    w.stop();
+    QCOMPARE(w.status(), -1);
+}
+
+void TestGlVideoWidget::pauseStepSeekStop()
+{
+    VideoWidget w;
+    w.resize(320, 240);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
+    w.play(m_clip);
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 3, 10000);
+    w.togglePause();
+    QCOMPARE(w.isPlaying(), 0);
+    QCOMPARE(w.status(), 1);
+    QTest::qWait(200);
+    const int atPause = yuv.count();
+    QTest::qWait(300);
+    QCOMPARE(yuv.count(), atPause); // nothing new while paused
+    const qint64 before = yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts;
+    w.stepFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(yuv.count(), atPause + 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(yuv.count(), atPause + 1); // exactly one picture, then paused again
+    QCOMPARE(w.isPlaying(), 0);
+    QCOMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, before + 512);
+    // A seek while paused shows the picture at the key frame and pauses again; a second seek
+    // before the reader took the first is dropped.
+    QCOMPARE(w.seek(1.0), 0);
+    QCOMPARE(w.seek(0.2), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts == 25 * 512, 5000);
+    QTest::qWait(300);
+    QCOMPARE(w.isPlaying(), 0);
+    QCOMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(25 * 512));
+    w.togglePause();
+    QCOMPARE(w.isPlaying(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts > 30 * 512, 5000);
+    QCOMPARE(w.setSpeed(2), 0);
+    w.stop();
+    QCOMPARE(w.status(), -1);
+    QCOMPARE(w.setSpeed(2), -1);
+}
+
+void TestGlVideoWidget::resizeWhilePlaying()
+{
+    VideoWidget w;
+    w.resize(320, 240);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
+    w.play(m_clip);
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 2, 10000);
+    for (int i = 0; i < 20; ++i) {
+        w.resize(320 + 16 * i, 240 + 8 * (i % 5));
+        QTest::qWait(15);
+    }
+    w.resize(640, 360);
+    const int count = yuv.count();
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() > count + 5, 10000);
+    QVERIFY(waitStatus(w, 2, 20000));
+    // The new renderer draws the new size: the picture (4:3) fills the height of the grown widget.
+    QTest::qWait(100);
+    PlayerState *st = w.player()->currentState();
+    QVERIFY(st);
+    QCOMPARE(st->width, 640);
+    QCOMPARE(st->height, 360);
+    w.stop();
+}
+
+void TestGlVideoWidget::failedPlayThenGoodPlay()
+{
+    VideoWidget w;
+    w.resize(320, 240);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    LogCapture log;
+    // No window: the play fails and says so; SDL stays up for the next one.
+    w.player()->play(m_clip, 0);
+    QVERIFY(log.contains(QStringLiteral("播放器初始化失败退出!")));
+    QCOMPARE(w.status(), -1);
+    // A file that cannot be opened: a state without input, closed by the next play.
+    w.play(m_dir.filePath(QStringLiteral("missing.mp4")));
+    QTest::qWait(200);
+    QCOMPARE(w.status(), -1);
+    int pos = 0, dur = 0;
+    w.getPosition(pos, dur);
+    QCOMPARE(pos, -1);
+    QCOMPARE(dur, -1);
+    QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
+    w.play(m_clip);
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 5, 10000);
+    QCOMPARE(w.status(), 0);
+    w.stop();
+}
+
+void TestGlVideoWidget::endsOnSigterm()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORBIS_SIGTERM_CHILD"), m_clip);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    QByteArray out;
+    while (!out.contains("playing") && t.elapsed() < 20000) {
+        child.waitForReadyRead(100);
+        out += child.readAll();
+    }
+    QVERIFY2(out.contains("playing"), out.constData());
+    ::kill(pid_t(child.processId()), SIGTERM);
+    QVERIFY(child.waitForFinished(5000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by the signal, as a program should
+}
+
+// In the child: play a recording until a signal ends the process.
+static int runSigtermChild(int argc, char **argv, const QString &clip)
+{
+    QApplication app(argc, argv);
+    VideoWidget w;
+    w.resize(160, 120);
+    w.show();
+    w.play(clip);
+    QTimer::singleShot(300, [] {
+        std::printf("playing\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+int main(int argc, char **argv)
+{
+    const QString clip = qEnvironmentVariable("ORBIS_SIGTERM_CHILD");
+    if (!clip.isEmpty())
+        return runSigtermChild(argc, argv, clip);
+    QApplication app(argc, argv);
+    TestGlVideoWidget tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_gl_videowidget.moc"

@@ -1,0 +1,255 @@
+#include "trajectory/trackcurvehelperwidget.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QVBoxLayout>
+
+#include <qwt_picker_machine.h>
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_grid.h>
+#include <qwt_plot_magnifier.h>
+#include <qwt_plot_marker.h>
+#include <qwt_plot_panner.h>
+#include <qwt_plot_picker.h>
+#include <qwt_symbol.h>
+#include <qwt_text.h>
+
+#include <limits>
+
+namespace
+{
+
+QwtPlotCurve *makeCurve(QwtPlot *plot, const QPen &pen, int symbolSize, const QBrush &fill, const QPen &outline)
+{
+    auto *curve = new QwtPlotCurve();
+    curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    curve->setLegendAttribute(QwtPlotCurve::LegendShowSymbol, true);
+    curve->setPen(pen);
+    curve->setSymbol(new QwtSymbol(QwtSymbol::Ellipse, fill, outline, QSize(symbolSize, symbolSize)));
+    curve->attach(plot);
+    return curve;
+}
+
+} // namespace
+
+TrackCurveHelperWidget::TrackCurveHelperWidget(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TrackCurveHelperWidget"));
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    m_plot = new QwtPlot(this);
+    m_plot->setObjectName(QStringLiteral("qwtPlot"));
+    verticalLayout->addWidget(m_plot);
+
+    m_measureCurve = makeCurve(m_plot, QPen(Qt::blue, 2, Qt::SolidLine), 4, QBrush(Qt::yellow), QPen(Qt::red, 2));
+    m_selectCurve = makeCurve(m_plot, QPen(Qt::darkGreen, 2, Qt::DotLine), 10, QBrush(Qt::cyan), QPen(Qt::blue, 4));
+    m_startCurve = makeCurve(m_plot, QPen(), 10, QBrush(Qt::yellow), QPen(Qt::green, 2));
+    m_designCurve =
+        makeCurve(m_plot, QPen(Qt::darkGreen, 2, Qt::SolidLine), 4, QBrush(Qt::yellow), QPen(Qt::darkGreen, 2));
+
+    auto *grid = new QwtPlotGrid();
+    grid->setMajorPen(QPen(Qt::gray, 0, Qt::DotLine));
+    grid->attach(m_plot);
+
+    m_marker = new QwtPlotMarker();
+    m_marker->setLineStyle(QwtPlotMarker::VLine);
+    m_marker->setLinePen(QPen(Qt::white, 0, Qt::DashDotLine));
+    m_marker->setLabelAlignment(Qt::AlignTop);
+    m_marker->setValue(0.0, 0.0);
+    m_marker->attach(m_plot);
+
+    new QwtPlotMagnifier(m_plot->canvas());
+    new QwtPlotPanner(m_plot->canvas());
+
+    m_plot->setAxisScale(QwtPlot::yLeft, -10.0, 10.0);
+    m_plot->setTitle(tr("水平视图  (单位:米)"));
+    m_plot->setAxisTitle(QwtPlot::yLeft, tr("南    --    北"));
+    m_plot->setAxisTitle(QwtPlot::xBottom, tr("西    --    东"));
+
+    m_picker = new QwtPlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPicker::EllipseRubberBand, QwtPicker::ActiveOnly,
+                                 m_plot->canvas());
+    m_picker->setStateMachine(new QwtPickerClickPointMachine());
+    connect(m_picker, SIGNAL(selected(QPointF)), this, SLOT(onSelected(QPointF)), Qt::AutoConnection);
+
+    setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    setMouseTracking(true);
+    setMinimumSize(1, 1);
+}
+
+TrackCurveHelperWidget::~TrackCurveHelperWidget() = default;
+
+void TrackCurveHelperWidget::replot()
+{
+    ++m_replotCount;
+    m_plot->replot();
+}
+
+void TrackCurveHelperWidget::fit(const QVector<QPointF> &points)
+{
+    const int n = points.size();
+    double xMin = points.first().x(), xMax = xMin;
+    double yMin = points.first().y(), yMax = yMin;
+    const bool withDesign = m_showDesign && m_designSamples.size() == n;
+    const auto take = [&](const QPointF &p) {
+        xMin = qMin(xMin, p.x());
+        xMax = qMax(xMax, p.x());
+        yMin = qMin(yMin, p.y());
+        yMax = qMax(yMax, p.y());
+    };
+    for (int i = 1; i < n; ++i) {
+        take(points.at(i));
+        if (withDesign)
+            take(m_designSamples.at(i));
+    }
+    if (xMax == 0.0)
+        xMax = 1.0;
+    if (xMin == 0.0)
+        xMin = -1.0;
+    if (yMax == 0.0)
+        yMax = 1.0;
+    if (yMin == 0.0)
+        yMin = -1.0;
+    m_fitXMin = xMin;
+    m_fitXMax = xMax;
+    m_fitYMin = yMin;
+    m_fitYMax = yMax;
+    if (m_equalScale == 1) {
+        double span = qMax(yMax - yMin, xMax - xMin);
+        // The guards above only help at the origin: a vertical hole under a collar at (1000, 2000) would
+        // leave both axes without width, which the plot turns into an empty scale. Give it the same
+        // 2 m square as at the origin.
+        if (span <= 0.0) {
+            xMin -= 1.0;
+            yMin -= 1.0;
+            span = 2.0;
+        }
+        m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMin + span);
+        m_plot->setAxisScale(QwtPlot::xBottom, xMin, xMin + span);
+    } else {
+        m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax);
+        m_plot->setAxisScale(QwtPlot::xBottom, xMin, xMax);
+    }
+}
+
+void TrackCurveHelperWidget::updateMeasureData(const QVector<QPointF> &points)
+{
+    if (points.isEmpty())
+        return;
+    fit(points);
+    m_measureSamples = points;
+    m_measureCurve->setSamples(m_measureSamples);
+    m_designCurve->setSamples(m_designSamples);
+    m_selectSamples.clear();
+    m_selectCurve->setSamples(m_selectSamples);
+    m_startCurve->setSamples(QVector<QPointF>{m_measureSamples.first()});
+    replot();
+}
+
+void TrackCurveHelperWidget::updateDesignData(const QVector<QPointF> &points, bool refit)
+{
+    m_designSamples = points;
+    if (!refit)
+        return;
+    if (!m_measureSamples.isEmpty())
+        fit(m_measureSamples);
+    m_designCurve->setSamples(m_designSamples);
+    m_selectSamples.clear();
+    m_selectCurve->setSamples(m_selectSamples);
+    replot();
+}
+
+void TrackCurveHelperWidget::clearTrackData()
+{
+    m_measureSamples.clear();
+    m_selectSamples.clear();
+    m_designSamples.clear();
+    m_selectedIndex = -1;
+    for (QwtPlotCurve *curve : {m_measureCurve, m_selectCurve, m_startCurve, m_designCurve})
+        curve->setSamples(QVector<QPointF>());
+    replot();
+}
+
+void TrackCurveHelperWidget::setSelectedIndex(int index)
+{
+    qDebug("selectedPointIndex, selectedIndex ... %d, %d", m_selectedIndex, index);
+    if (index == m_selectedIndex)
+        return;
+    m_selectedIndex = index;
+    if (index >= 0 && index < m_measureSamples.size())
+        updateLabel();
+    replot();
+}
+
+void TrackCurveHelperWidget::setTitle(const QString &text)
+{
+    m_plot->setTitle(text);
+}
+
+void TrackCurveHelperWidget::setAxisTitle(int axis, const QString &text)
+{
+    m_plot->setAxisTitle(axis, text);
+}
+
+QImage TrackCurveHelperWidget::grabPlotImage()
+{
+    QImage image(size(), QImage::Format_RGB888);
+    image.fill(Qt::white);
+    render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+QString TrackCurveHelperWidget::labelText() const
+{
+    return m_marker->label().text();
+}
+
+QPointF TrackCurveHelperWidget::markerPosition() const
+{
+    return m_marker->value();
+}
+
+void TrackCurveHelperWidget::onSelected(const QPointF &pos)
+{
+    if (m_measureSamples.isEmpty())
+        return;
+    int best = 0;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < m_measureSamples.size(); ++i) {
+        const QPointF d = m_measureSamples.at(i) - pos;
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < bestDistance) { // the first of equal distances wins
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    m_selectedIndex = best;
+    updateLabel();
+    replot();
+    emit selectedChanged(m_selectedIndex);
+}
+
+void TrackCurveHelperWidget::updateLabel()
+{
+    const QPointF m = m_measureSamples.at(m_selectedIndex);
+    const auto num = [](double v) { return QString::number(v, 'f', 2); };
+    QString text = tr("实测(X,Y):") + num(m.x()) + "," + num(m.y()) + "\n";
+    // A station without a design point (a shorter design series) shows its measured line only.
+    if (m_selectedIndex < m_designSamples.size()) {
+        const QPointF d = m_designSamples.at(m_selectedIndex);
+        m_selectSamples = {m, d};
+        text += tr("设计(X,Y):") + num(d.x()) + "," + num(d.y()) + "\n";
+        text += tr("偏差(X,Y):") + num(d.x() - m.x()) + "," + num(d.y() - m.y()) + "\n";
+    } else {
+        m_selectSamples = {m};
+    }
+    m_selectCurve->setSamples(m_selectSamples);
+    QwtText label(text);
+    QFont font(QStringLiteral("宋体"), 11);
+    font.setWeight(75);
+    label.setFont(font);
+    label.setColor(Qt::blue);
+    m_marker->setValue(m);
+    m_marker->setLabel(label);
+}

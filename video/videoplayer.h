@@ -1,0 +1,73 @@
+#pragma once
+
+#include "video/videobaseinfo.h"
+#include "video/videoframeinfo.h"
+#include "video/videoyuvinfo.h"
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+struct AVFrame;
+struct PlayerState;
+struct SDL_Window;
+struct SDL_Renderer;
+
+// Drives the SDL player from the GUI thread: opens a file into a native window, pauses, steps, seeks,
+// changes speed, reports status and position, and emits the payload records from the player threads.
+// One player plays at a time in the process.
+class VideoPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    VideoPlayer();
+    ~VideoPlayer() override;
+
+    // Registers the three payload metatypes under their exact names.
+    static void registerMetaTypes();
+    // True when SDL is ready; false when its initialisation failed (play then fails cleanly).
+    bool isInitialised() const { return m_sdlReady; }
+
+    void play(const QString &path, quintptr windowId);
+    void stop();
+    void togglePause();
+    void stepFrame();
+    int seek(double seconds);
+    int setSpeed(int speedIndex);
+    int status() const;
+    int isPlaying() const;
+    void getPosition(int &position, int &duration) const;
+    void resizeRenderer(int width, int height);
+    int waitPictureShown(const QString &text, int *position);
+
+    // Whole seconds of the position for the last picture's whole seconds on the speed-scaled time line.
+    static int scaledPosition(qint64 lastPosition, int speedIndex);
+
+    // Producers of the payload records, called from the player threads.
+    void updateVideoInfo(PlayerState *state);
+    void updateFrameInfo(PlayerState *state, const AVFrame *frame);
+    void updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts);
+
+    // The current state (tests); null when nothing was played or after stop.
+    PlayerState *currentState() const { return m_state; }
+    // Name of the renderer of the current play ("" when none).
+    QString rendererName() const { return m_rendererName; }
+
+signals:
+    void videoInfoChanged(QSharedPointer<VideoBaseInfo> info);
+    void frameInfoChanged(QSharedPointer<VideoFrameInfo> info);
+    void yuvInfoChanged(QSharedPointer<VideoYuvInfo> info);
+
+private:
+    bool createRenderer(PlayerState *state);
+    void closeState();
+    int positionOf(PlayerState *state) const;
+
+    bool m_sdlReady = false;
+    PlayerState *m_state = nullptr;
+    QString m_rendererName;
+    quintptr m_windowId = 0;
+};

@@ -1,0 +1,88 @@
+#include "video/videowidget.h"
+
+#include "video/videoplayer.h"
+
+#include <QResizeEvent>
+
+VideoWidget::VideoWidget(QWidget *parent) : QWidget(parent), m_player(new VideoPlayer)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    connect(m_player, &VideoPlayer::videoInfoChanged, this, &VideoWidget::onVideoInfoChanged);
+    connect(m_player, &VideoPlayer::frameInfoChanged, this, &VideoWidget::onFrameInfoChanged);
+    connect(m_player, &VideoPlayer::yuvInfoChanged, this, &VideoWidget::onYuvInfoChanged);
+}
+
+VideoWidget::~VideoWidget()
+{
+    m_player->stop();
+    delete m_player;
+}
+
+void VideoWidget::play(const QString &path)
+{
+    m_player->play(path, static_cast<quintptr>(winId()));
+}
+
+void VideoWidget::stop()
+{
+    m_player->stop();
+}
+
+void VideoWidget::togglePause()
+{
+    m_player->togglePause();
+}
+
+void VideoWidget::stepFrame()
+{
+    m_player->stepFrame();
+}
+
+int VideoWidget::seek(double seconds)
+{
+    return m_player->seek(seconds);
+}
+
+int VideoWidget::setSpeed(int speedIndex)
+{
+    return m_player->setSpeed(speedIndex);
+}
+
+int VideoWidget::status() const
+{
+    return m_player->status();
+}
+
+int VideoWidget::isPlaying() const
+{
+    return m_player->isPlaying();
+}
+
+void VideoWidget::getPosition(int &position, int &duration) const
+{
+    m_player->getPosition(position, duration);
+}
+
+void VideoWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_player->resizeRenderer(event->size().width(), event->size().height());
+}
+
+void VideoWidget::onVideoInfoChanged(QSharedPointer<VideoBaseInfo> info)
+{
+    emit videoInfoChanged(info);
+}
+
+void VideoWidget::onFrameInfoChanged(QSharedPointer<VideoFrameInfo> info)
+{
+    emit frameInfoChanged(info);
+}
+
+void VideoWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> info)
+{
+    emit yuvInfoChanged(info);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "video/videobaseinfo.h"
+#include "video/videoframeinfo.h"
+#include "video/videoyuvinfo.h"
+
+#include <QSharedPointer>
+#include <QWidget>
+
+class VideoPlayer;
+
+// The widget the SDL player draws into. Forwards the page's commands to its player and relays the
+// player's records, which arrive from the player threads, on the GUI thread.
+class VideoWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoWidget(QWidget *parent = nullptr);
+    ~VideoWidget() override;
+
+    void play(const QString &path);
+    void stop();
+    void togglePause();
+    void stepFrame();
+    int seek(double seconds);
+    int setSpeed(int speedIndex);
+    int status() const;
+    int isPlaying() const;
+    void getPosition(int &position, int &duration) const;
+
+    VideoPlayer *player() const { return m_player; }
+
+signals:
+    void videoInfoChanged(QSharedPointer<VideoBaseInfo> info);
+    void frameInfoChanged(QSharedPointer<VideoFrameInfo> info);
+    void yuvInfoChanged(QSharedPointer<VideoYuvInfo> info);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void onVideoInfoChanged(QSharedPointer<VideoBaseInfo> info);
+    void onFrameInfoChanged(QSharedPointer<VideoFrameInfo> info);
+    void onYuvInfoChanged(QSharedPointer<VideoYuvInfo> info);
+
+private:
+    VideoPlayer *m_player = nullptr;
+};
