@@ -1,24 +1,12 @@
 #include "app/apppaths.h"
 
-#include <QDir>
+#include "datafiles/dataroot.h"
+
 #include <QFileInfo>
-#include <QStandardPaths>
 
 QString AppPaths::dataRoot()
 {
-    QString root = qEnvironmentVariable("ORBIS_VIEWER_DATA_ROOT");
-    if (root.isEmpty()) {
-#ifdef Q_OS_WIN
-        root = QStringLiteral("C:/KESTROVA/ORBIS_VIEWER/");
-#else
-        root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-               QStringLiteral("/KESTROVA/ORBIS_VIEWER/");
-#endif
-    }
-    root = QDir::fromNativeSeparators(root);
-    if (!root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    return root;
+    return dataRootPath();
 }
 
 QString AppPaths::subPath(const QString &sub)

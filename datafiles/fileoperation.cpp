@@ -1,6 +1,6 @@
 #include "datafiles/fileoperation.h"
 
-#include "app/apppaths.h"
+#include "datafiles/dataroot.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 
@@ -54,7 +54,7 @@ void FileOperation::init()
 {
     openMode = ModeRead;
     currentFileType = KindNone;
-    m_strTempFilePath = AppPaths::dataRoot() + QLatin1String("tempwavedata");
+    m_strTempFilePath = dataRootPath() + QLatin1String("tempwavedata");
     m_fileHeader = FileHeader{};
 }
 

@@ -28,8 +28,24 @@ QString LYNXheader::fieldText(const char *field, int size)
 void LYNXheader::setFieldText(char *field, int size, const QString &text)
 {
     std::memset(field, 0, size_t(size));
+    if (size <= 0)
+        return;
     QTextCodec *codec = gb18030();
-    const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
+    QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
+    if (bytes.size() > size - 1 && codec) {
+        // Cut at a character boundary: a GB18030 character is 1, 2 or 4 bytes, and half of one would
+        // decode as garbage. GB18030 has no shift state, so the characters' encodings simply add up.
+        QByteArray kept;
+        for (int i = 0; i < text.size();) {
+            const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QByteArray one = codec->fromUnicode(text.mid(i, n));
+            if (kept.size() + one.size() > size - 1)
+                break;
+            kept += one;
+            i += n;
+        }
+        bytes = kept;
+    }
     std::memcpy(field, bytes.constData(), size_t(qMin(bytes.size(), size - 1)));
 }
 

@@ -55,7 +55,8 @@ struct LYNXheader {
 
     // Decodes a fixed-size GB18030 text field up to its first zero byte or its end.
     static QString fieldText(const char *field, int size);
-    // Encodes text as GB18030 into a fixed-size field, zero-filled, cut so that a terminator fits.
+    // Encodes text as GB18030 into a fixed-size field, zero-filled, cut at a character boundary so that a
+    // terminator fits.
     static void setFieldText(char *field, int size, const QString &text);
 };
 

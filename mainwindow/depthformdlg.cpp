@@ -10,6 +10,8 @@
 
 #include "datafiles/miscutils.h"
 
+#include <cmath>
+
 DepthFormDlg::DepthFormDlg(QWidget *parent) : QDialog(parent) {}
 
 DepthFormDlg::~DepthFormDlg() = default;
@@ -75,7 +77,8 @@ float DepthFormDlg::typedValue() const
 {
     bool ok = false;
     const float value = lEditValue->text().toFloat(&ok);
-    return ok ? value : 0.0f;
+    // "nan" and "inf" convert; like any other text that is no number they read as 0.
+    return ok && std::isfinite(value) ? value : 0.0f;
 }
 
 void DepthFormDlg::on_btnConfirm_clicked()

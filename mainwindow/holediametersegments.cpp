@@ -6,6 +6,8 @@
 
 #include "mainwindow/headerfieldaccess.h"
 
+#include <cmath>
+
 QVector<HoleDiameterSegments::Segment> HoleDiameterSegments::validSegments(const FileHeader &header)
 {
     QVector<Segment> out;
@@ -23,7 +25,7 @@ bool HoleDiameterSegments::parseDiameterMm(const QString &text, double *mm)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     // 0 and text that is not a number would store an entry that counts as no segment at all.
-    if (!ok || !(value > 0.0))
+    if (!ok || !std::isfinite(value) || !(value > 0.0))
         return false;
     if (mm)
         *mm = value;

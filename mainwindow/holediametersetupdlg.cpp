@@ -13,6 +13,8 @@
 
 #include "datafiles/miscutils.h"
 
+#include <cmath>
+
 HoleDiameterSetupDlg::HoleDiameterSetupDlg(QWidget *parent) : QDialog(parent)
 {
     m_nRowCount = 0;
@@ -141,7 +143,8 @@ bool HoleDiameterSetupDlg::updateFileHeader(QSharedPointer<FileHeader> *fileHead
 
 void HoleDiameterSetupDlg::on_btnAddHoleDiameter_clicked()
 {
-    if (lEditStartDepth->text().isEmpty()) {
+    // An empty depth, and "nan" or "inf" (which convert), are no start depth.
+    if (lEditStartDepth->text().isEmpty() || !std::isfinite(lEditStartDepth->text().toDouble())) {
         QMessageBox::warning(nullptr, QStringLiteral("警告"),
                              QStringLiteral("检测到非法的初始深度输入值，请重新输入！"), QMessageBox::Ok);
         return;

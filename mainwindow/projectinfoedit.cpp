@@ -43,6 +43,11 @@ bool applyAngle(FileHeader &h, int offset, const QString &shown, const QString &
     if (entered == shown)
         return false;
     const double value = entered.toDouble();
+    // "nan" and "inf" convert; no angle may hold them, so the stored one stays.
+    if (!std::isfinite(value)) {
+        qWarning("输入的角度不是有限数值，不保存 ... %s", qUtf8Printable(entered));
+        return false;
+    }
     if (HeaderFieldAccess::sameValue(HeaderFieldAccess::ext<double>(h, offset), value))
         return false;
     HeaderFieldAccess::setExt<double>(h, offset, value);

@@ -239,7 +239,14 @@ const DocxTable *WordEngineNew::table(int number) const
 
 DocxTable *WordEngineNew::table(int number)
 {
-    return const_cast<DocxTable *>(static_cast<const WordEngineNew *>(this)->table(number));
+    // Non-const access detaches the implicitly shared vectors before anything is written through it.
+    if (number < 1)
+        return nullptr;
+    int n = 0;
+    for (DocxBlock &b : m_document.body)
+        if (b.isTable && ++n == number)
+            return &b.table;
+    return nullptr;
 }
 
 const DocxCell *WordEngineNew::cell(int tableNo, int row, int column) const
@@ -252,7 +259,10 @@ const DocxCell *WordEngineNew::cell(int tableNo, int row, int column) const
 
 DocxCell *WordEngineNew::cell(int tableNo, int row, int column)
 {
-    return const_cast<DocxCell *>(static_cast<const WordEngineNew *>(this)->cell(tableNo, row, column));
+    DocxTable *t = table(tableNo);
+    if (!t || row < 1 || row > t->rows.size() || column < 1 || column > t->rows.at(row - 1).cells.size())
+        return nullptr;
+    return &t->rows[row - 1].cells[column - 1];
 }
 
 void WordEngineNew::setTableStyle(int tableNo, const QString &style)

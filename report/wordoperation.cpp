@@ -237,11 +237,6 @@ void WordOperation::initPageMetrics(int dpi)
 
 // --- worker slots not yet able to run: they answer at once so that a caller never waits ---
 
-void WordOperation::createNewWordDoWorker()
-{
-    emit progressPrompt(0);
-}
-
 void WordOperation::exportGrDataDoWorker()
 {
     emit progressPrompt(0);

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QVector3D>
+
+#include <functional>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
@@ -158,6 +161,42 @@ public:
     bool drawRockDescPage(QPainter *painter);
     bool drawFisherPage(QPainter *painter);
 
+    // --- Word report ---
+    void setupWordPage();
+    void buildReportHeader();
+    bool addGridTable(int tableInSelection, int rows, int cols);
+    bool insertImageTableNewPage(const QString &file);
+    bool insertImageTable(const QString &file);
+    bool insertInlineImage(const QString &file);
+    bool buildInsertShapes();
+    // The used report parameter slots of the file record, decoded.
+    void reportParameters(QStringList &names, QStringList &values) const;
+    QString holeNumberText() const;
+    // Appendix tables.
+    bool buildGapResultTable();
+    bool fillGapResultTable(int tableInSelection);
+    bool buildGapDipDirStatTable();
+    bool fillGapDipDirStatTable(int tableInSelection);
+    bool buildGapDipStatTable();
+    bool fillGapDipStatTable(int tableInSelection);
+    bool buildRoseStatTable();
+    // Statistics of tables 2 and 3 as plain functions over the fracture triples (dip direction, dip, aperture).
+    struct GroupStats {
+        int count = 0;
+        double minX = 360, maxX = 0, minY = 360, maxY = 0, minZ = 10000, maxZ = -10000;
+    };
+    QVector<QVector3D> fractureTriples() const;
+    // NE, SE, SW, NW; in acute mode the dip direction becomes the angle inside its quadrant.
+    static QVector<QVector<QVector3D>> groupByQuadrant(const QVector<QVector3D> &triples, bool acute);
+    // gentle (0..30), moderate (30..60), steep (the rest).
+    static QVector<QVector<QVector3D>> groupByDipClass(const QVector<QVector3D> &triples);
+    static GroupStats groupStats(const QVector<QVector3D> &group);
+    // Columns 4 to 9: two decimals for angles, one for apertures, "无" for a missing statistic.
+    static QStringList groupStatTexts(const GroupStats &stats);
+    // "a ～ b" and single values with the appendix decimals (0, 1 or 2; anything else 3).
+    static QString depthRangeText(float start, float stop, int decimals);
+    static QString decimalText(float value, int decimals);
+
     // --- read access for callers and tests ---
     int dpi() const { return m_dpi; }
     int pageWidth() const { return m_resolutionH; }
@@ -249,6 +288,16 @@ private:
     void clearLayout(const char *reason);
     int cellIndex(int row, int col) const;
     QString exportBaseName() const;
+    void placePictures();
+    // Title block of an appendix; fill builds the table, and the table counter grows when it succeeds.
+    bool appendixTitleBlock(const QString &title, bool pageBreak, const std::function<bool()> &fill);
+    // Steps shared by the appendix tables: the table at the selection, its style, width, column widths (in
+    // tenths of the width) and minimum row heights. The table's number, or 0.
+    int setupAppendixTable(int rows, int cols, const QVector<double> &widthTenths, int leftMarginMm, int rightMarginMm);
+    // Merges the first column's data rows and writes the hole number into the merged cell.
+    bool mergeHoleColumn(int rows);
+    bool fillGroupStatTable(const QString &secondHeader, const QStringList &groupNames,
+                            const QVector<QVector<QVector3D>> &groups);
     void drawTitleBand(QPainter *painter);
     // 5 mm margins on the 300 dpi page, for the analysis pages.
     void setAnalysisPageArea();

@@ -49,6 +49,10 @@ public:
     double tempScaleMin() const { return m_dTempScaleMin; }
     double tempScaleMax() const { return m_dTempScaleMax; }
     int currentIndex() const { return m_nCurIndex; }
+    // Sample indexes of the first and the last record of the window shown.
+    int startIndex() const { return m_nStartIndex; }
+    int stopIndex() const { return m_nStopIndex; }
+    int recordCount() const { return m_grDataList.size(); }
     int selectedIndex() const { return m_nSelectedIndex; }
     bool isMarking() const { return m_blMarking; }
     QVector<QRect> legendRects() const { return m_vecLegendRect; }

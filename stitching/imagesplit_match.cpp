@@ -1,6 +1,8 @@
 // Strip matching: how many new rows the current strip brings and how far it turned sideways.
 #include "stitching/imagesplit.h"
 
+#include "stitching/striptools.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -13,53 +15,14 @@ struct Window {
     int n;
 };
 
-// Sum of gray values in rows r0..r1 and columns c0..c1 from an integral table of C columns.
-inline long long rectSum(const std::vector<int> &I, int C, int r0, int r1, int c0, int c1)
-{
-    auto at = [&](int r, int c) -> long long { return (r < 0 || c < 0) ? 0 : I[size_t(r) * C + c]; };
-    return at(r1, c1) - at(r0 - 1, c1) - at(r1, c0 - 1) + at(r0 - 1, c0 - 1);
-}
-
 } // namespace
 
 // NCC between the previous strip's rows pr0.. and the current strip's rows 1.., n rows, over the matching
 // window shifted by h in the current strip. False when the window has no contrast or leaves the strip.
 static bool windowNcc(const ImageSplit &e, int pr0, int n, int x0, int N, int h, double &ncc)
 {
-    const int C = e.stripColumns(), H = e.stripRows();
-    if (n <= 0 || pr0 < 0 || pr0 + n > H || 1 + n > H)
-        return false;
-    const int cc0 = x0 + h;
-    if (x0 < 0 || x0 + N > C || cc0 < 0 || cc0 + N > C)
-        return false;
-    // Window sums (the means) come from the integral tables; the products are summed in integers, so a
-    // window without contrast gives exactly 0 and never wins.
-    const long long count = (long long)N * n;
-    const long long sumP = rectSum(e.prevIntegral(), C, pr0, pr0 + n - 1, x0, x0 + N - 1);
-    const long long sumC = rectSum(e.curIntegral(), C, 1, n, cc0, cc0 + N - 1);
-    const uchar *prev = e.prevGray().data();
-    const uchar *cur = e.curGray().data();
-    long long spc = 0, spp = 0, scc = 0;
-    for (int r = 0; r < n; ++r) {
-        const uchar *p = prev + size_t(pr0 + r) * C + x0;
-        const uchar *c = cur + size_t(1 + r) * C + cc0;
-        int rpc = 0, rpp = 0, rcc = 0;
-        for (int k = 0; k < N; ++k) {
-            const int pv = p[k], cv = c[k];
-            rpc += pv * cv;
-            rpp += pv * pv;
-            rcc += cv * cv;
-        }
-        spc += rpc, spp += rpp, scc += rcc;
-    }
-    // n * N times the centred sums.
-    const double cov = double(count * spc - sumP * sumC);
-    const double varP = double(count * spp - sumP * sumP);
-    const double varC = double(count * scc - sumC * sumC);
-    if (varP <= 0 || varC <= 0)
-        return false;
-    ncc = cov / std::sqrt(varP * varC);
-    return true;
+    return StripTools::nccScore(e.prevGray().data(), e.prevIntegral().data(), e.curGray().data(),
+                                e.curIntegral().data(), e.stripColumns(), e.stripRows(), pr0, n, x0, N, h, ncc);
 }
 
 static Window matchWindow(const ImageSplit &e)
@@ -142,7 +105,6 @@ void ImageSplit::rotateStrip(int d)
 int ImageSplit::matchSplitImage(int ye)
 {
     const int H = m_nStripRows;
-    const int C = m_nWidth - 6;
     auto even = [](int v) { return v % 2 != 0 ? v - 1 : v; };
     int t = 0;
     int b = 0;

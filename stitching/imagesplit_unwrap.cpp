@@ -2,6 +2,7 @@
 #include "stitching/imagesplit.h"
 
 #include "datafiles/miscutils.h"
+#include "stitching/striptools.h"
 
 #include <opencv2/core.hpp>
 
@@ -77,9 +78,7 @@ inline int wrapColumn(int c, int columns)
 
 int ImageSplit::grayOf565(quint16 p)
 {
-    int r, g, b;
-    unpack565(p, r, g, b);
-    return grayOf(r, g, b);
+    return StripTools::grayOf565(p);
 }
 
 bool ImageSplit::calcSplitParams(int centerX, int centerY, int pMaxR, int pMinR, int pFx, int angleOffset,
@@ -288,15 +287,7 @@ qint64 ImageSplit::frameBufferWords(int width, int height)
 
 void ImageSplit::buildIntegralImage(const std::vector<uchar> &gray, std::vector<int> &table) const
 {
-    const int C = m_nWidth - 6, H = m_nStripRows;
-    table.assign(size_t(C) * H, 0);
-    for (int r = 0; r < H; ++r) {
-        int rowSum = 0;
-        for (int c = 0; c < C; ++c) {
-            rowSum += gray[size_t(r) * C + c];
-            table[size_t(r) * C + c] = rowSum + (r > 0 ? table[size_t(r - 1) * C + c] : 0);
-        }
-    }
+    StripTools::buildIntegral(gray.data(), m_nWidth - 6, m_nStripRows, table);
 }
 
 void ImageSplit::putTrailer(quint16 *row, int counter, double inclination, double roll, double azimuth) const

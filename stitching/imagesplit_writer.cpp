@@ -2,6 +2,8 @@
 // row of a counter, and closing.
 #include "stitching/imagesplit.h"
 
+#include "stitching/striptools.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -134,57 +136,12 @@ void ImageSplit::grayFromRows(const quint16 *rows, int count, uchar *gray) const
 
 int ImageSplit::pickSeamStep(const int *costs, int row, int count, int &cost)
 {
-    int pick;
-    if (count == 1)
-        pick = 0;
-    else if (row <= 0)
-        pick = costs[0] < costs[1] ? 0 : 1;
-    else if (row >= count - 1)
-        pick = costs[row] < costs[row - 1] ? row : row - 1;
-    else if (costs[row + 1] < costs[row] && costs[row + 1] < costs[row - 1])
-        pick = row + 1;
-    else if (costs[row] < costs[row - 1])
-        pick = row;
-    else
-        pick = row - 1;
-    cost = costs[pick];
-    return pick;
+    return StripTools::pickSeamStep(costs, row, count, cost);
 }
 
 void ImageSplit::seamMerge(const quint16 *fileRows, int count, quint16 *block, int blockFirstRow)
 {
-    // Costs of each of the count rows against the new strip's gray rows 0 .. count-1, column-major so
-    // that one column's costs lie together for the seam step.
-    const int C = m_nWidth - 6;
-    std::vector<int> costs(size_t(C) * count);
-    for (int r = 0; r < count; ++r)
-        for (int c = 0; c < C; ++c) {
-            const int d = grayOf565(fileRows[size_t(r) * m_nWidth + c]) - int(m_curGray[size_t(r) * C + c]);
-            costs[size_t(c) * count + r] = d * d;
-        }
-    // One candidate seam per row; the cheapest (first of equals) wins.
-    std::vector<int> seam(size_t(C) * count);
-    long long bestTotal = -1;
-    int bestK = 0;
-    for (int k = 0; k < count; ++k) {
-        int p = k;
-        long long total = 0;
-        seam[size_t(k) * C] = k;
-        for (int c = 1; c < C; ++c) {
-            int cost;
-            p = pickSeamStep(&costs[size_t(c) * count], p, count, cost);
-            total += cost;
-            seam[size_t(k) * C + c] = p;
-        }
-        if (bestTotal < 0 || total < bestTotal) {
-            bestTotal = total;
-            bestK = k;
-        }
-    }
-    const int *chosen = &seam[size_t(bestK) * C];
-    for (int c = 0; c < C; ++c)
-        for (int r = 0; r <= chosen[c]; ++r)
-            block[size_t(blockFirstRow + r) * m_nWidth + c] = fileRows[size_t(r) * m_nWidth + c];
+    StripTools::seamMerge(fileRows, count, m_nWidth, m_curGray.data(), m_nWidth - 6, block, blockFirstRow);
 }
 
 bool ImageSplit::writeSplitRows(int t)

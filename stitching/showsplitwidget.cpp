@@ -1,8 +1,196 @@
 #include "stitching/showsplitwidget.h"
 
+#include "app/minisplitter.h"
+#include "stitching/imagesplit.h"
+#include "stitching/splitspreadorigwidget.h"
+#include "stitching/splitspreadwidget.h"
+#include "stitching/spreadrulertwidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace
+{
+const char *kGreyStyle = "color: gray; font: 18px \"Microsoft YaHei\";";
+const char *kBlueStyle = "color: blue; font: 18px \"Microsoft YaHei\";";
+} // namespace
+
 ShowSplitWidget::ShowSplitWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ShowSplitWidget"));
+    buildForm();
+    QMetaObject::connectSlotsByName(this);
+
+    pImageSplit = new ImageSplit;
+    pSplitThread = ImageSplit::moveToOwnThread(pImageSplit);
+    qRegisterMetaType<QSharedPointer<QImage>>("QSharedPointer<QImage>");
+    connect(pImageSplit, SIGNAL(produceSplitImage(QSharedPointer<QImage>, QVector3D, double, int, bool, bool)), this,
+            SLOT(onProduceSplitImage(QSharedPointer<QImage>, QVector3D, double, int, bool, bool)));
 }
 
-ShowSplitWidget::~ShowSplitWidget() = default;
+ShowSplitWidget::~ShowSplitWidget()
+{
+    // Closing mid-run still leaves a whole header and no running thread behind.
+    ImageSplit::shutdown(pImageSplit, pSplitThread, kStopTimeoutMs);
+}
+
+void ShowSplitWidget::buildForm()
+{
+    auto *pageLayout = new QVBoxLayout(this);
+    pageLayout->setSpacing(2);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *widgetInfo = new QWidget(this);
+    widgetInfo->setObjectName(QStringLiteral("widgetInfo"));
+    auto *horizontalLayout = new QHBoxLayout(widgetInfo);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(2);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto label = [&](const char *name, const QString &text, const char *style) {
+        auto *l = new QLabel(text, widgetInfo);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setStyleSheet(QString::fromUtf8(style));
+        l->setMaximumHeight(28);
+        horizontalLayout->addWidget(l);
+        return l;
+    };
+    QLabel *speedName = label("labelSpeedName", tr("深度/速度："), kGreyStyle);
+    speedName->hide();
+    labelSpeed = label("labelSpeed", tr("0000cm"), kBlueStyle);
+    labelSpeed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    labelSpeed->setMinimumWidth(250);
+    labelSpeed->setAlignment(Qt::AlignCenter);
+    label("labelPitchName", tr("俯仰角:"), kGreyStyle);
+    labelPitch = label("labelPitch", tr("0.00"), kBlueStyle);
+    label("labelRollName", tr("翻滚角:"), kGreyStyle);
+    labelRoll = label("labelRoll", tr("0.00"), kBlueStyle);
+    label("labelHeadingName", tr("方位角:"), kGreyStyle);
+    labelHeading = label("labelHeading", tr("0.00"), kBlueStyle);
+    pageLayout->addWidget(widgetInfo);
+
+    pRulertWidget = new SpreadRulertWidget(this);
+    pRulertWidget->setObjectName(QStringLiteral("pRulertWidget"));
+    pRulertWidget->setFixedHeight(25);
+    pageLayout->addWidget(pRulertWidget);
+
+    auto *splitter = new MiniSplitter(Qt::Vertical);
+    splitter->setParent(this);
+    splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    splitter->setContentsMargins(0, 0, 0, 0);
+    pSplitSpreadOrigWidget = new SplitSpreadOrigWidget(splitter);
+    pSplitSpreadOrigWidget->setObjectName(QStringLiteral("pSplitSpreadOrigWidget"));
+    splitter->addWidget(pSplitSpreadOrigWidget);
+    pSplitSpreadOrigWidget->hide();
+    pSplitSpreadWidget = new SplitSpreadWidget(splitter);
+    pSplitSpreadWidget->setObjectName(QStringLiteral("pSplitSpreadWidget"));
+    splitter->addWidget(pSplitSpreadWidget);
+    pageLayout->addWidget(splitter);
+}
+
+void ShowSplitWidget::setVideoFilePath(const QString &path)
+{
+    pSplitSpreadOrigWidget->setVideoFilePath(path);
+}
+
+void ShowSplitWidget::clearFrameInfoList()
+{
+    m_frameInfoList.clear();
+}
+
+void ShowSplitWidget::setFrameInfoList(const QList<QSharedPointer<DepthFrameInfo>> &list)
+{
+    if (&list == &m_frameInfoList)
+        return;
+    m_frameInfoList = list;
+}
+
+void ShowSplitWidget::endRun()
+{
+    if (!pImageSplit->isRunning())
+        return;
+    pImageSplit->stopSplit();
+    if (!pImageSplit->waitForLoopEnd(kStopTimeoutMs))
+        qWarning("ShowSplitWidget: 拼接线程未能按时退出");
+    m_bRunning = false;
+}
+
+void ShowSplitWidget::setFileHeaderInfo(QSharedPointer<FileHeader> header)
+{
+    // A new set-up under a running stitch first ends that run, so that it lands.
+    endRun();
+    pImageSplit->setFileHeaderInfo(header);
+}
+
+void ShowSplitWidget::setQsiFilePath(const QString &path)
+{
+    endRun();
+    pImageSplit->setQsiFilePath(path);
+}
+
+void ShowSplitWidget::setStepMode(bool step)
+{
+    pImageSplit->setStepMode(step);
+}
+
+void ShowSplitWidget::startSplit()
+{
+    // One loop at a time: a start during a run ends that run first.
+    endRun();
+    pSplitSpreadOrigWidget->resetImage();
+    pSplitSpreadWidget->clearImage();
+    pImageSplit->setDisplayHeight(pSplitSpreadWidget->height());
+    pImageSplit->setSplitEnabled(false);
+    pImageSplit->startSplit();
+    // Frames left from an earlier run must never become the new file's first strip.
+    pImageSplit->clearFrameRing();
+    pImageSplit->postSplitTask();
+    m_bRunning = true;
+    m_nImageCount = 0;
+}
+
+void ShowSplitWidget::setSplitEnabled(bool enabled)
+{
+    pImageSplit->setSplitEnabled(enabled);
+}
+
+void ShowSplitWidget::stopSplit()
+{
+    pSplitSpreadOrigWidget->resetImage();
+    pSplitSpreadWidget->clearImage();
+    pImageSplit->stopSplit();
+    m_bRunning = false;
+}
+
+void ShowSplitWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
+{
+    if (!yuvInfo || m_frameInfoList.isEmpty())
+        return;
+    int n = int(qint32(yuvInfo->dts / 512));
+    n = qMin(n, m_frameInfoList.size() - 1);
+    n = qMax(n, 0);
+    const QSharedPointer<DepthFrameInfo> &rec = m_frameInfoList.at(n);
+    if (!rec)
+        return;
+    if (!pImageSplit->isSplitEnabled())
+        pImageSplit->clearFrameRing();
+    pImageSplit->pushFrame(rec->nEncoder, rec->fInclination, rec->fRoll, rec->fAzimuth, yuvInfo->yData, yuvInfo->uData,
+                           yuvInfo->vData, yuvInfo->width, yuvInfo->height, 1);
+}
+
+void ShowSplitWidget::onProduceSplitImage(QSharedPointer<QImage> pImage, QVector3D angle, double fDepth, int yPos,
+                                          bool blBack, bool blFusion)
+{
+    pSplitSpreadWidget->appendSplitImage(pImage, angle.x(), angle.y(), angle.z(), fDepth, yPos, blBack, blFusion);
+    labelPitch->setText(QString::number(angle.x(), 'f', 2));
+    labelRoll->setText(QString::number(angle.y(), 'f', 2));
+    labelHeading->setText(QString::number(angle.z(), 'f', 2));
+    const int sign = pImageSplit->getMoveDirection() == 2 ? -1 : 1;
+    const qint64 depth = qint64(std::floor(sign * fDepth * 100 + 0.5)) + pImageSplit->getStartDepth();
+    labelSpeed->setText(QString::number(depth) + tr(" cm/") + QString::number(m_nImageCount));
+    ++m_nImageCount;
+}

@@ -1,12 +1,72 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector3D>
 #include <QWidget>
 
-// The live stitching page. For now an empty page.
+#include "datafiles/depthframeinfo.h"
+#include "datafiles/fileheader.h"
+#include "video/videoyuvinfo.h"
+
+class ImageSplit;
+class QLabel;
+class QThread;
+class SplitSpreadOrigWidget;
+class SplitSpreadWidget;
+class SpreadRulertWidget;
+
+// The live stitching page: owns a stitching engine in a thread of its own, feeds it every displayed video
+// frame with the depth record of that frame, and shows the growing strip under an azimuth ruler.
 class ShowSplitWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit ShowSplitWidget(QWidget *parent = nullptr);
     ~ShowSplitWidget() override;
+
+    // How long a run may take to end (header written, file closed) before the page gives up waiting.
+    static constexpr int kStopTimeoutMs = 10000;
+
+    void setVideoFilePath(const QString &path);
+    void clearFrameInfoList();
+    void setFrameInfoList(const QList<QSharedPointer<DepthFrameInfo>> &list);
+    void setFileHeaderInfo(QSharedPointer<FileHeader> header);
+    void setQsiFilePath(const QString &path);
+    void setStepMode(bool step);
+    void startSplit();
+    void setSplitEnabled(bool enabled);
+    void stopSplit();
+    bool isSplitRunning() const { return m_bRunning; }
+
+    ImageSplit *engine() const { return pImageSplit; }
+    SplitSpreadWidget *stripView() const { return pSplitSpreadWidget; }
+    SplitSpreadOrigWidget *currentImageView() const { return pSplitSpreadOrigWidget; }
+    int imagesReceived() const { return m_nImageCount; }
+    const QList<QSharedPointer<DepthFrameInfo>> &frameInfoList() const { return m_frameInfoList; }
+
+public slots:
+    void onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo);
+    void onProduceSplitImage(QSharedPointer<QImage> pImage, QVector3D angle, double fDepth, int yPos, bool blBack,
+                             bool blFusion);
+
+private:
+    void buildForm();
+    // Ends an active run and waits for its loop (header written, file closed).
+    void endRun();
+
+    QLabel *labelSpeed = nullptr;
+    QLabel *labelPitch = nullptr;
+    QLabel *labelRoll = nullptr;
+    QLabel *labelHeading = nullptr;
+    SpreadRulertWidget *pRulertWidget = nullptr;
+    SplitSpreadOrigWidget *pSplitSpreadOrigWidget = nullptr;
+    SplitSpreadWidget *pSplitSpreadWidget = nullptr;
+    ImageSplit *pImageSplit = nullptr;
+    QThread *pSplitThread = nullptr;
+    bool m_bRunning = false;
+    int m_nImageCount = 0;
+    QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
 };

@@ -1,10 +1,417 @@
 #include "video/showvideowidget.h"
 
+#include "app/minisplitter.h"
+#include "datafiles/fileoperation.h"
+#include "datafiles/miscutils.h"
+#include "stitching/showsplitwidget.h"
+#include "stitching/splitsetupdlg.h"
+#include "video/showvideoinfowidget.h"
+#include "video/videopagerules.h"
+#include "video/videoplayer.h"
+#include "video/videowidget.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpacerItem>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace
+{
+const char *const kPlayIcon = ":/images/Resources/png/video_play_ali.png";
+const char *const kPauseIcon = ":/images/Resources/png/video_pause_ali.png";
+const char *const kStepIcon = ":/images/Resources/png/video_step_play_ali.png";
+const char *const kStopIcon = ":/images/Resources/png/video_stop_ali.png";
+
+int scaled(int v)
+{
+    return MiscUtils::getScaledSize(v, false);
+}
+} // namespace
+
 ShowVideoWidget::ShowVideoWidget(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ShowVideoWidget"));
+    m_timer = new QTimer(this);
+    m_timer->setInterval(500);
+    m_splitSetupDlg = new SplitSetupDlg(this);
+    m_fileHeader = QSharedPointer<FileHeader>(new FileHeader);
+    std::memset(m_fileHeader.data(), 0, sizeof(FileHeader));
+    setupUi();
+    QMetaObject::connectSlotsByName(this);
+    VideoPlayer::registerMetaTypes();
+    connect(m_timer, &QTimer::timeout, this, &ShowVideoWidget::onTimeUpdate);
+    connect(videoWidget, &VideoWidget::videoInfoChanged, pInfoWidget, &ShowVideoInfoWidget::onVideoInfoChanged);
+    connect(videoWidget, &VideoWidget::frameInfoChanged, pInfoWidget, &ShowVideoInfoWidget::onFrameInfoChanged);
+    connect(videoWidget, &VideoWidget::yuvInfoChanged, this, &ShowVideoWidget::onYuvInfoChanged);
+    connect(videoWidget, &VideoWidget::yuvInfoChanged, pSplitWidget, &ShowSplitWidget::onYuvInfoChanged);
 }
 
-ShowVideoWidget::~ShowVideoWidget() = default;
+ShowVideoWidget::~ShowVideoWidget()
+{
+    qDebug("关闭视频播放界面！");
+    if (videoWidget->status() != -1)
+        stopPlaying();
+    pSplitWidget->stopSplit();
+    // The player stops before the panels it feeds go.
+    videoWidget->stop();
+    delete pInfoWidget;
+    pInfoWidget = nullptr;
+    delete pSplitWidget;
+    pSplitWidget = nullptr;
+    delete m_splitSetupDlg;
+    m_splitSetupDlg = nullptr;
+}
 
-void ShowVideoWidget::setDataFilePath(const QString &) {}
+void ShowVideoWidget::setupUi()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ShowVideoWidget"));
+    resize(1280, 720);
+    vLayoutMain = new QVBoxLayout(this);
+    vLayoutMain->setObjectName(QStringLiteral("vLayoutMain"));
+    vLayoutMain->setContentsMargins(6, 0, 6, 0);
+    splitter = new MiniSplitter(this);
+    splitter->setOrientation(Qt::Horizontal);
+    vLayoutMain->addWidget(splitter);
+
+    videoRegion = new QWidget(splitter);
+    videoRegion->setObjectName(QStringLiteral("videoRegion"));
+    auto *vLayoutVideo = new QVBoxLayout(videoRegion);
+    vLayoutVideo->setObjectName(QStringLiteral("vLayoutVideo"));
+    vLayoutVideo->setContentsMargins(0, 0, 0, 0);
+    videoWidget = new VideoWidget(videoRegion);
+    videoWidget->setObjectName(QStringLiteral("videoWidget"));
+    vLayoutVideo->addWidget(videoWidget, 1);
+
+    auto *hLayoutSpeed = new QHBoxLayout;
+    hLayoutSpeed->setObjectName(QStringLiteral("hLayoutSpeed"));
+    hLayoutSpeed->setContentsMargins(6, 0, 6, 0);
+    labelCurrTime = new QLabel(QStringLiteral("00:00:00"), videoRegion);
+    labelCurrTime->setObjectName(QStringLiteral("labelCurrTime"));
+    labelCurrTime->setMinimumSize(scaled(60), scaled(20));
+    labelCurrTime->setMaximumWidth(scaled(60));
+    horizontalSlider = new QSlider(Qt::Horizontal, videoRegion);
+    horizontalSlider->setObjectName(QStringLiteral("horizontalSlider"));
+    horizontalSlider->setMinimumHeight(scaled(20));
+    horizontalSlider->setSingleStep(0);
+    horizontalSlider->setPageStep(0);
+    labelStopTime = new QLabel(QStringLiteral("00:00:00"), videoRegion);
+    labelStopTime->setObjectName(QStringLiteral("labelStopTime"));
+    labelStopTime->setMinimumSize(scaled(60), scaled(20));
+    labelStopTime->setMaximumWidth(scaled(60));
+    labelStopTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hLayoutSpeed->addWidget(labelCurrTime);
+    hLayoutSpeed->addWidget(horizontalSlider);
+    hLayoutSpeed->addWidget(labelStopTime);
+    vLayoutVideo->addLayout(hLayoutSpeed);
+
+    auto *hLayoutControl = new QHBoxLayout;
+    hLayoutControl->setObjectName(QStringLiteral("hLayoutControl"));
+    auto iconButton = [&](const char *name, const char *icon, const QString &tip) {
+        auto *b = new QPushButton(videoRegion);
+        b->setObjectName(QLatin1String(name));
+        b->setFlat(true);
+        b->setIcon(QIcon(QLatin1String(icon)));
+        b->setIconSize(QSize(scaled(32), scaled(32)));
+        b->setToolTip(tip);
+        hLayoutControl->addWidget(b);
+        return b;
+    };
+    btnPlay = iconButton("btnPlay", kPlayIcon, tr("播放/暂停"));
+    btnPlay->setAutoDefault(false);
+    btnStepPlay = iconButton("btnStepPlay", kStepIcon, tr("逐帧播放"));
+    btnStepPlay->setAutoDefault(false);
+    btnStepPlay->setAutoRepeat(true);
+    btnStepPlay->setAutoRepeatDelay(500);
+    btnStepPlay->setAutoRepeatInterval(50);
+    btnStop = iconButton("btnStop", kStopIcon, tr("停止"));
+    hLayoutControl->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    cBoxSpeed = new QComboBox(videoRegion);
+    cBoxSpeed->setObjectName(QStringLiteral("cBoxSpeed"));
+    cBoxSpeed->addItems(
+        {tr("正常播放"), tr("2X 快放"), tr("3X 快放"), tr("4X 快放"), tr("2X 慢放"), tr("3X 慢放"), tr("4X 慢放")});
+    cBoxSpeed->setEnabled(false);
+    hLayoutControl->addWidget(cBoxSpeed);
+    auto textButton = [&](const char *name, const QString &text, const QString &tip) {
+        auto *b = new QPushButton(text, videoRegion);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(tip);
+        hLayoutControl->addWidget(b);
+        return b;
+    };
+    btnSplitSetup = textButton("btnSplitSetup", tr("拼接设置"), tr("拼接参数设置"));
+    btnStartSpliting = textButton("btnStartSpliting", tr("启动拼接"), tr("启动/停止拼接"));
+    btnFile = textButton("btnFile", tr("文件"), tr("打开文件"));
+    vLayoutVideo->addLayout(hLayoutControl);
+
+    pInfoWidget = new ShowVideoInfoWidget(videoRegion);
+    pInfoWidget->setObjectName(QStringLiteral("pInfoWidget"));
+    pInfoWidget->setMaximumHeight(scaled(200));
+    vLayoutVideo->addWidget(pInfoWidget);
+
+    pSplitWidget = new ShowSplitWidget(splitter);
+    pSplitWidget->setObjectName(QStringLiteral("pSplitWidget"));
+    pSplitWidget->setMinimumWidth(500);
+    pSplitWidget->hide();
+    splitter->addWidget(videoRegion);
+    splitter->addWidget(pSplitWidget);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+}
+
+void ShowVideoWidget::setDataFilePath(const QString &path)
+{
+    m_dataFilePath = path;
+}
+
+void ShowVideoWidget::startSplit()
+{
+    pSplitWidget->startSplit();
+}
+
+void ShowVideoWidget::stopSplit()
+{
+    pSplitWidget->stopSplit();
+}
+
+void ShowVideoWidget::setFileHeaderInfo(QSharedPointer<FileHeader> header)
+{
+    pSplitWidget->setFileHeaderInfo(header);
+}
+
+void ShowVideoWidget::setPlayIcon(bool playIcon)
+{
+    btnPlay->setIcon(QIcon(QLatin1String(playIcon ? kPlayIcon : kPauseIcon)));
+}
+
+void ShowVideoWidget::showTime(int position, int duration)
+{
+    horizontalSlider->setMaximum(duration);
+    horizontalSlider->setValue(position);
+    labelCurrTime->setText(VideoPageRules::timeText(position));
+    labelStopTime->setText(VideoPageRules::timeText(duration));
+}
+
+void ShowVideoWidget::startPlaying(bool newFile)
+{
+    if (newFile) {
+        setPlayIcon(false);
+        btnPlay->setEnabled(true);
+        btnStop->setEnabled(true);
+        horizontalSlider->setEnabled(true);
+        btnStepPlay->setEnabled(true);
+        cBoxSpeed->setCurrentIndex(0);
+        cBoxSpeed->setEnabled(false);
+        btnSplitSetup->setEnabled(m_depthFileFound);
+        m_stitchReady = false;
+        btnStartSpliting->setEnabled(false);
+        videoWidget->play(m_videoFilePath);
+        pSplitWidget->setStepMode(false);
+        pSplitWidget->setVideoFilePath(m_videoFilePath);
+        m_timer->start();
+        return;
+    }
+    m_depthFileFound = !m_depthFilePath.isEmpty() && QFileInfo::exists(m_depthFilePath);
+    const int playing = videoWidget->isPlaying();
+    if (playing == 0 || playing == 1) {
+        setPlayIcon(playing == 1);
+        videoWidget->togglePause();
+        pSplitWidget->setStepMode(false);
+        return;
+    }
+    if (m_videoFilePath.isEmpty() || !QFileInfo::exists(m_videoFilePath))
+        return;
+    videoWidget->play(m_videoFilePath);
+    setPlayIcon(false);
+    cBoxSpeed->setCurrentIndex(0);
+    pSplitWidget->setStepMode(false);
+    btnSplitSetup->setEnabled(m_depthFileFound);
+    m_stitchReady = false;
+    btnStartSpliting->setEnabled(false);
+    m_timer->start();
+}
+
+void ShowVideoWidget::stopPlaying()
+{
+    qDebug("停止视频播放器!");
+    m_timer->stop();
+    showTime(0, 0);
+    videoWidget->stop();
+    pSplitWidget->stopSplit();
+    setPlayIcon(true);
+    cBoxSpeed->setCurrentIndex(0);
+    pSplitWidget->setStepMode(false);
+    btnSplitSetup->setEnabled(false);
+    btnStartSpliting->setEnabled(false);
+    m_stitchReady = false;
+    m_depthFileFound = false;
+    btnStartSpliting->setText(tr("启动拼接"));
+    pSplitWidget->hide();
+}
+
+void ShowVideoWidget::on_btnPlay_clicked()
+{
+    qDebug("开始播放视频文件!");
+    startPlaying(false);
+}
+
+void ShowVideoWidget::on_btnStop_clicked()
+{
+    qDebug("停止播放视频文件!");
+    stopPlaying();
+}
+
+void ShowVideoWidget::on_btnStepPlay_clicked()
+{
+    videoWidget->stepFrame();
+    pSplitWidget->setStepMode(true);
+}
+
+void ShowVideoWidget::on_btnFile_clicked()
+{
+    qDebug("打开播放视频文件!");
+    const QString start = m_dataFilePath.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                                                   : QFileInfo(m_dataFilePath).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(this, tr("文件名"), start, tr("视频文件 (*.MP4)"));
+    openVideoFile(path);
+}
+
+void ShowVideoWidget::openVideoFile(const QString &path)
+{
+    if (path.isEmpty() || path == m_videoFilePath)
+        return;
+    m_videoFilePath = path;
+    stopPlaying();
+    m_depthFilePath = VideoPageRules::depthFilePath(path);
+    m_depthFileFound = QFileInfo::exists(m_depthFilePath);
+    m_imageFilePath = VideoPageRules::freeImageFilePath(path);
+    startPlaying(true);
+}
+
+void ShowVideoWidget::on_btnSplitSetup_clicked()
+{
+    const int playing = videoWidget->isPlaying();
+    if (playing == 1) {
+        qDebug("videoWidget->isPlaying() ... %d", playing);
+        startPlaying(false);
+    }
+    m_frameInfoList.clear();
+    pSplitWidget->clearFrameInfoList();
+    {
+        FileOperation file;
+        if (file.openFile(m_depthFilePath, FileOperation::ModeRead, FileOperation::KindDepth, m_fileHeader.data()))
+            file.readDepthRecords(m_frameInfoList);
+    }
+    pSplitWidget->setFrameInfoList(m_frameInfoList);
+    qDebug("on_btnSplitSetup_clicked: pixel_wide ... %d", int(m_fileHeader->lynxHeader.width));
+    m_splitSetupDlg->setFileHeaderInfo(m_fileHeader);
+
+    qint64 first = 0, last = 0;
+    pInfoWidget->getFrameIndex(first, last);
+    if (!m_frameInfoList.isEmpty())
+        qDebug("最后一个深度为 ... %fm",
+               m_frameInfoList.last()->nEncoder * MiscUtils::getHeaderPulseStep(&m_fileHeader->lynxHeader) / 1000.0);
+    qDebug("数据匹配 ... %d, %lld, %lld", int(m_frameInfoList.size()), first, last);
+    if (!VideoPageRules::framesMatch(m_frameInfoList.size(), first, last)) {
+        QMessageBox::warning(this, tr("提示"), tr("视频文件和数据文件不匹配，无法启动拼接功能！"));
+        return;
+    }
+    if (m_splitSetupDlg->exec() == QDialog::Accepted) {
+        m_splitSetupDlg->getFileHeaderInfo(m_fileHeader);
+        pSplitWidget->setFileHeaderInfo(m_fileHeader);
+        // A new run never reuses the file of an earlier one: opening it would truncate that survey.
+        m_imageFilePath = VideoPageRules::freeImageFilePath(m_videoFilePath);
+        pSplitWidget->setQsiFilePath(m_imageFilePath);
+        m_stitchReady = true;
+        pSplitWidget->show();
+        on_btnStepPlay_clicked();
+        on_btnStepPlay_clicked();
+        pSplitWidget->startSplit();
+        btnStartSpliting->setEnabled(true);
+    } else {
+        m_stitchReady = false;
+    }
+}
+
+void ShowVideoWidget::on_btnStartSpliting_clicked()
+{
+    if (btnStartSpliting->text() == tr("启动拼接")) {
+        pSplitWidget->setSplitEnabled(true);
+        btnStartSpliting->setText(tr("暂停拼接"));
+    } else {
+        btnStartSpliting->setText(tr("启动拼接"));
+        on_btnPlay_clicked();
+        pSplitWidget->setSplitEnabled(false);
+    }
+}
+
+void ShowVideoWidget::on_horizontalSlider_actionTriggered(int action)
+{
+    if (videoWidget->isPlaying() == -1)
+        return;
+    if (action <= QAbstractSlider::SliderNoAction || action >= QAbstractSlider::SliderToMinimum)
+        return;
+    m_timer->stop();
+    const int x = horizontalSlider->mapFromGlobal(QCursor::pos()).x();
+    const QRect r = horizontalSlider->rect();
+    const int seconds = VideoPageRules::sliderSeconds(x, horizontalSlider->minimum(), horizontalSlider->maximum(),
+                                                      r.right() - r.left() + 1);
+    videoWidget->seek(seconds);
+    labelCurrTime->setText(VideoPageRules::timeText(seconds));
+    horizontalSlider->setSliderPosition(seconds);
+    m_timer->start();
+}
+
+void ShowVideoWidget::on_cBoxSpeed_currentIndexChanged(int index)
+{
+    int position = 0, duration = 0;
+    videoWidget->getPosition(position, duration);
+    videoWidget->setSpeed(index + 1);
+    videoWidget->seek(position);
+}
+
+void ShowVideoWidget::onTimeUpdate()
+{
+    int position = 0, duration = 0;
+    videoWidget->getPosition(position, duration);
+    if (position < duration)
+        showTime(position, duration);
+    else
+        on_btnStop_clicked();
+}
+
+void ShowVideoWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
+{
+    m_splitSetupDlg->setYuvInfo(yuvInfo);
+}
+
+void ShowVideoWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (videoWidget->status() == -1) {
+        setPlayIcon(true);
+        btnPlay->setEnabled(false);
+        btnStepPlay->setEnabled(false);
+        btnStop->setEnabled(false);
+        cBoxSpeed->setCurrentIndex(0);
+        cBoxSpeed->setEnabled(false);
+        horizontalSlider->setEnabled(false);
+        btnSplitSetup->setEnabled(false);
+        btnStartSpliting->setEnabled(false);
+    }
+    m_stitchReady = false;
+    m_depthFileFound = false;
+    btnStartSpliting->setText(tr("启动拼接"));
+    pSplitWidget->hide();
+}

@@ -1,9 +1,30 @@
 #pragma once
 
-#include <QWidget>
-#include <QString>
+#include "datafiles/depthframeinfo.h"
+#include "datafiles/fileheader.h"
+#include "video/videobaseinfo.h"
+#include "video/videoframeinfo.h"
+#include "video/videoyuvinfo.h"
 
-// The video page (player, stream information, live stitching). For now an empty page.
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QVBoxLayout;
+class MiniSplitter;
+class ShowSplitWidget;
+class ShowVideoInfoWidget;
+class SplitSetupDlg;
+class VideoWidget;
+
+// The video page: plays a probe recording with its controls and stream information, and sets up live
+// stitching of the recording into a new image data file beside it.
 class ShowVideoWidget : public QWidget
 {
     Q_OBJECT
@@ -12,4 +33,68 @@ public:
     ~ShowVideoWidget() override;
 
     void setDataFilePath(const QString &path);
+    // What the file button does once a file was chosen (steps after the dialog).
+    void openVideoFile(const QString &path);
+
+    // Forwarders to the stitching page.
+    void startSplit();
+    void stopSplit();
+    void setFileHeaderInfo(QSharedPointer<FileHeader> header);
+
+    QString videoFilePath() const { return m_videoFilePath; }
+    QString depthFilePath() const { return m_depthFilePath; }
+    QString imageFilePath() const { return m_imageFilePath; }
+    bool isStitchReady() const { return m_stitchReady; }
+    bool isDepthFileFound() const { return m_depthFileFound; }
+    const QList<QSharedPointer<DepthFrameInfo>> &frameInfoList() const { return m_frameInfoList; }
+
+public slots:
+    void on_btnPlay_clicked();
+    void on_btnStepPlay_clicked();
+    void on_btnStop_clicked();
+    void on_btnFile_clicked();
+    void on_btnStartSpliting_clicked();
+    void on_btnSplitSetup_clicked();
+    void on_horizontalSlider_actionTriggered(int action);
+    void on_cBoxSpeed_currentIndexChanged(int index);
+    void onTimeUpdate();
+    void onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setupUi();
+    void showTime(int position, int duration);
+    void startPlaying(bool newFile);
+    void stopPlaying();
+    void setPlayIcon(bool playing);
+
+    QString m_videoFilePath;
+    QString m_depthFilePath;
+    QString m_imageFilePath;
+    QTimer *m_timer = nullptr;
+    bool m_stitchReady = false;
+    bool m_depthFileFound = false;
+    SplitSetupDlg *m_splitSetupDlg = nullptr;
+    QSharedPointer<FileHeader> m_fileHeader;
+    QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
+    QString m_dataFilePath;
+
+    QVBoxLayout *vLayoutMain = nullptr;
+    MiniSplitter *splitter = nullptr;
+    QWidget *videoRegion = nullptr;
+    VideoWidget *videoWidget = nullptr;
+    QLabel *labelCurrTime = nullptr;
+    QSlider *horizontalSlider = nullptr;
+    QLabel *labelStopTime = nullptr;
+    QPushButton *btnPlay = nullptr;
+    QPushButton *btnStepPlay = nullptr;
+    QPushButton *btnStop = nullptr;
+    QComboBox *cBoxSpeed = nullptr;
+    QPushButton *btnSplitSetup = nullptr;
+    QPushButton *btnStartSpliting = nullptr;
+    QPushButton *btnFile = nullptr;
+    ShowVideoInfoWidget *pInfoWidget = nullptr;
+    ShowSplitWidget *pSplitWidget = nullptr;
 };

@@ -53,6 +53,7 @@ private slots:
     void acceptingWithoutEditsWritesNothing();
     void addRefusesZeroAndNonNumbers_data();
     void addRefusesZeroAndNonNumbers();
+    void addRefusesNonFiniteStartDepth();
     void addStopsAtTenRows();
     void deleteMovesLowerRowsUp();
     void clearAllThenAccept();
@@ -111,6 +112,8 @@ void TestHoleDiameterDialog::diameterInput_data()
     QTest::newRow("negative") << "-3" << false;
     QTest::newRow("not a number") << "abc" << false;
     QTest::newRow("empty") << "" << false;
+    QTest::newRow("infinite") << "inf" << false;
+    QTest::newRow("nan") << "nan" << false;
 }
 
 void TestHoleDiameterDialog::diameterInput()
@@ -142,6 +145,8 @@ void TestHoleDiameterDialog::addRefusesZeroAndNonNumbers_data()
     QTest::newRow("zero") << "0" << kBadDiameter;
     QTest::newRow("not a number") << "x9" << kBadDiameter;
     QTest::newRow("negative") << "-1" << kBadDiameter;
+    QTest::newRow("infinite") << "inf" << kBadDiameter;
+    QTest::newRow("nan") << "nan" << kBadDiameter;
     QTest::newRow("valid") << "110"
                            << "";
 }
@@ -166,6 +171,23 @@ void TestHoleDiameterDialog::addRefusesZeroAndNonNumbers()
     if (written) {
         QCOMPARE(HeaderFieldAccess::segDepth(*h, 1), 10.0f);
         QCOMPARE(HeaderFieldAccess::segDiameter(*h, 1), 0.11f);
+    }
+}
+
+// "nan" and "inf" convert to numbers; as a start depth they are refused like an empty field.
+void TestHoleDiameterDialog::addRefusesNonFiniteStartDepth()
+{
+    for (const QString &depth : {QStringLiteral("nan"), QStringLiteral("inf"), QStringLiteral("-inf")}) {
+        QSharedPointer<FileHeader> h = recordWith({{5.0f, 0.091f}});
+        HoleDiameterSetupDlg dlg;
+        dlg.setFileHeader(h);
+        dlg.findChild<QLineEdit *>(QStringLiteral("lEditStartDepth"))->setText(depth);
+        dlg.findChild<QLineEdit *>(QStringLiteral("lEditHoleDiameter"))->setText(QStringLiteral("110"));
+        ModalHelper modal;
+        modal.expect(QStringLiteral("检测到非法的初始深度输入值，请重新输入！"), QStringLiteral("OK"));
+        dlg.findChild<QPushButton *>(QStringLiteral("btnAddHoleDiameter"))->click();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(dlg.rowCount(), 1);
     }
 }
 

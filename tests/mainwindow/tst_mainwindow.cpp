@@ -167,8 +167,15 @@ void TestMainWindow::deletionOrder()
         "ProgressDialog",      "PrinterOperation",   "FileProcess",          "GrRockDescSelectDlg",
         "RockDescEditDlg",     "RockAngleRepairDlg", "RockDescPreEditDlg"};
     QList<QObject *> owned = {MainWindowTestAccess::database(*w)};
+    // The video page hosts a stitching page of its own; only the main window's own objects count here.
+    auto insideVideoPage = [](QObject *o) {
+        for (QObject *p = o->parent(); p; p = p->parent())
+            if (p->inherits("ShowVideoWidget"))
+                return true;
+        return false;
+    };
     for (QObject *o : w->findChildren<QObject *>())
-        if (order.contains(QString::fromLatin1(o->metaObject()->className())))
+        if (order.contains(QString::fromLatin1(o->metaObject()->className())) && !insideVideoPage(o))
             owned << o;
     owned << reinterpret_cast<QObject *>(MainWindowTestAccess::printer(*w));
     QCOMPARE(owned.size(), order.size());

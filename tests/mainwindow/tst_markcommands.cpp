@@ -436,7 +436,7 @@ void TestMarkCommands::settingsCommand()
         answers.expect(QStringLiteral("RockDescSetupDlg"), accept);
         MarkCommandsTestAccess::action(w, "actionInfoRockDesc")->trigger();
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
-        // The shell reports no change: nothing becomes unsaved.
+        // An untouched dialog reports no change: nothing becomes unsaved.
         QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
         QVERIFY(!save->isEnabled());
     }

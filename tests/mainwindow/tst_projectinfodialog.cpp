@@ -123,6 +123,13 @@ void TestProjectInfoDialog::edits_data()
                                  << "-5" << 128;
     QTest::newRow("angle not a number counts as 0") << "declination"
                                                     << "abc" << 128;
+    // "nan" and "inf" convert, but no angle may hold them: the stored one stays.
+    QTest::newRow("declination nan is refused") << "declination"
+                                                << "nan" << 0;
+    QTest::newRow("hole azimuth inf is refused") << "holeAzimuth"
+                                                 << "inf" << 0;
+    QTest::newRow("start azimuth -inf is refused") << "startAzimuth"
+                                                   << "-inf" << 0;
 }
 
 void TestProjectInfoDialog::edits()

@@ -4,6 +4,7 @@
 // shared file record with a given hole diameter.
 
 #include <QDir>
+#include <QProcess>
 #include <QSharedPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,6 +46,60 @@ public:
             h->headerExt.fSegDiameter[i] = -100.0f;
         }
         return h;
+    }
+
+    // Reads a .docx with python3-docx and prints its page set-up and body as JSON: paragraphs (text, page and
+    // line breaks, picture sizes in mm, East Asian fonts) and tables (cell texts, raw vMerge, spans, pictures).
+    static const char *docxReader()
+    {
+        return R"PY(
+import sys, json, docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+s = d.sections[0]
+out = {"page": [s.page_width.mm, s.page_height.mm],
+       "margins": [s.left_margin.mm, s.top_margin.mm, s.right_margin.mm, s.bottom_margin.mm], "blocks": []}
+def pictures(el):
+    return [[int(e.get("cx")) / 36000.0, int(e.get("cy")) / 36000.0] for e in el.iter(qn("wp:extent"))]
+def fonts(el):
+    return sorted({f.get(qn("w:eastAsia")) for f in el.iter(qn("w:rFonts"))})
+for child in d.element.body.iterchildren():
+    if child.tag == qn("w:p"):
+        brs = [b.get(qn("w:type")) for b in child.iter(qn("w:br"))]
+        text = "".join(t.text or "" for t in child.iter(qn("w:t")))
+        out["blocks"].append({"type": "p", "text": text, "pageBreak": "page" in brs,
+                              "lineBreaks": brs.count(None), "pictures": pictures(child), "fonts": fonts(child)})
+    elif child.tag == qn("w:tbl"):
+        rows = []
+        for tr in child.findall(qn("w:tr")):
+            cells = []
+            for tc in tr.findall(qn("w:tc")):
+                pr = tc.find(qn("w:tcPr"))
+                vm = pr.find(qn("w:vMerge")) if pr is not None else None
+                span = pr.find(qn("w:gridSpan")) if pr is not None else None
+                cells.append({"text": "\n".join("".join(t.text or "" for t in p.iter(qn("w:t")))
+                                                 for p in tc.findall(qn("w:p"))),
+                              "vMerge": None if vm is None else (vm.get(qn("w:val")) or "continue"),
+                              "span": 1 if span is None else int(span.get(qn("w:val"))),
+                              "pictures": pictures(tc)})
+            rows.append(cells)
+        w = child.find(qn("w:tblPr")).find(qn("w:tblW"))
+        out["blocks"].append({"type": "t", "rows": rows, "widthMm": int(w.get(qn("w:w"))) / 20 * 25.4 / 72})
+print(json.dumps(out))
+)PY";
+    }
+
+    // Debian's interpreter: another python3 earlier on PATH may lack Debian's python3-* packages.
+    static QString python()
+    {
+        return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    }
+
+    static bool hasPythonDocx()
+    {
+        QProcess p;
+        p.start(python(), {"-c", "import docx"});
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     // RGB565 of an 8-bit colour.

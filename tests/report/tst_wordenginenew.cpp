@@ -13,45 +13,10 @@
 
 #include "report/docxwriter.h"
 #include "report/wordenginenew.h"
+#include "reporttestenv.h"
 
 namespace
 {
-
-const char *const kReader = R"PY(
-import sys, json, docx
-from docx.oxml.ns import qn
-d = docx.Document(sys.argv[1])
-s = d.sections[0]
-out = {"page": [s.page_width.mm, s.page_height.mm],
-       "margins": [s.left_margin.mm, s.top_margin.mm, s.right_margin.mm, s.bottom_margin.mm], "blocks": []}
-def pictures(el):
-    return [[int(e.get("cx")) / 36000.0, int(e.get("cy")) / 36000.0] for e in el.iter(qn("wp:extent"))]
-def fonts(el):
-    return sorted({f.get(qn("w:eastAsia")) for f in el.iter(qn("w:rFonts"))})
-for child in d.element.body.iterchildren():
-    if child.tag == qn("w:p"):
-        brs = [b.get(qn("w:type")) for b in child.iter(qn("w:br"))]
-        text = "".join(t.text or "" for t in child.iter(qn("w:t")))
-        out["blocks"].append({"type": "p", "text": text, "pageBreak": "page" in brs,
-                              "lineBreaks": brs.count(None), "pictures": pictures(child), "fonts": fonts(child)})
-    elif child.tag == qn("w:tbl"):
-        rows = []
-        for tr in child.findall(qn("w:tr")):
-            cells = []
-            for tc in tr.findall(qn("w:tc")):
-                pr = tc.find(qn("w:tcPr"))
-                vm = pr.find(qn("w:vMerge")) if pr is not None else None
-                span = pr.find(qn("w:gridSpan")) if pr is not None else None
-                cells.append({"text": "\n".join("".join(t.text or "" for t in p.iter(qn("w:t")))
-                                                 for p in tc.findall(qn("w:p"))),
-                              "vMerge": None if vm is None else (vm.get(qn("w:val")) or "continue"),
-                              "span": 1 if span is None else int(span.get(qn("w:val"))),
-                              "pictures": pictures(tc)})
-            rows.append(cells)
-        w = child.find(qn("w:tblPr")).find(qn("w:tblW"))
-        out["blocks"].append({"type": "t", "rows": rows, "widthMm": int(w.get(qn("w:w"))) / 20 * 25.4 / 72})
-print(json.dumps(out))
-)PY";
 
 QString writePng(const QString &path, int w, int h, QColor colour)
 {
@@ -142,19 +107,6 @@ private:
         return n;
     }
 
-    static QString python()
-    {
-        // Debian's interpreter: another python3 earlier on PATH may lack Debian's python3-* packages.
-        return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-    }
-
-    static bool hasPythonDocx()
-    {
-        QProcess p;
-        p.start(python(), {"-c", "import docx"});
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -232,6 +184,9 @@ private slots:
         // moveToEnd adds a paragraph after a trailing table.
         DocxDocument copy = d;
         QVERIFY(!copy.body.last().isTable);
+        // Cells of a new table are separate: writing one leaves the others (the rows share nothing).
+        w.setCellText(1, 1, 3, "only here");
+        QCOMPARE(w.cellText(1, 2, 3), QString());
         w.setCellText(1, 2, 3, "x\ny");
         QCOMPARE(w.cellText(1, 2, 3), QStringLiteral("x\ny"));
         w.setCellText(1, 3, 1, "nothing"); // no such row
@@ -274,7 +229,7 @@ private slots:
 
     void docxReadBack()
     {
-        if (!hasPythonDocx())
+        if (!ReportTestEnv::hasPythonDocx())
             QSKIP("python3-docx is not installed (scripts/install-deps.sh installs it)");
         WordEngineNew w;
         w.setFileName(path("report.docx"));
@@ -282,7 +237,7 @@ private slots:
         buildReport(w);
         QVERIFY(w.close(true));
         QProcess p;
-        p.start(python(), {"-c", kReader, path("report.docx")});
+        p.start(ReportTestEnv::python(), {"-c", ReportTestEnv::docxReader(), path("report.docx")});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();

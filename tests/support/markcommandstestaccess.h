@@ -88,6 +88,7 @@ public:
     static ShowDataWidget *container(MainWindow &w) { return w.pShowDataWidget; }
     static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
     static FileHeader &record(MainWindow &w) { return *w.m_pFileHeader; }
+    static QSharedPointer<FileHeader> sharedRecord(MainWindow &w) { return w.m_pFileHeader; }
     static QAction *action(MainWindow &w, const char *name) { return w.findChild<QAction *>(QLatin1String(name)); }
     static float imageStart(MainWindow &w) { return w.m_fImageStartDepth; }
     static void setImageStart(MainWindow &w, float depth) { w.m_fImageStartDepth = depth; }

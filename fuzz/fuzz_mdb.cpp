@@ -1,0 +1,24 @@
+// Access files of old projects, through the limited reader process the import uses.
+
+#include "fuzz/fuzzsupport.h"
+
+#include "database/accesstable.h"
+#include "database/processaccesssource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = FuzzSupport::writeInput(QStringLiteral("old.mdb"), data, size);
+    ProcessAccessSource source;
+    ProcessAccessSource::Limits limits;
+    limits.timeoutMs = 10000;
+    limits.cpuSeconds = 5;
+    limits.memoryBytes = qint64(1) << 30;
+    source.setLimits(limits);
+    if (source.open(path)) {
+        for (const QString &table : source.tableNames()) {
+            AccessTable rows;
+            source.readTable(table, rows);
+        }
+    }
+    return 0;
+}

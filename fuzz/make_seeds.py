@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target: small well-formed files of each kind, and the inputs
+that once broke a reader (each kept so that a mended fault stays mended). Run from anywhere; it writes
+into the corpus/ folder beside this script. The files are committed; rerun only to change them."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def header(version=b"qsi Ver20.06", width=16, rows=0, total=0, step_units=50000, begin=0, begin_add=0,
+           move_dir=1, compass_mode=1, diameter=96):
+    h = bytearray(512)
+    h[0:len(version)] = version
+    struct.pack_into("<ii", h, 20, 512, 512 + rows * width * 2)
+    h[28:32] = b"ZK01"
+    struct.pack_into("<hhhhhhhh", h, 68, 0, step_units // 100 if step_units // 100 < 32768 else 0, 448, 256, 250,
+                     200, diameter, begin)
+    struct.pack_into("<iiihhi", h, 84, width, rows, total, 10, 16, rows * width * 2)
+    struct.pack_into("<iiiiii", h, 124, 0xF800, 0x07E0, 0x001F, 1, compass_mode, move_dir)
+    struct.pack_into("<ffii", h, 148, 1.0, 0.05, begin_add, step_units)
+    return bytes(h)
+
+
+def row(width, encoder, incl=0, roll=0, azim=0):
+    pixels = b"".join(struct.pack("<H", (k + 1) & 0xFFFF) for k in range(width - 6))
+    return pixels + struct.pack("<ihhhh", encoder, incl, roll, azim, 0)
+
+
+def qsi(encoders, width=16, **kw):
+    kw.setdefault("total", encoders[-1] if encoders else 0)
+    return header(width=width, rows=len(encoders), **kw) + b"".join(row(width, e, 10 * i, 5, 100 + i)
+                                                                   for i, e in enumerate(encoders))
+
+
+def qsv_record(index, encoder, save=False):
+    r = struct.pack("<iifff", index, encoder, 1.5, -2.0, 180.0)
+    return r + (struct.pack("<q", 1000 * index) + b"\xee" * 8 if save else b"")
+
+
+def grd_record(depth, time, gr, temp=20.0, gr2=0.0):
+    return struct.pack("<iqddd", depth, time, gr, temp, gr2) + bytes(16)
+
+
+def qsx(fields):
+    ext = bytearray(10240)
+    struct.pack_into("<i", ext, 3384, 3)
+    struct.pack_into("<i", ext, 3428, 3)
+    struct.pack_into("<i", ext, 2652, 96)
+    for fmt, offset, value in fields:
+        struct.pack_into(fmt, ext, offset, value)
+    return header() + bytes(ext)
+
+
+def settings(body, declaration=b'<?xml version="1.0" encoding="utf-8"?>\n'):
+    return declaration + b"<config><sysconfig>" + body + b"</sysconfig></config>\n"
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+INT_MAX, INT_MIN = 2**31 - 1, -2**31
+I64_MAX, I64_MIN = 2**63 - 1, -2**63
+
+# Image data files.
+write("fuzz_qsi", "seed-forward", qsi([0, 100, 200, 300, 300, 400]))
+write("fuzz_qsi", "seed-backward", qsi([0, 200, 400], move_dir=2, begin=5000))
+write("fuzz_qsi", "seed-deep-start", qsi([0, 50], begin=0x7FFF, begin_add=100000))
+write("fuzz_qsi", "seed-inclinometer", qsi([0, 10], compass_mode=2, version=b"qsiHVer14.18"))
+write("fuzz_qsi", "crash-huge-width-tiny-file", header(width=INT_MAX) + bytes(16))
+write("fuzz_qsi", "crash-zero-pulse-step", qsi([0, 100, 200], step_units=0))
+write("fuzz_qsi", "crash-negative-pulse-step", qsi([0, 100, 200], step_units=-50000))
+write("fuzz_qsi", "crash-metre-per-count", qsi([0, 1, 2], step_units=100000000))
+write("fuzz_qsi", "crash-wrapped-encoders", qsi([INT_MIN, 0, INT_MAX], total=1000))
+write("fuzz_qsi", "crash-begin-depth-overflow", qsi([0, 1], begin=0x7FFF, begin_add=INT_MAX))
+write("fuzz_qsi", "crash-width-six", header(width=6) + bytes(24))
+
+# Depth files.
+qsv_header = header(version=b"qsv Ver20.06")
+write("fuzz_qsv", "seed-plain", qsv_header + b"".join(qsv_record(i, 40 * i) for i in range(6)))
+write("fuzz_qsv", "seed-save", header(version=b"qsv SaveVer20.06") +
+      b"".join(qsv_record(i, 40 * i, True) for i in range(4)))
+write("fuzz_qsv", "crash-wrapped-index", qsv_header + qsv_record(0, 0) + qsv_record(INT_MAX, INT_MIN))
+write("fuzz_qsv", "crash-zero-pulse-step", header(version=b"qsv Ver20.06", step_units=0) + qsv_record(0, 0) * 3)
+
+# Gamma files.
+grd_header = header(version=b"GRDATAVer1.0", width=1286)
+write("fuzz_grd", "seed", grd_header + b"".join(grd_record(10 * i, 1000 * i, 50.0 + i) for i in range(8)))
+write("fuzz_grd", "crash-record-2000-km-deep", grd_header + grd_record(2000000000, 0, 1.0))
+write("fuzz_grd", "crash-extreme-times-and-values", grd_header + grd_record(0, I64_MAX, float("nan")) +
+      grd_record(2, I64_MIN, 1e300) + grd_record(4, 0, float("-inf")))
+write("fuzz_grd", "crash-negative-depth", grd_header + grd_record(INT_MIN, 0, 1.0) + grd_record(0, 1, 2.0))
+
+# Companion files.
+write("fuzz_qsx", "seed", qsx([]))
+write("fuzz_qsx", "crash-wild-fields", qsx([("<i", 3384, 0), ("<i", 3428, 11), ("<i", 2652, -5),
+                                             ("<d", 3400, 1e224), ("<d", 3376, float("-inf")),
+                                             ("<d", 2664, 2e9), ("<f", 2680, float("inf"))]))
+write("fuzz_qsx", "crash-short", qsx([])[:5000])
+
+# Attitude texts.
+for i, text in enumerate(["NE56° ∠23°", "倾向N56°E, 倾角23°", "走向N34°W NE23°", "DR: 12.345 -- 12.567m, H: 22.2cm, 56°, ∠23°; "]):
+    write("fuzz_attitude", "seed-%d" % i, text.encode("utf-8"))
+write("fuzz_attitude", "crash-dip-123", "倾向56° 倾角123°".encode("utf-8"))
+write("fuzz_attitude", "crash-direction-400", "倾向400° 倾角23°".encode("utf-8"))
+write("fuzz_attitude", "crash-sw999", "裂隙 SW999° ∠23°".encode("utf-8"))
+write("fuzz_attitude", "crash-61-digits", ("倾向56° 倾角" + "9" * 61 + "°").encode("utf-8"))
+
+# Settings files.
+write("fuzz_settings", "seed-empty-sysconfig", settings(b""))
+write("fuzz_settings", "seed-some-keys", settings(b"<nLang>1</nLang><recSectionLen>2.5</recSectionLen>"))
+write("fuzz_settings", "crash-deep-nesting", settings(b"<a>" * 40000 + b"</a>" * 40000))
+write("fuzz_settings", "crash-broken-declaration", settings(b"", b'<?xml version="\'1.0" encoding="utf-8"?>\n'))
+write("fuzz_settings", "crash-nan-value", settings(b"<recSectionLen>nan</recSectionLen>"))
+
+# Access files: the real sample and a copy cut short.
+sample = os.path.join(HERE, "..", "tests", "fixtures", "access-sample.mdb")
+with open(sample, "rb") as f:
+    mdb = f.read()
+write("fuzz_mdb", "seed-sample", mdb)
+write("fuzz_mdb", "crash-cut-short", mdb[:8192])

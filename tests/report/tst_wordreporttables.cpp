@@ -1,0 +1,170 @@
+// Appendix tables 2 and 3 as plain functions over the fracture triples: quadrants with the acute conversion,
+// dip classes at their boundaries, apertures that do not count, "无" for missing statistics, and the tables
+// built in a document.
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+#include "datafiles/miscutils.h"
+#include "report/wordoperation.h"
+#include "reporttestenv.h"
+
+namespace
+{
+
+QSharedPointer<RockDescInfo> fracture(double dipDirection, double dip, const QString &desc, int type = 2)
+{
+    auto m = QSharedPointer<RockDescInfo>::create();
+    m->desc_type = type;
+    m->h_angle = dipDirection;
+    m->p_angle = dip;
+    m->rock_desc = desc;
+    return m;
+}
+
+} // namespace
+
+class TestWordReportTables : public QObject
+{
+    Q_OBJECT
+private:
+    ReportTestEnv m_env;
+
+private slots:
+    void init() { QVERIFY(m_env.reset()); }
+
+    void quadrants_data()
+    {
+        QTest::addColumn<float>("dipDirection");
+        QTest::addColumn<bool>("acute");
+        QTest::addColumn<int>("quadrant");
+        QTest::addColumn<float>("stored");
+        QTest::newRow("0 NE") << 0.0f << false << 0 << 0.0f;
+        QTest::newRow("90 SE") << 90.0f << false << 1 << 90.0f;
+        QTest::newRow("180 SW") << 180.0f << false << 2 << 180.0f;
+        QTest::newRow("270 NW") << 270.0f << false << 3 << 270.0f;
+        QTest::newRow("360 NW") << 360.0f << false << 3 << 360.0f;
+        QTest::newRow("acute 120 SE: 60") << 120.0f << true << 1 << 60.0f;
+        QTest::newRow("acute 200 SW: 20") << 200.0f << true << 2 << 20.0f;
+        QTest::newRow("acute 300 NW: 60") << 300.0f << true << 3 << 60.0f;
+        QTest::newRow("acute 360 NW: 0") << 360.0f << true << 3 << 0.0f;
+        QTest::newRow("acute 45 NE: 45") << 45.0f << true << 0 << 45.0f;
+        QTest::newRow("negative NW") << -10.0f << false << 3 << -10.0f;
+        QTest::newRow("acute negative NW: above 360") << -10.0f << true << 3 << 370.0f;
+    }
+
+    void quadrants()
+    {
+        QFETCH(float, dipDirection);
+        QFETCH(bool, acute);
+        QFETCH(int, quadrant);
+        QFETCH(float, stored);
+        const auto groups = WordOperation::groupByQuadrant({QVector3D(dipDirection, 33, 2)}, acute);
+        QCOMPARE(groups.size(), 4);
+        for (int q = 0; q < 4; ++q)
+            QCOMPARE(groups[q].size(), q == quadrant ? 1 : 0);
+        QCOMPARE(groups[quadrant].first(), QVector3D(stored, 33, 2));
+    }
+
+    void dipClasses_data()
+    {
+        QTest::addColumn<float>("dip");
+        QTest::addColumn<int>("cls");
+        QTest::newRow("0 gentle") << 0.0f << 0;
+        QTest::newRow("29.99 gentle") << 29.99f << 0;
+        QTest::newRow("30 moderate") << 30.0f << 1;
+        QTest::newRow("59.99 moderate") << 59.99f << 1;
+        QTest::newRow("60 steep") << 60.0f << 2;
+        QTest::newRow("90 steep") << 90.0f << 2;
+        QTest::newRow("negative steep") << -1.0f << 2;
+        QTest::newRow("NaN steep") << std::nanf("") << 2;
+    }
+
+    void dipClasses()
+    {
+        QFETCH(float, dip);
+        QFETCH(int, cls);
+        const auto groups = WordOperation::groupByDipClass({QVector3D(100, dip, -100)});
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(groups[c].size(), c == cls ? 1 : 0);
+    }
+
+    // Statistics through the description's "L=" rule: apertures that are missing, not numbers or in
+    // centimetres do not count, but the fracture's angles do.
+    void statistics_data()
+    {
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("empty group") << QStringList{} << QStringList{"无", "无", "无", "无", "无", "无"};
+        QTest::newRow("one fracture") << QStringList{"L=2mm"}
+                                      << QStringList{"45.00", "45.00", "30.00", "30.00", "2.0", "2.0"};
+        QTest::newRow("no aperture") << QStringList{"裂隙", "L=abc", "L=3cm"}
+                                     << QStringList{"45.00", "47.00", "30.00", "32.00", "无", "无"};
+        QTest::newRow("0.35 held in single precision")
+            << QStringList{"L=0.35mm"} << QStringList{"45.00", "45.00", "30.00", "30.00", "0.3", "0.3"};
+        QTest::newRow("mixed") << QStringList{"L = 1.26 mm", "无缝宽", "L=4mm"}
+                               << QStringList{"45.00", "47.00", "30.00", "32.00", "1.3", "4.0"};
+    }
+
+    void statistics()
+    {
+        QFETCH(QStringList, descriptions);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        for (int i = 0; i < descriptions.size(); ++i)
+            marks << fracture(45 + i, 30 + i, descriptions.at(i));
+        QVector<QVector3D> triples;
+        MiscUtils::getRockDescAngleLengthList(marks, triples);
+        const auto stats = WordOperation::groupStats(triples);
+        QCOMPARE(stats.count, descriptions.size());
+        QTEST(WordOperation::groupStatTexts(stats), "texts");
+    }
+
+    // Both tables in a document: only attitude marks count; table 3 is as wide as tables 1 and 2.
+    void tablesInADocument()
+    {
+        SystemConfig::setCZAngleDescFormat(1);
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        std::memcpy(header->lynxHeader.bore_number, "ZK9", 4);
+        op.setShareData(header);
+        op.setExportFileName(QString(), m_env.path("t.docx"), true);
+        op.setRockDescList({fracture(120, 42, "L=3.5mm"), fracture(300, 75, "裂隙"), fracture(10, 10, "x", 3)});
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapDipDirStatTable());
+        QVERIFY(op.buildGapDipStatTable());
+        QCOMPARE(op.m_nTableIndex, 3);
+        QCOMPARE(op.cellText(1, 1, 2), QStringLiteral("象限（锐角）"));
+        QCOMPARE(op.cellText(1, 3, 2), QStringLiteral("SE"));
+        QCOMPARE(op.cellText(1, 3, 3), QStringLiteral("1"));
+        QCOMPARE(op.cellText(1, 3, 4), QStringLiteral("60.00")); // 180 − 120
+        QCOMPARE(op.cellText(1, 3, 8), QStringLiteral("3.5"));
+        QCOMPARE(op.cellText(1, 5, 4), QStringLiteral("60.00")); // 360 − 300
+        QCOMPARE(op.cellText(1, 5, 8), QStringLiteral("无"));
+        QCOMPARE(op.cellText(1, 2, 3), QStringLiteral("0")); // the rectangle is no fracture
+        QCOMPARE(op.cellText(1, 2, 1), QStringLiteral("ZK9"));
+        QCOMPARE(op.cellText(2, 1, 2), QStringLiteral("倾角类型"));
+        QCOMPARE(op.cellText(2, 3, 2), QStringLiteral("中等倾角\n(30 ~ 60)"));
+        QCOMPARE(op.cellText(2, 3, 3), QStringLiteral("1"));
+        QCOMPARE(op.cellText(2, 4, 3), QStringLiteral("1"));
+        QCOMPARE(op.cellText(2, 2, 4), QStringLiteral("无"));
+        const DocxTable *t3 = nullptr;
+        const DocxTable *t2 = nullptr;
+        for (const DocxBlock &b : op.document().body)
+            if (b.isTable)
+                (t2 ? t3 : t2) = &b.table;
+        QVERIFY(t2 && t3);
+        QCOMPARE(t3->rows.size(), 4);
+        QCOMPARE(t2->rows.size(), 5);
+        QCOMPARE(t3->rows[1].cells[0].vMerge, DocxCell::Restart);
+        QCOMPARE(t3->rows[3].cells[0].vMerge, DocxCell::Continue);
+        // 170 mm: the Word margins, not the 2 mm page margins (which would run 16 mm beyond an A4 sheet).
+        QVERIFY(qAbs(t3->preferredWidth - 170 * 72 / 25.4) < 0.01);
+        QCOMPARE(t3->preferredWidth, t2->preferredWidth);
+        op.close(false);
+    }
+};
+
+QTEST_MAIN(TestWordReportTables)
+#include "tst_wordreporttables.moc"

@@ -1,0 +1,387 @@
+// The live stitching page: its form, the frame hand-over, the labels, runs and teardown, and an
+// end-to-end run of payloads through the page and its engine thread to an image data file.
+#include <QtTest>
+
+#include "stitching/imagesplit.h"
+#include "stitching/showsplitwidget.h"
+#include "stitching/splitspreadorigwidget.h"
+#include "stitching/splitspreadwidget.h"
+#include "stitching/spreadrulertwidget.h"
+#include "support/connectwarningguard.h"
+#include "support/logcapture.h"
+#include "support/ringframerenderer.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+QSharedPointer<VideoYuvInfo> payload(const QByteArray &yuv, int w, int h, qint64 dts)
+{
+    const uint8_t *y = reinterpret_cast<const uint8_t *>(yuv.constData());
+    const uint8_t *planes[3] = {y, y + w * h, y + w * h + (w / 2) * (h / 2)};
+    const int strides[3] = {w, w / 2, w / 2};
+    return VideoYuvInfo::fromPlanes(planes, strides, w, h, dts);
+}
+
+QList<QSharedPointer<DepthFrameInfo>> records(const QVector<int> &counters)
+{
+    QList<QSharedPointer<DepthFrameInfo>> list;
+    for (int k = 0; k < counters.size(); ++k) {
+        QSharedPointer<DepthFrameInfo> r(new DepthFrameInfo);
+        r->nIndex = k;
+        r->nEncoder = counters[k];
+        r->fInclination = 1.5f + k;
+        list << r;
+    }
+    return list;
+}
+
+RingFrameRenderer::Geometry small()
+{
+    RingFrameRenderer::Geometry g;
+    g.width = 64, g.height = 64, g.centerX = 32, g.centerY = 32, g.outerR = 30, g.innerR = 26;
+    return g;
+}
+
+LYNXheader readHeader(const QString &path)
+{
+    LYNXheader h = {};
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        f.read(reinterpret_cast<char *>(&h), 512);
+    return h;
+}
+
+} // namespace
+
+class TestShowSplitWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void form();
+    void engineInItsOwnThread();
+    void frameNumberFromDts_data();
+    void frameNumberFromDts();
+    void previewKeepsOneFrame();
+    void ignoredPayloads();
+    void labels_data();
+    void labels();
+    void manyPagesLeaveNoThread();
+    void newSetUpEndsTheRun();
+    void startEmptiesTheRing();
+    void destroyingMidRunWritesTheHeader();
+    void endToEnd();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestShowSplitWidget::form()
+{
+    ConnectWarningGuard guard;
+    ShowSplitWidget page;
+    QVERIFY(guard.warnings().isEmpty());
+    const QStringList names = {"widgetInfo",   "labelSpeedName", "labelSpeed", "labelPitchName",
+                               "labelPitch",   "labelRollName",  "labelRoll",  "labelHeadingName",
+                               "labelHeading", "pRulertWidget"};
+    for (const QString &n : names)
+        QVERIFY2(page.findChild<QWidget *>(n), qPrintable(n));
+    QCOMPARE(page.findChild<QLabel *>("labelSpeedName")->text(), QStringLiteral("深度/速度："));
+    QVERIFY(page.findChild<QLabel *>("labelSpeedName")->isHidden());
+    QCOMPARE(page.findChild<QLabel *>("labelSpeed")->text(), QStringLiteral("0000cm"));
+    QCOMPARE(page.findChild<QLabel *>("labelSpeed")->minimumWidth(), 250);
+    QCOMPARE(page.findChild<QLabel *>("labelPitchName")->text(), QStringLiteral("俯仰角:"));
+    QCOMPARE(page.findChild<QLabel *>("labelRollName")->text(), QStringLiteral("翻滚角:"));
+    QCOMPARE(page.findChild<QLabel *>("labelHeadingName")->text(), QStringLiteral("方位角:"));
+    QCOMPARE(page.findChild<QLabel *>("labelHeading")->text(), QStringLiteral("0.00"));
+    QVERIFY(page.findChild<QLabel *>("labelPitch")->styleSheet().contains("blue"));
+    QVERIFY(page.findChild<QLabel *>("labelPitchName")->styleSheet().contains("gray"));
+    QCOMPARE(page.findChild<QLabel *>("labelRoll")->maximumHeight(), 28);
+    QCOMPARE(page.findChild<SpreadRulertWidget *>("pRulertWidget")->height(), 25);
+    QVERIFY(page.currentImageView()->isHidden());
+    QVERIFY(!page.stripView()->isHidden());
+    QVERIFY(!page.isSplitRunning());
+}
+
+void TestShowSplitWidget::engineInItsOwnThread()
+{
+    ShowSplitWidget page;
+    QThread *t = page.engine()->thread();
+    QVERIFY(t != QThread::currentThread());
+    QVERIFY(t->isRunning());
+    QVERIFY(!page.engine()->parent());
+}
+
+void TestShowSplitWidget::frameNumberFromDts_data()
+{
+    QTest::addColumn<qint64>("dts");
+    QTest::addColumn<int>("record");
+    QTest::newRow("0") << qint64(0) << 0;
+    QTest::newRow("512 * 3") << qint64(512 * 3) << 3;
+    QTest::newRow("just below 512 * 4") << qint64(512 * 4 - 1) << 3;
+    QTest::newRow("-1") << qint64(-1) << 0;
+    QTest::newRow("-600 toward zero then clamped") << qint64(-600) << 0;
+    QTest::newRow("beyond the records") << qint64(512 * 99) << 5;
+}
+
+void TestShowSplitWidget::frameNumberFromDts()
+{
+    QFETCH(qint64, dts);
+    ShowSplitWidget page;
+    RingFrameRenderer ring(small());
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setFrameInfoList(records({100, 110, 120, 130, 140, 150}));
+    page.onYuvInfoChanged(payload(RingFrameRenderer::blackYuv420(64, 64), 64, 64, dts));
+    QCOMPARE(page.engine()->queuedFrames(), 1);
+    QVERIFY(page.engine()->popFrame());
+    QFETCH(int, record);
+    QCOMPARE(page.engine()->workSlotCounter(), 100 + 10 * record);
+    QCOMPARE(page.engine()->workSlotInclination(), 1.5 + record);
+}
+
+void TestShowSplitWidget::previewKeepsOneFrame()
+{
+    ShowSplitWidget page;
+    RingFrameRenderer ring(small());
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setFrameInfoList(records({1, 2, 3}));
+    const QByteArray black = RingFrameRenderer::blackYuv420(64, 64);
+    page.onYuvInfoChanged(payload(black, 64, 64, 0));
+    page.onYuvInfoChanged(payload(black, 64, 64, 512));
+    QCOMPARE(page.engine()->queuedFrames(), 1);
+    page.setSplitEnabled(true);
+    page.onYuvInfoChanged(payload(black, 64, 64, 1024));
+    QCOMPARE(page.engine()->queuedFrames(), 2);
+}
+
+void TestShowSplitWidget::ignoredPayloads()
+{
+    ShowSplitWidget page;
+    RingFrameRenderer ring(small());
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.onYuvInfoChanged(payload(RingFrameRenderer::blackYuv420(64, 64), 64, 64, 0)); // no records
+    page.setFrameInfoList(records({1}));
+    page.onYuvInfoChanged(QSharedPointer<VideoYuvInfo>());
+    QCOMPARE(page.engine()->queuedFrames(), 0);
+    // The same list again changes nothing; clearing empties it.
+    page.setFrameInfoList(page.frameInfoList());
+    QCOMPARE(page.frameInfoList().size(), 1);
+    page.clearFrameInfoList();
+    QVERIFY(page.frameInfoList().isEmpty());
+}
+
+void TestShowSplitWidget::labels_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<QString>("text");
+    // Start depth 500 cm; 0.125 m is 12.5 cm, rounded half up: forward 513, backward -12.5 -> -12: 488.
+    QTest::newRow("forward") << 1 << 0.125 << "513 cm/0";
+    QTest::newRow("backward") << 2 << 0.125 << "488 cm/0";
+    QTest::newRow("deeper") << 1 << 12.3449 << "1734 cm/0";
+}
+
+void TestShowSplitWidget::labels()
+{
+    QFETCH(int, direction);
+    QFETCH(double, depth);
+    ShowSplitWidget page;
+    RingFrameRenderer::Geometry g = small();
+    g.direction = direction;
+    page.setFileHeaderInfo(RingFrameRenderer(g).fileHeader(0.434, 100, 0, 1, 500));
+    // Block B, which the start depth is read from, is made by the loop's first unwrap.
+    ImageSplit *e = page.engine();
+    QVERIFY(e->initMap());
+    std::vector<quint16> black(size_t(ImageSplit::frameBufferWords(64, 64)), 0);
+    e->spreadImage0(0, 0, 0, 0, black.data());
+    QCOMPARE(e->getStartDepth(), 500);
+    QSharedPointer<QImage> img(new QImage(1280, 4, QImage::Format_RGB16));
+    img->fill(Qt::gray);
+    page.onProduceSplitImage(img, QVector3D(1.234f, -5.6f, 359.999f), depth, 0, false, false);
+    QTEST(page.findChild<QLabel *>("labelSpeed")->text(), "text");
+    QCOMPARE(page.findChild<QLabel *>("labelPitch")->text(), QStringLiteral("1.23"));
+    QCOMPARE(page.findChild<QLabel *>("labelRoll")->text(), QStringLiteral("-5.60"));
+    QCOMPARE(page.findChild<QLabel *>("labelHeading")->text(), QStringLiteral("360.00"));
+    page.onProduceSplitImage(img, QVector3D(), depth, 4, false, false);
+    QVERIFY(page.findChild<QLabel *>("labelSpeed")->text().endsWith(" cm/1"));
+    QCOMPARE(page.imagesReceived(), 2);
+}
+
+void TestShowSplitWidget::manyPagesLeaveNoThread()
+{
+    QList<QPointer<QThread>> threads;
+    for (int k = 0; k < 12; ++k) {
+        auto *page = new ShowSplitWidget;
+        threads << QPointer<QThread>(page->engine()->thread());
+        if (k % 3 == 0) {
+            page->setFileHeaderInfo(RingFrameRenderer(small()).fileHeader());
+            page->setQsiFilePath(m_dir.filePath(QString("many%1.qsi").arg(k)));
+            page->startSplit();
+        }
+        delete page;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QThread> &t : threads)
+        QTRY_VERIFY(t.isNull());
+}
+
+void TestShowSplitWidget::newSetUpEndsTheRun()
+{
+    ShowSplitWidget page;
+    page.resize(800, 600);
+    page.show();
+    RingFrameRenderer ring(small());
+    const QString first = m_dir.filePath("setup1.qsi");
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setQsiFilePath(first);
+    page.setFrameInfoList(records({0, 10}));
+    page.startSplit();
+    QTRY_VERIFY(page.engine()->isPolling());
+    QSignalSpy spy(page.engine(), &ImageSplit::produceSplitImage);
+    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 0));
+    QVERIFY(spy.wait(5000));
+    // A new set-up while the run is active: the run ends first (header A written), then it lands.
+    RingFrameRenderer::Geometry g = small();
+    g.innerR = 20;
+    page.setFileHeaderInfo(RingFrameRenderer(g).fileHeader());
+    QVERIFY(!page.engine()->isRunning());
+    QVERIFY(!page.isSplitRunning());
+    QCOMPARE(page.engine()->stripRows(), 10);
+    QCOMPARE(QByteArray(readHeader(first).version), QByteArray("qsv Ver20.06"));
+    const QString second = m_dir.filePath("setup2.qsi");
+    page.setQsiFilePath(second);
+    page.startSplit();
+    QTRY_VERIFY(page.engine()->isPolling());
+    page.onYuvInfoChanged(payload(RingFrameRenderer(g).renderYuv420(0), 64, 64, 0));
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(spy.last().at(0).value<QSharedPointer<QImage>>()->height(), 10);
+    page.stopSplit();
+    QVERIFY(page.engine()->waitForLoopEnd(5000));
+    QVERIFY(QFile::exists(second));
+}
+
+void TestShowSplitWidget::startEmptiesTheRing()
+{
+    ShowSplitWidget page;
+    RingFrameRenderer ring(small());
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setQsiFilePath(m_dir.filePath("ring.qsi"));
+    page.setFrameInfoList(records({5, 6, 7}));
+    page.setSplitEnabled(true);
+    const QByteArray black = RingFrameRenderer::blackYuv420(64, 64);
+    for (int k = 0; k < 3; ++k)
+        page.onYuvInfoChanged(payload(black, 64, 64, 512 * k));
+    QCOMPARE(page.engine()->queuedFrames(), 3);
+    page.startSplit();
+    QCOMPARE(page.engine()->queuedFrames(), 0);
+    QVERIFY(page.isSplitRunning());
+    QCOMPARE(page.imagesReceived(), 0);
+    page.stopSplit();
+}
+
+void TestShowSplitWidget::destroyingMidRunWritesTheHeader()
+{
+    RingFrameRenderer::Geometry g;
+    RingFrameRenderer ring(g);
+    const QString path = m_dir.filePath("midrun.qsi");
+    auto *page = new ShowSplitWidget;
+    page->resize(900, 700);
+    page->show();
+    ImageSplit *e = page->engine();
+    const double rowsPerPulse = 0.434 * 2.738095238;
+    const QVector<int> counters{1000, 1000, 1000 + int(std::lround(12 / rowsPerPulse))};
+    page->setFileHeaderInfo(ring.fileHeader());
+    page->setQsiFilePath(path);
+    page->setFrameInfoList(records(counters));
+    page->startSplit();
+    QTRY_VERIFY(e->isPolling());
+    QSignalSpy spy(e, &ImageSplit::produceSplitImage);
+    page->onYuvInfoChanged(payload(ring.renderYuv420(0), 896, 512, 0));
+    QTRY_COMPARE(spy.count(), 1);
+    page->onYuvInfoChanged(payload(ring.renderYuv420(0), 896, 512, 512));
+    QTRY_COMPARE(spy.count(), 2);
+    page->setSplitEnabled(true);
+    page->onYuvInfoChanged(payload(ring.renderYuv420(12), 896, 512, 1024));
+    QTRY_COMPARE(spy.count(), 3);
+    QPointer<QThread> thread(e->thread());
+    delete page; // no stop: the program closes mid-stitch
+    QVERIFY(thread && thread->isFinished());
+    const LYNXheader h = readHeader(path);
+    QCOMPARE(h.rows, 32);
+    QCOMPARE(h.total_pulses, counters[2]);
+    QCOMPARE(QFileInfo(path).size(), qint64(512 + 32 * 1286 * 2));
+}
+
+void TestShowSplitWidget::endToEnd()
+{
+    RingFrameRenderer::Geometry g;
+    RingFrameRenderer ring(g);
+    const QString path = m_dir.filePath("page.qsi");
+    ShowSplitWidget page;
+    page.resize(900, 700);
+    page.show();
+    ImageSplit *e = page.engine();
+    const double rowsPerPulse = 0.434 * 2.738095238;
+    const QVector<int> advances{10, 12, 14, 11, 16, 10, 13};
+    // Frames 0 and 1 show the same wall (the preview); 2.. advance.
+    QVector<int> offsets{0, 0}, counters{3000, 3000};
+    for (int a : advances) {
+        offsets << offsets.last() + a;
+        counters << 3000 + int(std::lround(offsets.last() / rowsPerPulse));
+    }
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setQsiFilePath(path);
+    page.setFrameInfoList(records(counters));
+    page.startSplit();
+    QTRY_VERIFY(e->isPolling());
+    QSignalSpy spy(e, &ImageSplit::produceSplitImage);
+    for (int k = 0; k < offsets.size(); ++k) {
+        if (k == 2)
+            page.setSplitEnabled(true);
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, 512 * k));
+        QTRY_COMPARE(spy.count(), k + 1);
+    }
+    QTRY_COMPARE(page.imagesReceived(), offsets.size());
+    // The strip view shows the newest band (the last image, at its start row) with the mark below it.
+    const QImage shot = page.grab().toImage();
+    shot.save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page.png"));
+    const QImage strip = page.stripView()->grab().toImage();
+    const int lastStart = spy.last().at(3).toInt();
+    const int viewH = page.stripView()->height();
+    QCOMPARE(strip.pixelColor(5, (lastStart + 19) % viewH), QColor(Qt::blue));
+    QVERIFY(qGray(strip.pixel(5, (lastStart + 10) % viewH)) == 255);
+    QVERIFY(page.findChild<QLabel *>("labelSpeed")->text().endsWith(QString(" cm/%1").arg(offsets.size() - 1)));
+    page.stopSplit();
+    QVERIFY(e->waitForLoopEnd(5000));
+    const int H = 20, W = 1286, C = 1280, rows = H + offsets.last();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(bytes.size(), 512 + rows * W * 2);
+    LYNXheader h;
+    std::memcpy(&h, bytes.constData(), 512);
+    QCOMPARE(h.rows, rows);
+    QCOMPARE(h.data_size, rows * W * 2);
+    QCOMPARE(h.total_pulses, counters.last());
+    for (int r = 0; r < rows; ++r) {
+        const quint16 *row = reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W;
+        int k = 1;
+        while (k + 1 < offsets.size() && offsets[k + 1] <= r)
+            ++k;
+        qint32 counter;
+        std::memcpy(&counter, row + C, 4);
+        QCOMPARE(counter, counters[k]);
+        for (int c = 0; c < C; c += 11) {
+            const double d = ImageSplit::grayOf565(row[c]) - ring.wall(r, c);
+            QVERIFY2(d >= -20.3 && d <= 9.0, qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(d)));
+        }
+    }
+}
+
+QTEST_MAIN(TestShowSplitWidget)
+#include "tst_showsplitwidget.moc"

@@ -1,0 +1,215 @@
+// The video page playing real recordings under Xvfb: controls in each state, the slider, the end of
+// the recording, the stream panel against ffprobe, and a destructor that leaves no thread behind.
+#include "support/probefilewriter.h"
+#include "support/videofixture.h"
+#include "video/showvideoinfowidget.h"
+#include "video/showvideowidget.h"
+#include "video/videoplayer.h"
+#include "video/videowidget.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage resourceIcon(const char *name)
+{
+    return iconImage(QIcon(QStringLiteral(":/images/Resources/png/") + QLatin1String(name)));
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+QString ffprobeValue(const QString &path, const QString &entry)
+{
+    const QString out = VideoFixture::probe(path, entry);
+    const QString key = entry.section(QLatin1Char('='), 1) + QLatin1Char('=');
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed();
+    return QString();
+}
+
+} // namespace
+
+class TestGlShowVideoWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void controlsThroughPlayPauseStepStop();
+    void stopsAtTheEndOfTheRecording();
+    void sliderClickSeeksDragDoesNot();
+    void panelAgreesWithFfprobe();
+    void destroyedWhilePlayingLeavesNoThread();
+
+private:
+    QWidget *w(ShowVideoWidget &page, const char *name) { return page.findChild<QWidget *>(QLatin1String(name)); }
+    QTemporaryDir m_dir;
+    QString m_clip; // 2.6 s with a depth file beside it
+};
+
+void TestGlShowVideoWidget::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    m_clip = m_dir.filePath(QStringLiteral("hole1.mp4"));
+    QVERIFY(VideoFixture::h264(m_clip, 160, 120, 2.6));
+    QVector<DepthFrameInfo> records(65);
+    for (int i = 0; i < records.size(); ++i)
+        records[i].nIndex = i;
+    QVERIFY(
+        ProbeFileWriter::writeQsv(m_dir.filePath(QStringLiteral("hole1.qsv")), ProbeFileWriter::qsvHeader(), records));
+}
+
+void TestGlShowVideoWidget::controlsThroughPlayPauseStepStop()
+{
+    ShowVideoWidget page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    page.openVideoFile(m_clip);
+    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, 10000);
+    QCOMPARE(iconImage(play->icon()), resourceIcon("video_pause_ali.png"));
+    for (const char *name : {"btnPlay", "btnStop", "horizontalSlider", "btnStepPlay", "btnSplitSetup"})
+        QVERIFY2(w(page, name)->isEnabled(), name);
+    QVERIFY(!w(page, "btnStartSpliting")->isEnabled());
+    QVERIFY(!w(page, "cBoxSpeed")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 1, 10000);
+
+    QTest::mouseClick(play, Qt::LeftButton); // pause
+    QCOMPARE(video->isPlaying(), 0);
+    QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
+    QTest::qWait(200);
+    const int atPause = yuv.count();
+    page.on_btnStepPlay_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(yuv.count(), atPause + 1, 5000);
+    QCOMPARE(video->isPlaying(), 0);
+    QTest::mouseClick(play, Qt::LeftButton); // resume
+    QCOMPARE(video->isPlaying(), 1);
+    QCOMPARE(iconImage(play->icon()), resourceIcon("video_pause_ali.png"));
+
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStop")), Qt::LeftButton);
+    QCOMPARE(video->status(), -1);
+    QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
+    QVERIFY(!w(page, "btnSplitSetup")->isEnabled());
+    QVERIFY(!page.isDepthFileFound());
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCurrTime"))->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(page.findChild<QComboBox *>()->currentIndex(), 0);
+    // Play again from stopped: the button opens the same file anew.
+    QTest::mouseClick(play, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, 10000);
+    QVERIFY(w(page, "btnSplitSetup")->isEnabled());
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording()
+{
+    ShowVideoWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    page.openVideoFile(m_clip);
+    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, 10000);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), QString("00:00:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(),
+                              QStringLiteral("00:00:02"), 5000);
+    // 2.6 s: the page stops by itself once the picture at 2 s is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(video->status(), -1, 15000);
+    QVERIFY(!w(page, "btnSplitSetup")->isEnabled());
+    QCOMPARE(iconImage(page.findChild<QPushButton *>(QStringLiteral("btnPlay"))->icon()),
+             resourceIcon("video_play_ali.png"));
+}
+
+void TestGlShowVideoWidget::sliderClickSeeksDragDoesNot()
+{
+    ShowVideoWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto *slider = page.findChild<QSlider *>();
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    page.openVideoFile(m_clip);
+    QTRY_COMPARE_WITH_TIMEOUT(slider->maximum(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 2, 10000);
+    page.on_btnPlay_clicked(); // pause, so the picture after the seek stays
+    QTest::qWait(200);
+    // Dragging the handle moves it without seeking.
+    const int before = yuv.count();
+    page.on_horizontalSlider_actionTriggered(QAbstractSlider::SliderMove);
+    QTest::qWait(300);
+    QCOMPARE(yuv.count(), before);
+    // A click on the groove at its middle seeks to half the duration (1 s, a key frame).
+    const QPoint middle(slider->width() / 2, slider->height() / 2);
+    QCursor::setPos(slider->mapToGlobal(middle));
+    QTRY_COMPARE(slider->mapFromGlobal(QCursor::pos()), middle);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, middle);
+    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() > before, 5000);
+    QCOMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(25 * 512));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCurrTime"))->text(), QStringLiteral("00:00:01"));
+    QVERIFY(!page.findChild<QComboBox *>()->isEnabled());
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::panelAgreesWithFfprobe()
+{
+    ShowVideoWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    QSignalSpy base(video, &VideoWidget::videoInfoChanged);
+    page.openVideoFile(m_clip);
+    QTRY_COMPARE_WITH_TIMEOUT(base.count(), 1, 10000);
+    auto label = [&](const char *name) { return page.findChild<QLabel *>(QLatin1String(name))->text(); };
+    QCOMPARE(label("labelInFormat"), ffprobeValue(m_clip, QStringLiteral("format=format_long_name")));
+    QCOMPARE(label("labelCodec"), ffprobeValue(m_clip, QStringLiteral("stream=codec_long_name")));
+    const qint64 bitRate = ffprobeValue(m_clip, QStringLiteral("format=bit_rate")).toLongLong();
+    QVERIFY(bitRate > 0);
+    QCOMPARE(label("labelBitrate"), QString::asprintf("%5.2fkbps", bitRate / 1000.0));
+    // The demuxer's extensions as the CLI lists them.
+    QProcess ff;
+    ff.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-h", "demuxer=mov"});
+    QVERIFY(ff.waitForFinished(30000));
+    const QString help = QString::fromUtf8(ff.readAllStandardOutput());
+    const QString line = help.section(QStringLiteral("Common extensions: "), 1).section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(label("labelInExt") + QLatin1Char('.'), line);
+    QCOMPARE(label("labelVideoSize"), QStringLiteral("160 x 120"));
+    QCOMPARE(label("labelInType"), QStringLiteral("file"));
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::destroyedWhilePlayingLeavesNoThread()
+{
+    const int threadsBefore = threadCount();
+    {
+        auto *page = new ShowVideoWidget;
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QSignalSpy yuv(page->findChild<VideoWidget *>(), &VideoWidget::yuvInfoChanged);
+        page->openVideoFile(m_clip);
+        QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 2, 10000);
+        QVERIFY(threadCount() > threadsBefore + 2); // read, render and decoder threads run
+        delete page;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 3000);
+}
+
+QTEST_MAIN(TestGlShowVideoWidget)
+#include "tst_gl_showvideowidget.moc"

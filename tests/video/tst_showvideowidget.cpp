@@ -1,0 +1,424 @@
+#include "datafiles/fileheader.h"
+#include "stitching/showsplitwidget.h"
+#include "stitching/splitsetupdlg.h"
+#include "support/logcapture.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+#include "video/showvideoinfowidget.h"
+#include "video/showvideowidget.h"
+#include "video/videopagerules.h"
+#include "video/videowidget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage resourceIcon(const char *name)
+{
+    return iconImage(QIcon(QStringLiteral(":/images/Resources/png/") + QLatin1String(name)));
+}
+
+void touch(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+// A depth file of count records whose index runs 0..count-1 and encoder 10 × index.
+void writeDepthFile(const QString &path, int count, bool saveMode)
+{
+    QVector<DepthFrameInfo> records(count);
+    for (int i = 0; i < count; ++i) {
+        records[i].nIndex = i;
+        records[i].nEncoder = 10 * i;
+    }
+    QVERIFY(ProbeFileWriter::writeQsv(path, ProbeFileWriter::qsvHeader(saveMode, 1286), records));
+}
+
+// Sets the panel's frame counters as a file of lastIndex + 1 pictures starting at firstIndex would.
+void feedPanel(ShowVideoWidget &page, qint64 firstIndex, qint64 lastIndex)
+{
+    auto *panel = page.findChild<ShowVideoInfoWidget *>(QStringLiteral("pInfoWidget"));
+    QSharedPointer<VideoBaseInfo> base(new VideoBaseInfo);
+    base->duration = (lastIndex + 1) * 40000;
+    panel->onVideoInfoChanged(base);
+    QSharedPointer<VideoFrameInfo> frame(new VideoFrameInfo);
+    frame->frameIndex = 0;
+    frame->pts = float(firstIndex * 512);
+    panel->onFrameInfoChanged(frame);
+    qint64 first = -1, last = -1;
+    panel->getFrameIndex(first, last);
+    QCOMPARE(first, firstIndex);
+    QCOMPARE(last, lastIndex);
+}
+
+} // namespace
+
+class TestShowVideoWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void formAndIcons();
+    void metaTypesAndConnections();
+    void controlsAfterConstructionAndShow();
+    void imageFileChoice_data();
+    void imageFileChoice();
+    void choosingTheLoadedFileChangesNothing();
+    void setUpReadsDepthRecords_data();
+    void setUpReadsDepthRecords();
+    void framesMatchIn64Bits_data();
+    void framesMatchIn64Bits();
+    void setUpMismatchWarns();
+    void setUpAcceptedThenStartAndPause();
+    void secondSetUpNeverReusesAnImageFile();
+    void timeTexts_data();
+    void timeTexts();
+    void sliderSeconds_data();
+    void sliderSeconds();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestShowVideoWidget::formAndIcons()
+{
+    ShowVideoWidget page;
+    QCOMPARE(page.objectName(), QStringLiteral("ShowVideoWidget"));
+    QCOMPARE(page.size(), QSize(1280, 720));
+    for (const char *name : {"videoRegion", "labelCurrTime", "labelStopTime", "btnPlay", "btnStepPlay", "btnStop",
+                             "btnSplitSetup", "btnStartSpliting", "btnFile"})
+        QVERIFY2(page.findChild<QWidget *>(QLatin1String(name)), name);
+    QVERIFY(page.findChild<VideoWidget *>(QStringLiteral("videoWidget")));
+    QVERIFY(page.findChild<QSlider *>(QStringLiteral("horizontalSlider")));
+    QVERIFY(page.findChild<ShowVideoInfoWidget *>(QStringLiteral("pInfoWidget"))->isVisibleTo(&page));
+    auto *split = page.findChild<ShowSplitWidget *>(QStringLiteral("pSplitWidget"));
+    QVERIFY(split && !split->isVisibleTo(&page));
+    QCOMPARE(split->minimumWidth(), 500);
+    auto *speed = page.findChild<QComboBox *>(QStringLiteral("cBoxSpeed"));
+    QCOMPARE(speed->count(), 7);
+    QCOMPARE(speed->itemText(0), QStringLiteral("正常播放"));
+    QCOMPARE(speed->itemText(3), QStringLiteral("4X 快放"));
+    QCOMPARE(speed->itemText(6), QStringLiteral("4X 慢放"));
+    QVERIFY(!speed->isEnabled());
+
+    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
+    auto *step = page.findChild<QPushButton *>(QStringLiteral("btnStepPlay"));
+    auto *stop = page.findChild<QPushButton *>(QStringLiteral("btnStop"));
+    QCOMPARE(play->toolTip(), QStringLiteral("播放/暂停"));
+    QCOMPARE(step->toolTip(), QStringLiteral("逐帧播放"));
+    QCOMPARE(stop->toolTip(), QStringLiteral("停止"));
+    QVERIFY(play->isFlat() && step->isFlat() && stop->isFlat());
+    QVERIFY(step->autoRepeat());
+    QCOMPARE(step->autoRepeatDelay(), 500);
+    QCOMPARE(step->autoRepeatInterval(), 50);
+    QVERIFY(!resourceIcon("video_play_ali.png").isNull());
+    QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
+    QCOMPARE(iconImage(step->icon()), resourceIcon("video_step_play_ali.png"));
+    QCOMPARE(iconImage(stop->icon()), resourceIcon("video_stop_ali.png"));
+    QVERIFY(resourceIcon("video_pause_ali.png") != resourceIcon("video_play_ali.png"));
+    auto *setup = page.findChild<QPushButton *>(QStringLiteral("btnSplitSetup"));
+    QCOMPARE(setup->text(), QStringLiteral("拼接设置"));
+    QCOMPARE(setup->toolTip(), QStringLiteral("拼接参数设置"));
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
+    QCOMPARE(start->text(), QStringLiteral("启动拼接"));
+    QCOMPARE(start->toolTip(), QStringLiteral("启动/停止拼接"));
+    QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("btnFile"))->toolTip(), QStringLiteral("打开文件"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCurrTime"))->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(page.findChild<QDialog *>(QStringLiteral("SplitSetupDlg"))->windowTitle(), QStringLiteral("拼接参数设置"));
+}
+
+void TestShowVideoWidget::metaTypesAndConnections()
+{
+    ShowVideoWidget page;
+    for (const char *name :
+         {"QSharedPointer<VideoBaseInfo>", "QSharedPointer<VideoFrameInfo>", "QSharedPointer<VideoYuvInfo>"})
+        QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
+    auto *video = page.findChild<VideoWidget *>(QStringLiteral("videoWidget"));
+    // The yuv record goes to this page and then to the stitching page (both connected, in that order).
+    QVERIFY(disconnect(video, &VideoWidget::yuvInfoChanged, &page, &ShowVideoWidget::onYuvInfoChanged));
+    QVERIFY(disconnect(video, &VideoWidget::yuvInfoChanged, page.findChild<ShowSplitWidget *>(),
+                       &ShowSplitWidget::onYuvInfoChanged));
+    QSharedPointer<VideoFrameInfo> frame(new VideoFrameInfo);
+    frame->frameType = QStringLiteral("I帧");
+    emit video->frameInfoChanged(frame);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelFrameType"))->text(), QStringLiteral("I帧"));
+    // Records reach the panel through the widget.
+    QSharedPointer<VideoBaseInfo> base(new VideoBaseInfo);
+    base->codecName = QStringLiteral("H.264");
+    emit video->videoInfoChanged(base);
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCodec"))->text(), QStringLiteral("H.264"));
+}
+
+void TestShowVideoWidget::controlsAfterConstructionAndShow()
+{
+    ShowVideoWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (const char *name :
+         {"btnPlay", "btnStepPlay", "btnStop", "btnSplitSetup", "btnStartSpliting", "cBoxSpeed", "horizontalSlider"})
+        QVERIFY2(!page.findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("btnFile"))->isEnabled());
+    QVERIFY(!page.isStitchReady());
+    QVERIFY(!page.findChild<ShowSplitWidget *>()->isVisible());
+    // The page stops the timer's run of a play that failed: the stop path resets the controls.
+    const QString clip = m_dir.filePath(QStringLiteral("fail.mp4"));
+    touch(clip);
+    page.openVideoFile(clip);
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled());
+    LogCapture log;
+    page.onTimeUpdate();
+    QVERIFY(log.contains(QStringLiteral("停止视频播放器!")));
+    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("btnSplitSetup"))->isEnabled());
+    QCOMPARE(page.findChild<QComboBox *>()->currentIndex(), 0);
+}
+
+void TestShowVideoWidget::imageFileChoice_data()
+{
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("depth");
+    QTest::addColumn<bool>("depthFound");
+    QTest::newRow("hole1 with two earlier results")
+        << "hole1.mp4" << QStringList{"hole1.qsi", "hole1-001.qsi", "hole1.qsv"} << "hole1-002.qsi"
+        << "hole1.qsv" << true;
+    QTest::newRow("nothing beside") << "hole2.MP4" << QStringList{} << "hole2.qsi"
+                                    << "hole2.qsv" << false;
+    QTest::newRow("a gap is taken") << "hole3.mp4" << QStringList{"hole3.qsi", "hole3-002.qsi"} << "hole3-001.qsi"
+                                    << "hole3.qsv" << false;
+    QTest::newRow("base ends at the first dot") << "zk.2.mp4" << QStringList{"zk.qsv", "zk.qsi"} << "zk-001.qsi"
+                                                << "zk.qsv" << true;
+    QTest::newRow("Chinese name") << "钻孔一.mp4" << QStringList{"钻孔一.qsv"} << "钻孔一.qsi"
+                                  << "钻孔一.qsv" << true;
+}
+
+void TestShowVideoWidget::imageFileChoice()
+{
+    QFETCH(QString, video);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, image);
+    QFETCH(QString, depth);
+    QFETCH(bool, depthFound);
+    QTemporaryDir dir;
+    for (const QString &name : existing)
+        touch(dir.filePath(name));
+    touch(dir.filePath(video));
+    const QString path = dir.filePath(video);
+    QCOMPARE(VideoPageRules::freeImageFilePath(path), dir.filePath(image));
+    QCOMPARE(VideoPageRules::depthFilePath(path), dir.filePath(depth));
+    ShowVideoWidget page;
+    page.openVideoFile(path);
+    QCOMPARE(page.videoFilePath(), path);
+    QCOMPARE(page.imageFilePath(), dir.filePath(image));
+    QCOMPARE(page.depthFilePath(), dir.filePath(depth));
+    QCOMPARE(page.isDepthFileFound(), depthFound);
+    QCOMPARE(page.findChild<QWidget *>(QStringLiteral("btnSplitSetup"))->isEnabled(), depthFound);
+    QVERIFY(!QFile::exists(dir.filePath(image))); // choosing writes nothing
+}
+
+void TestShowVideoWidget::choosingTheLoadedFileChangesNothing()
+{
+    const QString clip = m_dir.filePath(QStringLiteral("same.mp4"));
+    touch(clip);
+    ShowVideoWidget page;
+    page.openVideoFile(clip);
+    const QString image = page.imageFilePath();
+    touch(image); // as if a run had written it
+    LogCapture log;
+    page.openVideoFile(clip);
+    page.openVideoFile(QString()); // the dialog cancelled
+    QVERIFY(!log.contains(QStringLiteral("停止视频播放器!")));
+    QCOMPARE(page.imageFilePath(), image);
+}
+
+void TestShowVideoWidget::setUpReadsDepthRecords_data()
+{
+    QTest::addColumn<bool>("saveMode");
+    QTest::newRow("20-byte records") << false;
+    QTest::newRow("36-byte records") << true;
+}
+
+void TestShowVideoWidget::setUpReadsDepthRecords()
+{
+    QFETCH(bool, saveMode);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("hole.mp4"));
+    touch(clip);
+    writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 25, saveMode);
+    ShowVideoWidget page;
+    page.openVideoFile(clip);
+    feedPanel(page, 0, 24);
+    ModalHelper modal;
+    modal.expect(QString(), QString()); // the parameter dialog, rejected
+    LogCapture log;
+    page.on_btnSplitSetup_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(page.frameInfoList().size(), 25);
+    QCOMPARE(page.frameInfoList().at(24)->nIndex, 24);
+    QCOMPARE(page.frameInfoList().at(24)->nEncoder, 240);
+    QVERIFY(log.contains(QStringLiteral("on_btnSplitSetup_clicked: pixel_wide ... 1286")));
+    QVERIFY(log.contains(QStringLiteral("数据匹配 ... 25, 0, 24")));
+    QVERIFY(!page.isStitchReady());
+}
+
+void TestShowVideoWidget::framesMatchIn64Bits_data()
+{
+    QTest::addColumn<qint64>("records");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("1000 records, 1000 apart") << qint64(1000) << qint64(0) << qint64(1000) << false;
+    QTest::newRow("1000 records, 999 apart") << qint64(1000) << qint64(0) << qint64(999) << true;
+    QTest::newRow("offset start") << qint64(10) << qint64(100) << qint64(109) << true;
+    QTest::newRow("no records") << qint64(0) << qint64(0) << qint64(0) << false;
+    QTest::newRow("beyond 32 bits") << qint64(3000000000LL) << qint64(0) << qint64(2999999999LL) << true;
+    QTest::newRow("beyond 32 bits, too long") << qint64(3000000000LL) << qint64(0) << qint64(3000000000LL) << false;
+}
+
+void TestShowVideoWidget::framesMatchIn64Bits()
+{
+    QFETCH(qint64, records);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(bool, match);
+    QCOMPARE(VideoPageRules::framesMatch(records, first, last), match);
+}
+
+void TestShowVideoWidget::setUpMismatchWarns()
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("hole.mp4"));
+    touch(clip);
+    writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 1000, false);
+    ShowVideoWidget page;
+    page.openVideoFile(clip);
+    feedPanel(page, 0, 1000);
+    {
+        ModalHelper modal;
+        modal.expect(QStringLiteral("视频文件和数据文件不匹配，无法启动拼接功能！"), QStringLiteral("OK"));
+        page.on_btnSplitSetup_clicked();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(!page.isStitchReady());
+    }
+    // 999 apart: the parameter dialog comes instead.
+    feedPanel(page, 0, 999);
+    ModalHelper modal2;
+    modal2.expect(QString(), QString());
+    page.on_btnSplitSetup_clicked();
+    QVERIFY2(modal2.isDone(), qPrintable(modal2.report()));
+    QCOMPARE(modal2.seen().size(), 1);
+    QCOMPARE(modal2.seen().first().className, QStringLiteral("SplitSetupDlg"));
+}
+
+void TestShowVideoWidget::setUpAcceptedThenStartAndPause()
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("hole.mp4"));
+    touch(clip);
+    writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 50, false);
+    ShowVideoWidget page;
+    page.show();
+    page.openVideoFile(clip);
+    feedPanel(page, 0, 49);
+    auto *dlg = page.findChild<SplitSetupDlg *>();
+    QTimer::singleShot(0, dlg, &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    QVERIFY(page.isStitchReady());
+    QVERIFY(page.findChild<ShowSplitWidget *>()->isVisible());
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
+    QVERIFY(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(start->text(), QStringLiteral("暂停拼接"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(start->text(), QStringLiteral("启动拼接"));
+    // Showing the page again clears the set-up.
+    page.hide();
+    page.show();
+    QVERIFY(!page.isStitchReady());
+    QVERIFY(!page.findChild<ShowSplitWidget *>()->isVisible());
+}
+
+void TestShowVideoWidget::secondSetUpNeverReusesAnImageFile()
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("hole.mp4"));
+    touch(clip);
+    writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 50, false);
+    ShowVideoWidget page;
+    page.openVideoFile(clip);
+    feedPanel(page, 0, 49);
+    auto *dlg = page.findChild<SplitSetupDlg *>();
+    QTimer::singleShot(0, dlg, &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    const QString firstRun = page.imageFilePath();
+    QCOMPARE(firstRun, dir.filePath(QStringLiteral("hole.qsi")));
+    // The first run writes its survey.
+    const QByteArray survey(4096, '\x11');
+    QVERIFY(ProbeFileWriter::writeBytes(firstRun, survey));
+    QTimer::singleShot(0, dlg, &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    const QString secondRun = page.imageFilePath();
+    QCOMPARE(secondRun, dir.filePath(QStringLiteral("hole-001.qsi")));
+    QVERIFY(ProbeFileWriter::writeBytes(secondRun, QByteArray(100, '\x22')));
+    // After stop and a new set-up the next free name again; both earlier surveys stay whole.
+    page.on_btnStop_clicked();
+    QTimer::singleShot(0, dlg, &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    QCOMPARE(page.imageFilePath(), dir.filePath(QStringLiteral("hole-002.qsi")));
+    QCOMPARE(ProbeFileWriter::readBytes(firstRun), survey);
+    QCOMPARE(ProbeFileWriter::readBytes(secondRun), QByteArray(100, '\x22'));
+}
+
+void TestShowVideoWidget::timeTexts_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "00:00:00";
+    QTest::newRow("59 s") << qint64(59) << "00:00:59";
+    QTest::newRow("2:05") << qint64(125) << "00:02:05";
+    QTest::newRow("10:00:01") << qint64(36001) << "10:00:01";
+}
+
+void TestShowVideoWidget::timeTexts()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(VideoPageRules::timeText(seconds), text);
+}
+
+void TestShowVideoWidget::sliderSeconds_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("middle") << 200 << 10 << 400 << 5;
+    QTest::newRow("start") << 0 << 10 << 400 << 0;
+    QTest::newRow("truncated") << 399 << 10 << 400 << 9;
+    QTest::newRow("long recording") << 123 << 7200 << 700 << 1265;
+}
+
+void TestShowVideoWidget::sliderSeconds()
+{
+    QFETCH(int, x);
+    QFETCH(int, maximum);
+    QFETCH(int, width);
+    QFETCH(int, seconds);
+    QCOMPARE(VideoPageRules::sliderSeconds(x, 0, maximum, width), seconds);
+}
+
+QTEST_MAIN(TestShowVideoWidget)
+#include "tst_showvideowidget.moc"

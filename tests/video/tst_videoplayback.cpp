@@ -1,0 +1,321 @@
+// The clip player engine on recordings made by the test (key frames every 2 s). Each picture is named
+// by the nearest of the CLI's own decoded pictures, so the scaler's rounding does not matter.
+#include "support/logcapture.h"
+#include "support/videofixture.h"
+#include "video/clipplayerstate.h"
+#include "video/clipsession.h"
+#include "video/videoplayback.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <climits>
+
+namespace
+{
+const int kW = 128;
+const int kH = 96;
+const int kFrameBytes = kW * kH * 4;
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+} // namespace
+
+class TestVideoPlayback : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void nothingOpenedYet();
+    void windowLogged_data();
+    void windowLogged();
+    void frameDelays_data();
+    void frameDelays();
+    void windowFromNonKeyFrameLoops();
+    void windowBetweenKeyFramesShowsPictures();
+    void wholeFilePlaysOnce_data();
+    void wholeFilePlaysOnce();
+    void stopThenStartAnotherWindow();
+    void unreadableFileThenGoodFile();
+    void pauseStepModeAndReadAhead();
+    void destroyedWhilePlaying();
+
+private:
+    // Index of the reference picture nearest to the image.
+    int identify(const QImage &image) const;
+    // Collects pictures until count are in, or the timeout.
+    QVector<int> collect(VideoPlayback &p, int count, int timeoutMs = 20000);
+
+    QTemporaryDir m_dir;
+    QString m_clip;  // 6 s
+    QString m_short; // 2 s
+    QByteArray m_ref;
+    int m_refCount = 0;
+};
+
+void TestVideoPlayback::initTestCase()
+{
+    m_clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+    m_short = m_dir.filePath(QStringLiteral("short.mp4"));
+    QVERIFY(VideoFixture::h264(m_clip, kW, kH, 6.0, 50));
+    QVERIFY(VideoFixture::h264(m_short, kW, kH, 2.0, 50));
+    m_ref = VideoFixture::rawDecode(m_clip, QStringLiteral("bgra"));
+    m_refCount = m_ref.size() / kFrameBytes;
+    QCOMPARE(m_refCount, 150);
+}
+
+int TestVideoPlayback::identify(const QImage &image) const
+{
+    const uchar *bits = image.constBits();
+    int best = -1;
+    qint64 bestSad = LLONG_MAX;
+    for (int i = 0; i < m_refCount; ++i) {
+        const uchar *ref = reinterpret_cast<const uchar *>(m_ref.constData()) + qint64(i) * kFrameBytes;
+        qint64 sad = 0;
+        for (int b = 0; b < kFrameBytes; b += 4)
+            sad +=
+                qAbs(int(bits[b]) - ref[b]) + qAbs(int(bits[b + 1]) - ref[b + 1]) + qAbs(int(bits[b + 2]) - ref[b + 2]);
+        if (sad < bestSad) {
+            bestSad = sad;
+            best = i;
+        }
+    }
+    return best;
+}
+
+QVector<int> TestVideoPlayback::collect(VideoPlayback &p, int count, int timeoutMs)
+{
+    QVector<int> indexes;
+    QObject context;
+    QVector<QSharedPointer<QImage>> images;
+    connect(&p, &VideoPlayback::recvVideoOneFrame, &context, [&](QSharedPointer<QImage> img) { images.append(img); });
+    QElapsedTimer t;
+    t.start();
+    while (images.size() < count && t.elapsed() < timeoutMs)
+        QTest::qWait(20);
+    for (const auto &img : images) {
+        if (img->format() != QImage::Format_RGB32 || img->size() != QSize(kW, kH))
+            return {-1};
+        indexes.append(identify(*img));
+    }
+    return indexes;
+}
+
+void TestVideoPlayback::nothingOpenedYet()
+{
+    VideoPlayback p;
+    QCOMPARE(p.isPlaying(), -1);
+    QCOMPARE(p.getPlayState(), -1);
+    QVERIFY(!p.isStepMode());
+    p.togglePause();
+    p.toggleStepMode();
+    p.stop();
+    QCOMPARE(p.isPlaying(), -1);
+    QVERIFY(!p.isStepMode());
+}
+
+void TestVideoPlayback::windowLogged_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("12 to 14 s") << 12.0 << 14.0 << "my_start_time, my_duration ... 12000000, 2000000";
+    QTest::newRow("2500 to 2502 s") << 2500.0 << 2502.0 << "my_start_time, my_duration ... 2500000000, 2000000";
+}
+
+void TestVideoPlayback::windowLogged()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(QString, line);
+    VideoPlayback p;
+    LogCapture log;
+    QVERIFY(p.start(m_clip, start, end)); // beyond this recording's end: nothing to show, nothing hangs
+    QVERIFY(log.contains(line));
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->endOfFile.load() == 1, 5000);
+    p.stop();
+}
+
+void TestVideoPlayback::frameDelays_data()
+{
+    QTest::addColumn<int>("num");
+    QTest::addColumn<int>("den");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("25/1") << 25 << 1 << 40;
+    QTest::newRow("30000/1001") << 30000 << 1001 << 34;
+    QTest::newRow("unknown") << 0 << 0 << 40;
+    QTest::newRow("10/1") << 10 << 1 << 100;
+}
+
+void TestVideoPlayback::frameDelays()
+{
+    QFETCH(int, num);
+    QFETCH(int, den);
+    QFETCH(int, delay);
+    QCOMPARE(ClipPlayerState::frameDelayFor(num, den), delay);
+}
+
+void TestVideoPlayback::windowFromNonKeyFrameLoops()
+{
+    VideoPlayback p;
+    LogCapture log;
+    QVERIFY(p.start(m_clip, 1.4, 2.6));
+    const QVector<int> got = collect(p, 45);
+    p.stop();
+    QVERIFY2(got.size() >= 45, qPrintable(QString::number(got.size())));
+    // The first picture is the one at 1.4 s, though the key frame is at 0 s.
+    QCOMPARE(got.first(), 35);
+    for (int i : got)
+        QVERIFY2(i >= 35 && i <= 65, qPrintable(QString::number(i)));
+    // It loops: after the end of the window the start comes again.
+    int restarts = 0;
+    for (int i = 1; i < got.size(); ++i)
+        if (got[i] < got[i - 1]) {
+            ++restarts;
+            QCOMPARE(got[i], 35);
+        }
+    QVERIFY(restarts >= 1);
+    QCOMPARE(p.isPlaying(), 1);
+}
+
+void TestVideoPlayback::windowBetweenKeyFramesShowsPictures()
+{
+    VideoPlayback p;
+    QVERIFY(p.start(m_clip, 2.2, 2.8));
+    const QVector<int> got = collect(p, 30);
+    p.stop();
+    QVERIFY2(got.size() >= 30, qPrintable(QString::number(got.size())));
+    QCOMPARE(got.first(), 55);
+    for (int i : got)
+        QVERIFY2(i >= 55 && i <= 70, qPrintable(QString::number(i)));
+    QVERIFY(got.count(55) >= 2); // shown again, loop after loop
+}
+
+void TestVideoPlayback::wholeFilePlaysOnce_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::newRow("empty window") << 5.0 << 5.0;
+    QTest::newRow("end before start") << 1.5 << 0.5;
+    QTest::newRow("negative start") << -1.0 << 1.0;
+}
+
+void TestVideoPlayback::wholeFilePlaysOnce()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    VideoPlayback p;
+    LogCapture log;
+    QVERIFY(p.start(m_short, start, end));
+    const QVector<int> got = collect(p, 50, 30000);
+    QVERIFY(collect(p, 1, 800).isEmpty()); // played once: nothing restarts
+    p.stop();
+    QVERIFY(log.contains(QStringLiteral("my_start_time, my_duration ... %1, %1").arg(LLONG_MIN)));
+    QCOMPARE(got.size(), 50);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(got[i], i);
+}
+
+void TestVideoPlayback::stopThenStartAnotherWindow()
+{
+    VideoPlayback p;
+    QObject context;
+    QVector<QSharedPointer<QImage>> images;
+    connect(&p, &VideoPlayback::recvVideoOneFrame, &context, [&](QSharedPointer<QImage> img) { images.append(img); });
+    QVERIFY(p.start(m_clip, 1.0, 1.6));
+    QTRY_VERIFY_WITH_TIMEOUT(images.size() >= 3, 10000);
+    p.stop();
+    const int oldCount = images.size();
+    QVERIFY(p.start(m_clip, 4.0, 4.6));
+    QTRY_VERIFY_WITH_TIMEOUT(images.size() >= oldCount + 20, 10000);
+    p.stop();
+    int firstNew = -1;
+    for (int i = 0; i < images.size(); ++i) {
+        const int index = identify(*images[i]);
+        if (firstNew < 0 && index >= 100)
+            firstNew = i;
+        if (firstNew >= 0)
+            QVERIFY2(index >= 100 && index <= 115, qPrintable(QStringLiteral("%1 after the new window").arg(index)));
+    }
+    QVERIFY(firstNew >= 0);
+    // Every picture is an image of its own.
+    for (int i = 1; i < images.size(); ++i)
+        QVERIFY(images[i].data() != images[i - 1].data() && images[i]->constBits() != images[i - 1]->constBits());
+}
+
+void TestVideoPlayback::unreadableFileThenGoodFile()
+{
+    VideoPlayback p;
+    LogCapture log;
+    QVERIFY(p.start(m_dir.filePath(QStringLiteral("missing.mp4")), 1.0, 2.0));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("解码线程启动失败!")), 5000);
+    QVERIFY(log.contains(QStringLiteral("demux_thread Couldn't open input stream.")));
+    // The video task did not stay at the gate.
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->videoDone.load() == 1, 5000);
+    const QString chinese = m_dir.filePath(QStringLiteral("钻孔片段.mp4"));
+    QVERIFY(QFile::copy(m_clip, chinese));
+    QVERIFY(p.start(chinese, 1.0, 1.6));
+    const QVector<int> got = collect(p, 5);
+    p.stop();
+    QCOMPARE(got.size(), 5);
+    QCOMPARE(got.first(), 25);
+}
+
+void TestVideoPlayback::pauseStepModeAndReadAhead()
+{
+    VideoPlayback p;
+    QVERIFY(p.start(m_clip, -1.0, 0.0)); // whole file
+    const QVector<int> first = collect(p, 2);
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(ClipPlayerState::instance().frameDelay.load(), 40);
+    p.togglePause();
+    QCOMPARE(p.isPlaying(), 0);
+    QCOMPARE(p.getPlayState(), 1);
+    // While paused the reader fills the queue to 26 packets (more than 25 over more than a second).
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->count >= 26, 5000);
+    QTest::qWait(200);
+    QCOMPARE(p.currentSession()->count, 26);
+    QVERIFY(collect(p, 1, 300).isEmpty()); // no picture while paused
+    p.togglePause();
+    QCOMPARE(p.isPlaying(), 1);
+    // Slow-step mode: one picture a second, and the delay in force before comes back.
+    p.toggleStepMode();
+    QVERIFY(p.isStepMode());
+    QCOMPARE(ClipPlayerState::instance().frameDelay.load(), 1000);
+    p.toggleStepMode();
+    QVERIFY(!p.isStepMode());
+    QCOMPARE(ClipPlayerState::instance().frameDelay.load(), 40);
+    p.stop();
+    const QString ntsc = m_dir.filePath(QStringLiteral("ntsc.mp4"));
+    QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001:duration=1", "-c:v", "libx264",
+                               "-pix_fmt", "yuv420p", "-bf", "0", ntsc}));
+    QVERIFY(p.start(ntsc, 0.0, 0.5));
+    QTRY_COMPARE_WITH_TIMEOUT(ClipPlayerState::instance().frameDelay.load(), 34, 5000);
+    p.stop();
+}
+
+void TestVideoPlayback::destroyedWhilePlaying()
+{
+    const int before = threadCount();
+    int received = 0;
+    QObject context;
+    {
+        auto *p = new VideoPlayback;
+        connect(p, &VideoPlayback::recvVideoOneFrame, &context, [&] { ++received; });
+        QVERIFY(p->start(m_clip, 0.0, 6.0));
+        QTRY_VERIFY_WITH_TIMEOUT(received >= 3, 10000);
+        delete p; // returns once both tasks ended
+    }
+    QCoreApplication::processEvents();
+    const int atDelete = received;
+    QTest::qWait(300);
+    QCOMPARE(received, atDelete);
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 3000);
+}
+
+QTEST_MAIN(TestVideoPlayback)
+#include "tst_videoplayback.moc"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QWaitCondition>
+#include <QtGlobal>
+
+#include <atomic>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+class VideoPlayback;
+
+// One playback of the clip player: what its demux task and its video task share. A start makes a new
+// session; a stop raises the flags of the session it was meant for, so a later start never clears them.
+// The queue, its lock and its condition live as long as the session, that is until both tasks let go.
+class ClipSession
+{
+public:
+    struct Node {
+        AVPacket *pkt = nullptr;
+        Node *next = nullptr;
+    };
+    static constexpr int kNodeOverhead = 80;
+    static constexpr int kMaxQueueBytes = 20 * 1024 * 1024;
+    static constexpr int kMinFrames = 25;
+
+    ClipSession() = default;
+    ~ClipSession();
+    ClipSession(const ClipSession &) = delete;
+    ClipSession &operator=(const ClipSession &) = delete;
+
+    // Packet queue, all under queueLock.
+    int putLocked(AVPacket *pkt); // moves the packet in; -1 when aborted
+    AVPacket *takeLocked();       // null when empty
+    void clearLocked();
+    void abortQueue();
+
+    // Start gate: opened when the decoder is ready, when the start failed, and on stop.
+    enum Gate { GateClosed, GateReady, GateFailed };
+    void openGate(Gate state);
+    Gate waitGate();
+
+    QByteArray fileName;
+    qint64 segmentStart = AV_NOPTS_VALUE;  // µs
+    qint64 segmentLength = AV_NOPTS_VALUE; // µs
+    VideoPlayback *emitter = nullptr;
+
+    std::atomic<int> demuxStop{0};
+    std::atomic<int> videoStop{0};
+    std::atomic<int> ioAbort{0};
+    std::atomic<int> loopRequest{0};
+    std::atomic<int> endOfFile{0};
+    std::atomic<int> demuxDone{0};
+    std::atomic<int> videoDone{0};
+
+    // Made by the demux task, opened and freed by the video task.
+    AVCodecParameters *codecpar = nullptr;
+    AVRational timeBase{1, 25};
+    int videoStreamIndex = -1;
+
+    QMutex queueLock;
+    QWaitCondition queueCond;
+    Node *first = nullptr;
+    Node *last = nullptr;
+    int count = 0;
+    int byteSize = 0;
+    qint64 duration = 0;
+    bool aborted = false;
+
+private:
+    QMutex m_gateLock;
+    QWaitCondition m_gateCond;
+    Gate m_gate = GateClosed;
+};
