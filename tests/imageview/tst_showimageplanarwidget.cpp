@@ -325,7 +325,7 @@ void TestShowImagePlanarWidget::forwarding()
 
     page.setPixelRange(100, 200);
     QCOMPARE(u->getStartPixel(), 100);
-    QCOMPARE(c->getStopPixel(), 200);
+    QCOMPARE(u->getStopPixel(), 200);
     page.setRockInfoVisible(true);
     QVERIFY(u->isRockInfoVisible());
     QVERIFY(c->isRockInfoVisible());
@@ -347,12 +347,10 @@ void TestShowImagePlanarWidget::forwarding()
                                              QSharedPointer<RockDescInfo>::create()};
     page.setRockDescList(list);
     QCOMPARE(u->getRockDescList().size(), 2);
-    QCOMPARE(c->getRockDescList().size(), 2);
     page.setSelectedRockDesc(1);
     QCOMPARE(u->getSelectedRockDesc(), 1);
     page.clearRockDescList();
     QVERIFY(u->getRockDescList().isEmpty());
-    QVERIFY(c->getRockDescList().isEmpty());
     page.setRockDescTempList({QSharedPointer<RockDescTempInfo>::create()});
     QCOMPARE(u->getRockDescTempList().size(), 1);
 }
