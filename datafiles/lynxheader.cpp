@@ -29,8 +29,19 @@ void LYNXheader::setFieldText(char *field, int size, const QString &text)
 {
     std::memset(field, 0, size_t(size));
     QTextCodec *codec = gb18030();
-    const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLatin1();
-    std::memcpy(field, bytes.constData(), size_t(qMin(bytes.size(), size - 1)));
+    // Cut at a character boundary: a GB18030 character is one, two or four bytes, and half of one
+    // would turn the text's end into garbage.
+    QByteArray bytes;
+    for (int i = 0; i < text.size();) {
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        const QByteArray encoded = codec ? codec->fromUnicode(character) : character.toLatin1();
+        if (bytes.size() + encoded.size() > size - 1)
+            break;
+        bytes += encoded;
+        i += length;
+    }
+    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
 }
 
 QString LYNXheader::versionText() const
