@@ -2,7 +2,9 @@
 // the same run:
 //  - merge of two 100 MB files in overlap mode  vs  fread/fwrite (1 MiB blocks) of the bytes it moves;
 //  - split of a 200 MB file into 20 pieces by interval  vs  a plain copy of the file;
-//  - conversion of a 200 MB file into a qsb  vs  fread of the source plus fwrite of the qsb's bytes.
+//  - conversion of a 200 MB file into a qsb  vs  fread of the source plus fwrite of the qsb's bytes;
+//  - the detailed check of the 200 MB file  vs  one plain sequential read;
+//  - its repair (code 6 path: whole rows copied) and its mirror  vs  a plain copy.
 // Run: build/bench/bench_filetools
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocessassistant.h"
+#include "filetools/qsifilerepair.h"
 #include "support/datafilefixture.h"
 
 namespace
@@ -168,8 +171,54 @@ void BM_ConvertBaseline(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(f.big).size());
 }
 
+void BM_Check(benchmark::State &state)
+{
+    Files &f = files();
+    for (auto _ : state) {
+        LYNXheader h;
+        if (QsiFileRepair::check(f.big, &h).code != 0)
+            state.SkipWithError("check failed");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(f.big).size());
+}
+
+void BM_CheckBaselineRead(benchmark::State &state)
+{
+    Files &f = files();
+    for (auto _ : state) {
+        FILE *in = std::fopen(QFile::encodeName(f.big).constData(), "rb");
+        std::vector<char> buffer(1 << 20);
+        while (std::fread(buffer.data(), 1, buffer.size(), in) > 0) {
+        }
+        std::fclose(in);
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(f.big).size());
+}
+
+void BM_Repair(benchmark::State &state)
+{
+    Files &f = files();
+    for (auto _ : state)
+        if (!QsiFileRepair::repair(f.big, f.dir.filePath("BIG_repaired.qsi"), 7))
+            state.SkipWithError("repair failed");
+    state.SetBytesProcessed(state.iterations() * QFileInfo(f.big).size());
+}
+
+void BM_Mirror(benchmark::State &state)
+{
+    Files &f = files();
+    for (auto _ : state)
+        if (!QsiFileRepair::mirror(f.big, f.dir.filePath("BIG_mirror.qsi"), true))
+            state.SkipWithError("mirror failed");
+    state.SetBytesProcessed(state.iterations() * QFileInfo(f.big).size());
+}
+
 } // namespace
 
+BENCHMARK(BM_Check)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CheckBaselineRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Repair)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Mirror)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MergeOverlap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MergeBaselineCopy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SplitInterval)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

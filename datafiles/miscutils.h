@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -18,6 +19,8 @@
 #include <QVector>
 #include <QVector2D>
 #include <QVector3D>
+
+#include <functional>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
@@ -213,11 +216,21 @@ public:
     // For each k, outputs[k] = the source header and the source rows [rowRanges[k].x, rowRanges[k].y).
     // Lists of different lengths do nothing.
     static void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRanges);
+    // The mirrored rows of an image data file, last row first: pixels reversed, the tail kept, and with
+    // invert the encoder count replaced by total - count. Whole rows from offset 512 are read many at a
+    // time going backwards and handed to write in order. False on a short read, a count outside 32 bits
+    // or when write fails.
+    static bool mirrorQsiRows(QFile &source, const LYNXheader &header, qint32 total, bool invert,
+                              const std::function<bool(const char *, qint64)> &write);
+    // Rewrites an old depth file (40-byte records, "Save" in its version text) in place with 36-byte
+    // records, keeping the old bytes in "<base>_bak.qsv". 0 upgraded; 1 already current; -1 the backup
+    // could not be made; -2 the header cannot be read; -3 the new content could not be written (the
+    // depth file is as it was); -4 not an old depth file (no "Save", or not whole 40-byte records).
+    static int upgradeQsvFile(QString path);
 
     // --- media paths (video/miscutils_mediapath.cpp) ---
     // The bytes FFmpeg opens a file by: the file system's own encoding of the whole path, uncut.
     static QByteArray toFfmpegPath(const QString &path);
-    // @@MEDIAPATH@@
 
 private:
     // --- process-wide values ---

@@ -317,29 +317,11 @@ QString MiscUtils::mirrorQsiFile(QString path)
     // Written under a temporary name first, so that a failed copy never lies under the copy's name.
     QTemporaryFile work(stem + QLatin1String("_XXXXXX.part"));
     work.setAutoRemove(true);
-    const qint64 rowBytes = header.rowBytes();
-    const qint64 rowCount = (source.size() - 512) / rowBytes;
-    const qint64 pixels = header.width - ImageRowTail::kWords;
     bool ok = work.open() && work.write(reinterpret_cast<const char *>(&out), 512) == 512;
-    std::vector<char> in(static_cast<size_t>(rowBytes)), row(static_cast<size_t>(rowBytes));
-    for (qint64 i = rowCount - 1; ok && i >= 0; --i) {
-        if (!source.seek(512 + i * rowBytes) || source.read(in.data(), rowBytes) != rowBytes) {
-            qWarning("镜像操作失败退出!");
-            ok = false;
-            break;
-        }
-        for (qint64 k = 0; k < pixels; ++k)
-            std::memcpy(row.data() + 2 * k, in.data() + 2 * (pixels - 1 - k), 2);
-        std::memcpy(row.data() + 2 * pixels, in.data() + 2 * pixels, ImageRowTail::kBytes);
-        const qint64 mirrored = qint64(total) - rowEncoder(in.data(), rowBytes);
-        if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
-            qWarning("mirrorQsiFile: 编码器计数超出范围, 拒绝处理 ... row %lld", i);
-            ok = false;
-            break;
-        }
-        setRowEncoder(row.data(), rowBytes, qint32(mirrored));
-        ok = work.write(row.data(), rowBytes) == rowBytes;
-    }
+    // The row loop is shared with the repair dialog's mirror.
+    ok = ok && mirrorQsiRows(source, header, total, true, [&work](const char *rows, qint64 bytes) {
+             return work.write(rows, bytes) == bytes;
+         });
     source.close();
     ok = ok && work.flush();
     if (!ok) {

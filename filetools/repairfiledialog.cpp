@@ -1,8 +1,574 @@
 #include "filetools/repairfiledialog.h"
 
+#include "app/startfolder.h"
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "filetools/qsifilerepair.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleValidator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, bool readOnly = false)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+QPushButton *button(QWidget *parent, const QString &text, const char *name, bool enabled = true)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setEnabled(enabled);
+    return b;
+}
+
+// One of the three file groups: two rows of label, path and "···", and a start button spanning both.
+QGroupBox *fileGroup(QWidget *parent, const QString &title, const char *name, const QString &label1, QLineEdit *edit1,
+                     QPushButton *pick1, const QString &label2, QLineEdit *edit2, QPushButton *pick2,
+                     QPushButton *start)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(QLatin1String(name));
+    auto *grid = new QGridLayout(box);
+    for (QWidget *w : {static_cast<QWidget *>(edit1), static_cast<QWidget *>(pick1), static_cast<QWidget *>(edit2),
+                       static_cast<QWidget *>(pick2), static_cast<QWidget *>(start)})
+        w->setParent(box);
+    grid->addWidget(new QLabel(label1, box), 0, 0);
+    grid->addWidget(edit1, 0, 1);
+    grid->addWidget(pick1, 0, 2);
+    grid->addWidget(new QLabel(label2, box), 1, 0);
+    grid->addWidget(edit2, 1, 1);
+    grid->addWidget(pick2, 1, 2);
+    grid->addWidget(start, 0, 3, 2, 1);
+    return box;
+}
+
+bool samePulseStep(double a, double b)
+{
+    return qFuzzyCompare(a + 1.0, b + 1.0);
+}
+
+} // namespace
+
 RepairFileDialog::RepairFileDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RepairFileDialog"));
+    setWindowTitle(tr("文件修复"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(MiscUtils::getScaledSize(700, false), MiscUtils::getScaledSize(680, false));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *sourceRow = new QHBoxLayout;
+    auto *labelSrcFile = new QLabel(tr("源文件："), this);
+    labelSrcFile->setObjectName(QStringLiteral("labelSrcFile"));
+    lEditSrcFile = lineEdit(this, "lEditSrcFile", true);
+    btnSeekSrcFile = button(this, tr("···"), "btnSeekSrcFile");
+    btnRepair = button(this, tr("启动修复"), "btnRepair", false);
+    btnMirror = button(this, tr("启动镜像"), "btnMirror", false);
+    sourceRow->addWidget(labelSrcFile);
+    sourceRow->addWidget(lEditSrcFile);
+    sourceRow->addWidget(btnSeekSrcFile);
+    sourceRow->addWidget(btnRepair);
+    sourceRow->addWidget(btnMirror);
+    layout->addLayout(sourceRow);
+
+    gBoxFileHeader = new QGroupBox(tr("文件信息更改"), this);
+    gBoxFileHeader->setObjectName(QStringLiteral("gBoxFileHeader"));
+    auto *grid = new QGridLayout(gBoxFileHeader);
+    lEditHoleName = lineEdit(gBoxFileHeader, "lEditHoleName");
+    lEditDiameter = lineEdit(gBoxFileHeader, "lEditDiameter");
+    lEditPulseCount = lineEdit(gBoxFileHeader, "lEditPulseCount");
+    lEditStartDeep = lineEdit(gBoxFileHeader, "lEditStartDeep");
+    lEditStopDeep = lineEdit(gBoxFileHeader, "lEditStopDeep");
+    // Only numbers within their field's range get through.
+    lEditDiameter->setValidator(
+        new QIntValidator(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), lEditDiameter));
+    lEditStartDeep->setValidator(new QIntValidator(lEditStartDeep));
+    lEditStopDeep->setValidator(new QIntValidator(lEditStopDeep));
+    auto *pulseValidator = new QDoubleValidator(0.0, 20000.0, 5, lEditPulseCount);
+    pulseValidator->setNotation(QDoubleValidator::StandardNotation);
+    lEditPulseCount->setValidator(pulseValidator);
+    cBoxMoveDirect = new QComboBox(gBoxFileHeader);
+    cBoxMoveDirect->setObjectName(QStringLiteral("cBoxMoveDirect"));
+    cBoxMoveDirect->addItems({tr("前进"), tr("后退")});
+    cBoxInstallMode = new QComboBox(gBoxFileHeader);
+    cBoxInstallMode->setObjectName(QStringLiteral("cBoxInstallMode"));
+    cBoxInstallMode->addItems({tr("水平模式"), tr("垂直模式")});
+    btnFileHeader = button(gBoxFileHeader, tr("启动文件更改"), "btnFileHeader");
+    grid->addWidget(new QLabel(tr("钻孔编号："), gBoxFileHeader), 0, 0);
+    grid->addWidget(lEditHoleName, 0, 1);
+    grid->addWidget(new QLabel(tr("钻孔直径(mm)："), gBoxFileHeader), 0, 2);
+    grid->addWidget(lEditDiameter, 0, 3);
+    grid->addWidget(new QLabel(tr("脉冲间距(mm)："), gBoxFileHeader), 1, 0);
+    grid->addWidget(lEditPulseCount, 1, 1);
+    grid->addWidget(new QLabel(tr("初始深度(cm)："), gBoxFileHeader), 1, 2);
+    grid->addWidget(lEditStartDeep, 1, 3);
+    grid->addWidget(new QLabel(tr("结束深度(cm)："), gBoxFileHeader), 2, 0);
+    grid->addWidget(lEditStopDeep, 2, 1);
+    grid->addWidget(new QLabel(tr("运动方向："), gBoxFileHeader), 2, 2);
+    grid->addWidget(cBoxMoveDirect, 2, 3);
+    grid->addWidget(new QLabel(tr("罗盘安装状态："), gBoxFileHeader), 3, 0);
+    grid->addWidget(cBoxInstallMode, 3, 1);
+    grid->addWidget(btnFileHeader, 3, 2, 1, 2);
+    layout->addWidget(gBoxFileHeader);
+
+    // Present but without a function: every control disabled.
+    gBoxVideo = fileGroup(this, tr("视频格式转换"), "gBoxVideo", tr("H264文件："), lineEdit(this, "lEditVideoSrc"),
+                          button(this, tr("···"), "btnVideoSrc"), tr("MP4文件："), lineEdit(this, "lEditVideoDst"),
+                          button(this, tr("···"), "btnVideoDst"), button(this, tr("启动转换"), "btnStartVideoFormat"));
+    for (QWidget *w : gBoxVideo->findChildren<QWidget *>())
+        w->setEnabled(false);
+    layout->addWidget(gBoxVideo);
+
+    lEditMp4VideoSrc = lineEdit(this, "lEditMp4VideoSrc", true);
+    btnMp4VideoSrc = button(this, tr("···"), "btnMp4VideoSrc");
+    lEditMp4VideoDst = lineEdit(this, "lEditMp4VideoDst", true);
+    btnMp4VideoDst = button(this, tr("···"), "btnMp4VideoDst", false);
+    btnStartMp4VideoRepair = button(this, tr("启动修复"), "btnStartMp4VideoRepair", false);
+    gBoxVideoRepair =
+        fileGroup(this, tr("MP4文件修复"), "gBoxVideoRepair", tr("MP4源文件："), lEditMp4VideoSrc, btnMp4VideoSrc,
+                  tr("修复后MP4文件："), lEditMp4VideoDst, btnMp4VideoDst, btnStartMp4VideoRepair);
+    layout->addWidget(gBoxVideoRepair);
+
+    lEditQsvSrc = lineEdit(this, "lEditQsvSrc", true);
+    btnQsvSrc = button(this, tr("···"), "btnQsvSrc");
+    lEditQsvDst = lineEdit(this, "lEditQsvDst", true);
+    btnQsvDst = button(this, tr("···"), "btnQsvDst", false);
+    btnStartQsvRepair = button(this, tr("启动修复"), "btnStartQsvRepair", false);
+    gBoxQsvRepair = fileGroup(this, tr("QSV文件修复"), "gBoxQsvRepair", tr("QSV源文件："), lEditQsvSrc, btnQsvSrc,
+                              tr("修复后QSV文件："), lEditQsvDst, btnQsvDst, btnStartQsvRepair);
+    layout->addWidget(gBoxQsvRepair);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    layout->addWidget(progressBar);
+    textEditRemind = new QTextEdit(this);
+    textEditRemind->setObjectName(QStringLiteral("textEditRemind"));
+    textEditRemind->setReadOnly(true);
+    textEditRemind->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);\nfont: 12pt;\n"));
+    layout->addWidget(textEditRemind);
+    buttonBoxExit = new QDialogButtonBox(this);
+    buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
+    buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
+    layout->addWidget(buttonBoxExit);
+
+    QMetaObject::connectSlotsByName(this);
+    connect(buttonBoxExit, SIGNAL(rejected()), this, SLOT(reject()));
 }
 
 RepairFileDialog::~RepairFileDialog() = default;
+
+void RepairFileDialog::showEvent(QShowEvent *event)
+{
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->clear();
+    cBoxMoveDirect->setCurrentIndex(-1);
+    cBoxInstallMode->setCurrentIndex(-1);
+    textEditRemind->clear();
+    progressBar->setValue(0);
+    btnRepair->setEnabled(false);
+    btnStartMp4VideoRepair->setEnabled(false);
+    m_nProblemCode = 0;
+    std::memset(&m_fileHeader, 0, sizeof m_fileHeader);
+    QDialog::showEvent(event);
+}
+
+int RepairFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
+{
+    const QsiFileRepair::Check check = QsiFileRepair::check(path, header);
+    if (check.code == 0 || check.code >= 5) {
+        m_nRowCount = check.rowCount;
+        m_nRedundantBytes = check.redundantBytes;
+    }
+    return check.code;
+}
+
+bool RepairFileDialog::repairQsiFile(const QString &source, const QString &destination, int code)
+{
+    m_strLastError.clear();
+    const bool ok = QsiFileRepair::repair(source, destination, code, &m_strLastError);
+    if (!ok && m_strLastError == tr("读取源文件失败！"))
+        QMessageBox::warning(this, tr("警告"), m_strLastError, QMessageBox::Ok);
+    return ok;
+}
+
+bool RepairFileDialog::mirrorQsiFile(const QString &source, const QString &destination, bool invert)
+{
+    m_strLastError.clear();
+    const bool ok = QsiFileRepair::mirror(source, destination, invert, &m_strLastError);
+    if (!ok && m_strLastError == tr("读取源文件失败！"))
+        QMessageBox::warning(this, tr("警告"), m_strLastError, QMessageBox::Ok);
+    return ok;
+}
+
+QString RepairFileDialog::problemText(int code)
+{
+    switch (code) {
+    case 0:
+        return tr("文件格式正确，无需修复！");
+    case 1:
+        return tr("文件大小错，无法修复！");
+    case 2:
+        return tr("文件版本号错，无法修复！");
+    case 3:
+    case 4:
+        return tr("拼接宽度被更改，用户可点击修复进行修复！");
+    case 5:
+        return tr("没有检测到图像数据！");
+    case 6:
+        return tr("文件数据被截断，用户可点击修复进行修复！");
+    case 7:
+        return tr("拼接图像深度不一致，用户可点击修复进行修复！");
+    case 8:
+        return tr("深度编码器值不一致，用户可点击修复进行修复！");
+    case 9:
+        return tr("初始深度错，用户可点击修复进行修复！");
+    case 10:
+        return tr("回退模式下深度值为负数，用户可点击修复进行修复！");
+    case 11:
+        return tr("结束拼接回拉后，重新点击了开始拼接，用户可点击修复进行修复！");
+    case 12:
+        return tr("文件尾出现错误数据，用户可点击修复进行修复！");
+    default:
+        return tr("未知错误，无法修复！");
+    }
+}
+
+int RepairFileDialog::stopDepth(int start, double pulseStep, qint32 total, qint32 moveDir)
+{
+    const int s = moveDir == 2 ? -1 : 1;
+    return start + int(std::trunc(s * pulseStep * double(total) / 10.0));
+}
+
+void RepairFileDialog::on_btnSeekSrcFile_clicked()
+{
+    const QString folder =
+        StartFolder::resolve(&SystemConfig::getLastRepairFilePath, &SystemConfig::setLastRepairFilePath);
+    const QString filter = QStringLiteral("%1 (*%2)").arg(tr("成像数据文件"), QStringLiteral(".qsi"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("选择文件"), folder, filter);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    SystemConfig::setLastRepairFilePath(QFileInfo(path).absolutePath());
+    chooseFile(path);
+}
+
+void RepairFileDialog::clearHeaderEditors()
+{
+    for (QLineEdit *edit : gBoxFileHeader->findChildren<QLineEdit *>())
+        edit->clear();
+    cBoxMoveDirect->setCurrentIndex(-1);
+    cBoxInstallMode->setCurrentIndex(-1);
+    m_fPulseStep = 0.0f;
+    m_startDepth = 0;
+    m_stopDepth = 0;
+}
+
+void RepairFileDialog::chooseFile(const QString &path)
+{
+    std::memset(&m_fileHeader, 0, sizeof m_fileHeader);
+    m_nProblemCode = 0;
+    btnRepair->setEnabled(false);
+    int code = isFileCorrect(path, &m_fileHeader);
+    if (code < 0 || code > 12)
+        code = 0;
+    m_nProblemCode = code;
+    textEditRemind->append(problemText(code));
+    if (code == 6)
+        textEditRemind->append(tr("冗余字节数: ") + QString::number(m_nRedundantBytes));
+    if (code == 1 || code == 2 || code == 5) {
+        // A rejected choice forgets the earlier file, so nothing can be applied to it with this header.
+        m_nProblemCode = 0;
+        std::memset(&m_fileHeader, 0, sizeof m_fileHeader);
+        lEditSrcFile->clear();
+        clearHeaderEditors();
+        return;
+    }
+    if (code == 0)
+        btnMirror->setEnabled(true);
+    else
+        btnRepair->setEnabled(true);
+    lEditSrcFile->setText(path);
+    showFileHeader();
+}
+
+void RepairFileDialog::showFileHeader()
+{
+    lEditHoleName->setText(m_fileHeader.boreNumberText());
+    lEditDiameter->setText(QString::number(m_fileHeader.bore_diameter));
+    m_fPulseStep = float(MiscUtils::getHeaderPulseStep(&m_fileHeader));
+    lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 5));
+    m_startDepth = MiscUtils::getHeaderBeginDepth(&m_fileHeader);
+    lEditStartDeep->setText(QString::number(m_startDepth));
+    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_fileHeader.total_pulses, m_fileHeader.move_dir);
+    lEditStopDeep->setText(QString::number(m_stopDepth));
+    const int dir = m_fileHeader.move_dir, mode = m_fileHeader.compass_mode;
+    cBoxMoveDirect->setCurrentIndex(dir >= 1 && dir <= 2 ? dir - 1 : -1);
+    cBoxInstallMode->setCurrentIndex(mode >= 1 && mode <= 2 ? mode - 1 : -1);
+}
+
+void RepairFileDialog::on_lEditPulseCount_editingFinished()
+{
+    bool ok = false;
+    const double value = lEditPulseCount->text().toDouble(&ok);
+    if (samePulseStep(value, double(m_fPulseStep)))
+        return;
+    // Every row would lie at the start depth and later tools divide by the step: refused.
+    if (!ok || !std::isfinite(value) || value <= 0.0 || m_fPulseStep <= 0.0f) {
+        lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 5));
+        return;
+    }
+    qDebug("脉冲间距改变 fPulseOld, fPulseNew ... %f, %f", double(m_fPulseStep), value);
+    m_startDepth = int(std::trunc(m_startDepth * value / double(m_fPulseStep)));
+    m_fPulseStep = float(value);
+    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_fileHeader.total_pulses, m_fileHeader.move_dir);
+    lEditStartDeep->setText(QString::number(m_startDepth));
+    lEditStopDeep->setText(QString::number(m_stopDepth));
+}
+
+void RepairFileDialog::on_lEditStartDeep_editingFinished()
+{
+    bool ok = false;
+    const int value = lEditStartDeep->text().toInt(&ok);
+    if (!ok || value == m_startDepth)
+        return;
+    qDebug("初始深度改变 startOld, startNew ... %d, %d", m_startDepth, value);
+    m_startDepth = value;
+    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_fileHeader.total_pulses, m_fileHeader.move_dir);
+    lEditStopDeep->setText(QString::number(m_stopDepth));
+}
+
+void RepairFileDialog::on_lEditStopDeep_editingFinished()
+{
+    bool ok = false;
+    const int value = lEditStopDeep->text().toInt(&ok);
+    if (!ok || value == m_stopDepth)
+        return;
+    // Without a length there is nothing to scale the step by.
+    if (m_stopDepth == m_startDepth) {
+        lEditStopDeep->setText(QString::number(m_stopDepth));
+        return;
+    }
+    const double step = double(value - m_startDepth) / double(m_stopDepth - m_startDepth) * double(m_fPulseStep);
+    if (!(step > 0.0) || !std::isfinite(step)) {
+        lEditStopDeep->setText(QString::number(m_stopDepth));
+        return;
+    }
+    qDebug("结束深度改变 stopOld, stopNew ... %d, %d", m_stopDepth, value);
+    m_fPulseStep = float(step);
+    m_stopDepth = value;
+    lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 3));
+}
+
+bool RepairFileDialog::writeHeader(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return file.seek(0) && file.write(reinterpret_cast<const char *>(&m_fileHeader), 512) == 512 && file.flush();
+}
+
+void RepairFileDialog::on_btnFileHeader_clicked()
+{
+    // No chosen file (none yet, or the last choice was rejected): there is nothing to write into.
+    if (lEditSrcFile->text().isEmpty()) {
+        QMessageBox::information(this, tr("信息"), tr("文件数据改变失败！"), QMessageBox::Ok);
+        return;
+    }
+    bool changed = false;
+    LYNXheader &h = m_fileHeader;
+    if (lEditHoleName->text() != h.boreNumberText()) {
+        LYNXheader::setFieldText(h.bore_number, int(sizeof h.bore_number), lEditHoleName->text());
+        changed = true;
+    }
+    bool ok = false;
+    const int diameter = lEditDiameter->text().toInt(&ok);
+    if (ok && diameter != h.bore_diameter && diameter >= std::numeric_limits<qint16>::min() &&
+        diameter <= std::numeric_limits<qint16>::max()) {
+        qDebug("钻孔直径改变！");
+        h.bore_diameter = qint16(diameter);
+        changed = true;
+    }
+    const int start = lEditStartDeep->text().toInt(&ok);
+    if (ok && start != MiscUtils::getHeaderBeginDepth(&h)) {
+        qDebug("初始深度改变！");
+        MiscUtils::setHeaderBeginDepth(&h, start);
+        changed = true;
+    }
+    const double oldStep = double(float(MiscUtils::getHeaderPulseStep(&h)));
+    const double newStep = lEditPulseCount->text().toDouble(&ok);
+    const bool stepUsable = ok && std::isfinite(newStep) && newStep > 0.0;
+    if (!lEditPulseCount->text().isEmpty() && !stepUsable) {
+        QMessageBox::warning(this, tr("警告"), tr("脉冲间距必须大于0！"), QMessageBox::Ok);
+        return;
+    }
+    if (stepUsable && !samePulseStep(newStep, oldStep)) {
+        qDebug("脉冲间距改变 m_startDepth ... %d", m_startDepth);
+        MiscUtils::setHeaderBeginDepth(&h, m_startDepth);
+        MiscUtils::setHeaderPulseStep(&h, int(std::round(newStep * 100000.0)));
+        changed = true;
+    }
+    const int stop = lEditStopDeep->text().toInt(&ok);
+    if (ok && stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), oldStep, h.total_pulses, h.move_dir)) {
+        qDebug("结束深度改变！");
+        changed = true;
+    }
+    if (cBoxMoveDirect->currentIndex() >= 0 && cBoxMoveDirect->currentIndex() + 1 != h.move_dir) {
+        qDebug("运动方向改变！");
+        h.move_dir = cBoxMoveDirect->currentIndex() + 1;
+        changed = true;
+    }
+    if (cBoxInstallMode->currentIndex() >= 0 && cBoxInstallMode->currentIndex() + 1 != h.compass_mode) {
+        qDebug("罗盘安装状态改变！");
+        h.compass_mode = cBoxInstallMode->currentIndex() + 1;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    if (writeHeader(lEditSrcFile->text()))
+        QMessageBox::information(this, tr("信息"), tr("文件数据改变成功！"), QMessageBox::Ok);
+    else
+        QMessageBox::information(this, tr("信息"), tr("文件数据改变失败！"), QMessageBox::Ok);
+}
+
+void RepairFileDialog::onMergeInfoPrompt(QString text)
+{
+    textEditRemind->append(text);
+}
+
+void RepairFileDialog::on_btnRepair_clicked()
+{
+    if (m_nProblemCode == 0) {
+        QMessageBox::warning(this, tr("警告"), tr("没有可修复选项！"), QMessageBox::Ok);
+        return;
+    }
+    const QString source = lEditSrcFile->text();
+    const QFileInfo info(source);
+    const QString destination = info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1Char('_') +
+                                tr("修复") + QStringLiteral(".qsi");
+    if (source.isEmpty() || !info.exists()) {
+        QMessageBox::warning(this, tr("警告"), tr("源文件不存在！"), QMessageBox::Ok);
+        return;
+    }
+    progressBar->setValue(10);
+    const bool ok = repairQsiFile(source, destination, m_nProblemCode);
+    progressBar->setValue(80);
+    if (!ok) {
+        textEditRemind->append(tr("文件修复失败：") + m_strLastError);
+        return;
+    }
+    textEditRemind->append(tr("文件修复完成，生成文件 ") + destination);
+    // A second problem hidden behind the first shows up in the repaired copy: say so.
+    LYNXheader scratch;
+    const int next = QsiFileRepair::check(destination, &scratch).code;
+    if (next != 0) {
+        textEditRemind->append(tr("修复后的文件仍有问题，请对修复后的文件再次修复："));
+        textEditRemind->append(problemText(next));
+    }
+    progressBar->setValue(100);
+}
+
+void RepairFileDialog::on_btnMirror_clicked()
+{
+    if (m_nProblemCode != 0) {
+        QMessageBox::warning(this, tr("警告"), tr("检测到文件有可修复选项，请先进行修复！"), QMessageBox::Ok);
+        return;
+    }
+    const QString source = lEditSrcFile->text();
+    const QFileInfo info(source);
+    const QString destination = info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1Char('_') +
+                                tr("镜像") + QStringLiteral(".qsi");
+    if (source.isEmpty() || !info.exists()) {
+        QMessageBox::warning(this, tr("警告"), tr("源文件不存在！"), QMessageBox::Ok);
+        return;
+    }
+    progressBar->setValue(10);
+    if (!mirrorQsiFile(source, destination, true)) {
+        textEditRemind->append(tr("文件镜像失败：") + m_strLastError);
+        return;
+    }
+    textEditRemind->append(tr("文件镜像完成，生成文件 ") + destination);
+    progressBar->setValue(100);
+}
+
+void RepairFileDialog::on_btnQsvSrc_clicked()
+{
+    const QString folder =
+        StartFolder::resolve(&SystemConfig::getLastRepairFilePath, &SystemConfig::setLastRepairFilePath);
+    const QString filter = QStringLiteral("%1 (*%2)").arg(tr("QSV 文件"), QStringLiteral(".qsv"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("选择文件"), folder, filter);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    const QFileInfo info(path);
+    SystemConfig::setLastRepairFilePath(info.absolutePath());
+    lEditQsvDst->setText(path);
+    // Only the file name changes; the folder keeps its name even when it equals the base name.
+    const QString name = info.fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    const QString rest = dot >= 0 ? name.mid(dot) : QString();
+    lEditQsvSrc->setText(info.path() + QLatin1Char('/') + info.baseName() + tr("-bak") + rest);
+    btnStartQsvRepair->setEnabled(true);
+    textEditRemind->append(tr("点击'启动修复'按键可启动 QSV 文件修复！"));
+}
+
+void RepairFileDialog::on_btnStartQsvRepair_clicked()
+{
+    const QString chosen = lEditQsvDst->text();
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile()) {
+        QMessageBox::warning(this, tr("警告"), tr("源文件不存在！"), QMessageBox::Ok);
+        return;
+    }
+    const QString path = QDir::fromNativeSeparators(chosen);
+    progressBar->setValue(10);
+    const int result = MiscUtils::upgradeQsvFile(path);
+    progressBar->setValue(100);
+    switch (result) {
+    case 0:
+        textEditRemind->append(tr("QSV文件 ") + path + tr("修复完成"));
+        break;
+    case 1:
+        textEditRemind->append(tr("QSV文件 ") + path + tr(" 已是新版本，无需修复"));
+        break;
+    case -1:
+        textEditRemind->append(tr("QSV文件 ") + path + tr(" 修复失败：无法创建备份文件（备份文件可能已存在）"));
+        break;
+    case -2:
+        textEditRemind->append(tr("QSV文件 ") + path + tr(" 修复失败：读取文件头失败"));
+        break;
+    case -4:
+        textEditRemind->append(tr("QSV文件 ") + path + tr(" 修复失败：不是旧版本的 QSV 文件"));
+        break;
+    default:
+        textEditRemind->append(tr("QSV文件 ") + path + tr(" 修复失败：无法写入新文件，原文件未改变"));
+        break;
+    }
+}

@@ -1,12 +1,99 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
-// The repair tool's dialog: detailed check, repair and mirror of image data files.
+#include "datafiles/lynxheader.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+
+// The repair tool's dialog: detailed check, repair, mirror and header edit of image data files, and
+// the groups of the MP4 repair and the depth-file upgrade. All work runs on the GUI thread.
 class RepairFileDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit RepairFileDialog(QWidget *parent = nullptr);
     ~RepairFileDialog() override;
+
+    // The detailed check; also stores the row count and the surplus bytes once the width is accepted.
+    int isFileCorrect(const QString &path, LYNXheader *header);
+    bool repairQsiFile(const QString &source, const QString &destination, int code);
+    bool mirrorQsiFile(const QString &source, const QString &destination, bool invert);
+
+    // The message the dialog appends for a check code.
+    static QString problemText(int code);
+    // Stop depth in cm: start + trunc(s x pulse step x total / 10), s = -1 for direction 2.
+    static int stopDepth(int start, double pulseStep, qint32 total, qint32 moveDir);
+
+    // Takes path as the chosen file (what the picker does after a choice): check, messages, enabling
+    // rules, header editors.
+    void chooseFile(const QString &path);
+    void showFileHeader();
+
+    int problemCode() const { return m_nProblemCode; }
+
+public slots:
+    void on_btnSeekSrcFile_clicked();
+    void on_btnRepair_clicked();
+    void on_btnMirror_clicked();
+    void on_btnFileHeader_clicked();
+    void on_lEditPulseCount_editingFinished();
+    void on_lEditStartDeep_editingFinished();
+    void on_lEditStopDeep_editingFinished();
+    void on_btnQsvSrc_clicked();
+    void on_btnStartQsvRepair_clicked();
+    void onMergeInfoPrompt(QString text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+    QLineEdit *lEditSrcFile = nullptr;
+    QPushButton *btnSeekSrcFile = nullptr;
+    QPushButton *btnRepair = nullptr;
+    QPushButton *btnMirror = nullptr;
+    QGroupBox *gBoxFileHeader = nullptr;
+    QLineEdit *lEditHoleName = nullptr;
+    QLineEdit *lEditDiameter = nullptr;
+    QLineEdit *lEditPulseCount = nullptr;
+    QLineEdit *lEditStartDeep = nullptr;
+    QLineEdit *lEditStopDeep = nullptr;
+    QComboBox *cBoxMoveDirect = nullptr;
+    QComboBox *cBoxInstallMode = nullptr;
+    QPushButton *btnFileHeader = nullptr;
+    QGroupBox *gBoxVideo = nullptr;
+    QGroupBox *gBoxVideoRepair = nullptr;
+    QLineEdit *lEditMp4VideoSrc = nullptr;
+    QPushButton *btnMp4VideoSrc = nullptr;
+    QLineEdit *lEditMp4VideoDst = nullptr;
+    QPushButton *btnMp4VideoDst = nullptr;
+    QPushButton *btnStartMp4VideoRepair = nullptr;
+    QGroupBox *gBoxQsvRepair = nullptr;
+    QLineEdit *lEditQsvSrc = nullptr;
+    QPushButton *btnQsvSrc = nullptr;
+    QLineEdit *lEditQsvDst = nullptr;
+    QPushButton *btnQsvDst = nullptr;
+    QPushButton *btnStartQsvRepair = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QTextEdit *textEditRemind = nullptr;
+    QDialogButtonBox *buttonBoxExit = nullptr;
+
+    LYNXheader m_fileHeader = {};
+    int m_nProblemCode = 0;
+    qint64 m_nRowCount = 0;
+    qint64 m_nRedundantBytes = 0;
+    float m_fPulseStep = 0.0f;
+    int m_startDepth = 0;
+    int m_stopDepth = 0;
+    QString m_strLastError;
+
+private:
+    void clearHeaderEditors();
+    bool writeHeader(const QString &path);
 };

@@ -1,16 +1,23 @@
 #include "filetools/toolfilecheck.h"
 
+#include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/holefilereader.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 int ToolFileCheck::isFileCorrect(const QString &path, LYNXheader *header)
 {
-    // One check for the add command and the tools, so that a file one accepts the other accepts too.
-    return HoleFileReader::isFileCorrect(path, header);
+    // One check for the add command and the tools. The add command also refuses a file without a whole
+    // row; the tools take it (a header-only or half-row file passes their check).
+    const int code = HoleFileReader::isFileCorrect(path, header);
+    if (code == BadRowData && header->width > ImageRowTail::kWords &&
+        QFileInfo(path).size() - 512 < header->rowBytes())
+        return FileOk;
+    return code;
 }
 
 QString ToolFileCheck::getFileInfoText(const char *context, const QString &path, const LYNXheader &header)

@@ -1,0 +1,267 @@
+#include "filetools/qsifilerepair.h"
+
+#include "datafiles/imagerowtail.h"
+#include "datafiles/miscutils.h"
+#include "filetools/safefilewriter.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+constexpr qint64 kHeaderBytes = 512;
+constexpr qint64 kBlockBytes = 1 << 20;
+
+bool acceptedWidth(qint32 w)
+{
+    return w == 774 || w == 1286 || w == 3206;
+}
+
+qint32 countOf(const char *row, qint64 rowBytes)
+{
+    return qFromLittleEndian<qint32>(row + rowBytes - ImageRowTail::kBytes);
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("RepairFileDialog", text);
+}
+
+} // namespace
+
+bool QsiFileRepair::isRepairable(int code)
+{
+    return code == 3 || code == 4 || (code >= 6 && code <= 12);
+}
+
+QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *header)
+{
+    Check result;
+    *header = LYNXheader{};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char *>(header), kHeaderBytes) != kHeaderBytes) {
+        qWarning("isFileCorrect: 读取文件头失败!");
+        result.code = 1;
+        return result;
+    }
+    if (!header->versionText().contains(QLatin1String("qsi"), Qt::CaseInsensitive)) {
+        qWarning("isFileCorrect: 文件版本不对，不是成像仪文件 ... %s",
+                 QByteArray(header->version, int(qstrnlen(header->version, sizeof header->version))).constData());
+        result.code = 2;
+        return result;
+    }
+    const qint64 dataSize = file.size() - kHeaderBytes;
+    const qint32 w = header->width;
+    if (!acceptedWidth(w)) {
+        qWarning("isFileCorrect: 图像宽度是错的 ... %d, %lld", w, dataSize);
+        result.code = dataSize % 1548 == 0 ? 3 : dataSize % 2572 == 0 ? 4 : 2;
+        return result;
+    }
+    const qint64 r = 2 * qint64(w);
+    result.rowCount = dataSize / r;
+    result.redundantBytes = dataSize % r;
+    if (dataSize < r) {
+        qWarning("isFileCorrect: 没有图像数据!");
+        result.code = 5;
+        return result;
+    }
+    if (result.redundantBytes != 0) {
+        qDebug("size, data_size ... %lld, %lld", dataSize, r);
+        qWarning("isFileCorrect: 文件数据被截断!");
+        result.code = 6;
+        return result;
+    }
+    const bool backward = header->move_dir == 2;
+    const qint64 rows = result.rowCount;
+    // One pass over a forward file keeps the first jump (step 6) and the first drop (step 11); the codes
+    // come out as if the steps ran one after the other.
+    bool jump = false, drop = false;
+    qint32 last = 0;
+    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
+    std::vector<char> buffer(static_cast<size_t>(blockRows * r));
+    if (!backward) {
+        qint64 previous = 0;
+        for (qint64 done = 0; done < rows && !jump;) {
+            const qint64 batch = qMin(blockRows, rows - done);
+            if (file.read(buffer.data(), batch * r) != batch * r) {
+                qWarning("isFileCorrect: 读取文件头失败!");
+                result.code = 1;
+                return result;
+            }
+            for (qint64 i = 0; i < batch; ++i) {
+                const qint64 e = countOf(buffer.data() + i * r, r);
+                if (std::llabs(e - previous) > 24999) {
+                    jump = true;
+                    break;
+                }
+                if (e - previous < -1999)
+                    drop = true;
+                previous = e;
+            }
+            done += batch;
+        }
+        if (jump) {
+            qWarning("isFileCorrect: 文件尾出现错误数据!");
+            result.code = 12;
+            return result;
+        }
+    }
+    if (rows != header->rows) {
+        qWarning("isFileCorrect: 拼接图像深度不一致 ... %d, %d", int(rows), header->rows);
+        result.code = 7;
+        return result;
+    }
+    if (!file.seek(kHeaderBytes + (rows - 1) * r) || file.read(buffer.data(), r) != r) {
+        result.code = 1;
+        return result;
+    }
+    last = countOf(buffer.data(), r);
+    qDebug("pulse_cnt, pulses_count ... %d, %d", last, header->total_pulses);
+    if (last != header->total_pulses) {
+        qWarning("isFileCorrect: 深度编码器值不一致!");
+        result.code = 8;
+        return result;
+    }
+    if (MiscUtils::getHeaderBeginDepth(header) < 0) {
+        qWarning("isFileCorrect: 初始深度错!");
+        result.code = 9;
+        return result;
+    }
+    if (backward) {
+        const qint64 tail = qMin<qint64>(10, rows);
+        if (!file.seek(kHeaderBytes + (rows - tail) * r) || file.read(buffer.data(), tail * r) != tail * r) {
+            result.code = 1;
+            return result;
+        }
+        for (qint64 i = 0; i < tail; ++i) {
+            if (countOf(buffer.data() + i * r, r) < 0) {
+                qWarning("isFileCorrect: 回退模式下深度值为负数!");
+                result.code = 10;
+                return result;
+            }
+        }
+    } else if (drop) {
+        qWarning("isFileCorrect: 重复拼接后文件尾数据错!");
+        result.code = 11;
+        return result;
+    }
+    result.code = 0;
+    return result;
+}
+
+bool QsiFileRepair::repair(const QString &source, const QString &destination, int code, QString *why)
+{
+    auto failWith = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!isRepairable(code))
+        return failWith(tr("没有可修复选项！"));
+    QFile in(source);
+    LYNXheader header = {};
+    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+        return failWith(tr("读取源文件失败！"));
+    if (SafeFileWriter::namesAnInput(destination, {source}, "repairQsiFile"))
+        return failWith(tr("目的文件与源文件相同！"));
+    qint64 r = header.rowBytes();
+    if (code == 3 || code == 4) {
+        r = code == 3 ? 1548 : 2572;
+        header.width = code == 3 ? 774 : 1286;
+    }
+    if (r <= ImageRowTail::kBytes)
+        return failWith(tr("图像宽度是错的！"));
+
+    SafeFileWriter out(destination);
+    if (!out.open() || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes))
+        return failWith(tr("无法写入文件 ") + destination);
+    const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
+    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
+    std::vector<char> buffer(static_cast<size_t>(blockRows * r));
+    qint64 written = 0;
+    qint64 lastCount = 0;
+    qint64 previous = 0;
+    bool cut = false;
+    for (qint64 done = 0; done < rows && !cut;) {
+        const qint64 batch = qMin(blockRows, rows - done);
+        if (in.read(buffer.data(), batch * r) != batch * r)
+            return failWith(tr("读取源文件失败！"));
+        qint64 keep = 0;
+        for (; keep < batch; ++keep) {
+            char *row = buffer.data() + keep * r;
+            qint64 e = countOf(row, r);
+            if (code == 11 && e - previous < -1999) {
+                cut = true;
+                break;
+            }
+            if (code == 12 && std::llabs(e - previous) > 24999) {
+                cut = true;
+                break;
+            }
+            if ((code == 9 || code == 10) && e < 0) {
+                e = -e;
+                qToLittleEndian<qint32>(qint32(e), row + r - ImageRowTail::kBytes);
+            }
+            previous = e;
+            lastCount = e;
+        }
+        if (!out.write(buffer.data(), keep * r))
+            return failWith(tr("无法写入文件 ") + destination);
+        written += keep;
+        done += batch;
+    }
+    if (code >= 9 && code <= 12) {
+        int start = MiscUtils::getHeaderBeginDepth(&header);
+        if (start < 0)
+            start += 65536;
+        MiscUtils::setHeaderBeginDepth(&header, start);
+    }
+    header.rows = qint32(written);
+    header.total_pulses = written > 0 ? qint32(lastCount) : 0;
+    if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
+        return failWith(tr("无法写入文件 ") + destination);
+    return true;
+}
+
+bool QsiFileRepair::mirror(const QString &source, const QString &destination, bool invert, QString *why)
+{
+    auto failWith = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    QFile in(source);
+    LYNXheader header = {};
+    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+        return failWith(tr("读取源文件失败！"));
+    if (header.width <= ImageRowTail::kWords)
+        return failWith(tr("图像宽度是错的！"));
+    if (SafeFileWriter::namesAnInput(destination, {source}, "mirrorQsiFile"))
+        return failWith(tr("目的文件与源文件相同！"));
+    const int s = header.move_dir == 2 ? -1 : 1;
+    const double p = MiscUtils::getHeaderPulseStep(&header);
+    const qint32 n = header.total_pulses;
+    LYNXheader outHeader = header;
+    MiscUtils::setHeaderBeginDepth(&outHeader,
+                                   MiscUtils::getHeaderBeginDepth(&header) + int(std::trunc(s * p * n / 10.0)));
+    // The mirrored rows run the other way, so the direction flips: every row keeps its true depth.
+    outHeader.move_dir = header.move_dir == 2 ? 1 : 2;
+
+    SafeFileWriter out(destination);
+    if (!out.open() || !out.write(reinterpret_cast<const char *>(&outHeader), kHeaderBytes))
+        return failWith(tr("无法写入文件 ") + destination);
+    const bool rowsOk = MiscUtils::mirrorQsiRows(
+        in, header, n, invert, [&out](const char *rows, qint64 bytes) { return out.write(rows, bytes); });
+    if (!rowsOk)
+        return failWith(out.hasFailed() ? tr("无法写入文件 ") + destination : tr("读取源文件失败！"));
+    if (!out.commit())
+        return failWith(tr("无法写入文件 ") + destination);
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "datafiles/lynxheader.h"
+
+// The repair dialog's plain work on image data files: the detailed check (codes 0 to 12), the repair
+// of a repairable code into a new file, and the mirror. The files are read in blocks of rows and every
+// output is written through the safe writer, so a failure leaves no partial copy.
+class QsiFileRepair
+{
+public:
+    struct Check {
+        int code = 0;
+        qint64 rowCount = 0;       // whole rows (set once the width is accepted)
+        qint64 redundantBytes = 0; // data bytes past the last whole row
+    };
+
+    // Runs the steps in their order and returns the first problem; header receives the first 512 bytes.
+    static Check check(const QString &path, LYNXheader *header);
+    static bool isRepairable(int code);
+
+    // The corrected copy of source for a repairable code. False (no output, an earlier output of that
+    // name untouched) when the source cannot be read, the output names the source, or any write fails.
+    static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr);
+
+    // Rows last to first, pixels reversed, counts total - count with invert, start depth moved by
+    // trunc(s x p x n / 10), direction the opposite of the source's (1 for backward, 2 for forward).
+    static bool mirror(const QString &source, const QString &destination, bool invert, QString *why = nullptr);
+};

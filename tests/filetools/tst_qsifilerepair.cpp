@@ -1,0 +1,398 @@
+// The detailed check (codes 0 to 12 in their order, with their log lines), the repair per code and the
+// mirror, on files built field by field; outputs compared with bytes worked out in the test.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+
+#include "datafiles/miscutils.h"
+#include "filetools/qsifilerepair.h"
+#include "support/filesizelimit.h"
+#include "support/logcapture.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+constexpr int kW = 774; // an accepted width: 1548-byte rows
+}
+
+// A source: counts of its rows, and what its header says.
+struct Spec {
+    QVector<qint32> counts;
+    int width = kW;    // header width
+    int rowWidth = kW; // width of the rows written
+    int moveDir = 1;
+    int start = 100;          // cm
+    int rowsField = -1;       // -1: the true row count
+    int totalField = -999999; // -999999: the last count
+    QByteArray tail;          // bytes after the rows
+    QString version = QStringLiteral("qsi Ver20.06");
+    int headerBytes = 512; // a shorter value cuts the header
+};
+Q_DECLARE_METATYPE(Spec)
+
+namespace
+{
+
+QByteArray build(const Spec &s)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(s.width);
+    ProbeFileWriter::setVersion(h, s.version);
+    ProbeFileWriter::setPulseStepUnits(h, 250000); // 2.5 mm
+    MiscUtils::setHeaderBeginDepth(&h, s.start);
+    h.move_dir = s.moveDir;
+    h.rows = s.rowsField >= 0 ? s.rowsField : s.counts.size();
+    h.total_pulses = s.totalField != -999999 ? s.totalField : (s.counts.isEmpty() ? 0 : s.counts.last());
+    h.file_length = 4242;
+    h.data_size = 4343;
+    QByteArray bytes = ProbeFileWriter::headerBytes(h).left(s.headerBytes);
+    if (s.headerBytes < 512)
+        return bytes;
+    for (int i = 0; i < s.counts.size(); ++i)
+        bytes += ProbeFileWriter::rowBytes(s.rowWidth, ProbeFileWriter::row(s.rowWidth, s.counts[i], qint16(i + 1)));
+    return bytes + s.tail;
+}
+
+qint32 at32(const QByteArray &b, int offset)
+{
+    return qFromLittleEndian<qint32>(b.constData() + offset);
+}
+
+QVector<qint32> ramp(int n, int step)
+{
+    QVector<qint32> v;
+    for (int i = 0; i < n; ++i)
+        v << i * step;
+    return v;
+}
+
+} // namespace
+
+class TestQsiFileRepair : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void check_data();
+    void check();
+    void repair_data();
+    void repair();
+    void repairFailureKeepsEarlierOutput();
+    void mirrorStartAndDirection_data();
+    void mirrorStartAndDirection();
+    void mirrorRows();
+    void mirrorSurplusBytesAndFailure();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestQsiFileRepair::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void TestQsiFileRepair::check_data()
+{
+    QTest::addColumn<Spec>("spec");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("log");
+    Spec ok;
+    ok.counts = ramp(5, 100);
+    QTest::newRow("sound forward") << ok << 0 << QString();
+    Spec caps = ok;
+    caps.version = "QSI Ver20.06";
+    QTest::newRow("capital QSI") << caps << 0 << QString();
+    Spec shortFile = ok;
+    shortFile.headerBytes = 300;
+    QTest::newRow("short header") << shortFile << 1 << "isFileCorrect: 读取文件头失败!";
+    Spec other = ok;
+    other.version = "qsv Ver20.06";
+    QTest::newRow("not qsi") << other << 2 << "isFileCorrect: 文件版本不对，不是成像仪文件 ... qsv Ver20.06";
+    Spec headerOnly;
+    QTest::newRow("header only") << headerOnly << 5 << "isFileCorrect: 没有图像数据!";
+    Spec headerOnly16 = headerOnly;
+    headerOnly16.width = 16;
+    QTest::newRow("header only, width 16") << headerOnly16 << 3 << "isFileCorrect: 图像宽度是错的 ... 16, 0";
+    Spec both = headerOnly16;
+    both.tail = QByteArray(995364, '\0');
+    QTest::newRow("multiple of both row sizes") << both << 3 << QString();
+    Spec w2572 = headerOnly16;
+    w2572.tail = QByteArray(2572, '\0');
+    QTest::newRow("rows of 2572 bytes") << w2572 << 4 << QString();
+    Spec neither = headerOnly16;
+    neither.tail = QByteArray(100, '\0');
+    QTest::newRow("width wrong, size fits nothing") << neither << 2 << QString();
+    Spec cut = ok;
+    cut.tail = QByteArray(100, '\7');
+    cut.rowsField = 9;
+    QTest::newRow("truncated and wrong row count") << cut << 6 << "isFileCorrect: 文件数据被截断!";
+    Spec first25000 = ok;
+    first25000.counts = {25000, 25010};
+    QTest::newRow("first row 25000") << first25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
+    Spec first24999 = ok;
+    first24999.counts = {24999, 25010};
+    QTest::newRow("first row 24999") << first24999 << 0 << QString();
+    Spec drop2000 = ok;
+    drop2000.counts = {0, 3000, 1000, 1100};
+    QTest::newRow("drop of 2000") << drop2000 << 11 << "isFileCorrect: 重复拼接后文件尾数据错!";
+    Spec drop1999 = ok;
+    drop1999.counts = {0, 3000, 1001, 1100};
+    QTest::newRow("drop of 1999") << drop1999 << 0 << QString();
+    Spec minus2000 = ok;
+    minus2000.counts = {-2000, -1990};
+    QTest::newRow("first row -2000") << minus2000 << 11 << QString();
+    Spec restart = ok;
+    restart.counts = {0, 20000, 30000, 0, 100};
+    QTest::newRow("second run from zero") << restart << 12 << QString();
+    Spec rows = ok;
+    rows.rowsField = 4;
+    rows.totalField = 7;
+    QTest::newRow("row count and total wrong") << rows << 7 << "isFileCorrect: 拼接图像深度不一致 ... 5, 4";
+    Spec total = ok;
+    total.totalField = 7;
+    QTest::newRow("total wrong") << total << 8 << "isFileCorrect: 深度编码器值不一致!";
+    Spec negativeStart = ok;
+    negativeStart.start = -5;
+    QTest::newRow("negative start") << negativeStart << 9 << "isFileCorrect: 初始深度错!";
+    Spec backOld;
+    backOld.moveDir = 2;
+    backOld.counts = {-5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110};
+    QTest::newRow("backward, negative outside the last ten") << backOld << 0 << QString();
+    Spec back3;
+    back3.moveDir = 2;
+    back3.counts = {10, -20, 30};
+    QTest::newRow("backward, three rows one negative") << back3 << 10 << "isFileCorrect: 回退模式下深度值为负数!";
+}
+
+void TestQsiFileRepair::check()
+{
+    QFETCH(Spec, spec);
+    QFETCH(int, code);
+    QFETCH(QString, log);
+    const QByteArray bytes = build(spec);
+    QVERIFY(ProbeFileWriter::writeBytes(path("c.qsi"), bytes));
+    LogCapture capture;
+    LYNXheader header;
+    const QsiFileRepair::Check result = QsiFileRepair::check(path("c.qsi"), &header);
+    QCOMPARE(result.code, code);
+    if (!log.isEmpty())
+        QVERIFY2(capture.contains(log), qPrintable(capture.messages().join('\n')));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&header), qMin(512, bytes.size())),
+             bytes.left(qMin(512, bytes.size())));
+    if (code == 6)
+        QCOMPARE(result.redundantBytes, qint64(100));
+}
+
+void TestQsiFileRepair::repair_data()
+{
+    QTest::addColumn<Spec>("spec");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QVector<int>>("keptRows");      // source rows in the output
+    QTest::addColumn<QVector<qint32>>("keptCounts"); // their counts
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("start");
+
+    Spec w3;
+    w3.width = 16;
+    w3.counts = {0, 10};
+    QTest::newRow("3: re-cut at 1548") << w3 << 3 << QVector<int>{0, 1} << QVector<qint32>{0, 10} << 774 << 100;
+    Spec w3empty;
+    w3empty.width = 16;
+    QTest::newRow("3: header only") << w3empty << 3 << QVector<int>{} << QVector<qint32>{} << 774 << 100;
+    Spec w4;
+    w4.width = 16;
+    w4.rowWidth = 1286;
+    w4.counts = {0, 10, 20};
+    QTest::newRow("4: re-cut at 2572") << w4 << 4 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 10, 20} << 1286 << 100;
+    Spec cut;
+    cut.counts = {0, 10, 20};
+    cut.tail = QByteArray(100, '\7');
+    QTest::newRow("6: surplus dropped") << cut << 6 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 10, 20} << kW << 100;
+    Spec rows;
+    rows.counts = {0, 10, 20};
+    rows.rowsField = 9;
+    rows.totalField = 1;
+    QTest::newRow("7: counts from the data")
+        << rows << 7 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 10, 20} << kW << 100;
+    Spec start;
+    start.start = -25536;
+    start.counts = {0, -10, 20};
+    QTest::newRow("9: start + 65536, counts negated")
+        << start << 9 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 10, 20} << kW << 40000;
+    Spec back;
+    back.moveDir = 2;
+    back.counts = {5, -10, -20};
+    back.totalField = -20;
+    QTest::newRow("10: backward negatives")
+        << back << 10 << QVector<int>{0, 1, 2} << QVector<qint32>{5, 10, 20} << kW << 100;
+    Spec drop;
+    drop.counts = {0, 3000, 1000, 1100, 1200, 1300};
+    QTest::newRow("11: cut at the drop") << drop << 11 << QVector<int>{0, 1} << QVector<qint32>{0, 3000} << kW << 100;
+    Spec jump;
+    jump.counts = {25000, 25010};
+    QTest::newRow("12: first row jumps") << jump << 12 << QVector<int>{} << QVector<qint32>{} << kW << 100;
+    Spec tailJump;
+    tailJump.counts = {0, 100, 90000, 200};
+    QTest::newRow("12: jump at the end") << tailJump << 12 << QVector<int>{0, 1} << QVector<qint32>{0, 100} << kW
+                                         << 100;
+}
+
+void TestQsiFileRepair::repair()
+{
+    QFETCH(Spec, spec);
+    QFETCH(int, code);
+    QFETCH(QVector<int>, keptRows);
+    QFETCH(QVector<qint32>, keptCounts);
+    QFETCH(int, width);
+    QFETCH(int, start);
+    const QByteArray source = build(spec);
+    QVERIFY(ProbeFileWriter::writeBytes(path("s.qsi"), source));
+    LYNXheader h;
+    QCOMPARE(QsiFileRepair::check(path("s.qsi"), &h).code, code);
+    // An earlier repair of that name is replaced.
+    QVERIFY(ProbeFileWriter::writeBytes(path("s_修复.qsi"), "earlier"));
+    QVERIFY(QsiFileRepair::repair(path("s.qsi"), path("s_修复.qsi"), code));
+
+    QByteArray expected = source.left(512);
+    qToLittleEndian<qint32>(width, expected.data() + 84);
+    qToLittleEndian<qint32>(keptRows.size(), expected.data() + 88);
+    qToLittleEndian<qint32>(keptCounts.isEmpty() ? 0 : keptCounts.last(), expected.data() + 92);
+    LYNXheader eh;
+    std::memcpy(&eh, expected.constData(), 512);
+    MiscUtils::setHeaderBeginDepth(&eh, start);
+    expected = QByteArray(reinterpret_cast<const char *>(&eh), 512);
+    const int rowBytes = 2 * width;
+    for (int i = 0; i < keptRows.size(); ++i) {
+        QByteArray row = source.mid(512 + keptRows[i] * rowBytes, rowBytes);
+        qToLittleEndian<qint32>(keptCounts[i], row.data() + rowBytes - 12);
+        expected += row;
+    }
+    const QByteArray got = ProbeFileWriter::readBytes(path("s_修复.qsi"));
+    QCOMPARE(got.left(512).toHex(), expected.left(512).toHex());
+    QCOMPARE(got, expected);
+    QCOMPARE(at32(got, 24), 4242);
+    QCOMPARE(at32(got, 100), 4343);
+    if (!keptRows.isEmpty())
+        QCOMPARE(QsiFileRepair::check(path("s_修复.qsi"), &h).code, 0);
+    QCOMPARE(ProbeFileWriter::readBytes(path("s.qsi")), source);
+}
+
+void TestQsiFileRepair::repairFailureKeepsEarlierOutput()
+{
+    Spec s;
+    s.counts = ramp(40, 10);
+    s.tail = QByteArray(5, '\1');
+    QVERIFY(ProbeFileWriter::writeBytes(path("s.qsi"), build(s)));
+    QVERIFY(ProbeFileWriter::writeBytes(path("s_修复.qsi"), "earlier"));
+    QString why;
+    {
+        FileSizeLimit limit(512 + 10 * 1548);
+        QVERIFY(limit.isActive());
+        QVERIFY(!QsiFileRepair::repair(path("s.qsi"), path("s_修复.qsi"), 6, &why));
+    }
+    QVERIFY(!why.isEmpty());
+    QCOMPARE(ProbeFileWriter::readBytes(path("s_修复.qsi")), QByteArray("earlier"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // The output may never name the source.
+    QVERIFY(!QsiFileRepair::repair(path("s.qsi"), path("s.qsi"), 6, &why));
+    QCOMPARE(ProbeFileWriter::readBytes(path("s.qsi")), build(s));
+    // A missing source.
+    QVERIFY(!QsiFileRepair::repair(path("none.qsi"), path("x.qsi"), 6, &why));
+    QCOMPARE(why, QStringLiteral("读取源文件失败！"));
+}
+
+void TestQsiFileRepair::mirrorStartAndDirection_data()
+{
+    QTest::addColumn<int>("moveDir");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("newStart");
+    QTest::addColumn<int>("newDir");
+    QTest::newRow("backward") << 2 << 12000 << 2000 << 1;
+    QTest::newRow("forward") << 1 << 2000 << 12000 << 2;
+}
+
+void TestQsiFileRepair::mirrorStartAndDirection()
+{
+    QFETCH(int, moveDir);
+    QFETCH(int, start);
+    QFETCH(int, newStart);
+    QFETCH(int, newDir);
+    Spec s;
+    s.moveDir = moveDir;
+    s.start = start;
+    s.counts = {0, 20000, 40000}; // 2.5 mm x 40,000 = 100 m
+    QVERIFY(ProbeFileWriter::writeBytes(path("m.qsi"), build(s)));
+    QVERIFY(QsiFileRepair::mirror(path("m.qsi"), path("m_镜像.qsi"), true));
+    const QByteArray got = ProbeFileWriter::readBytes(path("m_镜像.qsi"));
+    LYNXheader h;
+    std::memcpy(&h, got.constData(), 512);
+    QCOMPARE(MiscUtils::getHeaderBeginDepth(&h), newStart);
+    QCOMPARE(h.move_dir, newDir);
+    // Every row keeps its true depth: the row recorded at the source's start lies there still.
+    const int sign = newDir == 2 ? -1 : 1;
+    const qint32 lastCount = at32(got, 512 + 3 * 1548 - 12);
+    QCOMPARE(newStart + sign * qRound(lastCount * 2.5 / 10), start);
+}
+
+void TestQsiFileRepair::mirrorRows()
+{
+    Spec s;
+    s.moveDir = 2;
+    s.counts = {7, 100, 200};
+    const QByteArray source = build(s);
+    QVERIFY(ProbeFileWriter::writeBytes(path("m.qsi"), source));
+    QVERIFY(QsiFileRepair::mirror(path("m.qsi"), path("out.qsi"), true));
+    const QByteArray got = ProbeFileWriter::readBytes(path("out.qsi"));
+    QCOMPARE(got.size(), source.size());
+    QByteArray expected = got.left(512);
+    for (int k = 2; k >= 0; --k) {
+        const QByteArray row = source.mid(512 + k * 1548, 1548);
+        QByteArray out(1548, '\0');
+        for (int i = 0; i < 768; ++i) // pixel i is source pixel 767 - i
+            out.replace(2 * i, 2, row.mid(2 * (767 - i), 2));
+        out.replace(1536, 12, row.mid(1536, 12));
+        qToLittleEndian<qint32>(200 - at32(row, 1536), out.data() + 1536);
+        expected += out;
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(at32(got, 512 + 1536), 0);              // the last row comes first with 0
+    QCOMPARE(at32(got, 512 + 2 * 1548 + 1536), 193); // n minus the first count
+    // A single row.
+    Spec one;
+    one.counts = {5};
+    QVERIFY(ProbeFileWriter::writeBytes(path("one.qsi"), build(one)));
+    QVERIFY(QsiFileRepair::mirror(path("one.qsi"), path("one_m.qsi"), true));
+    QCOMPARE(ProbeFileWriter::readBytes(path("one_m.qsi")).size(), 512 + 1548);
+}
+
+void TestQsiFileRepair::mirrorSurplusBytesAndFailure()
+{
+    // Surplus bytes at the end never shift the rows read: rows are counted from offset 512.
+    Spec s;
+    s.moveDir = 2;
+    s.counts = {1, 2, 3};
+    s.tail = QByteArray(100, '\x55');
+    QVERIFY(ProbeFileWriter::writeBytes(path("m.qsi"), build(s)));
+    QVERIFY(QsiFileRepair::mirror(path("m.qsi"), path("out.qsi"), true));
+    const QByteArray got = ProbeFileWriter::readBytes(path("out.qsi"));
+    QCOMPARE(got.size(), 512 + 3 * 1548);
+    QCOMPARE(at32(got, 512 + 1536), 0);
+    QCOMPARE(at32(got, 512 + 1548 + 1536), 1);
+    QCOMPARE(qFromLittleEndian<qint16>(got.constData() + 512 + 1540), qint16(3)); // tail of source row 2
+    QVERIFY(!got.contains(QByteArray(4, '\x55')));
+    // A write that fails leaves no partial copy, and an earlier one stays.
+    QVERIFY(ProbeFileWriter::writeBytes(path("out.qsi"), "earlier"));
+    FileSizeLimit limit(1000);
+    QVERIFY(limit.isActive());
+    QVERIFY(!QsiFileRepair::mirror(path("m.qsi"), path("out.qsi"), true));
+    QCOMPARE(ProbeFileWriter::readBytes(path("out.qsi")), QByteArray("earlier"));
+}
+
+QTEST_MAIN(TestQsiFileRepair)
+#include "tst_qsifilerepair.moc"

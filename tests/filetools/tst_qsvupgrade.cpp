@@ -1,0 +1,177 @@
+// The upgrade of old depth files (40-byte records) and the two slots of the repair dialog's depth-file
+// group, on files built byte by byte.
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtEndian>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "filetools/repairfiledialog.h"
+#include "support/dialoganswerer.h"
+#include "support/filesizelimit.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+// A header and count records of recordBytes, record i filled with bytes i*7+k so that cuts show.
+QByteArray depthFile(int count, int recordBytes, bool saveMode = true, int extra = 0)
+{
+    QByteArray bytes = ProbeFileWriter::headerBytes(ProbeFileWriter::qsvHeader(saveMode));
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < recordBytes; ++k)
+            bytes += char(i * 7 + k);
+    return bytes + QByteArray(extra, '\x5a');
+}
+
+QByteArray upgraded(const QByteArray &old)
+{
+    QByteArray out = old.left(512);
+    for (int offset = 512; offset + 40 <= old.size(); offset += 40)
+        out += old.mid(offset, 36);
+    return out;
+}
+
+} // namespace
+
+class TestQsvUpgrade : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void upgrade_data();
+    void upgrade();
+    void secondRunIsCurrent();
+    void existingBackupRefused();
+    void failedWriteKeepsFile();
+    void dialogSlots();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestQsvUpgrade::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir->filePath("root") + "/"));
+}
+
+void TestQsvUpgrade::upgrade_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("result");
+    QTest::newRow("ten old records") << depthFile(10, 40) << "h1.qsv" << 0;
+    QTest::newRow("base name up to the first dot") << depthFile(3, 40) << "a.b.qsv" << 0;
+    QTest::newRow("ten current records") << depthFile(10, 36) << "h1.qsv" << 1;
+    QTest::newRow("header only") << depthFile(0, 40) << "h1.qsv" << 1;
+    QTest::newRow("20-byte records, not a multiple of 36") << depthFile(4, 20, false) << "h1.qsv" << -4;
+    QTest::newRow("no Save, 40-byte multiple") << depthFile(9, 20, false) << "h1.qsv" << 1;
+    QTest::newRow("partial last record") << depthFile(3, 40, true, 8) << "h1.qsv" << -4;
+    QTest::newRow("shorter than a header") << QByteArray(100, 'q') << "h1.qsv" << -2;
+}
+
+void TestQsvUpgrade::upgrade()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, result);
+    const QString path = m_dir->filePath(name);
+    QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
+    QCOMPARE(MiscUtils::upgradeQsvFile(path), result);
+    const QString base = name.section('.', 0, 0);
+    const QString backup = m_dir->filePath(base + "_bak.qsv");
+    if (result == 0) {
+        QCOMPARE(ProbeFileWriter::readBytes(path), upgraded(bytes));
+        QCOMPARE(ProbeFileWriter::readBytes(backup), bytes);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    } else {
+        QCOMPARE(ProbeFileWriter::readBytes(path), bytes);
+        QVERIFY(!QFile::exists(backup));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+    QVERIFY(!QFile::exists(m_dir->filePath(base + "_tmp.qsv")));
+}
+
+void TestQsvUpgrade::secondRunIsCurrent()
+{
+    const QString path = m_dir->filePath("h1.qsv");
+    QVERIFY(ProbeFileWriter::writeBytes(path, depthFile(10, 40)));
+    QCOMPARE(MiscUtils::upgradeQsvFile(path), 0);
+    QCOMPARE(QFileInfo(path).size(), qint64(872));
+    QCOMPARE(MiscUtils::upgradeQsvFile(path), 1);
+}
+
+void TestQsvUpgrade::existingBackupRefused()
+{
+    const QString path = m_dir->filePath("h1.qsv");
+    QVERIFY(ProbeFileWriter::writeBytes(path, depthFile(2, 40)));
+    QVERIFY(ProbeFileWriter::writeBytes(m_dir->filePath("h1_bak.qsv"), "mine"));
+    QCOMPARE(MiscUtils::upgradeQsvFile(path), -1);
+    QCOMPARE(ProbeFileWriter::readBytes(path), depthFile(2, 40));
+    QCOMPARE(ProbeFileWriter::readBytes(m_dir->filePath("h1_bak.qsv")), QByteArray("mine"));
+}
+
+void TestQsvUpgrade::failedWriteKeepsFile()
+{
+    const QString path = m_dir->filePath("h1.qsv");
+    // A full disk: the backup (1,312 bytes) already fails, and nothing of the depth file changes.
+    const QByteArray small = depthFile(20, 40);
+    QVERIFY(ProbeFileWriter::writeBytes(path, small));
+    int result = 0;
+    {
+        FileSizeLimit limit(1300);
+        QVERIFY(limit.isActive());
+        result = MiscUtils::upgradeQsvFile(path);
+    }
+    QVERIFY(result < 0);
+    QCOMPARE(ProbeFileWriter::readBytes(path), small);
+    QVERIFY(!QFile::exists(m_dir->filePath("h1_tmp.qsv")));
+    for (const QString &f : QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(f == "h1.qsv" || f == "h1_bak.qsv", qPrintable(f));
+}
+
+void TestQsvUpgrade::dialogSlots()
+{
+    const QString folder = m_dir->filePath("h1");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/h1.qsv";
+    QVERIFY(ProbeFileWriter::writeBytes(path, depthFile(10, 40)));
+    SystemConfig::setLastRepairFilePath(m_dir->path());
+    RepairFileDialog d;
+    d.show();
+    {
+        DialogAnswerer answerer({path});
+        d.findChild<QPushButton *>("btnQsvSrc")->click();
+    }
+    QCOMPARE(d.findChild<QLineEdit *>("lEditQsvDst")->text(), path);
+    QCOMPARE(d.findChild<QLineEdit *>("lEditQsvSrc")->text(), folder + "/h1-bak.qsv");
+    QVERIFY(d.findChild<QPushButton *>("btnStartQsvRepair")->isEnabled());
+    auto *box = d.findChild<QTextEdit *>("textEditRemind");
+    QVERIFY(box->toPlainText().contains(QStringLiteral("点击'启动修复'按键可启动 QSV 文件修复！")));
+    QCOMPARE(QDir(SystemConfig::getLastRepairFilePath()), QDir(folder));
+
+    d.findChild<QPushButton *>("btnStartQsvRepair")->click();
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
+    QVERIFY(box->toPlainText().contains(QStringLiteral("QSV文件 ") + path + QStringLiteral("修复完成")));
+    QCOMPARE(QFileInfo(path).size(), qint64(872));
+    d.findChild<QPushButton *>("btnStartQsvRepair")->click();
+    QVERIFY(box->toPlainText().contains(QStringLiteral("已是新版本，无需修复")));
+
+    QFile::remove(path);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
+    d.findChild<QPushButton *>("btnStartQsvRepair")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+}
+
+QTEST_MAIN(TestQsvUpgrade)
+#include "tst_qsvupgrade.moc"

@@ -1,0 +1,343 @@
+// The repair dialog's form, the choice of a file with its diagnosis and enabling rules, the reset on
+// showing, and the header edit end to end on real files (pickers and boxes answered from a timer).
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTextEdit>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+
+#include "app/startfolder.h"
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "filetools/repairfiledialog.h"
+#include "support/dialoganswerer.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+constexpr int kW = 774;
+
+QString makeQsi(const QString &path, int start, int pulseUnits, qint32 total, int moveDir,
+                const QByteArray &extra = QByteArray())
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kW);
+    MiscUtils::setHeaderBeginDepth(&h, start);
+    ProbeFileWriter::setPulseStepUnits(h, pulseUnits);
+    h.move_dir = moveDir;
+    h.reserved_164[0] = 'R';
+    ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kW, {0, total / 2, total}));
+    if (!extra.isEmpty())
+        ProbeFileWriter::appendBytes(path, extra);
+    return path;
+}
+
+void finish(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+} // namespace
+
+class TestRepairDialogForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void form();
+    void choiceAndEnabling();
+    void resetOnShowing();
+    void stopDepthShown_data();
+    void stopDepthShown();
+    void pulseStepEditAndApply();
+    void stopDepthEditScalesStep();
+    void refusedPulseSteps();
+    void holeNumberCutAtCharacter();
+    void directionOnly();
+    void rejectedChoiceForgetsEarlierFile();
+    void applyToVanishedFile();
+
+private:
+    RepairFileDialog *open();
+    void choose(RepairFileDialog &d, const QString &path);
+    QLineEdit *edit(RepairFileDialog &d, const char *name) { return d.findChild<QLineEdit *>(QLatin1String(name)); }
+    QPushButton *button(RepairFileDialog &d, const char *name)
+    {
+        return d.findChild<QPushButton *>(QLatin1String(name));
+    }
+    QScopedPointer<RepairFileDialog> m_dialog;
+    QTemporaryDir m_dir;
+};
+
+void TestRepairDialogForm::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir.filePath("root") + "/"));
+    SystemConfig::setLastRepairFilePath(m_dir.path());
+}
+
+RepairFileDialog *TestRepairDialogForm::open()
+{
+    m_dialog.reset(new RepairFileDialog);
+    m_dialog->show();
+    return m_dialog.data();
+}
+
+void TestRepairDialogForm::choose(RepairFileDialog &d, const QString &path)
+{
+    DialogAnswerer answerer({path});
+    button(d, "btnSeekSrcFile")->click();
+}
+
+void TestRepairDialogForm::form()
+{
+    RepairFileDialog &d = *open();
+    QCOMPARE(d.windowTitle(), QStringLiteral("文件修复"));
+    for (const char *name : {"gBoxFileHeader", "gBoxVideo", "gBoxVideoRepair", "gBoxQsvRepair"})
+        QVERIFY2(d.findChild<QGroupBox *>(QLatin1String(name)), name);
+    QCOMPARE(d.findChild<QGroupBox *>("gBoxVideo")->title(), QStringLiteral("视频格式转换"));
+    for (QWidget *w : d.findChild<QGroupBox *>("gBoxVideo")->findChildren<QWidget *>())
+        QVERIFY(!w->isEnabled());
+    QVERIFY(!button(d, "btnRepair")->isEnabled());
+    QVERIFY(!button(d, "btnMirror")->isEnabled());
+    QVERIFY(!button(d, "btnStartMp4VideoRepair")->isEnabled());
+    QVERIFY(!button(d, "btnStartQsvRepair")->isEnabled());
+    QCOMPARE(button(d, "btnFileHeader")->text(), QStringLiteral("启动文件更改"));
+    QCOMPARE(d.findChild<QComboBox *>("cBoxMoveDirect")->itemText(1), QStringLiteral("后退"));
+    QCOMPARE(d.findChild<QComboBox *>("cBoxInstallMode")->itemText(0), QStringLiteral("水平模式"));
+    const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+    choose(d, makeQsi(m_dir.filePath("form.qsi"), 2000, 250000, 40000, 1));
+    if (!render.isEmpty())
+        d.grab().save(render + "/repairfiledialog.png");
+}
+
+void TestRepairDialogForm::choiceAndEnabling()
+{
+    RepairFileDialog &d = *open();
+    // Only a header: rejected, nothing enabled, the source field stays empty.
+    const QString empty = m_dir.filePath("empty.qsi");
+    ProbeFileWriter::writeBytes(empty, ProbeFileWriter::headerBytes(ProbeFileWriter::qsiHeader(kW)));
+    choose(d, empty);
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("没有检测到图像数据！")));
+    QVERIFY(edit(d, "lEditSrcFile")->text().isEmpty());
+    QVERIFY(!button(d, "btnRepair")->isEnabled());
+    QCOMPARE(QDir(SystemConfig::getLastRepairFilePath()), QDir(m_dir.path()));
+
+    const QString cut = makeQsi(m_dir.filePath("cut.qsi"), 500, 250000, 100, 1, QByteArray(33, '\1'));
+    choose(d, cut);
+    const QStringList lines = d.findChild<QTextEdit *>("textEditRemind")->toPlainText().split('\n');
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"文件数据被截断，用户可点击修复进行修复！", "冗余字节数: 33"}));
+    QVERIFY(button(d, "btnRepair")->isEnabled());
+    QCOMPARE(edit(d, "lEditSrcFile")->text(), cut);
+    QCOMPARE(edit(d, "lEditStartDeep")->text(), QStringLiteral("500"));
+
+    choose(d, makeQsi(m_dir.filePath("good.qsi"), 500, 250000, 100, 1));
+    QVERIFY(button(d, "btnMirror")->isEnabled());
+    QVERIFY(!button(d, "btnRepair")->isEnabled());
+}
+
+void TestRepairDialogForm::resetOnShowing()
+{
+    RepairFileDialog &d = *open();
+    choose(d, makeQsi(m_dir.filePath("cut2.qsi"), 500, 250000, 100, 1, QByteArray(3, '\1')));
+    QVERIFY(button(d, "btnRepair")->isEnabled());
+    d.close();
+    d.show();
+    for (QLineEdit *e : d.findChildren<QLineEdit *>())
+        QVERIFY(e->text().isEmpty());
+    QCOMPARE(d.findChild<QComboBox *>("cBoxMoveDirect")->currentIndex(), -1);
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().isEmpty());
+    QVERIFY(!button(d, "btnRepair")->isEnabled());
+    ModalHelper modal;
+    modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
+    d.on_btnMirror_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+}
+
+void TestRepairDialogForm::stopDepthShown_data()
+{
+    QTest::addColumn<int>("moveDir");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("backward") << 2 << 12000 << "2000";
+    QTest::newRow("forward") << 1 << 2000 << "12000";
+}
+
+void TestRepairDialogForm::stopDepthShown()
+{
+    QFETCH(int, moveDir);
+    QFETCH(int, start);
+    QFETCH(QString, stop);
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("s.qsi"), start, 250000, 40000, moveDir);
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), stop);
+    QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("2.50000"));
+    QCOMPARE(d.findChild<QComboBox *>("cBoxMoveDirect")->currentIndex(), moveDir - 1);
+    // Nothing edited, or a value typed equal to the shown one: nothing written, no message.
+    ModalHelper modal;
+    finish(edit(d, "lEditPulseCount"), "2.50000");
+    button(d, "btnFileHeader")->click();
+    QTest::qWait(50);
+    QVERIFY(modal.seen().isEmpty());
+    QCOMPARE(ProbeFileWriter::readBytes(path), before);
+}
+
+void TestRepairDialogForm::pulseStepEditAndApply()
+{
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("p.qsi"), 1000, 250000, 40000, 1);
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    finish(edit(d, "lEditPulseCount"), "3.0");
+    QCOMPARE(edit(d, "lEditStartDeep")->text(), QStringLiteral("1200"));
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("13200")); // 1200 + 3 mm x 40000 / 10
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    const QByteArray after = ProbeFileWriter::readBytes(path);
+    QCOMPARE(qFromLittleEndian<qint16>(after.constData() + 82), qint16(1200));
+    QCOMPARE(qFromLittleEndian<qint32>(after.constData() + 160), 300000);
+    QCOMPARE(qFromLittleEndian<qint16>(after.constData() + 70), qint16(0));
+    // Every other byte of the file is as it was.
+    QByteArray expected = before;
+    expected.replace(82, 2, after.mid(82, 2));
+    expected.replace(70, 2, after.mid(70, 2));
+    expected.replace(160, 4, after.mid(160, 4));
+    QCOMPARE(after, expected);
+}
+
+void TestRepairDialogForm::stopDepthEditScalesStep()
+{
+    RepairFileDialog &d = *open();
+    choose(d, makeQsi(m_dir.filePath("st.qsi"), 2000, 250000, 40000, 1));
+    finish(edit(d, "lEditStopDeep"), "22000");
+    QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("5.000"));
+    // A file without length: a stop-depth edit changes nothing.
+    choose(d, makeQsi(m_dir.filePath("zero.qsi"), 2000, 250000, 0, 1));
+    finish(edit(d, "lEditStopDeep"), "2500");
+    QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("2.50000"));
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("2000"));
+}
+
+void TestRepairDialogForm::refusedPulseSteps()
+{
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("r.qsi"), 1000, 250000, 400, 1);
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    for (const char *bad : {"0", "-1", "abc", "nan"}) {
+        finish(edit(d, "lEditPulseCount"), QLatin1String(bad));
+        QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("2.50000"));
+        QCOMPARE(edit(d, "lEditStartDeep")->text(), QStringLiteral("1000"));
+    }
+    // Typed past the editor slot straight into the apply: refused, nothing written.
+    edit(d, "lEditPulseCount")->setText("0");
+    ModalHelper modal;
+    modal.expect(QStringLiteral("脉冲间距必须大于0！"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(ProbeFileWriter::readBytes(path), before);
+}
+
+void TestRepairDialogForm::holeNumberCutAtCharacter()
+{
+    // 20 two-byte characters: 40 bytes; the cut keeps 19 characters (38 bytes), never half of one.
+    QString name;
+    for (int i = 0; i < 20; ++i)
+        name += QChar(0x5B54); // 孔
+    char field[40];
+    std::memset(field, 'x', sizeof field);
+    LYNXheader::setFieldText(field, 40, name);
+    QCOMPARE(LYNXheader::fieldText(field, 40), name.left(19));
+    QCOMPARE(field[38], '\0');
+    QCOMPARE(field[39], '\0');
+    // A four-byte character at the end does not fit in the last 3 bytes.
+    std::memset(field, 'x', sizeof field);
+    LYNXheader::setFieldText(field, 40, QStringLiteral("A").repeated(36) + QString::fromUcs4(U"\U00020000"));
+    QCOMPARE(LYNXheader::fieldText(field, 40), QStringLiteral("A").repeated(36));
+
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("h.qsi"), 1000, 250000, 400, 1);
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    edit(d, "lEditHoleName")->setText(name);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    const QByteArray after = ProbeFileWriter::readBytes(path);
+    QCOMPARE(QTextCodec::codecForName("GB18030")->toUnicode(after.mid(28, 38)), name.left(19));
+    QCOMPARE(after.mid(66, 2), QByteArray(2, '\0'));
+    QCOMPARE(after.mid(68), before.mid(68));
+    QCOMPARE(after.left(28), before.left(28));
+}
+
+void TestRepairDialogForm::directionOnly()
+{
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("dir.qsi"), 1000, 250000, 400, 1);
+    QByteArray expected = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    d.findChild<QComboBox *>("cBoxMoveDirect")->setCurrentIndex(1);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    qToLittleEndian<qint32>(2, expected.data() + 144);
+    QCOMPARE(ProbeFileWriter::readBytes(path), expected);
+}
+
+void TestRepairDialogForm::rejectedChoiceForgetsEarlierFile()
+{
+    RepairFileDialog &d = *open();
+    const QString earlier = makeQsi(m_dir.filePath("earlier.qsi"), 1000, 250000, 400, 1);
+    const QByteArray before = ProbeFileWriter::readBytes(earlier);
+    choose(d, earlier);
+    QVERIFY(button(d, "btnMirror")->isEnabled());
+    const QString other = m_dir.filePath("other.qsi");
+    LYNXheader h = ProbeFileWriter::qsiHeader(kW);
+    h.bore_diameter = 7;
+    ProbeFileWriter::writeBytes(other, ProbeFileWriter::headerBytes(h)); // code 5
+    choose(d, other);
+    QVERIFY(edit(d, "lEditSrcFile")->text().isEmpty());
+    QVERIFY(edit(d, "lEditDiameter")->text().isEmpty());
+    QVERIFY(!button(d, "btnRepair")->isEnabled());
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件数据改变失败！"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
+    d.on_btnMirror_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(ProbeFileWriter::readBytes(earlier), before);
+}
+
+void TestRepairDialogForm::applyToVanishedFile()
+{
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("v.qsi"), 1000, 250000, 400, 1);
+    choose(d, path);
+    QFile::remove(path);
+    edit(d, "lEditDiameter")->setText("120");
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件数据改变失败！"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(TestRepairDialogForm)
+#include "tst_repairdialogform.moc"

@@ -1,0 +1,144 @@
+// The repair dialog's repair and mirror slots offscreen: refusals, progress steps and the lines that
+// name the written file or say that the work failed.
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "datafiles/miscutils.h"
+#include "filetools/repairfiledialog.h"
+#include "support/filesizelimit.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+
+namespace
+{
+
+constexpr int kW = 774;
+
+QString makeQsi(const QString &path, const QVector<qint32> &counts, int start = 100, int moveDir = 1)
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kW);
+    MiscUtils::setHeaderBeginDepth(&h, start);
+    h.move_dir = moveDir;
+    ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kW, counts));
+    return path;
+}
+
+} // namespace
+
+class TestRepairFileDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void repairRefusals();
+    void repairNamesFileAndHiddenProblem();
+    void repairFailureSaysSo();
+    void mirrorRefusalsAndSuccess();
+
+private:
+    QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
+    int bar(RepairFileDialog &d) { return d.findChild<QProgressBar *>("progressBar")->value(); }
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestRepairFileDialog::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void TestRepairFileDialog::repairRefusals()
+{
+    RepairFileDialog d;
+    d.show();
+    d.chooseFile(makeQsi(m_dir->filePath("ok.qsi"), {0, 10, 20}));
+    QCOMPARE(d.problemCode(), 0);
+    QVERIFY(text(d).contains(QStringLiteral("文件格式正确，无需修复！")));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("没有可修复选项！"), QStringLiteral("OK"));
+    d.on_btnRepair_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+
+    const QString broken = makeQsi(m_dir->filePath("gone.qsi"), {0, 10, 20});
+    ProbeFileWriter::appendBytes(broken, QByteArray(10, '\1'));
+    d.chooseFile(broken);
+    QCOMPARE(d.problemCode(), 6);
+    QVERIFY(text(d).contains(QStringLiteral("冗余字节数: 10")));
+    QFile::remove(broken);
+    modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
+    d.on_btnRepair_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY(!QFile::exists(m_dir->filePath("gone_修复.qsi")));
+}
+
+void TestRepairFileDialog::repairNamesFileAndHiddenProblem()
+{
+    RepairFileDialog d;
+    d.show();
+    // A negative start depth hides a later restart of the stitching.
+    const QString path = makeQsi(m_dir->filePath("two.part.qsi"), {0, 3000, 1000}, -5);
+    d.chooseFile(path);
+    QCOMPARE(d.problemCode(), 9);
+    ModalHelper modal;
+    d.on_btnRepair_clicked();
+    QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    const QString out = m_dir->filePath("two_修复.qsi");
+    QVERIFY(QFile::exists(out));
+    QCOMPARE(bar(d), 100);
+    QVERIFY(text(d).contains(QStringLiteral("文件修复完成，生成文件 ") + out));
+    QVERIFY(text(d).contains(QStringLiteral("结束拼接回拉后，重新点击了开始拼接，用户可点击修复进行修复！")));
+}
+
+void TestRepairFileDialog::repairFailureSaysSo()
+{
+    RepairFileDialog d;
+    d.show();
+    QVector<qint32> counts;
+    for (int i = 0; i < 30; ++i)
+        counts << i;
+    const QString path = makeQsi(m_dir->filePath("big.qsi"), counts);
+    ProbeFileWriter::appendBytes(path, QByteArray(10, '\1'));
+    d.chooseFile(path);
+    {
+        FileSizeLimit limit(512 + 5 * 1548);
+        QVERIFY(limit.isActive());
+        d.on_btnRepair_clicked();
+    }
+    QVERIFY(text(d).contains(QStringLiteral("文件修复失败")));
+    QCOMPARE(bar(d), 80);
+    QVERIFY(!QFile::exists(m_dir->filePath("big_修复.qsi")));
+}
+
+void TestRepairFileDialog::mirrorRefusalsAndSuccess()
+{
+    RepairFileDialog d;
+    d.show();
+    const QString broken = makeQsi(m_dir->filePath("b.qsi"), {0, 10});
+    ProbeFileWriter::appendBytes(broken, QByteArray(3, '\1'));
+    d.chooseFile(broken);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("检测到文件有可修复选项，请先进行修复！"), QStringLiteral("OK"));
+    d.on_btnMirror_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+
+    const QString back = makeQsi(m_dir->filePath("back.qsi"), {0, 10, 20}, 500, 2);
+    d.chooseFile(back);
+    QCOMPARE(d.problemCode(), 0);
+    d.on_btnMirror_clicked();
+    const QString out = m_dir->filePath("back_镜像.qsi");
+    QVERIFY(QFile::exists(out));
+    QCOMPARE(bar(d), 100);
+    QVERIFY(text(d).contains(QStringLiteral("文件镜像完成，生成文件 ") + out));
+    QFile::remove(back);
+    modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
+    d.on_btnMirror_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+}
+
+QTEST_MAIN(TestRepairFileDialog)
+#include "tst_repairfiledialog.moc"
