@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QVector2D>
 #include <QVector3D>
 
 #include <functional>
@@ -156,10 +157,20 @@ public:
     static QString fisherImageFileName(const QString &dir, const QString &base, int index);
     // Progress after page k of a run: never 0 or 1 (the front end's failure and success), at most the ceiling.
     static int pageProgress(int page, double step, int ceiling);
-    // Whether the fracture statistics pages can be drawn in this build.
-    static bool hasStatisticsPages();
+    // --- statistics diagram pages ---
     bool drawRockDescPage(QPainter *painter);
+    bool printRockDescPage(QPainter *painter);
     bool drawFisherPage(QPainter *painter);
+    bool printFisherPage(QPainter *painter);
+    bool drawRosePage(QPainter *painter);
+    bool printRosePage(QPainter *painter);
+    bool drawPolarCoordPage(QPainter *painter);
+    bool printPolarCoordPage(QPainter *painter);
+    // Dip pairs (dip direction, dip) of the attitude marks, in list order.
+    static QVector<QVector2D> dipPairs(const QList<QSharedPointer<RockDescInfo>> &marks);
+    // The joint-density page's twelve counters, class × 4 + quadrant (classes low, medium, steep; quadrants
+    // NE, NW, SW, SE).
+    static QVector<int> dipClassCounters(const QList<QSharedPointer<RockDescInfo>> &marks);
 
     // --- Word report ---
     void setupWordPage();
@@ -180,6 +191,14 @@ public:
     bool buildGapDipStatTable();
     bool fillGapDipStatTable(int tableInSelection);
     bool buildRoseStatTable();
+    bool fillRoseStatTable(int tableInSelection);
+    struct RoseRow {
+        int sector; // 10-degree sector from 0
+        int count;
+        double mean;
+    };
+    // Non-empty sectors of the dip-direction rose, ascending, from the attitude marks.
+    static QVector<RoseRow> roseRows(const QList<QSharedPointer<RockDescInfo>> &marks);
     // Statistics of tables 2 and 3 as plain functions over the fracture triples (dip direction, dip, aperture).
     struct GroupStats {
         int count = 0;
@@ -289,6 +308,8 @@ private:
     int cellIndex(int row, int col) const;
     QString exportBaseName() const;
     void placePictures();
+    // The marks of the fracture-analysis pages: the custom list in custom-mark mode.
+    const QList<QSharedPointer<RockDescInfo>> &statisticsSource() const;
     // Title block of an appendix; fill builds the table, and the table counter grows when it succeeds.
     bool appendixTitleBlock(const QString &title, bool pageBreak, const std::function<bool()> &fill);
     // Steps shared by the appendix tables: the table at the selection, its style, width, column widths (in

@@ -93,24 +93,6 @@ void WordOperation::setAnalysisPageArea()
     m_rectPageValid = QRect(QPoint(m, m), QPoint(m_resolutionH - m - 1, m_resolutionV - m - 1));
 }
 
-bool WordOperation::hasStatisticsPages()
-{
-    // The fracture diagrams that the statistics pages draw are not available in this build.
-    return false;
-}
-
-bool WordOperation::drawRockDescPage(QPainter *)
-{
-    qWarning("drawRockDescPage: 裂隙统计图尚未提供");
-    return false;
-}
-
-bool WordOperation::drawFisherPage(QPainter *)
-{
-    qWarning("drawFisherPage: 节理等密图尚未提供");
-    return false;
-}
-
 bool WordOperation::exportToImage(bool forWord)
 {
     GridSettingsKeeper keeper;
@@ -243,21 +225,16 @@ bool WordOperation::exportToImage(bool forWord)
     setAnalysisPageArea();
     painter.begin(&analysis);
     if (SystemConfig::getBlRecRockGapInfo()) {
-        if (!hasStatisticsPages()) {
-            qWarning("exportToImage: 裂隙分析图不可用，跳过");
-        } else {
-            analysis.fill(Qt::white);
-            drawRockDescPage(&painter);
-            const QString name = rockDescImageFileName(dir, base, fileIndex);
-            m_strListImageFile.append(name);
-            if (!analysis.save(name)) {
-                qDebug("生成裂隙分析图片失败 ... %s", qUtf8Printable(name));
-                painter.end();
-                emit progressPrompt(0);
-                return false;
-            }
-            ++fileIndex;
+        drawRockDescPage(&painter);
+        const QString name = rockDescImageFileName(dir, base, fileIndex);
+        m_strListImageFile.append(name);
+        if (!analysis.save(name)) {
+            qDebug("生成裂隙分析图片失败 ... %s", qUtf8Printable(name));
+            painter.end();
+            emit progressPrompt(0);
+            return false;
         }
+        ++fileIndex;
     }
     qDebug("m_grTempDataList.size() ... %d", int(m_grTempDataList.size()));
     if (!m_grTempDataList.isEmpty()) {
@@ -277,23 +254,19 @@ bool WordOperation::exportToImage(bool forWord)
     if (cylinders && !exportCylinderImages(P, P + 20))
         return false;
     if (SystemConfig::getBlRecFisher()) {
-        if (!hasStatisticsPages()) {
-            qWarning("exportToImage: 节理等密图不可用，跳过");
-        } else {
-            initPageMetrics(300);
-            setAnalysisPageArea();
-            QImage fisher(m_resolutionH, m_resolutionV, QImage::Format_RGB888);
-            fisher.fill(Qt::white);
-            QPainter fp(&fisher);
-            drawFisherPage(&fp);
-            fp.end();
-            const QString name = fisherImageFileName(dir, base, fileIndex);
-            m_strListImageFile.append(name);
-            if (!fisher.save(name)) {
-                qDebug("生成节点等密图失败 ... %s", qUtf8Printable(name));
-                emit progressPrompt(0);
-                return false;
-            }
+        initPageMetrics(300);
+        setAnalysisPageArea();
+        QImage fisher(m_resolutionH, m_resolutionV, QImage::Format_RGB888);
+        fisher.fill(Qt::white);
+        QPainter fp(&fisher);
+        drawFisherPage(&fp);
+        fp.end();
+        const QString name = fisherImageFileName(dir, base, fileIndex);
+        m_strListImageFile.append(name);
+        if (!fisher.save(name)) {
+            qDebug("生成节点等密图失败 ... %s", qUtf8Printable(name));
+            emit progressPrompt(0);
+            return false;
         }
     }
     if (forWord) {
@@ -326,7 +299,7 @@ bool WordOperation::createGapImage()
     bool drawn = false;
     {
         QPainter painter(&image);
-        drawn = hasStatisticsPages() && drawRockDescPage(&painter);
+        drawn = drawRockDescPage(&painter);
     }
     const QString name = rockDescImageFileName(m_strImageDir, exportBaseName(), 0);
     if (!drawn || !image.save(name)) {

@@ -8,6 +8,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
+#include "fracturestats/rosebinning.h"
 
 void WordOperation::createNewWordDoWorker()
 {
@@ -460,8 +461,46 @@ bool WordOperation::fillGapDipStatTable(int)
                               groupByDipClass(fractureTriples()));
 }
 
-// Appendix table 4 lists the sectors of the dip-direction rose; it is built when the rose's binning is available.
+// --- appendix table 4: the numbers behind the dip-direction rose ---
+
+QVector<WordOperation::RoseRow> WordOperation::roseRows(const QList<QSharedPointer<RockDescInfo>> &marks)
+{
+    QVector<double> dipDirections;
+    for (const auto &m : marks)
+        if (m->desc_type == 2)
+            dipDirections << m->h_angle;
+    // The rose's own binning, so that the table always lists what the rose shows.
+    const RoseBinning::Result bins = RoseBinning::binDipDirections(dipDirections);
+    QVector<RoseRow> rows;
+    for (int s = 0; s < bins.counts.size(); ++s)
+        if (bins.counts.at(s) > 0)
+            rows.append({s, bins.counts.at(s), bins.means.value(s)});
+    return rows;
+}
+
 bool WordOperation::buildRoseStatTable()
 {
-    return false;
+    return appendixTitleBlock(tr("附表4 玫瑰图数据统计表"), false, [this]() { return fillRoseStatTable(1); });
+}
+
+bool WordOperation::fillRoseStatTable(int)
+{
+    const QVector<RoseRow> rows = roseRows(m_rockDescInfoList);
+    const int n = rows.size();
+    if (setupAppendixTable(n + 1, 4, {2.5, 2.5, 2.5, 2.5}, m_nWordLeftMargin, m_nWordRightMargin) < 1)
+        return false;
+    setCellText(m_nTableIndex, 1, 1, tr("孔号"));
+    // As table 1: the hole number only over data rows; the headers are written either way.
+    if (n > 0)
+        mergeHoleColumn(n + 1);
+    setCellText(m_nTableIndex, 1, 2, tr("角度区间"));
+    setCellText(m_nTableIndex, 1, 3, tr("个数"));
+    setCellText(m_nTableIndex, 1, 4, tr("平均值"));
+    for (int i = 0; i < n; ++i) {
+        const RoseRow &r = rows.at(i);
+        setCellText(m_nTableIndex, i + 2, 2, QStringLiteral("%1 ~ %2").arg(10 * r.sector).arg(10 * (r.sector + 1)));
+        setCellText(m_nTableIndex, i + 2, 3, QString::number(r.count));
+        setCellText(m_nTableIndex, i + 2, 4, QString::number(r.mean, 'f', 2));
+    }
+    return true;
 }

@@ -179,7 +179,7 @@ private slots:
         WordOperation op;
         prepare(op);
         QVERIFY(op.exportToImage(false));
-        QCOMPARE(op.m_strListImageFile.size(), 1 + 1 + 2); // one page, gamma, two cylinder pages
+        QCOMPARE(op.m_strListImageFile.size(), 1 + 1 + 1 + 2 + 1); // page, fractures, gamma, cylinders, Fisher
         for (const QString &name : op.m_strListImageFile)
             save(QImage(name), QStringLiteral("export_") + QFileInfo(name).fileName());
     }

@@ -210,7 +210,8 @@ private slots:
         QCOMPARE(progress, (QList<int>{45, 90, 100, 1})); // 90 / 2 to the nearest integer, then P
         const QString dir = m_env.path("out/PNG");
         QCOMPARE(op.m_strListImageFile,
-                 (QStringList{dir + "/ZK1_1_10_00.png", dir + "/ZK1_2_14_80.png", dir + "/ZK1_3_gr_temp_desc.png"}));
+                 (QStringList{dir + "/ZK1_1_10_00.png", dir + "/ZK1_2_14_80.png", dir + "/ZK1_3_rock_desc.png",
+                              dir + "/ZK1_4_gr_temp_desc.png", dir + "/ZK1_5_fisher.png"}));
         // The user's grid comes back.
         QCOMPARE(SystemConfig::getRecImageRows(), 2);
         QCOMPARE(SystemConfig::getRecImageCols(), 3);
@@ -229,8 +230,8 @@ private slots:
         QList<int> progress;
         for (const auto &a : spy)
             progress << a.first().toInt();
-        QCOMPARE(progress, (QList<int>{65, 70})); // the Word report goes on from 70 itself
-        QCOMPARE(op.m_strListImageFile.size(), 1);
+        QCOMPARE(progress, (QList<int>{65, 70}));  // the Word report goes on from 70 itself
+        QCOMPARE(op.m_strListImageFile.size(), 3); // the page, the fracture analysis and the joint density
         QCOMPARE(SystemConfig::getRecImageCols(), 2);
     }
 
@@ -251,7 +252,9 @@ private slots:
         QSignalSpy spy(&op, &WordOperation::progressPrompt);
         QVERIFY(op.exportToImage(false));
         // No page image; the analysis images are still written, numbered from 1.
-        QCOMPARE(op.m_strListImageFile, QStringList{m_env.path("out/PNG/ZK1_1_gr_temp_desc.png")});
+        QCOMPARE(op.m_strListImageFile,
+                 (QStringList{m_env.path("out/PNG/ZK1_1_rock_desc.png"), m_env.path("out/PNG/ZK1_2_gr_temp_desc.png"),
+                              m_env.path("out/PNG/ZK1_3_fisher.png")}));
         QCOMPARE(spy.last().first().toInt(), 1);
     }
 
@@ -264,7 +267,7 @@ private slots:
         WordOperation op;
         prepare(op, 76, false);
         QVERIFY(op.exportToImage(false));
-        QCOMPARE(op.m_strListImageFile.size(), 1);
+        QCOMPARE(op.m_strListImageFile.size(), 3);
         const PngHeader h = pngHeader(op.m_strListImageFile.first());
         // Sized for one section at its true aspect, the header band kept (top edge 0), the depth column cropped.
         const int fullW = qRound(3508 * float(76 * 3.14159265358979323846) / float(1000 * 2.0)) + op.m_depthCoorW;
@@ -297,23 +300,22 @@ private slots:
         QCOMPARE(SystemConfig::getRecImageCols(), 2);
     }
 
-    // Without the fracture diagrams the gap image cannot be drawn: 20, then 0, nothing listed.
+    // The gap image alone: index 0, not listed, the earlier list emptied.
     void gapImage()
     {
         WordOperation op;
         prepare(op);
         op.m_strListImageFile << "kept";
         QSignalSpy spy(&op, &WordOperation::progressPrompt);
-        const bool drawn = op.createGapImage();
-        QCOMPARE(spy.first().first().toInt(), 20);
+        QVERIFY(op.createGapImage());
+        QList<int> progress;
+        for (const auto &a : spy)
+            progress << a.first().toInt();
+        QCOMPARE(progress, (QList<int>{20, 100, 1}));
         QVERIFY(op.m_strListImageFile.isEmpty());
-        if (WordOperation::hasStatisticsPages()) {
-            QVERIFY(drawn);
-            QVERIFY(QFile::exists(m_env.path("out/PNG/ZK1_0_rock_desc.png")));
-        } else {
-            QVERIFY(!drawn);
-            QCOMPARE(spy.last().first().toInt(), 0);
-        }
+        const PngHeader h = pngHeader(m_env.path("out/PNG/ZK1_0_rock_desc.png"));
+        QCOMPARE(h.width, 2480);
+        QCOMPARE(h.height, 3508);
     }
 };
 

@@ -200,11 +200,11 @@ private slots:
         }
         op.setGrData(samples);
         const QList<int> progress = runOnWorker(op);
-        // Two pages (65 / 2 each), the gamma page, 70; then 75, three pictures of 10 / 3, the appendices, 100, 1.
-        QCOMPARE(progress, (QList<int>{33, 65, 70, 75, 78, 81, 84, 90, 95, 95, 98, 100, 1}));
+        // Two pages (65 / 2 each), the analysis pages, 70; then 75, five pictures of 10 / 5, the appendices, 100, 1.
+        QCOMPARE(progress, (QList<int>{33, 65, 70, 75, 77, 79, 81, 83, 85, 90, 95, 95, 98, 100, 1}));
         QVERIFY(QFile::exists(output));
         const QStringList pictures = op.m_strListImageFile;
-        QCOMPARE(pictures.size(), 3);
+        QCOMPARE(pictures.size(), 5); // two pages, fracture analysis, gamma, joint density
 
         const QJsonObject doc = readDocx(output);
         const QJsonArray blocks = doc["blocks"].toArray();
@@ -213,22 +213,22 @@ private slots:
             order += b.toObject()["type"].toString();
         // title, parameter table, then a break before each picture table, table 1 after a page break, tables 2
         // and 3 after line breaks.
-        QCOMPARE(order, QStringLiteral("ptptptptpptptptp"));
+        QCOMPARE(order, QStringLiteral("ptptptptptptpptptptptp"));
         QCOMPARE(blocks[0].toObject()["text"].toString(), QStringLiteral("检测报告"));
         const QJsonArray header = blocks[1].toObject()["rows"].toArray();
         QCOMPARE(header.size(), 2);
         QCOMPARE(header[0].toArray()[0].toObject()["text"].toString(), QStringLiteral("钻孔编号："));
         QCOMPARE(header[1].toArray()[0].toObject()["text"].toString(), QString());
         QCOMPARE(header[1].toArray()[1].toObject()["text"].toString(), QStringLiteral("无名之值"));
-        for (int i : {3, 5, 7}) {
+        for (int i : {3, 5, 7, 9, 11}) {
             QVERIFY(blocks[i - 1].toObject()["pageBreak"].toBool());
             const QJsonArray cell = blocks[i].toObject()["rows"].toArray()[0].toArray();
             QCOMPARE(cell.size(), 1);
             QCOMPARE(cell[0].toObject()["pictures"].toArray().size(), 1);
         }
-        QVERIFY(blocks[8].toObject()["pageBreak"].toBool());
-        QCOMPARE(blocks[9].toObject()["text"].toString(), QStringLiteral("附表1 结构面成果表"));
-        const QJsonObject table1 = blocks[10].toObject();
+        QVERIFY(blocks[12].toObject()["pageBreak"].toBool());
+        QCOMPARE(blocks[13].toObject()["text"].toString(), QStringLiteral("附表1 结构面成果表"));
+        const QJsonObject table1 = blocks[14].toObject();
         QVERIFY(qAbs(table1["widthMm"].toDouble() - 170) < 0.1);
         const QJsonArray rows = table1["rows"].toArray();
         QCOMPARE(rows.size(), 4);
@@ -244,9 +244,9 @@ private slots:
         QCOMPARE(rows[1].toArray()[2].toObject()["text"].toString(), QStringLiteral("1239.340"));
         QCOMPARE(rows[1].toArray()[3].toObject()["text"].toString(), QStringLiteral("裂隙DR:135°∠42°L=3.5mm"));
         // Table 2: the fracture in SE with its aperture; table 3: in the moderate class.
-        QVERIFY(blocks[11].toObject()["text"].toString().contains(QStringLiteral("附表2 裂隙优势倾向统计表")));
-        QCOMPARE(blocks[11].toObject()["lineBreaks"].toInt(), 1);
-        const QJsonArray table2 = blocks[12].toObject()["rows"].toArray();
+        QVERIFY(blocks[15].toObject()["text"].toString().contains(QStringLiteral("附表2 裂隙优势倾向统计表")));
+        QCOMPARE(blocks[15].toObject()["lineBreaks"].toInt(), 1);
+        const QJsonArray table2 = blocks[16].toObject()["rows"].toArray();
         QCOMPARE(table2.size(), 5);
         QCOMPARE(table2[0].toArray().size(), 9);
         QCOMPARE(table2[2].toArray()[1].toObject()["text"].toString(), QStringLiteral("SE"));
@@ -255,10 +255,18 @@ private slots:
         QCOMPARE(table2[2].toArray()[7].toObject()["text"].toString(), QStringLiteral("3.5"));
         QCOMPARE(table2[1].toArray()[3].toObject()["text"].toString(), QStringLiteral("无"));
         QCOMPARE(table2[1].toArray()[0].toObject()["vMerge"].toString(), QStringLiteral("restart"));
-        QVERIFY(blocks[13].toObject()["text"].toString().contains(QStringLiteral("附表3 裂隙优势倾角统计表")));
-        const QJsonObject table3 = blocks[14].toObject();
+        QVERIFY(blocks[17].toObject()["text"].toString().contains(QStringLiteral("附表3 裂隙优势倾角统计表")));
+        const QJsonObject table3 = blocks[18].toObject();
         QVERIFY(qAbs(table3["widthMm"].toDouble() - 170) < 0.1);
         QCOMPARE(table3["rows"].toArray()[2].toArray()[2].toObject()["text"].toString(), QStringLiteral("1"));
+        // Table 4: the one fracture in the sector 130 ~ 140.
+        QVERIFY(blocks[19].toObject()["text"].toString().contains(QStringLiteral("附表4 玫瑰图数据统计表")));
+        const QJsonArray table4 = blocks[20].toObject()["rows"].toArray();
+        QCOMPARE(table4.size(), 2);
+        QStringList row4;
+        for (const QJsonValue &c : table4[1].toArray())
+            row4 << c.toObject()["text"].toString();
+        QCOMPARE(row4, (QStringList{"ZK1号孔", "130 ~ 140", "1", "135.00"}));
         QCOMPARE(rows[1].toArray()[4].toObject()["text"].toString(), QString());
 
         // The pictures are the PNG files, in list order.
@@ -293,7 +301,7 @@ private slots:
             if (f.size() > 4 && f[2] == "image")
                 pages << f[0].toInt();
         }
-        QCOMPARE(pages, (QVector<int>{2, 3, 4}));
+        QCOMPARE(pages, (QVector<int>{2, 3, 4, 5, 6}));
     }
 
     // A failed image export already sent 0: no document and nothing after it.
@@ -347,10 +355,10 @@ private slots:
             op.getShareData()->headerExt.customParamValue[i][0] = 0;
         }
         const QList<int> progress = runOnWorker(op);
-        QCOMPARE(progress, (QList<int>{65, 70, 75, 85, 100, 1}));
+        QCOMPARE(progress, (QList<int>{65, 70, 75, 80, 85, 100, 1})); // the page and the joint-density image
         const QJsonArray blocks = readDocx(output)["blocks"].toArray();
         QCOMPARE(blocks[0].toObject()["type"].toString(), QStringLiteral("t")); // the picture table at the start
-        QCOMPARE(blocks.size(), 2);
+        QCOMPARE(blocks.size(), 4);
     }
 
     void appendixTableEdges()
