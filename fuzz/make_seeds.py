@@ -134,10 +134,19 @@ NS_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 NS_PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
+class FixedTimeZip(zipfile.ZipFile):
+    """Entries dated 1 January 2020, so that rerunning the script leaves the committed seeds unchanged."""
+
+    def writestr(self, name, data, *args, **kwargs):
+        info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        super().writestr(info, data, *args, **kwargs)
+
+
 def xlsx(sheets, shared=None, root_target="xl/workbook.xml", extra=()):
     """sheets: (name, relationship id, sheet XML body inside <worksheet>) in workbook order."""
     out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    with FixedTimeZip(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
                    'Target="%s"/></Relationships>' % (NS_PKG, NS_REL, root_target))
         z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>' % (

@@ -1,38 +1,312 @@
 #include "print/printeroperation.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+#include <QtDebug>
+
+#include "app/progressdialog.h"
+#include "print/printerpreviewdialog.h"
+#include "print/printersetupdialog.h"
+
 PrinterOperation::PrinterOperation(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PrinterOperation"));
+    m_pPrinterSetupDialog = new PrinterSetupDialog(nullptr);
+    m_pPrinterPreviewDialog = new PrinterPreviewDialog(nullptr);
+    m_pProgressDialog = new ProgressDialog(nullptr);
+    m_exportType = 0;
+
+    connect(m_pPrinterPreviewDialog, &PrinterPreviewDialog::progressPrompt, this, &PrinterOperation::onProgressPrompt);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::projectInfoCilcked, this,
+            &PrinterOperation::onProjectInfoCilcked);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::outputWordCilcked, this,
+            &PrinterOperation::onOutputWordCilcked);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::outputImageCilcked, this,
+            &PrinterOperation::onOutputImageCilcked);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::printPreviewCilcked, this,
+            &PrinterOperation::onPrintPreviewCilcked);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::printCilcked, this, &PrinterOperation::onPrintCilcked);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::printCustomTextChanged, this,
+            &PrinterOperation::onPrintCtrlParamsChanged);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::printImageSetupChanged, this,
+            &PrinterOperation::onPrintCtrlParamsChanged);
+    connect(m_pPrinterSetupDialog, &PrinterSetupDialog::pageMarginChanged, this,
+            &PrinterOperation::onPrintCtrlParamsChanged);
+    connect(this, &PrinterOperation::paintRequested, m_pPrinterPreviewDialog, &PrinterPreviewDialog::drawPrintPreview);
 }
 
-PrinterOperation::~PrinterOperation() = default;
+PrinterOperation::~PrinterOperation()
+{
+    delete m_pPrinterSetupDialog;
+    delete m_pPrinterPreviewDialog;
+    delete m_pProgressDialog;
+}
 
-void PrinterOperation::setDataBaseOperation(DataBaseOperation *) {}
-void PrinterOperation::setDataFileName(QString) {}
-void PrinterOperation::setShareData(QSharedPointer<FileHeader>) {}
-void PrinterOperation::setDepthRange(double, double) {}
-void PrinterOperation::setTrackDataList(QList<QSharedPointer<TrackPointInfo>>) {}
-void PrinterOperation::setGrValueRange(double, double) {}
-void PrinterOperation::setTempValueRange(double, double) {}
-void PrinterOperation::setGrData(QList<QSharedPointer<GrDataInfo>>) {}
-void PrinterOperation::clearGrData() {}
-void PrinterOperation::setRockDescList(QList<QSharedPointer<RockDescInfo>>) {}
-void PrinterOperation::setCustomRockDescList(QList<QSharedPointer<RockDescInfo>>) {}
-void PrinterOperation::setGrRockDescList(QList<QSharedPointer<GrRockDescInfo>>) {}
-void PrinterOperation::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>>) {}
-void PrinterOperation::clearExportData() {}
+// --- data handed down ---
+
+void PrinterOperation::setDataBaseOperation(DataBaseOperation *dataBase)
+{
+    m_pPrinterPreviewDialog->setDataBaseOperation(dataBase);
+}
+
+DataBaseOperation *PrinterOperation::getDataBaseOperation() const
+{
+    return m_pPrinterPreviewDialog->getDataBaseOperation();
+}
+
+void PrinterOperation::setDataFileName(QString path)
+{
+    m_strDataFileName = path;
+}
+
+void PrinterOperation::setShareData(QSharedPointer<FileHeader> fileHeader)
+{
+    m_pPrinterSetupDialog->setShareData(fileHeader);
+    m_pPrinterPreviewDialog->setShareData(fileHeader);
+}
+
+QSharedPointer<FileHeader> &PrinterOperation::getShareData()
+{
+    return m_pPrinterPreviewDialog->getShareData();
+}
+
+void PrinterOperation::setDepthRange(double start, double stop)
+{
+    m_pPrinterPreviewDialog->setDepthRange(start, stop);
+}
+
+void PrinterOperation::setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list)
+{
+    m_pPrinterPreviewDialog->setTrackDataList(list);
+}
+
+void PrinterOperation::setGrValueRange(double min, double max)
+{
+    m_pPrinterPreviewDialog->setGrValueRange(min, max);
+}
+
+void PrinterOperation::setTempValueRange(double min, double max)
+{
+    m_pPrinterPreviewDialog->setTempValueRange(min, max);
+}
+
+void PrinterOperation::setGrData(QList<QSharedPointer<GrDataInfo>> list)
+{
+    m_pPrinterPreviewDialog->setGrData(list);
+}
+
+void PrinterOperation::clearGrData()
+{
+    m_pPrinterPreviewDialog->clearGrData();
+}
+
+void PrinterOperation::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    m_pPrinterPreviewDialog->setRockDescList(list);
+}
+
+QList<QSharedPointer<RockDescInfo>> *PrinterOperation::getRockDescList()
+{
+    return m_pPrinterPreviewDialog->getRockDescList();
+}
+
+void PrinterOperation::setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    m_pPrinterPreviewDialog->setCustomRockDescList(list);
+}
+
+void PrinterOperation::setGrRockDescList(QList<QSharedPointer<GrRockDescInfo>> list)
+{
+    m_pPrinterPreviewDialog->setGrRockDescList(list);
+}
+
+void PrinterOperation::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)
+{
+    m_pPrinterPreviewDialog->setRockDescTempList(list);
+}
+
+void PrinterOperation::clearExportData()
+{
+    m_pPrinterPreviewDialog->clearExportData();
+}
 
 bool PrinterOperation::isCustomRockMode() const
 {
+    return m_pPrinterPreviewDialog->isCustomRockMode();
+}
+
+// --- entry points ---
+
+QString PrinterOperation::defaultFileName(const QString &suffix) const
+{
+    const QFileInfo info(m_strDataFileName);
+    return info.absolutePath() + QDir::separator() + info.baseName() + suffix;
+}
+
+bool PrinterOperation::readyForOutput()
+{
+    if (!m_bTaskRunning)
+        return true;
+    // The inputs of the running task stay as they are: show its progress instead of starting another.
+    qDebug("PrinterOperation: 正在导出，稍后再试");
+    m_pProgressDialog->show();
+    m_pProgressDialog->raise();
     return false;
 }
 
-void PrinterOperation::showPrinterSetupDialog() {}
-void PrinterOperation::exportRockDescTempToExcel() {}
-void PrinterOperation::exportTrackDataToExcel() {}
-void PrinterOperation::exportRockDescToExcel() {}
-void PrinterOperation::onOutputImageCilcked() {}
-void PrinterOperation::exportGapImage() {}
-void PrinterOperation::onOutputWordCilcked() {}
-void PrinterOperation::onPrintPreviewCilcked() {}
-void PrinterOperation::onPrintCilcked() {}
+void PrinterOperation::beginTask(const QString &prompt)
+{
+    m_bTextExport = false;
+    m_pProgressDialog->setPromptText(prompt);
+    m_pProgressDialog->resetProgress();
+    m_pProgressDialog->show();
+    m_bTaskRunning = true;
+}
+
+void PrinterOperation::showPrinterSetupDialog()
+{
+    m_pPrinterSetupDialog->exec();
+}
+
+void PrinterOperation::onOutputWordCilcked()
+{
+    if (!readyForOutput())
+        return;
+    const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".docx")),
+                                                      tr("Word文件(*.docx);;Word文件(*.doc)"));
+    if (file.isEmpty())
+        return;
+    beginTask(tr("正在生成WORD ... "));
+    m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, true);
+    m_exportType = 2;
+    strExportFileName = file;
+    m_pPrinterPreviewDialog->startCreateNewWord();
+}
+
+void PrinterOperation::onOutputImageCilcked()
+{
+    if (!readyForOutput())
+        return;
+    const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
+                                                      tr("保存png图片文件(*.png)"));
+    if (file.isEmpty())
+        return;
+    beginTask(tr("正在生成图片 ... "));
+    m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
+    m_exportType = 3;
+    m_pPrinterPreviewDialog->startCreateImage();
+}
+
+void PrinterOperation::exportGapImage()
+{
+    if (!readyForOutput())
+        return;
+    const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
+                                                      tr("保存裂隙分析图片(*.png)"));
+    if (file.isEmpty())
+        return;
+    beginTask(tr("正在生成图片 ... "));
+    m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
+    m_exportType = 0;
+    m_pPrinterPreviewDialog->startCreateGapImage();
+}
+
+void PrinterOperation::exportGrDataToTxt(const QString &dataFile, const QString &secondPath)
+{
+    if (!readyForOutput())
+        return;
+    const QFileInfo info(dataFile);
+    const QString proposed = info.absolutePath() + QDir::separator() + info.baseName() + QStringLiteral(".txt");
+    const QString file = QFileDialog::getSaveFileName(this, tr("导出测井数据至txt"), proposed, tr("文本文件 (*.txt)"));
+    if (file.isEmpty())
+        return;
+    beginTask(tr("正在导出txt文件 ... "));
+    m_bTextExport = true;
+    m_pPrinterPreviewDialog->setExportFileName(dataFile, file, false);
+    m_pPrinterPreviewDialog->setGrExportFileNames(file, secondPath);
+    m_pPrinterPreviewDialog->startExportGrData();
+}
+
+// The workbooks come with their own work; until then these entry points start nothing.
+void PrinterOperation::exportRockDescTempToExcel()
+{
+    qDebug("exportRockDescTempToExcel: 模板工作簿尚未提供");
+}
+
+void PrinterOperation::exportTrackDataToExcel()
+{
+    qDebug("exportTrackDataToExcel: 轨迹工作簿尚未提供");
+}
+
+void PrinterOperation::exportRockDescToExcel()
+{
+    qDebug("exportRockDescToExcel: 岩性描述工作簿尚未提供");
+}
+
+void PrinterOperation::onPrintPreviewCilcked()
+{
+    if (!readyForOutput())
+        return;
+    qDebug("onOutputWordCilcked: 打印预览");
+    m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, QString(), true);
+    m_pPrinterPreviewDialog->showPrintPreview();
+}
+
+void PrinterOperation::onPrintCilcked()
+{
+    if (!readyForOutput())
+        return;
+    qDebug("onOutputWordCilcked: 启动打印");
+    QPrinter printer(QPrinter::HighResolution);
+    // The program prints to PDF: the dialog starts on a PDF file beside the data file.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(defaultFileName(QStringLiteral(".pdf")));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, QString(), true);
+    emit paintRequested(&printer);
+}
+
+void PrinterOperation::onProjectInfoCilcked()
+{
+    emit projectInfoCilcked();
+}
+
+void PrinterOperation::onPrintCtrlParamsChanged()
+{
+    emit printCtrlParamsChanged();
+}
+
+void PrinterOperation::onProgressPrompt(int process)
+{
+    if (process == 0) {
+        m_bTaskRunning = false;
+        m_pProgressDialog->setResultText(tr("操作失败！"));
+        return;
+    }
+    if (process != 1) {
+        m_pProgressDialog->setProgress(process);
+        return;
+    }
+    m_bTaskRunning = false;
+    m_pProgressDialog->setResultText(tr("操作成功！"));
+    m_pProgressDialog->hide();
+    qDebug("m_exportType, strExportFileName ... %d, %s", m_exportType, qUtf8Printable(strExportFileName));
+    // The text export keeps the export type of the export before it, whose document it must not open again.
+    if (m_bTextExport)
+        return;
+    if (m_exportType == 1 || m_exportType == 2) {
+        // From the local path, so that "#", "?" or "%" in a file name stay part of the name.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(strExportFileName));
+    } else if (m_exportType == 3) {
+        // The page images are not opened.
+    } else if (isCustomRockMode()) {
+        emit customRockExportOk();
+    }
+}

@@ -5,19 +5,24 @@
 #include <QString>
 #include <QWidget>
 
+#include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
 #include "datafiles/grrockdescinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
 
 class DataBaseOperation;
+class PrinterPreviewDialog;
+class PrinterSetupDialog;
+class ProgressDialog;
 class QPrinter;
-struct FileHeader;
-struct TrackPointInfo;
 
-// The print and export service: printing, preview, page images, the Word report and the Excel
-// workbooks of the open data file. An invisible widget that parents its own dialogs. For now it
-// keeps nothing and starts no export.
+// The print and export service: the main window's one entry point for printing, preview, page images, the
+// fracture-analysis image, the Word report, the workbooks, the gamma text and the report set-up dialog. An
+// invisible widget that parents its own dialogs. It hands every datum down to the workers, asks for the output
+// file, shows the progress and opens the finished document. One output runs at a time: while an export task
+// runs, another export, a print or a preview does not start and the running task's progress is shown again.
 class PrinterOperation : public QWidget
 {
     Q_OBJECT
@@ -25,9 +30,12 @@ public:
     explicit PrinterOperation(QWidget *parent = nullptr);
     ~PrinterOperation() override;
 
+    // Data handed down.
     void setDataBaseOperation(DataBaseOperation *dataBase);
+    DataBaseOperation *getDataBaseOperation() const;
     void setDataFileName(QString path);
     void setShareData(QSharedPointer<FileHeader> fileHeader);
+    QSharedPointer<FileHeader> &getShareData();
     void setDepthRange(double start, double stop);
     void setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list);
     void setGrValueRange(double min, double max);
@@ -35,16 +43,31 @@ public:
     void setGrData(QList<QSharedPointer<GrDataInfo>> list);
     void clearGrData();
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    QList<QSharedPointer<RockDescInfo>> *getRockDescList();
     void setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     void setGrRockDescList(QList<QSharedPointer<GrRockDescInfo>> list);
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void clearExportData();
     bool isCustomRockMode() const;
 
+    // Entry points.
     void showPrinterSetupDialog();
     void exportRockDescTempToExcel();
     void exportTrackDataToExcel();
     void exportRockDescToExcel();
+    // Gamma and temperature by depth as GB18030 text; secondPath is kept with the worker and read by nothing.
+    void exportGrDataToTxt(const QString &dataFile, const QString &secondPath);
+
+    // For the main window's tests and for checking.
+    int exportType() const { return m_exportType; }
+    QString exportFileName() const { return strExportFileName; }
+    bool isTaskRunning() const { return m_bTaskRunning; }
+    ProgressDialog *progressDialog() const { return m_pProgressDialog; }
+    PrinterSetupDialog *printerSetupDialog() const { return m_pPrinterSetupDialog; }
+    PrinterPreviewDialog *printerPreviewDialog() const { return m_pPrinterPreviewDialog; }
+    // The name a save dialog proposes: the data file's folder, the separator, its name up to the first dot and
+    // the suffix.
+    QString defaultFileName(const QString &suffix) const;
 
 signals:
     void projectInfoCilcked();
@@ -59,7 +82,25 @@ signals:
 public slots:
     void onOutputImageCilcked();
     void exportGapImage();
+    void onProgressPrompt(int process);
+    void onProjectInfoCilcked();
     void onOutputWordCilcked();
     void onPrintPreviewCilcked();
     void onPrintCilcked();
+    void onPrintCtrlParamsChanged();
+
+private:
+    // False, with the running task's progress shown again, while an export task runs.
+    bool readyForOutput();
+    // Shows the progress dialog for a new task and marks the task as running.
+    void beginTask(const QString &prompt);
+
+    QString m_strDataFileName;
+    QString strExportFileName;
+    ProgressDialog *m_pProgressDialog = nullptr;
+    PrinterSetupDialog *m_pPrinterSetupDialog = nullptr;
+    PrinterPreviewDialog *m_pPrinterPreviewDialog = nullptr;
+    int m_exportType = 0; // 0 none, 1 Excel workbook, 2 Word report, 3 page images
+    bool m_bTaskRunning = false;
+    bool m_bTextExport = false; // the running or last task is the gamma text export
 };

@@ -1,6 +1,8 @@
 #include "report/wordoperation.h"
 
 #include <QFontMetrics>
+#include <QSaveFile>
+#include <QTextCodec>
 #include <QtDebug>
 
 #include <cmath>
@@ -235,9 +237,45 @@ void WordOperation::initPageMetrics(int dpi)
            m_colSpace, m_rowSpace);
 }
 
-// --- worker slots not yet able to run: they answer at once so that a caller never waits ---
+// --- gamma text export ---
 
 void WordOperation::exportGrDataDoWorker()
 {
-    emit progressPrompt(0);
+    struct Sample {
+        int index;
+        double depth, gamma, temperature;
+    };
+    QVector<Sample> samples;
+    samples.reserve(m_grTempDataList.size());
+    for (const QSharedPointer<GrDataInfo> &s : qAsConst(m_grTempDataList)) {
+        if (s)
+            samples.append(Sample{s->data_idx, s->depth, s->gr_data, s->temp_data});
+    }
+    emit progressPrompt(90);
+    // Written whole or not at all: an existing file stays as it was when the text cannot be written.
+    QSaveFile file(m_strGrExportFile1);
+    if (m_strGrExportFile1.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        qWarning("exportGrDataDoWorker: 无法写入 %s", qUtf8Printable(m_strGrExportFile1));
+        emit progressPrompt(0);
+        return;
+    }
+    QTextCodec *codec = QTextCodec::codecForName("GB18030");
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("%1      %2       %3").arg(tr("深度(m)"), tr("温度(℃)  "), tr("伽玛(CPS)")) + crlf;
+    bool written = file.write(codec->fromUnicode(text)) >= 0;
+    for (const Sample &s : qAsConst(samples)) {
+        if (!written)
+            break;
+        text =
+            QStringLiteral("%1%2%3").arg(s.depth, 12, 'f', 2).arg(s.temperature, 12, 'f', 2).arg(s.gamma, 12, 'f', 2) +
+            crlf;
+        written = file.write(codec->fromUnicode(text)) >= 0;
+    }
+    if (!written || !file.commit()) {
+        qWarning("exportGrDataDoWorker: 写入 %s 失败", qUtf8Printable(m_strGrExportFile1));
+        emit progressPrompt(0);
+        return;
+    }
+    emit progressPrompt(100);
+    emit progressPrompt(1);
 }

@@ -46,6 +46,15 @@ QSharedPointer<RockDescInfo> mark(double depth, const QString &desc)
     return m;
 }
 
+// How many tasks have ended (sent 0 or 1).
+int ended(const QSignalSpy &spy)
+{
+    int n = 0;
+    for (const auto &args : spy)
+        n += args.at(0).toInt() <= 1;
+    return n;
+}
+
 // Runs f on the object's thread and waits for it.
 template <typename F> void onThreadOf(QObject *object, F f)
 {
@@ -146,13 +155,13 @@ private slots:
         d.setExportFileName(m_qsi, m_env.path("out/ZK7.docx"), false);
         QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
         d.startCreateGapImage();
-        d.startExportGrData(); // not built yet: answers 0
+        d.startExportGrData(); // no gamma file named: 90, then 0
         d.startCreateGapImage();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 7, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended(spy), 3, 120000);
         QList<int> values;
         for (const auto &args : spy)
             values << args.at(0).toInt();
-        QCOMPARE(values, (QList<int>{20, 100, 1, 0, 20, 100, 1}));
+        QCOMPARE(values, (QList<int>{20, 100, 1, 90, 0, 20, 100, 1}));
         QVERIFY(QFile::exists(m_env.path("out/PNG/ZK7_0_rock_desc.png")));
     }
 
@@ -179,7 +188,7 @@ private slots:
         QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
         d.startExportGrData();
         d.postExcelTask({"孔号", "孔深(m)"}, "1createRockDescExcelDoWorker()");
-        QTRY_COMPARE(spy.size(), 2);
+        QTRY_COMPARE(ended(spy), 2);
 
         WordOperation *w = d.wordOperation();
         onThreadOf(w, [&] {
@@ -219,7 +228,7 @@ private slots:
         QCOMPARE(d.getRockDescList()->size(), 0);
         d.startExportGrData();
         d.postExcelTask({}, "1createRockDescExcelDoWorker()");
-        QTRY_COMPARE(spy.size(), 4);
+        QTRY_COMPARE(ended(spy), 4);
         onThreadOf(w, [&] { QVERIFY(w->m_rockDescInfoList.isEmpty() && w->m_customRockDescInfoList.isEmpty()); });
         onThreadOf(e, [&] {
             QVERIFY(e->rockDescList().isEmpty() && e->trackDataList().isEmpty());
@@ -244,7 +253,7 @@ private slots:
         marks << mark(11.0, "new");
         d.setRockDescList(marks);
         SystemConfig::setRecTitleText(QStringLiteral("第二次"));
-        QTRY_COMPARE(spy.size(), 1);
+        QTRY_COMPARE(ended(spy), 1);
         WordOperation *w = d.wordOperation();
         onThreadOf(w, [&] {
             QCOMPARE(w->m_rockDescInfoList.size(), 1);
@@ -254,7 +263,7 @@ private slots:
         });
         QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第二次"));
         d.startExportGrData();
-        QTRY_COMPARE(spy.size(), 2);
+        QTRY_COMPARE(ended(spy), 2);
         onThreadOf(w, [&] {
             QCOMPARE(w->m_rockDescInfoList.size(), 2);
             QCOMPARE(w->m_rockDescInfoList[0]->rock_desc, QStringLiteral("after"));

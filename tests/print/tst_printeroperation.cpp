@@ -1,0 +1,277 @@
+// The print and export front end driven through its entry points: proposed names, export types, progress,
+// the finished document opened through a handler of the "file" scheme, one output at a time, and the gamma
+// text file compared byte by byte.
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QtTest>
+
+#include "app/progressdialog.h"
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "print/printeroperation.h"
+#include "print/printerpreviewdialog.h"
+#include "report/reporttestenv.h"
+#include "report/wordoperation.h"
+#include "support/dialoganswerer.h"
+#include "support/modalhelper.h"
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+namespace
+{
+
+QSharedPointer<GrDataInfo> sample(double depth, double temperature, double gamma)
+{
+    auto s = QSharedPointer<GrDataInfo>::create();
+    s->depth = depth;
+    s->temp_data = temperature;
+    s->gr_data = gamma;
+    return s;
+}
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "深度(m)      温度(℃)         伽玛(CPS)" and CR LF, in GB18030.
+const QByteArray kHeader =
+    QByteArray::fromHex("c9eeb6c8286d29202020202020cec2b6c828a1e629202020202020202020d9a4c2ea28435053290d0a");
+
+} // namespace
+
+class TestPrinterOperation : public QObject
+{
+    Q_OBJECT
+
+    ReportTestEnv m_env;
+    DataBaseOperation *m_db = nullptr;
+    QString m_qsi;
+    UrlRecorder m_urls;
+
+    void feed(PrinterOperation &p)
+    {
+        auto header = ReportTestEnv::header(76);
+        header->lynxHeader.section_step = 0.05f;
+        p.setDataBaseOperation(m_db);
+        p.setDataFileName(m_qsi);
+        p.setShareData(header);
+        p.setDepthRange(10.0, 12.0);
+        auto m = QSharedPointer<RockDescInfo>::create();
+        m->desc_type = 2, m->start_depth = 10.5, m->stop_depth = 10.6, m->start_pixel = 250, m->stop_pixel = 300;
+        m->coord_pos = QStringLiteral("(10, 250); (600, 300); "), m->h_angle = 120, m->p_angle = 30;
+        m->rock_desc = QStringLiteral("裂隙");
+        p.setRockDescList({m});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MiscUtils::initRockTypeList();
+        QVERIFY(m_env.reset());
+        m_db = new DataBaseOperation;
+        m_qsi = m_env.path("ZK9.part.qsi"); // two dots: the proposed names keep "ZK9"
+        QVERIFY(ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("p.db"), 646, 1000, 4, 1000,
+                                           [](int c, int r) { return ReportTestEnv::rockPixel(c, r, 640); }));
+        QDesktopServices::setUrlHandler("file", &m_urls, "open");
+    }
+    void init()
+    {
+        QVERIFY(m_env.reset());
+        m_urls.opened.clear();
+    }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        delete m_db;
+    }
+
+    void proposedNames()
+    {
+        PrinterOperation p;
+        p.setDataFileName(m_qsi);
+        QCOMPARE(p.defaultFileName(".docx"), m_env.path("") + QDir::separator() + "ZK9.docx");
+        DialogAnswerer answers({QString(), QString(), QString()});
+        p.onOutputWordCilcked();
+        p.onOutputImageCilcked();
+        p.exportGapImage();
+        QCOMPARE(answers.texts, (QStringList{"另存为", "另存为", "另存为"}));
+        // Cancelled: nothing posted, nothing changed.
+        QCOMPARE(p.exportType(), 0);
+        QVERIFY(!p.isTaskRunning());
+        QVERIFY(!p.progressDialog()->isVisible());
+        QVERIFY(p.exportFileName().isEmpty());
+    }
+
+    // A Word report that succeeds is opened from its local path, "#", "?"-free but "%" and "#" kept.
+    void wordReportOpensTheDocument()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        PrinterOperation p;
+        feed(p);
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        const QString file = m_env.path("报告 #1 100%.docx");
+        {
+            DialogAnswerer answers({file});
+            p.onOutputWordCilcked();
+        }
+        QCOMPARE(p.exportType(), 2);
+        QCOMPARE(p.exportFileName(), file);
+        QVERIFY(p.isTaskRunning());
+        QVERIFY(p.progressDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 120000);
+        QCOMPARE(progress.last().at(0).toInt(), 1);
+        QVERIFY(!p.progressDialog()->isVisible());
+        QCOMPARE(m_urls.opened.size(), 1);
+        QCOMPARE(m_urls.opened.first().toLocalFile(), file);
+        QVERIFY(QFile::exists(file));
+
+        // A fracture-analysis image afterwards: type 0, nothing opened; in custom-mark mode customRockExportOk.
+        QSignalSpy ok(&p, &PrinterOperation::customRockExportOk);
+        p.setCustomRockDescList(*p.getRockDescList());
+        DialogAnswerer second({m_env.path("gap.png")});
+        p.exportGapImage();
+        QCOMPARE(p.exportType(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        QCOMPARE(m_urls.opened.size(), 1);
+        QCOMPARE(ok.size(), 1);
+    }
+
+    // Only 1 ends with success and only 0 with failure; 100 only moves the bar.
+    void progressValues()
+    {
+        PrinterOperation p;
+        feed(p);
+        DialogAnswerer answers({m_env.path("pages.png")});
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        p.onOutputImageCilcked();
+        QCOMPARE(p.exportType(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        QCOMPARE(progress.last().at(0).toInt(), 1);
+        QVERIFY(m_urls.opened.isEmpty()); // page images are not opened
+        QVERIFY(!p.progressDialog()->isVisible());
+
+        // The handling itself, value by value.
+        p.progressDialog()->show();
+        p.onProgressPrompt(100);
+        QVERIFY(p.progressDialog()->isVisible());
+        p.onProgressPrompt(0);
+        QVERIFY(p.progressDialog()->isVisible()); // the failure stays on screen
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
+    // While a task runs, no other export, print or preview starts: the running task's progress shows again.
+    void oneOutputAtATime()
+    {
+        PrinterOperation p;
+        feed(p);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        DialogAnswerer answers({m_env.path("busy.png")});
+        p.onOutputImageCilcked();
+        QVERIFY(p.isTaskRunning());
+        p.progressDialog()->hide();
+        ModalHelper modal;
+        p.onOutputWordCilcked();
+        p.onPrintPreviewCilcked();
+        p.onPrintCilcked();
+        p.exportGrDataToTxt(m_qsi, QString());
+        QVERIFY(p.progressDialog()->isVisible());
+        QCOMPARE(p.exportType(), 3);
+        QVERIFY(modal.seen().isEmpty());
+        QCOMPARE(answers.texts.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+    }
+
+    void gammaText_data()
+    {
+        QTest::addColumn<QList<QList<double>>>("samples"); // depth, temperature, gamma
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("no samples") << QList<QList<double>>{} << QByteArray();
+        QTest::newRow("the example") << QList<QList<double>>{{12.5, 20.25, 100}}
+                                     << QByteArray("       12.50       20.25      100.00\r\n");
+        QTest::newRow("negative and wide") << QList<QList<double>>{{-3.456, -0.5, 123456789012.0}, {0, 0, 0}}
+                                           << QByteArray("       -3.46       -0.50123456789012.00\r\n"
+                                                         "        0.00        0.00        0.00\r\n");
+    }
+    void gammaText()
+    {
+        QFETCH(QList<QList<double>>, samples);
+        QFETCH(QByteArray, lines);
+        PrinterOperation p;
+        feed(p);
+        QList<QSharedPointer<GrDataInfo>> list;
+        for (const auto &s : samples)
+            list << sample(s[0], s[1], s[2]);
+        p.setGrData(list);
+        const QString file = m_env.path(QStringLiteral("gamma-%1.txt").arg(QTest::currentDataTag()));
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        DialogAnswerer answers({file});
+        p.exportGrDataToTxt(m_qsi, QStringLiteral("second.txt"));
+        QCOMPARE(answers.texts, QStringList{"导出测井数据至txt"});
+        QTRY_VERIFY(!p.isTaskRunning());
+        QList<int> values;
+        for (const auto &args : progress)
+            values << args.at(0).toInt();
+        QCOMPARE(values, (QList<int>{90, 100, 1}));
+        QCOMPARE(fileBytes(file), kHeader + lines);
+        QCOMPARE(p.exportType(), 0);
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
+    // A file that cannot be written sends 0; an existing file of that name stays as it was.
+    void gammaTextFailure()
+    {
+        PrinterOperation p;
+        feed(p);
+        p.setGrData({sample(1, 2, 3)});
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        DialogAnswerer answers({m_env.path("no/such/folder/g.txt")});
+        p.exportGrDataToTxt(m_qsi, QString());
+        QTRY_VERIFY(!p.isTaskRunning());
+        QCOMPARE(progress.last().at(0).toInt(), 0);
+        QVERIFY(p.progressDialog()->isVisible());
+
+        // A folder of that name stands where the file would go: the write fails and the folder is untouched.
+        QVERIFY(QDir().mkpath(m_env.path("taken.txt")));
+        DialogAnswerer again({m_env.path("taken.txt")});
+        p.exportGrDataToTxt(m_qsi, QString());
+        QTRY_VERIFY(!p.isTaskRunning());
+        QCOMPARE(progress.last().at(0).toInt(), 0);
+        QVERIFY(QFileInfo(m_env.path("taken.txt")).isDir());
+    }
+
+    // Preview and print hand an empty export name down with the Word flag set.
+    void printHandsAnEmptyName()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        PrinterOperation p;
+        feed(p);
+        p.printerPreviewDialog()->setExportFileName(m_qsi, m_env.path("before.docx"), true);
+        ModalHelper modal;
+        modal.expect(QString(), QString()); // the preview window, closed once shown
+        p.onPrintPreviewCilcked();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(p.printerPreviewDialog()->printRenderer()->m_strExportFileName.isEmpty());
+        QVERIFY(p.printerPreviewDialog()->printRenderer()->getFileName().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPrinterOperation)
+#include "tst_printeroperation.moc"
