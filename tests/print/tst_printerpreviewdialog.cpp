@@ -178,7 +178,7 @@ private slots:
         d.setGrData(gamma);
         d.setGrValueRange(5, 50);
         d.setTempValueRange(1, 9);
-        d.setGrExportFileNames("g1.txt", "g2.txt");
+        d.setGrExportFileNames(m_env.path("g1.txt"), "g2.txt");
         d.setCustomRockDescList({mark(12.0, "custom")});
         d.setExportFileName(m_qsi, m_env.path("x/report.docx"), true);
         QCOMPARE(d.getRockDescList()->size(), 2);
