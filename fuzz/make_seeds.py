@@ -94,6 +94,8 @@ write("fuzz_grd", "crash-record-2000-km-deep", grd_header + grd_record(200000000
 write("fuzz_grd", "crash-extreme-times-and-values", grd_header + grd_record(0, I64_MAX, float("nan")) +
       grd_record(2, I64_MIN, 1e300) + grd_record(4, 0, float("-inf")))
 write("fuzz_grd", "crash-negative-depth", grd_header + grd_record(INT_MIN, 0, 1.0) + grd_record(0, 1, 2.0))
+write("fuzz_grd", "timeout-down-and-up", grd_header + b"".join(
+    grd_record(d, 0, 1.0) for d in (-14900000, 14900000, -14900000, 14900000, -14900000, 14900000, 0)))
 
 # Companion files.
 write("fuzz_qsx", "seed", qsx([]))
