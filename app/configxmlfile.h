@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
+
+#include <mutex>
 
 class QDomDocument;
 
@@ -11,7 +12,7 @@ class QDomDocument;
 class ConfigXmlFile
 {
 public:
-    QMutex *mutex() { return &m_mutex; }
+    std::mutex &mutex() { return m_mutex; }
 
     // Creates fileName with an xml declaration and an empty root element unless it exists already.
     // The document receives the same content.
@@ -33,5 +34,5 @@ public:
     static void setWriteFailureAfter(qint64 bytes);
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
 };

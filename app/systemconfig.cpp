@@ -4,7 +4,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadWriteLock>
 #include <QStandardPaths>
 #include <QVector>
 
@@ -12,6 +11,8 @@
 #include "app/configxmlfile.h"
 
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 
 namespace
 {
@@ -174,7 +175,8 @@ struct ConfigState {
     QString path;
     QDomDocument doc;
     // Report workers read values while the GUI thread may set them: the values have a lock of their own.
-    QReadWriteLock valuesLock;
+    // Standard locks rather than Qt's, so that the thread-sanitizer build sees them.
+    std::shared_mutex valuesLock;
     QVector<QVariant> values = allDefaults();
 };
 
@@ -255,14 +257,14 @@ QVariant SystemConfig::defaultValue(int index)
 QVariant SystemConfig::value(int index)
 {
     ConfigState &s = state();
-    QReadLocker locker(&s.valuesLock);
+    std::shared_lock<std::shared_mutex> locker(s.valuesLock);
     return s.values.value(index);
 }
 
 void SystemConfig::setValue(int index, const QVariant &value)
 {
     ConfigState &s = state();
-    QWriteLocker locker(&s.valuesLock);
+    std::unique_lock<std::shared_mutex> locker(s.valuesLock);
     s.values[index] = value;
 }
 
@@ -274,31 +276,31 @@ QString SystemConfig::valueText(int index)
 QString SystemConfig::configFilePath()
 {
     ConfigState &s = state();
-    QMutexLocker locker(s.file.mutex());
+    std::lock_guard<std::mutex> locker(s.file.mutex());
     return s.path;
 }
 
 void SystemConfig::init(const QString &filePath)
 {
-    QMutexLocker locker(state().file.mutex());
+    std::lock_guard<std::mutex> locker(state().file.mutex());
     initUnlocked(filePath);
 }
 
 void SystemConfig::loadConfig()
 {
-    QMutexLocker locker(state().file.mutex());
+    std::lock_guard<std::mutex> locker(state().file.mutex());
     loadConfigUnlocked();
 }
 
 void SystemConfig::createConfigFile(const QString &filePath, const QString &rootName)
 {
-    QMutexLocker locker(state().file.mutex());
+    std::lock_guard<std::mutex> locker(state().file.mutex());
     createConfigFileUnlocked(filePath, rootName);
 }
 
 void SystemConfig::saveConfig(qint16 index)
 {
-    QMutexLocker locker(state().file.mutex());
+    std::lock_guard<std::mutex> locker(state().file.mutex());
     saveConfigUnlocked(index);
 }
 
@@ -306,7 +308,7 @@ void SystemConfig::resetDefaults()
 {
     const QVector<QVariant> defaults = allDefaults();
     ConfigState &s = state();
-    QWriteLocker locker(&s.valuesLock);
+    std::unique_lock<std::shared_mutex> locker(s.valuesLock);
     s.values = defaults;
 }
 
@@ -400,7 +402,7 @@ void SystemConfig::loadConfigUnlocked()
     loaded[kGapSectionLenIndex] = qBound(0, loaded[kGapSectionLenIndex].toInt(), 19);
     loaded[kGapRoseTypeIndex] = loaded[kGapRoseTypeIndex].toInt() > 0 ? 1 : 0;
 
-    QWriteLocker locker(&s.valuesLock);
+    std::unique_lock<std::shared_mutex> locker(s.valuesLock);
     s.values = loaded;
 }
 

@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QMutex>
 #include <QTextStream>
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
@@ -19,9 +19,10 @@ QFile &logFile()
 
 std::atomic<bool> g_logOpen{false};
 
-QMutex &logMutex()
+// A standard mutex rather than Qt's, so that the thread-sanitizer build sees it.
+std::mutex &logMutex()
 {
-    static QMutex mutex; // created on first use; thread-safe since C++11
+    static std::mutex mutex; // created on first use; thread-safe since C++11
     return mutex;
 }
 
@@ -43,7 +44,7 @@ TraceMessage::~TraceMessage()
 
 bool TraceMessage::openLogFile(const QString &filePath)
 {
-    QMutexLocker locker(&logMutex());
+    std::lock_guard<std::mutex> locker(logMutex());
     QFile &file = logFile();
     if (file.isOpen())
         file.close();
@@ -60,7 +61,7 @@ bool TraceMessage::openLogFile(const QString &filePath)
 
 bool TraceMessage::closeLogFile()
 {
-    QMutexLocker locker(&logMutex());
+    std::lock_guard<std::mutex> locker(logMutex());
     if (g_logOpen) {
         g_logOpen = false;
         logFile().flush();
@@ -87,7 +88,7 @@ void TraceMessage::messageHandler(QtMsgType type, const QMessageLogContext &cont
     }
     t_inHandler = true;
     {
-        QMutexLocker locker(&logMutex());
+        std::lock_guard<std::mutex> locker(logMutex());
         if (g_logOpen) {
             QTextStream stream(&logFile()); // the locale codec, UTF-8 once start-up has set it
             stream << formatLine(QDateTime::currentDateTime(), msg);

@@ -2,12 +2,13 @@
 
 #include <QAtomicInt>
 #include <QDebug>
-#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadStorage>
+
+#include <mutex>
 
 namespace
 {
@@ -32,7 +33,8 @@ struct ThreadReadConnection {
 
 QThreadStorage<ThreadReadConnection *> g_readConnections;
 QAtomicInt g_readConnectionSerial;
-QMutex g_pathMutex;
+// A standard mutex rather than Qt's, so that the thread-sanitizer build sees it.
+std::mutex g_pathMutex;
 
 } // namespace
 
@@ -79,7 +81,7 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
         pDb->close();
 
     {
-        QMutexLocker lock(&g_pathMutex);
+        std::lock_guard<std::mutex> lock(g_pathMutex);
         m_strDbFilePath = path;
     }
     pDb->setDatabaseName(path);
@@ -167,7 +169,7 @@ QString SqliteDataBaseHelper::readConnectionName()
         return m_strConnectionName;
     QString path;
     {
-        QMutexLocker lock(&g_pathMutex);
+        std::lock_guard<std::mutex> lock(g_pathMutex);
         path = m_strDbFilePath;
     }
     ThreadReadConnection *conn = g_readConnections.localData();

@@ -163,20 +163,24 @@ private slots:
 
     void wholeRunOnAWorkerThread()
     {
-        QSKIP("Known failure since the fracture pages landed: two more page images than expected; expectation to be revised");
         SystemConfig::setRecStartDepth(10.0);
         SystemConfig::setRecStopDepth(16.0);
         SystemConfig::setBlRecCylinder3D(true);
+        SystemConfig::setBlRecRockGapInfo(true);
+        SystemConfig::setBlRecFisher(true);
         WordOperation op;
         prepare(op);
         const QList<int> progress = runOnWorker(op, "createImageDoWorker");
         // Three pages (70 / 3 each), the cylinder pages between 70 and 90, then 100 and 1.
         QCOMPARE(progress, (QList<int>{23, 47, 70, 77, 83, 90, 90, 100, 1}));
         const QString dir = m_env.path("out/PNG");
-        const QStringList expected{dir + "/ZK1_1_10_00.png",    dir + "/ZK1_2_12_00.png",
-                                   dir + "/ZK1_3_14_00.png",    dir + "/ZK1_4_gr_temp_desc.png",
-                                   dir + "/ZK1_1_10_00_3D.png", dir + "/ZK1_2_12_00_3D.png",
-                                   dir + "/ZK1_3_14_00_3D.png"};
+        // The pages, the fracture-analysis and gamma pages numbered on, the cylinder views by section, and the
+        // joint-density page last with the next number.
+        const QStringList expected{dir + "/ZK1_1_10_00.png",       dir + "/ZK1_2_12_00.png",
+                                   dir + "/ZK1_3_14_00.png",       dir + "/ZK1_4_rock_desc.png",
+                                   dir + "/ZK1_5_gr_temp_desc.png", dir + "/ZK1_1_10_00_3D.png",
+                                   dir + "/ZK1_2_12_00_3D.png",    dir + "/ZK1_3_14_00_3D.png",
+                                   dir + "/ZK1_6_fisher.png"};
         QCOMPARE(op.m_strListImageFile, expected);
         for (const QString &name : expected) {
             const PngHeader h = pngHeader(name);

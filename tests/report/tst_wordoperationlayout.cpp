@@ -238,20 +238,25 @@ private slots:
         QCOMPARE(b, 7.25);
     }
 
-    // With nothing to work on (no file record), every worker slot ends at once with 0, so no caller waits.
+    // With nothing to work on (no file record), the page, Word and gamma slots end at once with 0, so no caller
+    // waits. The fracture-analysis page needs no record: it is drawn from the (empty) mark list and succeeds.
     void workerSlotsAnswerAtOnce()
     {
-        QSKIP("Known failure since the fracture pages landed: the fracture image task now answers 1; expectation to be revised");
         WordOperation op;
         op.setExportFileName(QString(), m_env.path("out/x.docx"), true);
         QSignalSpy spy(&op, &WordOperation::progressPrompt);
-        for (const char *slot :
-             {"createImageDoWorker", "createGapImageDoWorker", "createNewWordDoWorker", "exportGrDataDoWorker"}) {
+        for (const char *slot : {"createImageDoWorker", "createNewWordDoWorker", "exportGrDataDoWorker"}) {
             spy.clear();
             QVERIFY(QMetaObject::invokeMethod(&op, slot));
             QVERIFY2(!spy.isEmpty(), slot);
             QCOMPARE(spy.last().first().toInt(), 0);
         }
+        spy.clear();
+        QVERIFY(QMetaObject::invokeMethod(&op, "createGapImageDoWorker"));
+        QList<int> values;
+        for (const QList<QVariant> &args : qAsConst(spy))
+            values << args.first().toInt();
+        QCOMPARE(values, (QList<int>{20, 100, 1}));
     }
 
     void titleBand_data()

@@ -112,7 +112,7 @@ void TestGlShowVideoWidget::controlsThroughPlayPauseStepStop()
     QVERIFY(!w(page, "btnSplitSetup")->isEnabled());
     QVERIFY(!page.isDepthFileFound());
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCurrTime"))->text(), QStringLiteral("00:00:00"));
-    QCOMPARE(page.findChild<QComboBox *>()->currentIndex(), 0);
+    QCOMPARE(page.findChild<QComboBox *>(QStringLiteral("cBoxSpeed"))->currentIndex(), 0);
     // Play again from stopped: the button opens the same file anew.
     QTest::mouseClick(play, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, 10000);
@@ -164,7 +164,7 @@ void TestGlShowVideoWidget::sliderClickSeeksDragDoesNot()
     QTRY_VERIFY_WITH_TIMEOUT(yuv.count() > before, 5000);
     QCOMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(25 * 512));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCurrTime"))->text(), QStringLiteral("00:00:01"));
-    QVERIFY(!page.findChild<QComboBox *>()->isEnabled());
+    QVERIFY(!page.findChild<QComboBox *>(QStringLiteral("cBoxSpeed"))->isEnabled());
     page.on_btnStop_clicked();
 }
 

@@ -182,7 +182,7 @@ void TestShowVideoWidget::controlsAfterConstructionAndShow()
     page.onTimeUpdate();
     QVERIFY(log.contains(QStringLiteral("停止视频播放器!")));
     QVERIFY(!page.findChild<QWidget *>(QStringLiteral("btnSplitSetup"))->isEnabled());
-    QCOMPARE(page.findChild<QComboBox *>()->currentIndex(), 0);
+    QCOMPARE(page.findChild<QComboBox *>(QStringLiteral("cBoxSpeed"))->currentIndex(), 0);
 }
 
 void TestShowVideoWidget::imageFileChoice_data()
