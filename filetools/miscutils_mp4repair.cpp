@@ -15,7 +15,7 @@ extern "C" {
 #include <QtEndian>
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace
 {
@@ -27,69 +27,6 @@ QString trText(const char *text)
 {
     return QCoreApplication::translate("MiscUtils", text);
 }
-
-// Buffered reading of the source from one offset onward.
-class BlockReader
-{
-public:
-    explicit BlockReader(QFile &file) : m_file(file), m_buffer(size_t(kBlockBytes)) {}
-
-    // Hands the next n bytes to sink in pieces; false when the file ends first.
-    template <typename Sink> bool take(qint64 n, Sink &&sink)
-    {
-        while (n > 0) {
-            if (m_pos == m_len) {
-                m_len = m_file.read(m_buffer.data(), kBlockBytes);
-                m_pos = 0;
-                if (m_len <= 0) {
-                    m_len = 0;
-                    return false;
-                }
-            }
-            const qint64 k = qMin(n, m_len - m_pos);
-            if (!sink(m_buffer.data() + m_pos, k))
-                return false;
-            m_pos += k;
-            n -= k;
-        }
-        return true;
-    }
-
-private:
-    QFile &m_file;
-    std::vector<char> m_buffer;
-    qint64 m_pos = 0;
-    qint64 m_len = 0;
-};
-
-// Collects output into blocks before writing; every write is checked.
-class BlockWriter
-{
-public:
-    explicit BlockWriter(QFile &file) : m_file(file) { m_buffer.reserve(size_t(kBlockBytes)); }
-
-    bool append(const char *data, qint64 n)
-    {
-        if (qint64(m_buffer.size()) + n > kBlockBytes && !flush())
-            return false;
-        if (n >= kBlockBytes)
-            return m_file.write(data, n) == n;
-        m_buffer.insert(m_buffer.end(), data, data + n);
-        return true;
-    }
-
-    bool flush()
-    {
-        const qint64 n = qint64(m_buffer.size());
-        const bool ok = n == 0 || m_file.write(m_buffer.data(), n) == n;
-        m_buffer.clear();
-        return ok;
-    }
-
-private:
-    QFile &m_file;
-    std::vector<char> m_buffer;
-};
 
 bool readBigEndian32(QFile &file, quint32 *value, char type[5] = nullptr)
 {
@@ -190,30 +127,39 @@ int MiscUtils::exportMp4FileMdat(const QString &source, const QString &raw)
     if (!opened)
         return kMdatNoRaw;
 
-    static const char startCode[4] = {0, 0, 0, 1};
-    BlockReader reader(in);
-    BlockWriter writer(out);
-    auto toOutput = [&writer](const char *data, qint64 n) { return writer.append(data, n); };
+    // The raw stream is the payload with every length field overwritten by a start code, so whole
+    // blocks are read, patched in place and written; nothing is copied twice. A length field that
+    // straddles two blocks is carried to the front of the next one.
+    std::unique_ptr<char[]> block(new char[size_t(kBlockBytes)]);
     bool written = in.seek(payload);
-    qint64 pos = payload;
-    while (written && pos + 4 <= fileSize) {
-        uchar lengthBytes[4];
-        char *p = reinterpret_cast<char *>(lengthBytes);
-        if (!reader.take(4, [&p](const char *data, qint64 n) {
-                std::memcpy(p, data, size_t(n));
-                p += n;
-                return true;
-            }))
-            break;
-        const qint64 length = qFromBigEndian<quint32>(lengthBytes);
-        pos += 4;
-        // The unit the cut left incomplete.
-        if (pos + length > fileSize)
-            break;
-        written = writer.append(startCode, 4) && reader.take(length, toOutput);
-        pos += length;
+    qint64 blockStart = payload; // file offset of block[0]
+    qint64 nextLength = payload; // file offset of the next unit's length field
+    qint64 carry = 0;
+    bool cut = false;
+    while (written && !cut) {
+        const qint64 n = in.read(block.get() + carry, kBlockBytes - carry);
+        if (n <= 0)
+            break; // a length field cut short at the end is left out with the unit it would start
+        const qint64 blockEnd = blockStart + carry + n;
+        while (nextLength + 4 <= blockEnd) {
+            char *field = block.get() + (nextLength - blockStart);
+            const qint64 length = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(field));
+            // The unit the cut left incomplete, and everything after it.
+            if (nextLength + 4 + length > fileSize) {
+                cut = true;
+                break;
+            }
+            std::memcpy(field, "\0\0\0\1", 4);
+            nextLength += 4 + length;
+        }
+        const qint64 writeEnd = qMin(blockEnd, nextLength);
+        written = out.write(block.get(), writeEnd - blockStart) == writeEnd - blockStart;
+        carry = blockEnd - writeEnd;
+        if (carry > 0 && !cut)
+            std::memmove(block.get(), block.get() + (writeEnd - blockStart), size_t(carry));
+        blockStart = writeEnd;
     }
-    written = written && writer.flush() && out.flush();
+    written = written && out.flush();
     out.close();
     in.close();
     if (!written) {

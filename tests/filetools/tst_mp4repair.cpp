@@ -210,6 +210,17 @@ void TestMp4Repair::extractsUnits_data()
         << ftyp() << int(MiscUtils::kMdatNotCutMp4) << QByteArray() << QStringLiteral("读取mdata box失败，直接退出!");
     QTest::newRow("empty file") << QByteArray() << int(MiscUtils::kMdatNotCutMp4) << QByteArray()
                                 << QStringLiteral("提取 box header size 失败!");
+    // The extraction reads 1 MiB blocks from the payload (at offset 32 here): a length field split by a
+    // block's end, a unit longer than two blocks, and a cut unit that starts in a later block.
+    const QList<QByteArray> across{QByteArray((1 << 20) - 6, 'a'), QByteArray(10, 'b'), QByteArray((5 << 19) + 3, 'c'),
+                                   QByteArray(7, 'd')};
+    for (int shift : {0, 1, 2, 3}) {
+        QList<QByteArray> units = across;
+        units[0].chop(shift);
+        QTest::newRow(qPrintable(QStringLiteral("length field %1 bytes before a block's end").arg(2 + shift)))
+            << ftyp() + box("mdat", {}, 0) + lengthPrefixed(units) + be32(900000) + QByteArray(5000, 'e') << 0
+            << annexB(units) << QString();
+    }
     QTest::newRow("unit length of 4 GB") << ftyp() + box("mdat", {}, 0) + be32(0xFFFFFFFFu) + QByteArray(64, 'z') << 0
                                          << QByteArray() << QString();
 }
