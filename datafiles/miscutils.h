@@ -262,4 +262,25 @@ public:
     // Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps, written
     // whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the user's words.
     static int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr);
+
+    // --- developer data-file fixes, text dumps and project-table queries (filetools/miscutils_dev*.cpp) ---
+    // Makes the negative encoder counts of a depth file positive, keeping the old file as
+    // "<base>_origin.qsv". False when the file is missing or cannot be kept aside.
+    static bool flipQsvFileDepth(QString path);
+    // Writes source without its rows firstRow..lastRow (1-based, both included) to destination; the rows
+    // after the cut lose (encoderAfter - encoderBefore) from their encoder counts. A destination naming
+    // the source is refused.
+    static void removeQsiFileRows(QString source, QString destination, int firstRow, int lastRow, int encoderBefore,
+                                  int encoderAfter);
+    // Writes "<base>-new<rest of the name>" beside path with inclination negated and azimuth turned by 180°.
+    static void modifyQsiFileAngle(QString path);
+    // Text dumps: a gamma file to "<base>.txt" beside it (GB18030), a depth file to destination, a
+    // conversion file to its own name with the suffix "txt" (both in the stream's default encoding).
+    static bool exportGrFileToTxt(QString path);
+    static void exportQsvFileToTxt(QString source, QString destination);
+    static void exportQsbFileToTxt(QString path);
+    // Queries a data file's rock table, or its pixel table at each gamma record's depth, on a read-only
+    // connection of their own. 0 done, -1 the database does not open, -2 no such table, -3 a query failed.
+    static int extractRockListFromDb(QString dataFilePath, QString dbPath);
+    static int extractGrd2TxtFromDb(QList<QSharedPointer<GrDataInfo>> grDataList, QString dataFilePath, QString dbPath);
 };

@@ -221,3 +221,22 @@ write("fuzz_workbook", "crash-unpacks-past-the-cap", xlsx(
 write("fuzz_workbook", "crash-empty-sheet-name", xlsx([("", "rId1", rows(""))]))
 write("fuzz_workbook", "crash-deep-nesting", xlsx([("S", "rId1", rows('<row r="1"><c r="A1"><is>' + "<r>" * 20000 +
                                                                         "</r>" * 20000 + "</is></c></row>"))]))
+
+# Developer fixes and dumps: one input serves as depth, image, gamma and conversion file.
+def qsb(width, rows):
+    h = bytearray(10240)
+    h[0:12] = b"qsi Ver20.06"
+    struct.pack_into("<ii", h, 244, width, rows)
+    return bytes(h) + b"".join(bytes(3 * width - 18) + struct.pack("<iiii", 100 * r, 5, -5, 900) + bytes(2)
+                               for r in range(rows))
+
+
+write("fuzz_devtools", "seed-qsi", qsi([0, 100, 200, 300, 400]))
+write("fuzz_devtools", "seed-qsv-save", header(version=b"qsv SaveVer20.06") +
+      b"".join(qsv_record(i, -40 * i, True) for i in range(4)))
+write("fuzz_devtools", "seed-grd", grd_header + b"".join(grd_record(10 * i, 1000 * i, 50.0 + i) for i in range(4)))
+write("fuzz_devtools", "seed-qsb", qsb(16, 3))
+write("fuzz_devtools", "crash-zero-width", header(width=0) + bytes(64))
+write("fuzz_devtools", "crash-huge-width", header(width=INT_MAX) + bytes(16))
+write("fuzz_devtools", "crash-qsb-zero-width", qsb(0, 0) + bytes(30))
+write("fuzz_devtools", "crash-qsb-huge-width", qsb(0x7FFFFFFF, 0))
