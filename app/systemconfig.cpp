@@ -11,6 +11,7 @@
 #include "app/configxmlfile.h"
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -254,8 +255,34 @@ QVariant SystemConfig::defaultValue(int index)
     return defaultFor(index);
 }
 
+namespace
+{
+// The copy of the settings the current thread reads instead of the store, if any.
+thread_local std::unique_ptr<QVector<QVariant>> t_snapshot;
+} // namespace
+
+QVector<QVariant> SystemConfig::snapshot()
+{
+    ConfigState &s = state();
+    std::shared_lock<std::shared_mutex> locker(s.valuesLock);
+    return s.values;
+}
+
+void SystemConfig::useSnapshotOnThisThread(const QVector<QVariant> &values)
+{
+    if (values.size() == KeyCount)
+        t_snapshot.reset(new QVector<QVariant>(values));
+}
+
+void SystemConfig::clearSnapshotOnThisThread()
+{
+    t_snapshot.reset();
+}
+
 QVariant SystemConfig::value(int index)
 {
+    if (t_snapshot)
+        return t_snapshot->value(index);
     ConfigState &s = state();
     std::shared_lock<std::shared_mutex> locker(s.valuesLock);
     return s.values.value(index);
@@ -263,6 +290,8 @@ QVariant SystemConfig::value(int index)
 
 void SystemConfig::setValue(int index, const QVariant &value)
 {
+    if (t_snapshot && index >= 0 && index < t_snapshot->size())
+        (*t_snapshot)[index] = value;
     ConfigState &s = state();
     std::unique_lock<std::shared_mutex> locker(s.valuesLock);
     s.values[index] = value;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 class QDomDocument;
 
@@ -174,6 +175,12 @@ public:
     static void setMileageFormat(int value);
     static QString getMileagePrefix();
     static void setMileagePrefix(const QString &value);
+
+    // Report tasks read the settings as they stood when the task was posted: snapshot() copies every value,
+    // and a thread given a copy reads it in place of the store (its own writes go to both) until cleared.
+    static QVector<QVariant> snapshot();
+    static void useSnapshotOnThisThread(const QVector<QVariant> &values);
+    static void clearSnapshotOnThisThread();
 
 private:
     explicit SystemConfig(QObject *parent = nullptr);

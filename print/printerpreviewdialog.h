@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include "datafiles/fileheader.h"
+#include "datafiles/grdatainfo.h"
+#include "datafiles/grrockdescinfo.h"
+#include "datafiles/rockdescinfo.h"
+#include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
+
+class DataBaseOperation;
+class ExcelOperation;
+class QPrinter;
+class QThread;
+class WordOperation;
+
+// Owns the two report workers and their threads (the Word worker and the Excel worker), forwards the data
+// the front end hands over, posts the workers' tasks, relays their progress and draws print and preview pages.
+// A dialog that is never shown.
+//
+// A task works on its inputs as they stood when it was posted: the forwarders store the inputs on the GUI
+// thread (the Word inputs in a renderer of the GUI thread's own, which also draws print and preview), and
+// each post hands the worker copies of them, the marks' records and the file record included, together with
+// a copy of the settings, in an event that its thread runs right before the task. Nothing of a worker is
+// touched from the GUI thread while it runs a task.
+class PrinterPreviewDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PrinterPreviewDialog(QWidget *parent = nullptr);
+    // Stops both threads once their current task is done and deletes the workers.
+    ~PrinterPreviewDialog() override;
+
+    // Forwarders.
+    void setDataBaseOperation(DataBaseOperation *dataBase);
+    DataBaseOperation *getDataBaseOperation() const;
+    void setShareData(QSharedPointer<FileHeader> fileHeader);
+    QSharedPointer<FileHeader> &getShareData();
+    void setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list);
+    void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    QList<QSharedPointer<RockDescInfo>> *getRockDescList();
+    void setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    bool isCustomRockMode() const;
+    void clearGrData();
+    void setGrData(QList<QSharedPointer<GrDataInfo>> list);
+    void setGrValueRange(double min, double max);
+    void setTempValueRange(double min, double max);
+    void setGrRockDescList(QList<QSharedPointer<GrRockDescInfo>> list);
+    void setGrExportFileNames(const QString &first, const QString &second);
+    void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
+    void clearExportData();
+    void setDepthRange(double start, double stop);
+    // The data file the pages are read from and the output; with forWord also the Word document's name.
+    void setExportFileName(const QString &dataFile, const QString &exportFile, bool forWord);
+
+    // Word worker tasks.
+    void startCreateNewWord();
+    void startCreateImage();
+    void startCreateGapImage();
+    void startExportGrData();
+
+    // Opens the print preview and returns when the user closes it.
+    void showPrintPreview();
+
+    // The page count of the image pages for a depth range (m), a section length (m) and a grid; lastColumns
+    // gets the columns of a last, partial page (0 when every page is full). At most 100 pages, the 100th
+    // then full; 0 for a range, section or grid that gives no page.
+    static int imagePageCount(double startDepth, double stopDepth, double sectionLength, int rows, int cols,
+                              int *lastColumns = nullptr, int *sections = nullptr);
+    static constexpr int MaxImagePages = 100;
+
+    // Makes the printer the program's PDF printer: full page at 150 dpi; a real (not preview) printer that is
+    // not a PDF printer becomes one, and without an output file the user is asked for one (proposed beside
+    // the data file, with its base name and ".pdf"). False when the user cancels.
+    static bool usePdfPrinter(QPrinter *printer, QWidget *parent, const QString &dataFile);
+
+    // For the front end and for checking.
+    WordOperation *wordOperation() const { return m_pWordOperation; }
+    ExcelOperation *excelOperation() const { return m_pExcelOperation; }
+    WordOperation *printRenderer() const { return m_pPrintRenderer; }
+    QThread *wordThread() const { return m_pWordThread; }
+    QThread *excelThread() const { return m_pExcelThread; }
+
+signals:
+    void progressPrompt(int process);
+
+public slots:
+    void onProgressPrompt(int process);
+    void drawPrintPreview(QPrinter *printer);
+
+protected:
+    // Hands the Word worker copies of every input and posts the slot named by member ("1…DoWorker()").
+    void postWordTask(const char *member);
+    // The same for the Excel worker, with the column titles of the sheet the task writes.
+    void postExcelTask(const QStringList &headers, const char *member);
+
+private:
+    WordOperation *m_pWordOperation = nullptr;
+    QThread *m_pWordThread = nullptr;
+    ExcelOperation *m_pExcelOperation = nullptr;
+    QThread *m_pExcelThread = nullptr;
+
+    // GUI thread: the Word inputs as forwarded, and the renderer of print and preview.
+    WordOperation *m_pPrintRenderer = nullptr;
+    bool m_blWordExport = false; // the last export name was also the Word document's
+    // GUI thread: the Excel inputs as forwarded.
+    QSharedPointer<FileHeader> m_excelFileHeader;
+    QList<QSharedPointer<TrackPointInfo>> m_excelTrackDataList;
+    QList<QSharedPointer<RockDescInfo>> m_excelRockDescList;
+    QList<QSharedPointer<RockDescTempInfo>> m_excelRockDescTempList;
+    QString m_excelFileName;
+};
