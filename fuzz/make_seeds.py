@@ -123,3 +123,64 @@ with open(sample, "rb") as f:
     mdb = f.read()
 write("fuzz_mdb", "seed-sample", mdb)
 write("fuzz_mdb", "crash-cut-short", mdb[:8192])
+
+# Workbooks: built part by part, as the spreadsheet programs write them, and shapes that once were or
+# could be trouble for the reader.
+import io
+import zipfile
+
+NS_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+NS_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+NS_PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def xlsx(sheets, shared=None, root_target="xl/workbook.xml", extra=()):
+    """sheets: (name, relationship id, sheet XML body inside <worksheet>) in workbook order."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+                   'Target="%s"/></Relationships>' % (NS_PKG, NS_REL, root_target))
+        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>%s</sheets></workbook>' % (
+            NS_MAIN, NS_REL, "".join('<sheet name="%s" sheetId="%d" r:id="%s"/>' % (n, i + 1, rid)
+                                     for i, (n, rid, _) in enumerate(sheets))))
+        rels = "".join('<Relationship Id="%s" Type="%s/worksheet" Target="worksheets/%s.xml"/>' % (rid, NS_REL, rid)
+                       for _, rid, _ in sheets)
+        if shared is not None:
+            rels += '<Relationship Id="rIdS" Type="%s/sharedStrings" Target="sharedStrings.xml"/>' % NS_REL
+            z.writestr("xl/sharedStrings.xml", '<sst xmlns="%s">%s</sst>' % (NS_MAIN, shared))
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>' % (NS_PKG, rels))
+        for _, rid, body in sheets:
+            z.writestr("xl/worksheets/%s.xml" % rid, '<worksheet xmlns="%s">%s</worksheet>' % (NS_MAIN, body))
+        for name, data in extra:
+            z.writestr(name, data)
+    return out.getvalue()
+
+
+def rows(*cells):
+    return "<sheetData>" + "".join(cells) + "</sheetData>"
+
+
+write("fuzz_workbook", "seed-plain", xlsx(
+    [("ZK01", "rId1", '<cols><col min="1" max="3" width="12"/></cols>' + rows(
+        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>',
+        '<row r="2"><c r="A2"><v>1.5</v></c><c r="B2" t="inlineStr"><is><t>∠45</t></is></c>'
+        '<c r="C2" t="b"><v>1</v></c></row>') + '<mergeCells><mergeCell ref="A3:C3"/></mergeCells>')],
+    shared='<si><t>孔号</t></si><si><r><t>孔</t></r><r><t>深</t></r><rPh><t>x</t></rPh></si>'))
+write("fuzz_workbook", "seed-libreoffice-order", xlsx(
+    [("Second", "rId3", rows('<row r="1"><c r="A1" t="str"><v>b</v></c></row>')),
+     ("First", "rId2", rows('<row><c><v>1</v></c><c><v>2</v></c></row>'))]))
+write("fuzz_workbook", "crash-not-a-zip", b"PK\x03\x04" + b"\x00" * 60)
+write("fuzz_workbook", "crash-column-past-xfd", xlsx(
+    [("S", "rId1", rows('<row r="1"><c r="XFE1"><v>1</v></c></row>'))]))
+write("fuzz_workbook", "crash-row-past-end", xlsx(
+    [("S", "rId1", rows('<row r="99999999999"><c><v>1</v></c></row>'))]))
+write("fuzz_workbook", "crash-shared-string-index", xlsx(
+    [("S", "rId1", rows('<row r="1"><c r="A1" t="s"><v>2147483647</v></c></row>'))], shared="<si><t>a</t></si>"))
+write("fuzz_workbook", "crash-whole-sheet-widths", xlsx(
+    [("S", "rId1", '<cols>' + '<col min="1" max="16384" width="9"/>' * 2000 + '</cols>' +
+      rows('<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>'))]))
+write("fuzz_workbook", "crash-unpacks-past-the-cap", xlsx(
+    [("S", "rId1", rows("") + "<!--" + " " * (64 << 20) + "-->")]))
+write("fuzz_workbook", "crash-empty-sheet-name", xlsx([("", "rId1", rows(""))]))
+write("fuzz_workbook", "crash-deep-nesting", xlsx([("S", "rId1", rows('<row r="1"><c r="A1"><is>' + "<r>" * 20000 +
+                                                                        "</r>" * 20000 + "</is></c></row>"))]))
