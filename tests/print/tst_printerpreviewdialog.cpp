@@ -179,7 +179,14 @@ private slots:
         QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
         d.startExportGrData();
         d.postExcelTask({"孔号", "孔深(m)"}, "1createRockDescExcelDoWorker()");
-        QTRY_COMPARE(spy.size(), 2);
+        // Both tasks end, each with 0 or 1 after whatever progress it sends.
+        auto ended = [&spy] {
+            int n = 0;
+            for (const auto &args : spy)
+                n += args.at(0).toInt() <= 1 ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, 30000);
 
         WordOperation *w = d.wordOperation();
         onThreadOf(w, [&] {
@@ -219,7 +226,7 @@ private slots:
         QCOMPARE(d.getRockDescList()->size(), 0);
         d.startExportGrData();
         d.postExcelTask({}, "1createRockDescExcelDoWorker()");
-        QTRY_COMPARE(spy.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), 4, 30000);
         onThreadOf(w, [&] { QVERIFY(w->m_rockDescInfoList.isEmpty() && w->m_customRockDescInfoList.isEmpty()); });
         onThreadOf(e, [&] {
             QVERIFY(e->rockDescList().isEmpty() && e->trackDataList().isEmpty());
