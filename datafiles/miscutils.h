@@ -251,6 +251,18 @@ public:
     // value that is no number reads as 0.
     static bool readDescWidth(const QString &desc, double *metres);
 
+    // --- MP4 power-cut repair (filetools/miscutils_mp4repair.cpp) ---
+    // Copies the video of a recording cut by a power loss ("ftyp", an optional 8-byte box, then "mdat"
+    // whose size may be 0, holding 4-byte big-endian unit lengths) into raw as an H.264 byte stream
+    // (each unit behind 00 00 00 01; a last unit cut short is left out). raw must not exist yet.
+    // 0 done; kMdatNoSource the source cannot be read; kMdatNotCutMp4 it breaks a box rule; kMdatNoRaw
+    // raw exists or cannot be written (a partial raw file is removed).
+    enum { kMdatNoSource = -1, kMdatNotCutMp4 = -2, kMdatNoRaw = -3 };
+    static int exportMp4FileMdat(const QString &source, const QString &raw);
+    // Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps, written
+    // whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the user's words.
+    static int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr);
+
     // --- developer data-file fixes, text dumps and project-table queries (filetools/miscutils_dev*.cpp) ---
     // Makes the negative encoder counts of a depth file positive, keeping the old file as
     // "<base>_origin.qsv". False when the file is missing or cannot be kept aside.

@@ -187,11 +187,32 @@ QVector<QPoint> fillValues(const QVector<int> &depthMm, const QVector<double> &v
     return filled;
 }
 
+// Points the millimetre grid of these depths would hold: one per millimetre of every step down, one per
+// step up or in place, from 0 when the first depth is below the surface.
+qint64 filledPointCount(const QVector<int> &depthMm)
+{
+    qint64 count = 1;
+    qint64 previous = qMin(0, depthMm.first());
+    for (int depth : depthMm) {
+        count += qMax<qint64>(1, qint64(depth) - previous);
+        previous = depth;
+    }
+    return count;
+}
+
 FilledColumns resampleColumns(const GammaColumns &in)
 {
     FilledColumns out;
     if (in.depthMm.isEmpty())
         return out;
+    // Each record is within the deepest hole, but records that run down and up again many times would make
+    // the grid as many times longer (a few hundred bytes could ask for gigabytes and minutes). One pass down
+    // the deepest hole is the most any survey needs.
+    const qint64 points = filledPointCount(in.depthMm);
+    if (points > qint64(kMaxGammaDepthMm) + 1) {
+        qWarning("伽玛记录深度往复过多, 插值点数超出上限, 不做插值 ... %lld", points);
+        return out;
+    }
     out.gamma = fillValues(in.depthMm, in.gamma);
     out.gamma2 = fillValues(in.depthMm, in.gamma2);
     out.temperature = fillValues(in.depthMm, in.temperature);

@@ -1,5 +1,7 @@
 #include "filetools/fileprocessassistant.h"
 
+#include "filetools/safemediaoutput.h"
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -8,7 +10,11 @@ FileProcessAssistant::FileProcessAssistant(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("FileProcessAssistant"));
 }
 
-FileProcessAssistant::~FileProcessAssistant() = default;
+FileProcessAssistant::~FileProcessAssistant()
+{
+    closeMediaInputFile();
+    closeMediaOutputFile();
+}
 
 void FileProcessAssistant::setSourceFiles(const QStringList &files)
 {

@@ -7,8 +7,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "filetools/filetooljob.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+class SafeMediaOutput;
 
 // The file-tool worker: runs the long operations of the merge, split and conversion tools on a thread
 // of its own, one at a time in the order they were started. Progress goes out on each tool's signal
@@ -69,8 +74,29 @@ public slots:
     void splitFileDoWorker();
     void convertFileDoWorker();
 
+public:
+    // --- MP4 copy of the merge tool (fileprocessassistant_mp4.cpp); worker thread only ---
+    // Opens a source and prepares one (unopened) decoder context per stream; 0 or an FFmpeg error.
+    int openMediaInputFile(const char *filename);
+    // Creates the output context for the target named by filename, then createOutputStreams.
+    int openMediaOutputFile(const char *filename);
+    // One output stream per input stream with the input's parameters, the file and the header.
+    int createOutputStreams(const char *filename);
+    int closeMediaInputFile();
+    int closeMediaOutputFile();
+    // Encoder drain kept for a re-encoding copy; the copy opens no encoder, so both find none and return.
+    int flushEncoder(unsigned int streamIndex);
+    int encodeWriteFrame(unsigned int streamIndex);
+
 private:
     void runJob(const FileToolJob &job);
+    bool mp4CopyPackets(int sourceIndex, qint64 bytesBefore, qint64 bytesTotal, qint64 *frameNumber, QString *failure);
+    QString mp4AppendRefusal() const;
+
+    struct StreamContext {
+        AVCodecContext *dec_ctx;
+        AVCodecContext *enc_ctx;
+    };
 
     QStringList m_srcFileList;
     QStringList m_dstFileList;
@@ -79,6 +105,16 @@ private:
     QVector<DepthRange> m_splitRanges;
     double m_dPointInterval = 0.0;
     bool m_blOverlap = false;
+
+    AVFormatContext *ifmt_ctx = nullptr;
+    AVFormatContext *ofmt_ctx = nullptr;
+    StreamContext *stream_ctx = nullptr;
+    unsigned int m_nStreamCtx = 0;
+    int m_videoIdxOut = -1;
+    int m_nFrameRateNum = 0; // the output's frame rate, from the first source
+    int m_nFrameRateDen = 1;
+    int m_nLastProgress = 0;
+    std::unique_ptr<SafeMediaOutput> m_mediaOutput;
 
     std::atomic_bool m_stop{false};
     std::function<void(const FileToolJob &)> m_jobStartHook;

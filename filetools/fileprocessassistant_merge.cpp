@@ -252,14 +252,10 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
     emit mergeProgressPrompt(100);
 }
 
-void FileProcessAssistant::mergeMp4FileDoWorker()
-{
-    qWarning("mergeMp4FileDoWorker: 暂不支持");
-    emit mergeProgressPrompt(-1);
-}
-
 void FileProcessAssistant::mergeQsvFileDoWorker()
 {
-    qWarning("mergeQsvFileDoWorker: 暂不支持");
+    // Depth files hold per-recording frame indices; joining them needs more than a byte copy.
+    qWarning("mergeQsvFileDoWorker: 深度文件不支持合并");
+    emit mergeInfoPrompt(tr("深度文件不支持合并，没有生成合并文件！"));
     emit mergeProgressPrompt(-1);
 }

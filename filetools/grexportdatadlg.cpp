@@ -1,16 +1,93 @@
 #include "filetools/grexportdatadlg.h"
 
+#include "datafiles/miscutils.h"
+#include "filetools/grtextexport.h"
+
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 GrExportDataDlg::GrExportDataDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("GrExportDataDlg"));
-    auto *layout = new QVBoxLayout(this);
-    textEditSrcFile = new QTextEdit(this);
+    setWindowTitle(tr("导出测井数据"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(MiscUtils::getScaledSize(700, false), MiscUtils::getScaledSize(550, false));
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setContentsMargins(10, 10, 10, 10);
+
+    auto *sourceRow = new QHBoxLayout;
+    labelSrcFile = new QLabel(tr("源文件名："), this);
+    labelSrcFile->setObjectName(QStringLiteral("labelSrcFile"));
+    textEditSrcFile = new QLineEdit(this);
     textEditSrcFile->setObjectName(QStringLiteral("textEditSrcFile"));
     textEditSrcFile->setReadOnly(true);
-    layout->addWidget(textEditSrcFile);
+    textEditSrcFile->setFixedHeight(MiscUtils::getScaledSize(30, false));
+    btnSeekSrcFile = new QPushButton(tr("选择文件"), this);
+    btnSeekSrcFile->setObjectName(QStringLiteral("btnSeekSrcFile"));
+    btnExport = new QPushButton(tr("开始导出"), this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setEnabled(false);
+    sourceRow->addWidget(labelSrcFile);
+    sourceRow->addWidget(textEditSrcFile, 1);
+    sourceRow->addWidget(btnSeekSrcFile);
+    sourceRow->addWidget(btnExport);
+    verticalLayout->addLayout(sourceRow);
+
+    gBoxFileHeader = new QGroupBox(tr("信息设置"), this);
+    gBoxFileHeader->setObjectName(QStringLiteral("gBoxFileHeader"));
+    gridLayout = new QGridLayout(gBoxFileHeader);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    labelMeasurePtGap = new QLabel(tr("测点间距："), gBoxFileHeader);
+    labelMeasurePtGap->setObjectName(QStringLiteral("labelMeasurePtGap"));
+    lEditMeasurePtGap = new QLineEdit(QStringLiteral("10"), gBoxFileHeader);
+    lEditMeasurePtGap->setObjectName(QStringLiteral("lEditMeasurePtGap"));
+    labelMeasurePtGapUnit = new QLabel(QStringLiteral("cm"), gBoxFileHeader);
+    labelMeasurePtGapUnit->setObjectName(QStringLiteral("labelMeasurePtGapUnit"));
+    gridLayout->addWidget(labelMeasurePtGap, 0, 0);
+    gridLayout->addWidget(lEditMeasurePtGap, 0, 1);
+    gridLayout->addWidget(labelMeasurePtGapUnit, 0, 2);
+    gridLayout->setColumnStretch(1, 1);
+    verticalLayout->addWidget(gBoxFileHeader);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    verticalLayout->addWidget(progressBar);
+
+    textEditRemind = new QTextEdit(this);
+    textEditRemind->setObjectName(QStringLiteral("textEditRemind"));
+    textEditRemind->setReadOnly(true);
+    textEditRemind->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);\nfont: 12pt;\n"));
+    verticalLayout->addWidget(textEditRemind, 1);
+
+    buttonBoxExit = new QDialogButtonBox(this);
+    buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
+    QPushButton *exitButton = buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
+    QFont font = exitButton->font();
+    font.setPixelSize(MiscUtils::getScaledSize(15, false));
+    font.setWeight(QFont::Normal);
+    exitButton->setFont(font);
+    exitButton->setMinimumHeight(MiscUtils::getScaledSize(40, false));
+    verticalLayout->addWidget(buttonBoxExit);
+
+    QMetaObject::connectSlotsByName(this);
+    connect(buttonBoxExit, SIGNAL(rejected()), this, SLOT(reject()));
 }
 
 GrExportDataDlg::~GrExportDataDlg() = default;
@@ -20,4 +97,48 @@ void GrExportDataDlg::setData(const QString &path, const QList<QSharedPointer<Gr
     m_strFilePath = path;
     m_grDataList = records;
     textEditSrcFile->setText(path);
+}
+
+void GrExportDataDlg::showEvent(QShowEvent *event)
+{
+    textEditSrcFile->clear();
+    textEditRemind->clear();
+    progressBar->setValue(0);
+    btnSeekSrcFile->hide();
+    btnExport->setEnabled(true);
+    textEditSrcFile->setText(m_strFilePath);
+    QDialog::showEvent(event);
+}
+
+void GrExportDataDlg::on_btnSeekSrcFile_clicked() {}
+
+void GrExportDataDlg::on_btnExport_clicked()
+{
+    if (m_grDataList.isEmpty()) {
+        QMessageBox::warning(this, tr("警告"), tr("测井数据为空，导出失败！"), QMessageBox::Ok);
+        return;
+    }
+    progressBar->setValue(0);
+    // Text that is no number (including "nan" and "inf", which Qt reads as numbers) counts as 0.
+    double spacing = lEditMeasurePtGap->text().toDouble();
+    if (!std::isfinite(spacing))
+        spacing = 0.0;
+    spacing /= 100.0;
+    const QVector<int> kept = GrTextExport::select(m_grDataList, spacing);
+    progressBar->setValue(50);
+
+    const QString path = GrTextExport::textFilePath(m_strFilePath);
+    if (m_strFilePath.isEmpty() || !GrTextExport::write(path, m_grDataList, kept)) {
+        qWarning("GrExportDataDlg: 文本文件写入失败 ... %s", qUtf8Printable(path));
+        QMessageBox::warning(this, tr("警告"),
+                             tr("文本文件 %1 无法写入，导出失败！").arg(QDir::toNativeSeparators(path)),
+                             QMessageBox::Ok);
+        return;
+    }
+    progressBar->setValue(100);
+}
+
+void GrExportDataDlg::onInfoPrompt(const QString &text)
+{
+    textEditRemind->append(text);
 }

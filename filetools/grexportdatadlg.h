@@ -7,9 +7,18 @@
 
 #include "datafiles/grdatainfo.h"
 
+class QDialogButtonBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QTextEdit;
+class QVBoxLayout;
 
-// The gamma export dialog: writes the open file's gamma samples, thinned to a spacing, to a text file.
+// The gamma export dialog ("导出测井数据"): writes the open file's gamma samples (depth, temperature,
+// gamma), thinned to a point spacing, to "<base>.txt" beside the data file. GUI thread only.
 class GrExportDataDlg : public QDialog
 {
     Q_OBJECT
@@ -22,8 +31,29 @@ public:
     QString dataFilePath() const { return m_strFilePath; }
     const QList<QSharedPointer<GrDataInfo>> &records() const { return m_grDataList; }
 
+public slots:
+    void on_btnSeekSrcFile_clicked();
+    void on_btnExport_clicked();
+    void onInfoPrompt(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
-    QTextEdit *textEditSrcFile = nullptr;
+    QVBoxLayout *verticalLayout = nullptr;
+    QLabel *labelSrcFile = nullptr;
+    QLineEdit *textEditSrcFile = nullptr;
+    QPushButton *btnSeekSrcFile = nullptr;
+    QPushButton *btnExport = nullptr;
+    QGroupBox *gBoxFileHeader = nullptr;
+    QGridLayout *gridLayout = nullptr;
+    QLabel *labelMeasurePtGap = nullptr;
+    QLineEdit *lEditMeasurePtGap = nullptr;
+    QLabel *labelMeasurePtGapUnit = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QTextEdit *textEditRemind = nullptr;
+    QDialogButtonBox *buttonBoxExit = nullptr;
+
     QString m_strFilePath;
     QList<QSharedPointer<GrDataInfo>> m_grDataList;
 };

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -518,6 +519,94 @@ void RepairFileDialog::on_btnMirror_clicked()
     }
     textEditRemind->append(tr("文件镜像完成，生成文件 ") + destination);
     progressBar->setValue(100);
+}
+
+QString RepairFileDialog::mp4RepairDestination(const QString &source)
+{
+    const QFileInfo info(source);
+    const QString name = info.fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    const QString stem = dot >= 0 ? name.left(dot) : name;
+    const QString rest = dot >= 0 ? name.mid(dot) : QString();
+    return source.left(source.size() - name.size()) + stem + tr("-new") + rest;
+}
+
+QString RepairFileDialog::mp4RepairRawPath(const QString &destination)
+{
+    const QString name = QFileInfo(destination).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot >= 0 ? name.left(dot) : name;
+    return destination.left(destination.size() - name.size()) + stem + QStringLiteral(".h264");
+}
+
+void RepairFileDialog::on_btnMp4VideoSrc_clicked()
+{
+    QString folder = SystemConfig::getLastVideoFilePath();
+    if (!QFileInfo(folder).isDir()) {
+        qDebug("此目录不存在 strPath ... %s", qUtf8Printable(folder));
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        SystemConfig::setLastVideoFilePath(folder);
+    }
+    const QString filter = QStringLiteral("%1 (*%2)").arg(tr("MP4 视频文件"), QStringLiteral(".mp4"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("选择文件"), folder, filter);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    SystemConfig::setLastVideoFilePath(QFileInfo(path).absolutePath());
+    lEditMp4VideoSrc->setText(path);
+    lEditMp4VideoDst->setText(mp4RepairDestination(path));
+    btnStartMp4VideoRepair->setEnabled(true);
+    textEditRemind->append(tr("点击'启动修复'按键可启动 MP4 文件修复！"));
+}
+
+void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
+{
+    const QString chosen = lEditMp4VideoSrc->text();
+    const QString destination = lEditMp4VideoDst->text();
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile()) {
+        QMessageBox::warning(this, tr("警告"), tr("源文件不存在！"), QMessageBox::Ok);
+        return;
+    }
+    const QString source = QDir::fromNativeSeparators(chosen);
+    const QString raw = mp4RepairRawPath(destination);
+    // The intermediate is deleted at the end: a file of that name that is not ours stays untouched.
+    if (QFileInfo::exists(raw)) {
+        qWarning("on_btnStartMp4VideoRepair_clicked: 临时文件已存在 ... %s", qUtf8Printable(raw));
+        QMessageBox::warning(this, tr("警告"),
+                             tr("文件 %1 已存在，MP4 文件修复需要用这个名字写临时文件，请先移走或改名该文件！")
+                                 .arg(QDir::toNativeSeparators(raw)),
+                             QMessageBox::Ok);
+        return;
+    }
+    progressBar->setValue(10);
+    const int exported = MiscUtils::exportMp4FileMdat(source, raw);
+    if (exported != 0) {
+        QString why;
+        switch (exported) {
+        case MiscUtils::kMdatNoSource:
+            why = tr("无法读取源文件");
+            break;
+        case MiscUtils::kMdatNotCutMp4:
+            why = tr("源文件不是意外断电截断的 MP4 文件");
+            break;
+        default:
+            why = tr("无法写入临时文件 %1").arg(QDir::toNativeSeparators(raw));
+            break;
+        }
+        textEditRemind->append(tr("MP4 文件修复失败：") + why);
+        return;
+    }
+    progressBar->setValue(50);
+    QString why;
+    const int converted = MiscUtils::convertH264ToMp4(raw, &why);
+    QFile::remove(raw);
+    if (converted != 0) {
+        textEditRemind->append(tr("MP4 文件修复失败：") + why);
+        return;
+    }
+    progressBar->setValue(100);
+    // The remux writes beside the raw file under its name with "mp4": the destination shown above.
+    const QString produced = raw.left(raw.size() - 4) + QStringLiteral("mp4");
+    textEditRemind->append(tr("MP4 文件修复完成，生成文件 ") + QDir::toNativeSeparators(produced));
 }
 
 void RepairFileDialog::on_btnQsvSrc_clicked()

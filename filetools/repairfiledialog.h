@@ -39,6 +39,12 @@ public:
 
     int problemCode() const { return m_nProblemCode; }
 
+    // Names of the MP4 repair: "<folder>/<name>-new<rest>" for "<folder>/<name><rest>" (name up to the
+    // first dot of the file name), and that name with its last suffix replaced by "h264". Folders are
+    // kept as they are.
+    static QString mp4RepairDestination(const QString &source);
+    static QString mp4RepairRawPath(const QString &destination);
+
 public slots:
     void on_btnSeekSrcFile_clicked();
     void on_btnRepair_clicked();
@@ -47,6 +53,8 @@ public slots:
     void on_lEditPulseCount_editingFinished();
     void on_lEditStartDeep_editingFinished();
     void on_lEditStopDeep_editingFinished();
+    void on_btnMp4VideoSrc_clicked();
+    void on_btnStartMp4VideoRepair_clicked();
     void on_btnQsvSrc_clicked();
     void on_btnStartQsvRepair_clicked();
     void onMergeInfoPrompt(QString text);

@@ -94,6 +94,8 @@ write("fuzz_grd", "crash-record-2000-km-deep", grd_header + grd_record(200000000
 write("fuzz_grd", "crash-extreme-times-and-values", grd_header + grd_record(0, I64_MAX, float("nan")) +
       grd_record(2, I64_MIN, 1e300) + grd_record(4, 0, float("-inf")))
 write("fuzz_grd", "crash-negative-depth", grd_header + grd_record(INT_MIN, 0, 1.0) + grd_record(0, 1, 2.0))
+write("fuzz_grd", "timeout-down-and-up", grd_header + b"".join(
+    grd_record(d, 0, 1.0) for d in (-14900000, 14900000, -14900000, 14900000, -14900000, 14900000, 0)))
 
 # Companion files.
 write("fuzz_qsx", "seed", qsx([]))
@@ -116,6 +118,41 @@ write("fuzz_settings", "seed-some-keys", settings(b"<nLang>1</nLang><recSectionL
 write("fuzz_settings", "crash-deep-nesting", settings(b"<a>" * 40000 + b"</a>" * 40000))
 write("fuzz_settings", "crash-broken-declaration", settings(b"", b'<?xml version="\'1.0" encoding="utf-8"?>\n'))
 write("fuzz_settings", "crash-nan-value", settings(b"<recSectionLen>nan</recSectionLen>"))
+
+# MP4 recordings cut by a power loss: a few real H.264 units (made by the ffmpeg command) behind an "ftyp"
+# box, with and without a filler box, in an mdat of size 0; the last unit cut short; broken box rules.
+def h264_units():
+    import subprocess
+    stream = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                             "testsrc=size=32x32:rate=25", "-frames:v", "3", "-c:v", "libx264", "-profile:v",
+                             "baseline", "-pix_fmt", "yuv420p", "-preset", "ultrafast", "-threads", "1", "-f",
+                             "h264", "-"], check=True, stdout=subprocess.PIPE).stdout
+    units, start = [], stream.find(b"\0\0\1")
+    while start >= 0:
+        start += 3
+        nxt = stream.find(b"\0\0\1", start)
+        end = len(stream) if nxt < 0 else nxt
+        while nxt >= 0 and end > start and stream[end - 1] == 0:
+            end -= 1
+        units.append(stream[start:end])
+        start = nxt
+    return units
+
+
+def mp4_box(kind, body=b"", size=None):
+    return struct.pack(">I", len(body) + 8 if size is None else size) + kind + body
+
+
+nal = h264_units()
+ftyp_box = mp4_box(b"ftyp", b"isom" + struct.pack(">I", 0x200) + b"isomavc1")
+prefixed = b"".join(struct.pack(">I", len(u)) + u for u in nal)
+write("fuzz_mp4repair", "seed-filler", ftyp_box + mp4_box(b"free") + mp4_box(b"mdat", size=0) + prefixed)
+write("fuzz_mp4repair", "seed-no-filler", ftyp_box + mp4_box(b"mdat", size=0) + prefixed[:-20])
+write("fuzz_mp4repair", "seed-free-16", ftyp_box + mp4_box(b"free", bytes(8)) + mp4_box(b"mdat", size=0) + prefixed)
+write("fuzz_mp4repair", "seed-long-first-box", struct.pack(">I", 1 << 30) + b"ftypisom")
+write("fuzz_mp4repair", "seed-huge-unit", ftyp_box + mp4_box(b"mdat", size=0) + struct.pack(">I", 0xFFFFFFFF) + nal[0])
+write("fuzz_mp4repair", "seed-units-not-video", ftyp_box + mp4_box(b"mdat", size=0) +
+      b"".join(struct.pack(">I", 7) + bytes([i]) * 7 for i in range(40)))
 
 # Access files: the real sample and a copy cut short.
 sample = os.path.join(HERE, "..", "tests", "fixtures", "access-sample.mdb")

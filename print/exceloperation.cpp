@@ -72,12 +72,6 @@ void ExcelOperation::createQsiNewExcelDoWorker()
     emit progressPrompt(0);
 }
 
-void ExcelOperation::createRockDescExcelDoWorker()
-{
-    qWarning("createRockDescExcelDoWorker: 岩性描述工作簿尚未提供");
-    emit progressPrompt(0);
-}
-
 void ExcelOperation::createRockDescTempExcelDoWorker()
 {
     qWarning("createRockDescTempExcelDoWorker: 模板工作簿尚未提供");
@@ -92,16 +86,6 @@ void ExcelOperation::importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>>
 }
 
 void ExcelOperation::importCustomRockFromExcel(QVector<QVector2D> *)
-{
-    emit progressPrompt(1);
-}
-
-void ExcelOperation::importOldRockDescFromExcel(QList<QSharedPointer<RockDescInfo>> *)
-{
-    emit progressPrompt(1);
-}
-
-void ExcelOperation::importRockDescFromExcel(DataBaseOperation *, int, QList<QSharedPointer<RockDescInfo>> *)
 {
     emit progressPrompt(1);
 }

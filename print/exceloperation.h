@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QVector2D>
 
+#include <functional>
+
 #include "datafiles/fileheader.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
@@ -55,6 +57,19 @@ public:
     void importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
                                  QList<QSharedPointer<RockDescInfo>> *out);
 
+    // Rock-description workbook: names the current sheet, writes m_headerList into row 1 and the rows from
+    // row 2, fits the column widths.
+    void writeRockDescSheet(QString sheetName, const QList<QList<QVariant>> &rows);
+    // The seven translated column titles of the geological list (segmentList false) or the segment list.
+    static QStringList rockDescHeaderList(bool segmentList);
+    // Texts of the geological list; decimals 0, 1 or 2 as given, any other value 3.
+    static QString rockNumberText(double value, int decimals);
+    static QString rockDepthText(double startDepth, double stopDepth, int decimals);
+    static QString rockStrikeText(double dipDirection, int decimals);
+    static QString rockDipDirectionText(double dipDirection, int decimals, int angleFormat);
+    // The seven texts of one row of the geological list (settings read now) or of the segment list.
+    static QList<QVariant> rockDescRow(const RockDescInfo &mark, bool segmentList);
+
 signals:
     // 0 failure, 1 finished, any other value a percentage.
     void progressPrompt(int process);
@@ -66,6 +81,18 @@ private slots:
     void createRockDescTempExcelDoWorker();
 
 protected:
+    // The reading pattern every importer shares: emits 10, reads the first sheet of getFileName() and, for
+    // every row from row 2 to the used range's last row, calls startRow(row) and then readCell(column, text)
+    // for each existing cell from firstColumn to the used range's last column, at most lastColumn (0: no
+    // limit). A workbook that cannot be read is logged, emits 0 and gives false with nothing read.
+    bool readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int row)> &startRow,
+                          const std::function<void(int column, const QString &text)> &readCell);
+    // Number rules of the importers: the whole text as a double or a base-10 integer, 0 when it is none.
+    static double importNumber(const QString &text);
+    static int importInteger(const QString &text);
+    // The importers' last progress values: 80, 100 and 1.
+    void finishImport();
+
     QStringList m_headerList;
     QSharedPointer<FileHeader> m_pFileHeader;
     QList<QSharedPointer<TrackPointInfo>> m_trackDataList;

@@ -1,29 +1,126 @@
 #include "rockdesc/rockanglerepairdlg.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpacerItem>
+
+#include "rockdesc/rockanglecheck.h"
+#include "rockdesc/rockanglerepairtablehelper.h"
+
 RockAngleRepairDlg::RockAngleRepairDlg(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("RockAngleRepairDlg"));
+    setupUi();
+    QMetaObject::connectSlotsByName(this);
 }
 
 RockAngleRepairDlg::~RockAngleRepairDlg() = default;
 
-void RockAngleRepairDlg::setImageWidth(int) {}
-void RockAngleRepairDlg::setHoleDiameter(float) {}
-void RockAngleRepairDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>>) {}
-void RockAngleRepairDlg::setCurrentIndex(int) {}
-void RockAngleRepairDlg::clearRockDescList() {}
+void RockAngleRepairDlg::setupUi()
+{
+    setObjectName(QStringLiteral("RockAngleRepairDlg"));
+    setWindowTitle(tr("岩性倾角检查"));
+    resize(900, 600);
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMaximizeButtonHint);
+
+    gridLayout = new QGridLayout(this);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setContentsMargins(10, 10, 10, 10);
+
+    tableWidget = new RockAngleRepairTableHelper(this);
+    tableWidget->setObjectName(QStringLiteral("tableWidget"));
+    tableWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    gridLayout->addWidget(tableWidget, 0, 0, 1, 2);
+
+    widget = new QWidget(this);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setMaximumHeight(45);
+    horizontalLayout = new QHBoxLayout(widget);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setContentsMargins(2, 2, 2, 2);
+    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout->addItem(horizontalSpacer);
+    btnSelectAll = new QPushButton(tr("全选"), widget);
+    btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+    btnCancelAll = new QPushButton(tr("取消全部选择"), widget);
+    btnCancelAll->setObjectName(QStringLiteral("btnCancelAll"));
+    btnCancel = new QPushButton(tr("取消所有修改"), widget);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnConfirm = new QPushButton(tr("提交所有修改"), widget);
+    btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
+    for (QPushButton *button : {btnSelectAll, btnCancelAll, btnCancel, btnConfirm}) {
+        button->setMinimumWidth(120);
+        button->setAutoDefault(false);
+        horizontalLayout->addWidget(button);
+    }
+    gridLayout->addWidget(widget, 3, 0, 1, 2);
+}
+
+void RockAngleRepairDlg::setImageWidth(int pixels)
+{
+    m_imageWidth = pixels;
+}
+
+void RockAngleRepairDlg::setHoleDiameter(double metres)
+{
+    m_holeDiameter = metres;
+}
+
+void RockAngleRepairDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    if (list != m_rockDescList)
+        m_rockDescList = list;
+    m_currentIndex = -1;
+    if (m_rockDescList.isEmpty())
+        return;
+    const RockAngleCheck::Result result = RockAngleCheck::compute(m_rockDescList, m_imageWidth, m_holeDiameter);
+    m_angleList = result.angles;
+    m_angleDecimal = result.decimals;
+    tableWidget->fillRows(result.depths, result.angles, result.descriptions, result.decimals);
+}
+
+void RockAngleRepairDlg::setCurrentIndex(int index)
+{
+    if (index != m_currentIndex)
+        m_currentIndex = index;
+}
+
+void RockAngleRepairDlg::clearRockDescList()
+{
+    m_rockDescList.clear();
+}
 
 QVector<int> RockAngleRepairDlg::getCheckedRows() const
 {
-    return {};
+    return tableWidget->checkedRows();
 }
 
 int RockAngleRepairDlg::getAngleDecimal() const
 {
-    return 0;
+    return m_angleDecimal;
 }
 
 QVector<QVector2D> RockAngleRepairDlg::getAngleList() const
 {
-    return {};
+    return m_angleList;
+}
+
+void RockAngleRepairDlg::on_btnSelectAll_clicked()
+{
+    tableWidget->setAllChecked(true);
+}
+
+void RockAngleRepairDlg::on_btnCancelAll_clicked()
+{
+    tableWidget->setAllChecked(false);
+}
+
+void RockAngleRepairDlg::on_btnCancel_clicked()
+{
+    reject();
+}
+
+void RockAngleRepairDlg::on_btnConfirm_clicked()
+{
+    accept();
 }

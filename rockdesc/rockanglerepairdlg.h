@@ -8,7 +8,15 @@
 
 #include "datafiles/rockdescinfo.h"
 
-// The dip check and correction dialog. For now an empty dialog that ticks no row.
+class QGridLayout;
+class QHBoxLayout;
+class QPushButton;
+class QSpacerItem;
+class RockAngleRepairTableHelper;
+
+// The dip check and correction dialog: the dip written in each attitude mark beside the dip that follows from the
+// mark's depth extent, with the rows to correct ticked. It changes no record: the caller reads back the ticked
+// rows, both dips of every row and the decimals of the dip texts, and rewrites the marks itself.
 class RockAngleRepairDlg : public QDialog
 {
     Q_OBJECT
@@ -16,12 +24,40 @@ public:
     explicit RockAngleRepairDlg(QWidget *parent = nullptr);
     ~RockAngleRepairDlg() override;
 
+    // Both are used by setRockDescList: set them first.
     void setImageWidth(int pixels);
-    void setHoleDiameter(float metres);
+    void setHoleDiameter(double metres);
+    // Recomputes the dips and the table from the attitude marks; an empty list keeps what was there.
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     void setCurrentIndex(int index);
     void clearRockDescList();
     QVector<int> getCheckedRows() const;
     int getAngleDecimal() const;
     QVector<QVector2D> getAngleList() const;
+
+private slots:
+    void on_btnSelectAll_clicked();
+    void on_btnCancelAll_clicked();
+    void on_btnCancel_clicked();
+    void on_btnConfirm_clicked();
+
+private:
+    void setupUi();
+
+    QList<QSharedPointer<RockDescInfo>> m_rockDescList;
+    int m_currentIndex = -1;
+    int m_imageWidth = 0;
+    double m_holeDiameter = 0.0;
+    int m_angleDecimal = 2;
+    QVector<QVector2D> m_angleList;
+
+    QGridLayout *gridLayout = nullptr;
+    RockAngleRepairTableHelper *tableWidget = nullptr;
+    QWidget *widget = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QSpacerItem *horizontalSpacer = nullptr;
+    QPushButton *btnSelectAll = nullptr;
+    QPushButton *btnCancelAll = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnConfirm = nullptr;
 };

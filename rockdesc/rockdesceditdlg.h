@@ -6,7 +6,16 @@
 
 #include "datafiles/rockdescinfo.h"
 
-// The description edit dialog for the file's marks. For now an empty dialog.
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpacerItem;
+class RockDataTableHelper;
+
+// The description edit dialog: the description texts of the marks stored for the open file. It edits the records
+// the caller hands in and never touches the project database; a text is stored only by the two commit buttons.
 class RockDescEditDlg : public QDialog
 {
     Q_OBJECT
@@ -15,6 +24,36 @@ public:
     ~RockDescEditDlg() override;
 
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    // An index outside the list leaves the dialog without a current record.
     void setCurrentIndex(int index);
     void clearRockDescList();
+
+    // "缝宽", "产状", "矩形面积" for mark types 1 to 3, "未知类型" for any other.
+    static QString typeName(int descType);
+
+private slots:
+    void on_btnConfirmCurr_clicked();
+    void on_btnConfirm_clicked();
+    void on_btnCancel_clicked();
+    void onSelectIndexChanged(int index);
+
+private:
+    void setupUi();
+    void refreshTable();
+    void showCurrentRecord();
+    RockDescInfo *currentRecord() const;
+
+    QList<QSharedPointer<RockDescInfo>> m_rockDescList;
+    int m_currentIndex = -1;
+
+    QGridLayout *gridLayout = nullptr;
+    RockDataTableHelper *tableWidget = nullptr;
+    QLabel *labelRockDesc = nullptr;
+    QPlainTextEdit *plainEditRockDesc = nullptr;
+    QWidget *widget = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QSpacerItem *horizontalSpacer = nullptr;
+    QPushButton *btnConfirmCurr = nullptr;
+    QPushButton *btnConfirm = nullptr;
+    QPushButton *btnCancel = nullptr;
 };

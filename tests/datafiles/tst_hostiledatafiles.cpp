@@ -168,6 +168,32 @@ private slots:
         QCOMPARE(records.at(4)->gr_data, 5.0);
     }
 
+    // Records within the deepest hole that run down and up again: a short pull-back is resampled, but a file
+    // going the whole depth down and up several times (seven records, 878 bytes, asked for about 90 million
+    // points, 35 s and 770 MB) is refused.
+    void gammaRunningDownAndUpIsBounded()
+    {
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        auto add = [&records](qint32 depth) {
+            QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
+            r->depth = depth;
+            r->gr_data = 1.0;
+            records.append(r);
+        };
+        // 0 -> 5000 mm: 5000 points; up to 3000: 1; down to 6000: 3000; and the last record.
+        for (qint32 depth : {0, 5000, 3000, 6000})
+            add(depth);
+        MiscUtils::interpolateGrDataFileRecords(records);
+        QCOMPARE(records.size(), 8002);
+        QCOMPARE(records.last()->depth, 6000);
+
+        records.clear();
+        for (qint32 depth : {0, 14900000, 0, 14900000})
+            add(depth);
+        MiscUtils::interpolateGrDataFileRecords(records);
+        QVERIFY(records.isEmpty());
+    }
+
 private:
     QTemporaryDir m_dir;
 };

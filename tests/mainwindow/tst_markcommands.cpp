@@ -23,6 +23,7 @@
 #include "rockdesc/rockdescsetupdlg.h"
 #include "support/datafilefixture.h"
 #include "support/markcommandstestaccess.h"
+#include "support/modalhelper.h"
 
 namespace
 {
@@ -367,8 +368,14 @@ void TestMarkCommands::repairCancelledOrUntickedMakesNoBackup()
         makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
     for (bool accept : {false, true}) {
         const auto before = MarkCommandsTestAccess::marks(w);
-        DialogAnswerer answers;
-        answers.expect(QStringLiteral("RockAngleRepairDlg"), accept);
+        ModalHelper answers;
+        if (accept)
+            // The written 3° lies far below the dip of the mark's extent, so its row comes ticked: untick it.
+            answers.expect(QString::fromUtf8("岩性倾角检查"), QString::fromUtf8("提交所有修改"), [](QWidget *dialog) {
+                ModalHelper::pressButton(dialog, QString::fromUtf8("取消全部选择"));
+            });
+        else
+            answers.expect(QString::fromUtf8("岩性倾角检查"), QString::fromUtf8("取消所有修改"));
         MarkCommandsTestAccess::action(w, "activeToolAngleRepair")->trigger();
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
         QVERIFY(!QFileInfo::exists(QFileInfo(m_database).path() + QStringLiteral("/survey-K12.db")));

@@ -49,10 +49,14 @@ void TestWorkbookImport::shellImportsFinishWithNothingRead()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(
         ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importCustomRockFromExcel(&angles); }));
+    // The rock-description importers read for real: a workbook that does not exist is a failure with
+    // nothing read.
     QVERIFY(
-        ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importOldRockDescFromExcel(&marks); }));
-    QVERIFY(ExcelImportRunner::run("a.xlsx", &dialog,
-                                   [&](ExcelOperation &e) { e.importRockDescFromExcel(nullptr, 1286, &marks); }));
+        !ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importOldRockDescFromExcel(&marks); }));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!ExcelImportRunner::run("a.xlsx", &dialog,
+                                    [&](ExcelOperation &e) { e.importRockDescFromExcel(nullptr, 1286, &marks); }));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(templates.isEmpty());
     QVERIFY(angles.isEmpty());
     QVERIFY(marks.isEmpty());

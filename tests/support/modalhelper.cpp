@@ -29,7 +29,13 @@ ModalHelper::~ModalHelper() = default;
 
 void ModalHelper::expect(const QString &expectedText, const QString &buttonLabel)
 {
-    m_expected.append({expectedText, buttonLabel});
+    m_expected.append({expectedText, buttonLabel, {}});
+}
+
+void ModalHelper::expect(const QString &expectedText, const QString &buttonLabel,
+                         std::function<void(QWidget *)> prepare)
+{
+    m_expected.append({expectedText, buttonLabel, std::move(prepare)});
 }
 
 QStringList ModalHelper::seenTexts() const
@@ -151,6 +157,14 @@ void ModalHelper::poll()
     const Expected expected = m_expected.takeFirst();
     if (!expected.text.isEmpty() && !seen.text.contains(expected.text))
         m_failures << QStringLiteral("dialog \"%1\" does not show \"%2\"").arg(seen.text, expected.text);
+    if (expected.prepare) {
+        QPointer<QWidget> alive(modal);
+        expected.prepare(modal);
+        if (!alive || !alive->isVisible()) {
+            m_seen << seen;
+            return;
+        }
+    }
     if (expected.button.isEmpty()) {
         m_seen << seen;
         reject();

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 // Answers the modal dialogs that a command opens, in order, from inside their own event loops.
 // Each expected dialog names a piece of its text and the label of the button to press (mnemonic
 // ampersands are ignored). A modal dialog nobody expected is rejected, so a test never hangs, and
@@ -33,6 +35,10 @@ public:
     // The next modal dialog must show a text containing expectedText (empty: any text); press the
     // button whose label is buttonLabel. An empty label rejects the dialog (as Esc would).
     void expect(const QString &expectedText, const QString &buttonLabel);
+    // As above, running prepare on the dialog first (typing a text, ticking a box); no button is pressed when
+    // prepare closed the dialog. A nested dialog that prepare opens needs a second ModalHelper made inside
+    // prepare: Qt does not fire this helper's timer again while its own poll is running.
+    void expect(const QString &expectedText, const QString &buttonLabel, std::function<void(QWidget *)> prepare);
 
     // Popup menus (QMenu::exec runs its own loop too). Once watched, the next popup must offer an
     // action whose text contains actionText; it is triggered (an empty text closes the menu unchosen).
@@ -63,6 +69,7 @@ private:
     struct Expected {
         QString text;
         QString button;
+        std::function<void(QWidget *)> prepare;
     };
     void poll();
     bool pollMenu();

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QProcess>
 
+#include <limits>
+
 bool VideoFixture::run(const QStringList &args, int timeoutMs)
 {
     QProcess ff;
@@ -60,4 +62,68 @@ QString VideoFixture::probe(const QString &path, const QString &entries)
     if (!ff.waitForFinished(60000) || ff.exitCode() != 0)
         return QString();
     return QString::fromUtf8(ff.readAllStandardOutput());
+}
+
+QStringList VideoFixture::frameHashes(const QString &path, const QStringList &extraIn)
+{
+    QProcess ff;
+    QStringList args{"-nostdin", "-v", "error"};
+    args << extraIn << "-i" << path << "-map"
+         << "0:v:0"
+         << "-f"
+         << "framemd5"
+         << "-";
+    ff.start(QStringLiteral("ffmpeg"), args);
+    if (!ff.waitForFinished(120000) || ff.exitCode() != 0)
+        return QStringList();
+    QStringList hashes;
+    for (const QByteArray &line : ff.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        hashes << QString::fromLatin1(line.split(',').last().trimmed());
+    }
+    return hashes;
+}
+
+QVector<QVector<qint64>> VideoFixture::packetTimes(const QString &path, const QString &stream)
+{
+    QProcess ff;
+    ff.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", stream, "-show_entries",
+                                         "packet=pts,dts,duration", "-of", "csv=p=0", path});
+    QVector<QVector<qint64>> rows;
+    if (!ff.waitForFinished(60000) || ff.exitCode() != 0)
+        return rows;
+    for (const QByteArray &line : ff.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() < 3)
+            continue;
+        QVector<qint64> row;
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            const qint64 v = fields[i].toLongLong(&ok);
+            row << (ok ? v : std::numeric_limits<qint64>::min());
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QString VideoFixture::unevenStamps(const QVector<QVector<qint64>> &packets, int expected)
+{
+    if (packets.size() != expected)
+        return QStringLiteral("%1 packets, expected %2").arg(packets.size()).arg(expected);
+    const qint64 step = packets.value(0).value(2);
+    if (step <= 0)
+        return QStringLiteral("first duration %1").arg(step);
+    for (int k = 0; k < packets.size(); ++k) {
+        const QVector<qint64> &p = packets[k];
+        if (p.size() < 3 || p[0] != k * step || p[1] != k * step || p[2] != step)
+            return QStringLiteral("packet %1: pts %2 dts %3 duration %4, step %5")
+                .arg(k)
+                .arg(p.value(0))
+                .arg(p.value(1))
+                .arg(p.value(2))
+                .arg(step);
+    }
+    return QString();
 }

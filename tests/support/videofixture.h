@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class VideoFixture
 {
@@ -23,4 +24,16 @@ public:
 
     // Output of ffprobe for the file's format and first video stream, as key=value lines.
     static QString probe(const QString &path, const QString &entries);
+
+    // The MD5 of every decoded picture of the first video stream, in order (the ffmpeg command's
+    // framemd5 muxer); empty when the file does not decode.
+    static QStringList frameHashes(const QString &path, const QStringList &extraIn = {});
+
+    // (pts, dts, duration) of every packet of the stream ("v:0", "a:0"), in the stream's time base, in
+    // file order, as ffprobe reports them; a missing value is INT64_MIN.
+    static QVector<QVector<qint64>> packetTimes(const QString &path, const QString &stream = QStringLiteral("v:0"));
+
+    // Empty when the packets are stamped 0, 1, 2 ... frames: expected packets, pts = dts = k x step and
+    // every duration = step, step being the first duration; otherwise what differs.
+    static QString unevenStamps(const QVector<QVector<qint64>> &packets, int expected);
 };

@@ -1,0 +1,333 @@
+// The rock-description workbook (geological list or segment list), the reading pattern every importer
+// shares, and the two importers that read rock descriptions back.
+#include "print/exceloperation.h"
+
+#include <QtDebug>
+
+#include <cmath>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "print/workbookreader.h"
+#include "print/workbooksheet.h"
+
+namespace
+{
+
+const QString kDepthSeparator = QStringLiteral("～");
+const QString kDipSign = QStringLiteral("∠");
+
+} // namespace
+
+QStringList ExcelOperation::rockDescHeaderList(bool segmentList)
+{
+    if (segmentList)
+        return {tr("段起点深度"), tr("段终点深度"), tr("岩芯段长度"),  tr("段终点绝对高程"),
+                tr("段起点像素"), tr("段终点像素"), tr("岩性属性描述")};
+    return {tr("孔号"), tr("孔深(m)"), tr("走向(°)"), tr("倾向(°)"), tr("倾角(°)"), tr("地质现象"), tr("备注")};
+}
+
+QString ExcelOperation::rockNumberText(double value, int decimals)
+{
+    const int d = (decimals == 0 || decimals == 1 || decimals == 2) ? decimals : 3;
+    return QString::asprintf("%.*f", d, value);
+}
+
+QString ExcelOperation::rockDepthText(double startDepth, double stopDepth, int decimals)
+{
+    return rockNumberText(startDepth, decimals) + QStringLiteral(" ～ ") + rockNumberText(stopDepth, decimals);
+}
+
+QString ExcelOperation::rockStrikeText(double d, int decimals)
+{
+    // A value outside 0..360 other than a negative one (above 360, not a number) has no strike: the
+    // number alone. Negative values, such as -100 for a mark without attitude, fall in the first quadrant.
+    if (d <= 90)
+        return QStringLiteral("N") + rockNumberText(90 - d, decimals) + QStringLiteral("W");
+    if (d > 90 && d <= 180)
+        return QStringLiteral("N") + rockNumberText(d - 90, decimals) + QStringLiteral("E");
+    if (d > 180 && d <= 270)
+        return QStringLiteral("N") + rockNumberText(270 - d, decimals) + QStringLiteral("W");
+    if (d > 270 && d <= 360)
+        return QStringLiteral("N") + rockNumberText(d - 270, decimals) + QStringLiteral("E");
+    return rockNumberText(d, decimals);
+}
+
+QString ExcelOperation::rockDipDirectionText(double d, int decimals, int angleFormat)
+{
+    if (angleFormat == 0) {
+        // Full circle: the angle itself with its quadrant letters.
+        return rockNumberText(d, decimals) + ((d < 90 || d >= 270) ? QStringLiteral("N") : QStringLiteral("S")) +
+               (d > 180 ? QStringLiteral("W") : QStringLiteral("E"));
+    }
+    if (angleFormat == 1) {
+        // Acute: the angle from the north or south line towards east or west.
+        if (d <= 90)
+            return rockNumberText(d, decimals) + QStringLiteral("NE");
+        if (d > 90 && d <= 180)
+            return rockNumberText(180 - d, decimals) + QStringLiteral("SE");
+        if (d > 180 && d <= 270)
+            return rockNumberText(d - 180, decimals) + QStringLiteral("SW");
+        if (d > 270 && d <= 360)
+            return rockNumberText(360 - d, decimals) + QStringLiteral("NW");
+    }
+    return rockNumberText(d, decimals);
+}
+
+QList<QVariant> ExcelOperation::rockDescRow(const RockDescInfo &m, bool segmentList)
+{
+    if (segmentList) {
+        return {QString::asprintf("%.3f", m.start_depth),
+                QString::asprintf("%.3f", m.stop_depth),
+                QString::asprintf("%.3f", m.rock_len),
+                QString::asprintf("%.3f", m.abs_height),
+                QString::number(m.start_pixel),
+                QString::number(m.stop_pixel),
+                m.rock_desc};
+    }
+    const int depthDecimals = SystemConfig::getRockDepthDecimalLen();
+    const int angleDecimals = SystemConfig::getRockAngleDecimalLen();
+    const int angleFormat = SystemConfig::getCZAngleDescFormat();
+    return {QStringLiteral(" "),
+            rockDepthText(m.start_depth, m.stop_depth, depthDecimals),
+            rockStrikeText(m.h_angle, angleDecimals),
+            rockDipDirectionText(m.h_angle, angleDecimals, angleFormat),
+            kDipSign + rockNumberText(m.p_angle, angleDecimals),
+            m.rock_desc,
+            QStringLiteral(" ")};
+}
+
+void ExcelOperation::writeRockDescSheet(QString sheetName, const QList<QList<QVariant>> &rows)
+{
+    setSheetName(sheetName);
+    setRangeValue(m_headerList);
+    if (!rows.isEmpty())
+        writeCurrentSheet(rows);
+    autoFitColumns();
+}
+
+void ExcelOperation::createRockDescExcelDoWorker()
+{
+    // The header stays alive for the whole task even if the main window drops the file meanwhile.
+    const QSharedPointer<FileHeader> header = m_pFileHeader;
+    const bool segmentList = SystemConfig::getRockDescListMode() != 0;
+
+    if (!openExcel()) {
+        qWarning("createRockDescExcelDoWorker: 无法创建工作簿 %s", qUtf8Printable(getFileName()));
+        close(false);
+        emit progressPrompt(0);
+        return;
+    }
+    emit progressPrompt(10);
+    selectSheet(1);
+    m_rowList.clear();
+    emit progressPrompt(20);
+
+    for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescInfoList)) {
+        if (mark)
+            m_rowList.append(rockDescRow(*mark, segmentList));
+        else
+            m_rowList.append(rockDescRow(RockDescInfo(), segmentList));
+    }
+
+    const QString holeNumber =
+        header ? LYNXheader::fieldText(header->lynxHeader.bore_number, int(sizeof(header->lynxHeader.bore_number)))
+               : QString();
+    writeRockDescSheet(holeNumber, m_rowList);
+    emit progressPrompt(80);
+
+    if (!segmentList) {
+        setCellValue(2, 1, holeNumber);
+        if (!m_rowList.isEmpty())
+            mergeCells(2, 0, m_rowList.size() + 1, 0);
+    }
+    emit progressPrompt(90);
+    // A workbook that was not written is a failure, not a success; an existing file keeps its content.
+    if (!close(true)) {
+        qWarning("createRockDescExcelDoWorker: 保存 %s 失败", qUtf8Printable(getFileName()));
+        emit progressPrompt(0);
+        return;
+    }
+    emit progressPrompt(100);
+    emit progressPrompt(1);
+}
+
+double ExcelOperation::importNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+int ExcelOperation::importInteger(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int)> &startRow,
+                                      const std::function<void(int, const QString &)> &readCell)
+{
+    emit progressPrompt(10);
+    WorkbookSheet sheet;
+    QString error;
+    if (!WorkbookReader::readFirstSheet(getFileName(), &sheet, &error)) {
+        qWarning("读取工作簿 %s 失败: %s", qUtf8Printable(getFileName()), qUtf8Printable(error));
+        emit progressPrompt(0);
+        return false;
+    }
+    // The used range's last row and column bound the reading, wherever the range starts: a sheet whose
+    // used range does not begin at A1 keeps its last rows and columns.
+    const WorkbookSheet::Range used = sheet.usedRange();
+    const int endColumn = lastColumn > 0 ? qMin(lastColumn, used.lastColumn) : used.lastColumn;
+    for (int row = 2; row <= used.lastRow; ++row) {
+        startRow(row);
+        for (int column = firstColumn; column <= endColumn; ++column) {
+            if (!sheet.hasCell(row, column))
+                continue;
+            readCell(column, sheet.cellText(row, column));
+        }
+    }
+    return true;
+}
+
+void ExcelOperation::finishImport()
+{
+    emit progressPrompt(80);
+    emit progressPrompt(100);
+    emit progressPrompt(1);
+}
+
+void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
+                                             QList<QSharedPointer<RockDescInfo>> *out)
+{
+    QList<QSharedPointer<RockDescInfo>> marks;
+    QSharedPointer<RockDescInfo> current;
+    const bool read = readWorkbookRows(
+        2, 6,
+        [&](int) {
+            current = QSharedPointer<RockDescInfo>::create();
+            marks.append(current);
+        },
+        [&](int column, const QString &text) {
+            RockDescInfo &m = *current;
+            switch (column) {
+            case 2: {
+                QString t;
+                for (const QChar c : text) {
+                    if (!c.isSpace())
+                        t.append(c);
+                }
+                const QStringList parts = t.split(kDepthSeparator);
+                if (parts.size() >= 2) {
+                    m.start_depth = importNumber(parts.at(0));
+                    m.stop_depth = importNumber(parts.at(1));
+                } else if (parts.size() == 1) {
+                    m.start_depth = m.stop_depth = importNumber(parts.at(0));
+                } else {
+                    m.start_depth = m.stop_depth = 0.0;
+                }
+                break;
+            }
+            case 4: {
+                QString t = text;
+                for (const char *quadrant : {"NW", "NE", "SW", "SE"})
+                    t.remove(QLatin1String(quadrant), Qt::CaseInsensitive);
+                m.h_angle = importNumber(t);
+                break;
+            }
+            case 5: {
+                QString t = text;
+                t.remove(kDipSign);
+                m.p_angle = importNumber(t);
+                break;
+            }
+            case 6:
+                m.rock_desc = text;
+                break;
+            default: // the strike is never read
+                return;
+            }
+            m.rock_len = m.stop_depth - m.start_depth;
+            m.abs_height = 0 - m.stop_depth;
+        });
+    if (!read)
+        return;
+
+    emit progressPrompt(60);
+    const int w = rowWidthWords - 6; // pixels per image row without the trailer words
+    for (int k = 0; k < marks.size(); ++k) {
+        RockDescInfo &m = *marks[k];
+        m.id = k + 1;
+        m.desc_type = 2;
+        m.rock_len = m.stop_depth - m.start_depth;
+        m.abs_height = 0 - m.stop_depth;
+        // The pixel rows through the service's connection of this thread; none found, or no service, gives 0.
+        int first = 0, last = 0;
+        if (dataBase)
+            dataBase->getpixelDepthRangeSql(m.start_depth - 0.05, m.start_depth + 0.05, first, last);
+        m.start_pixel = (first + last) / 2;
+        first = last = 0;
+        if (dataBase)
+            dataBase->getpixelDepthRangeSql(m.stop_depth - 0.05, m.stop_depth + 0.05, first, last);
+        m.stop_pixel = (first + last) / 2;
+        const int x = int(std::floor(double(w) * m.h_angle / 360.0 + 0.5));
+        m.coord_pos =
+            QStringLiteral("(%1, %2); (%3, %4)").arg(qMax(0, x - w / 2)).arg(m.start_pixel).arg(x).arg(m.stop_pixel);
+    }
+    if (out)
+        out->append(marks);
+    finishImport();
+}
+
+void ExcelOperation::importOldRockDescFromExcel(QList<QSharedPointer<RockDescInfo>> *out)
+{
+    QList<QSharedPointer<RockDescInfo>> marks;
+    QSharedPointer<RockDescInfo> current;
+    const bool read = readWorkbookRows(
+        1, 9,
+        [&](int) {
+            current = QSharedPointer<RockDescInfo>::create();
+            marks.append(current);
+        },
+        [&](int column, const QString &text) {
+            RockDescInfo &m = *current;
+            switch (column) {
+            case 1:
+                m.id = importInteger(text) + 1;
+                break;
+            case 2:
+                m.start_depth = importNumber(text);
+                break;
+            case 3:
+                m.stop_depth = importNumber(text);
+                break;
+            case 4:
+                m.rock_len = importNumber(text);
+                break;
+            case 5:
+                m.abs_height = importNumber(text);
+                break;
+            case 6:
+                m.start_pixel = importInteger(text);
+                break;
+            case 7:
+                m.stop_pixel = importInteger(text);
+                break;
+            case 8:
+                m.rock_desc = text;
+                break;
+            case 9:
+                m.coord_pos = text;
+                break;
+            default:
+                break;
+            }
+        });
+    if (!read)
+        return;
+    if (out)
+        out->append(marks);
+    finishImport();
+}

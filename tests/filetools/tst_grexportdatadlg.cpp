@@ -1,0 +1,266 @@
+// The gamma export dialog offscreen: its form, the selection of samples by spacing, the bytes of the
+// text file it writes, its refusals, and the main window's gamma export command reaching it.
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "filetools/fileprocess.h"
+#include "filetools/grexportdatadlg.h"
+#include "filetools/grtextexport.h"
+#include "mainwindow/mainwindow.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/modalhelper.h"
+
+using Samples = QList<QSharedPointer<GrDataInfo>>;
+Q_DECLARE_METATYPE(Samples)
+
+namespace
+{
+
+// (depth m, temperature, gamma) per sample; the second gamma channel carries a value that must not show.
+Samples samples(const QVector<QVector<double>> &rows)
+{
+    Samples list;
+    for (const QVector<double> &r : rows) {
+        auto s = QSharedPointer<GrDataInfo>::create();
+        s->depth = r.value(0);
+        s->temp_data = r.value(1);
+        s->gr_data = r.value(2);
+        s->gr_data_2 = 777.77;
+        list << s;
+    }
+    return list;
+}
+
+// Samples every millimetre from 0 to metres, as the gamma probe records them.
+Samples millimetreGrid(double metres)
+{
+    QVector<QVector<double>> rows;
+    for (int mm = 0; mm <= qRound(metres * 1000); ++mm)
+        rows << QVector<double>{mm / 1000.0, 20.0, double(mm)};
+    return samples(rows);
+}
+
+// The expected file, written out by hand: GB18030 header and fixed lines.
+QByteArray expectedFile(const QStringList &lines)
+{
+    QByteArray out =
+        QTextCodec::codecForName("GB18030")->fromUnicode(QStringLiteral("深度(m)      温度(℃)         伽玛(CPS)\r\n"));
+    for (const QString &l : lines)
+        out += l.toLatin1() + "\r\n";
+    return out;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestGrExportDataDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void form();
+    void exports_data();
+    void exports();
+    void millimetreGridKeepsExactSteps();
+    void emptyListWritesNothing();
+    void unwritableTargetSaysSo();
+    void mainWindowCommandReachesTheDialog();
+
+private:
+    QString export_(GrExportDataDlg &d, const QString &spacing);
+    QTemporaryDir m_root;
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestGrExportDataDlg::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_root.path().toUtf8());
+    SystemConfig::init(m_root.filePath(QStringLiteral("param_config.xml")));
+    qApp->setQuitOnLastWindowClosed(false);
+}
+
+void TestGrExportDataDlg::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+// Runs an export with the spacing typed in; returns the text file's path.
+QString TestGrExportDataDlg::export_(GrExportDataDlg &d, const QString &spacing)
+{
+    d.findChild<QLineEdit *>("lEditMeasurePtGap")->setText(spacing);
+    d.findChild<QPushButton *>("btnExport")->click();
+    return m_dir->filePath("K12.txt");
+}
+
+void TestGrExportDataDlg::form()
+{
+    GrExportDataDlg d;
+    QCOMPARE(d.windowTitle(), QStringLiteral("导出测井数据"));
+    QVERIFY(!(d.windowFlags() & Qt::WindowContextHelpButtonHint));
+    QVERIFY(!d.findChild<QPushButton *>("btnExport")->isEnabled());
+    QCOMPARE(d.findChild<QLineEdit *>("lEditMeasurePtGap")->text(), QStringLiteral("10"));
+    QCOMPARE(d.findChild<QLabel *>("labelMeasurePtGapUnit")->text(), QStringLiteral("cm"));
+    QCOMPARE(d.findChild<QLabel *>("labelSrcFile")->text(), QStringLiteral("源文件名："));
+    QCOMPARE(d.findChild<QGroupBox *>("gBoxFileHeader")->title(), QStringLiteral("信息设置"));
+    QVERIFY(d.findChild<QLineEdit *>("textEditSrcFile")->isReadOnly());
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->isReadOnly());
+    auto *box = d.findChild<QDialogButtonBox *>("buttonBoxExit");
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->buttons().first()->text(), QStringLiteral("退出"));
+    QCOMPARE(box->buttonRole(box->buttons().first()), QDialogButtonBox::NoRole);
+
+    const Samples list = samples({{1.0, 2.0, 3.0}});
+    d.setData(m_dir->filePath("K12.qsi"), list);
+    QVERIFY(d.records().isSharedWith(list));
+    // Every showing resets the form and hides the file button; the path stays.
+    for (int showing = 0; showing < 2; ++showing) {
+        d.findChild<QProgressBar *>("progressBar")->setValue(70);
+        d.findChild<QTextEdit *>("textEditRemind")->setText("old");
+        d.findChild<QPushButton *>("btnSeekSrcFile")->show();
+        d.show();
+        QVERIFY(d.findChild<QPushButton *>("btnSeekSrcFile")->isHidden());
+        QVERIFY(d.findChild<QPushButton *>("btnExport")->isEnabled());
+        QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 0);
+        QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().isEmpty());
+        QCOMPARE(d.findChild<QLineEdit *>("textEditSrcFile")->text(), m_dir->filePath("K12.qsi"));
+        d.hide();
+    }
+    // The exit button closes the dialog.
+    d.show();
+    box->buttons().first()->click();
+    QVERIFY(!d.isVisible());
+}
+
+void TestGrExportDataDlg::exports_data()
+{
+    QTest::addColumn<Samples>("list");
+    QTest::addColumn<QString>("spacing");
+    QTest::addColumn<QStringList>("lines");
+    const QString z = QStringLiteral("        0.00        0.00        0.00");
+    QTest::newRow("10 cm: first, every 10 cm, last")
+        << samples({{0.00}, {0.05}, {0.10}, {0.12}, {0.25}}) << "10"
+        << QStringList{z, "        0.10        0.00        0.00", "        0.25        0.00        0.00"};
+    QTest::newRow("first and last always")
+        << samples({{0.00}, {0.03}}) << "10" << QStringList{z, "        0.03        0.00        0.00"};
+    QTest::newRow("one record once") << samples({{12.5, 20.25, 103.456}}) << "10"
+                                     << QStringList{"       12.50       20.25      103.46"};
+    QTest::newRow("spacing 0 keeps depths that do not decrease")
+        << samples({{1.0}, {1.0}, {0.9}, {1.2}, {1.1}}) << "0"
+        << QStringList{"        1.00        0.00        0.00", "        1.00        0.00        0.00",
+                       "        1.20        0.00        0.00", "        1.10        0.00        0.00"};
+    QTest::newRow("no number counts as 0")
+        << samples({{1.0}, {0.5}, {1.5}, {2.0}}) << "abc"
+        << QStringList{"        1.00        0.00        0.00", "        1.50        0.00        0.00",
+                       "        2.00        0.00        0.00"};
+    QTest::newRow("nan counts as 0") << samples({{1.0}, {0.5}, {1.5}, {2.0}}) << "nan"
+                                     << QStringList{"        1.00        0.00        0.00",
+                                                    "        1.50        0.00        0.00",
+                                                    "        2.00        0.00        0.00"};
+    QTest::newRow("negative values, wide values")
+        << samples({{-1.005, -3.5, 1234567.891}, {0.0, 1e9, 0.004}}) << "10"
+        << QStringList{"       -1.00       -3.50  1234567.89", "        0.001000000000.00        0.00"};
+}
+
+void TestGrExportDataDlg::exports()
+{
+    QFETCH(Samples, list);
+    QFETCH(QString, spacing);
+    QFETCH(QStringList, lines);
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K12.qsi"), list);
+    d.show();
+    const QString path = export_(d, spacing);
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
+    QCOMPARE(readFile(path), expectedFile(lines));
+}
+
+void TestGrExportDataDlg::millimetreGridKeepsExactSteps()
+{
+    // 1 mm samples over 2 m at 10 cm: exactly the 21 depths 0.0, 0.1 ... 2.0, each with its own values.
+    const Samples list = millimetreGrid(2.0);
+    const QVector<int> kept = GrTextExport::select(list, 0.10);
+    QVector<int> expected;
+    for (int k = 0; k <= 20; ++k)
+        expected << k * 100;
+    QCOMPARE(kept, expected);
+
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K12.qsi"), list);
+    d.show();
+    const QByteArray bytes = readFile(export_(d, "10"));
+    const QList<QByteArray> fileLines = bytes.split('\n');
+    QCOMPARE(fileLines.size(), 1 + 21 + 1);
+    QCOMPARE(fileLines[4], QByteArray("        0.30       20.00      300.00\r"));
+    QCOMPARE(fileLines[21], QByteArray("        2.00       20.00     2000.00\r"));
+}
+
+void TestGrExportDataDlg::emptyListWritesNothing()
+{
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K12.qsi"), {});
+    d.show();
+    ModalHelper modal;
+    modal.expect(QStringLiteral("测井数据为空，导出失败！"), QStringLiteral("OK"));
+    export_(d, "10");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestGrExportDataDlg::unwritableTargetSaysSo()
+{
+    // The text file's name is taken by a folder: nothing can be written there.
+    QVERIFY(QDir(m_dir->path()).mkdir("K12.txt"));
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K12.qsi"), samples({{0.0}, {0.1}}));
+    d.show();
+    ModalHelper modal;
+    modal.expect(QStringLiteral("无法写入"), QStringLiteral("OK"));
+    export_(d, "10");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 50);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+}
+
+void TestGrExportDataDlg::mainWindowCommandReachesTheDialog()
+{
+    MainWindow w;
+    const Samples list = samples({{3.0, 21.0, 50.0}, {3.2, 21.5, 60.0}});
+    const QString dataFile = m_dir->filePath("K12.qsi");
+    MainWindowTestAccess::setDataFilePath(w, dataFile);
+    MainWindowTestAccess::setGrDataList(w, list);
+    GrExportDataDlg *dlg = MainWindowTestAccess::fileProcess(w)->grExportDialog();
+    bool checked = false;
+    // Inside the dialog's modal loop: it holds the open file and the window's own list; export, close.
+    QTimer::singleShot(0, dlg, [&] {
+        checked = dlg->isVisible() && dlg->dataFilePath() == dataFile && dlg->records().isSharedWith(list) &&
+                  dlg->findChild<QLineEdit *>("textEditSrcFile")->text() == dataFile;
+        dlg->findChild<QPushButton *>("btnExport")->click();
+        dlg->reject();
+    });
+    QVERIFY(QMetaObject::invokeMethod(&w, "onGrExportToTxt"));
+    QVERIFY(checked);
+    QCOMPARE(readFile(m_dir->filePath("K12.txt")),
+             expectedFile({"        3.00       21.00       50.00", "        3.20       21.50       60.00"}));
+}
+
+QTEST_MAIN(TestGrExportDataDlg)
+#include "tst_grexportdatadlg.moc"

@@ -1,0 +1,459 @@
+// The repair of MP4 recordings cut by a power loss: the box rules and the unit extraction on files built
+// byte by byte, the remux on real H.264 from the ffmpeg command (frame count, frame rate, every picture
+// identical), the names, and the dialog's two slots with the lines they leave.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtEndian>
+#include <QtTest>
+
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "filetools/repairfiledialog.h"
+#include "support/dialoganswerer.h"
+#include "support/logcapture.h"
+#include "support/modalhelper.h"
+#include "support/videofixture.h"
+
+namespace
+{
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian<quint32>(v, b.data());
+    return b;
+}
+
+QByteArray box(const char *type, const QByteArray &body, qint64 declared = -1)
+{
+    return be32(quint32(declared >= 0 ? declared : body.size() + 8)) + QByteArray(type, 4) + body;
+}
+
+// The 24-byte "ftyp" box a probe camera writes.
+QByteArray ftyp()
+{
+    return box("ftyp", QByteArray("isom") + be32(0x200) + QByteArray("isomavc1"));
+}
+
+QByteArray lengthPrefixed(const QList<QByteArray> &units)
+{
+    QByteArray out;
+    for (const QByteArray &u : units)
+        out += be32(quint32(u.size())) + u;
+    return out;
+}
+
+QByteArray annexB(const QList<QByteArray> &units)
+{
+    QByteArray out;
+    for (const QByteArray &u : units)
+        out += QByteArray::fromHex("00000001") + u;
+    return out;
+}
+
+// The NAL units of an Annex B stream, start codes (3 or 4 bytes) removed.
+QList<QByteArray> splitAnnexB(const QByteArray &stream)
+{
+    QList<QByteArray> units;
+    const QByteArray code = QByteArray::fromHex("000001");
+    int start = stream.indexOf(code);
+    while (start >= 0) {
+        start += 3;
+        int next = stream.indexOf(code, start);
+        int end = next < 0 ? stream.size() : next;
+        while (next >= 0 && end > start && stream[end - 1] == '\0')
+            --end; // the leading zero of a four-byte start code
+        units << stream.mid(start, end - start);
+        start = next;
+    }
+    return units;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool logged(const LogCapture &log, const QString &start)
+{
+    for (const QString &m : log.messages())
+        if (m.startsWith(start))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestMp4Repair : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void extractsUnits_data();
+    void extractsUnits();
+    void neverWritesOverAFile();
+    void remuxesRawStream_data();
+    void remuxesRawStream();
+    void remuxRefusesWhatHoldsNoVideo();
+    void repairsCutRecording_data();
+    void repairsCutRecording();
+    void names_data();
+    void names();
+    void dialogChoosesSourceAndNames();
+    void dialogRepairs();
+    void dialogSaysWhyItFailed_data();
+    void dialogSaysWhyItFailed();
+    void dialogLeavesForeignRawFileAlone();
+
+private:
+    QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
+    int bar(RepairFileDialog &d) { return d.findChild<QProgressBar *>("progressBar")->value(); }
+    QString cutRecording(const QString &name, const QString &raw, bool filler);
+
+    QTemporaryDir m_fixtures;
+    QScopedPointer<QTemporaryDir> m_dir;
+    QMap<QString, QString> m_raw; // raw H.264 made by ffmpeg, by name
+};
+
+void TestMp4Repair::initTestCase()
+{
+    QVERIFY(m_fixtures.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_fixtures.filePath("root/")));
+    struct Make {
+        const char *name;
+        int w, h, rate, frames;
+    };
+    for (const Make &m : {Make{"w320-25", 320, 240, 25, 40}, Make{"w320-30", 320, 240, 30, 36},
+                          Make{"w1280-25", 1280, 720, 25, 10}, Make{"w1920-25", 1920, 1080, 25, 10}}) {
+        const QString path = m_fixtures.filePath(QString::fromLatin1(m.name) + ".h264");
+        const QString source = QStringLiteral("testsrc=size=%1x%2:rate=%3").arg(m.w).arg(m.h).arg(m.rate);
+        QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", source, "-frames:v", QString::number(m.frames), "-c:v",
+                                   "libx264", "-profile:v", "baseline", "-pix_fmt", "yuv420p", "-g", "10", "-preset",
+                                   "ultrafast", "-f", "h264", path}));
+        m_raw[m.name] = path;
+    }
+}
+
+void TestMp4Repair::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+// A recording of the named raw stream as the camera leaves it after a power cut: "ftyp", maybe a filler
+// box, an mdat of size 0 with length-prefixed units, the last unit cut in half.
+QString TestMp4Repair::cutRecording(const QString &name, const QString &raw, bool filler)
+{
+    const QList<QByteArray> units = splitAnnexB(readFile(m_raw.value(raw)));
+    QByteArray bytes = ftyp() + (filler ? box("free", {}) : QByteArray()) + box("mdat", {}, 0) + lengthPrefixed(units);
+    bytes.chop(units.last().size() / 2);
+    const QString path = m_dir->filePath(name);
+    writeFile(path, bytes);
+    return path;
+}
+
+void TestMp4Repair::extractsUnits_data()
+{
+    const QList<QByteArray> three{QByteArray("\x65\x88\x84\x00\x21", 5), QByteArray(300, '\x41'),
+                                  QByteArray("\x67\x42", 2)};
+    const QByteArray units = lengthPrefixed(three);
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("raw");  // expected content when result is 0
+    QTest::addColumn<QString>("message"); // a log line that must be there
+
+    QTest::newRow("ftyp, filler, mdat of size 0, three units")
+        << ftyp() + box("free", {}) + box("mdat", {}, 0) + units << 0 << annexB(three)
+        << QStringLiteral("视频文件被截断，视频字节错 ... 0");
+    QTest::newRow("ftyp then mdat") << ftyp() + box("mdat", {}, 0) + units << 0 << annexB(three)
+                                    << QStringLiteral("视频数据字节数为 ... 0, mdat");
+    QTest::newRow("mdat size reported, not used") << ftyp() + box("mdat", {}, 1234) + units << 0 << annexB(three)
+                                                  << QStringLiteral("视频数据字节数为 ... 1234, mdat");
+    QTest::newRow("last unit cut short") << ftyp() + box("mdat", {}, 0) + units + be32(500) + QByteArray(499, 'x') << 0
+                                         << annexB(three) << QStringLiteral("对视频 mp4 文件意外断电修复完成!\r\n");
+    QTest::newRow("length itself cut short")
+        << ftyp() + box("mdat", {}, 0) + units + QByteArray(3, '\0') << 0 << annexB(three) << QString();
+    QTest::newRow("empty unit") << ftyp() + box("mdat", {}, 0) + be32(0) << 0 << QByteArray::fromHex("00000001")
+                                << QString();
+    QTest::newRow("no units") << ftyp() + box("mdat", {}, 0) << 0 << QByteArray() << QString();
+    QTest::newRow("ftyp found further into the first box")
+        << box("xxxx", QByteArray("abcdftypefgh")) + box("mdat", {}, 0) + units << 0 << annexB(three) << QString();
+    QTest::newRow("second box of 16 bytes typed free")
+        << ftyp() + box("free", QByteArray(8, '\0')) + box("mdat", {}, 0) + units << int(MiscUtils::kMdatNotCutMp4)
+        << QByteArray() << QStringLiteral("检查到非法的 free box，直接退出!");
+    QTest::newRow("first box longer than the file")
+        << be32(5000) + QByteArray("ftypisom") << int(MiscUtils::kMdatNotCutMp4) << QByteArray()
+        << QStringLiteral("提取 box header size 失败!");
+    QTest::newRow("first box size below its header")
+        << be32(2) + QByteArray("ftypisom") + box("mdat", {}, 0) << int(MiscUtils::kMdatNotCutMp4) << QByteArray()
+        << QStringLiteral("提取 box header size 失败!");
+    QTest::newRow("no ftyp in the first box")
+        << box("moov", QByteArray(16, 'a')) + box("mdat", {}, 0) + units << int(MiscUtils::kMdatNotCutMp4)
+        << QByteArray() << QStringLiteral("检查到非法的 ftyp box，直接退出!");
+    QTest::newRow("filler then no mdat") << ftyp() + box("free", {}) + box("moov", {}, 0) + units
+                                         << int(MiscUtils::kMdatNotCutMp4) << QByteArray()
+                                         << QStringLiteral("读取mdata box失败，直接退出!");
+    QTest::newRow("nothing after the ftyp box")
+        << ftyp() << int(MiscUtils::kMdatNotCutMp4) << QByteArray() << QStringLiteral("读取mdata box失败，直接退出!");
+    QTest::newRow("empty file") << QByteArray() << int(MiscUtils::kMdatNotCutMp4) << QByteArray()
+                                << QStringLiteral("提取 box header size 失败!");
+    // The extraction reads 1 MiB blocks from the payload (at offset 32 here): a length field split by a
+    // block's end, a unit longer than two blocks, and a cut unit that starts in a later block.
+    const QList<QByteArray> across{QByteArray((1 << 20) - 6, 'a'), QByteArray(10, 'b'), QByteArray((5 << 19) + 3, 'c'),
+                                   QByteArray(7, 'd')};
+    for (int shift : {0, 1, 2, 3}) {
+        QList<QByteArray> units = across;
+        units[0].chop(shift);
+        QTest::newRow(qPrintable(QStringLiteral("length field %1 bytes before a block's end").arg(2 + shift)))
+            << ftyp() + box("mdat", {}, 0) + lengthPrefixed(units) + be32(900000) + QByteArray(5000, 'e') << 0
+            << annexB(units) << QString();
+    }
+    QTest::newRow("unit length of 4 GB") << ftyp() + box("mdat", {}, 0) + be32(0xFFFFFFFFu) + QByteArray(64, 'z') << 0
+                                         << QByteArray() << QString();
+}
+
+void TestMp4Repair::extractsUnits()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, result);
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, message);
+    const QString src = m_dir->filePath("clip.mp4");
+    const QString out = m_dir->filePath("clip-new.h264");
+    QVERIFY(writeFile(src, source));
+    LogCapture log;
+    QCOMPARE(MiscUtils::exportMp4FileMdat(src, out), result);
+    if (!message.isEmpty())
+        QVERIFY2(log.contains(message), qPrintable(log.messages().join('\n')));
+    if (result == 0)
+        QCOMPARE(readFile(out), raw);
+    else
+        QVERIFY(!QFile::exists(out));
+    QCOMPARE(readFile(src), source);
+}
+
+void TestMp4Repair::neverWritesOverAFile()
+{
+    const QString src = m_dir->filePath("clip.mp4");
+    QVERIFY(writeFile(src, ftyp() + box("mdat", {}, 0) + lengthPrefixed({"abc"})));
+    const QString out = m_dir->filePath("clip-new.h264");
+    QVERIFY(writeFile(out, "the user's own file"));
+    QCOMPARE(MiscUtils::exportMp4FileMdat(src, out), int(MiscUtils::kMdatNoRaw));
+    QCOMPARE(readFile(out), QByteArray("the user's own file"));
+    // A folder that does not exist cannot take the raw file; a missing source is said to be missing.
+    QCOMPARE(MiscUtils::exportMp4FileMdat(src, m_dir->filePath("missing/clip-new.h264")), int(MiscUtils::kMdatNoRaw));
+    LogCapture log;
+    QCOMPARE(MiscUtils::exportMp4FileMdat(m_dir->filePath("gone.mp4"), m_dir->filePath("x.h264")),
+             int(MiscUtils::kMdatNoSource));
+    QVERIFY(logged(log, QStringLiteral("exportMp4FileMdat: 打开文件 ")));
+    QVERIFY(!QFile::exists(m_dir->filePath("x.h264")));
+}
+
+void TestMp4Repair::remuxesRawStream_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("rate");
+    QTest::newRow("320 wide, 25 fps") << "w320-25" << 40 << "25/1";
+    QTest::newRow("320 wide, 30 fps") << "w320-30" << 36 << "30/1";
+    QTest::newRow("1280 wide keeps the rate found") << "w1280-25" << 10 << "25/1";
+    QTest::newRow("1920 wide at 20 pictures per second") << "w1920-25" << 10 << "20/1";
+}
+
+void TestMp4Repair::remuxesRawStream()
+{
+    QFETCH(QString, raw);
+    QFETCH(int, frames);
+    QFETCH(QString, rate);
+    // In a folder named in Chinese, whose name holds the words the names are made of.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("录像 h264.mp4")));
+    const QString path = m_dir->filePath(QStringLiteral("录像 h264.mp4/片段.h264"));
+    QVERIFY(QFile::copy(m_raw.value(raw), path));
+    const QString out = m_dir->filePath(QStringLiteral("录像 h264.mp4/片段.mp4"));
+    QVERIFY(writeFile(out, "an older file of that name"));
+    LogCapture log;
+    QString why;
+    QCOMPARE(MiscUtils::convertH264ToMp4(path, &why), 0);
+    QVERIFY(why.isEmpty());
+    QVERIFY(log.contains(QStringLiteral("H264 转码 MP4文件完成!\r\n")));
+    const QStringList hashes = VideoFixture::frameHashes(out);
+    QCOMPARE(hashes.size(), frames);
+    QCOMPARE(hashes, VideoFixture::frameHashes(path, {"-f", "h264"}));
+    QCOMPARE(VideoFixture::probe(out, "stream=avg_frame_rate").trimmed(), "avg_frame_rate=" + rate);
+    const QString uneven = VideoFixture::unevenStamps(VideoFixture::packetTimes(out), frames);
+    QVERIFY2(uneven.isEmpty(), qPrintable(uneven));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("录像 h264.mp4"))).entryList(QDir::Files).size(), 2);
+}
+
+void TestMp4Repair::remuxRefusesWhatHoldsNoVideo()
+{
+    const QString raw = m_dir->filePath("noise.h264");
+    QByteArray noise;
+    for (int i = 0; i < 20000; ++i)
+        noise += char((i * 7919) % 251);
+    QVERIFY(writeFile(raw, noise));
+    QVERIFY(writeFile(m_dir->filePath("noise.mp4"), "kept"));
+    QString why;
+    LogCapture log;
+    QCOMPARE(MiscUtils::convertH264ToMp4(raw, &why), -1);
+    QVERIFY(log.contains(QStringLiteral("Error occurred.")));
+    QCOMPARE(why, QStringLiteral("没有找到视频数据"));
+    QCOMPARE(readFile(m_dir->filePath("noise.mp4")), QByteArray("kept"));
+    QVERIFY(writeFile(m_dir->filePath("empty.h264"), {}));
+    QCOMPARE(MiscUtils::convertH264ToMp4(m_dir->filePath("empty.h264"), &why), -1);
+    QVERIFY(!QFile::exists(m_dir->filePath("empty.mp4")));
+    QCOMPARE(MiscUtils::convertH264ToMp4(m_dir->filePath("missing.h264")), -1);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
+}
+
+void TestMp4Repair::repairsCutRecording_data()
+{
+    QTest::addColumn<bool>("filler");
+    QTest::newRow("with a filler box") << true;
+    QTest::newRow("without a filler box") << false;
+}
+
+void TestMp4Repair::repairsCutRecording()
+{
+    QFETCH(bool, filler);
+    const QString src = cutRecording("clip.mp4", "w320-25", filler);
+    const QString raw = m_dir->filePath("clip-new.h264");
+    QCOMPARE(MiscUtils::exportMp4FileMdat(src, raw), 0);
+    // Byte for byte the camera's units behind four-byte start codes, the half unit left out.
+    QList<QByteArray> units = splitAnnexB(readFile(m_raw.value("w320-25")));
+    units.removeLast();
+    QCOMPARE(readFile(raw), annexB(units));
+    QCOMPARE(MiscUtils::convertH264ToMp4(raw), 0);
+    const QString out = m_dir->filePath("clip-new.mp4");
+    // Every picture but the cut one, identical to the camera's.
+    const QStringList original = VideoFixture::frameHashes(m_raw.value("w320-25"), {"-f", "h264"});
+    QCOMPARE(VideoFixture::frameHashes(out), original.mid(0, original.size() - 1));
+    QCOMPARE(VideoFixture::probe(out, "stream=avg_frame_rate").trimmed(), QStringLiteral("avg_frame_rate=25/1"));
+}
+
+void TestMp4Repair::names_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("raw");
+    QTest::newRow("plain") << "D:/mp4/clip.mp4"
+                           << "D:/mp4/clip-new.mp4"
+                           << "D:/mp4/clip-new.h264";
+    QTest::newRow("folders holding the words") << "/data/clip.mp4/h264/clip.mp4"
+                                               << "/data/clip.mp4/h264/clip-new.mp4"
+                                               << "/data/clip.mp4/h264/clip-new.h264";
+    QTest::newRow("base name up to the first dot") << "/v/a.b.mp4"
+                                                   << "/v/a-new.b.mp4"
+                                                   << "/v/a-new.b.h264";
+    QTest::newRow("Chinese names") << QStringLiteral("/钻孔/录像.mp4") << QStringLiteral("/钻孔/录像-new.mp4")
+                                   << QStringLiteral("/钻孔/录像-new.h264");
+}
+
+void TestMp4Repair::names()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QString, raw);
+    QCOMPARE(RepairFileDialog::mp4RepairDestination(source), destination);
+    QCOMPARE(RepairFileDialog::mp4RepairRawPath(destination), raw);
+}
+
+void TestMp4Repair::dialogChoosesSourceAndNames()
+{
+    const QString src = cutRecording("clip.mp4", "w320-25", true);
+    SystemConfig::setLastVideoFilePath(m_dir->filePath("no-such-folder"));
+    RepairFileDialog d;
+    d.show();
+    DialogAnswerer answers({src});
+    d.findChild<QPushButton *>("btnMp4VideoSrc")->click();
+    QCOMPARE(d.findChild<QLineEdit *>("lEditMp4VideoSrc")->text(), src);
+    QCOMPARE(d.findChild<QLineEdit *>("lEditMp4VideoDst")->text(), m_dir->filePath("clip-new.mp4"));
+    QVERIFY(d.findChild<QPushButton *>("btnStartMp4VideoRepair")->isEnabled());
+    QVERIFY(text(d).contains(QStringLiteral("点击'启动修复'按键可启动 MP4 文件修复！")));
+    QCOMPARE(SystemConfig::getLastVideoFilePath(), m_dir->path());
+}
+
+void TestMp4Repair::dialogRepairs()
+{
+    const QString src = cutRecording("clip.mp4", "w320-25", false);
+    const QByteArray before = readFile(src);
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    d.on_btnStartMp4VideoRepair_clicked();
+    const QString out = m_dir->filePath("clip-new.mp4");
+    QCOMPARE(bar(d), 100);
+    QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复完成，生成文件 ") + QDir::toNativeSeparators(out)),
+             qPrintable(text(d)));
+    QCOMPARE(VideoFixture::frameHashes(out).size(), 39);
+    QVERIFY(!QFile::exists(m_dir->filePath("clip-new.h264")));
+    QCOMPARE(readFile(src), before);
+}
+
+void TestMp4Repair::dialogSaysWhyItFailed_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not a cut recording") << QByteArray(4096, 'x')
+                                         << QStringLiteral("源文件不是意外断电截断的 MP4 文件");
+    QTest::newRow("units without video") << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
+                                         << QStringLiteral("没有找到视频数据");
+}
+
+void TestMp4Repair::dialogSaysWhyItFailed()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, why);
+    const QString src = m_dir->filePath("clip.mp4");
+    QVERIFY(writeFile(src, source));
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复失败：") + why), qPrintable(text(d)));
+    QVERIFY(bar(d) < 100);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"clip.mp4"});
+
+    // A source that is gone: the warning box and nothing else.
+    QFile::remove(src);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+}
+
+void TestMp4Repair::dialogLeavesForeignRawFileAlone()
+{
+    const QString src = cutRecording("clip.mp4", "w320-25", true);
+    const QString raw = m_dir->filePath("clip-new.h264");
+    QVERIFY(writeFile(raw, "someone's stream"));
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("已存在"), QStringLiteral("OK"));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(readFile(raw), QByteArray("someone's stream"));
+    QVERIFY(!QFile::exists(m_dir->filePath("clip-new.mp4")));
+    QCOMPARE(bar(d), 0);
+}
+
+QTEST_MAIN(TestMp4Repair)
+#include "tst_mp4repair.moc"

@@ -1,0 +1,545 @@
+// The rock-description workbook read back by python3-openpyxl, and the two rock-description importers on
+// workbooks written by python3-openpyxl and by LibreOffice.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <thread>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "print/exceloperation.h"
+#include "support/projectdbfixture.h"
+
+namespace
+{
+
+// Debian's own interpreter: another python3 earlier on PATH may not see Debian's python3-openpyxl.
+const char *kPython = "/usr/bin/python3";
+
+bool haveOpenpyxl()
+{
+    QProcess p;
+    p.start(kPython, {"-c", "import openpyxl"});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QByteArray runPython(const char *script, const QStringList &args, QString *err)
+{
+    QProcess p;
+    p.start(kPython, QStringList{"-c", QString::fromUtf8(script)} + args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        *err = QString::fromUtf8(p.readAllStandardError());
+        if (err->isEmpty())
+            *err = QStringLiteral("python failed");
+        return QByteArray();
+    }
+    return p.readAllStandardOutput();
+}
+
+// The first sheet as openpyxl sees it: title, cells with their value types, merged ranges.
+const char *kDumpScript = R"PY(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+cells = {c.coordinate: [c.value, type(c.value).__name__] for row in ws.iter_rows() for c in row if c.value is not None}
+print(json.dumps({"title": ws.title, "sheets": len(wb.worksheets), "cells": cells,
+                  "merged": sorted(str(r) for r in ws.merged_cells.ranges), "maxRow": ws.max_row}, ensure_ascii=False))
+)PY";
+
+// Writes rows of cells given as JSON ({"B2": "text" or number}) into a new workbook.
+const char *kWriteScript = R"PY(
+import sys, json, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+for ref, value in json.loads(sys.argv[2]).items():
+    ws[ref] = value
+wb.save(sys.argv[1])
+)PY";
+
+QSharedPointer<RockDescInfo> mark(double start, double stop, double h, double p, const QString &desc)
+{
+    auto m = QSharedPointer<RockDescInfo>::create();
+    m->start_depth = start;
+    m->stop_depth = stop;
+    m->rock_len = stop - start;
+    m->abs_height = -stop;
+    m->h_angle = h;
+    m->p_angle = p;
+    m->rock_desc = desc;
+    return m;
+}
+
+QList<int> progressValues(const QSignalSpy &spy)
+{
+    QList<int> values;
+    for (const auto &args : spy)
+        values << args.at(0).toInt();
+    return values;
+}
+
+} // namespace
+
+class TestRockDescWorkbook : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QJsonObject dump(const QString &file)
+    {
+        QString err;
+        const QByteArray json = runPython(kDumpScript, {file}, &err);
+        if (!err.isEmpty())
+            qWarning("%s", qPrintable(err));
+        return QJsonDocument::fromJson(json).object();
+    }
+
+    bool writeWorkbook(const QString &file, const QJsonObject &cells)
+    {
+        QString err;
+        runPython(kWriteScript, {file, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact))}, &err);
+        if (!err.isEmpty())
+            qWarning("%s", qPrintable(err));
+        return err.isEmpty();
+    }
+
+    // Runs the export task on the calling thread; the header carries the hole number.
+    QList<int> runExport(const QString &file, const QList<QSharedPointer<RockDescInfo>> &marks, bool segmentList,
+                         const QString &hole = QStringLiteral("ZK-01 孔"))
+    {
+        QSharedPointer<FileHeader> header(new FileHeader());
+        std::memset(header.data(), 0, sizeof(FileHeader));
+        LYNXheader::setFieldText(header->lynxHeader.bore_number, 40, hole);
+        ExcelOperation op;
+        op.setShareData(header);
+        op.setRockDescList(marks);
+        op.setHeaderList(ExcelOperation::rockDescHeaderList(segmentList));
+        op.setFileName(file);
+        SystemConfig::setRockDescListMode(segmentList ? 1 : 0);
+        QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
+        QMetaObject::invokeMethod(&op, "createRockDescExcelDoWorker", Qt::DirectConnection);
+        return progressValues(spy);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        SystemConfig::init(path(QStringLiteral("param_config.xml")));
+        SystemConfig::resetDefaults();
+    }
+
+    void cleanup() { SystemConfig::resetDefaults(); }
+
+    // The strike and dip-direction texts of the geological list, for both angle formats.
+    void angleTexts_data()
+    {
+        QTest::addColumn<double>("d");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("strike");
+        QTest::addColumn<QString>("dip");
+        QTest::newRow("135 f0") << 135.0 << 2 << 0 << "N45.00E"
+                                << "135.00SE";
+        QTest::newRow("135 f1") << 135.0 << 2 << 1 << "N45.00E"
+                                << "45.00SE";
+        QTest::newRow("90 f1") << 90.0 << 2 << 1 << "N0.00W"
+                               << "90.00NE";
+        QTest::newRow("180 f1") << 180.0 << 2 << 1 << "N90.00E"
+                                << "0.00SE";
+        QTest::newRow("270 f1") << 270.0 << 2 << 1 << "N0.00W"
+                                << "90.00SW";
+        QTest::newRow("360 f1") << 360.0 << 2 << 1 << "N90.00E"
+                                << "0.00NW";
+        QTest::newRow("90 f0") << 90.0 << 2 << 0 << "N0.00W"
+                               << "90.00SE";
+        QTest::newRow("270 f0") << 270.0 << 2 << 0 << "N0.00W"
+                                << "270.00NW";
+        QTest::newRow("30 f0 0dec") << 30.0 << 0 << 0 << "N60W"
+                                    << "30NE";
+        QTest::newRow("200.3 f1 1dec") << 200.3 << 1 << 1 << "N69.7W"
+                                       << "20.3SW";
+        QTest::newRow("300 f0 5dec") << 300.0 << 5 << 0 << "N30.000E"
+                                     << "300.000NW";
+        QTest::newRow("no attitude f1") << -100.0 << 2 << 1 << "N190.00W"
+                                        << "-100.00NE";
+        QTest::newRow("no attitude f0") << -100.0 << 2 << 0 << "N190.00W"
+                                        << "-100.00NE";
+        QTest::newRow("above 360 f1") << 400.0 << 2 << 1 << "400.00"
+                                      << "400.00";
+        QTest::newRow("above 360 f0") << 400.0 << 2 << 0 << "400.00"
+                                      << "400.00NW";
+        QTest::newRow("other format") << 135.0 << -1 << 7 << "N45.000E"
+                                      << "135.000";
+    }
+
+    void angleTexts()
+    {
+        QFETCH(double, d);
+        QFETCH(int, decimals);
+        QFETCH(int, format);
+        QFETCH(QString, strike);
+        QFETCH(QString, dip);
+        QCOMPARE(ExcelOperation::rockStrikeText(d, decimals), strike);
+        QCOMPARE(ExcelOperation::rockDipDirectionText(d, decimals, format), dip);
+    }
+
+    // The geological list as openpyxl reads it: sheet name, titles, text cells, the merged hole number.
+    void geologicalList_data()
+    {
+        QTest::addColumn<int>("marks");
+        QTest::addColumn<int>("depthDecimals");
+        QTest::addColumn<QString>("merge");
+        QTest::newRow("three marks") << 3 << 2 << "A2:A4";
+        QTest::newRow("one mark, no merge") << 1 << 5 << "";
+        QTest::newRow("no marks") << 0 << -1 << "";
+    }
+
+    void geologicalList()
+    {
+        if (!haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        QFETCH(int, marks);
+        QFETCH(int, depthDecimals);
+        QFETCH(QString, merge);
+        SystemConfig::setRockDepthDecimalLen(depthDecimals);
+        SystemConfig::setRockAngleDecimalLen(1);
+        SystemConfig::setCZAngleDescFormat(1);
+        const QList<QSharedPointer<RockDescInfo>> all{mark(12.3456, 13, 135, 45, QStringLiteral("裂隙")),
+                                                      mark(20, 20.5, 300, 12.26, QStringLiteral("破碎带")),
+                                                      mark(30, 31, -100, -100, QString())};
+        const QString file = path(QStringLiteral("geo%1.xlsx").arg(marks));
+        QCOMPARE(runExport(file, all.mid(0, marks), false), (QList<int>{10, 20, 80, 90, 100, 1}));
+
+        const QJsonObject book = dump(file);
+        QCOMPARE(book["title"].toString(), QStringLiteral("ZK-01 孔"));
+        QCOMPARE(book["sheets"].toInt(), 1);
+        const QJsonObject cells = book["cells"].toObject();
+        const QStringList titles{"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象", "备注"};
+        for (int c = 0; c < 7; ++c)
+            QCOMPARE(cells[QString(QChar('A' + c)) + "1"].toArray()[0].toString(), titles[c]);
+        QCOMPARE(cells["A2"].toArray()[0].toString(), QStringLiteral("ZK-01 孔"));
+        QCOMPARE(book["merged"].toArray(), merge.isEmpty() ? QJsonArray() : QJsonArray{merge});
+        QCOMPARE(book["maxRow"].toInt(), marks + (marks == 0 ? 2 : 1));
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            QCOMPARE(it.value().toArray()[1].toString(), QStringLiteral("str")); // every cell a text
+        if (marks == 0)
+            return;
+        const QString depth = depthDecimals == 2 ? "12.35 ～ 13.00" : "12.346 ～ 13.000";
+        QCOMPARE(cells["B2"].toArray()[0].toString(), depth);
+        QCOMPARE(cells["C2"].toArray()[0].toString(), QStringLiteral("N45.0E"));
+        QCOMPARE(cells["D2"].toArray()[0].toString(), QStringLiteral("45.0SE"));
+        QCOMPARE(cells["E2"].toArray()[0].toString(), QStringLiteral("∠45.0"));
+        QCOMPARE(cells["F2"].toArray()[0].toString(), QStringLiteral("裂隙"));
+        QCOMPARE(cells["G2"].toArray()[0].toString(), QStringLiteral(" "));
+        if (marks < 3)
+            return;
+        QCOMPARE(cells["B3"].toArray()[0].toString(), QStringLiteral("20.00 ～ 20.50"));
+        QCOMPARE(cells["D3"].toArray()[0].toString(), QStringLiteral("60.0NW"));
+        QCOMPARE(cells["E3"].toArray()[0].toString(), QStringLiteral("∠12.3"));
+        QCOMPARE(cells["D4"].toArray()[0].toString(), QStringLiteral("-100.0NE"));
+        QVERIFY(!cells.contains("F4")); // an empty description leaves the cell empty
+        QVERIFY(!cells.contains("A3")); // inside the merge
+    }
+
+    // The segment list: three decimals and integer pixel rows whatever the settings say, no merge.
+    void segmentList()
+    {
+        if (!haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        SystemConfig::setRockDepthDecimalLen(0);
+        SystemConfig::setRockAngleDecimalLen(0);
+        auto m = mark(1.23456, 2.5, 90, 30, QStringLiteral("砂岩"));
+        m->start_pixel = 1234;
+        m->stop_pixel = -7;
+        const QString file = path("segments.xlsx");
+        QCOMPARE(runExport(file, {m, mark(3, 4, 0, 0, "b")}, true), (QList<int>{10, 20, 80, 90, 100, 1}));
+        const QJsonObject book = dump(file);
+        QCOMPARE(book["title"].toString(), QStringLiteral("ZK-01 孔"));
+        QVERIFY(book["merged"].toArray().isEmpty());
+        const QJsonObject cells = book["cells"].toObject();
+        const QStringList expected{
+            "段起点深度", "段终点深度", "岩芯段长度", "段终点绝对高程", "段起点像素", "段终点像素", "岩性属性描述",
+            "1.235",      "2.500",      "1.265",      "-2.500",         "1234",       "-7",         "砂岩"};
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString ref = QString(QChar('A' + i % 7)) + QString::number(1 + i / 7);
+            QCOMPARE(cells[ref].toArray()[0].toString(), expected[i]);
+            QCOMPARE(cells[ref].toArray()[1].toString(), QStringLiteral("str"));
+        }
+        QCOMPARE(cells["A3"].toArray()[0].toString(), QStringLiteral("3.000"));
+    }
+
+    // No workbook can be made without a name, or the file cannot be written: 0 and no success.
+    void failuresReportZero()
+    {
+        QCOMPARE(runExport(QString(), {mark(1, 2, 3, 4, "x")}, false), QList<int>{0});
+        QFile blocker(path("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QList<int> values = runExport(path("blocker/out.xlsx"), {mark(1, 2, 3, 4, "x")}, false);
+        QCOMPARE(values, (QList<int>{10, 20, 80, 90, 0}));
+    }
+
+    // A geological list typed by hand in openpyxl: blanks, quadrant letters, the dip sign, missing and
+    // empty cells, a row with no cells, numbers instead of texts. The used range starts at B2 (no title
+    // row, no hole-number column), so the last row and the description column are within the range's end.
+    void importCurrentLayoutFromOpenpyxl()
+    {
+        if (!haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        const QString file = path("typed.xlsx");
+        QVERIFY(writeWorkbook(file, QJsonObject{{"B2", "12.35 ～ 13.00"},
+                                                {"C2", "N45.00E"},
+                                                {"D2", "135.00se"},
+                                                {"E2", "∠45"},
+                                                {"F2", "裂隙"},
+                                                {"B3", "12.35"},
+                                                {"D3", "90"},
+                                                {"F3", "无倾角"},
+                                                {"B5", 7.5},
+                                                {"D5", "270.00NW"},
+                                                {"E5", ""},
+                                                {"F5", "abc"},
+                                                {"G5", "remark"},
+                                                {"B6", "1 ～ 2 ～ 3"},
+                                                {"D6", "x"},
+                                                {"F6", "最后一条"}}));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
+        op.importRockDescFromExcel(nullptr, 1286, &marks);
+        QCOMPARE(progressValues(spy), (QList<int>{10, 60, 80, 100, 1}));
+        QCOMPARE(marks.size(), 5);
+
+        const RockDescInfo &a = *marks[0];
+        QCOMPARE(a.id, 1);
+        QCOMPARE(a.desc_type, 2);
+        QCOMPARE(a.start_depth, 12.35);
+        QCOMPARE(a.stop_depth, 13.0);
+        QVERIFY(qFuzzyCompare(a.rock_len, 0.65));
+        QCOMPARE(a.abs_height, -13.0);
+        QCOMPARE(a.h_angle, 135.0);
+        QCOMPARE(a.p_angle, 45.0);
+        QCOMPARE(a.rock_desc, QStringLiteral("裂隙"));
+        // w = 1280, x = 1280 * 135 / 360 = 480; no database: pixel rows 0.
+        QCOMPARE(a.coord_pos, QStringLiteral("(0, 0); (480, 0)"));
+
+        const RockDescInfo &b = *marks[1];
+        QCOMPARE(b.start_depth, 12.35);
+        QCOMPARE(b.stop_depth, 12.35);
+        QCOMPARE(b.rock_len, 0.0);
+        QCOMPARE(b.p_angle, -100.0); // no dip cell
+        QCOMPARE(b.coord_pos, QStringLiteral("(0, 0); (320, 0)"));
+
+        const RockDescInfo &empty = *marks[2]; // row 4 has no cells
+        QCOMPARE(empty.id, 3);
+        QCOMPARE(empty.desc_type, 2);
+        QCOMPARE(empty.start_depth, 0.0);
+        QCOMPARE(empty.h_angle, -100.0);
+        QCOMPARE(empty.p_angle, -100.0);
+        QVERIFY(empty.rock_desc.isEmpty());
+
+        const RockDescInfo &c = *marks[3];
+        QCOMPARE(c.start_depth, 7.5);
+        QCOMPARE(c.stop_depth, 7.5);
+        QCOMPARE(c.h_angle, 270.0);
+        QCOMPARE(c.p_angle, 0.0); // an empty text gives 0
+        QCOMPARE(c.coord_pos, QStringLiteral("(320, 0); (960, 0)"));
+
+        const RockDescInfo &d = *marks[4];
+        QCOMPARE(d.id, 5);
+        QCOMPARE(d.start_depth, 1.0);
+        QCOMPARE(d.stop_depth, 2.0);
+        QCOMPARE(d.h_angle, 0.0); // not a number
+        QCOMPARE(d.rock_desc, QStringLiteral("最后一条"));
+    }
+
+    // Our own geological list read back: every mark's depths, angles and description survive.
+    void importOurGeologicalList()
+    {
+        SystemConfig::setRockDepthDecimalLen(2);
+        SystemConfig::setRockAngleDecimalLen(2);
+        SystemConfig::setCZAngleDescFormat(0);
+        const QString file = path("roundtrip.xlsx");
+        QCOMPARE(runExport(file, {mark(1.25, 2.5, 200, 30, "a"), mark(3, 3.75, 10, 80, "b")}, false).last(), 1);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.importRockDescFromExcel(nullptr, 406, &marks);
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0]->start_depth, 1.25);
+        QCOMPARE(marks[0]->stop_depth, 2.5);
+        QCOMPARE(marks[0]->h_angle, 200.0);
+        QCOMPARE(marks[0]->p_angle, 30.0);
+        QCOMPARE(marks[1]->h_angle, 10.0);
+        QCOMPARE(marks[1]->rock_desc, QStringLiteral("b"));
+        // w = 400: x = round(400 * 200 / 360) = 222, first point 222 - 200 = 22.
+        QCOMPARE(marks[0]->coord_pos, QStringLiteral("(22, 0); (222, 0)"));
+    }
+
+    // Workbooks made by LibreOffice from CSV: the old nine-column layout and the current one.
+    void importFromLibreOffice()
+    {
+        if (QStandardPaths::findExecutable("soffice").isEmpty())
+            QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)");
+        QDir().mkpath(path("lo"));
+        QFile old(path("lo/old.csv"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("序号,起点,终点,长度,高程,起点像素,终点像素,描述,坐标,多余\n"
+                  "4,10.5,11.25,0.75,-11.25,1050,1125,\"裂隙, 张开\",\"(1, 2); (3, 4)\",x\n"
+                  ",,,,,,,,\n"
+                  "abc,2,3,1,-3,7.5,20,,\n");
+        old.close();
+        QFile current(path("lo/current.csv"));
+        QVERIFY(current.open(QIODevice::WriteOnly));
+        current.write("孔号,孔深(m),走向(°),倾向(°),倾角(°),地质现象,备注\n"
+                      "ZK01,5.00 ～ 6.50,N45.00W,315.00NW,∠60.00,泥岩,\n"
+                      ",8,,45.00SE,∠5,,\n");
+        current.close();
+        QProcess lo;
+        lo.start(QStandardPaths::findExecutable("soffice"),
+                 {"--headless", "-env:UserInstallation=file://" + path("profile"), "--infilter=CSV:44,34,76",
+                  "--convert-to", "xlsx", "--outdir", path("lo/xlsx"), path("lo/old.csv"), path("lo/current.csv")});
+        QVERIFY(lo.waitForFinished(240000));
+        QVERIFY2(QFile::exists(path("lo/xlsx/old.xlsx")), lo.readAll().constData());
+
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(path("lo/xlsx/old.xlsx"));
+        QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
+        op.importOldRockDescFromExcel(&marks);
+        QCOMPARE(progressValues(spy), (QList<int>{10, 80, 100, 1}));
+        QCOMPARE(marks.size(), 3);
+        const RockDescInfo &a = *marks[0];
+        QCOMPARE(a.id, 5);
+        QCOMPARE(a.desc_type, 0);
+        QCOMPARE(a.start_depth, 10.5);
+        QCOMPARE(a.stop_depth, 11.25);
+        QCOMPARE(a.rock_len, 0.75);
+        QCOMPARE(a.abs_height, -11.25);
+        QCOMPARE(a.start_pixel, 1050);
+        QCOMPARE(a.stop_pixel, 1125);
+        QCOMPARE(a.rock_desc, QStringLiteral("裂隙, 张开"));
+        QCOMPARE(a.coord_pos, QStringLiteral("(1, 2); (3, 4)"));
+        QCOMPARE(a.h_angle, -100.0);
+        QCOMPARE(marks[1]->id, 0); // a row without cells keeps the defaults
+        QCOMPARE(marks[1]->start_depth, 0.0);
+        QCOMPARE(marks[2]->id, 1);          // "abc" gives 0, plus one
+        QCOMPARE(marks[2]->start_pixel, 0); // 7.5 is no integer
+        QCOMPARE(marks[2]->stop_pixel, 20);
+
+        marks.clear();
+        ExcelOperation cur;
+        cur.setFileName(path("lo/xlsx/current.xlsx"));
+        cur.importRockDescFromExcel(nullptr, 1286, &marks);
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0]->start_depth, 5.0);
+        QCOMPARE(marks[0]->stop_depth, 6.5);
+        QCOMPARE(marks[0]->h_angle, 315.0);
+        QCOMPARE(marks[0]->p_angle, 60.0);
+        QCOMPARE(marks[0]->rock_desc, QStringLiteral("泥岩"));
+        QCOMPARE(marks[1]->start_depth, 8.0);
+        QCOMPARE(marks[1]->stop_depth, 8.0);
+        QCOMPARE(marks[1]->h_angle, 45.0);
+        QCOMPARE(marks[1]->p_angle, 5.0);
+    }
+
+    // Unreadable workbooks: nothing read, 0 reported, never success.
+    void unreadableWorkbooks_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("old");
+        QTest::newRow("missing current") << QByteArray() << false;
+        QTest::newRow("missing old") << QByteArray() << true;
+        QTest::newRow("not a zip") << QByteArray("孔号,孔深\n1,2\n") << false;
+        QTest::newRow("truncated zip") << QByteArray("PK\x03\x04\x14\0\0\0", 8) << true;
+    }
+
+    void unreadableWorkbooks()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, old);
+        const QString file = path(QStringLiteral("bad_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        if (!content.isNull()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
+        if (old)
+            op.importOldRockDescFromExcel(&marks);
+        else
+            op.importRockDescFromExcel(nullptr, 1286, &marks);
+        QCOMPARE(progressValues(spy), (QList<int>{10, 0}));
+        QVERIFY(marks.isEmpty());
+    }
+
+    // The pixel rows come from the project database, looked up from the import's own thread.
+    void pixelRowsFromTheProjectOnAWorkerThread()
+    {
+        ProjectDbFixture fx;
+        QString table;
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(fx.projectPath()));
+            db.setCurrentHoleFile(fx.path("Hole 1.qsi"));
+            QVERIFY(db.createDataTable(DataBaseOperation::TablePixel));
+            table = db.getTableName(DataBaseOperation::TablePixel);
+            db.closeDataBase();
+        }
+        {
+            // Row i lies at 10.005 + 0.01 i m.
+            PlainSql sql(fx.projectPath());
+            for (int i = 0; i < 200; ++i)
+                QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, "
+                                                "angle_h, pixel_offset) VALUES (?, ?, ?, 0, 0, 0, 0)")
+                                     .arg(sqlQuoted(table)),
+                                 {i, i * 4, 10.005 + i * 0.01}));
+        }
+        ExcelOperation writer;
+        writer.setFileName(path("pixels.xlsx"));
+        QVERIFY(writer.openExcel());
+        writer.setRangeValue({"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)"});
+        writer.writeCurrentSheet({{" ", "10.50 ～ 11.00", "", "90.00NE", "∠10"}, {" ", "50 ～ 60", "", "0", "∠10"}});
+        QVERIFY(writer.close(true));
+
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(fx.projectPath()));
+        db.setCurrentHoleFile(fx.path("Hole 1.qsi"));
+        db.openDataTable(DataBaseOperation::TablePixel, false);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        QList<int> values;
+        std::thread worker([&]() {
+            ExcelOperation op;
+            op.setFileName(path("pixels.xlsx"));
+            QObject::connect(&op, &ExcelOperation::progressPrompt, [&](int v) { values << v; });
+            op.importRockDescFromExcel(&db, 1286, &marks);
+        });
+        worker.join();
+        QCOMPARE(values.last(), 1);
+        QCOMPARE(marks.size(), 2);
+        // 10.45 .. 10.55 holds rows 45 to 54; 10.95 .. 11.05 rows 95 to 104.
+        QCOMPARE(marks[0]->start_pixel, (45 + 54) / 2);
+        QCOMPARE(marks[0]->stop_pixel, (95 + 104) / 2);
+        QCOMPARE(marks[0]->coord_pos, QStringLiteral("(0, 49); (320, 99)"));
+        QCOMPARE(marks[1]->start_pixel, 0); // no rows there
+        QCOMPARE(marks[1]->stop_pixel, 0);
+        db.closeDataBase();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRockDescWorkbook)
+#include "tst_rockdescworkbook.moc"

@@ -1,0 +1,175 @@
+// The dips of the dip check, without a window: the current dip read from the description (else p_angle), the
+// corrected dip from the depth extent across the hole, the decimals of the last attitude mark, the 1° rule, a hole
+// diameter of 0 and point lists short of two points.
+#include <QtTest>
+
+#include <cmath>
+
+#include "rockdesc/rockanglecheck.h"
+
+namespace
+{
+
+QSharedPointer<RockDescInfo> mark(int type, const QString &text, double start, double stop, double pAngle = 40.0,
+                                  const QString &points = QStringLiteral("(10, 20); (40, 30); (60, 20)"))
+{
+    QSharedPointer<RockDescInfo> info(new RockDescInfo);
+    info->desc_type = type;
+    info->rock_desc = text;
+    info->start_depth = start;
+    info->stop_depth = stop;
+    info->p_angle = pAngle;
+    info->coord_pos = points;
+    return info;
+}
+
+// The dip of a plane that drops h metres across a hole of diameter d, written as an arcsine: another road to
+// the arctangent the check uses.
+double dipAcross(double h, double d)
+{
+    return std::asin(h / std::sqrt(h * h + d * d)) * 180.0 / M_PI;
+}
+
+} // namespace
+
+class TestRockAngleCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void currentDip_data();
+    void currentDip();
+    void correctedDip_data();
+    void correctedDip();
+    void onlyAttitudeMarksInListOrder();
+    void decimalsOfTheLastAttitudeMark();
+    void noAttitudeMarks();
+    void needsCorrection_data();
+    void needsCorrection();
+};
+
+void TestRockAngleCheck::currentDip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("pAngle");
+    QTest::addColumn<double>("dip");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("two decimals after a dip direction") << QStringLiteral("NE135.5° ∠30.25°") << 40.0 << 30.25 << 2;
+    QTest::newRow("whole degrees") << QStringLiteral("NE135° ∠30°") << 40.0 << 30.0 << 0;
+    QTest::newRow("one decimal") << QStringLiteral("SW200.5° ∠30.5°") << 40.0 << 30.5 << 1;
+    QTest::newRow("three decimals") << QStringLiteral("倾向 20.125°, 倾角 7.125°") << 40.0 << 7.125 << 3;
+    QTest::newRow("one degree sign: p_angle") << QStringLiteral("∠30°") << 41.5 << 41.5 << 2;
+    QTest::newRow("no degree sign: p_angle") << QStringLiteral("裂隙") << 12.0 << 12.0 << 2;
+    QTest::newRow("empty text: p_angle") << QString() << 3.0 << 3.0 << 2;
+}
+
+void TestRockAngleCheck::currentDip()
+{
+    QFETCH(QString, text);
+    QFETCH(double, pAngle);
+    QFETCH(double, dip);
+    QFETCH(int, decimals);
+    double got = 0.0;
+    int gotDecimals = -1;
+    RockAngleCheck::currentDip(*mark(2, text, 1, 2, pAngle), got, gotDecimals);
+    QCOMPARE(got, dip);
+    QCOMPARE(gotDecimals, decimals);
+}
+
+void TestRockAngleCheck::correctedDip_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<double>("diameter");
+    QTest::addColumn<QString>("points");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("drop equal to the diameter: 45°")
+        << 10.0 << 10.110 << 0.110 << QStringLiteral("(10, 20); (40, 30)") << 45.0;
+    QTest::newRow("96 mm hole, 0.2 m drop")
+        << 12.0 << 12.2 << 0.096 << QStringLiteral("(1, 2); (30, 40); ") << dipAcross(0.2, 0.096);
+    QTest::newRow("depths upside down") << 12.2 << 12.0 << 0.096 << QStringLiteral("(1, 2); (30, 40)")
+                                        << dipAcross(0.2, 0.096);
+    QTest::newRow("no drop: 0°") << 12.0 << 12.0 << 0.096 << QStringLiteral("(1, 2); (30, 40)") << 0.0;
+    // A header that never got its diameter: no dip can follow, and 0 is never above a written dip.
+    QTest::newRow("diameter 0") << 12.0 << 12.2 << 0.0 << QStringLiteral("(1, 2); (30, 40)") << 0.0;
+    QTest::newRow("negative diameter") << 12.0 << 12.2 << -0.1 << QStringLiteral("(1, 2); (30, 40)") << 0.0;
+    // The columns never change the dip, so a short point list reads them as 0 and gives the same.
+    QTest::newRow("one point") << 10.0 << 10.110 << 0.110 << QStringLiteral("(7, 8)") << 45.0;
+    QTest::newRow("no points") << 10.0 << 10.110 << 0.110 << QString() << 45.0;
+    QTest::newRow("unreadable points") << 10.0 << 10.110 << 0.110 << QStringLiteral("(a, b); ((") << 45.0;
+}
+
+void TestRockAngleCheck::correctedDip()
+{
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(double, diameter);
+    QFETCH(QString, points);
+    QFETCH(double, expected);
+    const auto result =
+        RockAngleCheck::compute({mark(2, QStringLiteral("∠30°"), start, stop, 30.0, points)}, 64, diameter);
+    QCOMPARE(result.angles.size(), 1);
+    // The depths travel as doubles into the arctangent; only the result is kept as a float.
+    QVERIFY2(std::fabs(result.angles.at(0).y() - expected) < 1e-4,
+             qPrintable(QStringLiteral("%1 vs %2").arg(result.angles.at(0).y()).arg(expected)));
+}
+
+void TestRockAngleCheck::onlyAttitudeMarksInListOrder()
+{
+    const auto result = RockAngleCheck::compute(
+        {mark(1, QStringLiteral("缝宽"), 9, 9.1), mark(2, QStringLiteral("NE10° ∠20°"), 10.0, 10.5),
+         mark(4, QStringLiteral("多边形"), 11, 12), mark(2, QStringLiteral("SW30° ∠40°"), 13.25, 13.5)},
+        64, 0.1);
+    QCOMPARE(result.descriptions, (QStringList{QStringLiteral("NE10° ∠20°"), QStringLiteral("SW30° ∠40°")}));
+    QCOMPARE(result.depths, (QVector<QVector2D>{{10.0f, 10.5f}, {13.25f, 13.5f}}));
+    QCOMPARE(result.angles.size(), 2);
+    QCOMPARE(result.angles.at(0).x(), 20.0f);
+    QCOMPARE(result.angles.at(1).x(), 40.0f);
+}
+
+void TestRockAngleCheck::decimalsOfTheLastAttitudeMark()
+{
+    // Whatever the others have, the last attitude mark decides.
+    const auto a = RockAngleCheck::compute({mark(2, QStringLiteral("NE1° ∠30.25°"), 1, 2),
+                                            mark(2, QStringLiteral("NE1° ∠30.5°"), 3, 4),
+                                            mark(1, QStringLiteral("1.234°°"), 5, 6)},
+                                           64, 0.1);
+    QCOMPARE(a.decimals, 1);
+    const auto b = RockAngleCheck::compute(
+        {mark(2, QStringLiteral("NE1° ∠30.5°"), 3, 4), mark(2, QStringLiteral("no dip written"), 1, 2)}, 64, 0.1);
+    QCOMPARE(b.decimals, 2);
+}
+
+void TestRockAngleCheck::noAttitudeMarks()
+{
+    for (const auto &list : {QList<QSharedPointer<RockDescInfo>>{},
+                             QList<QSharedPointer<RockDescInfo>>{mark(1, QStringLiteral("NE1° ∠30.5°"), 3, 4)}}) {
+        const auto result = RockAngleCheck::compute(list, 64, 0.1);
+        QVERIFY(result.angles.isEmpty());
+        QVERIFY(result.depths.isEmpty());
+        QCOMPARE(result.decimals, 0);
+    }
+}
+
+void TestRockAngleCheck::needsCorrection_data()
+{
+    QTest::addColumn<float>("current");
+    QTest::addColumn<float>("corrected");
+    QTest::addColumn<bool>("needs");
+    QTest::newRow("30 to 45") << 30.0f << 45.0f << true;
+    QTest::newRow("44.5 to 45") << 44.5f << 45.0f << false;
+    QTest::newRow("exactly one degree") << 44.0f << 45.0f << true;
+    QTest::newRow("lower is never") << 60.0f << 45.0f << false;
+    QTest::newRow("diameter 0 gives 0") << 3.0f << 0.0f << false;
+}
+
+void TestRockAngleCheck::needsCorrection()
+{
+    QFETCH(float, current);
+    QFETCH(float, corrected);
+    QFETCH(bool, needs);
+    QCOMPARE(RockAngleCheck::needsCorrection(QVector2D(current, corrected)), needs);
+}
+
+QTEST_MAIN(TestRockAngleCheck)
+#include "tst_rockanglecheck.moc"

@@ -1,0 +1,296 @@
+// The dip check and correction dialog: the table with its red, ticked rows, the decimals used for depths and dips,
+// the two select buttons, what an empty list or a list without attitude marks leaves, a hole diameter of 0, and
+// the correction through the main window on an open file, accepted and cancelled.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+#include "app/systemconfig.h"
+#include "mainwindow/showdatawidget.h"
+#include "rockdesc/rockanglerepairdlg.h"
+#include "rockdesc/rockanglerepairtablehelper.h"
+#include "support/markcommandstestaccess.h"
+#include "support/modalhelper.h"
+
+namespace
+{
+
+QSharedPointer<RockDescInfo> mark(int type, const QString &text, double start, double stop, double pAngle = 30.0)
+{
+    QSharedPointer<RockDescInfo> info(new RockDescInfo);
+    info->desc_type = type;
+    info->rock_desc = text;
+    info->start_depth = start;
+    info->stop_depth = stop;
+    info->start_pixel = int((start - 10.0) * 100);
+    info->stop_pixel = int((stop - 10.0) * 100);
+    info->p_angle = pAngle;
+    info->h_angle = type == 2 ? 135.0 : -100.0;
+    info->coord_pos = QStringLiteral("(1, 2); (30, 40); (60, 2)");
+    return info;
+}
+
+double dipAcross(double h, double d)
+{
+    return std::asin(h / std::sqrt(h * h + d * d)) * 180.0 / M_PI;
+}
+
+} // namespace
+
+class TestRockAngleRepairDlg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layout();
+    void rowsRedAndTickedByTheRise_data();
+    void rowsRedAndTickedByTheRise();
+    void decimalsOfTheLastAttitudeMarkForDepthsAndDips();
+    void selectAllAndNone();
+    void listWithoutAttitudeMarks();
+    void emptyListKeepsTheTable();
+    void diameterZeroTicksNothing();
+    void buttonsCloseTheDialog();
+    void throughTheMainWindow();
+
+private:
+    template <typename T> T *child(const char *name) { return m_dlg->findChild<T *>(QLatin1String(name)); }
+    RockAngleRepairTableHelper *table() { return child<RockAngleRepairTableHelper>("tableWidget"); }
+    QCheckBox *box(int row) { return qobject_cast<QCheckBox *>(table()->cellWidget(row, 4)); }
+
+    QTemporaryDir m_dir;
+    RockAngleRepairDlg *m_dlg = nullptr;
+};
+
+void TestRockAngleRepairDlg::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.filePath("root").toUtf8());
+    SystemConfig::init(m_dir.filePath(QStringLiteral("param_config.xml")));
+}
+
+void TestRockAngleRepairDlg::init()
+{
+    m_dlg = new RockAngleRepairDlg;
+    m_dlg->setImageWidth(64);
+    m_dlg->setHoleDiameter(0.110);
+}
+
+void TestRockAngleRepairDlg::cleanup()
+{
+    delete m_dlg;
+    m_dlg = nullptr;
+}
+
+void TestRockAngleRepairDlg::layout()
+{
+    QCOMPARE(m_dlg->windowTitle(), QStringLiteral("岩性倾角检查"));
+    QCOMPARE(m_dlg->objectName(), QStringLiteral("RockAngleRepairDlg"));
+    QCOMPARE(m_dlg->size(), QSize(900, 600));
+    QVERIFY(!(m_dlg->windowFlags() & Qt::WindowContextHelpButtonHint));
+    QVERIFY(m_dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const char *names[] = {"btnSelectAll", "btnCancelAll", "btnCancel", "btnConfirm"};
+    const QStringList texts{QStringLiteral("全选"), QStringLiteral("取消全部选择"), QStringLiteral("取消所有修改"),
+                            QStringLiteral("提交所有修改")};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(child<QPushButton>(names[i])->text(), texts.at(i));
+        QCOMPARE(child<QPushButton>(names[i])->minimumWidth(), 120);
+    }
+    QCOMPARE(m_dlg->getAngleDecimal(), 2);
+    QVERIFY(m_dlg->getAngleList().isEmpty());
+    QVERIFY(m_dlg->getCheckedRows().isEmpty());
+}
+
+void TestRockAngleRepairDlg::rowsRedAndTickedByTheRise_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ticked");
+    // 10.000 m to 10.110 m across a 0.110 m hole: the corrected dip is 45°.
+    QTest::newRow("30 written") << QStringLiteral("NE135° ∠30°") << true;
+    QTest::newRow("44.5 written") << QStringLiteral("NE135° ∠44.5°") << false;
+    QTest::newRow("44 written: exactly one degree") << QStringLiteral("NE135° ∠44°") << true;
+    QTest::newRow("60 written: lower is never picked") << QStringLiteral("NE135° ∠60°") << false;
+}
+
+void TestRockAngleRepairDlg::rowsRedAndTickedByTheRise()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ticked);
+    m_dlg->setRockDescList({mark(2, text, 10.0, 10.110)});
+    QCOMPARE(table()->rowCount(), 1);
+    QCOMPARE(table()->verticalHeaderItem(0)->text(), QStringLiteral("0"));
+    QCOMPARE(table()->item(0, 0)->text(), text);
+    QVERIFY(std::fabs(m_dlg->getAngleList().at(0).y() - 45.0f) < 1e-4f);
+    QVERIFY(box(0));
+    QVERIFY(box(0)->text().isEmpty());
+    QCOMPARE(box(0)->isChecked(), ticked);
+    const QBrush background = table()->item(0, 3)->background();
+    if (ticked) {
+        QCOMPARE(background.color(), QColor(Qt::red));
+        QCOMPARE(background.style(), Qt::SolidPattern);
+        QCOMPARE(m_dlg->getCheckedRows(), QVector<int>{0});
+    } else {
+        QCOMPARE(background.style(), Qt::NoBrush);
+        QVERIFY(m_dlg->getCheckedRows().isEmpty());
+    }
+    // Only the corrected dip's cell is red.
+    QCOMPARE(table()->item(0, 2)->background().style(), Qt::NoBrush);
+}
+
+void TestRockAngleRepairDlg::decimalsOfTheLastAttitudeMarkForDepthsAndDips()
+{
+    m_dlg->setRockDescList({mark(2, QStringLiteral("NE135.5° ∠30.25°"), 10.0, 10.110),
+                            mark(1, QStringLiteral("缝宽 3mm"), 11.0, 11.1),
+                            mark(2, QStringLiteral("∠ no dip"), 12.5, 12.75, 50.0)});
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(m_dlg->getAngleDecimal(), 2); // the last attitude mark has none written: p_angle with 2
+    QCOMPARE(table()->item(0, 1)->text(), QStringLiteral("10.00 ~ 10.11"));
+    QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("30.25"));
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("45.00"));
+    QCOMPARE(table()->item(1, 2)->text(), QStringLiteral("50.00"));
+    QCOMPARE(table()->item(1, 3)->text(), QString::asprintf("%.2f", dipAcross(0.25, 0.110)));
+    QCOMPARE(m_dlg->getAngleList().at(0).x(), 30.25f);
+    QCOMPARE(m_dlg->getAngleList().at(1).x(), 50.0f);
+    // The depth column takes the dips' decimals, not the depth setting.
+    SystemConfig::setRockDepthDecimalLen(3);
+    m_dlg->setRockDescList({mark(2, QStringLiteral("NE135.5° ∠30.5°"), 10.0, 10.110)});
+    QCOMPARE(m_dlg->getAngleDecimal(), 1);
+    QCOMPARE(table()->item(0, 1)->text(), QStringLiteral("10.0 ~ 10.1"));
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("45.0"));
+    m_dlg->setRockDescList({mark(2, QStringLiteral("NE135° ∠30°"), 10.0, 10.110)});
+    QCOMPARE(m_dlg->getAngleDecimal(), 0);
+    QCOMPARE(table()->item(0, 1)->text(), QStringLiteral("10 ~ 10"));
+    QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("30"));
+}
+
+void TestRockAngleRepairDlg::selectAllAndNone()
+{
+    m_dlg->setRockDescList({mark(2, QStringLiteral("A° ∠30°"), 10.0, 10.110),
+                            mark(2, QStringLiteral("B° ∠60°"), 11.0, 11.110),
+                            mark(2, QStringLiteral("C° ∠10°"), 12.0, 12.110)});
+    QCOMPARE(m_dlg->getCheckedRows(), (QVector<int>{0, 2}));
+    child<QPushButton>("btnSelectAll")->click();
+    QCOMPARE(m_dlg->getCheckedRows(), (QVector<int>{0, 1, 2}));
+    child<QPushButton>("btnCancelAll")->click();
+    QVERIFY(m_dlg->getCheckedRows().isEmpty());
+    // Single boxes by hand; the rows come back in ascending order.
+    box(2)->click();
+    box(1)->click();
+    QCOMPARE(m_dlg->getCheckedRows(), (QVector<int>{1, 2}));
+}
+
+void TestRockAngleRepairDlg::listWithoutAttitudeMarks()
+{
+    m_dlg->setRockDescList({mark(2, QStringLiteral("A° ∠30.5°"), 10.0, 10.110)});
+    QCOMPARE(m_dlg->getAngleDecimal(), 1);
+    m_dlg->setRockDescList({mark(1, QStringLiteral("缝宽"), 10.0, 10.1), mark(3, QStringLiteral("矩形"), 11, 12)});
+    QCOMPARE(table()->rowCount(), 0);
+    QVERIFY(m_dlg->getAngleList().isEmpty());
+    QCOMPARE(m_dlg->getAngleDecimal(), 0);
+    QVERIFY(m_dlg->getCheckedRows().isEmpty());
+}
+
+void TestRockAngleRepairDlg::emptyListKeepsTheTable()
+{
+    m_dlg->setRockDescList({mark(2, QStringLiteral("A° ∠30.5°"), 10.0, 10.110)});
+    m_dlg->clearRockDescList();
+    QCOMPARE(table()->rowCount(), 1);
+    QCOMPARE(m_dlg->getAngleList().size(), 1);
+    QCOMPARE(m_dlg->getAngleDecimal(), 1);
+    m_dlg->setRockDescList({});
+    QCOMPARE(table()->rowCount(), 1);
+    QCOMPARE(m_dlg->getAngleList().size(), 1);
+    QCOMPARE(m_dlg->getAngleDecimal(), 1);
+    QCOMPARE(m_dlg->getCheckedRows(), QVector<int>{0}); // 30.5° written, 45° from the extent
+}
+
+void TestRockAngleRepairDlg::diameterZeroTicksNothing()
+{
+    // A header whose hole diameter was never set: no dip follows, no row is picked, nothing would be rewritten.
+    m_dlg->setHoleDiameter(0.0);
+    m_dlg->setRockDescList({mark(2, QStringLiteral("A° ∠3°"), 10.0, 10.5), mark(2, QStringLiteral("B° ∠0°"), 11, 12)});
+    QVERIFY(m_dlg->getCheckedRows().isEmpty());
+    QCOMPARE(m_dlg->getAngleList().at(0).y(), 0.0f);
+    QCOMPARE(table()->item(0, 3)->text(), QStringLiteral("0"));
+    QCOMPARE(table()->item(0, 3)->background().style(), Qt::NoBrush);
+}
+
+void TestRockAngleRepairDlg::buttonsCloseTheDialog()
+{
+    m_dlg->setRockDescList({mark(2, QStringLiteral("A° ∠30°"), 10.0, 10.110)});
+    {
+        ModalHelper modal;
+        modal.expect(QStringLiteral("岩性倾角检查"), QStringLiteral("取消所有修改"),
+                     [](QWidget *dialog) { ModalHelper::pressButton(dialog, QStringLiteral("全选")); });
+        QCOMPARE(m_dlg->exec(), int(QDialog::Rejected));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    }
+    ModalHelper modal; // one helper answers one dialog object once
+    modal.expect(QStringLiteral("岩性倾角检查"), QStringLiteral("提交所有修改"));
+    QCOMPARE(m_dlg->exec(), int(QDialog::Accepted));
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+}
+
+void TestRockAngleRepairDlg::throughTheMainWindow()
+{
+    const LYNXheader header = DataFileFixture::header(MarkCommandsTestAccess::kWidth, MarkCommandsTestAccess::kStartCm);
+    const QString dataFile = m_dir.filePath(QStringLiteral("K12.qsi"));
+    QVERIFY(DataFileFixture::writeQsi(dataFile, header, MarkCommandsTestAccess::kRowCount,
+                                      MarkCommandsTestAccess::kEncoderStep));
+    MainWindow w;
+    const QString database = m_dir.filePath(QStringLiteral("survey.db"));
+    QVERIFY(MarkCommandsTestAccess::openFixture(w, database, dataFile, header));
+    QCOMPARE(int(header.bore_diameter), 96);
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    // 12.0 m to 12.2 m across the 96 mm hole is far steeper than 3°; 13.0 m to 13.1 m is less steep than 70°.
+    emit view->addRockDescToDatabase(*mark(1, QStringLiteral("裂隙 3mm"), 11.0, 11.1, -100.0));
+    emit view->addRockDescToDatabase(*mark(2, QStringLiteral("NE135° ∠3°"), 12.0, 12.2, 3.0));
+    emit view->addRockDescToDatabase(*mark(2, QStringLiteral("SW200° ∠70°"), 13.0, 13.1, 70.0));
+    auto stored = [&w] {
+        QList<QSharedPointer<RockDescInfo>> list;
+        MarkCommandsTestAccess::database(w)->getRockDescInfoList(list);
+        return list;
+    };
+    const QString backup = m_dir.filePath(QStringLiteral("survey-K12.db"));
+    QAction *repair = MarkCommandsTestAccess::action(w, "activeToolAngleRepair");
+
+    // Everything ticked, then "取消所有修改": nothing changes, no backup is made.
+    {
+        ModalHelper cancel;
+        cancel.expect(QStringLiteral("岩性倾角检查"), QStringLiteral("取消所有修改"),
+                      [](QWidget *dialog) { ModalHelper::pressButton(dialog, QStringLiteral("全选")); });
+        repair->trigger();
+        QVERIFY2(cancel.isDone(), qPrintable(cancel.report()));
+    }
+    QCOMPARE(stored().at(1)->rock_desc, QStringLiteral("NE135° ∠3°"));
+    QCOMPARE(stored().at(1)->p_angle, 3.0);
+    QVERIFY(!QFileInfo::exists(backup));
+
+    // Accepted as offered: the first attitude mark is ticked; its dip is rewritten in the text and in p_angle.
+    ModalHelper commit;
+    commit.expect(QStringLiteral("岩性倾角检查"), QStringLiteral("提交所有修改"), [](QWidget *dialog) {
+        auto *table = dialog->findChild<RockAngleRepairTableHelper *>(QStringLiteral("tableWidget"));
+        QCOMPARE(table->checkedRows(), QVector<int>{0});
+    });
+    repair->trigger();
+    QVERIFY2(commit.isDone(), qPrintable(commit.report()));
+    const double expected = dipAcross(0.2, 0.096);
+    const auto after = stored();
+    QCOMPARE(after.at(1)->rock_desc, QStringLiteral("NE135° ∠%1°").arg(std::lround(expected)));
+    QVERIFY2(std::fabs(after.at(1)->p_angle - expected) < 1e-3, qPrintable(QString::number(after.at(1)->p_angle)));
+    QCOMPARE(after.at(2)->rock_desc, QStringLiteral("SW200° ∠70°"));
+    QCOMPARE(after.at(2)->p_angle, 70.0);
+    QCOMPARE(after.at(0)->rock_desc, QStringLiteral("裂隙 3mm"));
+    QVERIFY(QFileInfo::exists(backup));
+    QCOMPARE(MarkCommandsTestAccess::marks(w).at(1)->rock_desc, after.at(1)->rock_desc);
+}
+
+QTEST_MAIN(TestRockAngleRepairDlg)
+#include "tst_rockanglerepairdlg.moc"
