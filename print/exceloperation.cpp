@@ -71,21 +71,3 @@ void ExcelOperation::createQsiNewExcelDoWorker()
     qWarning("createQsiNewExcelDoWorker: 轨迹工作簿尚未提供");
     emit progressPrompt(0);
 }
-
-void ExcelOperation::createRockDescTempExcelDoWorker()
-{
-    qWarning("createRockDescTempExcelDoWorker: 模板工作簿尚未提供");
-    emit progressPrompt(0);
-}
-
-// The importers read nothing yet and report that they have finished (progress 1), so a caller waiting on
-// the progress never hangs.
-void ExcelOperation::importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>> *)
-{
-    emit progressPrompt(1);
-}
-
-void ExcelOperation::importCustomRockFromExcel(QVector<QVector2D> *)
-{
-    emit progressPrompt(1);
-}

@@ -69,6 +69,8 @@ public:
     static QString rockDipDirectionText(double dipDirection, int decimals, int angleFormat);
     // The seven texts of one row of the geological list (settings read now) or of the segment list.
     static QList<QVariant> rockDescRow(const RockDescInfo &mark, bool segmentList);
+    // The two translated column titles of the template workbook, type column first.
+    static QStringList rockDescTempHeaderList();
 
 signals:
     // 0 failure, 1 finished, any other value a percentage.
@@ -84,9 +86,11 @@ protected:
     // The reading pattern every importer shares: emits 10, reads the first sheet of getFileName() and, for
     // every row from row 2 to the used range's last row, calls startRow(row) and then readCell(column, text)
     // for each existing cell from firstColumn to the used range's last column, at most lastColumn (0: no
-    // limit). A workbook that cannot be read is logged, emits 0 and gives false with nothing read.
+    // limit). A workbook that cannot be read is logged, emits 0 and gives false with nothing read. When
+    // given, opened(rowCount, columnCount) is called with the used range's size before the first row.
     bool readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int row)> &startRow,
-                          const std::function<void(int column, const QString &text)> &readCell);
+                          const std::function<void(int column, const QString &text)> &readCell,
+                          const std::function<void(int rowCount, int columnCount)> &opened = nullptr);
     // Number rules of the importers: the whole text as a double or a base-10 integer, 0 when it is none.
     static double importNumber(const QString &text);
     static int importInteger(const QString &text);

@@ -167,7 +167,8 @@ int ExcelOperation::importInteger(const QString &text)
 }
 
 bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int)> &startRow,
-                                      const std::function<void(int, const QString &)> &readCell)
+                                      const std::function<void(int, const QString &)> &readCell,
+                                      const std::function<void(int, int)> &opened)
 {
     emit progressPrompt(10);
     WorkbookSheet sheet;
@@ -181,6 +182,10 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
     // used range does not begin at A1 keeps its last rows and columns.
     const WorkbookSheet::Range used = sheet.usedRange();
     const int endColumn = lastColumn > 0 ? qMin(lastColumn, used.lastColumn) : used.lastColumn;
+    if (opened) {
+        const bool empty = sheet.isEmpty();
+        opened(empty ? 0 : used.lastRow - used.firstRow + 1, empty ? 0 : used.lastColumn - used.firstColumn + 1);
+    }
     for (int row = 2; row <= used.lastRow; ++row) {
         startRow(row);
         for (int column = firstColumn; column <= endColumn; ++column) {

@@ -13,6 +13,8 @@
 #include "mainwindow/excelimportrunner.h"
 #include "mainwindow/markimportrules.h"
 #include "print/exceloperation.h"
+#include "print/workbookmodel.h"
+#include "print/workbookwriter.h"
 #include "support/projectdbfixture.h"
 
 class TestWorkbookImport : public QObject
@@ -21,7 +23,8 @@ class TestWorkbookImport : public QObject
 
 private slots:
     void initTestCase();
-    void shellImportsFinishWithNothingRead();
+    void missingWorkbooksFailWithNothingRead();
+    void templatesAndPairsReadOnTheImportThread();
     void readingRunsOnItsOwnThread();
     void closingTheDialogWaitsForTheWholeResult();
     void failureReportedByTheWorker();
@@ -39,18 +42,18 @@ void TestWorkbookImport::initTestCase()
     qputenv("ORBIS_VIEWER_DATA_ROOT", m_root.path().toUtf8());
 }
 
-void TestWorkbookImport::shellImportsFinishWithNothingRead()
+void TestWorkbookImport::missingWorkbooksFailWithNothingRead()
 {
+    // Every importer reads for real: a workbook that does not exist is a failure with nothing read.
     ProgressDialog dialog;
     QList<QSharedPointer<RockDescTempInfo>> templates;
     QVector<QVector2D> angles;
     QList<QSharedPointer<RockDescInfo>> marks;
-    QVERIFY(ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importDataFromExcel(&templates); }));
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importDataFromExcel(&templates); }));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(
-        ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importCustomRockFromExcel(&angles); }));
-    // The rock-description importers read for real: a workbook that does not exist is a failure with
-    // nothing read.
+        !ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importCustomRockFromExcel(&angles); }));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(
         !ExcelImportRunner::run("a.xlsx", &dialog, [&](ExcelOperation &e) { e.importOldRockDescFromExcel(&marks); }));
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -61,6 +64,35 @@ void TestWorkbookImport::shellImportsFinishWithNothingRead()
     QVERIFY(angles.isEmpty());
     QVERIFY(marks.isEmpty());
     QVERIFY(!dialog.isVisible());
+}
+
+void TestWorkbookImport::templatesAndPairsReadOnTheImportThread()
+{
+    // One workbook that both importers can read: a type and a text, or a dip direction and a dip, per row.
+    WorkbookModel book;
+    book.sheet(0).setCell(1, 1, QStringLiteral("岩性类型"));
+    book.sheet(0).setCell(1, 2, QStringLiteral("岩性描述内容"));
+    book.sheet(0).setCell(2, 1, QStringLiteral("1"));
+    book.sheet(0).setCell(2, 2, QStringLiteral("120"));
+    book.sheet(0).setCell(3, 1, 3.0);
+    book.sheet(0).setCell(3, 2, 35.5);
+    const QString file = m_root.filePath(QStringLiteral("both.xlsx"));
+    QVERIFY(WorkbookWriter::write(book, file));
+
+    ProgressDialog dialog;
+    QList<QSharedPointer<RockDescTempInfo>> templates;
+    QVERIFY(ExcelImportRunner::run(file, &dialog, [&](ExcelOperation &e) { e.importDataFromExcel(&templates); }));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(templates.size(), 2);
+    QCOMPARE(templates[0]->desc_type, 1);
+    QCOMPARE(templates[0]->desc_info, QStringLiteral("120"));
+    QCOMPARE(templates[1]->desc_type, 3);
+    QCOMPARE(templates[1]->desc_info, QStringLiteral("35.5"));
+
+    QVector<QVector2D> angles;
+    QVERIFY(ExcelImportRunner::run(file, &dialog, [&](ExcelOperation &e) { e.importCustomRockFromExcel(&angles); }));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(angles, (QVector<QVector2D>{{1, 120}, {3, 35.5f}}));
 }
 
 void TestWorkbookImport::readingRunsOnItsOwnThread()

@@ -54,8 +54,8 @@ private slots:
         QVERIFY(op.headerList().isEmpty());
     }
 
-    // The tasks are slots the front end posts by their signature; until the workbooks exist each ends
-    // with failure, so nothing waits for ever.
+    // The tasks are slots the front end posts by their signature; without a workbook name each ends with
+    // failure, so nothing waits for ever.
     void postedTasksReport()
     {
         ExcelOperation op;
@@ -65,9 +65,17 @@ private slots:
             QVERIFY(op.metaObject()->indexOfSlot(slot) >= 0);
             QTimer::singleShot(0, &op, (QByteArray("1") + slot).constData());
         }
-        QTRY_COMPARE(spy.size(), 3);
-        for (const auto &args : spy)
-            QCOMPARE(args.at(0).toInt(), 0);
+        const auto finished = [&spy]() {
+            int ends = 0;
+            for (const auto &args : spy) {
+                if (args.at(0).toInt() == 0)
+                    ++ends;
+                else if (args.at(0).toInt() == 1)
+                    return -1; // a success without a workbook
+            }
+            return ends;
+        };
+        QTRY_COMPARE(finished(), 3);
         op.emitProgressPrompt(42);
         QCOMPARE(spy.last().at(0).toInt(), 42);
     }

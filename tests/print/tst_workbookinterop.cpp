@@ -4,8 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,32 +11,7 @@
 #include "print/workbookmodel.h"
 #include "print/workbookreader.h"
 #include "print/workbookwriter.h"
-
-namespace
-{
-
-// Debian's own interpreter: another python3 earlier on PATH may not see Debian's python3-openpyxl.
-const char *kPython = "/usr/bin/python3";
-
-bool haveOpenpyxl()
-{
-    QProcess p;
-    p.start(kPython, {"-c", "import openpyxl"});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QByteArray runPython(const char *script, const QStringList &args, QString *err)
-{
-    QProcess p;
-    p.start(kPython, QStringList{"-c", QString::fromUtf8(script)} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        *err = QString::fromUtf8(p.readAllStandardError());
-        return QByteArray();
-    }
-    return p.readAllStandardOutput();
-}
-
-} // namespace
+#include "support/spreadsheettools.h"
 
 class TestWorkbookInterop : public QObject
 {
@@ -50,18 +23,13 @@ class TestWorkbookInterop : public QObject
     // One LibreOffice run with a throw-away profile; false with its output when it produced nothing.
     bool soffice(const QStringList &args, QString *output)
     {
-        QProcess lo;
-        lo.start(QStandardPaths::findExecutable("soffice"),
-                 QStringList{"--headless", "-env:UserInstallation=file://" + path("profile")} + args);
-        const bool ok = lo.waitForFinished(240000) && lo.exitCode() == 0;
-        *output = QString::fromUtf8(lo.readAllStandardOutput() + lo.readAllStandardError());
-        return ok;
+        return SpreadsheetTools::libreOffice(path("profile"), args, output);
     }
 
 private slots:
     void readsOpenpyxlWorkbook()
     {
-        if (!haveOpenpyxl())
+        if (!SpreadsheetTools::haveOpenpyxl())
             QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
         const char *script = R"PY(
 import sys, openpyxl
@@ -82,7 +50,7 @@ wb.move_sheet("Second", offset=-1)
 wb.save(sys.argv[1])
 )PY";
         QString err;
-        runPython(script, {path("openpyxl.xlsx")}, &err);
+        SpreadsheetTools::runPython(script, {path("openpyxl.xlsx")}, &err);
         QVERIFY2(err.isEmpty(), qPrintable(err));
         WorkbookModel m;
         QString error;
@@ -105,7 +73,7 @@ wb.save(sys.argv[1])
 
     void openpyxlReadsOurWorkbook()
     {
-        if (!haveOpenpyxl())
+        if (!SpreadsheetTools::haveOpenpyxl())
             QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
         ExcelEngine e;
         QVERIFY(e.createWorkbook(path("ours.xls"))); // xlsx content under the old name
@@ -128,7 +96,7 @@ for ws in wb.worksheets:
 print(json.dumps(out, ensure_ascii=False))
 )PY";
         QString err;
-        const QByteArray json = runPython(script, {path("ours.xls")}, &err);
+        const QByteArray json = SpreadsheetTools::runPython(script, {path("ours.xls")}, &err);
         QVERIFY2(err.isEmpty(), qPrintable(err));
         const QJsonArray sheets = QJsonDocument::fromJson(json).array();
         QCOMPARE(sheets.size(), 2);
@@ -152,7 +120,7 @@ print(json.dumps(out, ensure_ascii=False))
     // CSV with the same texts.
     void libreOfficeBothWays()
     {
-        if (QStandardPaths::findExecutable("soffice").isEmpty())
+        if (!SpreadsheetTools::haveLibreOffice())
             QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)");
         QDir().mkpath(path("lo"));
         QFile csv(path("lo/从表格.csv"));
