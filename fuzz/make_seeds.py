@@ -231,6 +231,24 @@ write("fuzz_workbook", "crash-empty-sheet-name", xlsx([("", "rId1", rows(""))]))
 write("fuzz_workbook", "crash-deep-nesting", xlsx([("S", "rId1", rows('<row r="1"><c r="A1"><is>' + "<r>" * 20000 +
                                                                         "</r>" * 20000 + "</is></c></row>"))]))
 
+# The template and custom fracture importers: a template workbook as we write it, pairs with texts that are
+# no number, and a lone cell in the sheet's last row and column.
+write("fuzz_workbookimport", "seed-templates", xlsx(
+    [("岩性描述模板表", "rId1", rows(
+        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>',
+        '<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2" t="s"><v>3</v></c></row>',
+        '<row r="3"><c r="A3"><v>2.5</v></c><c r="C3" t="inlineStr"><is><t>x</t></is></c></row>',
+        '<row r="5"><c r="B5" t="str"><v>只有文字</v></c></row>'))],
+    shared='<si><t xml:space="preserve">岩性类型 \n (0: 表示其他类型)</t></si><si><t>岩性描述内容</t></si>'
+           '<si><t>-1</t></si><si><t>张开裂隙</t></si>'))
+write("fuzz_workbookimport", "seed-pairs", xlsx(
+    [("Sheet1", "rId1", rows(
+        '<row r="2"><c r="A2"><v>120</v></c><c r="B2"><v>35</v></c><c r="C2"><v>1</v></c></row>',
+        '<row r="3"><c r="A3" t="inlineStr"><is><t>nan</t></is></c><c r="B3" t="inlineStr"><is><t>1e39</t></is></c></row>',
+        '<row r="4"><c r="A4"><v>-1e308</v></c><c r="B4" t="inlineStr"><is><t>-inf</t></is></c></row>'))]))
+write("fuzz_workbookimport", "seed-last-cell-of-the-sheet", xlsx(
+    [("S", "rId1", rows('<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>'))]))
+
 # Developer fixes and dumps: one input serves as depth, image, gamma and conversion file.
 def qsb(width, rows):
     h = bytearray(10240)
