@@ -1,6 +1,6 @@
-// The template workbook read back by python3-openpyxl, LibreOffice and our own importer, its failed saves,
-// and the template and custom fracture importers on workbooks written by python3-openpyxl, by LibreOffice
-// and by us.
+// The template workbook read back by python3-openpyxl, LibreOffice and our own importer, posted by the front
+// end, its failed saves, and the template and custom fracture importers on workbooks written by
+// python3-openpyxl, by LibreOffice and by us.
 
 #include <QDir>
 #include <QJsonArray>
@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include "print/exceloperation.h"
+#include "print/printerpreviewdialog.h"
 #include "print/workbookmodel.h"
+#include "print/workbookreader.h"
 #include "print/workbookwriter.h"
 #include "support/filesizelimit.h"
 #include "support/spreadsheettools.h"
@@ -418,6 +420,31 @@ private slots:
                  "\"" + kTypeTitle + "\"," + kTextTitle + "\n1,张开裂隙\n-1,\"a, b\"");
     }
 
+    // Posted by the front end by the slot's name, the task runs on the excel thread with the titles the front
+    // end sets and the templates it copied.
+    void postedByTheFrontEnd()
+    {
+        PrinterPreviewDialog d;
+        d.setRockDescTempList({temp(3, 2, QStringLiteral("倾向:120° 倾角:35°")), temp(4, 0, QStringLiteral("其他"))});
+        const QString file = path("front-end.xlsx");
+        d.setExportFileName(QString(), file, false);
+        QSignalSpy progress(&d, &PrinterPreviewDialog::progressPrompt);
+        d.startCreateRockDescTempExcel();
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() <= 1, 30000);
+        QCOMPARE(SpreadsheetTools::intValues(progress), kWriteSuccess);
+        WorkbookModel book;
+        QVERIFY(WorkbookReader::read(file, &book));
+        QCOMPARE(book.sheet(0).name(), QStringLiteral("岩性描述模板表"));
+        QCOMPARE(book.sheet(0).cellText(1, 1), kTypeTitle);
+        QCOMPARE(book.sheet(0).cellText(1, 2), kTextTitle);
+        const QList<QSharedPointer<RockDescTempInfo>> read = importTemplates(file);
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[0]->desc_type, 2);
+        QCOMPARE(read[0]->desc_info, QStringLiteral("倾向:120° 倾角:35°"));
+        QCOMPARE(read[1]->desc_type, 0);
+        QCOMPARE(read[1]->desc_info, QStringLiteral("其他"));
+    }
+
     // Unreadable workbooks: 10, then 0, and nothing read.
     void unreadableWorkbooks_data()
     {
@@ -455,5 +482,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTemplateWorkbook)
+QTEST_MAIN(TestTemplateWorkbook)
 #include "tst_templateworkbook.moc"
