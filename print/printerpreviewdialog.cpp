@@ -334,9 +334,7 @@ void PrinterPreviewDialog::startCreateQsiNewExcel()
 
 void PrinterPreviewDialog::startCreateRockDescTempExcel()
 {
-    const QStringList headers = {tr("岩性类型 \n (0: 表示其他类型; 1: 表示裂隙类型; 2: 表示产状类型; 3: 表示标记类型)"),
-                                 tr("岩性描述内容")};
-    postExcelTask(headers, "1createRockDescTempExcelDoWorker()");
+    postExcelTask(ExcelOperation::rockDescTempHeaderList(), "1createRockDescTempExcelDoWorker()");
 }
 
 void PrinterPreviewDialog::onProgressPrompt(int process)

@@ -318,6 +318,35 @@ private slots:
         QCOMPARE(sheet.cellText(2, mode == 0 ? 6 : 7), QStringLiteral("裂隙"));
     }
 
+    // The template workbook from the command to the opened file, xlsx content under an ".xls" name.
+    void templateWorkbook()
+    {
+        PrinterOperation p;
+        feed(p);
+        auto t = QSharedPointer<RockDescTempInfo>::create();
+        t->id = 7, t->desc_type = 1, t->desc_info = QStringLiteral("张开裂隙");
+        p.setRockDescTempList({t});
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        const QString file = m_env.path("templates.xls");
+        {
+            DialogAnswerer answers({file});
+            p.exportRockDescTempToExcel();
+        }
+        QCOMPARE(p.exportType(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        QCOMPARE(progress.last().at(0).toInt(), 1);
+        QCOMPARE(m_urls.opened.size(), 1);
+        QCOMPARE(m_urls.opened.first().toLocalFile(), file);
+        WorkbookSheet sheet;
+        QString error;
+        QVERIFY2(WorkbookReader::readFirstSheet(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.name(), QStringLiteral("岩性描述模板表"));
+        QVERIFY(sheet.cellText(1, 1).startsWith(QStringLiteral("岩性类型 \n (0: 表示其他类型;")));
+        QCOMPARE(sheet.cellText(1, 2), QStringLiteral("岩性描述内容"));
+        QCOMPARE(sheet.cellText(2, 1), QStringLiteral("1"));
+        QCOMPARE(sheet.cellText(2, 2), QStringLiteral("张开裂隙"));
+    }
+
     // Preview and print hand an empty export name down with the Word flag set.
     void printHandsAnEmptyName()
     {
