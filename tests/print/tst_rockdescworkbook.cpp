@@ -4,9 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,33 +14,11 @@
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "print/exceloperation.h"
+#include "support/officetools.h"
 #include "support/projectdbfixture.h"
 
 namespace
 {
-
-// Debian's own interpreter: another python3 earlier on PATH may not see Debian's python3-openpyxl.
-const char *kPython = "/usr/bin/python3";
-
-bool haveOpenpyxl()
-{
-    QProcess p;
-    p.start(kPython, {"-c", "import openpyxl"});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QByteArray runPython(const char *script, const QStringList &args, QString *err)
-{
-    QProcess p;
-    p.start(kPython, QStringList{"-c", QString::fromUtf8(script)} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        *err = QString::fromUtf8(p.readAllStandardError());
-        if (err->isEmpty())
-            *err = QStringLiteral("python failed");
-        return QByteArray();
-    }
-    return p.readAllStandardOutput();
-}
 
 // The first sheet as openpyxl sees it: title, cells with their value types, merged ranges.
 const char *kDumpScript = R"PY(
@@ -97,7 +73,7 @@ class TestRockDescWorkbook : public QObject
     QJsonObject dump(const QString &file)
     {
         QString err;
-        const QByteArray json = runPython(kDumpScript, {file}, &err);
+        const QByteArray json = OfficeTools::runPython(kDumpScript, {file}, &err);
         if (!err.isEmpty())
             qWarning("%s", qPrintable(err));
         return QJsonDocument::fromJson(json).object();
@@ -106,7 +82,8 @@ class TestRockDescWorkbook : public QObject
     bool writeWorkbook(const QString &file, const QJsonObject &cells)
     {
         QString err;
-        runPython(kWriteScript, {file, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact))}, &err);
+        OfficeTools::runPython(kWriteScript,
+                               {file, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact))}, &err);
         if (!err.isEmpty())
             qWarning("%s", qPrintable(err));
         return err.isEmpty();
@@ -206,7 +183,7 @@ private slots:
 
     void geologicalList()
     {
-        if (!haveOpenpyxl())
+        if (!OfficeTools::haveOpenpyxl())
             QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
         QFETCH(int, marks);
         QFETCH(int, depthDecimals);
@@ -254,7 +231,7 @@ private slots:
     // The segment list: three decimals and integer pixel rows whatever the settings say, no merge.
     void segmentList()
     {
-        if (!haveOpenpyxl())
+        if (!OfficeTools::haveOpenpyxl())
             QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
         SystemConfig::setRockDepthDecimalLen(0);
         SystemConfig::setRockAngleDecimalLen(0);
@@ -294,7 +271,7 @@ private slots:
     // row, no hole-number column), so the last row and the description column are within the range's end.
     void importCurrentLayoutFromOpenpyxl()
     {
-        if (!haveOpenpyxl())
+        if (!OfficeTools::haveOpenpyxl())
             QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
         const QString file = path("typed.xlsx");
         QVERIFY(writeWorkbook(file, QJsonObject{{"B2", "12.35 ～ 13.00"},
@@ -390,7 +367,7 @@ private slots:
     // Workbooks made by LibreOffice from CSV: the old nine-column layout and the current one.
     void importFromLibreOffice()
     {
-        if (QStandardPaths::findExecutable("soffice").isEmpty())
+        if (OfficeTools::soffice().isEmpty())
             QSKIP("LibreOffice is not installed (scripts/install-deps.sh installs libreoffice-calc-nogui)");
         QDir().mkpath(path("lo"));
         QFile old(path("lo/old.csv"));
@@ -406,12 +383,12 @@ private slots:
                       "ZK01,5.00 ～ 6.50,N45.00W,315.00NW,∠60.00,泥岩,\n"
                       ",8,,45.00SE,∠5,,\n");
         current.close();
-        QProcess lo;
-        lo.start(QStandardPaths::findExecutable("soffice"),
-                 {"--headless", "-env:UserInstallation=file://" + path("profile"), "--infilter=CSV:44,34,76",
-                  "--convert-to", "xlsx", "--outdir", path("lo/xlsx"), path("lo/old.csv"), path("lo/current.csv")});
-        QVERIFY(lo.waitForFinished(240000));
-        QVERIFY2(QFile::exists(path("lo/xlsx/old.xlsx")), lo.readAll().constData());
+        QString output;
+        OfficeTools::runSoffice(path("profile"),
+                                {OfficeTools::csvImportFilter(), "--convert-to", "xlsx", "--outdir", path("lo/xlsx"),
+                                 path("lo/old.csv"), path("lo/current.csv")},
+                                &output);
+        QVERIFY2(QFile::exists(path("lo/xlsx/old.xlsx")), qPrintable(output));
 
         QList<QSharedPointer<RockDescInfo>> marks;
         ExcelOperation op;
