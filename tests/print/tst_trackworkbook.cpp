@@ -345,6 +345,33 @@ private slots:
             QVERIFY2(!text(cells, r).contains(' '), qPrintable(r));
     }
 
+    // A hole number the spreadsheet refuses as a sheet name (a forbidden character, empty, the template's own
+    // sheet name) leaves the station sheet its default name; the export still succeeds.
+    void refusedSheetNames_data()
+    {
+        QTest::addColumn<QString>("hole");
+        QTest::newRow("slash and colon") << "ZK:3/1";
+        QTest::newRow("empty") << "";
+        QTest::newRow("template's sheet") << "钻孔信息";
+        QTest::newRow("too long") << QString(32, QLatin1Char('K'));
+    }
+
+    void refusedSheetNames()
+    {
+        QFETCH(QString, hole);
+        QSharedPointer<FileHeader> h = makeHeader();
+        setText(h->lynxHeader.bore_number, 40, hole);
+        const QString file = path(QStringLiteral("name_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QCOMPARE(runExport(file, twoStations(), h), (QList<int>{10, 20, 25, 80, 100, 1}));
+        const QJsonArray sheets = dump(file);
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets[0].toObject()["title"].toString(), QStringLiteral("钻孔信息"));
+        const QString title = sheets[1].toObject()["title"].toString();
+        QVERIFY(!title.isEmpty());
+        QVERIFY(title != hole);
+        QCOMPARE(text(sheets[1].toObject()["cells"].toObject(), "A1"), QStringLiteral("测点序号"));
+    }
+
     // LibreOffice reads the ".xls"-named workbook (xlsx content) and writes both sheets as UTF-8 CSV.
     void libreOfficeReadsTheXlsName()
     {
