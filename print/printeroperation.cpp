@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtDebug>
 
@@ -232,20 +233,51 @@ void PrinterOperation::exportGrDataToTxt(const QString &dataFile, const QString 
     m_pPrinterPreviewDialog->startExportGrData();
 }
 
-// The workbooks come with their own work; until then these entry points start nothing.
+// The three workbooks: ask for the file, show the progress, post the task; the success report opens the
+// workbook (export type 1).
+void PrinterOperation::startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)())
+{
+    beginTask(tr("正在生成Excel ... "));
+    m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
+    m_exportType = 1;
+    strExportFileName = file;
+    (m_pPrinterPreviewDialog->*start)();
+}
+
 void PrinterOperation::exportRockDescTempToExcel()
 {
-    qDebug("exportRockDescTempToExcel: 模板工作簿尚未提供");
+    if (!readyForOutput())
+        return;
+    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QDir::separator() +
+                             tr("岩性描述模板表") + QStringLiteral(".xlsx");
+    const QString file =
+        QFileDialog::getSaveFileName(this, tr("导出至Excel"), proposed, tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (file.isEmpty())
+        return;
+    startExcelTask(file, &PrinterPreviewDialog::startCreateRockDescTempExcel);
 }
 
 void PrinterOperation::exportTrackDataToExcel()
 {
-    qDebug("exportTrackDataToExcel: 轨迹工作簿尚未提供");
+    if (!readyForOutput())
+        return;
+    const QString file = QFileDialog::getSaveFileName(this, tr("导出至Excel"), defaultFileName(QStringLiteral(".xls")),
+                                                      tr("EXCEL (*.xls);;EXCEL (*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    startExcelTask(file, &PrinterPreviewDialog::startCreateQsiNewExcel);
 }
 
 void PrinterOperation::exportRockDescToExcel()
 {
-    qDebug("exportRockDescToExcel: 岩性描述工作簿尚未提供");
+    if (!readyForOutput())
+        return;
+    const QString file = QFileDialog::getSaveFileName(this, tr("导出至Excel"),
+                                                      defaultFileName(tr("_岩性描述表") + QStringLiteral(".xlsx")),
+                                                      tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (file.isEmpty())
+        return;
+    startExcelTask(file, &PrinterPreviewDialog::startCreateRockDescExcel);
 }
 
 void PrinterOperation::onPrintPreviewCilcked()

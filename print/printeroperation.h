@@ -94,6 +94,7 @@ private:
     bool readyForOutput();
     // Shows the progress dialog for a new task and marks the task as running.
     void beginTask(const QString &prompt);
+    void startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)());
 
     QString m_strDataFileName;
     QString strExportFileName;

@@ -304,6 +304,41 @@ void PrinterPreviewDialog::startExportGrData()
     postWordTask("1exportGrDataDoWorker()");
 }
 
+void PrinterPreviewDialog::startCreateRockDescExcel()
+{
+    // The list layout is a flag: 0 the geological list, anything else the segment list.
+    const bool segmentList = SystemConfig::getRockDescListMode() != 0;
+    postExcelTask(ExcelOperation::rockDescHeaderList(segmentList), "1createRockDescExcelDoWorker()");
+}
+
+void PrinterPreviewDialog::startCreateQsiNewExcel()
+{
+    const QStringList headers = {tr("测点序号"),
+                                 tr("西东坐标(米)"),
+                                 tr("南北坐标(米)"),
+                                 tr("垂深(米)"),
+                                 tr("左右偏差(米)"),
+                                 tr("上下偏差(米)"),
+                                 tr("俯仰角(度)"),
+                                 tr("横滚角(度)"),
+                                 tr("方位角(度)"),
+                                 tr("磁偏角(度)"),
+                                 tr("测深(米)"),
+                                 tr("地质类型"),
+                                 tr("平面CAD数据格式（水平投影）"),
+                                 tr("平面CAD数据格式（西东投影）"),
+                                 tr("平面CAD数据格式（南北投影）"),
+                                 tr("三维CAD数据格式")};
+    postExcelTask(headers, "1createQsiNewExcelDoWorker()");
+}
+
+void PrinterPreviewDialog::startCreateRockDescTempExcel()
+{
+    const QStringList headers = {tr("岩性类型 \n (0: 表示其他类型; 1: 表示裂隙类型; 2: 表示产状类型; 3: 表示标记类型)"),
+                                 tr("岩性描述内容")};
+    postExcelTask(headers, "1createRockDescTempExcelDoWorker()");
+}
+
 void PrinterPreviewDialog::onProgressPrompt(int process)
 {
     emit progressPrompt(process);

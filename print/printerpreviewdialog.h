@@ -66,6 +66,11 @@ public:
     void startCreateGapImage();
     void startExportGrData();
 
+    // Excel worker tasks: each sets the worker's column titles, then posts the task.
+    void startCreateRockDescExcel();
+    void startCreateQsiNewExcel();
+    void startCreateRockDescTempExcel();
+
     // Opens the print preview and returns when the user closes it.
     void showPrintPreview();
 

@@ -12,6 +12,8 @@
 #include "datafiles/miscutils.h"
 #include "print/printeroperation.h"
 #include "print/printerpreviewdialog.h"
+#include "print/workbookreader.h"
+#include "print/workbooksheet.h"
 #include "report/reporttestenv.h"
 #include "report/wordoperation.h"
 #include "support/dialoganswerer.h"
@@ -254,6 +256,66 @@ private slots:
         QTRY_VERIFY(!p.isTaskRunning());
         QCOMPARE(progress.last().at(0).toInt(), 0);
         QVERIFY(QFileInfo(m_env.path("taken.txt")).isDir());
+    }
+
+    // The three workbook commands: caption, proposed name and filters; a cancelled dialog starts nothing.
+    void workbookDialogs()
+    {
+        PrinterOperation p;
+        feed(p);
+        DialogAnswerer answers({QString(), QString(), QString()});
+        p.exportRockDescToExcel();
+        p.exportTrackDataToExcel();
+        p.exportRockDescTempToExcel();
+        QCOMPARE(answers.texts, (QStringList{"导出至Excel", "导出至Excel", "导出至Excel"}));
+        const QString folder = m_env.path("") + QDir::separator();
+        QCOMPARE(answers.proposed.value(0), folder + "ZK9_岩性描述表.xlsx");
+        QCOMPARE(answers.proposed.value(1), folder + "ZK9.xls");
+        QCOMPARE(QFileInfo(answers.proposed.value(2)).fileName(), QStringLiteral("岩性描述模板表.xlsx"));
+        QCOMPARE(answers.filters, (QStringList{"EXCEL (*.xlsx);;EXCEL (*.xls)", "EXCEL (*.xls);;EXCEL (*.xlsx)",
+                                               "EXCEL (*.xlsx);;EXCEL (*.xls)"}));
+        QCOMPARE(p.exportType(), 0);
+        QVERIFY(!p.isTaskRunning());
+        QVERIFY(!p.progressDialog()->isVisible());
+        QVERIFY(p.exportFileName().isEmpty());
+    }
+
+    // The rock-description workbook in either layout: the titles follow the list-mode setting, the task ends
+    // with 1 and the workbook is opened.
+    void rockDescWorkbook_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("firstTitle");
+        QTest::newRow("geological list") << 0 << "孔号";
+        QTest::newRow("segment list") << 1 << "段起点深度";
+        QTest::newRow("any other value is the segment list") << 7 << "段起点深度";
+    }
+    void rockDescWorkbook()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, firstTitle);
+        SystemConfig::setRockDescListMode(mode);
+        PrinterOperation p;
+        feed(p);
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        const QString file = m_env.path(QStringLiteral("marks-%1.xlsx").arg(mode));
+        {
+            DialogAnswerer answers({file});
+            p.exportRockDescToExcel();
+        }
+        QCOMPARE(p.exportType(), 1);
+        QCOMPARE(p.exportFileName(), file);
+        QVERIFY(p.progressDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        SystemConfig::setRockDescListMode(0);
+        QCOMPARE(progress.last().at(0).toInt(), 1);
+        QCOMPARE(m_urls.opened.size(), 1);
+        QCOMPARE(m_urls.opened.first().toLocalFile(), file);
+        WorkbookSheet sheet;
+        QString error;
+        QVERIFY2(WorkbookReader::readFirstSheet(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.cellText(1, 1), firstTitle);
+        QCOMPARE(sheet.cellText(2, mode == 0 ? 6 : 7), QStringLiteral("裂隙"));
     }
 
     // Preview and print hand an empty export name down with the Word flag set.

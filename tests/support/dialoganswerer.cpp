@@ -21,6 +21,8 @@ void DialogAnswerer::poll()
     const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         texts << dialog->windowTitle();
+        proposed << dialog->selectedFiles().value(0);
+        filters << dialog->nameFilters().join(QStringLiteral(";;"));
         if (answer.isEmpty()) {
             QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
             return;

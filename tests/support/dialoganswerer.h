@@ -8,12 +8,15 @@
 
 // Answers the modal dialogs that appear, in order: a file dialog gets the file name typed in (an empty
 // answer cancels it), a message box gets the button with the given label (no such button rejects it).
-// The text (or a file dialog's title) of every dialog met is recorded in texts.
+// The text (or a file dialog's title) of every dialog met is recorded in texts; for a file dialog also the
+// name it proposed and its filters (joined by ";;").
 class DialogAnswerer : public QObject
 {
 public:
     explicit DialogAnswerer(const QStringList &answers);
     QStringList texts;
+    QStringList proposed;
+    QStringList filters;
 
 private:
     void poll();
