@@ -1,6 +1,7 @@
 // The trajectory workbook as python3-openpyxl and LibreOffice read it: the template beside the executable,
 // the hole-information row, the station sheet, and the failures that must leave the chosen file alone.
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,11 @@
 
 #include <cstring>
 
+#include "app/systemconfig.h"
 #include "print/exceloperation.h"
+#include "print/printeroperation.h"
+#include "print/printerpreviewdialog.h"
+#include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/officetools.h"
 
@@ -112,11 +117,22 @@ QByteArray fileContent(const QString &file)
 
 } // namespace
 
+// Stands for the desktop's handler of "file" URLs: records what the front end opens.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 class TestTrackWorkbook : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    OpenedUrls m_urls;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // The sheets of a workbook as openpyxl reads them; empty when it could not.
@@ -153,7 +169,12 @@ private slots:
         QVERIFY(m_dir.isValid());
         if (!OfficeTools::haveOpenpyxl())
             QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        SystemConfig::init(path(QStringLiteral("param_config.xml")));
+        SystemConfig::resetDefaults();
+        QDesktopServices::setUrlHandler("file", &m_urls, "open");
     }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("file"); }
 
     void cleanup() { ExcelOperation::setTrackTemplatePath(QString()); }
 
@@ -474,6 +495,33 @@ private slots:
         QCOMPARE(runExport(path(QStringLiteral("no/such/folder.xls")), twoStations()), (QList<int>{10, 20, 25, 80, 0}));
     }
 
+    // The whole road from the export command: the proposed ".xls" name, the titles the start function sets,
+    // the task on the excel thread, and the finished workbook opened.
+    void fromTheExportCommand()
+    {
+        PrinterOperation p;
+        p.setDataFileName(path(QStringLiteral("ZK3.part.qsi")));
+        p.setShareData(makeHeader());
+        p.setTrackDataList(twoStations());
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        const QString file = path(QStringLiteral("命令.xls"));
+        {
+            DialogAnswerer answers({file});
+            p.exportTrackDataToExcel();
+            QCOMPARE(answers.proposed.value(0), QDir::toNativeSeparators(m_dir.path()) + QDir::separator() + "ZK3.xls");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        QCOMPARE(progressValues(progress), (QList<int>{10, 20, 25, 80, 100, 1}));
+        QCOMPARE(m_urls.opened.size(), 1);
+        QCOMPARE(m_urls.opened.first().toLocalFile(), file);
+        const QJsonArray sheets = dump(file);
+        QCOMPARE(sheets.size(), 2);
+        const QJsonObject cells = sheets[1].toObject()["cells"].toObject();
+        QCOMPARE(text(cells, "A1"), QStringLiteral("测点序号"));
+        QCOMPARE(text(cells, "P1"), QStringLiteral("三维CAD数据格式"));
+        QCOMPARE(text(cells, "P4"), QStringLiteral("1001.25,2001.00,53.50"));
+    }
+
     // Posted by name on an excel thread of its own, as the front end does; the progress arrives queued.
     void postedOnTheExcelThread()
     {
@@ -497,5 +545,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrackWorkbook)
+QTEST_MAIN(TestTrackWorkbook)
 #include "tst_trackworkbook.moc"
