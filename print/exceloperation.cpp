@@ -64,10 +64,3 @@ void ExcelOperation::connectSlots()
 }
 
 void ExcelOperation::noOp() {}
-
-// The workbook tasks are not built yet: each reports failure, so a front end waiting on it ends.
-void ExcelOperation::createQsiNewExcelDoWorker()
-{
-    qWarning("createQsiNewExcelDoWorker: 轨迹工作簿尚未提供");
-    emit progressPrompt(0);
-}

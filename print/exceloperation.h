@@ -72,6 +72,23 @@ public:
     // The two translated column titles of the template workbook, type column first.
     static QStringList rockDescTempHeaderList();
 
+    // Trajectory workbook: row 7 of the current sheet (the template's first) with the hole's 19 texts; false
+    // without a file record.
+    bool writeFileInfoRow();
+    // Adds the sheet after the last one, writes m_headerList into row 1 and the rows from row 2, fits the
+    // column widths.
+    void writeTrackDataSheet(QString sheetName, const QList<QList<QVariant>> &rows);
+    // The 16 translated column titles of the station table.
+    static QStringList trackHeaderList();
+    // The 19 texts of the hole-information row.
+    static QStringList trackFileInfoTexts(const FileHeader &header);
+    // The collar row (number 0, angles and coal flag of the first station) and the row of station number k.
+    static QList<QVariant> trackCollarRow(const FileHeader &header, const TrackPointInfo &first);
+    static QList<QVariant> trackStationRow(const FileHeader &header, const TrackPointInfo &station, int number);
+    // The template beside the executable, unless another path was set (tests); an empty path restores it.
+    static QString trackTemplatePath();
+    static void setTrackTemplatePath(const QString &path);
+
 signals:
     // 0 failure, 1 finished, any other value a percentage.
     void progressPrompt(int process);

@@ -313,23 +313,7 @@ void PrinterPreviewDialog::startCreateRockDescExcel()
 
 void PrinterPreviewDialog::startCreateQsiNewExcel()
 {
-    const QStringList headers = {tr("测点序号"),
-                                 tr("西东坐标(米)"),
-                                 tr("南北坐标(米)"),
-                                 tr("垂深(米)"),
-                                 tr("左右偏差(米)"),
-                                 tr("上下偏差(米)"),
-                                 tr("俯仰角(度)"),
-                                 tr("横滚角(度)"),
-                                 tr("方位角(度)"),
-                                 tr("磁偏角(度)"),
-                                 tr("测深(米)"),
-                                 tr("地质类型"),
-                                 tr("平面CAD数据格式（水平投影）"),
-                                 tr("平面CAD数据格式（西东投影）"),
-                                 tr("平面CAD数据格式（南北投影）"),
-                                 tr("三维CAD数据格式")};
-    postExcelTask(headers, "1createQsiNewExcelDoWorker()");
+    postExcelTask(ExcelOperation::trackHeaderList(), "1createQsiNewExcelDoWorker()");
 }
 
 void PrinterPreviewDialog::startCreateRockDescTempExcel()

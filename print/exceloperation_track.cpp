@@ -1,0 +1,260 @@
+// The trajectory workbook: the hole's design and collar parameters in row 7 of the template's first sheet,
+// and one row per station on a sheet of its own after the template's sheets.
+#include "print/exceloperation.h"
+
+#include <QCoreApplication>
+#include <QtDebug>
+
+#include <cmath>
+
+#include "datafiles/lynxheader.h"
+
+namespace
+{
+
+QString &templatePathOverride()
+{
+    static QString path;
+    return path;
+}
+
+// A fixed-size GB18030 text field up to its first zero byte.
+QString fieldText(const char *field, int size)
+{
+    return LYNXheader::fieldText(field, size);
+}
+
+QString latin1Field(const char *field, int size)
+{
+    return QString::fromLatin1(field, int(qstrnlen(field, size_t(size))));
+}
+
+// The number a text field holds, 0 when it holds none; "nan" or "inf" are no survey values either.
+double fieldNumber(const char *field, int size)
+{
+    bool ok = false;
+    const double v = latin1Field(field, size).trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int fieldInteger(const char *field, int size)
+{
+    bool ok = false;
+    const int v = latin1Field(field, size).trimmed().toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+QString fixed2(double v)
+{
+    return QString::asprintf("%.2f", v);
+}
+
+QString fixed1(double v)
+{
+    return QString::asprintf("%.1f", v);
+}
+
+// -100 marks a deviation the trajectory has not computed.
+QString deviationText(float v)
+{
+    return fixed2(v == -100.0f ? 0.0 : double(v));
+}
+
+// The collar as the hole-information row shows it: the header's collar plus the record's corrections.
+struct Collar {
+    double east, north, elevation;
+};
+
+Collar correctedCollar(const FileHeader &h)
+{
+    const TrackFileHeader &t = h.trackHeader;
+    return {t.dCollarEast + h.dCollarEastOffset, t.dCollarNorth + h.dCollarNorthOffset,
+            t.dCollarElevation + h.dCollarElevationOffset};
+}
+
+QString geologyText(quint8 coalFlag)
+{
+    return coalFlag != 0 ? ExcelOperation::tr("煤") : ExcelOperation::tr("岩");
+}
+
+// The four CAD texts of a point lying at the given offsets from the collar.
+QList<QVariant> cadTexts(const Collar &c, double dEast, double dNorth, double dVertical)
+{
+    const double e = c.east + dEast, n = c.north + dNorth, z = c.elevation + dVertical;
+    return {QString::asprintf("%.2f,%.2f", e, n), QString::asprintf("%.2f,%.2f", e, z),
+            QString::asprintf("%.2f,%.2f", n, z), QString::asprintf("%.2f,%.2f,%.2f", e, n, z)};
+}
+
+} // namespace
+
+QString ExcelOperation::trackTemplatePath()
+{
+    if (!templatePathOverride().isEmpty())
+        return templatePathOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/template_qsg.xlsx");
+}
+
+void ExcelOperation::setTrackTemplatePath(const QString &path)
+{
+    templatePathOverride() = path;
+}
+
+QStringList ExcelOperation::trackHeaderList()
+{
+    return {tr("测点序号"),
+            tr("西东坐标(米)"),
+            tr("南北坐标(米)"),
+            tr("垂深(米)"),
+            tr("左右偏差(米)"),
+            tr("上下偏差(米)"),
+            tr("俯仰角(度)"),
+            tr("横滚角(度)"),
+            tr("方位角(度)"),
+            tr("磁偏角(度)"),
+            tr("测深(米)"),
+            tr("地质类型"),
+            tr("平面CAD数据格式（水平投影）"),
+            tr("平面CAD数据格式（西东投影）"),
+            tr("平面CAD数据格式（南北投影）"),
+            tr("三维CAD数据格式")};
+}
+
+QStringList ExcelOperation::trackFileInfoTexts(const FileHeader &h)
+{
+    const TrackFileHeader &t = h.trackHeader;
+    const Collar c = correctedCollar(h);
+    return {QString::asprintf("%d", 1),
+            fieldText(t.szWorkingFace, 64),
+            fieldText(t.szHoleNo, 31),
+            fieldText(t.szDrillSite, 64),
+            t.nHolePurpose == 0 ? tr("防治水") : tr("瓦斯抽采"),
+            t.nHoleLayout == 0 ? tr("平行孔") : tr("扇形孔"),
+            fixed2(t.dDesignInclination),
+            fixed2(t.dDesignAzimuth),
+            fixed2(fieldNumber(t.szHoleDepth, 7)),
+            QString::asprintf("%d", fieldInteger(t.szDiameter, 4)),
+            fixed2(c.east),
+            fixed2(c.north),
+            fixed2(c.elevation),
+            fixed2(t.dAllowedUpDown),
+            fixed2(t.dAllowedLeftRight),
+            fixed2(t.dAllowedFinal),
+            fixed2(fieldNumber(t.szStartDepth, 6)),
+            fixed2(h.dFinalDeviation),
+            fixed2(fieldNumber(t.szDeclination, 4))};
+}
+
+QList<QVariant> ExcelOperation::trackCollarRow(const FileHeader &h, const TrackPointInfo &first)
+{
+    const double declination = fieldNumber(h.trackHeader.szDeclination, 4);
+    const QString zero = fixed2(0.0);
+    QList<QVariant> row{0,
+                        zero,
+                        zero,
+                        zero,
+                        zero,
+                        zero,
+                        fixed1(first.fPitch),
+                        fixed1(first.fRoll),
+                        fixed1(first.fAzimuth),
+                        fixed1(declination),
+                        zero,
+                        geologyText(first.cGeoType)};
+    row << cadTexts(correctedCollar(h), 0.0, 0.0, 0.0);
+    return row;
+}
+
+QList<QVariant> ExcelOperation::trackStationRow(const FileHeader &h, const TrackPointInfo &s, int number)
+{
+    const TrackFileHeader &t = h.trackHeader;
+    const double declination = fieldNumber(t.szDeclination, 4);
+    QList<QVariant> row{number,
+                        fixed2(s.fEast),
+                        fixed2(s.fNorth),
+                        fixed2(s.fVertical),
+                        deviationText(s.fDevLeftRight),
+                        deviationText(s.fDevUpDown),
+                        fixed1(s.fPitch),
+                        fixed1(s.fRoll),
+                        fixed1(s.fAzimuth),
+                        fixed1(declination),
+                        fixed2(s.fDepth),
+                        geologyText(s.cGeoType)};
+    // The trajectory stores coordinates with the header's collar already added: the CAD texts take the
+    // station's offset from that collar, so the collar (with its corrections) counts once.
+    row << cadTexts(correctedCollar(h), s.fEast - t.dCollarEast, s.fNorth - t.dCollarNorth,
+                    s.fVertical - t.dCollarElevation);
+    return row;
+}
+
+bool ExcelOperation::writeFileInfoRow()
+{
+    if (!m_pFileHeader)
+        return false;
+    const QStringList texts = trackFileInfoTexts(*m_pFileHeader);
+    for (int column = 1; column <= texts.size(); ++column)
+        setCellValue(7, column, texts.at(column - 1));
+    return true;
+}
+
+void ExcelOperation::writeTrackDataSheet(QString sheetName, const QList<QList<QVariant>> &rows)
+{
+    appendSheet(sheetName);
+    setRangeValue(m_headerList);
+    writeCurrentSheet(rows);
+    autoFitColumns();
+}
+
+void ExcelOperation::createQsiNewExcelDoWorker()
+{
+    // Nothing to export: fail before any workbook exists, so the chosen file stays as it was.
+    if (m_trackDataList.isEmpty()) {
+        qWarning("createQsiNewExcelDoWorker: 没有轨迹测点");
+        close(false);
+        emit progressPrompt(0);
+        return;
+    }
+    // The record stays alive for the whole task even if the main window drops the file meanwhile.
+    const QSharedPointer<FileHeader> header = m_pFileHeader;
+    if (!header) {
+        qWarning("createQsiNewExcelDoWorker: 没有数据文件信息");
+        close(false);
+        emit progressPrompt(0);
+        return;
+    }
+    const QString templatePath = trackTemplatePath();
+    if (!createWorkbookFromTemplate(templatePath)) {
+        qWarning("createQsiNewExcelDoWorker: 无法由模板 %s 创建工作簿", qUtf8Printable(templatePath));
+        close(false);
+        emit progressPrompt(0);
+        return;
+    }
+    emit progressPrompt(10);
+    selectSheet(1);
+    writeFileInfoRow();
+    emit progressPrompt(20);
+
+    m_rowList.clear();
+    emit progressPrompt(25);
+    m_rowList.clear();
+    const QList<QSharedPointer<TrackPointInfo>> stations = m_trackDataList;
+    for (int k = 0; k < stations.size(); ++k) {
+        const TrackPointInfo station = stations.at(k) ? *stations.at(k) : TrackPointInfo();
+        if (k == 0)
+            m_rowList.append(trackCollarRow(*header, station));
+        m_rowList.append(trackStationRow(*header, station, k + 1));
+    }
+
+    const QString holeNumber =
+        LYNXheader::fieldText(header->lynxHeader.bore_number, int(sizeof(header->lynxHeader.bore_number)));
+    writeTrackDataSheet(holeNumber, m_rowList);
+    emit progressPrompt(80);
+    // A workbook that was not written is a failure, not a success; an existing file keeps its content.
+    if (!close(true)) {
+        qWarning("createQsiNewExcelDoWorker: 保存 %s 失败", qUtf8Printable(getFileName()));
+        emit progressPrompt(0);
+        return;
+    }
+    emit progressPrompt(100);
+    emit progressPrompt(1);
+}

@@ -1,0 +1,89 @@
+/* Writes "template_qsg.xlsx", the workbook the trajectory export starts from: one sheet with a title and
+ * the column headers of the hole-information row, which the export fills in at row 7 (columns A to S);
+ * the station table goes on a sheet the export adds after this one. The build runs it and puts the file
+ * beside the program and beside the tests. By hand, from the repository root:
+ *   gcc scripts/make_template_qsg.c $(pkg-config --cflags --libs xlsxwriter) -o /tmp/make_template_qsg
+ *   /tmp/make_template_qsg build/bin/template_qsg.xlsx
+ * The export reads back values, merged ranges and column widths only, so no cell formats are set. */
+#include <stdio.h>
+
+#include <xlsxwriter.h>
+
+#define COLUMNS 19
+
+/* Headers of the hole-information row, in the order the export writes the values. */
+static const char *const kHeaders[COLUMNS] = {"序号",
+                                              "工作面",
+                                              "孔号",
+                                              "钻场",
+                                              "钻孔用途",
+                                              "钻孔布置",
+                                              "设计倾角(度)",
+                                              "设计方位角(度)",
+                                              "设计孔深(米)",
+                                              "孔径(毫米)",
+                                              "开孔西东坐标(米)",
+                                              "开孔南北坐标(米)",
+                                              "开孔高程(米)",
+                                              "允许上下偏差(米)",
+                                              "允许左右偏差(米)",
+                                              "允许终孔偏差(米)",
+                                              "起始深度(米)",
+                                              "终孔偏差(米)",
+                                              "磁偏角(度)"};
+
+/* Groups over the headers: first and last column (from 0) and the group's name. */
+static const struct {
+    int first, last;
+    const char *name;
+} kGroups[] = {{0, 5, "钻孔"}, {6, 9, "设计参数"}, {10, 12, "开孔坐标"}, {13, 15, "允许偏差"}, {16, 18, "测量参数"}};
+
+/* Column widths in characters, wide enough for each header (an East Asian character counts two). */
+static const double kWidths[COLUMNS] = {6, 14, 12, 14, 10, 10, 14, 16, 14, 12, 18, 18, 14, 18, 18, 18, 14, 14, 12};
+
+static int check(lxw_error e, const char *what)
+{
+    if (e != LXW_NO_ERROR) {
+        fprintf(stderr, "make_template_qsg: %s: %s\n", what, lxw_strerror(e));
+        return 0;
+    }
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s <template_qsg.xlsx>\n", argv[0]);
+        return 2;
+    }
+    lxw_workbook *wb = workbook_new(argv[1]);
+    if (!wb) {
+        fprintf(stderr, "make_template_qsg: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "钻孔信息");
+    int ok = ws != NULL;
+    if (ok) {
+        /* Row 1: the title over all columns; row 3: where the stations are; rows 5 and 6: the groups and the
+         * headers; row 7 stays empty for the export. */
+        ok = check(worksheet_merge_range(ws, 0, 0, 0, COLUMNS - 1, "钻孔轨迹信息表", NULL), "title") &&
+             check(worksheet_merge_range(ws, 2, 0, 2, COLUMNS - 1, "各测点的轨迹数据见以孔号命名的工作表", NULL),
+                   "note");
+        for (int g = 0; ok && g < (int)(sizeof kGroups / sizeof kGroups[0]); ++g)
+            ok = check(worksheet_merge_range(ws, 4, (lxw_col_t)kGroups[g].first, 4, (lxw_col_t)kGroups[g].last,
+                                             kGroups[g].name, NULL),
+                       "group");
+        for (int c = 0; ok && c < COLUMNS; ++c) {
+            ok = check(worksheet_write_string(ws, 5, (lxw_col_t)c, kHeaders[c], NULL), "header") &&
+                 check(worksheet_set_column(ws, (lxw_col_t)c, (lxw_col_t)c, kWidths[c], NULL), "width");
+        }
+    }
+    const lxw_error closed = workbook_close(wb);
+    if (!ok || closed != LXW_NO_ERROR) {
+        fprintf(stderr, "make_template_qsg: %s was not written%s%s\n", argv[1], closed ? ": " : "",
+                closed ? lxw_strerror(closed) : "");
+        remove(argv[1]);
+        return 1;
+    }
+    return 0;
+}
