@@ -156,7 +156,9 @@ double ExcelOperation::importNumber(const QString &text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
+    // Qt reads "nan" and "inf" as numbers; no depth or angle is one, and a NaN angle would reach the
+    // pixel column of the mark's trace.
+    return ok && std::isfinite(v) ? v : 0.0;
 }
 
 int ExcelOperation::importInteger(const QString &text)

@@ -281,14 +281,18 @@ private slots:
                                                 {"G5", "remark"},
                                                 {"B6", "1 ～ 2 ～ 3"},
                                                 {"D6", "x"},
-                                                {"F6", "最后一条"}}));
+                                                {"F6", "最后一条"},
+                                                {"B8", "nan ～ inf"},
+                                                {"D8", "nan"},
+                                                {"E8", "∠-inf"},
+                                                {"F8", "非数"}}));
         QList<QSharedPointer<RockDescInfo>> marks;
         ExcelOperation op;
         op.setFileName(file);
         QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
         op.importRockDescFromExcel(nullptr, 1286, &marks);
         QCOMPARE(SpreadsheetTools::intValues(spy), (QList<int>{10, 60, 80, 100, 1}));
-        QCOMPARE(marks.size(), 5);
+        QCOMPARE(marks.size(), 7);
 
         const RockDescInfo &a = *marks[0];
         QCOMPARE(a.id, 1);
@@ -331,6 +335,14 @@ private slots:
         QCOMPARE(d.stop_depth, 2.0);
         QCOMPARE(d.h_angle, 0.0); // not a number
         QCOMPARE(d.rock_desc, QStringLiteral("最后一条"));
+
+        // "nan" and "inf" are no depth or angle (Qt's toDouble takes them): each counts as 0.
+        const RockDescInfo &n = *marks[6];
+        QCOMPARE(n.start_depth, 0.0);
+        QCOMPARE(n.stop_depth, 0.0);
+        QCOMPARE(n.h_angle, 0.0);
+        QCOMPARE(n.p_angle, 0.0);
+        QCOMPARE(n.coord_pos, QStringLiteral("(0, 0); (0, 0)"));
     }
 
     // Our own geological list read back: every mark's depths, angles and description survive.
