@@ -1,5 +1,7 @@
 #include "video/clipsession.h"
 
+#include "video/videoplayback.h"
+
 ClipSession::~ClipSession()
 {
     QMutexLocker locker(&queueLock);
@@ -78,4 +80,17 @@ ClipSession::Gate ClipSession::waitGate()
     while (m_gate == GateClosed)
         m_gateCond.wait(&m_gateLock);
     return m_gate;
+}
+
+void ClipSession::emitPicture(QSharedPointer<QImage> image)
+{
+    QMutexLocker locker(&emitterLock);
+    if (emitter && !videoStop.load())
+        emitter->emitFrame(image);
+}
+
+void ClipSession::stopPictures()
+{
+    QMutexLocker locker(&emitterLock);
+    videoStop = 1;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QMutex>
+#include <QRecursiveMutex>
+#include <QSharedPointer>
 #include <QWaitCondition>
 #include <QtGlobal>
 
@@ -44,10 +47,17 @@ public:
     void openGate(Gate state);
     Gate waitGate();
 
+    // Hands a picture to the engine unless the video task was asked to stop.
+    void emitPicture(QSharedPointer<QImage> image);
+    // Asks the video task to stop; no picture is handed out once this has returned, so an engine that
+    // gave up waiting for a task can go.
+    void stopPictures();
+
     QByteArray fileName;
     qint64 segmentStart = AV_NOPTS_VALUE;  // µs
     qint64 segmentLength = AV_NOPTS_VALUE; // µs
     VideoPlayback *emitter = nullptr;
+    QRecursiveMutex emitterLock; // a receiver on the video task's thread may stop the engine
 
     std::atomic<int> demuxStop{0};
     std::atomic<int> videoStop{0};

@@ -64,6 +64,13 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
     const double endSeconds = bounded ? (startUs + lengthUs) / 1000000.0 : 0.0;
     int lastPaused = 0;
 
+    // Stopped before it began (a stop right after the start): nothing is opened, and the video task
+    // waiting at the gate gives up too.
+    if (s.demuxStop.load()) {
+        s.openGate(ClipSession::GateFailed);
+        s.demuxDone = 1;
+        return;
+    }
     AVFormatContext *ic = avformat_alloc_context();
     if (!ic) {
         s.openGate(ClipSession::GateFailed);

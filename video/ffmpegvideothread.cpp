@@ -140,11 +140,11 @@ void FfmpegVideoThread::ffmpegVideoTask()
                     }
                     sws_scale(sws, frame->data, frame->linesize, 0, height, converted->data, converted->linesize);
                     av_frame_unref(frame);
-                    if (s.emitter && !s.videoStop.load()) {
+                    if (!s.videoStop.load()) {
                         QSharedPointer<QImage> image(new QImage(width, height, QImage::Format_RGB32));
                         if (!image->isNull() && image->bytesPerLine() == converted->linesize[0]) {
                             std::memcpy(image->bits(), buffer, size_t(image->sizeInBytes()));
-                            s.emitter->emitFrame(image);
+                            s.emitPicture(image);
                         }
                     }
                     sleepUnlessStopped(s, g.frameDelay.load());

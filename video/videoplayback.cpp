@@ -6,6 +6,7 @@
 #include "video/ffmpegdemuxthread.h"
 #include "video/ffmpegvideothread.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
@@ -31,18 +32,52 @@ VideoPlayback::VideoPlayback()
     createWorkers();
 }
 
+namespace
+{
+
+// How long an engine that goes waits for its tasks once they were asked to stop. A task stuck in the
+// system (opening a file that never answers) must not freeze the window for good.
+constexpr int kStopWaitMs = 10000;
+
+// A thread whose task did not stop in time is left to end on its own; it and its worker go once it has.
+void leaveToFinish(QThread *thread, QObject *worker)
+{
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished()) {
+        delete worker;
+        delete thread;
+    }
+}
+
+} // namespace
+
 VideoPlayback::~VideoPlayback()
 {
     stop();
     // Wait for both tasks: a video task sleeping its frame delay must not emit through a deleted engine.
     m_demuxThread->quit();
     m_videoThread->quit();
-    m_demuxThread->wait();
-    m_videoThread->wait();
-    delete m_demuxWorker;
-    delete m_videoWorker;
-    delete m_demuxThread;
-    delete m_videoThread;
+    const QDeadlineTimer deadline(kStopWaitMs);
+    const bool demuxEnded = m_demuxThread->wait(deadline);
+    const bool videoEnded = m_videoThread->wait(deadline);
+    if (!demuxEnded || !videoEnded) {
+        // Every session was stopped, so nothing comes through this engine any more.
+        qWarning("片段播放任务停止后 %d 秒内未结束 (读取 %d, 解码 %d), 不再等待", kStopWaitMs / 1000, int(!demuxEnded),
+                 int(!videoEnded));
+    }
+    if (demuxEnded) {
+        delete m_demuxWorker;
+        delete m_demuxThread;
+    } else {
+        leaveToFinish(m_demuxThread, m_demuxWorker);
+    }
+    if (videoEnded) {
+        delete m_videoWorker;
+        delete m_videoThread;
+    } else {
+        leaveToFinish(m_videoThread, m_videoWorker);
+    }
 }
 
 void VideoPlayback::createWorkers()
@@ -98,20 +133,18 @@ bool VideoPlayback::start(const QString &path, double startSeconds, double endSe
 
 void VideoPlayback::stop()
 {
-    if (!ClipPlayerState::instance().opened.load() || !m_session)
+    // Whether or not its tasks have begun: a stop right after the first start of the process comes before
+    // the demux task has marked anything as opened, and must end that session all the same.
+    if (!m_session)
         return;
     qDebug("停止video线程 ... %d", int(m_videoRunning));
-    if (m_videoRunning) {
-        m_session->abortQueue();
-        m_session->videoStop = 1;
-        m_videoRunning = false;
-    }
+    m_session->abortQueue();
+    m_session->stopPictures();
+    m_videoRunning = false;
     qDebug("停止Demux线程 ... %d", int(m_demuxRunning));
-    if (m_demuxRunning) {
-        m_session->ioAbort = 1;
-        m_session->demuxStop = 1;
-        m_demuxRunning = false;
-    }
+    m_session->ioAbort = 1;
+    m_session->demuxStop = 1;
+    m_demuxRunning = false;
     // A video task still waiting for the decoder gives up.
     m_session->openGate(ClipSession::GateFailed);
 }

@@ -8,10 +8,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -23,6 +29,51 @@ int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
+
+// As if nothing had been played in this process yet: the first start of a process is the one whose
+// tasks have not set the process-wide opened flag.
+void forgetEarlierPlays()
+{
+    ClipPlayerState &g = ClipPlayerState::instance();
+    g.opened = 0;
+    g.paused = 0;
+    g.stepMode = 0;
+}
+
+// Every picture as the engine hands it out, on the engine's own thread, marked with whether the stop
+// had already returned then (queued delivery would mix up the order).
+class PictureLog
+{
+public:
+    explicit PictureLog(VideoPlayback *p)
+    {
+        QObject::connect(
+            p, &VideoPlayback::recvVideoOneFrame, p,
+            [this](QSharedPointer<QImage> image) {
+                QMutexLocker locker(&m_lock);
+                m_images.append(image);
+                m_late.append(m_stopped.load());
+            },
+            Qt::DirectConnection);
+    }
+    void markStopped() { m_stopped = true; }
+    // Pictures handed out after markStopped().
+    QVector<QSharedPointer<QImage>> late() const
+    {
+        QMutexLocker locker(&m_lock);
+        QVector<QSharedPointer<QImage>> out;
+        for (int i = 0; i < m_images.size(); ++i)
+            if (m_late[i])
+                out.append(m_images[i]);
+        return out;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QVector<QSharedPointer<QImage>> m_images;
+    QVector<bool> m_late;
+    std::atomic<bool> m_stopped{false};
+};
 } // namespace
 
 class TestVideoPlayback : public QObject
@@ -43,6 +94,10 @@ private slots:
     void unreadableFileThenGoodFile();
     void pauseStepModeAndReadAhead();
     void destroyedWhilePlaying();
+    void firstStartStoppedAtOnce();
+    void firstStartDeletedAtOnce();
+    void firstStartStoppedThenAnotherFile();
+    void deleteGivesUpOnAStuckTask();
 
 private:
     // Index of the reference picture nearest to the image.
@@ -315,6 +370,92 @@ void TestVideoPlayback::destroyedWhilePlaying()
     QTest::qWait(300);
     QCOMPARE(received, atDelete);
     QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 3000);
+}
+
+void TestVideoPlayback::firstStartStoppedAtOnce()
+{
+    forgetEarlierPlays();
+    VideoPlayback p;
+    PictureLog pictures(&p);
+    QVERIFY(p.start(m_clip, 3.3, 3.9));
+    p.stop();
+    pictures.markStopped();
+    const QSharedPointer<ClipSession> session = p.currentSession();
+    // Both tasks end by themselves; once they have, nothing more can come.
+    QTRY_VERIFY_WITH_TIMEOUT(session->demuxDone.load() == 1 && session->videoDone.load() == 1, 30000);
+    QCOMPARE(pictures.late().size(), 0);
+}
+
+void TestVideoPlayback::firstStartDeletedAtOnce()
+{
+    // Whether a task has begun when the engine goes depends on the threads: try it a number of times.
+    for (int round = 0; round < 20; ++round) {
+        forgetEarlierPlays();
+        LogCapture log;
+        auto *p = new VideoPlayback;
+        QVERIFY(p->start(m_clip, 3.3, 3.9));
+        const QWeakPointer<ClipSession> session = p->currentSession();
+        delete p; // returns
+        // Every task ended or never ran: nothing holds the session any more, so no picture can come. And it
+        // returned because the tasks stopped, not because the engine gave up waiting for them.
+        QTRY_VERIFY_WITH_TIMEOUT(session.isNull(), 30000);
+        for (const QString &line : log.messages())
+            QVERIFY2(!line.contains(QStringLiteral("不再等待")), qPrintable(line));
+    }
+}
+
+void TestVideoPlayback::firstStartStoppedThenAnotherFile()
+{
+    forgetEarlierPlays();
+    VideoPlayback p;
+    PictureLog pictures(&p);
+    QVERIFY(p.start(m_clip, 3.3, 3.9));
+    const QSharedPointer<ClipSession> first = p.currentSession();
+    p.stop();
+    pictures.markStopped();
+    QVERIFY(p.start(m_short, 0.4, 1.0));
+    QTRY_VERIFY_WITH_TIMEOUT(pictures.late().size() >= 20, 30000);
+    p.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(first->demuxDone.load() == 1 && first->videoDone.load() == 1, 30000);
+    // The short file's first two seconds are the long one's: 0.4 to 1.0 s are its pictures 10 to 25, the
+    // stopped window's are 82 to 97.
+    const QVector<QSharedPointer<QImage>> late = pictures.late();
+    for (const auto &image : late) {
+        const int index = identify(*image);
+        QVERIFY2(index >= 10 && index <= 25, qPrintable(QString::number(index)));
+    }
+}
+
+void TestVideoPlayback::deleteGivesUpOnAStuckTask()
+{
+    // Opening a named pipe blocks in the system until someone writes to it: no stop flag reaches it.
+    const QString fifo = m_dir.filePath(QStringLiteral("stuck.mp4"));
+    const QByteArray fifoName = QFile::encodeName(fifo);
+    QCOMPARE(mkfifo(fifoName.constData(), 0600), 0);
+    const int before = threadCount();
+    forgetEarlierPlays();
+    LogCapture log;
+    auto *p = new VideoPlayback;
+    QVERIFY(p->start(fifo, 0.0, 1.0));
+    QSharedPointer<ClipSession> session = p->currentSession();
+    // The demux task has begun; nothing between here and the open looks at a stop flag.
+    QTRY_VERIFY_WITH_TIMEOUT(ClipPlayerState::instance().opened.load() == 1, 30000);
+    delete p; // returns after its bounded wait
+    bool loggedGiveUp = false;
+    for (const QString &line : log.messages())
+        loggedGiveUp = loggedGiveUp || line.contains(QStringLiteral("不再等待"));
+    QVERIFY(loggedGiveUp);
+    QCOMPARE(session->demuxDone.load(), 0);
+    // Let the open return: a writer comes and goes without writing. The task then ends and its thread
+    // and worker are cleaned up.
+    int writer = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((writer = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK)) >= 0, 30000);
+    ::close(writer);
+    QTRY_VERIFY_WITH_TIMEOUT(session->demuxDone.load() == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 30000);
+    const QWeakPointer<ClipSession> released = session;
+    session.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(released.isNull(), 30000);
 }
 
 QTEST_MAIN(TestVideoPlayback)
