@@ -2,6 +2,7 @@
 
 #include "video/clipplayerstate.h"
 #include "video/clipsession.h"
+#include "video/playerhelpers.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -81,7 +82,7 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
     ic->interrupt_callback.callback = clipInterruptCallback;
     ic->interrupt_callback.opaque = &s;
     av_dict_set(&opts, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
-    if (avformat_open_input(&ic, s.fileName.constData(), nullptr, &opts) < 0) {
+    if (PlayerHelpers::openInput(&ic, s.fileName, &opts) < 0) {
         qDebug("demux_thread Couldn't open input stream.");
         qDebug("解码线程启动失败!");
         av_dict_free(&opts);

@@ -4,11 +4,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
 }
 
 #include <QDebug>
 
 #include <cmath>
+#include <cstring>
 
 const QVector<PlayerHelpers::FormatPair> &PlayerHelpers::textureFormatMap()
 {
@@ -173,4 +175,59 @@ void PlayerHelpers::setYuvConversionMode(const AVFrame *frame)
             mode = SDL_YUV_CONVERSION_BT601;
     }
     SDL_SetYUVConversionMode(mode);
+}
+
+const char *PlayerHelpers::playableFormats()
+{
+    // The name of FFmpeg's one demuxer for the MP4 family.
+    return "mov,mp4,m4a,3gp,3g2,mj2";
+}
+
+int PlayerHelpers::openInput(AVFormatContext **ctx, const QByteArray &path, AVDictionary **options)
+{
+    av_dict_set(options, "protocol_whitelist", "file", 0);
+    av_dict_set(options, "format_whitelist", playableFormats(), 0);
+    const int ret = avformat_open_input(ctx, path.constData(), nullptr, options);
+    // The open takes the two whitelists out of the options; nothing of ours stays for the caller to see.
+    av_dict_set(options, "protocol_whitelist", nullptr, 0);
+    av_dict_set(options, "format_whitelist", nullptr, 0);
+    if (ret >= 0)
+        return ret;
+    *ctx = nullptr; // freed by the failed open
+    const char *protocol = avio_find_protocol_name(path.constData());
+    if (!protocol || std::strcmp(protocol, "file") != 0) {
+        qWarning("不是本地文件, 拒绝打开 ... %s", path.constData());
+    } else if (ret == AVERROR(EINVAL)) {
+        // The only invalid argument a local file meets here is a demuxer off the list.
+        qWarning("不是 MP4 视频文件, 拒绝打开 ... %s", path.constData());
+    } else {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(ret, text, sizeof text);
+        qWarning("视频文件打开失败 ... %s: %s", path.constData(), text);
+    }
+    return ret;
+}
+
+qint64 PlayerHelpers::frameIndexOf(qint64 pts, const AVStream *stream, AVRational frameRate)
+{
+    if (pts == AV_NOPTS_VALUE || !stream || stream->time_base.num <= 0 || stream->time_base.den <= 0 ||
+        frameRate.num <= 0 || frameRate.den <= 0)
+        return -1;
+    const qint64 start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    // In doubles: the difference of two hostile 64-bit stamps can overflow an integer.
+    const double ticks = double(pts) - double(start);
+    const double seconds = ticks * av_q2d(stream->time_base);
+    const double index = std::floor(seconds * av_q2d(frameRate) + 0.5);
+    qint64 last = -1;
+    if (stream->nb_frames > 0) {
+        last = stream->nb_frames - 1;
+    } else if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
+        const double pictures =
+            std::floor(double(stream->duration) * av_q2d(stream->time_base) * av_q2d(frameRate) + 0.5);
+        last = pictures >= 1.0 ? qint64(qMin(pictures - 1.0, 9.0e18)) : 0;
+    }
+    if (!(index > 0.0)) // negative, or not a number
+        return 0;
+    const qint64 whole = index >= 9.0e18 ? qint64(9.0e18) : qint64(index);
+    return last >= 0 ? qMin(whole, last) : whole;
 }

@@ -13,6 +13,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+struct AVDictionary;
+struct AVFormatContext;
 struct AVFrame;
 struct AVStream;
 
@@ -44,4 +46,17 @@ public:
     static int reallocTexture(SDL_Renderer *renderer, SDL_Texture **texture, Uint32 newFormat, int newWidth,
                               int newHeight, SDL_BlendMode blendMode, bool initTexture);
     static void setYuvConversionMode(const AVFrame *frame);
+
+    // Opens a recording for either player. Recordings are local MP4 files: a path naming another protocol
+    // (a URL) or a file of another kind (a playlist or a script that opens further files, say) is refused
+    // however it is named, with a log line that says which. *ctx may be a context the caller prepared (its
+    // interrupt callback); on failure it is freed and null. options as for avformat_open_input.
+    static int openInput(AVFormatContext **ctx, const QByteArray &path, AVDictionary **options);
+    // The demuxers openInput accepts.
+    static const char *playableFormats();
+
+    // Index of a picture in its file from its time stamp (ticks of the stream's time base): whole pictures
+    // at the frame rate since the stream's first time stamp, rounded, from 0 up to the stream's last
+    // picture. -1 when the time stamp or the rate is unknown.
+    static qint64 frameIndexOf(qint64 pts, const AVStream *stream, AVRational frameRate);
 };

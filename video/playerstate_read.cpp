@@ -1,6 +1,7 @@
 // Input side of the player: opening the file, choosing streams and keeping the packet queues filled.
 #include "video/playerstate.h"
 
+#include "video/playerhelpers.h"
 #include "video/videoplayer.h"
 
 extern "C" {
@@ -70,9 +71,9 @@ int PlayerState::readThread(void *arg)
         av_dict_set(&formatOpts, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
         scanAllPmtsSet = true;
     }
-    ret = avformat_open_input(&fmt, is->filename.constData(), nullptr, &formatOpts);
+    ret = PlayerHelpers::openInput(&fmt, is->filename, &formatOpts);
     if (ret < 0) {
-        // avformat_open_input frees the context on failure.
+        // The failed open freed the context.
         fmt = nullptr;
         is->openFailed = 1;
         goto fail;

@@ -17,6 +17,7 @@ extern "C" {
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <climits>
 #include <cstring>
 
 namespace
@@ -430,7 +431,16 @@ void VideoPlayer::updateFrameInfo(PlayerState *state, const AVFrame *frame)
     info->pts = float(frame->pts);
     if (state->videoSt && state->videoSt->time_base.den)
         info->displayTime = info->pts * float(state->videoSt->time_base.num) / float(state->videoSt->time_base.den);
-    info->frameIndex = frame->coded_picture_number;
+    // The picture's place in the file, from its time stamp: counting decoded pictures would run on past
+    // the last picture after every seek back.
+    const qint64 stamp = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+    qint64 index = -1;
+    if (state->videoSt)
+        index = PlayerHelpers::frameIndexOf(stamp, state->videoSt,
+                                            av_guess_frame_rate(state->ic.load(), state->videoSt, nullptr));
+    if (index < 0) // no time stamp or rate: the decoder's count is all there is
+        index = frame->coded_picture_number;
+    info->frameIndex = int(qMin<qint64>(index, INT_MAX));
     info->streamOrder = frame->coded_picture_number;
     info->queueSize = state->videoq.size();
     emit frameInfoChanged(info);

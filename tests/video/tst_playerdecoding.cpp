@@ -2,6 +2,7 @@
 #include "support/logcapture.h"
 #include "video/playerhelpers.h"
 #include "video/playerstate.h"
+#include "video/videoplayer.h"
 #include "support/videofixture.h"
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 }
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <SDL.h>
@@ -31,8 +33,10 @@ struct Picture {
 class HeadlessPlayer
 {
 public:
-    explicit HeadlessPlayer(const QString &path, const QByteArray &speedFilter = QByteArray())
+    explicit HeadlessPlayer(const QString &path, const QByteArray &speedFilter = QByteArray(),
+                            VideoPlayer *emitter = nullptr)
     {
+        state.emitter = emitter;
         state.filename = MiscUtils::toFfmpegPath(path);
         state.sinkPixelFormats = {AV_PIX_FMT_YUV420P};
         if (!speedFilter.isEmpty()) {
@@ -127,6 +131,12 @@ private slots:
     void rotationFilters_data();
     void rotationFilters();
     void rotatedRecordingMatchesCliAutorotation();
+    void opensLocalMp4FilesOnly_data();
+    void opensLocalMp4FilesOnly();
+    void pagePlayerRefusesUrl();
+    void frameIndexFromTimeStamp_data();
+    void frameIndexFromTimeStamp();
+    void frameIndexAfterSeekingBack();
 
 private:
     QTemporaryDir m_dir;
@@ -237,7 +247,7 @@ void TestPlayerDecoding::readAheadStopsAtPacketLimit()
 void TestPlayerDecoding::readAheadStopsAtByteLimit()
 {
     // Lossless noise: each picture is about a megabyte, so the byte limit stops reading first.
-    const QString path = m_dir.filePath(QStringLiteral("noise.mkv"));
+    const QString path = m_dir.filePath(QStringLiteral("noise.mp4"));
     QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "nullsrc=size=1280x720:rate=25:duration=1.6", "-vf",
                                "noise=alls=100:allf=t", "-c:v", "libx264", "-qp", "0", "-g", "1", "-bf", "0", "-preset",
                                "ultrafast", "-pix_fmt", "yuv420p", path}));
@@ -492,6 +502,200 @@ void TestPlayerDecoding::rotatedRecordingMatchesCliAutorotation()
     QCOMPARE(raw.size(), 10 * frameBytes);
     for (int i = 0; i < 10; ++i)
         QVERIFY2(p.pictures[i].yuv == raw.mid(i * frameBytes, frameBytes), qPrintable(QString::number(i)));
+}
+
+void TestPlayerDecoding::opensLocalMp4FilesOnly_data()
+{
+    QTest::addColumn<QString>("name"); // a file the row writes, or a path of its own
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("line"); // the log line, %1 for the path; empty when it opens
+    const QString notLocal = QStringLiteral("不是本地文件, 拒绝打开 ... %1");
+    const QString notMp4 = QStringLiteral("不是 MP4 视频文件, 拒绝打开 ... %1");
+    QTest::newRow("MP4 recording") << "@clip" << QByteArray() << "";
+    QTest::newRow("file URL of it") << "file:@clip" << QByteArray() << "";
+    QTest::newRow("sound only MP4") << "@sound" << QByteArray() << "";
+    QTest::newRow("http URL") << "http://127.0.0.1:9/clip.mp4" << QByteArray() << notLocal;
+    QTest::newRow("rtsp URL") << "rtsp://127.0.0.1:9/live" << QByteArray() << notLocal;
+    QTest::newRow("concat protocol") << "concat:@clip|@clip" << QByteArray() << notLocal;
+    QTest::newRow("HLS playlist") << "playlist.m3u8"
+                                  << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+                                                "http://127.0.0.1:9/part.ts\n#EXT-X-ENDLIST\n")
+                                  << notMp4;
+    QTest::newRow("concat script named .mp4")
+        << "script.mp4" << QByteArray("ffconcat version 1.0\nfile 'clip.mp4'\nfile '/etc/passwd'\n") << notMp4;
+    QTest::newRow("Matroska video") << "@mkv" << QByteArray() << notMp4;
+    QTest::newRow("PNG picture named .mp4") << "@png" << QByteArray() << notMp4;
+    QTest::newRow("noise") << "noise.mp4" << QByteArray(4096, '\x5a')
+                           << QStringLiteral("视频文件打开失败 ... %1: Invalid data found when processing input");
+    QTest::newRow("missing") << "missing.mp4" << QByteArray()
+                             << QStringLiteral("视频文件打开失败 ... %1: No such file or directory");
+}
+
+void TestPlayerDecoding::opensLocalMp4FilesOnly()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, line);
+    // The made files, by their mark in the row's name.
+    const QString sound = m_dir.filePath(QStringLiteral("tone.m4a"));
+    const QString mkv = m_dir.filePath(QStringLiteral("matroska.mp4"));
+    const QString png = m_dir.filePath(QStringLiteral("picture.mp4"));
+    if (name.contains(QLatin1String("@sound")) && !QFile::exists(sound))
+        QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-c:a", "aac", sound}));
+    if (name.contains(QLatin1String("@mkv")) && !QFile::exists(mkv))
+        QVERIFY(VideoFixture::h264(mkv, 32, 32, 0.4, 25, {"-f", "matroska"}));
+    if (name.contains(QLatin1String("@png")) && !QFile::exists(png))
+        QVERIFY(VideoFixture::run(
+            {"-f", "lavfi", "-i", "testsrc=size=32x32", "-frames:v", "1", "-f", "image2", "-c:v", "png", png}));
+    QString path = name;
+    path.replace(QLatin1String("@clip"), m_clip)
+        .replace(QLatin1String("@sound"), sound)
+        .replace(QLatin1String("@mkv"), mkv)
+        .replace(QLatin1String("@png"), png);
+    if (!path.contains(QLatin1Char(':')) && !path.startsWith(QLatin1Char('/'))) {
+        path = m_dir.filePath(name);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+    }
+    LogCapture log;
+    AVFormatContext *ic = nullptr;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "scan_all_pmts", "1", 0); // as the players ask: the caller's own options stay
+    const int ret = PlayerHelpers::openInput(&ic, MiscUtils::toFfmpegPath(path), &options);
+    QVERIFY(av_dict_get(options, "scan_all_pmts", nullptr, 0));
+    QVERIFY(!av_dict_get(options, "protocol_whitelist", nullptr, 0));
+    QVERIFY(!av_dict_get(options, "format_whitelist", nullptr, 0));
+    av_dict_free(&options);
+    if (line.isEmpty()) {
+        QVERIFY2(ret >= 0, qPrintable(log.messages().join(QLatin1Char('\n'))));
+        QCOMPARE(QString::fromLatin1(ic->iformat->name), QString::fromLatin1(PlayerHelpers::playableFormats()));
+        avformat_close_input(&ic);
+    } else {
+        QVERIFY(ret < 0);
+        QVERIFY(!ic);
+        const QString expected = line.arg(QString::fromUtf8(MiscUtils::toFfmpegPath(path)));
+        QVERIFY2(log.contains(expected), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+}
+
+void TestPlayerDecoding::pagePlayerRefusesUrl()
+{
+    // FFmpeg's concat protocol would play the recording twice over.
+    LogCapture log;
+    const QString url = QStringLiteral("concat:%1|%1").arg(m_clip);
+    HeadlessPlayer p(url);
+    QVERIFY(HeadlessPlayer::waitFor([&] { return p.state.openFailed.load() == 1; }, 30000));
+    QVERIFY(HeadlessPlayer::waitFor(
+        [&] {
+            return log.contains(
+                QStringLiteral("不是本地文件, 拒绝打开 ... %1").arg(QString::fromUtf8(MiscUtils::toFfmpegPath(url))));
+        },
+        30000));
+    QVERIFY(!p.state.hasOpenInput());
+}
+
+void TestPlayerDecoding::frameIndexFromTimeStamp_data()
+{
+    // A 25 fps stream in 1/12800 ticks: 512 ticks a picture.
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<qint64>("pts");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<qint64>("index");
+    const qint64 none = AV_NOPTS_VALUE;
+    QTest::newRow("first picture") << qint64(0) << qint64(500) << qint64(256000) << qint64(0) << 25 << qint64(0);
+    QTest::newRow("5.12 s") << qint64(0) << qint64(500) << qint64(256000) << qint64(128 * 512) << 25 << qint64(128);
+    QTest::newRow("last picture") << qint64(0) << qint64(500) << qint64(256000) << qint64(499 * 512) << 25
+                                  << qint64(499);
+    QTest::newRow("stamp past the end") << qint64(0) << qint64(500) << qint64(256000) << qint64(600 * 512) << 25
+                                        << qint64(499);
+    QTest::newRow("stream starting at 4 s")
+        << qint64(51200) << qint64(500) << qint64(256000) << qint64(51200 + 3 * 512) << 25 << qint64(3);
+    QTest::newRow("a little late rounds down")
+        << qint64(0) << qint64(500) << qint64(256000) << qint64(10 * 512 + 200) << 25 << qint64(10);
+    QTest::newRow("more than half late rounds up")
+        << qint64(0) << qint64(500) << qint64(256000) << qint64(10 * 512 + 300) << 25 << qint64(11);
+    QTest::newRow("end from the duration")
+        << qint64(0) << qint64(0) << qint64(256000) << qint64(520 * 512) << 25 << qint64(499);
+    QTest::newRow("end unknown") << qint64(0) << qint64(0) << none << qint64(700 * 512) << 25 << qint64(700);
+    QTest::newRow("before the start") << qint64(0) << qint64(500) << qint64(256000) << qint64(-4 * 512) << 25
+                                      << qint64(0);
+    QTest::newRow("no time stamp") << qint64(0) << qint64(500) << qint64(256000) << none << 25 << qint64(-1);
+    QTest::newRow("no rate") << qint64(0) << qint64(500) << qint64(256000) << qint64(512) << 0 << qint64(-1);
+    QTest::newRow("hostile stamps") << qint64(INT64_MIN + 1) << qint64(500) << qint64(256000) << qint64(INT64_MAX) << 25
+                                    << qint64(499);
+    QTest::newRow("hostile stamps, end unknown")
+        << qint64(INT64_MIN + 1) << qint64(0) << none << qint64(INT64_MAX) << 25 << (qint64(1) << 55);
+}
+
+void TestPlayerDecoding::frameIndexFromTimeStamp()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, frames);
+    QFETCH(qint64, duration);
+    QFETCH(qint64, pts);
+    QFETCH(int, rate);
+    QFETCH(qint64, index);
+    AVFormatContext *ic = avformat_alloc_context();
+    QVERIFY(ic);
+    AVStream *st = avformat_new_stream(ic, nullptr);
+    QVERIFY(st);
+    st->time_base = AVRational{1, 12800};
+    st->start_time = start;
+    st->nb_frames = frames;
+    st->duration = duration;
+    QCOMPARE(PlayerHelpers::frameIndexOf(pts, st, AVRational{rate, 1}), index);
+    avformat_free_context(ic);
+}
+
+void TestPlayerDecoding::frameIndexAfterSeekingBack()
+{
+    // 500 pictures, key frames every second.
+    const QString path = m_dir.filePath(QStringLiteral("five-hundred.mp4"));
+    QVERIFY(VideoFixture::h264(path, 32, 32, 20.0));
+    VideoPlayer player;
+    QMutex lock;
+    QVector<QPair<qint64, int>> records; // (pts, frameIndex) as the panel gets them
+    connect(
+        &player, &VideoPlayer::frameInfoChanged, &player,
+        [&](QSharedPointer<VideoFrameInfo> info) {
+            QMutexLocker locker(&lock);
+            records.append({qint64(info->pts), info->frameIndex});
+        },
+        Qt::DirectConnection);
+    HeadlessPlayer p(path, QByteArray(), &player);
+    QVERIFY(p.ok);
+    QVERIFY(p.playToEnd(60000));
+    QCOMPARE(p.pictures.size(), 500);
+    int played = 0;
+    {
+        QMutexLocker locker(&lock);
+        played = records.size();
+        QCOMPARE(played, 500);
+        for (int i = 0; i < played; ++i)
+            QCOMPARE(records[i], qMakePair(qint64(i) * 512, i));
+    }
+    // Back to 5.12 s: the decoder starts again at the key frame at 5 s.
+    p.state.seekPosition = 5120000;
+    p.state.seekRelative = 0;
+    p.state.seekRequest = 1;
+    QVERIFY(HeadlessPlayer::waitFor([&] { return p.state.seekRequest.load() == 0; }, 30000));
+    QVERIFY(p.playToEnd(60000));
+    QMutexLocker locker(&lock);
+    QVERIFY(records.size() > played);
+    QCOMPARE(records[played].second, 125);
+    bool saw128 = false;
+    for (int i = played; i < records.size(); ++i) {
+        QCOMPARE(records[i].second, int(records[i].first / 512));
+        QVERIFY(records[i].second <= 499);
+        saw128 = saw128 || records[i].second == 128;
+    }
+    QVERIFY(saw128);
+    QCOMPARE(records.last().second, 499);
 }
 
 QTEST_MAIN(TestPlayerDecoding)

@@ -57,6 +57,11 @@ public:
             Qt::DirectConnection);
     }
     void markStopped() { m_stopped = true; }
+    int count() const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_images.size();
+    }
     // Pictures handed out after markStopped().
     QVector<QSharedPointer<QImage>> late() const
     {
@@ -98,6 +103,7 @@ private slots:
     void firstStartDeletedAtOnce();
     void firstStartStoppedThenAnotherFile();
     void deleteGivesUpOnAStuckTask();
+    void opensLocalMp4FilesOnly();
 
 private:
     // Index of the reference picture nearest to the image.
@@ -456,6 +462,31 @@ void TestVideoPlayback::deleteGivesUpOnAStuckTask()
     const QWeakPointer<ClipSession> released = session;
     session.clear();
     QTRY_VERIFY_WITH_TIMEOUT(released.isNull(), 30000);
+}
+
+void TestVideoPlayback::opensLocalMp4FilesOnly()
+{
+    // A script for FFmpeg's concat demuxer, named like a recording: it would play the clip (and could name
+    // any file, or a URL).
+    const QString script = m_dir.filePath(QStringLiteral("script.mp4"));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("ffconcat version 1.0\nfile 'clip.mp4'\n");
+    f.close();
+    const QString url = QStringLiteral("concat:%1|%1").arg(m_clip);
+    VideoPlayback p;
+    PictureLog pictures(&p);
+    LogCapture log;
+    QVERIFY(p.start(script, 1.0, 2.0));
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->demuxDone.load() == 1, 30000);
+    QVERIFY(log.contains(QStringLiteral("不是 MP4 视频文件, 拒绝打开 ... %1").arg(script)));
+    QVERIFY(log.contains(QStringLiteral("解码线程启动失败!")));
+    QVERIFY(p.start(url, 1.0, 2.0));
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->demuxDone.load() == 1, 30000);
+    QVERIFY(log.contains(QStringLiteral("不是本地文件, 拒绝打开 ... %1").arg(url)));
+    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->videoDone.load() == 1, 30000);
+    p.stop();
+    QCOMPARE(pictures.count(), 0);
 }
 
 QTEST_MAIN(TestVideoPlayback)
