@@ -154,6 +154,29 @@ write("fuzz_mp4repair", "seed-huge-unit", ftyp_box + mp4_box(b"mdat", size=0) + 
 write("fuzz_mp4repair", "seed-units-not-video", ftyp_box + mp4_box(b"mdat", size=0) +
       b"".join(struct.pack(">I", 7) + bytes([i]) * 7 for i in range(40)))
 
+# Recordings as the players open them: tiny MP4 files made by the ffmpeg command in the layouts a recorder
+# or a copy tool writes (index first, index last, fragments, a start time that is not 0), and files of
+# other kinds that the players refuse.
+def ffmpeg_file(args, suffix):
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out" + suffix)
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=16x16:rate=25",
+                        "-frames:v", "4", "-g", "2", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1",
+                        "-pix_fmt", "yuv420p", "-fflags", "+bitexact", "-flags:v", "+bitexact",
+                        "-map_metadata", "-1"] + args + [out], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+write("fuzz_videoopen", "seed-index-first", ffmpeg_file(["-movflags", "+faststart"], ".mp4"))
+write("fuzz_videoopen", "seed-index-last", ffmpeg_file([], ".mp4"))
+write("fuzz_videoopen", "seed-fragments", ffmpeg_file(["-movflags", "frag_keyframe+empty_moov"], ".mp4"))
+write("fuzz_videoopen", "seed-start-at-4s", ffmpeg_file(["-output_ts_offset", "4"], ".mp4"))
+write("fuzz_videoopen", "seed-refused-matroska", ffmpeg_file([], ".mkv"))
+write("fuzz_videoopen", "seed-refused-concat-script", b"ffconcat version 1.0\nfile 'input.mp4'\n")
+
 # Access files: the real sample and a copy cut short.
 sample = os.path.join(HERE, "..", "tests", "fixtures", "access-sample.mdb")
 with open(sample, "rb") as f:
