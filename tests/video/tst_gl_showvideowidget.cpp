@@ -56,6 +56,7 @@ private slots:
     void stopsAtTheEndOfTheRecording();
     void sliderClickSeeksDragDoesNot();
     void panelAgreesWithFfprobe();
+    void frameNumberAfterSeekingBack();
     void destroyedWhilePlayingLeavesNoThread();
 
 private:
@@ -192,6 +193,32 @@ void TestGlShowVideoWidget::panelAgreesWithFfprobe()
     QCOMPARE(label("labelInExt") + QLatin1Char('.'), line);
     QCOMPARE(label("labelVideoSize"), QStringLiteral("160 x 120"));
     QCOMPARE(label("labelInType"), QStringLiteral("file"));
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::frameNumberAfterSeekingBack()
+{
+    ShowVideoWidget page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto *number = page.findChild<QLabel *>(QStringLiteral("labelFrameIndex"));
+    auto *pts = page.findChild<QLabel *>(QStringLiteral("labelFramePTS"));
+    QSignalSpy frames(video, &VideoWidget::frameInfoChanged);
+    page.openVideoFile(m_clip);
+    QTRY_VERIFY_WITH_TIMEOUT(number->text().toInt() >= 40, 30000);
+    page.on_btnPlay_clicked(); // pause
+    // Back to 1.04 s: decoding starts again at the key frame at 1 s.
+    const int before = frames.count();
+    QCOMPARE(video->seek(1.04), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(number->text().toInt() < 40, 30000);
+    // The number is the picture's own (its stamp in 1/12800 s ticks, 512 a picture), not a count of
+    // the pictures decoded since opening.
+    QCOMPARE(number->text().toInt(), pts->text().toInt() / 512);
+    QVERIFY(number->text().toInt() >= 25);
+    page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-frame-number.png")));
     page.on_btnStop_clicked();
 }
 
