@@ -190,8 +190,9 @@ int MiscUtils::upgradeQsvFile(QString path)
             qWarning("upgradeQsvFile: 读取记录失败 ... %s", qUtf8Printable(path));
             return -2;
         }
+        // Rewriting is taken only for records that read soundly as old ones; anything unclear stays as it is.
         const double current = depthRecordScore(sample, 36), old = depthRecordScore(sample, 40);
-        if (old <= current) {
+        if (old < 0.9 || old <= current) {
             qDebug("upgradeQsvFile: 大小两种版本都符合, 按记录判断为新版本 (36 字节记录, %.3f 对 %.3f) ... %s", current,
                    old, qUtf8Printable(path));
             qDebug("已经是新版本，不需要转换!\r\n");
