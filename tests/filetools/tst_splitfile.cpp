@@ -340,7 +340,8 @@ void TestSplitFile::millimetreRowsRoundTrip()
 
     const Run run = runSplit(source, 0, {{10.0f, 15.0f}, {15.0f, 22.0f}}, 0.0);
     QCOMPARE(run.progress.last(), 100);
-    QVERIFY2(run.info.last().contains(QStringLiteral("文件分割完成")), qPrintable(run.info.join('\n')));
+    QVERIFY2(!run.info.isEmpty() && run.info.last().contains(QStringLiteral("文件分割完成")),
+             qPrintable(run.info.join('\n')));
     const QString first = m_dir->filePath("BH1_文件分割/BH1_1000cm_1500cm.qsi");
     const QString second = m_dir->filePath("BH1_文件分割/BH1_1500cm_2200cm.qsi");
     const QByteArray a = ProbeFileWriter::readBytes(first), b = ProbeFileWriter::readBytes(second);
