@@ -142,21 +142,18 @@ void runGuarded(Body body, Info info, Progress progress, const char *name)
 
 void FileProcessAssistant::convertFileDoWorker()
 {
-    runGuarded(
-        [this] { convertFile(); }, [this](const QString &t) { emit convertInfoPrompt(t); },
-        [this](int v) { emit convertProgressPrompt(v); }, "convertFileDoWorker");
+    runGuarded([this] { convertFile(); }, [this](const QString &t) { emit convertInfoPrompt(t); },
+               [this](int v) { emit convertProgressPrompt(v); }, "convertFileDoWorker");
 }
 
 void FileProcessAssistant::splitFileDoWorker()
 {
-    runGuarded(
-        [this] { splitFile(); }, [this](const QString &t) { emit splitInfoPrompt(t); },
-        [this](int v) { emit splitProgressPrompt(v); }, "splitFileDoWorker");
+    runGuarded([this] { splitFile(); }, [this](const QString &t) { emit splitInfoPrompt(t); },
+               [this](int v) { emit splitProgressPrompt(v); }, "splitFileDoWorker");
 }
 
 void FileProcessAssistant::mergeQsiFileDoWorker()
 {
-    runGuarded(
-        [this] { mergeQsiFile(); }, [this](const QString &t) { emit mergeInfoPrompt(t); },
-        [this](int v) { emit mergeProgressPrompt(v); }, "mergeQsiFileDoWorker");
+    runGuarded([this] { mergeQsiFile(); }, [this](const QString &t) { emit mergeInfoPrompt(t); },
+               [this](int v) { emit mergeProgressPrompt(v); }, "mergeQsiFileDoWorker");
 }

@@ -98,8 +98,8 @@ void removeLeftovers(const QString &parent, const QString &folderName, const QRe
         if (left.isSymLink() || !left.fileName().startsWith(prefix) || left.fileName().size() != prefix.size() + 6)
             continue;
         QDir staging(left.absoluteFilePath());
-        for (const QFileInfo &entry : staging.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                            QDir::NoDotAndDotDot)) {
+        for (const QFileInfo &entry :
+             staging.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             const QString inFolder = folder + QLatin1Char('/') + entry.fileName();
             // A piece, a piece's unfinished temporary file, or a link to a file still in the folder.
             if ((!entry.isDir() || entry.isSymLink()) &&
@@ -197,9 +197,9 @@ void FileProcessAssistant::splitFile()
     const qint64 I = std::isfinite(intervalCm) && std::fabs(intervalCm) <= MiscUtils::kMaxHoleDepthM * 100.0
                          ? round64(intervalCm)
                          : 0;
-    const QString folderName = intervalMode ? QStringLiteral("%1_%2cm").arg(base).arg(I)
-                                            : base + QLatin1Char('_') +
-                                                  QCoreApplication::translate("FileProcessAssistant", "文件分割");
+    const QString folderName =
+        intervalMode ? QStringLiteral("%1_%2cm").arg(base).arg(I)
+                     : base + QLatin1Char('_') + QCoreApplication::translate("FileProcessAssistant", "文件分割");
     const QString parent = info.absolutePath();
     const QString folder = parent + QLatin1Char('/') + folderName;
     auto fail = [&](const char *why) {
@@ -291,7 +291,8 @@ void FileProcessAssistant::splitFile()
                             !piece->close(int(S), n, L))
                             return "写分割文件失败";
                         segment = r + 1;
-                        qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L), n * R + kHeaderBytes);
+                        qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L),
+                               n * R + kHeaderBytes);
                         ++pieces;
                         splitStep("piece");
                         ++k;

@@ -198,8 +198,8 @@ int MiscUtils::upgradeQsvFile(QString path)
             qDebug("已经是新版本，不需要转换!\r\n");
             return 1;
         }
-        qDebug("upgradeQsvFile: 大小两种版本都符合, 按记录判断为旧版本 (40 字节记录, %.3f 对 %.3f) ... %s", old, current,
-               qUtf8Printable(path));
+        qDebug("upgradeQsvFile: 大小两种版本都符合, 按记录判断为旧版本 (40 字节记录, %.3f 对 %.3f) ... %s", old,
+               current, qUtf8Printable(path));
         if (!in.seek(kHeaderBytes))
             return -2;
     } else if (fitsCurrent) {

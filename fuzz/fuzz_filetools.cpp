@@ -23,8 +23,7 @@ QByteArray readAll(const QString &path)
 }
 
 // Runs one worker operation and checks the protocol: one final value, nothing after it.
-template <typename Signal, typename Run>
-void runTool(FileProcessAssistant &worker, Signal signal, Run run)
+template <typename Signal, typename Run> void runTool(FileProcessAssistant &worker, Signal signal, Run run)
 {
     QList<int> values;
     const auto connection = QObject::connect(&worker, signal, [&values](int v) { values << v; });

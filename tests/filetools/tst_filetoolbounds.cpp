@@ -145,7 +145,8 @@ void TestFileToolBounds::claimedWidthRefused()
     } else {
         QCOMPARE(out.progress.value(out.progress.size() - 1), -1);
         QCOMPARE(out.progress.count(-1), 1);
-        QVERIFY2(!out.info.isEmpty() && out.info.last().contains(QStringLiteral("失败")), qPrintable(out.info.join('\n')));
+        QVERIFY2(!out.info.isEmpty() && out.info.last().contains(QStringLiteral("失败")),
+                 qPrintable(out.info.join('\n')));
         QVERIFY(!QFile::exists(m_dir->filePath("out.qsi")) && !QFile::exists(m_dir->filePath("out.qsb")));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }

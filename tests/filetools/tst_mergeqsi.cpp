@@ -151,7 +151,8 @@ void TestMergeQsi::merge_data()
     Source aMm{300, {0, 5, 10, 15, 20}, kWidth, 1, 100000};
     Source bMm{301, {0, 5, 13, 17, 22}, kWidth, 1, 100000};
     QTest::newRow("overlap, millimetre counts kept")
-        << aMm << bMm << false << true << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}
+        << aMm << bMm << false << true
+        << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}
         << QVector<qint32>{0, 5, 10, 15, 20, 23, 27, 32} << 300
         << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 302cm\n");
 

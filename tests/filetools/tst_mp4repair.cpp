@@ -474,8 +474,8 @@ void TestMp4Repair::dialogSaysWhyItFailed_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("why");
     QTest::addColumn<bool>("ended"); // the bar at 100: the repair has nothing more to try
-    QTest::newRow("not a cut recording") << QByteArray(4096, 'x')
-                                         << QStringLiteral("源文件不是意外断电截断的 MP4 文件") << false;
+    QTest::newRow("not a cut recording") << QByteArray(4096, 'x') << QStringLiteral("源文件不是意外断电截断的 MP4 文件")
+                                         << false;
     QTest::newRow("units without parameter sets")
         << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
         << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复") << true;

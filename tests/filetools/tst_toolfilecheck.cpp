@@ -68,9 +68,9 @@ void TestToolFileCheck::codes_data()
                                 << QStringLiteral("文件数据格式不对！");
     // 576 bytes whose header claims rows of 4 GB: the tools once sized their buffers from it.
     const LYNXheader huge = ProbeFileWriter::qsiHeader(2147483647);
-    QTest::newRow("huge width, tiny file") << ProbeFileWriter::headerBytes(huge) + QByteArray(64, '\0') << 3
-                                           << QStringLiteral("isFileCorrect: 文件数据格式不对!")
-                                           << QStringLiteral("文件数据格式不对！");
+    QTest::newRow("huge width, tiny file")
+        << ProbeFileWriter::headerBytes(huge) + QByteArray(64, '\0') << 3
+        << QStringLiteral("isFileCorrect: 文件数据格式不对!") << QStringLiteral("文件数据格式不对！");
     // Counts become depths through the pulse step: none of 0 or less.
     LYNXheader zeroStep = ProbeFileWriter::qsiHeader(kWidth);
     ProbeFileWriter::setPulseStepUnits(zeroStep, 0);
@@ -78,7 +78,8 @@ void TestToolFileCheck::codes_data()
     LYNXheader negativeStep = ProbeFileWriter::qsiHeader(kWidth);
     ProbeFileWriter::setPulseStepUnits(negativeStep, -50000);
     QTest::newRow("pulse step 0") << ProbeFileWriter::headerBytes(zeroStep) + row << 4
-                                  << QStringLiteral("isFileCorrect: 文件头深度参数无效") << QStringLiteral("文件头深度参数不对！");
+                                  << QStringLiteral("isFileCorrect: 文件头深度参数无效")
+                                  << QStringLiteral("文件头深度参数不对！");
     QTest::newRow("negative pulse step") << ProbeFileWriter::headerBytes(negativeStep) + row << 4
                                          << QStringLiteral("isFileCorrect: 文件头深度参数无效")
                                          << QStringLiteral("文件头深度参数不对！");
