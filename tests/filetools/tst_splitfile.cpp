@@ -1,6 +1,7 @@
 // The split worker: both modes on small files, every piece compared with bytes built in the test,
 // the progress values, the folder clean-up that spares the user's files, and the refusals.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -454,7 +455,9 @@ void TestSplitFile::killedSplitLeavesWholeSet()
         child.start(QCoreApplication::applicationFilePath(), {"--split-child", src, QString::number(step)});
         QVERIFY(child.waitForStarted(30000));
         QByteArray said;
-        while (!said.contains("stopped at") && child.state() == QProcess::Running) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("stopped at") && child.state() == QProcess::Running && waited.elapsed() < 60000) {
             child.waitForReadyRead(1000);
             said += child.readAllStandardOutput();
         }
