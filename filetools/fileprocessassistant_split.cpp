@@ -256,6 +256,14 @@ void FileProcessAssistant::splitFile()
     // Removed by removeLeftovers, which never deletes what the user put into the folder.
     staging.setAutoRemove(false);
     const QString work = staging.path();
+    // A temporary folder is private to the user; the split folder it becomes keeps the usual rights (or
+    // those of the folder it replaces).
+    const QFileInfo previous(folder);
+    QFile::setPermissions(work, previous.isDir()
+                                    ? previous.permissions()
+                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
     int pieces = 0;
 
     // Writes every piece into the staging folder; the failure's reason, or nullptr.

@@ -223,6 +223,8 @@ void TestSplitFile::split()
     for (const PieceSpec &p : pieces)
         QCOMPARE(ProbeFileWriter::readBytes(out.filePath(p.name)).toHex(), expectedPiece(written, rows, p).toHex());
     QCOMPARE(ProbeFileWriter::readBytes(source), sourceBytes);
+    // The folder is an ordinary one, not a private temporary folder.
+    QVERIFY(QFileInfo(m_dir->filePath(folder)).permissions() & QFileDevice::ReadOther);
 }
 
 void TestSplitFile::repeatedSplitSparesUserFiles()
