@@ -153,7 +153,8 @@ static bool putSetInPlace(const QString &staging, const QString &folder, const Q
         const bool ok = entry.isDir() && !entry.isSymLink()
                             ? QDir().rename(entry.absoluteFilePath(), target)
                             : ::link(QFile::encodeName(entry.absoluteFilePath()).constData(),
-                                     QFile::encodeName(target).constData()) == 0;
+                                     QFile::encodeName(target).constData()) == 0 ||
+                                  QFile::copy(entry.absoluteFilePath(), target); // no links on this disk
         if (!ok) {
             qWarning("splitFileDoWorker: 无法保留文件 ... %s", qUtf8Printable(entry.absoluteFilePath()));
             return false;
