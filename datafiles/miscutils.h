@@ -65,6 +65,10 @@ public:
     static bool hasUsableDepthScale(const LYNXheader *header, const char *caller);
     static constexpr double kMaxPulseStepMm = 100.0;
     static constexpr double kMaxHoleDepthM = 15000.0; // deeper than any borehole drilled
+    // The header's begin depth plus counts x pulse step, in whole cm (halves upward). False, with one log
+    // line naming caller, when that depth is not finite or lies beyond kMaxHoleDepthM: a broken header or
+    // row count, which no caller may convert to int.
+    static bool headerDepthCm(const LYNXheader *header, double counts, int *cm, const char *caller);
 
     // --- UI scaling and environment (datafiles/miscutils_scaling.cpp) ---
     // Rock type names (49, fixed order) and their legend resource paths; built once at start-up.
@@ -211,7 +215,7 @@ public:
     // --- file tools (filetools/miscutils_filetools.cpp) ---
     // Depth range of an image data file from its header and first row (start = header start + first
     // row's count x pulse step, stop = header start + total pulses x pulse step, cm); (-1, -1) when the
-    // header cannot be read.
+    // header cannot be read or its depths are unusable (hasUsableDepthScale, headerDepthCm).
     static QPair<int, int> getQsiFileRealDepthRange(QString path);
     // For each k, outputs[k] = the source header and the source rows [rowRanges[k].x, rowRanges[k].y).
     // Lists of different lengths do nothing.
@@ -259,6 +263,12 @@ public:
     // raw exists or cannot be written (a partial raw file is removed).
     enum { kMdatNoSource = -1, kMdatNotCutMp4 = -2, kMdatNoRaw = -3 };
     static int exportMp4FileMdat(const QString &source, const QString &raw);
+    // Whether an MP4 file is whole: its top-level boxes fill the file exactly and one of them is the
+    // index ("moov"). Such a file has nothing a power-cut repair could mend.
+    static bool hasIntactMp4Index(const QString &path);
+    // Whether a raw H.264 stream (units behind start codes) holds a sequence and a picture parameter set,
+    // without which no picture of it can be decoded.
+    static bool h264HasParameterSets(const QString &rawPath);
     // Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps, written
     // whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the user's words.
     static int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr);

@@ -105,6 +105,18 @@ bool MiscUtils::hasUsableDepthScale(const LYNXheader *header, const char *caller
     return false;
 }
 
+bool MiscUtils::headerDepthCm(const LYNXheader *header, double counts, int *cm, const char *caller)
+{
+    const double depth = double(getHeaderBeginDepth(header)) + counts * getHeaderPulseStep(header) / 10.0;
+    if (!std::isfinite(depth) || std::fabs(depth) > kMaxHoleDepthM * 100.0) {
+        qWarning("%s: 深度超出范围, 拒绝处理 ... counts %f, pulse step %f mm", caller, counts,
+                 getHeaderPulseStep(header));
+        return false;
+    }
+    *cm = int(std::floor(depth + 0.5));
+    return true;
+}
+
 int MiscUtils::setHeaderBeginDepth(LYNXheader *header, int centimetres)
 {
     if (centimetres > 32767) {
@@ -194,8 +206,10 @@ QPair<int, int> MiscUtils::getQsiFileDepthRange(QString path)
         return qMakePair(-1, -1);
     const int start = getHeaderBeginDepth(&header);
     const int sign = header.move_dir == 2 ? -1 : 1;
-    const double span = getHeaderPulseStep(&header) * sign * header.total_pulses / 10.0;
-    return qMakePair(start, start + int(std::floor(span + 0.5)));
+    int stop = 0;
+    if (!headerDepthCm(&header, double(sign) * header.total_pulses, &stop, "getQsiFileDepthRange"))
+        return qMakePair(-1, -1);
+    return qMakePair(start, stop);
 }
 
 bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)

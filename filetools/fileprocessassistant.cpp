@@ -5,6 +5,9 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#include <new>
+#include <stdexcept>
+
 FileProcessAssistant::FileProcessAssistant(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("FileProcessAssistant"));
@@ -112,4 +115,45 @@ void FileProcessAssistant::runJob(const FileToolJob &job)
         convertFileDoWorker();
         break;
     }
+}
+
+namespace
+{
+
+// Runs one row-copying operation; a buffer that cannot be had (a header that still claims more than the
+// machine holds) ends it as a failure with its reason, never the program.
+template <typename Body, typename Info, typename Progress>
+void runGuarded(Body body, Info info, Progress progress, const char *name)
+{
+    try {
+        body();
+    } catch (const std::bad_alloc &) {
+        qWarning("%s: 内存不足, 操作失败", name);
+        info(FileProcessAssistant::tr("内存不足，操作失败，没有生成文件！"));
+        progress(-1);
+    } catch (const std::length_error &) {
+        qWarning("%s: 缓冲区过大, 操作失败", name);
+        info(FileProcessAssistant::tr("内存不足，操作失败，没有生成文件！"));
+        progress(-1);
+    }
+}
+
+} // namespace
+
+void FileProcessAssistant::convertFileDoWorker()
+{
+    runGuarded([this] { convertFile(); }, [this](const QString &t) { emit convertInfoPrompt(t); },
+               [this](int v) { emit convertProgressPrompt(v); }, "convertFileDoWorker");
+}
+
+void FileProcessAssistant::splitFileDoWorker()
+{
+    runGuarded([this] { splitFile(); }, [this](const QString &t) { emit splitInfoPrompt(t); },
+               [this](int v) { emit splitProgressPrompt(v); }, "splitFileDoWorker");
+}
+
+void FileProcessAssistant::mergeQsiFileDoWorker()
+{
+    runGuarded([this] { mergeQsiFile(); }, [this](const QString &t) { emit mergeInfoPrompt(t); },
+               [this](int v) { emit mergeProgressPrompt(v); }, "mergeQsiFileDoWorker");
 }

@@ -46,10 +46,15 @@ public:
 
     // Called on the worker thread at the start of each job, after its parameters were taken over.
     void setJobStartHook(std::function<void(const FileToolJob &)> hook) { m_jobStartHook = std::move(hook); }
+    // Called by the split at each step that changes the file system (a piece written, the new set put in
+    // place), with the step's name; lets a test stop the process at every such moment.
+    void setSplitStepHook(std::function<void(const char *)> hook) { m_splitStepHook = std::move(hook); }
 
     // Removes the pieces an earlier split of the source named baseName left in folder (files
     // "<base>_<n>cm.qsi" in interval mode, "<base>_<n>cm_<m>cm.qsi" in depth mode), nothing else.
     bool clearFolder(QString folder, QString baseName, bool intervalMode);
+    // The name pattern of the pieces clearFolder removes.
+    static QString pieceNamePattern(const QString &baseName, bool intervalMode);
 
     QStringList sourceFiles() const { return m_srcFileList; }
     QStringList destFiles() const { return m_dstFileList; }
@@ -90,6 +95,16 @@ public:
 
 private:
     void runJob(const FileToolJob &job);
+    // The bodies of the three row-copying slots. The slots run them so that a failed allocation ends
+    // the operation as a reported failure instead of ending the program.
+    void convertFile();
+    void splitFile();
+    void mergeQsiFile();
+    void splitStep(const char *step)
+    {
+        if (m_splitStepHook)
+            m_splitStepHook(step);
+    }
     bool mp4CopyPackets(int sourceIndex, qint64 bytesBefore, qint64 bytesTotal, qint64 *frameNumber, QString *failure);
     QString mp4AppendRefusal() const;
 
@@ -118,4 +133,5 @@ private:
 
     std::atomic_bool m_stop{false};
     std::function<void(const FileToolJob &)> m_jobStartHook;
+    std::function<void(const char *)> m_splitStepHook;
 };

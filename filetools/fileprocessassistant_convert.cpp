@@ -5,6 +5,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/convertfileheader.h"
 #include "filetools/safefilewriter.h"
+#include "filetools/toolfilecheck.h"
 
 #include <QDebug>
 #include <QFile>
@@ -45,26 +46,29 @@ ConvertFileHeader convertHeader(const LYNXheader &h)
 
 } // namespace
 
-void FileProcessAssistant::convertFileDoWorker()
+void FileProcessAssistant::convertFile()
 {
     const QString source = m_srcFileList.value(0);
     const QString destination = m_dstFileList.value(0);
-    auto fail = [this]() { emit convertProgressPrompt(-1); };
+    auto fail = [this, &destination](const QString &why) {
+        emit convertInfoPrompt(tr("文件转换失败：%1，没有生成文件 %2").arg(why, destination));
+        emit convertProgressPrompt(-1);
+    };
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         qWarning("源文件打开失败 ... %s", qUtf8Printable(source));
-        return fail();
+        return fail(tr("源文件打开失败"));
     }
     LYNXheader header = {};
     if (in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes ||
-        header.width <= ImageRowTail::kWords) {
+        !ToolFileCheck::hasToolWidth(header, "convertFileDoWorker")) {
         qWarning("convertFileDoWorker: 文件头无效 ... %s, width %d", qUtf8Printable(source), header.width);
-        return fail();
+        return fail(tr("源文件头无效"));
     }
     // Writing over the source would empty it before the second pass reads it.
     if (SafeFileWriter::namesAnInput(destination, {source}, "convertFileDoWorker"))
-        return fail();
+        return fail(tr("目的文件与源文件相同"));
 
     ConvertFileHeader out = convertHeader(header);
     emit convertProgressPrompt(20);
@@ -72,7 +76,8 @@ void FileProcessAssistant::convertFileDoWorker()
     const qint64 W = header.width;
     const qint64 inRow = 2 * W, outRow = 3 * W;
     const qint64 rows = (in.size() - kHeaderBytes) / inRow; // a partial last row is dropped
-    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / inRow);
+    // Never more rows in the buffers than the file holds.
+    const qint64 blockRows = qMin(rows, qMax<qint64>(1, kBlockBytes / inRow));
     std::vector<char> inBuffer(static_cast<size_t>(blockRows * inRow));
     QVector<int> encoders, inclinations, rolls, azimuths;
     encoders.reserve(int(rows));
@@ -81,11 +86,11 @@ void FileProcessAssistant::convertFileDoWorker()
     azimuths.reserve(int(rows));
     for (qint64 done = 0; done < rows;) {
         if (isStopRequested())
-            return fail();
+            return fail(tr("已停止"));
         const qint64 batch = qMin(blockRows, rows - done);
         if (in.read(inBuffer.data(), batch * inRow) != batch * inRow) {
             qWarning("convertFileDoWorker: 读取源文件失败 ... %s", qUtf8Printable(source));
-            return fail();
+            return fail(tr("读取源文件失败"));
         }
         for (qint64 r = 0; r < batch; ++r) {
             const char *row = inBuffer.data() + r * inRow;
@@ -105,19 +110,19 @@ void FileProcessAssistant::convertFileDoWorker()
     SafeFileWriter writer(destination);
     if (!writer.open()) {
         qWarning("目的文件打开失败 ... %s", qUtf8Printable(destination));
-        return fail();
+        return fail(tr("目的文件无法写入"));
     }
     if (!writer.write(reinterpret_cast<const char *>(&out), sizeof out) || !in.seek(kHeaderBytes))
-        return fail();
+        return fail(tr("目的文件无法写入"));
     std::vector<char> outBuffer(static_cast<size_t>(blockRows * outRow));
     const qint64 pixels = W - ImageRowTail::kWords;
     for (qint64 done = 0; done < rows;) {
         if (isStopRequested())
-            return fail();
+            return fail(tr("已停止"));
         const qint64 batch = qMin(blockRows, rows - done);
         if (in.read(inBuffer.data(), batch * inRow) != batch * inRow) {
             qWarning("convertFileDoWorker: 读取源文件失败 ... %s", qUtf8Printable(source));
-            return fail();
+            return fail(tr("读取源文件失败"));
         }
         std::memset(outBuffer.data(), 0, size_t(batch * outRow));
         for (qint64 r = 0; r < batch; ++r) {
@@ -137,7 +142,7 @@ void FileProcessAssistant::convertFileDoWorker()
         }
         if (!writer.write(outBuffer.data(), batch * outRow)) {
             qWarning("convertFileDoWorker: 写目的文件失败 ... %s", qUtf8Printable(destination));
-            return fail();
+            return fail(tr("写目的文件失败"));
         }
         done += batch;
     }
@@ -146,7 +151,8 @@ void FileProcessAssistant::convertFileDoWorker()
     out.total_pulses = encoders.isEmpty() ? 0 : encoders.last();
     if (!writer.seek(0) || !writer.write(reinterpret_cast<const char *>(&out), sizeof out) || !writer.commit()) {
         qWarning("convertFileDoWorker: 写目的文件失败 ... %s", qUtf8Printable(destination));
-        return fail();
+        return fail(tr("写目的文件失败"));
     }
+    emit convertInfoPrompt(tr("文件转换完成：%1 行已写入文件 %2").arg(rows).arg(destination));
     emit convertProgressPrompt(100);
 }

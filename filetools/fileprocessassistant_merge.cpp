@@ -4,6 +4,7 @@
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "filetools/safefilewriter.h"
+#include "filetools/toolfilecheck.h"
 
 #include <QDebug>
 #include <QFile>
@@ -43,13 +44,14 @@ qint64 round64(double x)
 
 } // namespace
 
-void FileProcessAssistant::mergeQsiFileDoWorker()
+void FileProcessAssistant::mergeQsiFile()
 {
     const QStringList sources = m_srcFileList;
     const QString destination = m_dstFileList.value(0);
     const bool overlap = m_blOverlap;
-    auto fail = [this](const char *why) {
+    auto fail = [this, &destination](const char *why) {
         qWarning("mergeQsiFileDoWorker: %s", why);
+        emit mergeInfoPrompt(tr("文件合并失败：%1，没有生成文件 %2").arg(QString::fromUtf8(why), destination));
         emit mergeProgressPrompt(-1);
     };
 
@@ -77,8 +79,7 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
         overlapping = false;
     if (!overlapping && overlap) {
         qWarning("非法合并操纵，直接返回!");
-        emit mergeProgressPrompt(-1);
-        return;
+        return fail("两个文件的深度范围不重叠");
     }
     const int o = 1 - p;
     qDebug("start_h_1, stop_h_1, start_h_2, stop_h_2, primary_idx, m_blOverlap ... %d, %d, %d, %d, %d, %d", a1, b1, a2,
@@ -90,25 +91,36 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
     if (!primary.open(QIODevice::ReadOnly) || !readHeader(primary, &header) || !other.open(QIODevice::ReadOnly) ||
         !readHeader(other, &otherHeader))
         return fail("源文件打开失败");
-    if (header.width <= ImageRowTail::kWords || otherHeader.width != header.width) {
+    if (!ToolFileCheck::hasToolWidth(header, "mergeQsiFileDoWorker") || otherHeader.width != header.width) {
         qWarning("mergeQsiFileDoWorker: 源文件有不同的图像宽度 ... %d, %d", header.width, otherHeader.width);
         return fail("图像宽度无效或不同");
     }
+    // Counts become depths through the pulse step: a step of 0 or less has no depths (and its NaN would
+    // reach an integer conversion).
+    if (!MiscUtils::hasUsableDepthScale(&header, "mergeQsiFileDoWorker") ||
+        !MiscUtils::hasUsableDepthScale(&otherHeader, "mergeQsiFileDoWorker") || ranges[0].first == -1 ||
+        ranges[1].first == -1)
+        return fail("脉冲间距或深度参数无效");
     // The depth rules below assume depths growing with the counts.
     if (header.move_dir == 2 || otherHeader.move_dir == 2)
         return fail("回退模式的文件需先镜像");
 
-    emit mergeInfoPrompt(QStringLiteral("第 %1 个文件准备完成，深度范围 %2cm ~ %3cm")
-                             .arg(sources.size())
-                             .arg(ranges[p].first)
-                             .arg(ranges[p].second) +
-                         QLatin1Char('\n'));
+    // Numbered as the dialog lists the files, each with its own range.
+    for (int i = 0; i < 2; ++i)
+        emit mergeInfoPrompt(QStringLiteral("第 %1 个文件准备完成，深度范围 %2cm ~ %3cm")
+                                 .arg(i + 1)
+                                 .arg(ranges[i].first)
+                                 .arg(ranges[i].second) +
+                             QLatin1Char('\n'));
     emit mergeProgressPrompt(10);
 
     const double pulse = MiscUtils::getHeaderPulseStep(&header);
     const qint64 rowBytes = header.rowBytes();
-    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / rowBytes);
-    std::vector<char> buffer(static_cast<size_t>(blockRows * rowBytes));
+    const qint64 primaryRows = (primary.size() - kHeaderBytes) / rowBytes;
+    const qint64 otherRows = (other.size() - kHeaderBytes) / rowBytes;
+    // Never more rows in the buffer than the larger file holds (one row at least, for the seam search).
+    const qint64 blockRows = qMax<qint64>(1, qMin(qMax(primaryRows, otherRows), kBlockBytes / rowBytes));
+    std::vector<char> buffer(static_cast<size_t>(qMax(primaryRows, otherRows) > 0 ? blockRows * rowBytes : 0));
 
     SafeFileWriter out(destination);
     if (!out.open() || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes))
@@ -117,7 +129,6 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
 
     qint64 written = 0;
     qint64 lastCount = header.total_pulses;
-    const qint64 primaryRows = (primary.size() - kHeaderBytes) / rowBytes;
     for (qint64 done = 0; done < primaryRows;) {
         if (isStopRequested())
             return fail("已停止");
@@ -134,7 +145,6 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
     qDebug("mergeQsiFileDoWorker: 第一个文件完成 pixel_height ... %d, %lld", int(written),
            kHeaderBytes + written * rowBytes);
 
-    const qint64 otherRows = (other.size() - kHeaderBytes) / rowBytes;
     if (!overlap) {
         const qint64 span = qint64(ranges[p].second) - ranges[p].first;
         const qint64 k = round64(span * 10.0 / pulse);
@@ -210,12 +220,14 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
         if (seam < 0) {
             out.cancel();
             qWarning("没有找到对应的深度，失败！");
-            emit mergeProgressPrompt(-1);
-            return;
+            return fail("第二个文件中没有找到对应的深度");
         }
         qDebug("第二个文件对应像素深度 ... %d", int(seam));
         if (!other.seek(kHeaderBytes + seam * rowBytes))
             return fail("读取第二个文件失败");
+        // Rows keep their exact depths: the counts move by the whole number of counts between the two
+        // start depths, never rebuilt from a depth rounded to centimetres.
+        const qint64 shift = round64((startO - startP) * 10.0 / pulse);
         bool stopped = false;
         for (qint64 done = seam; done < otherRows && !stopped;) {
             if (isStopRequested())
@@ -227,7 +239,7 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
             for (; keep < batch; ++keep) {
                 char *row = buffer.data() + keep * rowBytes;
                 const qint64 d = rowDepth(row);
-                const qint64 count = round64((d - startP) * 10.0 / pulse);
+                const qint64 count = rowCount(row, rowBytes) + shift;
                 if (d > bO) {
                     stopped = true;
                     break;
@@ -249,6 +261,7 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
     header.total_pulses = qint32(lastCount);
     if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
         return fail("写目的文件失败");
+    emit mergeInfoPrompt(tr("文件合并完成：%1 行已写入文件 %2").arg(written).arg(destination));
     emit mergeProgressPrompt(100);
 }
 

@@ -4,6 +4,7 @@
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "filetools/safefilewriter.h"
+#include "filetools/toolfilecheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,9 +14,17 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <QTemporaryDir>
+
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -37,6 +46,9 @@ qint64 round64(double x)
 {
     return qint64(std::floor(x + 0.5));
 }
+
+// Depths are compared exactly, up to rounding noise far below one count of any probe.
+constexpr double kDepthTolerance = 1e-6; // cm
 
 // One piece being written: the source header with its own start, row count and total pulses.
 class Piece
@@ -61,22 +73,139 @@ private:
     LYNXheader m_header;
 };
 
+// The pieces are written into a hidden folder beside the split folder and put in place in one step at
+// the end, so a split that is killed or fails leaves the previous set (or none), never a short one.
+QString stagingPrefix(const QString &folderName)
+{
+    return QLatin1Char('.') + folderName + QStringLiteral(".part-");
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Empties what a killed split left: its pieces, and the links it made to the user's files that are still
+// in the split folder. Anything else of the user's goes back into the split folder (or stays, logged).
+void removeLeftovers(const QString &parent, const QString &folderName, const QRegularExpression &piece)
+{
+    const QDir dir(parent);
+    const QString prefix = stagingPrefix(folderName);
+    const QString folder = dir.filePath(folderName);
+    for (const QFileInfo &left : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (left.isSymLink() || !left.fileName().startsWith(prefix) || left.fileName().size() != prefix.size() + 6)
+            continue;
+        QDir staging(left.absoluteFilePath());
+        for (const QFileInfo &entry :
+             staging.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString inFolder = folder + QLatin1Char('/') + entry.fileName();
+            // A piece, a piece's unfinished temporary file, or a link to a file still in the folder.
+            if ((!entry.isDir() || entry.isSymLink()) &&
+                (piece.match(entry.fileName()).hasMatch() || piece.match(entry.completeBaseName()).hasMatch() ||
+                 sameFile(entry.absoluteFilePath(), inFolder)))
+                QFile::remove(entry.absoluteFilePath());
+            else if (!QFileInfo::exists(inFolder) && QDir().mkpath(folder))
+                QDir().rename(entry.absoluteFilePath(), inFolder);
+        }
+        if (!QDir(parent).rmdir(left.fileName()))
+            qWarning("splitFileDoWorker: 无法清理上次未完成的分割 ... %s", qUtf8Printable(left.absoluteFilePath()));
+    }
+}
+
+// Swaps two paths in one step where the file system can; false where it cannot (or not here).
+bool exchangePaths(const QString &a, const QString &b)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                       RENAME_EXCHANGE) == 0;
+#else
+    Q_UNUSED(a)
+    Q_UNUSED(b)
+    return false;
+#endif
+}
+
 } // namespace
 
-void FileProcessAssistant::splitFileDoWorker()
+// Puts the staged pieces in place of folder. The user's own entries in folder (anything that is not a
+// piece of this source) are kept: files are linked into the staging folder before the swap, folders
+// moved across. Then one exchange (or, where the file system has none, two renames) makes the new set
+// the folder, and the previous set is removed.
+static bool putSetInPlace(const QString &staging, const QString &folder, const QRegularExpression &piece,
+                          const std::function<void(const char *)> &step)
 {
-    if (m_srcFileList.isEmpty()) {
-        qWarning("splitFileDoWorker: 源文件列表为空!");
-        emit splitProgressPrompt(-1);
-        return;
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().rename(staging, folder))
+            return false;
+        step("swapped");
+        return true;
     }
-    const QString source = m_srcFileList.first();
+    const QDir old(folder);
+    for (const QFileInfo &entry :
+         old.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!entry.isDir() && !entry.isSymLink() && piece.match(entry.fileName()).hasMatch())
+            continue;
+        const QString target = staging + QLatin1Char('/') + entry.fileName();
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue; // a new piece of that name wins, as the old one would have been cleared
+        const bool ok = entry.isDir() && !entry.isSymLink()
+                            ? QDir().rename(entry.absoluteFilePath(), target)
+                            : ::link(QFile::encodeName(entry.absoluteFilePath()).constData(),
+                                     QFile::encodeName(target).constData()) == 0 ||
+                                  QFile::copy(entry.absoluteFilePath(), target); // no links on this disk
+        if (!ok) {
+            qWarning("splitFileDoWorker: 无法保留文件 ... %s", qUtf8Printable(entry.absoluteFilePath()));
+            return false;
+        }
+    }
+    step("linked");
+    if (exchangePaths(staging, folder)) {
+        step("swapped");
+        QDir(staging).removeRecursively(); // the previous set; the user's files live on under folder
+        return true;
+    }
+    const QString aside = staging + QStringLiteral(".old");
+    if (!QDir().rename(folder, aside))
+        return false;
+    if (!QDir().rename(staging, folder)) {
+        QDir().rename(aside, folder);
+        return false;
+    }
+    step("swapped");
+    QDir(aside).removeRecursively();
+    return true;
+}
+
+void FileProcessAssistant::splitFile()
+{
     const auto logNames = [this]() {
         for (const QString &name : m_srcFileList)
             qDebug("splitFileDoWorker: 源文件名 ... %s", qUtf8Printable(name));
     };
-    auto fail = [this, &logNames](const char *why) {
+    if (m_srcFileList.isEmpty()) {
+        qWarning("splitFileDoWorker: 源文件列表为空!");
+        emit splitInfoPrompt(tr("文件分割失败：没有源文件，没有生成文件"));
+        emit splitProgressPrompt(-1);
+        return;
+    }
+    const QString source = m_srcFileList.first();
+    const QFileInfo info(source);
+    const QString base = info.baseName();
+    const bool intervalMode = m_nSplitMode != 0;
+    const double intervalCm = 100.0 * m_dPointInterval;
+    const qint64 I = std::isfinite(intervalCm) && std::fabs(intervalCm) <= MiscUtils::kMaxHoleDepthM * 100.0
+                         ? round64(intervalCm)
+                         : 0;
+    const QString folderName =
+        intervalMode ? QStringLiteral("%1_%2cm").arg(base).arg(I)
+                     : base + QLatin1Char('_') + QCoreApplication::translate("FileProcessAssistant", "文件分割");
+    const QString parent = info.absolutePath();
+    const QString folder = parent + QLatin1Char('/') + folderName;
+    auto fail = [&](const char *why) {
         qWarning("splitFileDoWorker: %s", why);
+        emit splitInfoPrompt(tr("文件分割失败：%1，文件夹 %2 保持原样").arg(QString::fromUtf8(why), folder));
         emit splitProgressPrompt(-1);
         logNames();
     };
@@ -85,200 +214,257 @@ void FileProcessAssistant::splitFileDoWorker()
     LYNXheader header = {};
     if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return fail("读取文件头失败!");
-    if (header.width <= ImageRowTail::kWords)
+    if (!ToolFileCheck::hasToolWidth(header, "splitFileDoWorker"))
         return fail("文件头行宽无效");
     // The depth rules below assume depths growing with the counts.
     if (header.move_dir == 2)
         return fail("回退模式的文件需先镜像");
+    if (!MiscUtils::hasUsableDepthScale(&header, "splitFileDoWorker"))
+        return fail("脉冲间距或深度参数无效");
+    if (intervalMode && I <= 0)
+        return fail("非法的测点间隔或脉冲间距");
+    const QVector<DepthRange> ranges = m_splitRanges;
+    if (!intervalMode && ranges.isEmpty()) {
+        emit splitInfoPrompt(tr("文件分割：没有输出深度范围，没有生成文件"));
+        logNames();
+        return;
+    }
+    for (const DepthRange &range : ranges) {
+        if (!intervalMode && !(std::fabs(range.first) <= MiscUtils::kMaxHoleDepthM &&
+                               std::fabs(range.second) <= MiscUtils::kMaxHoleDepthM))
+            return fail("非法的深度范围");
+    }
 
     const double s = MiscUtils::getHeaderPulseStep(&header);
     const int B = MiscUtils::getHeaderBeginDepth(&header);
     const qint64 R = header.rowBytes();
     const double E = B + header.total_pulses * s / 10.0;
     const qint64 M = (in.size() - kHeaderBytes) / R;
-    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / R);
+    // Never more rows in the buffer than the file holds.
+    const qint64 blockRows = qMin(M, qMax<qint64>(1, kBlockBytes / R));
     std::vector<char> buffer(static_cast<size_t>(blockRows * R));
-    const QFileInfo info(source);
-    const QString base = info.baseName();
-    auto depthOf = [&](const char *row) { return round64(rowCount(row, R) * s / 10.0 + B); };
-    auto rebased = [&](qint64 d, qint64 S) { return round64((d - S) * 10.0 / s); };
+    // A row's exact depth in cm; a piece's counts are the source's moved by a whole number of counts, so
+    // every row keeps its depth to the probe's resolution.
+    auto depthOf = [&](const char *row) { return B + rowCount(row, R) * s / 10.0; };
+    auto shiftTo = [&](qint64 start) { return round64((start - B) * 10.0 / s); };
     auto progress = [this](double v) { emit splitProgressPrompt(int(qBound(0.0, std::floor(v + 0.5), 100.0))); };
+    const QRegularExpression piecePattern(pieceNamePattern(base, intervalMode));
 
-    if (m_nSplitMode != 0) {
-        const qint64 I = round64(100.0 * m_dPointInterval);
-        if (I <= 0 || s <= 0)
-            return fail("非法的测点间隔或脉冲间距");
-        const qint64 N = (round64(E - B) + I - 1) / I;
-        const double step = N > 0 ? 100.0 / double(N) : 0.0;
-        const QString folder = info.absolutePath() + QLatin1Char('/') + QStringLiteral("%1_%2cm").arg(base).arg(I);
-        if (!clearFolder(folder, base, true) || !QDir().mkpath(folder))
-            return fail("无法创建输出目录");
-
-        qint64 k = 0;
-        qint64 S = B;
-        auto pieceName = [&](qint64 start) {
-            return QStringLiteral("%1/%2_%3cm%4").arg(folder, base).arg(start).arg(QStringLiteral(".qsi"));
-        };
-        auto piece = std::make_unique<Piece>(pieceName(S), header);
-        if (!piece->open() || !in.seek(kHeaderBytes))
-            return fail("无法创建分割文件");
-        qint64 n = 0, L = 0;
-        for (qint64 done = 0; done < M;) {
-            if (isStopRequested())
-                return fail("已停止");
-            const qint64 batch = qMin(blockRows, M - done);
-            if (in.read(buffer.data(), batch * R) != batch * R)
-                return fail("读取源文件失败");
-            qint64 segment = 0; // first row of the block not yet written
-            for (qint64 r = 0; r < batch; ++r) {
-                char *row = buffer.data() + r * R;
-                const qint64 d = depthOf(row);
-                L = rebased(d, S);
-                setRowCount(row, R, qint32(L));
-                ++n;
-                if (d >= S + I) {
-                    if (!piece->write(buffer.data() + segment * R, (r + 1 - segment) * R) ||
-                        !piece->close(int(S), n, L))
-                        return fail("写分割文件失败");
-                    segment = r + 1;
-                    qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L), n * R + kHeaderBytes);
-                    ++k;
-                    S = B + k * I;
-                    piece = std::make_unique<Piece>(pieceName(S), header);
-                    if (!piece->open())
-                        return fail("无法创建分割文件");
-                    if (N > 0)
-                        progress(k * step);
-                    n = 0;
-                    L = 0;
-                }
-            }
-            if (!piece->write(buffer.data() + segment * R, (batch - segment) * R))
-                return fail("写分割文件失败");
-            done += batch;
-        }
-        if (!piece->close(int(S), n, n > 0 ? L : 0))
-            return fail("写分割文件失败");
-        qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L), n * R + kHeaderBytes);
-        emit splitProgressPrompt(100);
-        logNames();
-        return;
-    }
-
-    const QString folder = info.absolutePath() + QLatin1Char('/') + base + QLatin1Char('_') +
-                           QCoreApplication::translate("FileProcessAssistant", "文件分割");
-    if (!clearFolder(folder, base, false) || !QDir().mkpath(folder))
+    removeLeftovers(parent, folderName, piecePattern);
+    QTemporaryDir staging(parent + QLatin1Char('/') + stagingPrefix(folderName) + QStringLiteral("XXXXXX"));
+    if (!staging.isValid())
         return fail("无法创建输出目录");
-    const QVector<DepthRange> ranges = m_splitRanges;
-    if (ranges.isEmpty()) {
-        logNames();
-        return;
-    }
-    const double step = 100.0 / ranges.size();
-    std::vector<char> probe(static_cast<size_t>(R));
-    auto readRow = [&](qint64 i, char *row) { return in.seek(kHeaderBytes + i * R) && in.read(row, R) == R; };
-    for (int i = 0; i < ranges.size(); ++i) {
-        if (isStopRequested())
-            return fail("已停止");
-        const qint64 S = round64(100.0 * double(ranges[i].first));
-        const qint64 T = round64(100.0 * double(ranges[i].second));
-        const QString name =
-            QStringLiteral("%1/%2_%3cm_%4cm%5").arg(folder, base).arg(S).arg(T).arg(QStringLiteral(".qsi"));
-        Piece piece(name, header);
-        if (!piece.open())
-            return fail("无法创建分割文件");
+    // Removed by removeLeftovers, which never deletes what the user put into the folder.
+    staging.setAutoRemove(false);
+    const QString work = staging.path();
+    // A temporary folder is private to the user; the split folder it becomes keeps the usual rights (or
+    // those of the folder it replaces).
+    const QFileInfo previous(folder);
+    QFile::setPermissions(work, previous.isDir()
+                                    ? previous.permissions()
+                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    int pieces = 0;
 
-        // Estimate in 64 bits: rows x a depth difference in cm passes 32 bits on long files.
-        qint64 j = -1;
-        const double span = E - B;
-        const double estimate = span != 0.0 ? double(S - B) * double(M) / span : -1.0;
-        qint64 g = std::isfinite(estimate) && estimate > -1.0 && estimate < double(M) ? qint64(estimate) : -1;
-        if (g >= 0 && g < M) {
-            if (!readRow(g, probe.data()))
-                return fail("读取源文件失败");
-            const qint64 c = depthOf(probe.data());
-            qDebug("dst_start_depth, src_start_depth, src_stop_depth ... %d, %f, %f", int(S), double(B), E);
-            qDebug("生成文件 ... %s", qUtf8Printable(name));
-            qDebug("cur_deep, dst_start_depth ... %d, %d", int(c), int(S));
-            if (S < c) {
-                qDebug("继续向上寻找 cur_deep, dst_start_depth ... %d, %d", int(c), int(S));
-                for (qint64 r = g; r >= 0; --r) {
-                    if (!readRow(r, probe.data()))
-                        return fail("读取源文件失败");
-                    if (depthOf(probe.data()) <= S) {
-                        j = r;
-                        qDebug("继续向上找到了 ... %d", int(r));
-                        break;
+    // Writes every piece into the staging folder; the failure's reason, or nullptr.
+    auto writePieces = [&]() -> const char * {
+        if (intervalMode) {
+            const qint64 N = (round64(E - B) + I - 1) / I;
+            const double step = N > 0 ? 100.0 / double(N) : 0.0;
+            qint64 k = 0;
+            qint64 S = B;
+            qint64 shift = 0;
+            auto pieceName = [&](qint64 start) {
+                return QStringLiteral("%1/%2_%3cm%4").arg(work, base).arg(start).arg(QStringLiteral(".qsi"));
+            };
+            auto piece = std::make_unique<Piece>(pieceName(S), header);
+            if (!piece->open() || !in.seek(kHeaderBytes))
+                return "无法创建分割文件";
+            qint64 n = 0, L = 0;
+            for (qint64 done = 0; done < M;) {
+                if (isStopRequested())
+                    return "已停止";
+                const qint64 batch = qMin(blockRows, M - done);
+                if (in.read(buffer.data(), batch * R) != batch * R)
+                    return "读取源文件失败";
+                qint64 segment = 0; // first row of the block not yet written
+                for (qint64 r = 0; r < batch; ++r) {
+                    char *row = buffer.data() + r * R;
+                    const double d = depthOf(row);
+                    L = rowCount(row, R) - shift;
+                    setRowCount(row, R, qint32(L));
+                    ++n;
+                    if (d >= S + I - kDepthTolerance) {
+                        if (!piece->write(buffer.data() + segment * R, (r + 1 - segment) * R) ||
+                            !piece->close(int(S), n, L))
+                            return "写分割文件失败";
+                        segment = r + 1;
+                        qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L),
+                               n * R + kHeaderBytes);
+                        ++pieces;
+                        splitStep("piece");
+                        ++k;
+                        S = B + k * I;
+                        shift = shiftTo(S);
+                        piece = std::make_unique<Piece>(pieceName(S), header);
+                        if (!piece->open())
+                            return "无法创建分割文件";
+                        if (N > 0)
+                            progress(k * step);
+                        n = 0;
+                        L = 0;
                     }
                 }
-            } else if (S == c) {
-                qDebug("已经找到了 deep, depth ... %d, %d", int(c), int(S));
-                j = g;
-            } else {
-                qDebug("继续向下寻找 deep, depth ... %d, %d", int(c), int(S));
-                for (qint64 r = g; r < M; ++r) {
-                    if (!readRow(r, probe.data()))
-                        return fail("读取源文件失败");
-                    if (depthOf(probe.data()) >= S) {
-                        j = r;
-                        qDebug("继续向下找到了 ... %d", int(r));
-                        break;
-                    }
-                }
+                if (!piece->write(buffer.data() + segment * R, (batch - segment) * R))
+                    return "写分割文件失败";
+                done += batch;
             }
+            if (!piece->close(int(S), n, n > 0 ? L : 0))
+                return "写分割文件失败";
+            qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L), n * R + kHeaderBytes);
+            ++pieces;
+            splitStep("piece");
+            return nullptr;
         }
-        if (j < 0) {
-            // Kept as a piece without rows, with a header that says so, and the user is told.
-            if (!piece.close(int(S), 0, 0))
-                return fail("写分割文件失败");
-            emit splitInfoPrompt(
-                QCoreApplication::translate("FileProcessAssistant",
-                                            "深度范围 %1m ~ %2m 在源文件中未找到，分割文件 %3 不含数据！")
-                    .arg(double(ranges[i].first), 0, 'f', 2)
-                    .arg(double(ranges[i].second), 0, 'f', 2)
-                    .arg(name));
-            progress((i + 1) * step);
-            continue;
-        }
-        qDebug("成功找到文件对应深度位置 i, pixel_start ... %d, %d", i, int(j));
-        if (!in.seek(kHeaderBytes + j * R))
-            return fail("读取源文件失败");
-        qint64 n = 0, L = 0;
-        bool ended = false;
-        for (qint64 done = j; done < M && !ended;) {
+
+        const double step = 100.0 / ranges.size();
+        std::vector<char> probe(static_cast<size_t>(R));
+        auto readRow = [&](qint64 i, char *row) { return in.seek(kHeaderBytes + i * R) && in.read(row, R) == R; };
+        for (int i = 0; i < ranges.size(); ++i) {
             if (isStopRequested())
-                return fail("已停止");
-            const qint64 batch = qMin(blockRows, M - done);
-            if (in.read(buffer.data(), batch * R) != batch * R)
-                return fail("读取源文件失败");
-            qint64 keep = 0;
-            for (; keep < batch; ++keep) {
-                char *row = buffer.data() + keep * R;
-                if (done + keep == j) {
-                    setRowCount(row, R, 0);
-                    L = 0;
-                    continue;
-                }
-                const qint64 d = depthOf(row);
-                if (d > T) {
-                    qDebug("文件数据个数 ... %d, %d, %d", int(n + keep), int(d), int(T));
-                    ended = true;
-                    break;
-                }
-                L = rebased(d, S);
-                setRowCount(row, R, qint32(L));
+                return "已停止";
+            const qint64 S = round64(100.0 * double(ranges[i].first));
+            const qint64 T = round64(100.0 * double(ranges[i].second));
+            // Touching ranges (one ends where another starts) are half-open, so each row lands in one
+            // piece; a range that touches none keeps its end row.
+            bool endInclusive = true;
+            for (int other = 0; other < ranges.size(); ++other) {
+                if (other != i && round64(100.0 * double(ranges[other].first)) == T)
+                    endInclusive = false;
             }
-            if (!piece.write(buffer.data(), keep * R))
-                return fail("写分割文件失败");
-            n += keep;
-            done += batch;
+            const qint64 shift = shiftTo(S);
+            const QString name =
+                QStringLiteral("%1/%2_%3cm_%4cm%5").arg(work, base).arg(S).arg(T).arg(QStringLiteral(".qsi"));
+            const QString shownName =
+                QStringLiteral("%1/%2_%3cm_%4cm%5").arg(folder, base).arg(S).arg(T).arg(QStringLiteral(".qsi"));
+            Piece piece(name, header);
+            if (!piece.open())
+                return "无法创建分割文件";
+
+            // Estimate in 64 bits: rows x a depth difference in cm passes 32 bits on long files. The first
+            // row of the piece is the first at or below its start.
+            qint64 j = -1;
+            const double span = E - B;
+            const double estimate = span != 0.0 ? double(S - B) * double(M) / span : -1.0;
+            const qint64 g = std::isfinite(estimate) && estimate > -1.0 && estimate < double(M) ? qint64(estimate) : -1;
+            if (g >= 0 && g < M) {
+                if (!readRow(g, probe.data()))
+                    return "读取源文件失败";
+                const double c = depthOf(probe.data());
+                qDebug("dst_start_depth, src_start_depth, src_stop_depth ... %d, %f, %f", int(S), double(B), E);
+                qDebug("生成文件 ... %s", qUtf8Printable(shownName));
+                if (c >= S - kDepthTolerance) {
+                    qDebug("继续向上寻找 cur_deep, dst_start_depth ... %f, %d", c, int(S));
+                    qint64 r = g;
+                    double first = c;
+                    while (r > 0) {
+                        if (!readRow(r - 1, probe.data()))
+                            return "读取源文件失败";
+                        const double above = depthOf(probe.data());
+                        if (above < S - kDepthTolerance)
+                            break;
+                        first = above;
+                        --r;
+                    }
+                    // A range that starts above the file's first row is not in the file.
+                    if (r > 0 || first <= S + kDepthTolerance)
+                        j = r;
+                } else {
+                    qDebug("继续向下寻找 deep, depth ... %f, %d", c, int(S));
+                    for (qint64 r = g + 1; r < M; ++r) {
+                        if (!readRow(r, probe.data()))
+                            return "读取源文件失败";
+                        if (depthOf(probe.data()) >= S - kDepthTolerance) {
+                            j = r;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (j < 0) {
+                // Kept as a piece without rows, with a header that says so, and the user is told.
+                if (!piece.close(int(S), 0, 0))
+                    return "写分割文件失败";
+                emit splitInfoPrompt(
+                    QCoreApplication::translate("FileProcessAssistant",
+                                                "深度范围 %1m ~ %2m 在源文件中未找到，分割文件 %3 不含数据！")
+                        .arg(double(ranges[i].first), 0, 'f', 2)
+                        .arg(double(ranges[i].second), 0, 'f', 2)
+                        .arg(shownName));
+                ++pieces;
+                splitStep("piece");
+                progress((i + 1) * step);
+                continue;
+            }
+            qDebug("成功找到文件对应深度位置 i, pixel_start ... %d, %d", i, int(j));
+            if (!in.seek(kHeaderBytes + j * R))
+                return "读取源文件失败";
+            qint64 n = 0, L = 0;
+            bool ended = false;
+            for (qint64 done = j; done < M && !ended;) {
+                if (isStopRequested())
+                    return "已停止";
+                const qint64 batch = qMin(blockRows, M - done);
+                if (in.read(buffer.data(), batch * R) != batch * R)
+                    return "读取源文件失败";
+                qint64 keep = 0;
+                for (; keep < batch; ++keep) {
+                    char *row = buffer.data() + keep * R;
+                    const double d = depthOf(row);
+                    if (endInclusive ? d > T + kDepthTolerance : d >= T - kDepthTolerance) {
+                        qDebug("文件数据个数 ... %d, %f, %d", int(n + keep), d, int(T));
+                        ended = true;
+                        break;
+                    }
+                    L = rowCount(row, R) - shift;
+                    setRowCount(row, R, qint32(L));
+                }
+                if (!piece.write(buffer.data(), keep * R))
+                    return "写分割文件失败";
+                n += keep;
+                done += batch;
+            }
+            if (!piece.close(int(S), n, n > 0 ? L : 0))
+                return "写分割文件失败";
+            ++pieces;
+            splitStep("piece");
+            progress((i + 1) * step);
         }
-        if (!piece.close(int(S), n, L))
-            return fail("写分割文件失败");
-        progress((i + 1) * step);
+        return nullptr;
+    };
+
+    const char *why = writePieces();
+    if (!why) {
+        splitStep("staged");
+        if (!putSetInPlace(work, folder, piecePattern, [this](const char *name) { splitStep(name); }))
+            why = "无法把分割文件放入文件夹";
     }
+    if (why) {
+        removeLeftovers(parent, folderName, piecePattern);
+        return fail(why);
+    }
+    splitStep("done");
+    emit splitInfoPrompt(tr("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces).arg(folder));
     emit splitProgressPrompt(100);
     logNames();
+}
+
+QString FileProcessAssistant::pieceNamePattern(const QString &baseName, bool intervalMode)
+{
+    const QString base = QRegularExpression::escape(baseName);
+    return intervalMode ? QStringLiteral("^%1_-?\\d+cm\\.qsi$").arg(base)
+                        : QStringLiteral("^%1_-?\\d+cm_-?\\d+cm\\.qsi$").arg(base);
 }
 
 bool FileProcessAssistant::clearFolder(QString folder, QString baseName, bool intervalMode)
@@ -290,9 +476,7 @@ bool FileProcessAssistant::clearFolder(QString folder, QString baseName, bool in
         return true;
     qDebug("dir.absolutePath ... %s", qUtf8Printable(dir.absolutePath()));
     // Only the pieces an earlier split of this source wrote: any other file of the user's stays.
-    const QString base = QRegularExpression::escape(baseName);
-    const QRegularExpression piece(intervalMode ? QStringLiteral("^%1_-?\\d+cm\\.qsi$").arg(base)
-                                                : QStringLiteral("^%1_-?\\d+cm_-?\\d+cm\\.qsi$").arg(base));
+    const QRegularExpression piece(pieceNamePattern(baseName, intervalMode));
     bool ok = true;
     for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (entry.isSymLink() || !piece.match(entry.fileName()).hasMatch())

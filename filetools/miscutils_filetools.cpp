@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -30,20 +31,23 @@ QPair<int, int> MiscUtils::getQsiFileRealDepthRange(QString path)
         qWarning("getQsiFileDepthRange: 读取文件头失败!");
         return qMakePair(-1, -1);
     }
-    const double pulse = getHeaderPulseStep(&header);
-    // A file without a whole row (or with a width that holds no pixels) starts at its header depth.
+    if (!hasUsableDepthScale(&header, "getQsiFileRealDepthRange"))
+        return qMakePair(-1, -1);
+    // A file without a whole row (or with a width that holds no pixels) starts at its header depth. Only
+    // the row's count is read, never a buffer of the width the header claims.
     qint32 first = 0;
     if (header.width > ImageRowTail::kWords && file.size() - kHeaderBytes >= header.rowBytes()) {
-        std::vector<char> row(static_cast<size_t>(header.rowBytes()));
-        if (file.read(row.data(), header.rowBytes()) == header.rowBytes())
-            first = qFromLittleEndian<qint32>(row.data() + header.rowBytes() - ImageRowTail::kBytes);
+        char count[4];
+        if (file.seek(kHeaderBytes + header.rowBytes() - ImageRowTail::kBytes) && file.read(count, 4) == 4)
+            first = qFromLittleEndian<qint32>(count);
     }
-    const int begin = getHeaderBeginDepth(&header);
     const int sign = header.move_dir == 2 ? -1 : 1;
-    const int start = begin + qRound(first * pulse / 10.0);
+    int start = 0, stop = 0;
     // The stop is the depth of the last row, whose count is the total: the first row's count is already
     // part of it.
-    const int stop = begin + qRound(sign * double(header.total_pulses) * pulse / 10.0);
+    if (!headerDepthCm(&header, double(first), &start, "getQsiFileRealDepthRange") ||
+        !headerDepthCm(&header, double(sign) * header.total_pulses, &stop, "getQsiFileRealDepthRange"))
+        return qMakePair(-1, -1);
     return qMakePair(start, stop);
 }
 
@@ -63,7 +67,7 @@ void MiscUtils::copyQsiRowRanges(QString source, QStringList outputs, QVector<QP
     }
     const qint64 rowBytes = header.rowBytes();
     const qint64 rowCount = (in.size() - kHeaderBytes) / rowBytes;
-    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / rowBytes);
+    const qint64 blockRows = qMin(rowCount, qMax<qint64>(1, kBlockBytes / rowBytes));
     std::vector<char> buffer(static_cast<size_t>(blockRows * rowBytes));
     for (int k = 0; k < outputs.size(); ++k) {
         if (SafeFileWriter::namesAnInput(outputs[k], {source}, "copyQsiRowRanges"))
@@ -94,7 +98,8 @@ bool MiscUtils::mirrorQsiRows(QFile &source, const LYNXheader &header, qint32 to
     const qint64 rowBytes = header.rowBytes();
     const qint64 rowCount = (source.size() - kHeaderBytes) / rowBytes;
     const qint64 pixels = header.width - ImageRowTail::kWords;
-    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / rowBytes);
+    // Never more rows in the buffers than the file holds: a header may claim rows of gigabytes.
+    const qint64 blockRows = qMin(rowCount, qMax<qint64>(1, kBlockBytes / rowBytes));
     std::vector<char> in(static_cast<size_t>(blockRows * rowBytes)), out(static_cast<size_t>(blockRows * rowBytes));
     // Whole rows counted from the header, so surplus bytes at the end never shift the rows read.
     for (qint64 end = rowCount; end > 0;) {
@@ -130,22 +135,77 @@ bool MiscUtils::mirrorQsiRows(QFile &source, const LYNXheader &header, qint32 to
     return true;
 }
 
+namespace
+{
+
+// How well records of recordBytes bytes read as depth records: the share of checks that hold. Each
+// record's angles are finite degrees; from one record to the next the frame index and the time do not
+// go back and move by a plausible step, and the encoder moves by less than a kilometre of travel.
+double depthRecordScore(const std::vector<char> &bytes, int recordBytes)
+{
+    const qint64 count = qint64(bytes.size()) / recordBytes;
+    qint64 checks = 0, good = 0;
+    for (qint64 k = 0; k < count; ++k) {
+        const char *r = bytes.data() + k * recordBytes;
+        for (int offset = 8; offset <= 16; offset += 4) {
+            const float angle = qFromLittleEndian<float>(r + offset);
+            ++checks;
+            good += std::isfinite(angle) && std::fabs(angle) <= 720.0f;
+        }
+        if (k == 0)
+            continue;
+        const char *p = r - recordBytes;
+        const qint64 dIndex = qint64(qFromLittleEndian<qint32>(r)) - qFromLittleEndian<qint32>(p);
+        const qint64 dEncoder = qint64(qFromLittleEndian<qint32>(r + 4)) - qFromLittleEndian<qint32>(p + 4);
+        const qint64 dTime = qFromLittleEndian<qint64>(r + 20) - qFromLittleEndian<qint64>(p + 20);
+        checks += 3;
+        good += dIndex >= 0 && dIndex <= 1000;
+        good += dEncoder >= -10000000 && dEncoder <= 10000000;
+        good += dTime >= 0 && dTime <= 3600 * 1000;
+    }
+    return checks > 0 ? double(good) / double(checks) : 0.0;
+}
+
+} // namespace
+
 int MiscUtils::upgradeQsvFile(QString path)
 {
     QFile in(path);
     const qint64 size = QFileInfo(path).size();
-    if (size >= kHeaderBytes && (size - kHeaderBytes) % 36 == 0) {
-        qDebug("已经是新版本，不需要转换!\r\n");
-        return 1;
-    }
     LYNXheader header = {};
     if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return -2;
     }
-    // Only a save-mode file of whole 40-byte records is an old depth file; anything else would be
+    const qint64 data = size - kHeaderBytes;
+    const bool fitsCurrent = data % 36 == 0;
+    // Only a save-mode file of whole 40-byte records can be an old depth file; anything else would be
     // rewritten into a layout no reader can use.
-    if (!header.versionText().contains(QLatin1String("Save")) || (size - kHeaderBytes) % 40 != 0) {
+    const bool fitsOld = header.versionText().contains(QLatin1String("Save")) && data % 40 == 0 && data > 0;
+    if (fitsCurrent && fitsOld) {
+        // 9 old records take as many bytes as 10 current ones: the size cannot tell, the records can.
+        // The first records are enough; both layouts are read from the same bytes.
+        std::vector<char> sample(static_cast<size_t>(qMin<qint64>(data, 360 * 200)));
+        if (in.read(sample.data(), qint64(sample.size())) != qint64(sample.size())) {
+            qWarning("upgradeQsvFile: 读取记录失败 ... %s", qUtf8Printable(path));
+            return -2;
+        }
+        // Rewriting is taken only for records that read soundly as old ones; anything unclear stays as it is.
+        const double current = depthRecordScore(sample, 36), old = depthRecordScore(sample, 40);
+        if (old < 0.9 || old <= current) {
+            qDebug("upgradeQsvFile: 大小两种版本都符合, 按记录判断为新版本 (36 字节记录, %.3f 对 %.3f) ... %s", current,
+                   old, qUtf8Printable(path));
+            qDebug("已经是新版本，不需要转换!\r\n");
+            return 1;
+        }
+        qDebug("upgradeQsvFile: 大小两种版本都符合, 按记录判断为旧版本 (40 字节记录, %.3f 对 %.3f) ... %s", old,
+               current, qUtf8Printable(path));
+        if (!in.seek(kHeaderBytes))
+            return -2;
+    } else if (fitsCurrent) {
+        qDebug("已经是新版本，不需要转换!\r\n");
+        return 1;
+    } else if (!fitsOld) {
         qWarning("upgradeQsvFile: 不是旧版本的 qsv 文件, 拒绝转换 ... %s", qUtf8Printable(path));
         return -4;
     }

@@ -171,6 +171,62 @@ int MiscUtils::exportMp4FileMdat(const QString &source, const QString &raw)
     return 0;
 }
 
+bool MiscUtils::hasIntactMp4Index(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    bool index = false;
+    qint64 pos = 0;
+    // A recording has a handful of top-level boxes; far more means a file that is no MP4.
+    for (int boxes = 0; pos < size && boxes < 4096; ++boxes) {
+        uchar head[16];
+        if (!file.seek(pos) || file.read(reinterpret_cast<char *>(head), 8) != 8)
+            return false;
+        qint64 length = qFromBigEndian<quint32>(head);
+        if (length == 1) {
+            if (file.read(reinterpret_cast<char *>(head + 8), 8) != 8)
+                return false;
+            const quint64 large = qFromBigEndian<quint64>(head + 8);
+            if (large > quint64(size))
+                return false;
+            length = qint64(large);
+        }
+        // 0 is "to the end of the file": what a recording cut before its index leaves on the mdat.
+        if (length < 8 || length > size - pos)
+            return false;
+        if (std::memcmp(head + 4, "moov", 4) == 0)
+            index = true;
+        pos += length;
+    }
+    return index && pos == size;
+}
+
+bool MiscUtils::h264HasParameterSets(const QString &rawPath)
+{
+    QFile file(rawPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool sps = false, pps = false;
+    QByteArray carry;
+    while (!(sps && pps)) {
+        const QByteArray block = file.read(kBlockBytes);
+        if (block.isEmpty())
+            break;
+        // Three bytes of the previous block, so a start code split between two blocks is still seen.
+        const QByteArray bytes = carry + block;
+        for (int i = bytes.indexOf(QByteArray("\0\0\1", 3)); i >= 0 && i + 3 < bytes.size();
+             i = bytes.indexOf(QByteArray("\0\0\1", 3), i + 3)) {
+            const int type = uchar(bytes[i + 3]) & 0x1F;
+            sps = sps || type == 7;
+            pps = pps || type == 8;
+        }
+        carry = bytes.right(3);
+    }
+    return sps && pps;
+}
+
 int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
 {
     const QString outPath = withSuffix(rawPath, QStringLiteral("mp4"));
@@ -323,10 +379,14 @@ int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
         // The trailer also after a muxing error: what was written before it stays playable.
         const bool trailer = av_write_trailer(ofmt_ctx) >= 0;
         ofmt_ctx->pb = nullptr;
-        if (frame_index == 0) {
+        // A write that failed (a full disk) is told as such, also when it failed on the first picture.
+        if ((muxError && frame_index == 0) || !trailer) {
+            why = trText(QT_TRANSLATE_NOOP("MiscUtils", "无法写入 MP4 文件"));
+            output.cancel();
+        } else if (frame_index == 0) {
             why = trText(QT_TRANSLATE_NOOP("MiscUtils", "没有找到视频数据"));
             output.cancel();
-        } else if (!trailer || !output.commit()) {
+        } else if (!output.commit()) {
             why = trText(QT_TRANSLATE_NOOP("MiscUtils", "无法写入 MP4 文件"));
         } else if (muxError) {
             why = trText(QT_TRANSLATE_NOOP("MiscUtils", "写入 MP4 文件时出错，文件只包含出错前的 %1 帧"))

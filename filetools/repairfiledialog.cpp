@@ -22,7 +22,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -541,12 +540,8 @@ QString RepairFileDialog::mp4RepairRawPath(const QString &destination)
 
 void RepairFileDialog::on_btnMp4VideoSrc_clicked()
 {
-    QString folder = SystemConfig::getLastVideoFilePath();
-    if (!QFileInfo(folder).isDir()) {
-        qDebug("此目录不存在 strPath ... %s", qUtf8Printable(folder));
-        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        SystemConfig::setLastVideoFilePath(folder);
-    }
+    const QString folder =
+        StartFolder::resolve(&SystemConfig::getLastVideoFilePath, &SystemConfig::setLastVideoFilePath);
     const QString filter = QStringLiteral("%1 (*%2)").arg(tr("MP4 视频文件"), QStringLiteral(".mp4"));
     const QString path = QFileDialog::getOpenFileName(this, tr("选择文件"), folder, filter);
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -578,6 +573,12 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
         return;
     }
     progressBar->setValue(10);
+    // A whole file has its index: nothing was cut, and a repair would only lose what the index holds.
+    if (MiscUtils::hasIntactMp4Index(source)) {
+        textEditRemind->append(tr("MP4 文件完好，索引完整，无需修复：") + QDir::toNativeSeparators(source));
+        progressBar->setValue(100);
+        return;
+    }
     const int exported = MiscUtils::exportMp4FileMdat(source, raw);
     if (exported != 0) {
         QString why;
@@ -596,6 +597,13 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
         return;
     }
     progressBar->setValue(50);
+    // Cameras that keep the stream parameters only in the index leave a cut recording without them.
+    if (!MiscUtils::h264HasParameterSets(raw)) {
+        QFile::remove(raw);
+        textEditRemind->append(tr("MP4 文件修复失败：录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复"));
+        progressBar->setValue(100);
+        return;
+    }
     QString why;
     const int converted = MiscUtils::convertH264ToMp4(raw, &why);
     QFile::remove(raw);

@@ -5,19 +5,29 @@
 #include "mainwindow/holefilereader.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 int ToolFileCheck::isFileCorrect(const QString &path, LYNXheader *header)
 {
-    // One check for the add command and the tools. The add command also refuses a file without a whole
-    // row; the tools take it (a header-only or half-row file passes their check).
+    // The add command's check (whole rows, at least one) and then the tools' own bounds: their buffers
+    // are sized from the width and their depths from the pulse step.
     const int code = HoleFileReader::isFileCorrect(path, header);
-    if (code == BadRowData && header->width > ImageRowTail::kWords &&
-        QFileInfo(path).size() - 512 < header->rowBytes())
-        return FileOk;
-    return code;
+    if (code != FileOk)
+        return code;
+    if (!hasToolWidth(*header, "isFileCorrect"))
+        return BadRowData;
+    if (!MiscUtils::hasUsableDepthScale(header, "isFileCorrect"))
+        return BadDepthScale;
+    return FileOk;
+}
+
+bool ToolFileCheck::hasToolWidth(const LYNXheader &header, const char *caller)
+{
+    if (header.width > ImageRowTail::kWords && header.width <= kMaxWidthWords)
+        return true;
+    qWarning("%s: 图像宽度无效, 拒绝处理 ... %d", caller, header.width);
+    return false;
 }
 
 QString ToolFileCheck::getFileInfoText(const char *context, const QString &path, const LYNXheader &header)
@@ -47,6 +57,8 @@ QString ToolFileCheck::refusalText(const char *context, int code)
         return QCoreApplication::translate(context, "版本号不对！");
     case BadRowData:
         return QCoreApplication::translate(context, "文件数据格式不对！");
+    case BadDepthScale:
+        return QCoreApplication::translate(context, "文件头深度参数不对！");
     default:
         return QString();
     }

@@ -79,6 +79,17 @@ write("fuzz_qsi", "crash-wrapped-encoders", qsi([INT_MIN, 0, INT_MAX], total=100
 write("fuzz_qsi", "crash-begin-depth-overflow", qsi([0, 1], begin=0x7FFF, begin_add=INT_MAX))
 write("fuzz_qsi", "crash-width-six", header(width=6) + bytes(24))
 
+# The file-tool workers (the same image data files, each tool on a copy).
+write("fuzz_filetools", "seed-forward", qsi([0, 100, 200, 300, 300, 400]))
+write("fuzz_filetools", "seed-millimetre-rows", qsi(list(range(0, 40)), step_units=100000, begin=0))
+write("fuzz_filetools", "seed-backward", qsi([0, 200, 400], move_dir=2, begin=5000))
+write("fuzz_filetools", "crash-huge-width-576-bytes", header(width=INT_MAX) + bytes(64))
+write("fuzz_filetools", "crash-width-2-27", header(width=2**27) + bytes(64))
+write("fuzz_filetools", "crash-zero-pulse-step", qsi([0, 100, 200], step_units=0))
+write("fuzz_filetools", "crash-negative-pulse-step", qsi([0, 100, 200], step_units=-50000))
+write("fuzz_filetools", "crash-first-row-beyond-int", qsi([INT_MAX, 5], total=10, step_units=10000000))
+write("fuzz_filetools", "crash-header-only", header())
+
 # Depth files.
 qsv_header = header(version=b"qsv Ver20.06")
 write("fuzz_qsv", "seed-plain", qsv_header + b"".join(qsv_record(i, 40 * i) for i in range(6)))

@@ -21,6 +21,7 @@ constexpr int kWidth = 10; // 4 pixels + the 6-word tail
 
 struct Run {
     QList<int> progress;
+    QStringList info;
 };
 
 Run runConvert(const QString &source, const QString &destination)
@@ -28,7 +29,7 @@ Run runConvert(const QString &source, const QString &destination)
     FileProcessAssistant worker;
     Run run;
     QObject::connect(&worker, &FileProcessAssistant::convertProgressPrompt, [&](int v) { run.progress << v; });
-    QObject::connect(&worker, &FileProcessAssistant::convertInfoPrompt, [&](const QString &) { run.progress << 999; });
+    QObject::connect(&worker, &FileProcessAssistant::convertInfoPrompt, [&](const QString &t) { run.info << t; });
     worker.setSourceFiles({source});
     worker.setDestFiles({destination});
     worker.convertFileDoWorker();
@@ -138,6 +139,8 @@ void TestConvertFile::wholeConversion()
     const QByteArray source = ProbeFileWriter::readBytes(src());
     const Run run = runConvert(src(), dst());
     QCOMPARE(run.progress, (QList<int>{20, 40, 60, 80, 100}));
+    // One closing line says what was written where.
+    QCOMPARE(run.info, QStringList{QStringLiteral("文件转换完成：3 行已写入文件 ") + dst()});
     QByteArray expected = expectedHeader(source, 3, 106);
     const qint32 smoothed[] = {100, 103, 106};
     for (int i = 0; i < 3; ++i)
@@ -265,7 +268,13 @@ void TestConvertFile::refusals()
                                 : kind == 5 ? QString()
                                             : dst();
     LogCapture log;
-    QCOMPARE(runConvert(src(), destination).progress, progress);
+    const Run run = runConvert(src(), destination);
+    QCOMPARE(run.progress, progress);
+    // The failure says why, and that nothing was written.
+    QCOMPARE(run.info.size(), 1);
+    QVERIFY2(run.info.first().startsWith(QStringLiteral("文件转换失败：")) &&
+                 run.info.first().contains(QStringLiteral("没有生成文件")),
+             qPrintable(run.info.first()));
     if (kind == 0)
         QVERIFY(log.contains(QStringLiteral("源文件打开失败 ... ") + src()));
     if (kind == 4)

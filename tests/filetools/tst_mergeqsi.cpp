@@ -123,7 +123,7 @@ void TestMergeQsi::merge_data()
     QTest::newRow("overlap, seam at the estimate")
         << a << b << false << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
         << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
-        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n");
     QTest::newRow("overlap, B listed first")
         << a << b << true << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
         << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
@@ -132,20 +132,29 @@ void TestMergeQsi::merge_data()
     Source bDown{450, {0, 10, 20, 30, 40, 250}};
     QTest::newRow("overlap, walk down") << a << bDown << false << true << aRows + QVector<RowRef>{{1, 5}}
                                         << QVector<qint32>{0, 50, 100, 150, 200, 400} << 300
-                                        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+                                        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n");
     // Row 1 lies at 650 cm, below 500: the walk goes up to the last row at or above 500 cm.
     Source bUp{450, {0, 200, 210, 220, 230, 250}};
     QTest::newRow("overlap, walk up") << a << bUp << false << true
                                       << aRows + QVector<RowRef>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
                                       << QVector<qint32>{0, 50, 100, 150, 200, 150, 350, 360, 370, 380, 400} << 300
-                                      << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+                                      << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n");
     // A first row at count 20: the primary ends at its last row (520 cm), not 20 cm further down.
     Source aOffset{300, {20, 120, 220}};
     Source bFine{450, {0, 30, 50, 70, 90, 110}};
     QTest::newRow("overlap, primary not rebased")
         << aOffset << bFine << false << true << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {1, 5}}
         << QVector<qint32>{20, 120, 220, 220, 240, 260} << 300
-        << QStringLiteral("第 2 个文件准备完成，深度范围 320cm ~ 520cm\n");
+        << QStringLiteral("第 1 个文件准备完成，深度范围 320cm ~ 520cm\n");
+    // 1 mm per count: B's rows keep their exact depths (302.3, 302.7 and 303.2 cm), their counts moved by
+    // the 10 counts between the two starts, never rebuilt from depths rounded to whole centimetres.
+    Source aMm{300, {0, 5, 10, 15, 20}, kWidth, 1, 100000};
+    Source bMm{301, {0, 5, 13, 17, 22}, kWidth, 1, 100000};
+    QTest::newRow("overlap, millimetre counts kept")
+        << aMm << bMm << false << true
+        << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}
+        << QVector<qint32>{0, 5, 10, 15, 20, 23, 27, 32} << 300
+        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 302cm\n");
 
     // Not overlapping: B goes on where A ends, k = 100 cm / 10 mm = 100 counts.
     Source a2{300, {0, 50, 100}};
@@ -153,24 +162,24 @@ void TestMergeQsi::merge_data()
     QTest::newRow("depth-adaptive") << a2 << b2 << false << false
                                     << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}
                                     << QVector<qint32>{0, 50, 100, 100, 175, 250} << 300
-                                    << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 400cm\n");
+                                    << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n");
     // Equal starts: source 0 is the primary.
     Source b3{300, {0, 40}};
     QTest::newRow("depth-adaptive, equal starts")
         << a2 << b3 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}}
         << QVector<qint32>{0, 50, 100, 100, 140} << 300
-        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 400cm\n");
+        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n");
     // 4 mm per count: span 1 cm gives k = 2.5 counts, rounded up to 3.
     Source a4{300, {0, 3}, kWidth, 1, 400000};
     Source b4{400, {7, 9}, kWidth, 1, 400000};
     QTest::newRow("depth-adaptive, half count rounds up")
         << a4 << b4 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {1, 0}, {1, 1}} << QVector<qint32>{0, 3, 3, 5}
-        << 300 << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 301cm\n");
+        << 300 << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 301cm\n");
     // A second file without rows adds nothing; +92 keeps the primary's last count.
     Source empty{450, {}};
     QTest::newRow("depth-adaptive, second file empty")
         << a2 << empty << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}} << QVector<qint32>{0, 50, 100}
-        << 300 << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 400cm\n");
+        << 300 << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n");
 }
 
 void TestMergeQsi::merge()
@@ -190,7 +199,12 @@ void TestMergeQsi::merge()
     const QByteArray beforeA = ProbeFileWriter::readBytes(pa), beforeB = ProbeFileWriter::readBytes(pb);
     const Run run = runMerge(bFirst ? QStringList{pb, pa} : QStringList{pa, pb}, out, overlap);
     QCOMPARE(run.progress, (QList<int>{10, 50, 100}));
-    QCOMPARE(run.info, QStringList{info});
+    // One line per source, numbered as the dialog lists them, then where the result went.
+    QCOMPARE(run.info.size(), 3);
+    QVERIFY2(run.info.contains(info), qPrintable(run.info.join('|')));
+    if (bFirst)
+        QCOMPARE(run.info.at(0), QStringLiteral("第 1 个文件准备完成，深度范围 450cm ~ 700cm\n"));
+    QCOMPARE(run.info.at(2), QStringLiteral("文件合并完成：%1 行已写入文件 %2").arg(rows.size()).arg(out));
 
     // Expected: A's header with start, rows and last count rewritten, then the rows named.
     LYNXheader h = headerOf(a);
@@ -282,7 +296,8 @@ void TestMergeQsi::threeSourcesNameTheirCount()
     const QString pa = m_dir->filePath("A.qsi"), pb = m_dir->filePath("B.qsi"), pc = m_dir->filePath("C.qsi");
     QVERIFY(write(pa, a, 1) && write(pb, b, 2) && write(pc, c, 3));
     const Run run = runMerge({pb, pa, pc}, m_dir->filePath("out.qsi"), true);
-    QCOMPARE(run.info, QStringList{QStringLiteral("第 3 个文件准备完成，深度范围 300cm ~ 500cm\n")});
+    QCOMPARE(run.info.mid(0, 2), (QStringList{QStringLiteral("第 1 个文件准备完成，深度范围 450cm ~ 700cm\n"),
+                                              QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n")}));
     QCOMPARE(run.progress, (QList<int>{10, 50, 100}));
     LYNXheader h;
     const QByteArray got = ProbeFileWriter::readBytes(m_dir->filePath("out.qsi"));

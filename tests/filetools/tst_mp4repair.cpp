@@ -11,11 +11,13 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "filetools/repairfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/filesizelimit.h"
 #include "support/modalhelper.h"
 #include "support/videofixture.h"
 
@@ -108,11 +110,14 @@ private slots:
     void remuxesRawStream_data();
     void remuxesRawStream();
     void remuxRefusesWhatHoldsNoVideo();
+    void remuxOnFullDiskSaysWriteFailed();
+    void dialogLeavesSoundFileAlone();
     void repairsCutRecording_data();
     void repairsCutRecording();
     void names_data();
     void names();
     void dialogChoosesSourceAndNames();
+    void pickerStartsInAnExistingFolder();
     void dialogRepairs();
     void dialogSaysWhyItFailed_data();
     void dialogSaysWhyItFailed();
@@ -319,6 +324,50 @@ void TestMp4Repair::remuxRefusesWhatHoldsNoVideo()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
 }
 
+void TestMp4Repair::remuxOnFullDiskSaysWriteFailed()
+{
+    // The first picture of the full-HD stream is larger than the output's buffer: its write meets the
+    // full disk before any picture is counted.
+    const QString raw = m_dir->filePath("clip.h264");
+    QVERIFY(QFile::copy(m_raw.value("w1920-25"), raw));
+    QVERIFY(writeFile(m_dir->filePath("clip.mp4"), "an older file of that name"));
+    QString why;
+    int result = 0;
+    {
+        FileSizeLimit limit(100);
+        QVERIFY(limit.isActive());
+        result = MiscUtils::convertH264ToMp4(raw, &why);
+    }
+    QCOMPARE(result, -1);
+    QCOMPARE(why, QStringLiteral("无法写入 MP4 文件"));
+    QCOMPARE(readFile(m_dir->filePath("clip.mp4")), QByteArray("an older file of that name"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestMp4Repair::dialogLeavesSoundFileAlone()
+{
+    // A whole MP4 with its index: what the remux writes.
+    const QString raw = m_dir->filePath("whole.h264");
+    QVERIFY(QFile::copy(m_raw.value("w320-25"), raw));
+    QCOMPARE(MiscUtils::convertH264ToMp4(raw), 0);
+    QVERIFY(QFile::remove(raw));
+    const QString src = m_dir->filePath("whole.mp4");
+    QVERIFY(MiscUtils::hasIntactMp4Index(src));
+    const QByteArray before = readFile(src);
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(text(d).contains(QStringLiteral("MP4 文件完好，索引完整，无需修复")), qPrintable(text(d)));
+    QVERIFY(!text(d).contains(QStringLiteral("没有找到视频数据")));
+    QCOMPARE(bar(d), 100);
+    QCOMPARE(readFile(src), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"whole.mp4"});
+    // A cut recording has no index: it is not taken for a whole file.
+    QVERIFY(!MiscUtils::hasIntactMp4Index(cutRecording("cut.mp4", "w320-25", true)));
+}
+
 void TestMp4Repair::repairsCutRecording_data()
 {
     QTest::addColumn<bool>("filler");
@@ -386,6 +435,22 @@ void TestMp4Repair::dialogChoosesSourceAndNames()
     QCOMPARE(SystemConfig::getLastVideoFilePath(), m_dir->path());
 }
 
+void TestMp4Repair::pickerStartsInAnExistingFolder()
+{
+    // A remembered folder that is gone: the picker takes the shared fallback and keeps it, so the next
+    // opening starts there too instead of storing a missing desktop folder again.
+    SystemConfig::setLastVideoFilePath(m_dir->filePath("gone"));
+    RepairFileDialog d;
+    d.show();
+    {
+        DialogAnswerer answers({QString()});
+        d.findChild<QPushButton *>("btnMp4VideoSrc")->click();
+    }
+    QCOMPARE(SystemConfig::getLastVideoFilePath(), StartFolder::fallbackFolder());
+    QVERIFY(QFileInfo(SystemConfig::getLastVideoFilePath()).isDir());
+    QVERIFY(d.findChild<QLineEdit *>("lEditMp4VideoSrc")->text().isEmpty());
+}
+
 void TestMp4Repair::dialogRepairs()
 {
     const QString src = cutRecording("clip.mp4", "w320-25", false);
@@ -408,16 +473,33 @@ void TestMp4Repair::dialogSaysWhyItFailed_data()
 {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("why");
-    QTest::newRow("not a cut recording") << QByteArray(4096, 'x')
-                                         << QStringLiteral("源文件不是意外断电截断的 MP4 文件");
-    QTest::newRow("units without video") << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
-                                         << QStringLiteral("没有找到视频数据");
+    QTest::addColumn<bool>("ended"); // the bar at 100: the repair has nothing more to try
+    QTest::newRow("not a cut recording") << QByteArray(4096, 'x') << QStringLiteral("源文件不是意外断电截断的 MP4 文件")
+                                         << false;
+    QTest::newRow("units without parameter sets")
+        << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
+        << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复") << true;
+    // Real pictures of a camera that keeps its parameter sets only in the index, which the cut lost (the
+    // test takes them from the fixture stream).
+    QTest::newRow("pictures, parameters only in the lost index")
+        << QByteArray("pictures-only") << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复")
+        << true;
 }
 
 void TestMp4Repair::dialogSaysWhyItFailed()
 {
     QFETCH(QByteArray, source);
     QFETCH(QString, why);
+    QFETCH(bool, ended);
+    if (source == "pictures-only") {
+        QList<QByteArray> pictures;
+        for (const QByteArray &unit : splitAnnexB(readFile(m_raw.value("w320-25")))) {
+            const int type = uchar(unit.at(0)) & 0x1F;
+            if (type != 7 && type != 8)
+                pictures << unit;
+        }
+        source = ftyp() + box("mdat", {}, 0) + lengthPrefixed(pictures);
+    }
     const QString src = m_dir->filePath("clip.mp4");
     QVERIFY(writeFile(src, source));
     RepairFileDialog d;
@@ -426,7 +508,7 @@ void TestMp4Repair::dialogSaysWhyItFailed()
     d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
     d.on_btnStartMp4VideoRepair_clicked();
     QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复失败：") + why), qPrintable(text(d)));
-    QVERIFY(bar(d) < 100);
+    QCOMPARE(bar(d) == 100, ended);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"clip.mp4"});
 
     // A source that is gone: the warning box and nothing else.

@@ -15,6 +15,7 @@
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
+#include "support/logcapture.h"
 #include "support/probefilewriter.h"
 
 namespace
@@ -49,6 +50,8 @@ private slots:
     void upgrade_data();
     void upgrade();
     void secondRunIsCurrent();
+    void layoutDecidedByRecords_data();
+    void layoutDecidedByRecords();
     void existingBackupRefused();
     void failedWriteKeepsFile();
     void dialogSlots();
@@ -108,6 +111,56 @@ void TestQsvUpgrade::secondRunIsCurrent()
     QCOMPARE(MiscUtils::upgradeQsvFile(path), 0);
     QCOMPARE(QFileInfo(path).size(), qint64(872));
     QCOMPARE(MiscUtils::upgradeQsvFile(path), 1);
+}
+
+void TestQsvUpgrade::layoutDecidedByRecords_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<bool>("old");
+    QTest::addColumn<int>("result");
+    // 9 x 40 = 10 x 36: where both layouts fit the size, the records decide.
+    for (int n : {9, 18, 90}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 old records").arg(n))) << n << true << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1 current records").arg(n))) << n << false << 1;
+    }
+    for (int n : {10, 20, 100})
+        QTest::newRow(qPrintable(QStringLiteral("%1 current records").arg(n))) << n << false << 1;
+}
+
+void TestQsvUpgrade::layoutDecidedByRecords()
+{
+    QFETCH(int, records);
+    QFETCH(bool, old);
+    QFETCH(int, result);
+    // Records as a probe writes them: frame by frame, 40 counts and 50 ms apart.
+    QByteArray bytes = ProbeFileWriter::headerBytes(ProbeFileWriter::qsvHeader(true));
+    for (int i = 0; i < records; ++i) {
+        DepthFrameInfo r;
+        r.nIndex = i;
+        r.nEncoder = 1000 + 40 * i;
+        r.fInclination = 1.5f + 0.01f * i;
+        r.fRoll = -2.0f;
+        r.fAzimuth = 180.0f;
+        bytes += ProbeFileWriter::depthRecordBytes(r, true, 1700000000000LL + 50 * i);
+        if (old)
+            bytes += QByteArray(4, '\0');
+    }
+    const QString path = m_dir->filePath("h1.qsv");
+    QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
+    const bool bothFit = (records * (old ? 40 : 36)) % 360 == 0;
+    LogCapture log;
+    QCOMPARE(MiscUtils::upgradeQsvFile(path), result);
+    if (result == 0)
+        QCOMPARE(ProbeFileWriter::readBytes(path), upgraded(bytes));
+    else
+        QCOMPARE(ProbeFileWriter::readBytes(path), bytes);
+    if (bothFit) {
+        const QString said = old ? QStringLiteral("按记录判断为旧版本") : QStringLiteral("按记录判断为新版本");
+        bool seen = false;
+        for (const QString &m : log.messages())
+            seen = seen || m.contains(said);
+        QVERIFY2(seen, qPrintable(log.messages().join('\n')));
+    }
 }
 
 void TestQsvUpgrade::existingBackupRefused()

@@ -1,10 +1,16 @@
 // The split worker: both modes on small files, every piece compared with bytes built in the test,
 // the progress values, the folder clean-up that spares the user's files, and the refusals.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocessassistant.h"
@@ -105,6 +111,9 @@ private slots:
     void refusals();
     void failedPieceIsRemoved();
     void estimateBeyond32Bits();
+    void millimetreRowsRoundTrip();
+    void refusalSaysWhy();
+    void killedSplitLeavesWholeSet();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -134,17 +143,17 @@ void TestSplitFile::split_data()
                                      << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2, 3}, {0, 40, 80, 100}},
                                                            {"BH1_1100cm.qsi", 1100, {4, 5, 6}, {50, 99, 100}},
                                                            {"BH1_1200cm.qsi", 1200, {7}, {60}}}
-                                     << QList<int>{33, 67, 100} << 0;
+                                     << QList<int>{33, 67, 100} << 1;
     // The last row closes a piece: a header-only piece follows.
     QTest::newRow("interval, last row closes")
         << 1000 << QVector<qint32>{0, 50, 100} << 1 << QVector<QPair<float, float>>{} << 1.0 << "BH1_100cm"
         << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2}, {0, 50, 100}}, {"BH1_1100cm.qsi", 1100, {}, {}}}
-        << QList<int>{100, 100} << 0;
+        << QList<int>{100, 100} << 1;
     // No pulses: no piece count to divide by; only 100 at the end.
     QTest::newRow("interval, no pulses") << 1000 << QVector<qint32>{0, 0, 0} << 1 << QVector<QPair<float, float>>{}
                                          << 0.25 << "BH1_25cm"
                                          << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2}, {0, 0, 0}}}
-                                         << QList<int>{100} << 0;
+                                         << QList<int>{100} << 1;
 
     // Depths 1000, 1050, ... 2500 (31 rows).
     QVector<qint32> even;
@@ -157,11 +166,11 @@ void TestSplitFile::split_data()
         << 1000 << even << 0 << QVector<QPair<float, float>>{{12.5f, 20.0f}, {30.0f, 40.0f}} << 0.0 << "BH1_文件分割"
         << QVector<PieceSpec>{{"BH1_1250cm_2000cm.qsi", 1250, seq(5, 20), tail},
                               {"BH1_3000cm_4000cm.qsi", 3000, {}, {}}}
-        << QList<int>{50, 100, 100} << 1;
-    // The first row lies below the range start: count 0 anyway, the header keeps the range start.
+        << QList<int>{50, 100, 100} << 2;
+    // The first row lies below the range start: it keeps its depth (count 40 from the range start).
     QTest::newRow("depth, first row below the start")
         << 1000 << even << 0 << QVector<QPair<float, float>>{{12.6f, 13.6f}} << 0.0 << "BH1_文件分割"
-        << QVector<PieceSpec>{{"BH1_1260cm_1360cm.qsi", 1260, {6, 7}, {0, 90}}} << QList<int>{100, 100} << 0;
+        << QVector<PieceSpec>{{"BH1_1260cm_1360cm.qsi", 1260, {6, 7}, {40, 90}}} << QList<int>{100, 100} << 1;
     // Above the first row; two overlapping ranges share rows.
     QTest::newRow("depth, above the file and overlapping")
         << 1000 << even << 0 << QVector<QPair<float, float>>{{9.0f, 11.0f}, {12.5f, 13.5f}, {13.0f, 14.0f}} << 0.0
@@ -169,11 +178,18 @@ void TestSplitFile::split_data()
         << QVector<PieceSpec>{{"BH1_900cm_1100cm.qsi", 900, {}, {}},
                               {"BH1_1250cm_1350cm.qsi", 1250, {5, 6, 7}, {0, 50, 100}},
                               {"BH1_1300cm_1400cm.qsi", 1300, {6, 7, 8}, {0, 50, 100}}}
-        << QList<int>{33, 67, 100, 100} << 1;
+        << QList<int>{33, 67, 100, 100} << 2;
+    // Touching ranges are half-open where they touch: the row at 13.5 m is in the second piece only; the
+    // second range touches none at its end and keeps its end row.
+    QTest::newRow("depth, touching ranges share no row")
+        << 1000 << even << 0 << QVector<QPair<float, float>>{{12.5f, 13.5f}, {13.5f, 14.5f}} << 0.0 << "BH1_文件分割"
+        << QVector<PieceSpec>{{"BH1_1250cm_1350cm.qsi", 1250, {5, 6}, {0, 50}},
+                              {"BH1_1350cm_1450cm.qsi", 1350, {7, 8, 9}, {0, 50, 100}}}
+        << QList<int>{50, 100, 100} << 1;
     // Only the second pair filled in reaches the worker as one range; a range ending on a row includes it.
     QTest::newRow("depth, end row included")
         << 1000 << even << 0 << QVector<QPair<float, float>>{{24.0f, 25.0f}} << 0.0 << "BH1_文件分割"
-        << QVector<PieceSpec>{{"BH1_2400cm_2500cm.qsi", 2400, {28, 29, 30}, {0, 50, 100}}} << QList<int>{100, 100} << 0;
+        << QVector<PieceSpec>{{"BH1_2400cm_2500cm.qsi", 2400, {28, 29, 30}, {0, 50, 100}}} << QList<int>{100, 100} << 1;
 }
 
 void TestSplitFile::split()
@@ -207,6 +223,8 @@ void TestSplitFile::split()
     for (const PieceSpec &p : pieces)
         QCOMPARE(ProbeFileWriter::readBytes(out.filePath(p.name)).toHex(), expectedPiece(written, rows, p).toHex());
     QCOMPARE(ProbeFileWriter::readBytes(source), sourceBytes);
+    // The folder is an ordinary one, not a private temporary folder.
+    QVERIFY(QFileInfo(m_dir->filePath(folder)).permissions() & QFileDevice::ReadOther);
 }
 
 void TestSplitFile::repeatedSplitSparesUserFiles()
@@ -301,16 +319,200 @@ void TestSplitFile::estimateBeyond32Bits()
     }
     const Run run = runSplit(source, 0, {{80.0f, 80.5f}}, 0.0);
     QCOMPARE(run.progress, (QList<int>{100, 100}));
-    QVERIFY(run.info.isEmpty());
+    QCOMPARE(run.info.size(), 1); // the closing line only
     const QByteArray piece = ProbeFileWriter::readBytes(m_dir->filePath("deep_文件分割/deep_8000cm_8050cm.qsi"));
-    // Rows 80,000 (8,000 cm) to 80,504 (8,050.4 cm, rounded to 8,050).
-    QCOMPARE(piece.size(), 512 + 505 * kWidth * 2);
+    // Rows 80,000 (8,000 cm) to 80,500 (8,050.0 cm): depths are exact, 8,050.1 cm lies past the end.
+    QCOMPARE(piece.size(), 512 + 501 * kWidth * 2);
     LYNXheader ph;
     std::memcpy(&ph, piece.constData(), 512);
-    QCOMPARE(ph.rows, 505);
+    QCOMPARE(ph.rows, 501);
     QCOMPARE(MiscUtils::getHeaderBeginDepth(&ph), 8000);
     QCOMPARE(ph.total_pulses, 500);
 }
 
-QTEST_MAIN(TestSplitFile)
+void TestSplitFile::millimetreRowsRoundTrip()
+{
+    // 10 m to 22 m at 1 mm per row and per count: 12,001 rows.
+    const QString source = m_dir->filePath("BH1.qsi");
+    QVector<qint32> counts;
+    for (int i = 0; i <= 12000; ++i)
+        counts << i;
+    const LYNXheader h = sourceHeader(1000, 100000);
+    QVERIFY(ProbeFileWriter::writeQsi(source, h, sourceRows(counts)));
+    const QByteArray sourceBytes = ProbeFileWriter::readBytes(source);
+
+    const Run run = runSplit(source, 0, {{10.0f, 15.0f}, {15.0f, 22.0f}}, 0.0);
+    QCOMPARE(run.progress.last(), 100);
+    QVERIFY2(!run.info.isEmpty() && run.info.last().contains(QStringLiteral("文件分割完成")),
+             qPrintable(run.info.join('\n')));
+    const QString first = m_dir->filePath("BH1_文件分割/BH1_1000cm_1500cm.qsi");
+    const QString second = m_dir->filePath("BH1_文件分割/BH1_1500cm_2200cm.qsi");
+    const QByteArray a = ProbeFileWriter::readBytes(first), b = ProbeFileWriter::readBytes(second);
+    const int rowBytes = 2 * kWidth;
+    // Each row in exactly one piece: 10.000 to 14.999 m, then 15.000 to 22.000 m.
+    QCOMPARE((a.size() - 512) / rowBytes, 5000);
+    QCOMPARE((b.size() - 512) / rowBytes, 7001);
+    // Counts keep their 1 mm steps, moved by the whole counts between the starts.
+    for (int piece = 0; piece < 2; ++piece) {
+        const QByteArray &bytes = piece == 0 ? a : b;
+        for (int r = 0; 512 + (r + 1) * rowBytes <= bytes.size(); ++r) {
+            qint32 count;
+            std::memcpy(&count, bytes.constData() + 512 + (r + 1) * rowBytes - 12, 4);
+            QCOMPARE(count, qint32(r));
+        }
+    }
+    LYNXheader hb;
+    std::memcpy(&hb, b.constData(), 512);
+    QCOMPARE(MiscUtils::getHeaderBeginDepth(&hb), 1500);
+    QCOMPARE(hb.total_pulses, 7000);
+
+    // Merged back (the second appended below the first): the source's rows and depths.
+    FileProcessAssistant worker;
+    QList<int> progress;
+    connect(&worker, &FileProcessAssistant::mergeProgressPrompt, [&](int v) { progress << v; });
+    worker.setSourceFiles({first, second});
+    worker.setDestFiles({m_dir->filePath("merged.qsi")});
+    worker.setOverlap(false);
+    worker.mergeQsiFileDoWorker();
+    QCOMPARE(progress.last(), 100);
+    const QByteArray merged = ProbeFileWriter::readBytes(m_dir->filePath("merged.qsi"));
+    QCOMPARE(merged.mid(512).toHex(), sourceBytes.mid(512).toHex());
+    LYNXheader hm;
+    std::memcpy(&hm, merged.constData(), 512);
+    QCOMPARE(MiscUtils::getHeaderBeginDepth(&hm), 1000);
+    QCOMPARE(hm.rows, 12001);
+    QCOMPARE(hm.total_pulses, 12000);
+    QCOMPARE(ProbeFileWriter::readBytes(source), sourceBytes);
+}
+
+void TestSplitFile::refusalSaysWhy()
+{
+    const QString source = m_dir->filePath("BH1.qsi");
+    LYNXheader h = sourceHeader(1000);
+    h.move_dir = 2;
+    QVERIFY(ProbeFileWriter::writeQsi(source, h, sourceRows({0, 50, 100})));
+    const Run run = runSplit(source, 1, {}, 1.0);
+    QCOMPARE(run.progress, QList<int>{-1});
+    QCOMPARE(run.info.size(), 1);
+    QVERIFY2(run.info.first().startsWith(QStringLiteral("文件分割失败：")), qPrintable(run.info.first()));
+}
+
+namespace
+{
+
+// The pieces in folder by name, without anything else that lies there.
+QMap<QString, QByteArray> pieceSet(const QString &folder)
+{
+    QMap<QString, QByteArray> set;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({"BH1_*cm.qsi"}, QDir::Files | QDir::Hidden))
+        set.insert(name, ProbeFileWriter::readBytes(dir.filePath(name)));
+    return set;
+}
+
+bool writeSource(const QString &path, qint16 mark)
+{
+    QVector<qint32> counts;
+    for (int i = 0; i <= 50; ++i)
+        counts << 10 * i;
+    QVector<QsiRow> rows = sourceRows(counts);
+    for (QsiRow &row : rows)
+        row.tail.roll = mark; // tells the sets of two runs apart
+    return ProbeFileWriter::writeQsi(path, sourceHeader(1000), rows);
+}
+
+} // namespace
+
+// A split killed at any step leaves the folder with the previous set or the new one, never a part of
+// one; the user's own file in it survives; the next split cleans what the killed one left.
+void TestSplitFile::killedSplitLeavesWholeSet()
+{
+    // The two sets, made by runs that were not killed.
+    QMap<QString, QByteArray> before, after;
+    {
+        QTemporaryDir ref;
+        const QString src = ref.filePath("BH1.qsi");
+        QVERIFY(writeSource(src, 1));
+        QCOMPARE(runSplit(src, 1, {}, 1.0).progress.last(), 100);
+        before = pieceSet(ref.filePath("BH1_100cm"));
+        QVERIFY(writeSource(src, 2));
+        QCOMPARE(runSplit(src, 1, {}, 1.0).progress.last(), 100);
+        after = pieceSet(ref.filePath("BH1_100cm"));
+    }
+    QCOMPARE(before.size(), 6); // 0 to 500 cm in 100 cm pieces, and the header-only last one
+    QVERIFY(before != after);
+
+    // Steps: six pieces, "staged", "linked", "swapped", "done".
+    for (int step = 1; step <= 10; ++step) {
+        QTemporaryDir dir;
+        const QString src = dir.filePath("BH1.qsi");
+        const QString folder = dir.filePath("BH1_100cm");
+        QVERIFY(writeSource(src, 1));
+        QCOMPARE(runSplit(src, 1, {}, 1.0).progress.last(), 100);
+        QVERIFY(ProbeFileWriter::writeBytes(folder + "/notes.txt", "mine"));
+        QVERIFY(writeSource(src, 2));
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--split-child", src, QString::number(step)});
+        QVERIFY(child.waitForStarted(30000));
+        QByteArray said;
+        QElapsedTimer waited;
+        waited.start();
+        while (!said.contains("stopped at") && child.state() == QProcess::Running && waited.elapsed() < 60000) {
+            child.waitForReadyRead(1000);
+            said += child.readAllStandardOutput();
+        }
+        QVERIFY2(said.contains("stopped at"), said.constData());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(30000));
+
+        const QMap<QString, QByteArray> found = pieceSet(folder);
+        QVERIFY2(found == before || found == after,
+                 qPrintable(QStringLiteral("step %1: %2 pieces, a set of neither run").arg(step).arg(found.size())));
+        QCOMPARE(ProbeFileWriter::readBytes(folder + "/notes.txt"), QByteArray("mine"));
+
+        QCOMPARE(runSplit(src, 1, {}, 1.0).progress.last(), 100);
+        QVERIFY(pieceSet(folder) == after);
+        QCOMPARE(ProbeFileWriter::readBytes(folder + "/notes.txt"), QByteArray("mine"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"BH1.qsi", "BH1_100cm"}));
+    }
+}
+
+// In a child process: split the source by 1 m and stop at the given step, waiting there to be killed.
+static int splitChild(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int stopAt = QByteArray(argv[3]).toInt();
+    FileProcessAssistant worker;
+    int steps = 0;
+    worker.setSplitStepHook([&](const char *name) {
+        if (++steps < stopAt)
+            return;
+        std::printf("stopped at %s\n", name);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    });
+    worker.setSourceFiles({QString::fromLocal8Bit(argv[2])});
+    worker.setSplitMode(1);
+    worker.setPointInterval(1.0);
+    worker.splitFileDoWorker();
+    std::printf("stopped at the end\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--split-child") == 0)
+        return splitChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSplitFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_splitfile.moc"

@@ -52,9 +52,37 @@ void TestToolFileCheck::codes_data()
     LYNXheader zeroWidth = ProbeFileWriter::qsiHeader(0);
     LYNXheader negative = ProbeFileWriter::qsiHeader(-4);
 
-    QTest::newRow("header only") << header << 0 << QString() << QString();
+    // Rows are what the tools work on: a file without one whole row is refused.
+    QTest::newRow("header only") << header << 3 << QStringLiteral("isFileCorrect: 文件数据格式不对!")
+                                 << QStringLiteral("文件数据格式不对！");
     QTest::newRow("two rows") << header + row + row << 0 << QString() << QString();
-    QTest::newRow("half a row") << header + row.left(kWidth) << 0 << QString() << QString();
+    QTest::newRow("half a row") << header + row.left(kWidth) << 3 << QStringLiteral("isFileCorrect: 文件数据格式不对!")
+                                << QStringLiteral("文件数据格式不对！");
+    // A width no probe writes, even with whole rows of it; the widest the tools take still passes.
+    const LYNXheader widest = ProbeFileWriter::qsiHeader(4000);
+    const LYNXheader tooWide = ProbeFileWriter::qsiHeader(4001);
+    QTest::newRow("width 4000") << ProbeFileWriter::headerBytes(widest) + QByteArray(8000, '\0') << 0 << QString()
+                                << QString();
+    QTest::newRow("width 4001") << ProbeFileWriter::headerBytes(tooWide) + QByteArray(8002, '\0') << 3
+                                << QStringLiteral("isFileCorrect: 图像宽度无效, 拒绝处理 ... 4001")
+                                << QStringLiteral("文件数据格式不对！");
+    // 576 bytes whose header claims rows of 4 GB: the tools once sized their buffers from it.
+    const LYNXheader huge = ProbeFileWriter::qsiHeader(2147483647);
+    QTest::newRow("huge width, tiny file")
+        << ProbeFileWriter::headerBytes(huge) + QByteArray(64, '\0') << 3
+        << QStringLiteral("isFileCorrect: 文件数据格式不对!") << QStringLiteral("文件数据格式不对！");
+    // Counts become depths through the pulse step: none of 0 or less.
+    LYNXheader zeroStep = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setPulseStepUnits(zeroStep, 0);
+    zeroStep.pulse_step = 0;
+    LYNXheader negativeStep = ProbeFileWriter::qsiHeader(kWidth);
+    ProbeFileWriter::setPulseStepUnits(negativeStep, -50000);
+    QTest::newRow("pulse step 0") << ProbeFileWriter::headerBytes(zeroStep) + row << 4
+                                  << QStringLiteral("isFileCorrect: 文件头深度参数无效")
+                                  << QStringLiteral("文件头深度参数不对！");
+    QTest::newRow("negative pulse step") << ProbeFileWriter::headerBytes(negativeStep) + row << 4
+                                         << QStringLiteral("isFileCorrect: 文件头深度参数无效")
+                                         << QStringLiteral("文件头深度参数不对！");
     QTest::newRow("one and a half rows") << header + row + row.left(kWidth) << 3
                                          << QStringLiteral("isFileCorrect: 文件数据格式不对!")
                                          << QStringLiteral("文件数据格式不对！");
@@ -90,8 +118,12 @@ void TestToolFileCheck::codes()
     LogCapture log;
     LYNXheader header;
     QCOMPARE(ToolFileCheck::isFileCorrect(path, &header), code);
-    if (!logLine.isEmpty())
-        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join('\n')));
+    if (!logLine.isEmpty()) {
+        bool seen = false;
+        for (const QString &m : log.messages())
+            seen = seen || m.startsWith(logLine);
+        QVERIFY2(seen, qPrintable(log.messages().join('\n')));
+    }
     QCOMPARE(ToolFileCheck::refusalText("SplitFileDialog", code), boxText);
 }
 
@@ -100,7 +132,7 @@ void TestToolFileCheck::headerBytesHandedBack()
     LYNXheader written = ProbeFileWriter::qsiHeader(kWidth);
     written.bore_diameter = 91;
     const QString path = m_dir.filePath("bytes.qsi");
-    QVERIFY(ProbeFileWriter::writeBytes(path, ProbeFileWriter::headerBytes(written)));
+    QVERIFY(ProbeFileWriter::writeBytes(path, ProbeFileWriter::headerBytes(written) + QByteArray(2 * kWidth, '\0')));
     LYNXheader read;
     std::memset(&read, 0x5A, sizeof read);
     QCOMPARE(ToolFileCheck::isFileCorrect(path, &read), 0);
