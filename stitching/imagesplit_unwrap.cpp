@@ -29,10 +29,9 @@ inline int trunc0(double v)
 struct Matrix {
     double yShift, yScale, rV, gU, gV, bU;
 };
-constexpr Matrix kMatrices[3] = {
-    {0.0, 1.0, 1.402, 0.3441, 0.7141, 1.772},         // ImageSplit::ColourJpeg
-    {16.0, 1.1644, 1.596, 0.3918, 0.813, 2.0172},     // ImageSplit::ColourBt601
-    {16.0, 1.1644, 1.7927, 0.2132, 0.5329, 2.1124}};  // ImageSplit::ColourBt709
+constexpr Matrix kMatrices[3] = {{0.0, 1.0, 1.402, 0.3441, 0.7141, 1.772},        // ImageSplit::ColourJpeg
+                                 {16.0, 1.1644, 1.596, 0.3918, 0.813, 2.0172},    // ImageSplit::ColourBt601
+                                 {16.0, 1.1644, 1.7927, 0.2132, 0.5329, 2.1124}}; // ImageSplit::ColourBt709
 
 // Per-sample terms of the conversion, computed with the same expressions as the plain formula so that
 // the sums below round exactly as it does.

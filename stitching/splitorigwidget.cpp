@@ -110,8 +110,8 @@ bool SplitOrigWidget::toRgb888(const uchar *y, const uchar *u, const uchar *v, i
         out = QImage(width, height, QImage::Format_RGB888);
     // The player hands its pictures to SDL as I420 textures; SDL_ConvertPixels applies the same YUV
     // conversion (matrix and range chosen for the picture size) that the player's pictures are shown with.
-    return SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_IYUV, i420.data(), width, SDL_PIXELFORMAT_RGB24,
-                             out.bits(), int(out.bytesPerLine())) == 0;
+    return SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_IYUV, i420.data(), width, SDL_PIXELFORMAT_RGB24, out.bits(),
+                             int(out.bytesPerLine())) == 0;
 }
 
 void SplitOrigWidget::convert(const VideoYuvInfo &frame)

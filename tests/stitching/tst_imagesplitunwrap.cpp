@@ -376,10 +376,10 @@ void TestImageSplitUnwrap::conversionFormula_data()
     // Channels by hand, video-range BT.601 as the player shows the frames: L = 1.1644 (Y-16),
     // R = L + 1.596 (V-128), G = L - 0.3918 (U-128) - 0.813 (V-128), B = L + 2.0172 (U-128), each truncated
     // toward zero and limited to 0..255.
-    QTest::newRow("gray") << 128 << 128 << 128 << 130 << 130 << 130;        // L = 130.4
-    QTest::newRow("red clips") << 200 << 128 << 255 << 255 << 110 << 214;   // G = 214.25 - 103.25 = 110.998
+    QTest::newRow("gray") << 128 << 128 << 128 << 130 << 130 << 130;         // L = 130.4
+    QTest::newRow("red clips") << 200 << 128 << 255 << 255 << 110 << 214;    // G = 214.25 - 103.25 = 110.998
     QTest::newRow("negative truncates") << 10 << 100 << 100 << 0 << 26 << 0; // R = -51.7; G = 26.7
-    QTest::newRow("blue") << 50 << 200 << 120 << 26 << 17 << 184;           // R 26.8, G 17.9, B 184.8
+    QTest::newRow("blue") << 50 << 200 << 120 << 26 << 17 << 184;            // R 26.8, G 17.9, B 184.8
     // The colour bars of a test recording: pure red (254, 0, 0) and cyan (1, 255, 255) as an encoder stores
     // them, (81, 90, 240) and (170, 166, 16), come back as the player shows them.
     QTest::newRow("red bar") << 81 << 90 << 240 << 254 << 0 << 0;

@@ -6,6 +6,7 @@
 #include "filetools/qsifilerepair.h"
 #include "mainwindow/holefilereader.h"
 #include "stitching/imagesplit.h"
+#include "support/livestitchrun.h"
 #include "support/ringframerenderer.h"
 #include "video/playerhelpers.h"
 
@@ -74,71 +75,11 @@ int bestShift(const RingFrameRenderer &ring, const quint16 *row, int r)
     return best;
 }
 
-// An engine in its own thread, wired as the stitching page wires it, fed with frames of one wall.
-struct Run {
-    RingFrameRenderer ring;
-    QSharedPointer<FileHeader> record = ring.fileHeader();
-    ImageSplit *engine = new ImageSplit;
-    QThread *thread = nullptr;
-    QSignalSpy *spy = nullptr;
-    QSignalSpy *ended = nullptr;
-    double rowsPerPulse = 1.0;
-    int firstCounter = 0;
-
-    Run(const QString &path, int firstCounterAt) : firstCounter(firstCounterAt)
-    {
-        engine->setFileHeaderInfo(record);
-        engine->setQsiFilePath(path);
-        engine->setDisplayHeight(2000);
-        rowsPerPulse = engine->pulseStep() * engine->meanPixel();
-        thread = ImageSplit::moveToOwnThread(engine);
-        spy = new QSignalSpy(engine, &ImageSplit::produceSplitImage);
-        ended = new QSignalSpy(engine, &ImageSplit::splitLoopEnded);
-    }
-    ~Run()
-    {
-        delete spy;
-        delete ended;
-        ImageSplit::shutdown(engine, thread, 30000);
-    }
-    int counterAt(int offset) const { return firstCounter + int(std::lround(offset / rowsPerPulse)); }
-    // Started with nothing queued, as the page starts it: the loop's first unwrap is of no frame.
-    bool start()
-    {
-        engine->setSplitEnabled(false);
-        engine->startSplit();
-        engine->postSplitTask();
-        return QTest::qWaitFor([&] { return engine->isPolling(); }, 30000);
-    }
-    void push(int offset, const QByteArray &frameYuv = QByteArray())
-    {
-        const QByteArray yuv = frameYuv.isEmpty() ? ring.renderYuv420(offset) : frameYuv;
-        const uchar *y = reinterpret_cast<const uchar *>(yuv.constData());
-        const int w = ring.geometry().width, h = ring.geometry().height;
-        engine->pushFrame(counterAt(offset), 0, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
-    }
-    // One frame, and wait until the loop has shown something of it.
-    bool frame(int offset, const QByteArray &frameYuv = QByteArray())
-    {
-        const int before = spy->count();
-        push(offset, frameYuv);
-        return QTest::qWaitFor([&] { return spy->count() > before; }, 30000);
-    }
-    // Every queued frame taken, then stopped: the frame being worked on is finished first.
-    bool finish()
-    {
-        if (!QTest::qWaitFor([&] { return engine->queuedFrames() == 0; }, 30000))
-            return false;
-        engine->stopSplit();
-        return ended->count() > 0 || ended->wait(30000);
-    }
-};
-
 // The child process of the kill test: a run of `frames` advances of 12 rows; after each strip it says
 // "strip k" and waits for a line before the next frame, so that the parent kills it between two strips.
 int stitchChild(const QString &path, int frames)
 {
-    Run run(path, 10); // 4.3 mm from the mouth: no 100 mm step is ever reached
+    LiveStitchRun run(path, 10); // 4.3 mm from the mouth: no 100 mm step is ever reached
     if (!run.start())
         return 2;
     run.frame(0);
@@ -180,7 +121,7 @@ private:
 void TestStitchedFile::pullBackAndReturnKeepsTheWallRows()
 {
     // Up the wall 12 rows a frame to row 300, back down to row 144, then on to row 600.
-    Run run(file("pull.qsi"), 1000);
+    LiveStitchRun run(file("pull.qsi"), 1000);
     QVERIFY(run.start());
     QVERIFY(run.frame(0));
     QVERIFY(run.frame(0));
@@ -212,7 +153,7 @@ void TestStitchedFile::firstStripAfterOnePreviewFrame()
 {
     // The page starts the loop before any frame is there, and may hand it a single preview frame before
     // stitching is switched on: the first strip written is that frame's.
-    Run run(file("first.qsi"), 1000);
+    LiveStitchRun run(file("first.qsi"), 1000);
     QVERIFY(run.start());
     QVERIFY(run.frame(0));
     run.engine->setSplitEnabled(true);
@@ -234,7 +175,7 @@ void TestStitchedFile::stitchedColoursAreThePlayers()
     // ring's columns from 0 to 90 degrees and from 270 to 360 lie on the right, the others on the left.
     PlayerHelpers::setYuvConversionMode(nullptr); // as the player leaves SDL after each picture
     const QByteArray bars = RingFrameRenderer::barsYuv420(896, 512, false);
-    Run run(file("bars.qsi"), 1000);
+    LiveStitchRun run(file("bars.qsi"), 1000);
     QVERIFY(run.start());
     // One preview frame after the loop's black start: its strip is unlevelled (gain 1), so its colours are
     // the conversion's alone, and it becomes the file's first strip.
@@ -254,17 +195,13 @@ void TestStitchedFile::stitchedColoursAreThePlayers()
         const quint16 *row = rowAt(bytes, r);
         for (int c : {kC / 16, kC / 8, 15 * kC / 16}) {
             const quint16 p = row[c];
-            QVERIFY2(near(p, RingFrameRenderer::kBarRight), qPrintable(QString("row %1 col %2: %3")
-                                                                          .arg(r)
-                                                                          .arg(c)
-                                                                          .arg(p, 4, 16, QLatin1Char('0'))));
+            QVERIFY2(near(p, RingFrameRenderer::kBarRight),
+                     qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(p, 4, 16, QLatin1Char('0'))));
         }
         for (int c : {3 * kC / 8, kC / 2, 5 * kC / 8}) {
             const quint16 p = row[c];
-            QVERIFY2(near(p, RingFrameRenderer::kBarLeft), qPrintable(QString("row %1 col %2: %3")
-                                                                         .arg(r)
-                                                                         .arg(c)
-                                                                         .arg(p, 4, 16, QLatin1Char('0'))));
+            QVERIFY2(near(p, RingFrameRenderer::kBarLeft),
+                     qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(p, 4, 16, QLatin1Char('0'))));
         }
     }
     // The stitched strip as a picture, to look at beside the preview.
@@ -276,7 +213,7 @@ void TestStitchedFile::stitchedColoursAreThePlayers()
 
 void TestStitchedFile::imageFileVersionText()
 {
-    Run run(file("ZK05.qsi"), 1000);
+    LiveStitchRun run(file("ZK05.qsi"), 1000);
     QVERIFY(run.start());
     QVERIFY(run.frame(0));
     QVERIFY(run.frame(0));
@@ -324,7 +261,7 @@ void TestStitchedFile::olderStitchedFilesAreAccepted()
     QFETCH(int, code);
     // A file stitched before the version text was written: the engine's file with the depth file's text.
     {
-        Run run(file("made.qsi"), 1000);
+        LiveStitchRun run(file("made.qsi"), 1000);
         QVERIFY(run.start());
         QVERIFY(run.frame(0));
         QVERIFY(run.frame(0));
