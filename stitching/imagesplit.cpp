@@ -51,7 +51,7 @@ void ImageSplit::allocateRing(qint64 planeBytes)
     if (planeBytes == m_nSlotPlaneBytes && !m_workSlot.empty())
         return;
     const size_t slot = size_t(kSlotHeadBytes + planeBytes);
-    m_ringSlots.assign(slot * kRingSlots, 0);
+    m_ringSlots.assign(kRingSlots, std::vector<uchar>(slot, 0));
     m_workSlot.assign(slot, 0);
     m_nSlotPlaneBytes = planeBytes;
     readIndex = writeIndex = 0;

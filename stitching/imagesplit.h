@@ -259,7 +259,9 @@ private:
     QString m_qsiFilePath;
 
     // Frame ring: 50 slots of head + planes, and the worker's copy.
-    std::vector<uchar> m_ringSlots;
+    // Each slot is a block of its own, so that the worker takes a frame by exchanging blocks with its work
+    // slot instead of copying the planes a second time.
+    std::vector<std::vector<uchar>> m_ringSlots;
     std::vector<uchar> m_workSlot;
     qint64 m_nSlotPlaneBytes = kMinSlotPlaneBytes;
     int m_nRingFrameWidth = 0; // frame size of the run, fixed when the ring is sized
