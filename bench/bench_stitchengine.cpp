@@ -1,9 +1,9 @@
 // The stitching engine per frame, on one thread, with rendered frames of one wall advancing 10 rows a
-// frame: ring push and pop (slot copy), colour conversion, spreadImage1, matchSplitImage and
-// writeSplitRows into a temporary file; beside it the cvtColor + remap baseline of bench_stitchunwrap.
-// Also the worst frame (two unrelated strips: climb to +-60, then the rectangle search) and the ring's
-// push + pop copy of a 1280 x 720 frame against one plain memcpy of its 1,382,400 bytes.
-// Run: build/bench/bench_stitchengine
+// frame: ring push and pop (one copy into a slot, the slot's block handed to the worker), colour conversion,
+// spreadImage1, matchSplitImage and writeSplitRows into a temporary file; beside it the cvtColor + remap baseline of
+// bench_stitchunwrap. Also the worst frame (two unrelated strips: climb to +-60, then the rectangle search) and the
+// ring's push + pop of a 1280 x 720 frame against one plain memcpy of its 1,382,400 bytes (aim: within 2 times). Run:
+// build/bench/bench_stitchengine
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>

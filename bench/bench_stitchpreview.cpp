@@ -1,6 +1,6 @@
-// The stitching dialog's ring preview: converting one 1280 x 720 frame into its seven images (resize of
-// the chroma planes, merge, YCrCb-to-BGR, split, row copies into QImages), against one
-// cv::cvtColor(COLOR_YUV2BGR_I420) of the same frame in the same run. One thread.
+// The stitching dialog's ring preview: converting one 1280 x 720 frame into the image it shows (the planes
+// gathered into one I420 picture, then SDL's YUV conversion as the player uses it), against one
+// cv::cvtColor(COLOR_YUV2BGR_I420) of the same frame in the same run. One thread. Aim: within 1.5 times.
 // Run: build/bench/bench_stitchpreview
 #include <benchmark/benchmark.h>
 

@@ -80,8 +80,11 @@ int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
     const QString version = header.versionText();
     qDebug("isFileCorrect: version ... %s", qUtf8Printable(version));
     if (!version.contains(QLatin1String("qsi"), Qt::CaseInsensitive)) {
-        qWarning("isFileCorrect: 文件版本不对，不是成像仪文件!");
-        return NotImageFile;
+        if (!isOlderStitchedFile(path, header, file.size())) {
+            qWarning("isFileCorrect: 文件版本不对，不是成像仪文件!");
+            return NotImageFile;
+        }
+        qDebug("isFileCorrect: 早期拼接生成的成像文件, 版本号取自深度文件 ... %s", qUtf8Printable(version));
     }
     const qint64 dataSize = file.size() - kHeaderSize;
     const qint64 rowSize = header.rowBytes();
@@ -116,6 +119,26 @@ int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
     qDebug("图像高度 ... %d", header.rows);
     qDebug("总的脉冲数 ... %d", header.total_pulses);
     return FileOk;
+}
+
+bool HoleFileReader::isOlderStitchedFile(const QString &path, const LYNXheader &header, qint64 fileSize)
+{
+    // Live stitching once copied the depth file's version text into the image data file it wrote. Such a
+    // file is taken only when everything else is what the stitching engine writes: the image data file's
+    // name, the depth file's version word, a 512-byte header, the engine's row width and sizes that agree
+    // with a whole number of rows on disk.
+    if (!path.endsWith(QLatin1String(".qsi"), Qt::CaseInsensitive))
+        return false;
+    if (!header.versionText().startsWith(QLatin1String("qsv"), Qt::CaseInsensitive))
+        return false;
+    if (header.header_size != kHeaderSize || (header.width != 774 && header.width != 1286) || header.rows < 1)
+        return false;
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 dataSize = qint64(header.rows) * rowBytes;
+    if (header.data_size != dataSize || header.file_length != kHeaderSize + dataSize)
+        return false;
+    // The engine never shortens its file, so rows past the header's count may follow.
+    return fileSize >= kHeaderSize + dataSize && (fileSize - kHeaderSize) % rowBytes == 0;
 }
 
 QString HoleFileReader::sideFilePath(const QString &dataFilePath, const QString &ending)

@@ -57,6 +57,10 @@ public:
     // The same check, handing back the header bytes read (zero-filled past what could be read); the
     // file tools use it as their quick check.
     static int isFileCorrect(const QString &path, LYNXheader *header);
+    // A file live stitching wrote before it wrote its own version text: named ".qsi", the depth file's
+    // version text ("qsv ..."), and a header and rows that are otherwise a sound stitched image data
+    // file. isFileCorrect takes it as an image data file.
+    static bool isOlderStitchedFile(const QString &path, const LYNXheader &header, qint64 fileSize);
     // The gamma file (base + ".grd") and the first depth file (base + "-1.qsv") both exist and agree
     // in start depth and hole diameter.
     static bool isGrDataFileExist(const QString &path);

@@ -51,7 +51,7 @@ void ImageSplit::allocateRing(qint64 planeBytes)
     if (planeBytes == m_nSlotPlaneBytes && !m_workSlot.empty())
         return;
     const size_t slot = size_t(kSlotHeadBytes + planeBytes);
-    m_ringSlots.assign(slot * kRingSlots, 0);
+    m_ringSlots.assign(kRingSlots, std::vector<uchar>(slot, 0));
     m_workSlot.assign(slot, 0);
     m_nSlotPlaneBytes = planeBytes;
     readIndex = writeIndex = 0;
@@ -90,6 +90,10 @@ bool ImageSplit::setFileHeaderInfo(QSharedPointer<FileHeader> header)
     // Block A: the record's header with this run's row width and the sizes of one strip, so that a file
     // that never gets more than its first strip still describes itself correctly.
     m_fileHeader = h;
+    // The record's header comes from the depth file and carries its version text; the stitched file is
+    // an image data file and says so, as block B does (the depth file itself is never written).
+    std::memset(m_fileHeader.version, 0, sizeof m_fileHeader.version);
+    std::strncpy(m_fileHeader.version, kImageFileVersion, sizeof m_fileHeader.version - 1);
     m_fileHeader.header_size = 512;
     m_fileHeader.width = m_nRowWidth;
     m_fileHeader.rows = ok ? m_nStripRows : 0;

@@ -33,6 +33,8 @@ public:
     static constexpr int kMinSlotPlaneBytes = 917504;
     static constexpr int kSlotHeadBytes = 32;
     static constexpr int kRingSlots = 50;
+    // Version text of the image data file the engine writes (both header blocks).
+    static constexpr const char *kImageFileVersion = "qsi Ver20.06";
 
     // --- GUI-thread set-up ---
     void init();
@@ -86,10 +88,18 @@ public:
     void spreadImage1(int counter, double inclination, double roll, double azimuth, const quint16 *frame);
     // Brings every row of the first strip to the mean row colour sum (step of spreadImage0).
     void levelFirstStrip();
-    // Full-range BT.601, each channel truncated and limited to 0..255.
+    // YUV matrices of the video player's conversion.
+    enum ColourMatrix { ColourJpeg = 0, ColourBt601 = 1, ColourBt709 = 2 };
+    // The matrix the player shows a picture of this size with (SDL's choice).
+    static int colourMatrixFor(int width, int height);
+    // Video-range BT.601 (the player's colours for frames up to 576 rows), each channel truncated and
+    // limited to 0..255; the second form with another matrix.
     static quint16 yuvToRgb565(int y, int u, int v);
-    // The same through per-chroma tables (bit-identical to yuvToRgb565).
+    static quint16 yuvToRgb565(int y, int u, int v, int matrix);
+    // The same through per-sample tables (bit-identical to yuvToRgb565).
     static quint16 yuvToRgb565Fast(int y, int u, int v);
+    static quint16 yuvToRgb565Fast(int y, int u, int v, int matrix);
+    // Whole frames and the needed pixels are converted with the matrix of the frame size.
     static void convertYuvToRgb565(const uchar *y, const uchar *u, const uchar *v, quint16 *out, int width, int height);
     // Converts only the frame pixels the unwrapping tables read (after spreadImage0 built them).
     void convertNeededPixels(const uchar *y, const uchar *u, const uchar *v, quint16 *out) const;
@@ -183,6 +193,8 @@ public slots:
     bool popFrame();
     void decimateFrames();
     qint32 workSlotCounter() const;
+    // The planes of the frame in the work slot (Y, U, V one after another, as pushed).
+    const uchar *workSlotPlanes() const { return m_workSlot.data() + kSlotHeadBytes; }
     double workSlotInclination() const;
 
 private:
@@ -247,7 +259,9 @@ private:
     QString m_qsiFilePath;
 
     // Frame ring: 50 slots of head + planes, and the worker's copy.
-    std::vector<uchar> m_ringSlots;
+    // Each slot is a block of its own, so that the worker takes a frame by exchanging blocks with its work
+    // slot instead of copying the planes a second time.
+    std::vector<std::vector<uchar>> m_ringSlots;
     std::vector<uchar> m_workSlot;
     qint64 m_nSlotPlaneBytes = kMinSlotPlaneBytes;
     int m_nRingFrameWidth = 0; // frame size of the run, fixed when the ring is sized

@@ -59,7 +59,13 @@ void ImageSplit::pushFrame(int counter, double inclination, double roll, double 
         qWarning("pushFrame: 缓冲区已满, 丢弃新帧");
         return;
     }
-    uchar *slot = &m_ringSlots[size_t(writeIndex) * size_t(kSlotHeadBytes + m_nSlotPlaneBytes)];
+    if (queued == 0) {
+        // Nothing queued: the block of the slot just taken (the worker's previous frame, still in the
+        // cache) is free, as is this one; writing into it spares a trip through memory the ring has not
+        // touched for 50 frames.
+        m_ringSlots[size_t(writeIndex)].swap(m_ringSlots[size_t((writeIndex + m_nRingSize - 1) % m_nRingSize)]);
+    }
+    uchar *slot = m_ringSlots[size_t(writeIndex)].data();
     SlotHead head = {counter, 0, inclination, roll, azimuth};
     std::memcpy(slot, &head, sizeof head);
     if (planesGiven) {
@@ -93,10 +99,10 @@ bool ImageSplit::popFrame()
             qDebug("抽值后 readIndex, writeIndex ... %d, %d\r\n", readIndex, writeIndex);
             return false;
         }
-        const size_t slotBytes = size_t(kSlotHeadBytes + m_nSlotPlaneBytes);
-        // Copy the whole head and the planes of the run's frame size while the lock is held.
-        const size_t used = size_t(kSlotHeadBytes) + size_t(qint64(m_nImageWidth) * m_nImageHeight * 3 / 2);
-        std::memcpy(m_workSlot.data(), &m_ringSlots[size_t(readIndex) * slotBytes], std::min(used, slotBytes));
+        // The slot's block becomes the work slot while the lock is held, and the previous work block takes
+        // its place in the ring: a push can never write into the frame being worked on, and nothing is
+        // copied (every block has the same size).
+        m_workSlot.swap(m_ringSlots[size_t(readIndex)]);
         readIndex = (readIndex + 1) % m_nRingSize;
         remaining = writeIndex - readIndex;
         if (remaining < 0)
@@ -114,14 +120,10 @@ void ImageSplit::decimateFrames()
     if (d < 0)
         d += m_nRingSize;
     const int n = d / 2;
-    const size_t slotBytes = size_t(kSlotHeadBytes + m_nSlotPlaneBytes);
-    const size_t used =
-        std::min(slotBytes, size_t(kSlotHeadBytes) + size_t(qint64(m_nImageWidth) * m_nImageHeight * 2));
-    for (int i = 1; i < n; ++i) {
-        const size_t to = size_t((r + i) % kRingSlots) * slotBytes;
-        const size_t from = size_t((r + 2 * i) % kRingSlots) * slotBytes;
-        std::memcpy(&m_ringSlots[to], &m_ringSlots[from], used);
-    }
+    // Blocks are exchanged rather than copied: a source slot is never read again after its exchange, and a
+    // later destination gets its own source's block.
+    for (int i = 1; i < n; ++i)
+        m_ringSlots[size_t((r + i) % kRingSlots)].swap(m_ringSlots[size_t((r + 2 * i) % kRingSlots)]);
     writeIndex = (r + n) % kRingSlots;
 }
 
@@ -138,7 +140,8 @@ void ImageSplit::resetFrameRing()
         QMutexLocker lock(&m_ringMutex);
         readIndex = writeIndex = 0;
         m_nRingSize = kRingSlots;
-        std::fill(m_ringSlots.begin(), m_ringSlots.end(), 0);
+        for (std::vector<uchar> &slot : m_ringSlots)
+            std::fill(slot.begin(), slot.end(), 0);
         std::fill(m_workSlot.begin(), m_workSlot.end(), 0);
     }
     m_bSplitEnabled.store(false);

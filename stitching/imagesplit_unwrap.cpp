@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <SDL.h>
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -22,28 +24,40 @@ inline int trunc0(double v)
     return static_cast<int>(v);
 }
 
-// Per-chroma terms of the conversion, computed with the same expressions as the plain formula so that
+// Video-range YUV to RGB as the video player shows it (SDL's matrices): BT.601 and BT.709 with luma from
+// 16, and full-range JPEG for pictures the player marks so.
+struct Matrix {
+    double yShift, yScale, rV, gU, gV, bU;
+};
+constexpr Matrix kMatrices[3] = {{0.0, 1.0, 1.402, 0.3441, 0.7141, 1.772},        // ImageSplit::ColourJpeg
+                                 {16.0, 1.1644, 1.596, 0.3918, 0.813, 2.0172},    // ImageSplit::ColourBt601
+                                 {16.0, 1.1644, 1.7927, 0.2132, 0.5329, 2.1124}}; // ImageSplit::ColourBt709
+
+// Per-sample terms of the conversion, computed with the same expressions as the plain formula so that
 // the sums below round exactly as it does.
 struct ChromaTables {
+    double y[256];
     double rV[256];
     double gU[256];
     double gV[256];
     double bU[256];
-    ChromaTables()
+    explicit ChromaTables(const Matrix &m)
     {
         for (int c = 0; c < 256; ++c) {
-            rV[c] = 1.402 * (c - 128);
-            gU[c] = 0.34414 * (c - 128);
-            gV[c] = 0.714 * (c - 128);
-            bU[c] = 1.772 * (c - 128);
+            y[c] = m.yScale * (c - m.yShift);
+            rV[c] = m.rV * (c - 128);
+            gU[c] = m.gU * (c - 128);
+            gV[c] = m.gV * (c - 128);
+            bU[c] = m.bU * (c - 128);
         }
     }
 };
 
-const ChromaTables &chromaTables()
+const ChromaTables &chromaTables(int matrix)
 {
-    static const ChromaTables tables;
-    return tables;
+    static const ChromaTables tables[3] = {ChromaTables(kMatrices[0]), ChromaTables(kMatrices[1]),
+                                           ChromaTables(kMatrices[2])};
+    return tables[matrix < 0 || matrix > 2 ? 1 : matrix];
 }
 
 inline int clamp255(int v)
@@ -237,43 +251,72 @@ bool ImageSplit::initMap()
     return true;
 }
 
+int ImageSplit::colourMatrixFor(int width, int height)
+{
+    // The player leaves SDL's mode on automatic between pictures; SDL then picks the matrix by the
+    // picture size, as it does for the player's own pictures.
+    switch (SDL_GetYUVConversionModeForResolution(width, height)) {
+    case SDL_YUV_CONVERSION_JPEG:
+        return ColourJpeg;
+    case SDL_YUV_CONVERSION_BT709:
+        return ColourBt709;
+    default:
+        return ColourBt601;
+    }
+}
+
 quint16 ImageSplit::yuvToRgb565(int y, int u, int v)
 {
-    const int r = clamp255(trunc0(y + 1.402 * (v - 128)));
-    const int g = clamp255(trunc0(y - 0.34414 * (u - 128) - 0.714 * (v - 128)));
-    const int b = clamp255(trunc0(y + 1.772 * (u - 128)));
+    return yuvToRgb565(y, u, v, ColourBt601);
+}
+
+quint16 ImageSplit::yuvToRgb565(int y, int u, int v, int matrix)
+{
+    const Matrix &m = kMatrices[matrix < 0 || matrix > 2 ? 1 : matrix];
+    const double l = m.yScale * (y - m.yShift);
+    const int r = clamp255(trunc0(l + m.rV * (v - 128)));
+    const int g = clamp255(trunc0(l - m.gU * (u - 128) - m.gV * (v - 128)));
+    const int b = clamp255(trunc0(l + m.bU * (u - 128)));
+    return quint16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+quint16 ImageSplit::yuvToRgb565Fast(int y, int u, int v, int matrix)
+{
+    const ChromaTables &t = chromaTables(matrix);
+    const double l = t.y[y];
+    const int r = clamp255(trunc0(l + t.rV[v]));
+    const int g = clamp255(trunc0(l - t.gU[u] - t.gV[v]));
+    const int b = clamp255(trunc0(l + t.bU[u]));
     return quint16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
 quint16 ImageSplit::yuvToRgb565Fast(int y, int u, int v)
 {
-    const ChromaTables &t = chromaTables();
-    const int r = clamp255(trunc0(y + t.rV[v]));
-    const int g = clamp255(trunc0(y - t.gU[u] - t.gV[v]));
-    const int b = clamp255(trunc0(y + t.bU[u]));
-    return quint16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    return yuvToRgb565Fast(y, u, v, ColourBt601);
 }
 
 void ImageSplit::convertYuvToRgb565(const uchar *y, const uchar *u, const uchar *v, quint16 *out, int width, int height)
 {
     const int cw = width / 2;
+    const int matrix = colourMatrixFor(width, height);
     for (int i = 0; i < height; ++i) {
         const uchar *yr = y + size_t(i) * width;
         const uchar *ur = u + size_t(cw) * (i / 2);
         const uchar *vr = v + size_t(cw) * (i / 2);
         quint16 *o = out + size_t(i) * width;
         for (int j = 0; j < width; ++j)
-            o[j] = yuvToRgb565Fast(yr[j], ur[j / 2], vr[j / 2]);
+            o[j] = yuvToRgb565Fast(yr[j], ur[j / 2], vr[j / 2], matrix);
     }
 }
 
 void ImageSplit::convertNeededPixels(const uchar *y, const uchar *u, const uchar *v, quint16 *out) const
 {
     const int wf = m_nImageWidth, cw = wf / 2;
+    const int matrix = colourMatrixFor(m_nImageWidth, m_nImageHeight);
     for (int idx : m_neededPixels) {
         const int row = idx / wf, col = idx - row * wf;
         const int c = cw * (row / 2) + col / 2;
-        out[idx] = yuvToRgb565Fast(y[idx], u[c], v[c]);
+        out[idx] = yuvToRgb565Fast(y[idx], u[c], v[c], matrix);
     }
 }
 
@@ -306,7 +349,7 @@ void ImageSplit::fillSplitHeader(int counter)
 {
     LYNXheader &b = m_splitHeader;
     std::memset(&b, 0, sizeof b);
-    std::strncpy(b.version, "qsi Ver20.06", sizeof b.version);
+    std::strncpy(b.version, kImageFileVersion, sizeof b.version - 1);
     const qint32 dataBytes = m_nWidth * m_nStripRows * 2;
     b.header_size = 512;
     b.file_length = 512 + dataBytes;
@@ -431,10 +474,13 @@ void ImageSplit::levelFirstStrip()
     for (int i = 0; i < H; ++i)
         total += m_rowColorSum[i];
     const qint64 meanSum = total / H;
+    // The factor of each row is kept as its gain, so that what the levelling did can be seen.
+    m_rowGain.assign(size_t(H), 1.0);
     for (int i = 0; i < H; ++i) {
         if (m_rowColorSum[i] == 0)
             continue;
         const double f = double(meanSum) / m_rowColorSum[i];
+        m_rowGain[size_t(i)] = f;
         quint16 *row = &m_pStrip[size_t(i) * m_nWidth];
         for (int c = 0; c < C; ++c) {
             int ch[3];
@@ -490,7 +536,10 @@ void ImageSplit::spreadImage1(int counter, double inclination, double roll, doub
             const int rr = (i + d < 0 || i + d >= H) ? i : i + d;
             win += m_rowColorSum[rr];
         }
-        m_rowGain[i] = win == 0 ? 0.0 : double(ref) / double(win);
+        // Without a reference band (the previous unwrap was of a black or missing frame, as the loop's
+        // first one usually is) there is nothing to level against: the rows are taken as they are
+        // rather than blacked out, so that a strip unwrapped right after it still shows the wall.
+        m_rowGain[i] = ref == 0 ? 1.0 : (win == 0 ? 0.0 : double(ref) / double(win));
     }
     std::fill(m_rowColorSum.begin(), m_rowColorSum.end(), 0);
     std::fill(m_grayRowSum.begin(), m_grayRowSum.end(), 0);

@@ -157,10 +157,16 @@ bool ImageSplit::writeSplitRows(int t)
     const qint64 rows = m_fileHeader.rows;
     const int ov = H - t;
     bool ok = true;
+    // What the page is shown once the rows and the header are on disk.
+    std::vector<quint16> shown;
+    qint64 shownRow = 0;
+    int shownCount = 0;
+    bool fusion = false;
     if (ov == 0) {
         qDebug("这又是一种特殊情况了!\r\n\r\n\r\n");
         ok = writeRowsAt(rows, m_pStrip.data(), H);
-        emitSplitImage(m_pStrip.data(), int(rows), H, false, false);
+        shown.assign(m_pStrip.begin(), m_pStrip.end());
+        shownRow = rows, shownCount = H;
     } else if (ov > 0) {
         const qint64 pos = rows - ov;
         std::vector<quint16> merged(m_pStrip);
@@ -168,7 +174,8 @@ bool ImageSplit::writeSplitRows(int t)
         readRows(pos, ov, fileRows.data());
         seamMerge(fileRows.data(), ov, merged.data(), 0);
         ok = writeRowsAt(pos, merged.data(), H);
-        emitSplitImage(merged.data(), int(pos), H, false, false);
+        shown.swap(merged);
+        shownRow = pos, shownCount = H;
     } else {
         const int g = t - H;
         const quint16 *strip = m_pStrip.data();
@@ -176,16 +183,17 @@ bool ImageSplit::writeSplitRows(int t)
         if (t >= 2 * H && (t >= 21 * H || rows <= t)) {
             // Too far for anything the file holds: black rows carrying the strip's first trailer.
             ok = writeBlackRows(rows, g, strip + (W - 6)) && writeRowsAt(rows + g, strip, H);
-            const int shown = std::max(1, std::min(t, m_nDisplayHeight));
-            std::vector<quint16> view(size_t(shown) * W, 0);
-            for (int r = 0; r < shown; ++r) {
+            const int viewRows = std::max(1, std::min(t, m_nDisplayHeight));
+            std::vector<quint16> view(size_t(viewRows) * W, 0);
+            for (int r = 0; r < viewRows; ++r) {
                 const int br = r;
                 if (br >= g)
                     std::memcpy(&view[size_t(r) * W], strip + size_t(br - g) * W, rowBytes);
                 else
                     std::memcpy(&view[size_t(r) * W + (W - 6)], strip + (W - 6), 12);
             }
-            emitSplitImage(view.data(), int(rows), t, false, true);
+            shown.swap(view);
+            shownRow = rows, shownCount = t, fusion = true;
         } else {
             std::vector<quint16> block(size_t(t) * W, 0);
             std::memcpy(&block[size_t(g) * W], strip, rowBytes * H);
@@ -207,7 +215,8 @@ bool ImageSplit::writeSplitRows(int t)
                 }
             }
             ok = writeRowsAt(rows, block.data(), t);
-            emitSplitImage(block.data(), int(rows), t, false, true);
+            shown.swap(block);
+            shownRow = rows, shownCount = t, fusion = true;
         }
     }
     const qint64 newRows = rows + t;
@@ -216,8 +225,13 @@ bool ImageSplit::writeSplitRows(int t)
     m_fileHeader.file_length = qint32(rowOffset(newRows));
     m_fileHeader.total_pulses = m_splitHeader.total_pulses;
     m_bOnlyFirstStrip = false;
-    // Hand the rows to the system at once: what the page shows is then on disk too.
-    return m_qsiFile.flush() && ok;
+    // Rows first, then the header that counts them, with every strip: a run killed at any moment leaves
+    // a header at most one strip behind the rows it describes, never the 100 mm it used to. Both are
+    // handed to the system at once, so what the page shows is on disk too.
+    ok = m_qsiFile.flush() && ok;
+    ok = writeFileHeader() && ok;
+    emitSplitImage(shown.data(), int(shownRow), shownCount, false, fusion);
+    return ok;
 }
 
 void ImageSplit::setLogicalRows(qint64 rows)
@@ -316,8 +330,9 @@ int ImageSplit::findRowByDepth(int counter, int &flag, int savedRows)
         qDebug("2ypos = %d", y);
     }
     setLogicalRows(rows);
-    // Reload the previous strip from the rows just before the new logical end.
-    readRows(rows - H - 1, H + 1, buf);
+    // Reload the previous strip from the last H rows before the new logical end: the next strip is
+    // matched against them and merged onto them, so they must be the very rows it overwrites.
+    readRows(rows - H, H, buf);
     grayFromRows(buf, H, m_prevGray.data());
     // The matcher takes its window means from the integral table: keep it in step with the gray rows.
     buildIntegralImage(m_prevGray, m_prevIntegral);

@@ -4,8 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <opencv2/imgproc.hpp>
+#include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +53,11 @@ const QImage &SplitOrigWidget::fullImage()
 const QImage &SplitOrigWidget::channelImage(int mode)
 {
     convertPending();
+    if (mode < 0 || mode > 5 || m_full.isNull())
+        return m_full;
+    // The channel views are made only when one is asked for: the dialog shows one image at a time.
+    if (!m_channelsValid)
+        makeChannelImages();
     switch (mode) {
     case 0:
         return m_y;
@@ -63,11 +69,49 @@ const QImage &SplitOrigWidget::channelImage(int mode)
         return m_r;
     case 4:
         return m_g;
-    case 5:
-        return m_b;
     default:
-        return m_full;
+        return m_b;
     }
+}
+
+bool SplitOrigWidget::toRgb888(const uchar *y, const uchar *u, const uchar *v, int width, int height,
+                               std::vector<uchar> &i420, QImage &out)
+{
+    if (width <= 0 || height <= 0 || !y || !u || !v)
+        return false;
+    // SDL wants the three planes of one I420 picture one after another, with chroma planes of
+    // ceil(w / 2) x ceil(h / 2); the frame record keeps floor(w / 2) columns and rows (an odd size repeats
+    // its last chroma column and row).
+    const int cw = width / 2, ch = height / 2;
+    const int scw = (width + 1) / 2, sch = (height + 1) / 2;
+    const size_t ySize = size_t(width) * height, cSize = size_t(scw) * sch;
+    i420.resize(ySize + 2 * cSize);
+    std::memcpy(i420.data(), y, ySize);
+    uchar *planes[2] = {i420.data() + ySize, i420.data() + ySize + cSize};
+    const uchar *given[2] = {u, v};
+    for (int p = 0; p < 2; ++p) {
+        if (cw == scw && ch == sch) {
+            std::memcpy(planes[p], given[p], cSize);
+            continue;
+        }
+        for (int r = 0; r < sch; ++r) {
+            const uchar *src = given[p] + size_t(std::max(0, std::min(r, ch - 1))) * cw;
+            uchar *dst = planes[p] + size_t(r) * scw;
+            if (cw > 0) {
+                std::memcpy(dst, src, size_t(cw));
+                if (scw > cw)
+                    dst[cw] = src[cw - 1];
+            } else {
+                dst[0] = 128;
+            }
+        }
+    }
+    if (out.width() != width || out.height() != height || out.format() != QImage::Format_RGB888)
+        out = QImage(width, height, QImage::Format_RGB888);
+    // The player hands its pictures to SDL as I420 textures; SDL_ConvertPixels applies the same YUV
+    // conversion (matrix and range chosen for the picture size) that the player's pictures are shown with.
+    return SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_IYUV, i420.data(), width, SDL_PIXELFORMAT_RGB24, out.bits(),
+                             int(out.bytesPerLine())) == 0;
 }
 
 void SplitOrigWidget::convert(const VideoYuvInfo &frame)
@@ -75,55 +119,51 @@ void SplitOrigWidget::convert(const VideoYuvInfo &frame)
     const int w = frame.width, h = frame.height;
     if (w <= 0 || h <= 0 || !frame.yData || !frame.uData || !frame.vData)
         return;
-    // The planes are wrapped, not copied.
-    const cv::Mat y(h, w, CV_8UC1, frame.yData, size_t(w));
-    const cv::Mat u(h / 2, w / 2, CV_8UC1, frame.uData, size_t(w / 2));
-    const cv::Mat v(h / 2, w / 2, CV_8UC1, frame.vData, size_t(w / 2));
-    if (u.empty() || v.empty())
+    if (!toRgb888(frame.yData, frame.uData, frame.vData, w, h, m_i420, m_full)) {
+        qWarning("SplitOrigWidget: 颜色转换失败 ... %s", SDL_GetError());
+        m_full = QImage();
         return;
-    cv::resize(u, m_uBig, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-    cv::resize(v, m_vBig, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
-    // Y, U, V in this order into the YCrCb conversion, as the recordings have always been previewed.
-    const std::vector<cv::Mat> yuv = {y, m_uBig, m_vBig};
-    cv::merge(yuv, m_merged);
-    cv::cvtColor(m_merged, m_bgr, cv::COLOR_YCrCb2BGR);
-    std::vector<cv::Mat> c;
-    cv::split(m_bgr, c);
+    }
+    m_channelsValid = false;
+}
 
-    // The images are reused from frame to frame while the size stays; rows are copied one by one since
-    // QImage rows are padded to 4 bytes.
+void SplitOrigWidget::makeChannelImages()
+{
+    const int w = m_full.width(), h = m_full.height();
+    const int cw = (w + 1) / 2;
+    const uchar *y = m_i420.data();
+    const uchar *planes[2] = {y + size_t(w) * h, y + size_t(w) * h + size_t(cw) * ((h + 1) / 2)};
     auto reuse = [&](QImage &img, QImage::Format format) {
         if (img.width() != w || img.height() != h || img.format() != format)
             img = QImage(w, h, format);
     };
-    auto grey = [&](QImage &img, const cv::Mat &m) {
-        reuse(img, QImage::Format_Grayscale8);
-        for (int r = 0; r < h; ++r)
-            std::memcpy(img.scanLine(r), m.ptr(r), size_t(w));
-    };
-    auto colour = [&](QImage &img, const cv::Mat &m3) {
-        reuse(img, QImage::Format_RGB888);
-        for (int r = 0; r < h; ++r)
-            std::memcpy(img.scanLine(r), m3.ptr(r), size_t(w) * 3);
-    };
-    // One channel alone in its own byte position, the other two zero.
-    auto alone = [&](QImage &img, int channel) {
-        reuse(img, QImage::Format_RGB888);
+    reuse(m_y, QImage::Format_Grayscale8);
+    for (int r = 0; r < h; ++r)
+        std::memcpy(m_y.scanLine(r), y + size_t(r) * w, size_t(w));
+    // Chroma at its own resolution, each sample shown on the two by two pixels it covers.
+    QImage *chroma[2] = {&m_u, &m_v};
+    for (int p = 0; p < 2; ++p) {
+        reuse(*chroma[p], QImage::Format_Grayscale8);
         for (int r = 0; r < h; ++r) {
-            uchar *out = img.scanLine(r);
-            const uchar *in = c[size_t(channel)].ptr(r);
+            const uchar *in = planes[p] + size_t(r / 2) * cw;
+            uchar *out = chroma[p]->scanLine(r);
+            for (int x = 0; x < w; ++x)
+                out[x] = in[x / 2];
+        }
+    }
+    // One colour channel alone in its own place, the other two zero.
+    QImage *alone[3] = {&m_r, &m_g, &m_b};
+    for (int channel = 0; channel < 3; ++channel) {
+        reuse(*alone[channel], QImage::Format_RGB888);
+        for (int r = 0; r < h; ++r) {
+            const uchar *in = m_full.constScanLine(r);
+            uchar *out = alone[channel]->scanLine(r);
             std::memset(out, 0, size_t(w) * 3);
             for (int x = 0; x < w; ++x)
-                out[3 * x + channel] = in[x];
+                out[3 * x + channel] = in[3 * x + channel];
         }
-    };
-    grey(m_y, y);
-    grey(m_u, m_uBig);
-    grey(m_v, m_vBig);
-    alone(m_r, 0);
-    alone(m_g, 1);
-    alone(m_b, 2);
-    colour(m_full, m_bgr);
+    }
+    m_channelsValid = true;
 }
 
 void SplitOrigWidget::setMode(int mode)

@@ -4,7 +4,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 
-#include <opencv2/core.hpp>
+#include <vector>
 
 #include "video/videoyuvinfo.h"
 
@@ -27,8 +27,12 @@ public:
     // The seven images of the newest frame (converted on demand).
     const QImage &fullImage();
     const QImage &channelImage(int mode);
-    // Converts a frame's planes into the seven images now.
+    // Converts a frame's planes into the full image now (the channel images follow when asked for).
     void convert(const VideoYuvInfo &frame);
+    // The colours the video player shows for these planes (4:2:0, chroma planes of width / 2 columns and
+    // height / 2 rows), through SDL's own YUV conversion; i420 is working space kept by the caller.
+    static bool toRgb888(const uchar *y, const uchar *u, const uchar *v, int width, int height,
+                         std::vector<uchar> &i420, QImage &out);
 
 public slots:
     void onShowYTriggered() { setMode(0); }
@@ -47,6 +51,7 @@ protected:
 private:
     void setMode(int mode);
     void convertPending();
+    void makeChannelImages();
 
     QImage m_full, m_y, m_u, m_v, m_r, m_g, m_b;
     int m_nMode = 6;
@@ -56,6 +61,7 @@ private:
     int m_nCenterX = 448;
     int m_nCenterY = 256;
     QSharedPointer<VideoYuvInfo> m_pending;
-    // Working images kept from frame to frame.
-    cv::Mat m_uBig, m_vBig, m_merged, m_bgr;
+    // The newest frame's planes as one I420 picture, kept from frame to frame.
+    std::vector<uchar> m_i420;
+    bool m_channelsValid = false;
 };

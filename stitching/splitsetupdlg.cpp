@@ -326,7 +326,10 @@ QString SplitSetupDlg::unusableField(const FileHeader &header)
     if (h.inner_radius < 1 || h.inner_radius >= h.outer_radius)
         return tr("展开内径必须小于展开外径，请修改！");
     if (h.width <= 0 || h.rows <= 0 || h.width % 2 != 0 || h.rows % 2 != 0)
-        return tr("视频画面尺寸无效（宽高须为正偶数），无法拼接！");
+        // The frame size comes from the depth file's header, not from the video: say which fields.
+        return tr("深度文件（.qsv）文件头的图像宽度、图像高度为 %1 × %2，须为正偶数，无法拼接！")
+            .arg(h.width)
+            .arg(h.rows);
     return QString();
 }
 

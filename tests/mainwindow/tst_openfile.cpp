@@ -25,6 +25,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/datafilefixture.h"
+#include "support/livestitchrun.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
@@ -273,6 +274,49 @@ private slots:
         QVERIFY(!MainWindowTestAccess::grDataExist(*m_window));
         QCOMPARE(MainWindowTestAccess::grDataCount(*m_window), 0);
         QVERIFY(!action("activeViewGrCurve")->isVisible());
+    }
+
+    // The survey live stitching writes is added and opened like any other, and so is one stitched before
+    // the stitched file carried its own version text (the depth file's "qsv Ver20.06").
+    void stitchedSurveyAddsAndOpens()
+    {
+        const QString stitched = file("ZK05.qsi"), older = file("ZK06.qsi");
+        // 620 rows of 0.365 mm, 22.6 cm of hole: two trajectory stations.
+        const int rows = 20 + 600;
+        {
+            QVector<int> offsets;
+            for (int o = 12; o <= 600; o += 12)
+                offsets << o;
+            LiveStitchRun run(stitched, 0);
+            QVERIFY(run.stitch(offsets));
+        }
+        {
+            QFile f(stitched);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.read(20), QByteArray("qsi Ver20.06").leftJustified(20, '\0'));
+        }
+        QVERIFY(QFile::copy(stitched, older));
+        {
+            QFile f(older);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(QByteArray("qsv Ver20.06").leftJustified(20, '\0')), qint64(20));
+        }
+        {
+            ModalHelper modal;
+            QCOMPARE(ProjectFileCommands::addDataFiles(m_window, db(), {stitched, older}), 2);
+            QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+            MainWindowTestAccess::updateFileTable(*m_window);
+        }
+        PlainSql sql(m_project);
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK05_pixel").toInt(), rows);
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK06_pixel").toInt(), rows);
+        for (const QString &path : {stitched, older}) {
+            openWithoutQuestions(path);
+            QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), path);
+            // The whole survey lies within the first display window of 1 m.
+            QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), rows);
+        }
     }
 
     void failedOpenEndsClosed_data()

@@ -49,7 +49,9 @@ QImage ringImage(const RingFrameRenderer &ring, double offset)
     QImage img(g.width, g.height, QImage::Format_RGB32);
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x) {
-            const int v = uchar(yuv[y * g.width + x]);
+            // The rendered luma is in video range (16 .. 235); the bench's pictures are full-range gray.
+            const int luma = uchar(yuv[y * g.width + x]);
+            const int v = qBound(0, int(std::lround((luma - 16) * 255.0 / 219.0)), 255);
             img.setPixel(x, y, qRgb(v, v, v));
         }
     return img;

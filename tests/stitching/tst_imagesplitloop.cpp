@@ -175,6 +175,14 @@ void TestImageSplitLoop::slotsSizedFromTheFrame()
     QCOMPARE(e.queuedFrames(), 1);
     QVERIFY(e.popFrame());
     QCOMPARE(e.workSlotCounter(), 7);
+    // Every byte of the three planes, past the usual slot size too, reaches the worker's copy.
+    const QByteArray planes(reinterpret_cast<const char *>(e.workSlotPlanes()), yuv.size());
+    QCOMPARE(planes.size(), w * h * 3 / 2);
+    int firstDiff = -1;
+    for (int i = 0; i < yuv.size() && firstDiff < 0; ++i)
+        if (planes[i] != yuv[i])
+            firstDiff = i;
+    QCOMPARE(firstDiff, -1);
 }
 
 void TestImageSplitLoop::ringDropsAbove44()
@@ -322,7 +330,7 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     QVERIFY(run.idle());
     QCOMPARE(run.spy->count(), 1);
     const LYNXheader a = readHeader(run.path);
-    QCOMPARE(QByteArray(a.version), QByteArray("qsv Ver20.06"));
+    QCOMPARE(QByteArray(a.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(a.rows, H);
     QCOMPARE(a.total_pulses, 100);
     QCOMPARE(fileSize(run.path), qint64(512 + W * H * 2));
@@ -479,7 +487,7 @@ void TestImageSplitLoop::stopWithFramesQueued()
     QVERIFY(run.engine->queuedFrames() >= 9);
     QVERIFY(!run.engine->isRunning());
     const LYNXheader h = readHeader(run.path);
-    QCOMPARE(QByteArray(h.version), QByteArray("qsv Ver20.06"));
+    QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(h.rows, 20);
 }
 
@@ -517,7 +525,7 @@ void TestImageSplitLoop::endToEnd()
     QCOMPARE(h.data_size, rows * W * 2);
     QCOMPARE(h.file_length, 512 + rows * W * 2);
     QCOMPARE(h.total_pulses, counters.last());
-    QCOMPARE(QByteArray(h.version), QByteArray("qsv Ver20.06"));
+    QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
     for (int r = 0; r < rows; ++r) {
         const quint16 *row = reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W;
         int k = 0;

@@ -373,12 +373,17 @@ void TestImageSplitUnwrap::conversionFormula_data()
     QTest::addColumn<int>("r");
     QTest::addColumn<int>("g");
     QTest::addColumn<int>("b");
-    // Channels by hand: R = Y + 1.402 (V-128), G = Y - 0.34414 (U-128) - 0.714 (V-128), B = Y + 1.772 (U-128),
-    // each truncated toward zero and limited to 0..255.
-    QTest::newRow("gray") << 128 << 128 << 128 << 128 << 128 << 128;
-    QTest::newRow("red clips") << 200 << 128 << 255 << 255 << 109 << 200;    // G = 200 - 90.678 = 109.3
-    QTest::newRow("negative truncates") << 10 << 100 << 100 << 0 << 39 << 0; // R = 10 - 39.3; G = 10 + 9.6 + 19.9
-    QTest::newRow("blue") << 50 << 200 << 120 << 38 << 30 << 177;            // R 38.8, G 30.9, B 177.6
+    // Channels by hand, video-range BT.601 as the player shows the frames: L = 1.1644 (Y-16),
+    // R = L + 1.596 (V-128), G = L - 0.3918 (U-128) - 0.813 (V-128), B = L + 2.0172 (U-128), each truncated
+    // toward zero and limited to 0..255.
+    QTest::newRow("gray") << 128 << 128 << 128 << 130 << 130 << 130;         // L = 130.4
+    QTest::newRow("red clips") << 200 << 128 << 255 << 255 << 110 << 214;    // G = 214.25 - 103.25 = 110.998
+    QTest::newRow("negative truncates") << 10 << 100 << 100 << 0 << 26 << 0; // R = -51.7; G = 26.7
+    QTest::newRow("blue") << 50 << 200 << 120 << 26 << 17 << 184;            // R 26.8, G 17.9, B 184.8
+    // The colour bars of a test recording: pure red (254, 0, 0) and cyan (1, 255, 255) as an encoder stores
+    // them, (81, 90, 240) and (170, 166, 16), come back as the player shows them.
+    QTest::newRow("red bar") << 81 << 90 << 240 << 254 << 0 << 0;
+    QTest::newRow("cyan bar") << 170 << 166 << 16 << 0 << 255 << 255;
 }
 
 void TestImageSplitUnwrap::conversionFormula()
@@ -597,7 +602,8 @@ void TestImageSplitUnwrap::firstStripLevelling()
 
 void TestImageSplitUnwrap::blackFirstFrame()
 {
-    // The loop's first unwrap often gets a zero-filled buffer: every row sum is 0.
+    // The loop's first unwrap often gets a zero-filled buffer: every row sum is 0. Levelling leaves such
+    // rows alone (factor 1) instead of dividing by their zero sum.
     RingFrameRenderer ring(wide896());
     ImageSplit engine;
     QVERIFY(engine.setFileHeaderInfo(ring.fileHeader()));
@@ -607,14 +613,50 @@ void TestImageSplitUnwrap::blackFirstFrame()
     const int W = engine.rowWidth();
     for (int i = 0; i < engine.stripRows(); ++i) {
         QCOMPARE(engine.rowColorSum()[i], 0);
+        QCOMPARE(engine.rowGain()[size_t(i)], 1.0);
         for (int c = 0; c < engine.stripColumns(); ++c)
             QCOMPARE(engine.strip()[size_t(i) * W + c], quint16(0));
     }
-    // The next unwrap after a black one has no reference brightness: gain 0, black rows, no crash.
+    // Half the rows black, half lit: the lit rows are levelled to the mean row sum (about half their own),
+    // the black ones keep factor 1.
     std::vector<quint16> lit = RingFrameRenderer::toRgb565Buffer(ring.renderYuv420(0), 896, 512);
+    ImageSplit half;
+    QVERIFY(half.setFileHeaderInfo(ring.fileHeader()));
+    QVERIFY(half.initMap());
+    half.spreadImage0(0, 0, 0, 0, lit.data());
+    std::vector<quint16> partly(frame.size(), 0);
+    for (int idx : half.neededPixels())
+        partly[size_t(idx)] = lit[size_t(idx)];
+    // Rows 10 .. 19 lie at the inner radii: black out every frame pixel nearer the centre than 240.
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 896; ++x)
+            if (std::hypot(x - 448.0, y - 256.0) < 240.0)
+                partly[size_t(y) * 896 + x] = 0;
+    half.spreadImage0(0, 0, 0, 0, partly.data());
+    int blackRows = 0;
+    for (int i = 0; i < half.stripRows(); ++i) {
+        const double f = half.rowGain()[size_t(i)];
+        QVERIFY2(std::isfinite(f), qPrintable(QString("row %1: %2").arg(i).arg(f)));
+        if (half.rowColorSum()[i] == 0) {
+            ++blackRows;
+            QCOMPARE(f, 1.0);
+        } else if (i < 5) {
+            // Wholly lit rows come down to about half: the mean row sum counts the black rows too.
+            QVERIFY2(f > 0.3 && f < 0.8, qPrintable(QString("row %1: %2").arg(i).arg(f)));
+        }
+    }
+    QVERIFY(blackRows >= 5);
+
+    // The next unwrap after a black one has no reference brightness: its rows are taken as they are
+    // (gain 1), so the strip shows the wall rather than black.
     engine.spreadImage1(5, 0, 0, 0, lit.data());
     for (double gain : engine.rowGain())
-        QCOMPARE(gain, 0.0);
+        QCOMPARE(gain, 1.0);
+    for (int i = 0; i < engine.stripRows(); ++i)
+        for (int c = 0; c < engine.stripColumns(); c += 9) {
+            const double d = ImageSplit::grayOf565(engine.strip()[size_t(i) * W + c]) - ring.wall(i, c);
+            QVERIFY2(std::fabs(d) < 24, qPrintable(QString("row %1 col %2: %3").arg(i).arg(c).arg(d)));
+        }
     engine.spreadImage1(6, 0, 0, 0, lit.data());
     for (double gain : engine.rowGain())
         QVERIFY(gain > 0.9 && gain < 1.1);

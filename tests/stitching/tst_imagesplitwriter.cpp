@@ -394,8 +394,9 @@ void TestImageSplitWriter::headerAKeptCurrent()
     QCOMPARE(h.file_length, 512 + rows * W * 2);
     QCOMPARE(h.total_pulses, 35);
     QCOMPARE(s.bytes().size(), 512 + rows * W * 2);
-    // The other fields are the record's: its version text, geometry and pulse step.
-    QCOMPARE(QByteArray(h.version), QByteArray("qsv Ver20.06"));
+    // The other fields are the record's (geometry and pulse step); the version text is the image data
+    // file's, not the depth file's the record came with.
+    QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(int(h.outer_radius), 30);
     QCOMPARE(h.pulse_step_add, 43400);
 }
@@ -515,12 +516,12 @@ void TestImageSplitWriter::findRowByDepthReloadsPreviousStrip()
     s.engine.setLogicalRows(24);
     int flag = -1;
     QCOMPARE(s.engine.findRowByDepth(650, flag, 40), -2);
-    // The previous gray strip is rebuilt from the H rows starting one row before the last H rows of the
-    // new end (22): file rows 17 .. 20.
+    // The previous gray strip is rebuilt from the last H rows before the new end (22): file rows 18 .. 21,
+    // the rows the next strip is matched against and merged onto.
     const auto rows = s.fileRows();
     for (int r = 0; r < H; ++r)
         for (int c : {0, 5, 700, C - 1})
-            QCOMPARE(int(s.engine.prevGray()[size_t(r) * C + c]), ImageSplit::grayOf565(rows[17 + r].words[c]));
+            QCOMPARE(int(s.engine.prevGray()[size_t(r) * C + c]), ImageSplit::grayOf565(rows[18 + r].words[c]));
     // Its integral table follows it.
     long long sum = 0;
     for (int r = 0; r < H; ++r)

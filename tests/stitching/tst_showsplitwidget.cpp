@@ -252,7 +252,9 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     QVERIFY(!page.engine()->isRunning());
     QVERIFY(!page.isSplitRunning());
     QCOMPARE(page.engine()->stripRows(), 10);
-    QCOMPARE(QByteArray(readHeader(first).version), QByteArray("qsv Ver20.06"));
+    // Block A is on disk: the record's fields (its word at +96 is 0; block B writes 10).
+    QCOMPARE(QByteArray(readHeader(first).version), QByteArray("qsi Ver20.06"));
+    QCOMPARE(int(readHeader(first).word_96), 0);
     const QString second = m_dir.filePath("setup2.qsi");
     page.setQsiFilePath(second);
     page.startSplit();
@@ -286,6 +288,9 @@ void TestShowSplitWidget::startEmptiesTheRing()
 
 void TestShowSplitWidget::destroyingMidRunWritesTheHeader()
 {
+    // Every strip rewrites the header, so what only the teardown can write is a logical end that moved
+    // without a strip: the run ends in a pull-back. The counters stay below 100 mm of travel, so no
+    // travel step rewrites the header either.
     RingFrameRenderer::Geometry g;
     RingFrameRenderer ring(g);
     const QString path = m_dir.filePath("midrun.qsi");
@@ -294,27 +299,33 @@ void TestShowSplitWidget::destroyingMidRunWritesTheHeader()
     page->show();
     ImageSplit *e = page->engine();
     const double rowsPerPulse = 0.434 * 2.738095238;
-    const QVector<int> counters{1000, 1000, 1000 + int(std::lround(12 / rowsPerPulse))};
+    auto counterAt = [&](int offset) { return 10 + int(std::lround(offset / rowsPerPulse)); };
+    const QVector<int> counters{counterAt(0), counterAt(0), counterAt(12), counterAt(26), counterAt(12)};
     page->setFileHeaderInfo(ring.fileHeader());
     page->setQsiFilePath(path);
     page->setFrameInfoList(records(counters));
     page->startSplit();
-    QTRY_VERIFY(e->isPolling());
+    QTRY_VERIFY_WITH_TIMEOUT(e->isPolling(), 30000);
     QSignalSpy spy(e, &ImageSplit::produceSplitImage);
-    page->onYuvInfoChanged(payload(ring.renderYuv420(0), 896, 512, 0));
-    QTRY_COMPARE(spy.count(), 1);
-    page->onYuvInfoChanged(payload(ring.renderYuv420(0), 896, 512, 512));
-    QTRY_COMPARE(spy.count(), 2);
-    page->setSplitEnabled(true);
-    page->onYuvInfoChanged(payload(ring.renderYuv420(12), 896, 512, 1024));
-    QTRY_COMPARE(spy.count(), 3);
+    const int offsets[] = {0, 0, 12, 26, 12};
+    for (int k = 0; k < 5; ++k) {
+        if (k == 2)
+            page->setSplitEnabled(true);
+        page->onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, 512 * k));
+        QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= k + 1, 30000);
+    }
+    // Before the teardown the header still counts the rows of the last strip.
+    QTRY_COMPARE_WITH_TIMEOUT(readHeader(path).rows, 46, 30000);
     QPointer<QThread> thread(e->thread());
-    delete page; // no stop: the program closes mid-stitch
+    delete page; // no stop: the program closes mid-stitch, right after the pull-back
     QVERIFY(thread && thread->isFinished());
     const LYNXheader h = readHeader(path);
+    // The pull-back of 14 rows (trunc(12 pulses x 0.434 mm x 2.738 rows/mm), even) is in the header.
     QCOMPARE(h.rows, 32);
-    QCOMPARE(h.total_pulses, counters[2]);
-    QCOMPARE(QFileInfo(path).size(), qint64(512 + 32 * 1286 * 2));
+    QCOMPARE(h.data_size, 32 * 1286 * 2);
+    QCOMPARE(h.file_length, 512 + 32 * 1286 * 2);
+    QCOMPARE(h.total_pulses, counters[3]);
+    QCOMPARE(QFileInfo(path).size(), qint64(512 + 46 * 1286 * 2)); // the file is never shortened
 }
 
 void TestShowSplitWidget::endToEnd()

@@ -7,6 +7,7 @@
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/ringframerenderer.h"
+#include "video/playerhelpers.h"
 
 #include <QComboBox>
 #include <QLayout>
@@ -68,6 +69,8 @@ private slots:
     void okRefusesUnusableValues_data();
     void okRefusesUnusableValues();
     void previewChannels();
+    void previewShowsTheBars_data();
+    void previewShowsTheBars();
     void previewPaint();
     void previewBeforeAnyFrame();
     void previewKeepsTheNewestFrame();
@@ -297,8 +300,11 @@ void TestSplitSetupDlg::okRefusesUnusableValues_data()
                                   << "脉冲间距";
     QTest::newRow("inner not below outer") << "radii"
                                            << "展开内径";
+    // The frame size is the depth file's: the message names its header fields and their values.
     QTest::newRow("odd frame width") << "frame"
-                                     << "视频画面尺寸";
+                                     << "深度文件（.qsv）文件头的图像宽度、图像高度为 895 × 512";
+    QTest::newRow("depth file without a frame size") << "noframe"
+                                                     << "深度文件（.qsv）文件头的图像宽度、图像高度为 0 × 0";
     QTest::newRow("usable, radii closer than 20 pixels") << "close"
                                                          << "";
 }
@@ -318,6 +324,8 @@ void TestSplitSetupDlg::okRefusesUnusableValues()
         h.inner_radius = h.outer_radius;
     else if (field == "frame")
         h.width = 895;
+    else if (field == "noframe")
+        h.width = 0, h.rows = 0;
     else
         h.inner_radius = 245; // the buttons could not make this, but the engine can stitch it
     dlg.setFileHeaderInfo(rec);
@@ -340,16 +348,15 @@ void TestSplitSetupDlg::previewChannels()
 {
     SplitOrigWidget view;
     view.setRefreshEnabled(true);
-    // A uniform frame: Y 120, U 90, V 200. U goes in as the second (Cr) channel and V as the third (Cb),
-    // and the converted channels c0, c1, c2 (B, G, R) land in the red, green and blue bytes.
+    // A uniform frame: Y 120, U 90, V 200, shown as the player shows it (video-range BT.601 up to 576 rows):
+    // L = 1.1644 (Y - 16) = 121.1; R = L + 1.596 (V - 128) = 236.0; G = L - 0.3918 (U - 128) - 0.813 (V - 128)
+    // = 77.5; B = L + 2.0172 (U - 128) = 44.4.
     view.setYuvInfo(payload(uniformYuv(64, 32, 120, 90, 200), 64, 32));
     const QImage &full = view.fullImage();
     QCOMPARE(full.size(), QSize(64, 32));
     QCOMPARE(full.format(), QImage::Format_RGB888);
     const QColor c = full.pixelColor(10, 10);
-    // c0 = B = Y + 1.773 (Cb - 128) = 120 + 1.773 * 72 = 247.7; c2 = R = Y + 1.403 (Cr - 128) = 66.7;
-    // c1 = G = Y - 0.714 (Cr - 128) - 0.344 (Cb - 128) = 120 + 27.1 - 24.8 = 122.4.
-    QVERIFY2(std::abs(c.red() - 248) <= 1 && std::abs(c.green() - 122) <= 1 && std::abs(c.blue() - 67) <= 1,
+    QVERIFY2(std::abs(c.red() - 236) <= 1 && std::abs(c.green() - 78) <= 1 && std::abs(c.blue() - 44) <= 1,
              qPrintable(QString("%1 %2 %3").arg(c.red()).arg(c.green()).arg(c.blue())));
     QCOMPARE(view.channelImage(0).pixelColor(3, 3), QColor(120, 120, 120));
     QCOMPARE(view.channelImage(1).pixelColor(3, 3), QColor(90, 90, 90));
@@ -357,10 +364,52 @@ void TestSplitSetupDlg::previewChannels()
     QCOMPARE(view.channelImage(3).pixelColor(5, 5), QColor(c.red(), 0, 0));
     QCOMPARE(view.channelImage(4).pixelColor(5, 5), QColor(0, c.green(), 0));
     QCOMPARE(view.channelImage(5).pixelColor(5, 5), QColor(0, 0, c.blue()));
-    // Odd widths: rows are copied one by one into the padded image rows.
-    view.setYuvInfo(payload(uniformYuv(30, 10, 50, 128, 128), 30, 10));
-    QCOMPARE(view.fullImage().size(), QSize(30, 10));
-    QCOMPARE(view.fullImage().pixelColor(29, 9), QColor(50, 50, 50));
+    // Odd sizes: the last chroma column and row are repeated.
+    view.setYuvInfo(payload(uniformYuv(31, 11, 126, 128, 128), 31, 11));
+    QCOMPARE(view.fullImage().size(), QSize(31, 11));
+    const QColor corner = view.fullImage().pixelColor(30, 10);
+    QVERIFY2(std::abs(corner.red() - 128) <= 1 && corner.red() == corner.green() && corner.green() == corner.blue(),
+             qPrintable(corner.name()));
+}
+
+void TestSplitSetupDlg::previewShowsTheBars_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<bool>("bt709");
+    // The player shows pictures up to 576 rows with BT.601, taller ones with BT.709.
+    QTest::newRow("896x512, BT.601") << 896 << 512 << false;
+    QTest::newRow("1280x720, BT.709") << 1280 << 720 << true;
+}
+
+void TestSplitSetupDlg::previewShowsTheBars()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(bool, bt709);
+    // SDL's mode as the player leaves it after each picture it shows.
+    PlayerHelpers::setYuvConversionMode(nullptr);
+    SplitOrigWidget view;
+    view.setRefreshEnabled(true);
+    view.setYuvInfo(payload(RingFrameRenderer::barsYuv420(w, h, bt709), w, h));
+    const QImage &full = view.fullImage();
+    auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const QPoint &p : {QPoint(10, 10), QPoint(w / 4, h / 2), QPoint(w / 2 - 4, h - 1)})
+        QVERIFY2(near(full.pixelColor(p), RingFrameRenderer::kBarLeft), qPrintable(full.pixelColor(p).name()));
+    for (const QPoint &p : {QPoint(w / 2 + 4, 0), QPoint(3 * w / 4, h / 2), QPoint(w - 1, h - 1)})
+        QVERIFY2(near(full.pixelColor(p), RingFrameRenderer::kBarRight), qPrintable(full.pixelColor(p).name()));
+    // What the dialog paints is that image.
+    view.resize(w, h);
+    const QImage shot = view.grab().toImage();
+    QVERIFY2(near(shot.pixelColor(w / 8, h / 4), RingFrameRenderer::kBarLeft),
+             qPrintable(shot.pixelColor(w / 8, h / 4).name()));
+    QVERIFY2(near(shot.pixelColor(7 * w / 8, h / 4), RingFrameRenderer::kBarRight),
+             qPrintable(shot.pixelColor(7 * w / 8, h / 4).name()));
+    if (w == 896)
+        QVERIFY(shot.save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_preview_bars.png")));
 }
 
 void TestSplitSetupDlg::previewPaint()
@@ -368,8 +417,11 @@ void TestSplitSetupDlg::previewPaint()
     SplitOrigWidget view;
     view.resize(900, 520);
     view.setRefreshEnabled(true);
-    view.setYuvInfo(payload(uniformYuv(896, 512, 16, 128, 128), 896, 512));
+    view.setYuvInfo(payload(uniformYuv(896, 512, 126, 128, 128), 896, 512));
     view.setRingInfo(250, 230, 448, 256);
+    const QColor grey = view.fullImage().pixelColor(0, 0); // Y 126 in video range: about 128
+    QVERIFY2(std::abs(grey.red() - 128) <= 1 && grey.red() == grey.green() && grey.green() == grey.blue(),
+             qPrintable(grey.name()));
     QImage shot = view.grab().toImage();
     // Drawn at its own size, centred: offsets (900 - 896) / 2 = 2 and (520 - 512) / 2 = 4.
     const QColor red(Qt::red);
@@ -380,14 +432,14 @@ void TestSplitSetupDlg::previewPaint()
                  shot.pixelColor(2 + 448 - 230, 4 + 256 - 1).red() > 100,
              true);                                     // near the inner circle's leftmost point
     QCOMPARE(shot.pixelColor(1, 1), QColor(Qt::black)); // outside the image
-    QCOMPARE(shot.pixelColor(100, 100), QColor(16, 16, 16));
+    QCOMPARE(shot.pixelColor(100, 100), grey);
     // Mode 7 shows the full image, as mode 6 does; mode 0 the luma plane.
     view.onShowNTriggered();
-    QCOMPARE(view.grab().toImage().pixelColor(100, 100), QColor(16, 16, 16));
+    QCOMPARE(view.grab().toImage().pixelColor(100, 100), grey);
     // A frame larger than the view is scaled down, keeping its aspect ratio, and centred.
     view.resize(448, 400);
     shot = view.grab().toImage();
-    QCOMPARE(shot.pixelColor(10, 72 + 10), QColor(16, 16, 16)); // 448 x 256 from a top offset of 72
+    QCOMPARE(shot.pixelColor(10, 72 + 10), grey); // 448 x 256 from a top offset of 72
     QCOMPARE(shot.pixelColor(10, 72 - 2), QColor(Qt::black));
     QCOMPARE(shot.pixelColor(10, 72 + 256 + 2), QColor(Qt::black));
 }

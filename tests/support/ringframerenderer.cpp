@@ -57,8 +57,9 @@ QByteArray RingFrameRenderer::renderYuv420(double rowOffset, double columnOffset
                 wr = rows - wr;
                 wc = m_g.stripColumns - wc;
             }
-            const double v = wall(rowOffset + wr, wc + columnOffset);
-            y[size_t(py) * w + px] = uchar(std::lround(std::min(255.0, std::max(0.0, v))));
+            // Luma in video range, as a recording stores it: the player shows the wall's gray again.
+            const double v = std::min(255.0, std::max(0.0, wall(rowOffset + wr, wc + columnOffset)));
+            y[size_t(py) * w + px] = uchar(std::lround(16.0 + v * 219.0 / 255.0));
         }
     }
     return out;
@@ -99,6 +100,39 @@ std::vector<quint16> RingFrameRenderer::toRgb565Buffer(const QByteArray &yuv, in
             buf[size_t(i) * width + j] = ImageSplit::yuvToRgb565(y[size_t(i) * width + j], u[c], v[c]);
         }
     return buf;
+}
+
+const QColor RingFrameRenderer::kBarLeft(254, 0, 0);
+const QColor RingFrameRenderer::kBarRight(1, 255, 255);
+
+QByteArray RingFrameRenderer::barsYuv420(int width, int height, bool bt709)
+{
+    // The forward transform of the standards, independent of any decoder: E'Y = Kr R + Kg G + Kb B on
+    // 0..1, Y = 16 + 219 E'Y, Cb = 128 + 224 (B - E'Y) / (2 (1 - Kb)), Cr = 128 + 224 (R - E'Y) / (2 (1 - Kr)).
+    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1.0 - kr - kb;
+    auto encode = [&](const QColor &c, int &y, int &u, int &v) {
+        const double r = c.red() / 255.0, g = c.green() / 255.0, b = c.blue() / 255.0;
+        const double e = kr * r + kg * g + kb * b;
+        y = int(std::lround(16 + 219 * e));
+        u = int(std::lround(128 + 224 * (b - e) / (2 * (1 - kb))));
+        v = int(std::lround(128 + 224 * (r - e) / (2 * (1 - kr))));
+    };
+    int yl, ul, vl, yr, ur, vr;
+    encode(kBarLeft, yl, ul, vl);
+    encode(kBarRight, yr, ur, vr);
+    const int luma = width * height, cw = width / 2, chroma = cw * (height / 2);
+    QByteArray out(luma + 2 * chroma, char(0));
+    uchar *p = reinterpret_cast<uchar *>(out.data());
+    for (int i = 0; i < height; ++i)
+        for (int j = 0; j < width; ++j)
+            p[size_t(i) * width + j] = uchar(j < width / 2 ? yl : yr);
+    for (int i = 0; i < height / 2; ++i)
+        for (int j = 0; j < cw; ++j) {
+            const bool left = 2 * j < width / 2;
+            p[luma + i * cw + j] = uchar(left ? ul : ur);
+            p[luma + chroma + i * cw + j] = uchar(left ? vl : vr);
+        }
+    return out;
 }
 
 QSharedPointer<FileHeader> RingFrameRenderer::fileHeader(double pulseStepMm, int diameter, int angleOffset,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QSharedPointer>
 #include <QtGlobal>
 
@@ -42,11 +43,17 @@ public:
     // The wall row (before the offset) the pinhole model puts at frame radius r.
     double wallRowAtRadius(double r) const;
 
-    // One planar 4:2:0 frame: Y (width x height), then U and V (width/2 x height/2), gray (U = V = 128).
+    // One planar 4:2:0 frame: Y (width x height, the wall's gray in video range 16..235), then U and V
+    // (width/2 x height/2), gray (U = V = 128).
     QByteArray renderYuv420(double rowOffset, double columnOffset = 0.0) const;
     static QByteArray blackYuv420(int width, int height);
     // A colour frame whose every pixel has its own (Y, U, V) pattern, for the colour conversion tests.
     static QByteArray patternYuv420(int width, int height);
+    // Two colour bars as a recording stores them (video range, BT.709 when bt709, else BT.601): the left
+    // half of the frame pure red (254, 0, 0), the right half cyan (1, 255, 255).
+    static const QColor kBarLeft;
+    static const QColor kBarRight;
+    static QByteArray barsYuv420(int width, int height, bool bt709);
 
     // The RGB565 frame buffer the engine unwraps: the frame converted by the plain formula, in a buffer
     // of ImageSplit::frameBufferWords words (zero beyond the frame).
