@@ -123,6 +123,42 @@ private:
     QVector<double> m_depths;
 };
 
+// An old rock-description table has the ten columns read by position, and its depth and row columns
+// hold numbers (or nothing). A table of the same name that is something else (dates, texts) is refused
+// before any of it is taken for marks.
+bool looksLikeRockTable(const AccessTable &table)
+{
+    if (table.columnCount() <= kPoints)
+        return false;
+    auto isNumberOrNull = [](const QVariant &v) {
+        if (!v.isValid() || v.isNull())
+            return true;
+        switch (v.userType()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::SChar:
+            return true;
+        default:
+            return false;
+        }
+    };
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (const int column : {int(kStartDepth), int(kStopDepth), int(kStartPixel), int(kStopPixel)}) {
+            if (!isNumberOrNull(table.value(row, column)))
+                return false;
+        }
+    }
+    return true;
+}
+
 QString convertPoints(DepthTable &depthTable, const QString &oldPos, int imageWidth, int startPixel, int stopPixel)
 {
     struct OldPoint {
@@ -219,6 +255,13 @@ int MiscUtils::importRockDescFromMdb(AccessTableSource &db, QList<QSharedPointer
         qWarning("SQL 语句执行失败 ... %s", qUtf8Printable(db.lastError()));
         db.close();
         return -3;
+    }
+
+    if (!looksLikeRockTable(table)) {
+        qWarning("importRockDescFromMdb: 表 %s 不是岩性描述表（列数 %d），未导入", qUtf8Printable(tableName),
+                 table.columnCount());
+        db.close();
+        return -4;
     }
 
     DepthTable depthTable(db, dataFilePath);

@@ -92,7 +92,8 @@ void ShowDataBaseWidget::setCurrentHoleName(const QString &name)
 
 void ShowDataBaseWidget::setCurrentHoleDiameter(int diameter)
 {
-    setCurrentText(1, QString::number(diameter));
+    // The same form as the list read from the project, so an edit does not change how the cell reads.
+    setCurrentText(1, QString::asprintf("%.2f", double(diameter)));
 }
 
 void ShowDataBaseWidget::setCurrentHoleDepth(double depth)

@@ -201,7 +201,7 @@ public:
     // Reads the rock descriptions of one data file from an old project's Access database (the table named
     // after the data file's base name, its points converted through the "<base>_CP" table) and appends them
     // to out as new records. 0 done, -1 the database does not open, -2 no table of that name, -3 the table
-    // cannot be read; out is unchanged on failure.
+    // cannot be read, -4 the table is not a rock-description table; out is unchanged on failure.
     static int importRockDescFromMdb(QList<QSharedPointer<RockDescInfo>> &out, int imageWidth,
                                      const QString &dataFilePath, const QString &dbPath);
     // The same, reading through the given source (opened on dbPath and closed again).

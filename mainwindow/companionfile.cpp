@@ -133,7 +133,7 @@ QString CompanionFile::freeOldName(const QString &companionPath)
     return AppPaths::freeOldName(companionPath);
 }
 
-QStringList CompanionFile::sanitizeLoaded(FileHeader *record)
+QStringList CompanionFile::sanitizeLoaded(FileHeader *record, const LYNXheader *dataHeader)
 {
     FileHeaderExt &ext = record->headerExt;
     QStringList changed;
@@ -149,8 +149,13 @@ QStringList CompanionFile::sanitizeLoaded(FileHeader *record)
         fix("nGrScaleStep", ext.nGrScaleStep, qint32(3));
     if (ext.nTempScaleStep < 1 || ext.nTempScaleStep > 10)
         fix("nTempScaleStep", ext.nTempScaleStep, qint32(3));
-    if (ext.nHoleDiameter <= 0 && record->lynxHeader.bore_diameter > 0)
-        fix("nHoleDiameter", ext.nHoleDiameter, qint32(record->lynxHeader.bore_diameter));
+    // A diameter of 0 or less turns the hole's layout off; the data file's own header is the reference
+    // for it, the companion's copy of that header only where the data file cannot say.
+    const qint32 dataDiameter = dataHeader ? dataHeader->bore_diameter : 0;
+    if (record->lynxHeader.bore_diameter <= 0 && dataDiameter > 0)
+        fix("bore_diameter", record->lynxHeader.bore_diameter, qint16(dataDiameter));
+    if (ext.nHoleDiameter <= 0 && (dataDiameter > 0 || record->lynxHeader.bore_diameter > 0))
+        fix("nHoleDiameter", ext.nHoleDiameter, dataDiameter > 0 ? dataDiameter : qint32(record->lynxHeader.bore_diameter));
     if (!withinTurn(ext.dStartAzimuth))
         fix("dStartAzimuth", ext.dStartAzimuth, 0.0);
     if (!withinTurn(ext.dMagneticDeclination))
@@ -215,7 +220,12 @@ CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, F
         reader.closeFile();
         record->lynxHeader = read.lynxHeader;
         record->headerExt = read.headerExt;
-        sanitizeLoaded(record);
+        LYNXheader dataHeader = {};
+        QFile data(dataFilePath);
+        const bool haveDataHeader =
+            data.open(QIODevice::ReadOnly) &&
+            data.read(reinterpret_cast<char *>(&dataHeader), sizeof(LYNXheader)) == qint64(sizeof(LYNXheader));
+        sanitizeLoaded(record, haveDataHeader ? &dataHeader : nullptr);
         result.ok = true;
         return result;
     }
@@ -270,28 +280,32 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, const Fil
         result.message = tr("保存文件失败，文件长度不对!");
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Written whole through a temporary file that replaces the companion in one step, so a crash or a
+    // power cut mid-save leaves the old companion or the new one, never a mix of both.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         result.message = tr("保存文件失败，打开文件失败!");
         qWarning("保存文件失败，打开文件失败 ... %s\r\n", qUtf8Printable(path));
         return result;
     }
-    if (!file.seek(0) || file.write(reinterpret_cast<const char *>(&record.lynxHeader), sizeof(LYNXheader)) !=
-                             qint64(sizeof(LYNXheader))) {
+    if (file.write(reinterpret_cast<const char *>(&record.lynxHeader), sizeof(LYNXheader)) !=
+        qint64(sizeof(LYNXheader))) {
+        file.cancelWriting();
         result.message = tr("保存文件失败，写入文件头 1 失败!");
         return result;
     }
     if (file.write(reinterpret_cast<const char *>(&record.headerExt), sizeof(FileHeaderExt)) !=
         qint64(sizeof(FileHeaderExt))) {
+        file.cancelWriting();
         result.message = tr("保存文件失败，写入文件头 2 失败!");
         return result;
     }
-    if (!file.flush()) {
-        // Buffered bytes that never reached the disk are a failed write as well.
+    if (!file.commit()) {
+        // Bytes that never reached the disk are a failed write as well; the old companion stays.
+        qWarning("保存文件失败 ... %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
         result.message = tr("保存文件失败，写入文件头 2 失败!");
         return result;
     }
-    file.close();
     result.ok = true;
     return result;
 }

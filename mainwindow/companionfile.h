@@ -47,8 +47,9 @@ public:
     // Brings every field of a loaded extension block that a view or computation relies on into its valid
     // range: scale steps 1..10, a positive hole diameter, finite angles within a turn, finite depths and
     // segments. A field out of range gets its default and one log line. Returns the names of the fields
-    // changed. Only the record changes; the file stays as it is until the user saves.
-    static QStringList sanitizeLoaded(FileHeader *record);
+    // changed. Only the record changes; the file stays as it is until the user saves. dataHeader, the
+    // header of the image data file itself, gives an unusable hole diameter its value.
+    static QStringList sanitizeLoaded(FileHeader *record, const LYNXheader *dataHeader = nullptr);
 
     // Zero-fills a text slot and copies the GB18030 bytes of text into it, at most size bytes.
     static void setSlotText(char *slot, int size, const QString &text);

@@ -116,39 +116,56 @@ bool HoleFileAdder::importFile(const QString &path, int index)
     file.close();
 
     m_db->setCurrentHoleFile(path);
-    m_db->insertDrillHoleInfoRow(header, path);
     // Listed at once: a later file of this run with the same table names is refused.
     m_paths << path;
     m_baseNames << DataBaseOperation::tableBaseName(path);
 
+    // The index row goes in last, once every table is whole: an add cut short (a crash, a power cut)
+    // leaves no index entry, so the file can be added again. Tables of this name without an index entry
+    // can only be such leftovers (a listed name is refused before this), and go first.
+    dropFileTables();
+    bool ok = m_db->createDataTable(DataBaseOperation::TableRock) && m_db->createDataTable(DataBaseOperation::TablePixel);
     HoleFileReader::PixelRows rows;
-    m_db->createDataTable(DataBaseOperation::TableRock);
-    m_db->createDataTable(DataBaseOperation::TablePixel);
     HoleFileReader::readPixelRows(path, rows);
-    m_db->insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR, rows.anglesH,
-                              rows.offsets);
+    ok = ok && m_db->insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR,
+                                         rows.anglesH, rows.offsets);
     // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.
-    m_db->ensureDepthIndexes(DataBaseOperation::TablePixel);
+    ok = ok && m_db->ensureDepthIndexes(DataBaseOperation::TablePixel);
 
-    if (HoleFileReader::isGrDataFileExist(path))
-        importSideFiles(path, header.lynxHeader);
+    if (ok && HoleFileReader::isGrDataFileExist(path))
+        ok = importSideFiles(path, header.lynxHeader);
+    if (!ok) {
+        qWarning("加入钻孔数据: 建表失败, 撤销 ... %s", qUtf8Printable(path));
+        dropFileTables();
+        return false;
+    }
+    m_db->insertDrillHoleInfoRow(header, path);
 
     qDebug("第 %d 个文件建表完成!", index);
     return true;
 }
 
-void HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &header)
+void HoleFileAdder::dropFileTables()
+{
+    for (const int type : {DataBaseOperation::TableRock, DataBaseOperation::TablePixel, DataBaseOperation::TableGrData,
+                           DataBaseOperation::TableGrRock, DataBaseOperation::TableVideoH}) {
+        if (m_db->isDataTableExist(type))
+            m_db->dropDataTable(type);
+    }
+}
+
+bool HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &header)
 {
     qDebug("检测到此文件为测井文件！");
-    m_db->createDataTable(DataBaseOperation::TableGrData);
-    m_db->createDataTable(DataBaseOperation::TableGrRock);
+    bool ok = m_db->createDataTable(DataBaseOperation::TableGrData) &&
+              m_db->createDataTable(DataBaseOperation::TableGrRock);
     QList<QSharedPointer<GrDataFileRecord>> records;
     HoleFileReader::readGrdRecords(HoleFileReader::sideFilePath(path, QStringLiteral(".grd")), records);
     MiscUtils::interpolateGrDataFileRecords(records);
-    m_db->insertGrDataList(records);
-    m_db->ensureDepthIndexes(DataBaseOperation::TableGrData);
+    ok = ok && m_db->insertGrDataList(records);
+    ok = ok && m_db->ensureDepthIndexes(DataBaseOperation::TableGrData);
 
-    m_db->createDataTable(DataBaseOperation::TableVideoH);
+    ok = ok && m_db->createDataTable(DataBaseOperation::TableVideoH);
     const HoleFileReader::DepthScale scale = HoleFileReader::depthScale(header);
     HoleFileReader::DepthRecords depth;
     int offset = 0;
@@ -163,7 +180,8 @@ void HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &heade
         // The next file's indices continue from the last index stored.
         if (depth.size() > 0)
             offset = depth.dataIdx.last();
-        m_db->insertVideoHDataList(depth.dataIdx, depth.encoders, depth.depths, depth.anglesP, depth.anglesR,
-                                   depth.anglesH, depth.fileIdx);
+        ok = ok && m_db->insertVideoHDataList(depth.dataIdx, depth.encoders, depth.depths, depth.anglesP,
+                                              depth.anglesR, depth.anglesH, depth.fileIdx);
     }
+    return ok;
 }

@@ -45,7 +45,9 @@ public:
     bool importFile(const QString &path, int index);
 
 private:
-    void importSideFiles(const QString &path, const LYNXheader &header);
+    bool importSideFiles(const QString &path, const LYNXheader &header);
+    // Drops the current file's data tables (leftovers of an add that never finished, or of a failed one).
+    void dropFileTables();
 
     DataBaseOperation *m_db = nullptr;
     QStringList m_paths;

@@ -778,8 +778,10 @@ void MainWindow::on_actionFileExit_triggered()
     if (!systemShutdown())
         return;
     m_blCloseByExitCommand = true;
+    m_blSaveQuestionAnswered = true;
     close();
     m_blCloseByExitCommand = false;
+    m_blSaveQuestionAnswered = false;
 }
 
 bool MainWindow::confirmProgramExit()
@@ -805,7 +807,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // The save question comes before anything is released, so that a cancel leaves the project and
     // the playback window as they were.
-    if (!systemShutdown()) {
+    // The exit command asked the save question already; asking again would make "否" ask twice.
+    if (!m_blSaveQuestionAnswered && !systemShutdown()) {
         event->ignore();
         return;
     }
@@ -1530,10 +1533,14 @@ void MainWindow::on_actionInfoDiameter_triggered()
     pHoleDiameterSetupDlg->setFileHeader(m_pFileHeader);
     if (pHoleDiameterSetupDlg->exec() != QDialog::Accepted) {
         qDebug("on_actionInfoDiameter_triggered: 点击取消!");
-    } else if (pHoleDiameterSetupDlg->updateFileHeader(&m_pFileHeader)) {
-        if (pShowDataWidget)
-            pShowDataWidget->updateHoleDiameter();
+        return; // nothing was edited: nothing to save
     }
+    const FileHeader before = *m_pFileHeader;
+    if (!pHoleDiameterSetupDlg->updateFileHeader(&m_pFileHeader))
+        return; // accepted as it stood
+    ProjectInfoEdit::refreshReportRows(*m_pFileHeader, before);
+    if (pShowDataWidget)
+        pShowDataWidget->updateHoleDiameter();
     m_pFileHeader->blChanged = 1;
     actionFileSave->setEnabled(true);
 }
@@ -2535,18 +2542,50 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
     QList<QSharedPointer<RockDescInfo>> marks;
     const int rc =
         MiscUtils::importRockDescFromMdb(marks, m_pFileHeader->lynxHeader.width - 6, m_strDataFilePath, path);
-    if (rc == -1 || rc == -2 || rc == -3) {
-        const QString text = rc == -1 ? tr("数据库打开失败，请联系售后协助处理！")
+    if (rc == -1 || rc == -2 || rc == -3 || rc == -4) {
+        const QString text = rc == -1   ? tr("数据库打开失败，请联系售后协助处理！")
                              : rc == -2 ? tr("在数据库中未找到此文件对应的表名，请确认文件名是否正确！")
-                                        : tr("数据库读取失败，请联系售后协助处理！");
+                             : rc == -3 ? tr("数据库读取失败，请联系售后协助处理！")
+                                        : tr("数据库中此文件对应的表不是岩性描述表，未导入任何记录，已有记录未作修改！");
         QMessageBox::information(this, tr("提示"), text, QMessageBox::Ok);
         return;
     }
     qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
-    for (const auto &m : marks)
-        if (m)
-            MarkImportRules::normalise(*m);
-    replaceImportedMarks(marks);
+    // Only marks that can stand on this hole are taken; the others are counted and logged.
+    const double holeStart = MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data()) / 100.0;
+    const double holeStop = ImageWindowRules::headerStopDepth(*m_pFileHeader);
+    QList<QSharedPointer<RockDescInfo>> usable;
+    int skipped = 0;
+    for (const auto &m : marks) {
+        if (!m) {
+            ++skipped;
+            continue;
+        }
+        MarkImportRules::normalise(*m);
+        QString why;
+        if (MarkImportRules::isUsable(*m, holeStart, holeStop, &why)) {
+            usable.append(m);
+        } else {
+            ++skipped;
+            qWarning("导入岩性记录: 跳过 %.3f ~ %.3f ... %s", m->start_depth, m->stop_depth, qUtf8Printable(why));
+        }
+    }
+    if (usable.isEmpty()) {
+        QMessageBox::information(this, tr("提示"),
+                                 tr("未导入任何记录（跳过 %1 条不可用的记录），已有记录未作修改！").arg(skipped),
+                                 QMessageBox::Ok);
+        return;
+    }
+    // The hole's own descriptions go only when the user says so.
+    if (!m_rockDescList.isEmpty() &&
+        QMessageBox::question(this, tr("提示"),
+                              tr("导入将替换此文件已有的 %1 条岩性描述，是否继续？").arg(m_rockDescList.size()),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (replaceImportedMarks(usable))
+        QMessageBox::information(this, tr("提示"),
+                                 tr("导入 %1 条记录，跳过 %2 条不可用的记录。").arg(usable.size()).arg(skipped),
+                                 QMessageBox::Ok);
 }
 
 bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks)
@@ -2615,6 +2654,10 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
         F::setExt<qint32>(h, F::HoleDiameterMm, h.lynxHeader.bore_diameter);
         F::setSegment(h, 0, float(F::ext<double>(h, F::StartDepthM)), float(h.lynxHeader.bore_diameter / 1000.0));
     }
+    if (mask & E::StartDepthChanged)
+        E::shiftSegments(h, s0, MiscUtils::getQsiFileBeginDepth(&h));
+    if (mask & (E::DiameterChanged | E::StartDepthChanged | E::EndDepthChanged))
+        E::refreshReportRows(h, before);
     if (mask & E::HoleNumberChanged) {
         char *param = reinterpret_cast<char *>(&h.headerExt) + F::CustomParamValue0;
         std::memset(param, 0, 128);

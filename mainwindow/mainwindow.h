@@ -424,6 +424,8 @@ private:
 
     // Set while the exit command closes the window, so that only that close asks the Esc question.
     bool m_blCloseByExitCommand = false;
+    // Set while the exit command closes the window after its own save question was answered.
+    bool m_blSaveQuestionAnswered = false;
 
     // -----------------------------------------------------------------------------------------------------------
     // Opening, saving, closing and removing data files

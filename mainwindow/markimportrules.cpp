@@ -2,6 +2,8 @@
 
 #include <QVector2D>
 
+#include <cmath>
+
 #include "datafiles/miscutils.h"
 
 void MarkImportRules::normalise(RockDescInfo &mark)
@@ -16,4 +18,28 @@ void MarkImportRules::normalise(RockDescInfo &mark)
     const QVector2D angles = MiscUtils::parseOccurrenceText(mark.rock_desc);
     mark.h_angle = angles.x();
     mark.p_angle = angles.y();
+}
+
+bool MarkImportRules::isUsable(const RockDescInfo &mark, double holeStart, double holeStop, QString *why)
+{
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    // Depths are kept to the millimetre; a mark drawn on the last row may end a fraction of it past the end.
+    constexpr double kSlack = 0.0005;
+    if (!std::isfinite(mark.start_depth) || !std::isfinite(mark.stop_depth))
+        return refuse(QStringLiteral("depth is no number"));
+    if (mark.start_depth > mark.stop_depth)
+        return refuse(QStringLiteral("start %1 m below stop %2 m").arg(mark.start_depth).arg(mark.stop_depth));
+    if (mark.start_depth < holeStart - kSlack || mark.stop_depth > holeStop + kSlack)
+        return refuse(QStringLiteral("%1 ~ %2 m outside the hole's %3 ~ %4 m")
+                          .arg(mark.start_depth)
+                          .arg(mark.stop_depth)
+                          .arg(holeStart)
+                          .arg(holeStop));
+    if (mark.desc_type < 1 || mark.desc_type > 6)
+        return refuse(QStringLiteral("no usable shape"));
+    return true;
 }

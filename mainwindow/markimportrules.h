@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "datafiles/rockdescinfo.h"
 
 // How a mark read from an older workbook or database gets its tool type and attitude.
@@ -9,4 +11,9 @@ public:
     // Type from the point list (2 points: attitude when the text carries one, else gap width; 3 or more:
     // polygon; fewer: none), then the dip direction and dip parsed from the text (-100 when it has none).
     static void normalise(RockDescInfo &mark);
+
+    // Whether an imported (normalised) mark can stand in a hole from holeStart to holeStop (m): finite
+    // depths within the hole, the start not below the stop, and a shape (a known type). Else false with
+    // the reason for the log.
+    static bool isUsable(const RockDescInfo &mark, double holeStart, double holeStop, QString *why = nullptr);
 };

@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "datafiles/miscutils.h"
+#include "mainwindow/companionfile.h"
 #include "mainwindow/headerfieldaccess.h"
+#include "mainwindow/holediametersegments.h"
 
 namespace
 {
@@ -170,4 +172,57 @@ int ProjectInfoEdit::apply(FileHeader &h, const Texts &shown, const Texts &enter
     if (applyAngle(h, HeaderFieldAccess::MagneticDeclination, shown.declination, entered.declination))
         mask |= DeclinationChanged;
     return mask;
+}
+
+void ProjectInfoEdit::shiftSegments(FileHeader &header, int fromCm, int toCm)
+{
+    const float shift = float(toCm - fromCm) / 100.0f;
+    for (int i = 0; i < HoleDiameterSegments::kMaxSegments; ++i) {
+        const float depth = HeaderFieldAccess::segDepth(header, i);
+        const float diameter = HeaderFieldAccess::segDiameter(header, i);
+        if (HoleDiameterSegments::isValid(depth, diameter))
+            HeaderFieldAccess::setSegment(header, i, depth + shift, diameter);
+    }
+}
+
+QStringList ProjectInfoEdit::reportRowTexts(const FileHeader &header)
+{
+    QString diameter = QString::number(header.lynxHeader.bore_diameter);
+    const QVector<HoleDiameterSegments::Segment> segments = HoleDiameterSegments::validSegments(header);
+    if (!segments.isEmpty()) {
+        float low = segments.first().diameter;
+        float high = low;
+        for (const HoleDiameterSegments::Segment &s : segments) {
+            low = qMin(low, s.diameter);
+            high = qMax(high, s.diameter);
+        }
+        if (HoleDiameterSegments::diameterText(low) != HoleDiameterSegments::diameterText(high))
+            diameter = HoleDiameterSegments::diameterText(low) + QLatin1Char('~') +
+                       HoleDiameterSegments::diameterText(high);
+    }
+    // As the fresh companion writes them.
+    const double start = MiscUtils::getQsiFileBeginDepth(&header) / 100.0;
+    const float end = float(start) + float(header.lynxHeader.total_pulses) *
+                                         float(MiscUtils::getQsiFilePulseStep(&header)) / 1000.0f;
+    return {diameter, QString::number(start, 'f', 2), QString::number(double(end), 'f', 2)};
+}
+
+bool ProjectInfoEdit::refreshReportRows(FileHeader &header, const FileHeader &before)
+{
+    const QStringList now = reportRowTexts(header);
+    const QStringList was = reportRowTexts(before);
+    // The diameter row of a fresh companion holds the plain diameter even where segments came later.
+    const QStringList plainWas = {QString::number(before.lynxHeader.bore_diameter), was.at(1), was.at(2)};
+    constexpr int kText = FileHeaderExt::kTextSize;
+    bool changed = false;
+    for (int row = 0; row < 3; ++row) {
+        char *slot = header.headerExt.customParamValue[row + 1];
+        const int n = int(qstrnlen(slot, size_t(kText)));
+        const QString stored = gb18030() ? gb18030()->toUnicode(slot, n) : QString::fromLatin1(slot, n);
+        if (stored == now.at(row) || (stored != was.at(row) && stored != plainWas.at(row)))
+            continue;
+        CompanionFile::setSlotText(slot, kText, now.at(row));
+        changed = true;
+    }
+    return changed;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "datafiles/fileheader.h"
 
@@ -43,4 +44,14 @@ public:
     static QString angleText(double value);
     // The GB18030 encoding of a hole number, characters dropped from its end until it fits 39 bytes.
     static QByteArray holeNumberBytes(const QString &text);
+
+    // Moves every diameter segment by the change of the start depth: the segments describe the wall on the
+    // image, which moves with the start depth.
+    static void shiftSegments(FileHeader &header, int fromCm, int toCm);
+    // The texts the program writes into the report parameters' diameter, start depth and end depth rows:
+    // the diameter in mm (the range "min~max" when the segments differ), depths in m with 2 decimals.
+    static QStringList reportRowTexts(const FileHeader &header);
+    // Rewrites those three rows where they still hold the program's text for before; a text the user typed
+    // stays. Returns whether a row changed.
+    static bool refreshReportRows(FileHeader &header, const FileHeader &before);
 };

@@ -377,8 +377,9 @@ int PrinterPreviewDialog::imagePageCount(double startDepth, double stopDepth, do
     qint64 pages = full + (rest != 0 ? 1 : 0);
     if (sections)
         *sections = int(qMin<qint64>(n, std::numeric_limits<int>::max()));
-    if (pages > MaxImagePages)
-        return MaxImagePages; // the range goes on past the 100th page: it is a full one
+    // Every page of the range is drawn: a printed report that ends part-way could go out as complete.
+    if (pages > std::numeric_limits<int>::max())
+        return 0;
     if (rest != 0 && lastColumns)
         *lastColumns = int(qMin<qint64>(rest, cols));
     return int(pages);

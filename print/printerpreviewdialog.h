@@ -75,11 +75,10 @@ public:
     void showPrintPreview();
 
     // The page count of the image pages for a depth range (m), a section length (m) and a grid; lastColumns
-    // gets the columns of a last, partial page (0 when every page is full). At most 100 pages, the 100th
-    // then full; 0 for a range, section or grid that gives no page.
+    // gets the columns of a last, partial page (0 when every page is full). Every page of the range
+    // counts; 0 for a range, section or grid that gives no page.
     static int imagePageCount(double startDepth, double stopDepth, double sectionLength, int rows, int cols,
                               int *lastColumns = nullptr, int *sections = nullptr);
-    static constexpr int MaxImagePages = 100;
 
     // Makes the printer the program's PDF printer: full page at 150 dpi; a real (not preview) printer that is
     // not a PDF printer becomes one, and without an output file the user is asked for one (proposed beside

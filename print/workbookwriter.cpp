@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QtDebug>
 
 #include <cmath>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include <xlsxwriter.h>
+
+#include "datafiles/transientfile.h"
 
 #include "print/workbookmodel.h"
 
@@ -89,24 +92,18 @@ bool WorkbookWriter::write(const WorkbookModel &model, const QString &fileName, 
     if (!target.absoluteDir().exists())
         return fail(error, QStringLiteral("folder %1 does not exist").arg(target.absolutePath()));
 
-    // Reserve a temporary name beside the target; the writer library opens it again by name.
-    QString tempName;
-    {
-        QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return fail(error, QStringLiteral("cannot write in folder %1").arg(target.absolutePath()));
-        tempName = reserve.fileName();
-    }
-    const QByteArray tempPath = QFile::encodeName(tempName);
+    // Written to a file that has no name until it is complete, so a process killed mid-write leaves
+    // neither a half workbook nor a hidden copy beside it. The writer library opens it by path.
+    TransientFile out(target.absoluteFilePath());
+    if (!out.open())
+        return fail(error, QStringLiteral("cannot write in folder %1: %2").arg(target.absolutePath(), out.errorString()));
+    const QByteArray tempPath = QFile::encodeName(out.path());
 
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
     lxw_workbook *wb = workbook_new_opt(tempPath.constData(), &options);
-    if (!wb) {
-        QFile::remove(tempName);
+    if (!wb)
         return fail(error, QStringLiteral("the writer could not start"));
-    }
     bool ok = true;
     for (const WorkbookSheet &sheet : model.sheets()) {
         if (!writeSheet(wb, sheet, error)) {
@@ -117,18 +114,14 @@ bool WorkbookWriter::write(const WorkbookModel &model, const QString &fileName, 
     const lxw_error closed = workbook_close(wb); // frees the workbook in every case
     if (ok && closed != LXW_NO_ERROR)
         ok = fail(error, QStringLiteral("the workbook could not be written: %1").arg(lxw_strerror(closed)));
-    if (!ok) {
-        QFile::remove(tempName);
-        return false;
-    }
-    // The reserved name was made private to this user; the workbook gets the usual permissions, or those of
-    // the file it replaces.
-    QFile::setPermissions(tempName, target.exists() ? QFile::permissions(fileName)
-                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                          QFile::ReadOther | QFile::ReadUser | QFile::WriteUser);
-    if (std::rename(tempPath.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempName);
-        return fail(error, QStringLiteral("cannot replace %1").arg(fileName));
-    }
+    if (!ok)
+        return false; // the unnamed file goes with out
+    // The workbook gets the usual permissions, or those of the file it replaces.
+    struct stat old = {};
+    out.setPermissions(::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0
+                           ? unsigned(old.st_mode & 07777)
+                           : 0644u);
+    if (!out.commit())
+        return fail(error, QStringLiteral("cannot replace %1: %2").arg(fileName, out.errorString()));
     return true;
 }

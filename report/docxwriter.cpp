@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QXmlStreamWriter>
 #include <QtDebug>
 
@@ -14,6 +13,7 @@
 #include <ioapi.h>
 #include <zip.h>
 
+#include "datafiles/transientfile.h"
 #include "report/docxdocument.h"
 
 namespace
@@ -571,22 +571,17 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
         "Target=\"word/document.xml\"/></Relationships>";
 
-    // Written beside the target, so that the final rename stays on one file system.
-    QString tempPath;
-    {
-        QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-        temp.setAutoRemove(false);
-        if (!temp.open())
-            return fail(QStringLiteral("cannot create a file in the folder"));
-        tempPath = temp.fileName();
-    }
-    // A temporary file is private to its owner; a saved report is readable like any other document.
-    QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                        QFileDevice::ReadOther);
+    // Written to a file that has no name until it is complete, so a process killed mid-write leaves
+    // neither a half report nor a hidden copy beside it.
+    TransientFile out(target.absoluteFilePath());
+    if (!out.open())
+        return fail(QStringLiteral("cannot create a file in the folder: %1").arg(out.errorString()));
+    // A saved report is readable like any other document.
+    out.setPermissions(0644);
     bool ok = false;
     QString why = QStringLiteral("write failed");
     {
-        Package package(tempPath);
+        Package package(out.path());
         ok = package.isOpen() && package.entry(QStringLiteral("[Content_Types].xml"), contentTypes, true) &&
              package.entry(QStringLiteral("_rels/.rels"), packageRels, true) &&
              package.entry(QStringLiteral("word/document.xml"), documentPart, true) &&
@@ -599,14 +594,11 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
             ok = package.close();
     }
     if (!ok) {
-        QFile::remove(tempPath);
+        out.cancel();
         return fail(why);
     }
-    // rename(2) replaces the target in one step.
-    if (std::rename(QFile::encodeName(tempPath).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(tempPath);
-        return fail(QStringLiteral("cannot replace the file"));
-    }
+    // Replaces the target in one step.
+    if (!out.commit())
+        return fail(QStringLiteral("cannot replace the file: %1").arg(out.errorString()));
     return true;
 }

@@ -274,14 +274,44 @@ private slots:
         QCOMPARE(out.size(), 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^数据库打开失败 ... .*missing\\.mdb$"));
         QCOMPARE(MiscUtils::importRockDescFromMdb(out, 1280, "/data/DateTest.qsi", "/nonexistent/missing.mdb"), -1);
-        // Its columns are not those of a rock table, but the rows come through in order; having no points
-        // and no "_CP" table, each record logs the failed depth lookup.
-        for (int i = 0; i < 6; ++i)
-            QTest::ignoreMessage(QtWarningMsg, "SQL 语句执行失败 ... no table named DateTest_CP");
-        QCOMPARE(MiscUtils::importRockDescFromMdb(out, 1280, "/data/DateTest.qsi", sample), 0);
-        QCOMPARE(out.size(), 6);
-        for (int i = 0; i < 6; ++i)
-            QCOMPARE(out.at(i)->start_depth, double(i + 1));
+        // Its columns are not those of a rock table (an id and dates): nothing of it is taken for marks.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^importRockDescFromMdb: 表 DateTest 不是岩性描述表"));
+        QCOMPARE(MiscUtils::importRockDescFromMdb(out, 1280, "/data/DateTest.qsi", sample), -4);
+        QCOMPARE(out.size(), 0);
+    }
+
+    // A table of the hole's name must have the ten columns read by position, numbers (or nothing) in the
+    // depth and row columns; anything else is refused whole.
+    void tableOfAnotherKindIsRefused_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QVariant>("stopDepth");
+        QTest::addColumn<int>("result");
+        QTest::newRow("rock table") << 10 << QVariant(2.5) << 0;
+        QTest::newRow("null stop depth") << 10 << QVariant() << 0;
+        QTest::newRow("too few columns") << 4 << QVariant(2.5) << -4;
+        QTest::newRow("date for a depth") << 10 << QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4))) << -4;
+        QTest::newRow("text for a depth") << 10 << QVariant(QStringLiteral("2.5m")) << -4;
+    }
+    void tableOfAnotherKindIsRefused()
+    {
+        QFETCH(int, columns);
+        QFETCH(QVariant, stopDepth);
+        QFETCH(int, result);
+        QStringList names;
+        for (int c = 0; c < columns; ++c)
+            names << QStringLiteral("c%1").arg(c);
+        AccessTable table(names);
+        QVariantList row{1.5, stopDepth, 0, 5, 1.0, 0.0, QStringLiteral("裂隙"), 0, 0, QStringLiteral("1.5,0;2.5,90")};
+        table.appendRow(row.mid(0, columns));
+        MemoryAccessSource db;
+        db.addTable("K12", table);
+        if (result == -4)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("不是岩性描述表"));
+        RockList out;
+        QCOMPARE(MiscUtils::importRockDescFromMdb(db, out, 360, "/data/K12.qsi", "/old/project.mdb"), result);
+        QCOMPARE(out.size(), result == 0 ? 1 : 0);
+        QVERIFY(!db.isOpen());
     }
 };
 

@@ -106,7 +106,7 @@ void TestShowDataBaseWidget::currentRowEdits()
     w.setCurrentHoleDiameter(91);
     w.setCurrentHoleDepth(12.345);
     QCOMPARE(w.item(1, 0)->text(), QString("新孔"));
-    QCOMPARE(w.item(1, 1)->text(), QString("91"));
+    QCOMPARE(w.item(1, 1)->text(), QString("91.00")); // as the list reads from the project
     QCOMPARE(w.item(1, 2)->text(), QString("12.35"));
     w.clearTable();
     QCOMPARE(w.rowCount(), 0);

@@ -1,10 +1,14 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTextCodec>
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -44,6 +48,37 @@ LYNXheader sampleHeader(int compassMode = 1)
 bool writeSampleQsi(const QString &path, const LYNXheader &header)
 {
     return ProbeFileWriter::writeQsi(path, header, ProbeFileWriter::rowsWithEncoders(16, {0, 1, 2}), false);
+}
+
+
+// Two records that differ in every block of the file, so a save cut short shows as a mix.
+QByteArray saveLoopRecord(FileHeader record, int which)
+{
+    std::memset(record.headerExt.reserved_3432, which ? 0x55 : 0xAA, sizeof(record.headerExt.reserved_3432));
+    record.headerExt.dMouthElevation = which ? 200.0 : 100.0;
+    LYNXheader::setFieldText(record.lynxHeader.bore_number, 40, which ? QStringLiteral("B") : QStringLiteral("A"));
+    return QByteArray(reinterpret_cast<const char *>(&record.lynxHeader), int(CompanionFile::kFileSize));
+}
+
+// The child of killedSaveLeavesOldOrNew: saves the two records in turn until killed.
+int saveLoop(const QString &qsi)
+{
+    FileHeader record = {};
+    if (!CompanionFile::loadOrCreate(qsi, &record).ok)
+        return 2;
+    FileHeader records[2] = {record, record};
+    for (int which = 0; which < 2; ++which) {
+        const QByteArray bytes = saveLoopRecord(record, which);
+        std::memcpy(&records[which].lynxHeader, bytes.constData(), size_t(bytes.size()));
+    }
+    for (qint64 n = 0;; ++n) {
+        if (!CompanionFile::save(qsi, records[n % 2]).ok)
+            return 3;
+        if (n == 1) {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        }
+    }
 }
 
 } // namespace
@@ -386,9 +421,90 @@ private slots:
         QCOMPARE(std::memcmp(&back.lynxHeader, &record.lynxHeader, 10752), 0);
     }
 
+
+    // A companion whose diameter and whose copy of the header both say 0 would turn the hole's layout
+    // off; the data file's own header still knows the diameter.
+    void unusableDiameterTakesTheDataFiles()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("nodia.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        LYNXheader copy = sampleHeader();
+        copy.bore_diameter = 0;
+        FileHeaderExt ext = {};
+        ext.nHoleDiameter = 0;
+        ext.nGrScaleStep = ext.nTempScaleStep = 3;
+        for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i)
+            ext.fSegDepth[i] = ext.fSegDiameter[i] = -100.0f;
+        const QString qsx = m_dir.filePath(QStringLiteral("nodia.qsx"));
+        QVERIFY(ProbeFileWriter::writeQsx(qsx, copy, ext));
+        const QByteArray before = ProbeFileWriter::readBytes(qsx);
+
+        FileHeader record = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &record).ok);
+        QCOMPARE(record.headerExt.nHoleDiameter, 91);
+        QCOMPARE(int(record.lynxHeader.bore_diameter), 91);
+        QCOMPARE(ProbeFileWriter::readBytes(qsx), before);
+
+        // A usable diameter of the companion is the user's and stays.
+        ext.nHoleDiameter = 110;
+        copy.bore_diameter = 110;
+        QVERIFY(ProbeFileWriter::writeQsx(qsx, copy, ext));
+        FileHeader kept = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &kept).ok);
+        QCOMPARE(kept.headerExt.nHoleDiameter, 110);
+        QCOMPARE(int(kept.lynxHeader.bore_diameter), 110);
+    }
+
+    // Killed at any moment of a save (a crash, a power cut), the companion is the old record or the new
+    // one, never the start of one and the rest of the other, and no temporary copy stays beside it.
+    void killedSaveLeavesOldOrNew()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("kill.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        FileHeader record = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &record).ok);
+        const QString qsx = m_dir.filePath(QStringLiteral("kill.qsx"));
+        const QByteArray first = saveLoopRecord(record, 0);
+        const QByteArray second = saveLoopRecord(record, 1);
+
+        QRandomGenerator random(5);
+        for (int round = 0; round < 25; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORBIS_COMPANION_SAVE_LOOP"), qsi);
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+            QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, 60000);
+            QVERIFY(child.state() == QProcess::Running);
+            // The moment of the kill only has to vary from round to round.
+            QThread::usleep(random.bounded(20000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+
+            const QByteArray found = ProbeFileWriter::readBytes(qsx);
+            QVERIFY2(found == first || found == second, qPrintable(QStringLiteral("round %1: a mixed companion of %2 bytes")
+                                                                       .arg(round)
+                                                                       .arg(found.size())));
+            const QStringList left = QDir(m_dir.path()).entryList({QStringLiteral("kill*")}, QDir::Files | QDir::Hidden);
+            QCOMPARE(left, (QStringList{QStringLiteral("kill.qsi"), QStringLiteral("kill.qsx")}));
+            QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".kill*")}, QDir::Files | QDir::Hidden),
+                     QStringList());
+        }
+    }
+
 private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestCompanionFile)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString loop = qEnvironmentVariable("ORBIS_COMPANION_SAVE_LOOP");
+    if (!loop.isEmpty())
+        return saveLoop(loop);
+    TestCompanionFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_companionfile.moc"

@@ -1,8 +1,12 @@
 // The add-data-files command without its dialogs: file checks, the readers of rows and side files,
 // and what lands in the project database, checked with plain SQL.
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
+#include <cstdio>
 #include <limits>
 
 #include "database/databaseoperation.h"
@@ -76,6 +80,22 @@ struct Project {
     QString path;
     DataBaseOperation db;
 };
+
+
+// The child of killedAddLeavesNoHalfFile: adds the survey to the project and says when it starts.
+int addLoop(const QString &project, const QString &qsi)
+{
+    DataBaseOperation db;
+    db.openDataBase(project);
+    db.setCurrentHoleFile(project);
+    db.openDataTable(0, true);
+    db.openDataTable(1, true);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    const int added = HoleFileAdder(&db).addFiles({qsi}, {});
+    db.releaseTableModels();
+    return added == 1 ? 0 : 3;
+}
 
 } // namespace
 
@@ -401,6 +421,75 @@ private slots:
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_a_b_pixel").toInt(), 2);
     }
 
+
+    // Killed at any moment of an add (a crash, a power cut), the project holds the survey whole or not at
+    // all, and a survey not there can be added again.
+    void killedAddLeavesNoHalfFile()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("ZK-9.qsi");
+        constexpr int kRows = 60000;
+        QVector<qint32> encoders(kRows);
+        for (int i = 0; i < kRows; ++i)
+            encoders[i] = 2 * i;
+        QVERIFY(writeQsi(qsi, encoders));
+        QVector<GrDataFileRecord> gamma;
+        for (int mm = 0; mm < 6000; mm += 10)
+            gamma << grRecord(mm, mm / 10.0);
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("ZK-9.grd"), sideHeader(false), gamma));
+        QVector<DepthFrameInfo> depth;
+        for (int i = 0; i < 2000; ++i)
+            depth << depthRecord(i, 2 * i, 1);
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("ZK-9-1.qsv"), sideHeader(true), depth));
+
+        auto whole = [&](const QString &project) {
+            PlainSql sql(project);
+            return sql.scalar("SELECT count(*) FROM table_ZK_9_pixel").toInt() == kRows &&
+                   sql.scalar("SELECT count(*) FROM table_ZK_9_grdata").toInt() > 0 &&
+                   sql.scalar("SELECT count(*) FROM table_ZK_9_videoh").toInt() == depth.size() &&
+                   sql.tableNames().contains("table_ZK_9_rock") && sql.tableNames().contains("table_ZK_9_grrock");
+        };
+
+        QRandomGenerator random(3);
+        int cutShort = 0;
+        for (int round = 0; round < 16; ++round) {
+            const QString project = fx.path(QStringLiteral("p%1.db").arg(round));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORBIS_ADD_LOOP"), project + QLatin1Char('|') + qsi);
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+            QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, 60000);
+            // The moment of the kill only has to vary from round to round; some rounds let the add finish.
+            QThread::usleep(random.bounded(1500000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+
+            bool listed = false;
+            {
+                PlainSql sql(project);
+                listed = sql.column("SELECT file_path FROM table_primary_info") == QVariantList{qsi};
+            }
+            if (listed) {
+                QVERIFY2(whole(project), qPrintable(QStringLiteral("round %1: listed but not whole").arg(round)));
+                continue;
+            }
+            ++cutShort;
+            {
+                DataBaseOperation db;
+                QVERIFY(db.openDataBase(project));
+                db.setCurrentHoleFile(project);
+                db.openDataTable(0, true);
+                db.openDataTable(1, true);
+                QCOMPARE(HoleFileAdder(&db).addFiles({qsi}, {}), 1);
+                db.releaseTableModels();
+            }
+            QVERIFY(whole(project));
+        }
+        qInfo("%d of 16 adds were cut short", cutShort);
+    }
+
     // The open document's file is current again after the command.
     void openFileStaysCurrent()
     {
@@ -480,5 +569,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHoleFileAdder)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString loop = qEnvironmentVariable("ORBIS_ADD_LOOP");
+    if (!loop.isEmpty())
+        return addLoop(loop.section(QLatin1Char('|'), 0, 0), loop.section(QLatin1Char('|'), 1));
+    TestHoleFileAdder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_holefileadder.moc"

@@ -19,9 +19,12 @@
 #include "database/databaseoperation.h"
 #include "database/showdatabasewidget.h"
 #include "datafiles/miscutils.h"
+#include "mainwindow/companionfile.h"
+#include "mainwindow/headerfieldaccess.h"
 #include "mainwindow/imagefileinfowidget.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatawidget.h"
+#include "support/fixturepath.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/projectdbfixture.h"
 
@@ -86,8 +89,12 @@ private slots:
     void cleanup();
     void projectInfoWritesTheOpenFilesRow();
     void failedCompanionSaveChangesNoDatabase();
+    void startDepthMovesSegmentsAndReportRows_data();
+    void startDepthMovesSegmentsAndReportRows();
+    void diameterChangeRewritesTheReportRow();
     void templateImportThatReadsNothingChangesNothing();
     void markImportThatReadsNothingChangesNothing();
+    void oldProjectTableOfAnotherKindChangesNothing();
 
 private:
     QVariant diameterOf(const QString &path);
@@ -203,6 +210,102 @@ void TestInfoAndImportCommands::failedCompanionSaveChangesNoDatabase()
     QVERIFY(driver.messages.at(1).contains(QStringLiteral("数据库未作修改")));
 }
 
+
+namespace
+{
+
+QString reportRow(const FileHeader &h, int slot)
+{
+    const char *text = h.headerExt.customParamValue[slot];
+    return QString::fromUtf8(text, int(qstrnlen(text, 128)));
+}
+
+// The record as the companion file of the open file holds it after the command.
+FileHeader companionRecord(const QString &qsx)
+{
+    FileHeader h = {};
+    QFile file(qsx);
+    if (file.open(QIODevice::ReadOnly) && file.size() == CompanionFile::kFileSize)
+        file.read(reinterpret_cast<char *>(&h.lynxHeader), CompanionFile::kFileSize);
+    return h;
+}
+
+bool writeCompanion(const QString &qsx, const FileHeader &h)
+{
+    QFile file(qsx);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char *>(&h.lynxHeader), CompanionFile::kFileSize) ==
+               CompanionFile::kFileSize;
+}
+
+} // namespace
+
+void TestInfoAndImportCommands::startDepthMovesSegmentsAndReportRows_data()
+{
+    QTest::addColumn<QString>("startRow");
+    QTest::addColumn<QString>("expectedStartRow");
+    // The program's own text follows the edit; a text the user typed stays.
+    QTest::newRow("program's text") << "30.00" << "31.00";
+    QTest::newRow("user's text") << "约30米" << "约30米";
+}
+
+// Segments 30.0 m / 100 mm, 30.5 m / 120 mm, 33.0 m / 90 mm describe the wall on the image: when the start
+// depth moves from 30 to 31 m the wall moves, and so do they, so the same trace keeps the same diameter.
+void TestInfoAndImportCommands::startDepthMovesSegmentsAndReportRows()
+{
+    QFETCH(QString, startRow);
+    QFETCH(QString, expectedStartRow);
+    FileHeader *h = MainWindowTestAccess::fileHeader(*m_w);
+    MiscUtils::setQsiFileBeginDepth(h, 3000);
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i)
+        HeaderFieldAccess::setSegment(*h, i, -100.0f, -100.0f);
+    HeaderFieldAccess::setSegment(*h, 0, 30.0f, 0.100f);
+    HeaderFieldAccess::setSegment(*h, 1, 30.5f, 0.120f);
+    HeaderFieldAccess::setSegment(*h, 2, 33.0f, 0.090f);
+    CompanionFile::setSlotText(h->headerExt.customParamValue[1], 128, QStringLiteral("91"));
+    CompanionFile::setSlotText(h->headerExt.customParamValue[2], 128, startRow);
+    CompanionFile::setSlotText(h->headerExt.customParamValue[3], 128, QStringLiteral("32.00"));
+    const QString qsx = m_fx->path(QStringLiteral("HOLE-B.qsx"));
+    QVERIFY(writeCompanion(qsx, *h));
+
+    DialogDriver driver;
+    driver.fillForm = [](ImageFileInfoWidget *form) {
+        form->findChild<QLineEdit *>(QStringLiteral("lEditStartDeep"))->setText(QStringLiteral("3100"));
+    };
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_actionInfoProject_triggered"));
+
+    const FileHeader saved = companionRecord(qsx);
+    QCOMPARE(MiscUtils::getQsiFileBeginDepth(&saved), 3100);
+    QCOMPARE(HeaderFieldAccess::segDepth(saved, 0), 31.0f);
+    QCOMPARE(HeaderFieldAccess::segDepth(saved, 1), 31.5f);
+    QCOMPARE(HeaderFieldAccess::segDepth(saved, 2), 34.0f);
+    QCOMPARE(HeaderFieldAccess::segDiameter(saved, 1), 0.120f);
+    QCOMPARE(HeaderFieldAccess::segDepth(saved, 3), -100.0f);
+    QCOMPARE(reportRow(saved, 2), expectedStartRow);
+    QCOMPARE(reportRow(saved, 3), QStringLiteral("33.00"));
+    // Several diameters: the row shows their range.
+    QCOMPARE(reportRow(saved, 1), QStringLiteral("90~120"));
+}
+
+void TestInfoAndImportCommands::diameterChangeRewritesTheReportRow()
+{
+    FileHeader *h = MainWindowTestAccess::fileHeader(*m_w);
+    CompanionFile::setSlotText(h->headerExt.customParamValue[1], 128, QStringLiteral("91"));
+    CompanionFile::setSlotText(h->headerExt.customParamValue[2], 128, QStringLiteral("0.00"));
+    const QString qsx = m_fx->path(QStringLiteral("HOLE-B.qsx"));
+    QVERIFY(writeCompanion(qsx, *h));
+
+    DialogDriver driver;
+    driver.fillForm = [](ImageFileInfoWidget *form) {
+        form->findChild<QLineEdit *>(QStringLiteral("lEditDiameter"))->setText(QStringLiteral("100"));
+    };
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_actionInfoProject_triggered"));
+    const FileHeader saved = companionRecord(qsx);
+    QCOMPARE(int(saved.lynxHeader.bore_diameter), 100);
+    QCOMPARE(reportRow(saved, 1), QStringLiteral("100"));
+    QCOMPARE(reportRow(saved, 2), QStringLiteral("0.00"));
+}
+
 void TestInfoAndImportCommands::templateImportThatReadsNothingChangesNothing()
 {
     DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
@@ -253,6 +356,42 @@ void TestInfoAndImportCommands::markImportThatReadsNothingChangesNothing()
     QCOMPARE(driver.messages.size(), 2); // the confirmation, then "nothing read"
     QVERIFY(driver.messages.at(0).contains(QStringLiteral("本次操作将删除所有已有记录")));
     QVERIFY(driver.messages.at(1).contains(QStringLiteral("已有记录未作修改")));
+}
+
+
+// An old project whose table is named after the hole but holds something else (here dates): nothing of it
+// is taken for marks, the hole keeps its own, and the user is told.
+void TestInfoAndImportCommands::oldProjectTableOfAnotherKindChangesNothing()
+{
+    const QString fixture = fixturePath("access-sample.mdb");
+    if (!QFile::exists(fixture))
+        QSKIP("tests/fixtures/access-sample.mdb is missing");
+    DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
+    FileHeader *h = MainWindowTestAccess::fileHeader(*m_w);
+    MiscUtils::setQsiFileBeginDepth(h, 3000);
+    h->lynxHeader.width = 1030;
+    MainWindowTestAccess::setDataFilePath(*m_w, m_fx->path(QStringLiteral("DateTest.qsi")));
+    RockDescInfo mark;
+    mark.start_depth = 31.0;
+    mark.stop_depth = 31.2;
+    mark.desc_type = 1;
+    mark.coord_pos = QStringLiteral("(10, 100); (20, 300); ");
+    mark.rock_desc = QStringLiteral("张开裂隙");
+    QVERIFY(db->insertRockDescInfoRow(mark));
+    QList<QSharedPointer<RockDescInfo>> stored;
+    db->getRockDescInfoList(stored);
+    MainWindowTestAccess::setRockDescList(*m_w, stored);
+
+    DialogDriver driver;
+    driver.file = fixture;
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_activeToolOldRockDb_triggered"));
+
+    QList<QSharedPointer<RockDescInfo>> after;
+    db->getRockDescInfoList(after);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first()->rock_desc, QStringLiteral("张开裂隙"));
+    QCOMPARE(driver.messages.size(), 1);
+    QVERIFY2(driver.messages.first().contains(QStringLiteral("不是岩性描述表")), qPrintable(driver.messages.first()));
 }
 
 QTEST_MAIN(TestInfoAndImportCommands)

@@ -127,7 +127,7 @@ void TestMainWindowClose::closeSequences_data()
     const QString save = QStringLiteral("save:");
     const QString fail = QStringLiteral("fail:");
 
-    // Exit command: the save check runs first, then the close asks the Esc question and checks again.
+    // Exit command: the save check runs first, then the close asks the Esc question.
     QTest::newRow("exit, no file, yes") << false << false << false << true << QStringList{esc + "是"} << false << true
                                         << false << false;
     QTest::newRow("exit, no file, no") << false << false << false << true << QStringList{esc + "否"} << false << false
@@ -140,12 +140,11 @@ void TestMainWindowClose::closeSequences_data()
                                      << true << false << false;
     QTest::newRow("exit, save, no") << true << true << true << true << QStringList{save + "是", esc + "否"} << true
                                     << false << false << true;
-    QTest::newRow("exit, discard, yes, discard")
-        << true << true << true << true << QStringList{save + "否", esc + "是", save + "否"} << false << true << true
-        << false;
-    QTest::newRow("exit, discard, yes, cancel")
-        << true << true << true << true << QStringList{save + "否", esc + "是", save + "取消"} << false << false << true
-        << true;
+    // The save question once: the answer given before the Esc question stands for the close.
+    QTest::newRow("exit, discard, yes")
+        << true << true << true << true << QStringList{save + "否", esc + "是"} << false << true << true << false;
+    QTest::newRow("exit, discard, no")
+        << true << true << true << true << QStringList{save + "否", esc + "否"} << false << false << true << true;
     QTest::newRow("exit, cancel") << true << true << true << true << QStringList{save + "取消"} << false << false
                                   << true << true;
     QTest::newRow("exit, save fails") << true << true << false << true << QStringList{save + "是", fail + "OK"} << false

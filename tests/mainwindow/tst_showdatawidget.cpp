@@ -307,7 +307,7 @@ private slots:
         hub.setCurrentHoleDiameter(76);
         hub.setCurrentHoleDepth(99.456);
         QCOMPARE(table->item(1, 0)->text(), QStringLiteral("ZK2-新"));
-        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("76"));
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("76.00")); // as the list shows it
         QCOMPARE(table->item(1, 2)->text(), QStringLiteral("99.46"));
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ZK1"));
     }

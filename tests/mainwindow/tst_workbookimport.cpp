@@ -31,6 +31,8 @@ private slots:
     void normalisation_data();
     void normalisation();
     void markReplacementIsAllOrNothing();
+    void usableOnTheHole_data();
+    void usableOnTheHole();
 
 private:
     QTemporaryDir m_root;
@@ -192,6 +194,37 @@ void TestWorkbookImport::normalisation()
     QCOMPARE(mark.h_angle, double(expected.x()));
     QCOMPARE(mark.p_angle, double(expected.y()));
     QCOMPARE(mark.h_angle != -100.0, hasAngles);
+}
+
+// A hole from 30 to 34 m: what an import may keep.
+void TestWorkbookImport::usableOnTheHole_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("inside") << 30.5 << 30.9 << 1 << true;
+    QTest::newRow("whole hole") << 30.0 << 34.0 << 4 << true;
+    QTest::newRow("start below stop") << 31.0 << 30.5 << 1 << false;
+    QTest::newRow("above the hole") << 1.0 << 0.0 << 1 << false;
+    QTest::newRow("past the end") << 33.9 << 34.2 << 2 << false;
+    QTest::newRow("no shape") << 31.0 << 31.2 << 0 << false;
+    QTest::newRow("no number") << qQNaN() << 31.2 << 1 << false;
+}
+
+void TestWorkbookImport::usableOnTheHole()
+{
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(int, type);
+    QFETCH(bool, usable);
+    RockDescInfo mark;
+    mark.start_depth = start;
+    mark.stop_depth = stop;
+    mark.desc_type = type;
+    QString why;
+    QCOMPARE(MarkImportRules::isUsable(mark, 30.0, 34.0, &why), usable);
+    QCOMPARE(why.isEmpty(), usable);
 }
 
 void TestWorkbookImport::markReplacementIsAllOrNothing()

@@ -286,8 +286,9 @@ private slots:
         QTest::newRow("decimal depths") << 10.1 << 10.4 << 0.1 << 1 << 1 << 3 << 0;
         QTest::newRow("two rows, one left") << 0.0 << 7.0 << 1.0 << 2 << 3 << 2 << 1;
         QTest::newRow("two rows, four left") << 0.0 << 10.0 << 1.0 << 2 << 3 << 2 << 3;
-        QTest::newRow("101 pages") << 0.0 << 101.0 << 1.0 << 1 << 1 << 100 << 0;
-        QTest::newRow("240 pages, part left") << 0.0 << 120.25 << 0.5 << 1 << 1 << 100 << 0;
+        QTest::newRow("101 pages") << 0.0 << 101.0 << 1.0 << 1 << 1 << 101 << 0;
+        QTest::newRow("241 pages, part of a section left") << 0.0 << 120.25 << 0.5 << 1 << 1 << 241 << 0;
+        QTest::newRow("200 m in 2 columns, one left") << 0.0 << 201.0 << 1.0 << 1 << 2 << 101 << 1;
         QTest::newRow("equal depths") << -100.0 << -100.0 << 2.0 << 1 << 1 << 0 << 0;
         QTest::newRow("reversed range") << 12.0 << 10.0 << 1.0 << 1 << 1 << 0 << 0;
         QTest::newRow("section under 1 mm") << 0.0 << 10.0 << 0.0004 << 1 << 1 << 0 << 0;
@@ -328,6 +329,8 @@ private slots:
         QTest::newRow("project and analysis pages, no range")
             << "检测报告" << 2.0 << 10.0 << 2 << true << 3 << QList<int>{};
         QTest::newRow("everything") << "检测报告" << 0.5 << 11.0 << 1 << true << 5 << QList<int>{1, 1};
+        // More than a hundred pages: every one is printed, the last one too.
+        QTest::newRow("200 image pages") << "" << 0.02 << 14.0 << 1 << false << 200 << QList<int>{1, 1};
     }
     void printsToPdf()
     {
@@ -369,6 +372,9 @@ private slots:
                 facts.imagePages[k] < firstImagePage + cellsPerImagePage.size())
                 QVERIFY2(qAbs(facts.ppi[k] - 150) <= 3, qPrintable(QString::number(facts.ppi[k])));
         }
+        // Without analysis pages the last page is an image page of the range.
+        if (!analysis)
+            QVERIFY(facts.imagePages.contains(pages));
         QCOMPARE(SystemConfig::getRecImageCols(), cols);
     }
 
