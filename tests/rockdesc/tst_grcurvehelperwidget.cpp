@@ -2,6 +2,7 @@
 // cursor and read-out, outlines and the mark column with legend pictures, marking by two clicks, the curve
 // and mark menus, the deletion questions and the wheel.
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -341,7 +342,9 @@ void TestGrCurveHelperWidget::columnEntriesSayWhatTheMarkIs()
     const QStringList names = MiscUtils::getRockNameList();
     m_panel->setGrRockDescList({grMark(1010, 1020, 3, QStringLiteral("泥质砂岩")), grMark(1030, 1040, 0, " "),
                                 grMark(1050, 1060, 0, QStringLiteral(" 灰岩")), grMark(1070, 1080, 5, " ")});
-    paint();
+    const QImage image = paint();
+    if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+        image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(QStringLiteral("gamma_mark_boxes.png")));
     const QVector<QString> texts = m_panel->legendTexts();
     QCOMPARE(texts.size(), 4);
     QCOMPARE(texts.at(0), QStringLiteral("① ") + names.at(2) + QStringLiteral("\n泥质砂岩"));
