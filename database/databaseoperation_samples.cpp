@@ -364,7 +364,21 @@ bool DataBaseOperation::getGrDataDepthRange(int &start, int &stop) const
     if (!model)
         return false;
     const int rows = model->rowCount();
-    start = rows > 0 ? depthMillimetres(model->data(model->index(0, 3)).toDouble()) : 0;
+    // The range starts at the first logged sample: the samples above it lead the table, so the first logged
+    // row is found by halving.
+    const auto logged = [model](int row) {
+        return model->data(model->index(row, 2)).toLongLong() != GrDataInfo::kNotLoggedTime;
+    };
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (logged(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int first = lo < rows ? lo : 0;
+    start = rows > 0 ? depthMillimetres(model->data(model->index(first, 3)).toDouble()) : 0;
     stop = rows > 0 ? depthMillimetres(model->data(model->index(rows - 1, 3)).toDouble()) : 0;
     if (start < 0)
         start = 0;
@@ -449,8 +463,12 @@ bool DataBaseOperation::getGrDataInfoList(QList<QSharedPointer<GrDataInfo>> &lis
     if (!found)
         return true;
     const int rows = pModelGrInfo->rowCount();
-    for (int n = qMax(0, start_idx); n <= stop_idx && n < rows; ++n)
-        list.append(grDataFromModel(pModelGrInfo, n));
+    for (int n = qMax(0, start_idx); n <= stop_idx && n < rows; ++n) {
+        QSharedPointer<GrDataInfo> sample = grDataFromModel(pModelGrInfo, n);
+        // Samples above the first logged depth were never measured: they are not handed on.
+        if (sample->isLogged())
+            list.append(sample);
+    }
     if (!list.isEmpty())
         qDebug("start_h, stop_h, depth0, depth1 ... %f, %f, %d, %d", start_h, stop_h, list.first()->id,
                list.last()->id);
@@ -461,8 +479,11 @@ bool DataBaseOperation::getAllGrDataInfoList(QList<QSharedPointer<GrDataInfo>> &
 {
     if (!isDataTableExist(TableGrData) || !pModelGrInfo)
         return false;
-    for (int n = 0; n < pModelGrInfo->rowCount(); ++n)
-        list.append(grDataFromModel(pModelGrInfo, n));
+    for (int n = 0; n < pModelGrInfo->rowCount(); ++n) {
+        QSharedPointer<GrDataInfo> sample = grDataFromModel(pModelGrInfo, n);
+        if (sample->isLogged())
+            list.append(sample);
+    }
     if (!list.isEmpty())
         qDebug("获取测井数据 depth0, depth1 ... %d, %d", list.first()->id, list.last()->id);
     return true;

@@ -228,6 +228,22 @@ FilledColumns resampleColumns(const GammaColumns &in)
     return out;
 }
 
+// Samples of the filled grid that lie before the first record: they only start the grid at 0, so that sample
+// index k stays k mm deep, and were never logged.
+int notLoggedCount(const GammaColumns &in)
+{
+    return in.depthMm.isEmpty() ? 0 : qMax(0, in.depthMm.first());
+}
+
+// Time of filled sample k; a logged sample never takes the mark of the samples that were not logged.
+qint64 sampleTime(int k, int notLogged, qint64 firstTime, int offset)
+{
+    if (k < notLogged)
+        return GrDataInfo::kNotLoggedTime;
+    const qint64 t = clampedSum(firstTime, offset);
+    return t == GrDataInfo::kNotLoggedTime ? t + 1 : t;
+}
+
 void logResampleTime(const QElapsedTimer &timer)
 {
     qDebug("插值算法消耗时间 msTestTime.elapsed() ... %d", int(timer.elapsed()));
@@ -248,6 +264,9 @@ void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples
     }
     GammaColumns columns;
     for (const QSharedPointer<GrDataInfo> &s : copy) {
+        // Samples above the first logged depth are no measurement to resample from.
+        if (!s || !s->isLogged())
+            continue;
         const double depthMm = s->depth * 1000.0;
         if (!std::isfinite(depthMm) || std::fabs(depthMm) > kMaxGammaDepthMm) {
             qWarning("interpolateGrDataList: 伽玛采样深度超出范围, 忽略 ... %f m", s->depth);
@@ -265,13 +284,14 @@ void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples
     }
     const FilledColumns filled = resampleColumns(columns);
     const qint64 firstTime = columns.time.first();
+    const int notLogged = notLoggedCount(columns);
     const int count = filled.count();
     samples.reserve(count);
     for (int k = 0; k < count; ++k) {
         QSharedPointer<GrDataInfo> s(new GrDataInfo);
         s->id = k + 1;
         s->data_idx = k;
-        s->time = clampedSum(firstTime, filled.time.at(k).y());
+        s->time = sampleTime(k, notLogged, firstTime, filled.time.at(k).y());
         s->depth = filled.gamma.at(k).x() / 1000.0;
         s->gr_data = filled.gamma.at(k).y() / 10.0;
         s->gr_data_2 = filled.gamma2.at(k).y() / 10.0;
@@ -314,12 +334,13 @@ void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileReco
     }
     const FilledColumns filled = resampleColumns(columns);
     const qint64 firstTime = columns.time.first();
+    const int notLogged = notLoggedCount(columns);
     const int count = filled.count();
     records.reserve(count);
     for (int k = 0; k < count; ++k) {
         QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
         r->depth = filled.gamma.at(k).x();
-        r->time = clampedSum(firstTime, filled.time.at(k).y());
+        r->time = sampleTime(k, notLogged, firstTime, filled.time.at(k).y());
         r->gr_data = filled.gamma.at(k).y() / 10.0;
         r->temp_data = filled.temperature.at(k).y() / 10.0;
         r->gr_data_2 = filled.gamma2.at(k).y() / 10.0;

@@ -51,6 +51,15 @@ DataFileLoader::Status DataFileLoader::readTrackPoints(FileOperation &file,
     return points.isEmpty() ? TrackEmpty : Loaded;
 }
 
+float DataFileLoader::gammaWindowStart(DataBaseOperation *db, float fileStartDepth)
+{
+    int startMm = 0, stopMm = 0;
+    if (!db || !db->isDataTableExist(DataBaseOperation::TableGrData) ||
+        db->isTableEmpty(DataBaseOperation::TableGrData) || !db->getGrDataDepthRange(startMm, stopMm))
+        return fileStartDepth;
+    return float(startMm / 1000.0);
+}
+
 DataFileLoader::GammaWindow DataFileLoader::readGammaWindow(DataBaseOperation *db, const FileHeader &record,
                                                             float startDepth)
 {

@@ -59,4 +59,8 @@ public:
     // Gamma ranges and the samples of [startDepth, startDepth + the block's gamma window], smoothed
     // when the block asks for it. Sets the process-wide azimuthal-gamma flag.
     static GammaWindow readGammaWindow(DataBaseOperation *db, const FileHeader &record, float startDepth);
+
+    // Where the gamma window opens: the first logged gamma depth of the current file (metres), or
+    // fileStartDepth when the file has no gamma samples.
+    static float gammaWindowStart(DataBaseOperation *db, float fileStartDepth);
 };

@@ -1049,8 +1049,8 @@ void MainWindow::on_activeViewGrCurve_triggered()
     if (m_dataFaceType != 7)
         return;
     activeViewGrCurve->setChecked(true);
-    // The strip beside the curves starts again at the file's start; the gamma window stays where it is.
-    onGrImgStartDepthChanged(m_fFileStartDepth);
+    // The strip beside the curves shows the gamma window, which stays where it is.
+    loadGrStrip();
 }
 
 void MainWindow::on_activeViewDensity_triggered()
@@ -1746,9 +1746,15 @@ void MainWindow::onRockDescEditTrigged(int index)
 
 void MainWindow::onGrImgStartDepthChanged(float depth)
 {
-    m_fGrImageStartDepth =
-        ImageWindowRules::grStripStart(depth, m_fFileStartDepth, m_pFileHeader->lynxHeader.section_length);
-    loadImageWindow(m_fGrImageStartDepth, nullptr, 0.0f, "onGrImgStartDepthChanged");
+    // The strip already shows the clicked depth beside the curves: it stays with the gamma window.
+    Q_UNUSED(depth)
+    loadGrStrip();
+}
+
+void MainWindow::loadGrStrip()
+{
+    m_fGrImageStartDepth = m_fGrStartDepth;
+    loadImageWindow(m_fGrStartDepth, nullptr, 0.0f, "loadGrStrip", m_pFileHeader->headerExt.fGrWindowLen);
 }
 
 void MainWindow::onGrMapPolygonFinished(GrRockDescInfo info)
@@ -1839,10 +1845,10 @@ void MainWindow::onGrMenuViewSectionTriggered()
     ext.fGrDepthStep = ImageWindowRules::scaledStep(newLength, oldLength, ImageWindowRules::kBaseGrDepthStep);
     if (pShowDataWidget)
         pShowDataWidget->setFileHeader(m_pFileHeader);
-    m_fGrImageStartDepth = m_fGrStartDepth = m_fFileStartDepth;
+    // The curves and the strip start again at the top of the gamma log, which the scroll bar's top stands for.
+    m_fGrImageStartDepth = m_fGrStartDepth = float(startMm / 1000.0);
     if (pShowDataWidget)
         pShowDataWidget->setGrDepthRange(startMm, stopMm);
-    onGrImgStartDepthChanged(m_fGrImageStartDepth);
     onGrStartDepthDiffChanged(0.0f);
 }
 
@@ -2042,6 +2048,8 @@ bool MainWindow::openFile(int row, QString path)
     m_grDataList.clear();
     pShowDataWidget->clearGrData();
     pPrinterOperation->clearGrData();
+    // The gamma window opens at the top of the gamma log, which the gamma page's scroll bar stands for at 0.
+    m_fGrImageStartDepth = m_fGrStartDepth = DataFileLoader::gammaWindowStart(pDataBaseOperation, startDepth);
     const DataFileLoader::GammaWindow gamma =
         DataFileLoader::readGammaWindow(pDataBaseOperation, *m_pFileHeader, m_fGrStartDepth);
     pShowDataWidget->setGrDepthRange(gamma.startMm, gamma.stopMm);
@@ -2221,7 +2229,7 @@ bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, 
 // ---------------------------------------------------------------------------------------------------------------
 // Mark, gamma and image-window commands: helpers
 
-int MainWindow::loadImageWindow(float start, float *startToMove, float diff, const char *who)
+int MainWindow::loadImageWindow(float start, float *startToMove, float diff, const char *who, float length)
 {
     m_imageRowList.clear();
     if (pShowDataWidget)
@@ -2233,7 +2241,7 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
     QScopedPointer<FileHeader> scratch(new FileHeader());
     file.openFile(m_strDataFilePath, 0, 0, scratch.data());
 
-    const float stop = start + m_pFileHeader->lynxHeader.section_length;
+    const float stop = start + (length > 0.0f ? length : m_pFileHeader->lynxHeader.section_length);
     int firstRow = 0;
     int lastRow = 0;
     pDataBaseOperation->getpixelDepthRangeSql(start, stop, firstRow, lastRow);
@@ -2312,6 +2320,8 @@ bool MainWindow::loadGrWindow(float diff)
         pShowDataWidget->setGrData(m_grDataList);
     if (pPrinterOperation)
         pPrinterOperation->setGrData(m_grDataList);
+    if (m_dataFaceType == 7)
+        loadGrStrip();
     return true;
 }
 

@@ -459,10 +459,13 @@ private:
 private:
     // --- Mark, gamma and image-window commands: helpers ---
     friend class MarkCommandsTestAccess; // tests run the dip repair with chosen corrections
-    // Reads the rows from start to start + window length into the views. Returns 1 when rows were
-    // shown, 0 when the range holds no rows, -1 when the read failed. *startToMove (when given) moves by
-    // diff on 1 and 0, not on -1.
-    int loadImageWindow(float start, float *startToMove, float diff, const char *who);
+    // Reads the rows from start to start + window length (the display section length unless a length is
+    // given) into the views. Returns 1 when rows were shown, 0 when the range holds no rows, -1 when the read
+    // failed. *startToMove (when given) moves by diff on 1 and 0, not on -1.
+    int loadImageWindow(float start, float *startToMove, float diff, const char *who, float length = -1.0f);
+    // The gamma page's strip shows the rows of the gamma window, so a feature on the wall and its gamma peak
+    // share a screen row.
+    void loadGrStrip();
     void restoreImageRows();
     void applyZoomLevel();
     // Reads the gamma window moved by diff; false (window unmoved, curves empty) when the read failed.

@@ -207,10 +207,12 @@ bool WordOperation::drawRockProfile(QPainter *painter, int)
     const int th = qRound(cw * 100 / 150.0);
     const QStringList rockNames = MiscUtils::getRockNameList();
     const QStringList rockImages = MiscUtils::getRockImageList();
+    // The curves start at the first sample handed over (the first logged one), not at sample 0.
+    const int first = m_grTempDataList.isEmpty() || !m_grTempDataList.first() ? 0 : m_grTempDataList.first()->data_idx;
     for (const auto &markPtr : qAsConst(m_grRockDescList)) {
         const GrRockDescInfo &mark = *markPtr;
-        const int y1 = int(std::floor(mark.start_idx * dy + P0 + 0.5));
-        const int y2 = int(std::floor(mark.stop_idx * dy + P0 + 0.5));
+        const int y1 = int(std::floor((mark.start_idx - first) * dy + P0 + 0.5));
+        const int y2 = int(std::floor((mark.stop_idx - first) * dy + P0 + 0.5));
         const int legend = mark.desc_type;
         const bool known = legend >= 1 && legend <= rockNames.size();
         if (known) {

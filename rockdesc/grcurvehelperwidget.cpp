@@ -377,9 +377,19 @@ void GrCurveHelperWidget::drawMarks(QPainter &p)
         }
         m_vecMarkRect.append(hit);
 
-        const QStringList lines = GrCurveLayout::wrapText(desc, entryMetrics, available);
-        m_vecLegendText.append(number + tr(" 双击编辑") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-        heights.append((entryMetrics.height() + 5) * (lines.size() + 1) + 10);
+        // The entry says what the number in the outline stands for: the legend's name and the description. The
+        // hint to double-click is shown only while there is nothing else to show.
+        desc = desc.trimmed();
+        const QStringList lines =
+            desc.isEmpty() ? QStringList() : GrCurveLayout::wrapText(desc, entryMetrics, available);
+        const QStringList names = MiscUtils::getRockNameList();
+        QString head = number;
+        if (m.desc_type >= 1 && m.desc_type <= names.size())
+            head += QLatin1Char(' ') + names.at(m.desc_type - 1);
+        else if (lines.isEmpty())
+            head += tr(" 双击编辑");
+        m_vecLegendText.append(lines.isEmpty() ? head : head + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+        heights.append((entryMetrics.height() + 5) * (qMax(1, int(lines.size())) + 1) + 10);
         anchors.append(anchor.y());
         m_vecLegendAnchor.append(QPoint(x2, anchor.y()));
     }

@@ -58,6 +58,7 @@ public:
     QVector<QRect> legendRects() const { return m_vecLegendRect; }
     QVector<QRect> markRects() const { return m_vecMarkRect; }
     QVector<int> legendIndexes() const { return m_vecLegendIndex; }
+    QVector<QString> legendTexts() const { return m_vecLegendText; }
 
     void finishGrMark();
 

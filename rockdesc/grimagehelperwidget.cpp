@@ -12,8 +12,12 @@
 GrImageHelperWidget::GrImageHelperWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("GrImageHelperWidget"));
-    setMargins(MiscUtils::getScaledSize(75, false), MiscUtils::getScaledSize(30, false),
-               MiscUtils::getScaledSize(10, false), MiscUtils::getScaledSize(20, false));
+    // The top and bottom margins are the curve panel's, so that the strip and the curve area beside it start
+    // on the same row and are equally tall.
+    setMargins(MiscUtils::getScaledSize(75, false), MiscUtils::getScaledSize(35, false),
+               MiscUtils::getScaledSize(10, false), 35);
+    // The rows are composed over their own span; the paint scales them to the gamma window.
+    setImageMode(0);
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -117,7 +121,11 @@ void GrImageHelperWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     const double t0 = double(m_fTopDepth);
     const double t1 = double(m_fBottomDepth);
-    const double span = getImageMode() == 1 ? getDepthSpan() : t1 - t0;
+    // The strip shows the gamma window at the curve panel's scale: the draw height stands for the gamma window
+    // length, as the curve area's does.
+    const QSharedPointer<FileHeader> header = getShareData();
+    const double window = header ? double(header->headerExt.fGrWindowLen) : 0.0;
+    const double span = window > 0.0 && std::isfinite(window) ? window : t1 - t0;
     const QRect draw = getDrawRect();
     // No data, or a section that spans no depth: the white strip only.
     if (!m_composeImage || m_composeImage->isNull() || m_rowList.isEmpty() || m_vecDepth.isEmpty() || !(t1 - t0 > 0) ||
@@ -125,7 +133,8 @@ void GrImageHelperWidget::paintEvent(QPaintEvent *)
         p.fillRect(rect(), Qt::white);
         return;
     }
-    const int hi = int((t1 - t0) * draw.height() / span);
+    // A window longer than the rows (the end of the log) fills only the upper part; never more than the strip.
+    const int hi = int(qMin(double(draw.height()), (t1 - t0) * draw.height() / span));
     drawFrame(p, hi);
     p.drawImage(QRect(draw.left(), draw.top(), draw.width(), hi), *m_composeImage);
 }

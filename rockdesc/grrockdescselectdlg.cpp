@@ -126,7 +126,9 @@ void GrRockDescSelectDlg::clearRockDescList()
 
 QString GrRockDescSelectDlg::textToStore(const QString &boxText)
 {
-    return boxText.isEmpty() ? QStringLiteral(" ") : boxText;
+    // A new mark holds one blank; the text typed after it must not keep it, nor blanks around the text.
+    const QString text = boxText.trimmed();
+    return text.isEmpty() ? QStringLiteral(" ") : text;
 }
 
 GrRockDescInfo *GrRockDescSelectDlg::currentRecord() const
@@ -155,7 +157,8 @@ void GrRockDescSelectDlg::showCurrentRecord()
         labelImage->clear();
         return;
     }
-    plainEditRockDesc->setPlainText(record->rock_desc);
+    // The blank a new mark holds (or an older record starts with) is not text to edit.
+    plainEditRockDesc->setPlainText(record->rock_desc.trimmed());
     showLegendPreview(record->desc_type);
 }
 

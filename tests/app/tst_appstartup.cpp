@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "app/tracemessage.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/mainwindow.h"
+#include "support/inkcount.h"
 
 namespace
 {
@@ -178,11 +180,11 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("resolved");
         QTest::newRow("Microsoft YaHei") << "Microsoft YaHei"
-                                         << "WenQuanYi Micro Hei";
+                                         << "Noto Sans CJK SC";
         QTest::newRow("微软雅黑") << "微软雅黑"
-                                  << "WenQuanYi Micro Hei";
+                                  << "Noto Sans CJK SC";
         QTest::newRow("宋体") << "宋体"
-                              << "WenQuanYi Micro Hei";
+                              << "Noto Serif CJK SC";
         QTest::newRow("Arial") << "Arial"
                                << "Liberation Sans";
     }
@@ -196,8 +198,60 @@ private slots:
         QFont font(family);
         font.setPixelSize(13);
         QCOMPARE(QFontInfo(font).family(), resolved);
-        if (resolved.startsWith("WenQuanYi"))
+        if (resolved.startsWith("Noto"))
             QVERIFY(QFontMetrics(font).inFont(QChar(0x4E2D))); // 中
+    }
+
+    // Every sign the views print must leave ink: a font may list a character and still draw nothing for it
+    // (WenQuanYi Micro Hei's "℃"), and then Qt never asks the next font.
+    void signsHaveInk_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("sign"); // position of the sign in the text
+        for (const char *family : {"Microsoft YaHei", "宋体"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 ℃").arg(QString::fromUtf8(family))))
+                << QString::fromUtf8(family) << QStringLiteral("温度(℃)") << 3;
+            QTest::newRow(qPrintable(QStringLiteral("%1 °").arg(QString::fromUtf8(family))))
+                << QString::fromUtf8(family) << QStringLiteral("倾角50°") << 4;
+            QTest::newRow(qPrintable(QStringLiteral("%1 ③").arg(QString::fromUtf8(family))))
+                << QString::fromUtf8(family) << QStringLiteral("标记③") << 2;
+            QTest::newRow(qPrintable(QStringLiteral("%1 度").arg(QString::fromUtf8(family))))
+                << QString::fromUtf8(family) << QStringLiteral("温度(℃)") << 1;
+        }
+    }
+    void signsHaveInk()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, text);
+        QFETCH(int, sign);
+        AppStartup::installFontSubstitutions();
+        for (int pixels : {13, 40}) {
+            QFont font(family);
+            font.setPixelSize(pixels);
+            const QFontMetrics fm(font);
+            QImage image(fm.horizontalAdvance(text) + 20, fm.height() + 20, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter p(&image);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(10, 10 + fm.ascent(), text);
+            }
+            // The sign's box: from the advance of the text before it, as wide as its own advance.
+            const int left = 10 + fm.horizontalAdvance(text.left(sign));
+            const int width = fm.horizontalAdvance(text.mid(sign, 1));
+            const QRect box(left, 10, width, fm.height());
+            if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+                image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                               .filePath(QStringLiteral("sign_%1_%2_%3.png").arg(family).arg(sign).arg(pixels)));
+            QVERIFY2(width > 0, qPrintable(text));
+            QVERIFY2(TestInk::darkPixels(image, box) >= pixels / 4,
+                     qPrintable(QStringLiteral("%1 in %2 at %3 px: no ink in the sign's box (%4)")
+                                    .arg(text.mid(sign, 1), QFontInfo(font).family())
+                                    .arg(pixels)
+                                    .arg(TestInk::darkPixels(image, box))));
+        }
     }
 };
 

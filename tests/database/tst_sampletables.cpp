@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
 #include "support/projectdbfixture.h"
 
 namespace
@@ -61,6 +62,8 @@ private slots:
     void gammaWindow_data();
     void gammaWindow();
     void gammaEmptyAndNegative();
+    void gammaAboveTheFirstLoggedDepth_data();
+    void gammaAboveTheFirstLoggedDepth();
     void depthFileRecords();
 
 private:
@@ -370,6 +373,55 @@ void TestSampleTables::gammaEmptyAndNegative()
     QVERIFY(m_db->getGrDataDepthRange(start, stop));
     QCOMPARE(start, 0);
     QCOMPARE(stop, 4750);
+}
+
+// A gamma log from 10 m, resampled as a file add does: sample k stays k mm deep in the table, but nothing above
+// 10 m is read back. A table written before the samples above the log were marked shows what it holds.
+void TestSampleTables::gammaAboveTheFirstLoggedDepth_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("resampled now") << true;
+    QTest::newRow("written before the marking") << false;
+}
+
+void TestSampleTables::gammaAboveTheFirstLoggedDepth()
+{
+    QFETCH(bool, marked);
+    QList<QSharedPointer<GrDataFileRecord>> recs;
+    for (int i = 0; i < 5; ++i)
+        recs << grRecord(10000 + 500 * i, 7000 + i, 140.0 + i, 18.0, 0.0);
+    MiscUtils::interpolateGrDataFileRecords(recs);
+    QCOMPARE(recs.size(), 12001);
+    if (!marked) {
+        for (const auto &r : qAsConst(recs))
+            if (r->time == GrDataInfo::kNotLoggedTime)
+                r->time = 7000;
+    }
+    QVERIFY(m_db->insertGrDataList(recs));
+    PlainSql sql(m_fx->projectPath());
+    QCOMPARE(sql.scalar("SELECT count(*) FROM table_S1_grdata").toInt(), 12001);
+    QCOMPARE(sql.scalar("SELECT depth FROM table_S1_grdata WHERE data_idx = 5000").toDouble(), 5.0);
+    QCOMPARE(sql.scalar("SELECT depth FROM table_S1_grdata WHERE data_idx = 10000").toDouble(), 10.0);
+
+    const int first = marked ? 10000 : 0;
+    int start = -1, stop = -1;
+    QVERIFY(m_db->getGrDataDepthRange(start, stop));
+    QCOMPARE(start, first);
+    QCOMPARE(stop, 12000);
+    QList<QSharedPointer<GrDataInfo>> all;
+    QVERIFY(m_db->getAllGrDataInfoList(all));
+    QCOMPARE(all.size(), 12001 - first);
+    QCOMPARE(all.first()->data_idx, first);
+    QCOMPARE(all.first()->depth, first / 1000.0);
+    QList<QSharedPointer<GrDataInfo>> window;
+    QVERIFY(m_db->getGrDataInfoList(window, 9.0, 11.0));
+    QCOMPARE(window.size(), marked ? 1001 : 2001);
+    QCOMPARE(window.first()->depth, marked ? 10.0 : 9.0);
+    QCOMPARE(window.first()->data_idx, marked ? 10000 : 9000);
+    QCOMPARE(window.first()->gr_data, 140.0);
+    window.clear();
+    QVERIFY(m_db->getGrDataInfoList(window, 0.0, 2.0));
+    QCOMPARE(window.size(), marked ? 0 : 2001);
 }
 
 void TestSampleTables::depthFileRecords()

@@ -122,7 +122,19 @@ private slots:
             QCOMPARE(s.gr_data, 10.0 + past);
             QCOMPARE(s.gr_data_2, 1.0 + past);
             QCOMPARE(s.temp_data, (200 + past) / 10.0);
-            QCOMPARE(s.time, t0 + 10 * past);
+            // The samples before the first one only start the grid at 0: never logged.
+            QCOMPARE(s.time, k < 1000 ? GrDataInfo::kNotLoggedTime : t0 + 10 * past);
+            QCOMPARE(s.isLogged(), k >= 1000);
+        }
+        // Resampling the resampled list again takes only the logged samples and gives the same list.
+        QList<QSharedPointer<GrDataInfo>> again;
+        for (const auto &s : qAsConst(samples))
+            again << QSharedPointer<GrDataInfo>::create(*s);
+        MiscUtils::interpolateGrDataList(again);
+        QCOMPARE(again.size(), samples.size());
+        for (int k = 0; k < again.size(); ++k) {
+            QCOMPARE(again.at(k)->time, samples.at(k)->time);
+            QCOMPARE(again.at(k)->gr_data, samples.at(k)->gr_data);
         }
     }
     void resampleGammaEdges_data()
@@ -185,8 +197,43 @@ private slots:
             QCOMPARE(r.gr_data, 10.0 + past);
             QCOMPARE(r.gr_data_2, 1.0 + past);
             QCOMPARE(r.temp_data, (200 + past) / 10.0);
-            QCOMPARE(r.time, t0 + 10 * past);
+            QCOMPARE(r.time, k < 1000 ? GrDataInfo::kNotLoggedTime : t0 + 10 * past);
             QVERIFY(std::all_of(std::begin(r.reserved), std::end(r.reserved), [](char c) { return c == 0; }));
+        }
+    }
+
+    // Which samples of the 1 mm grid were logged: all from the first record on, whatever its time stamp.
+    void notLoggedSamples_data()
+    {
+        QTest::addColumn<int>("firstMm");
+        QTest::addColumn<qint64>("firstTime");
+        QTest::addColumn<int>("notLogged");
+        QTest::newRow("log from 10 m") << 10000 << qint64(0) << 10000;
+        QTest::newRow("log from 0") << 0 << qint64(123) << 0;
+        QTest::newRow("log from above the surface") << -5 << qint64(123) << 0;
+        QTest::newRow("first time stamp is the mark itself") << 3 << GrDataInfo::kNotLoggedTime << 3;
+    }
+    void notLoggedSamples()
+    {
+        QFETCH(int, firstMm);
+        QFETCH(qint64, firstTime);
+        QFETCH(int, notLogged);
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        for (int i = 0; i < 3; ++i) {
+            QSharedPointer<GrDataFileRecord> r(new GrDataFileRecord);
+            r->depth = firstMm + 10 * i;
+            r->time = firstTime + (i > 0 ? 100 * i : 0);
+            r->gr_data = 140.0;
+            r->temp_data = 18.0;
+            records << r;
+        }
+        MiscUtils::interpolateGrDataFileRecords(records);
+        QCOMPARE(records.size(), 21 + qMax(0, firstMm));
+        for (int k = 0; k < records.size(); ++k) {
+            // Sample k is still k mm from the top of the grid.
+            QCOMPARE(records.at(k)->depth, qMin(0, firstMm) + k);
+            QVERIFY2((records.at(k)->time == GrDataInfo::kNotLoggedTime) == (k < notLogged),
+                     qPrintable(QString::number(k)));
         }
     }
 

@@ -267,6 +267,39 @@ private slots:
         db.releaseTableModels();
     }
 
+    // The gamma window opens at the first logged gamma depth: the top of the gamma page's scroll range.
+    void gammaWindowStart_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("resampled");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("log from 10 m, resampled from 0") << true << true << 10.0f;
+        QTest::newRow("table without marked rows") << true << false << 0.0f;
+        QTest::newRow("no gamma table: the file's start") << false << false << 3.5f;
+    }
+    void gammaWindowStart()
+    {
+        QFETCH(bool, table);
+        QFETCH(bool, resampled);
+        QFETCH(float, expected);
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path(QStringLiteral("start%1.db").arg(QTest::currentDataTag()))));
+        db.setCurrentHoleFile(m_qsi);
+        if (table) {
+            QVERIFY(db.createDataTable(DataBaseOperation::TableGrData));
+            QList<QSharedPointer<GrDataFileRecord>> records{grRecord(10000, 5.0, 0.0, 20.0),
+                                                            grRecord(10500, 6.0, 0.0, 21.0)};
+            MiscUtils::interpolateGrDataFileRecords(records);
+            if (!resampled)
+                for (const auto &r : qAsConst(records))
+                    r->time = 0;
+            QVERIFY(db.insertGrDataList(records));
+            db.openDataTable(DataBaseOperation::TableGrData, true);
+        }
+        QCOMPARE(DataFileLoader::gammaWindowStart(&db, 3.5f), expected);
+        db.releaseTableModels();
+    }
+
     // A file without gamma must not show the gamma ranges of the file opened before it.
     void noGammaTable()
     {

@@ -193,7 +193,7 @@ private slots:
     void sectionLengthRefused();
     void sectionLengthUnchangedOrCancelled();
     void contrastFromRowsAsRead();
-    void gammaStripStartsNoHigherThanTheFile();
+    void gammaStripFollowsTheGammaWindow();
     void imagePageCommand();
 
     // Gamma log.
@@ -673,14 +673,24 @@ void TestMarkCommands::contrastFromRowsAsRead()
     SystemConfig::setImageContrast(0);
 }
 
-void TestMarkCommands::gammaStripStartsNoHigherThanTheFile()
+void TestMarkCommands::gammaStripFollowsTheGammaWindow()
 {
     MainWindow &w = *m_window;
-    emit MarkCommandsTestAccess::container(w)->grImgStartDepthChanged(10.3f);
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    // A click on the curves leaves the strip on the gamma window (10 .. 12 m), which shows the clicked depth.
+    emit view->grImgStartDepthChanged(10.3f);
     COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 10.0, 1e-6);
-    emit MarkCommandsTestAccess::container(w)->grImgStartDepthChanged(15.0f);
-    COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 14.5, 1e-6);
-    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).first()->fDepth, 14.5, 1e-4);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).first()->fDepth, 10.0, 1e-4);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).last()->fDepth, 12.0, 1e-4);
+    emit view->grImgStartDepthChanged(15.0f);
+    COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 10.0, 1e-6);
+    // On the gamma page, moving the gamma window moves the strip with it.
+    w.updateDataFaceType(7);
+    emit view->grStartDepthDiffChanged(1.5f);
+    COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 11.5, 1e-6);
+    COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 11.5, 1e-6);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).first()->fDepth, 11.5, 1e-4);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).last()->fDepth, 13.5, 1e-4);
 }
 
 void TestMarkCommands::imagePageCommand()
@@ -790,7 +800,7 @@ void TestMarkCommands::gammaWindowLength()
     }
     COMPARE_NEAR(ext.fGrWindowLen, 4.0, 1e-7);
     COMPARE_NEAR(ext.fGrDepthStep, 0.1, 1e-7);
-    // Both the curves and the strip start again at the file's start.
+    // Both the curves and the strip start again at the top of the gamma log (here the file's start).
     COMPARE_NEAR(MarkCommandsTestAccess::grStart(w), 10.0, 1e-6);
     COMPARE_NEAR(MarkCommandsTestAccess::grImageStart(w), 10.0, 1e-6);
     QCOMPARE(MarkCommandsTestAccess::grData(w).size(), 401);

@@ -274,13 +274,17 @@ private slots:
     void gammaPage_data()
     {
         QTest::addColumn<bool>("azimuthal");
-        QTest::newRow("two curves") << false;
-        QTest::newRow("three curves") << true;
+        QTest::addColumn<int>("firstIndex"); // sample index of the first sample handed over
+        QTest::newRow("two curves") << false << 0;
+        QTest::newRow("three curves") << true << 0;
+        // A log from 10 m hands over samples from index 10000 on: the marks are placed against those.
+        QTest::newRow("log from sample 10000") << false << 10000;
     }
 
     void gammaPage()
     {
         QFETCH(bool, azimuthal);
+        QFETCH(int, firstIndex);
         MiscUtils::setAzimuthGrData(azimuthal);
         WordOperation op;
         QImage page;
@@ -288,12 +292,16 @@ private slots:
         op.getShareData()->headerExt.nGrScaleStep = 1;
         op.getShareData()->headerExt.nTempScaleStep = 1;
         QList<QSharedPointer<GrDataInfo>> samples;
-        for (int k = 0; k < 200; ++k)
+        for (int k = 0; k < 200; ++k) {
             samples << sample(10.0 + k * 0.05, 50 + 30 * std::sin(k / 10.0), 40, 25);
+            samples.last()->data_idx = firstIndex + k;
+        }
         op.setGrData(samples);
         op.setGrValueRange(20, 80);
         op.setTempValueRange(20, 30);
-        op.setGrRockDescList({layer(3, 0, 100, 10.0, 15.0, "灰色砂岩\n中粒"), layer(0, 100, 199, 15.0, 19.95, "")});
+        const int f = firstIndex;
+        op.setGrRockDescList(
+            {layer(3, f, f + 100, 10.0, 15.0, "灰色砂岩\n中粒"), layer(0, f + 100, f + 199, 15.0, 19.95, "")});
         QPainter painter(&page);
         op.printGrTempDescPage(&painter);
         painter.end();
@@ -323,6 +331,18 @@ private slots:
         const QRect tiles2(R.left() + 4, ly2 + 4, cw - 8, ly3 - ly2 - 8);
         QVERIFY(countIn(page, tiles1, [](QColor c) { return !isWhite(c); }) > tiles1.width() * tiles1.height() / 10);
         QCOMPARE(countIn(page, tiles2, [](QColor c) { return !isWhite(c); }), 0);
+
+        // The "℃" of the temperature title leaves ink inside its own box.
+        const QString title = QStringLiteral("温度(℃)");
+        const QFontMetrics tfm(op.m_textFont);
+        const int titleLeft = C.left() + (C.width() - tfm.horizontalAdvance(title)) / 2;
+        const QRect sign(titleLeft + tfm.horizontalAdvance(title.left(3)), R.top(),
+                         tfm.horizontalAdvance(title.mid(3, 1)), hdr / 4);
+        if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            page.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                          .filePath(QStringLiteral("report_gamma_page_%1.png").arg(QTest::currentDataTag())));
+        QVERIFY2(countIn(page, sign, [](QColor c) { return c.lightness() < 160; }) > 10,
+                 qPrintable(QFontInfo(op.m_textFont).family()));
         MiscUtils::setAzimuthGrData(false);
     }
 

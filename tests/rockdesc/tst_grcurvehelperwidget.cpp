@@ -2,6 +2,7 @@
 // cursor and read-out, outlines and the mark column with legend pictures, marking by two clicks, the curve
 // and mark menus, the deletion questions and the wheel.
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -81,6 +82,7 @@ private slots:
     void legendPicturesForEveryLegend_data();
     void legendPicturesForEveryLegend();
     void columnWrapsAndStacks();
+    void columnEntriesSayWhatTheMarkIs();
     void doubleClickAsksForEditing();
     void marking_data();
     void marking();
@@ -331,6 +333,26 @@ void TestGrCurveHelperWidget::columnWrapsAndStacks()
     // The last box is pushed up to end at the bottom of the curve area (box bottom = top + H - 11).
     QCOMPARE(boxes[2].bottom() + 11, kY2);
     QCOMPARE(boxes[0].left(), kX2 + 31);
+}
+
+// The box beside a mark tells what its number stands for: the legend's name and the description; the hint to
+// double-click stands only in a box that has nothing else to show.
+void TestGrCurveHelperWidget::columnEntriesSayWhatTheMarkIs()
+{
+    const QStringList names = MiscUtils::getRockNameList();
+    m_panel->setGrRockDescList({grMark(1010, 1020, 3, QStringLiteral("泥质砂岩")), grMark(1030, 1040, 0, " "),
+                                grMark(1050, 1060, 0, QStringLiteral(" 灰岩")), grMark(1070, 1080, 5, " ")});
+    const QImage image = paint();
+    if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+        image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(QStringLiteral("gamma_mark_boxes.png")));
+    const QVector<QString> texts = m_panel->legendTexts();
+    QCOMPARE(texts.size(), 4);
+    QCOMPARE(texts.at(0), QStringLiteral("① ") + names.at(2) + QStringLiteral("\n泥质砂岩"));
+    QCOMPARE(texts.at(1), QStringLiteral("② 双击编辑"));
+    QCOMPARE(texts.at(2), QStringLiteral("③\n灰岩"));
+    QCOMPARE(texts.at(3), QStringLiteral("④ ") + names.at(4));
+    for (const QString &t : texts.mid(0, 1) + texts.mid(2))
+        QVERIFY2(!t.contains(QStringLiteral("双击编辑")), qPrintable(t));
 }
 
 void TestGrCurveHelperWidget::doubleClickAsksForEditing()

@@ -3,6 +3,8 @@
 // made absolute with their log lines, and the two mark positions.
 #include <QtTest>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 
@@ -55,8 +57,8 @@ private slots:
     void cleanup();
 
     void whiteWithoutData();
-    void imageHeightFollowsTheMode_data();
-    void imageHeightFollowsTheMode();
+    void imageHeightFollowsTheGammaWindow_data();
+    void imageHeightFollowsTheGammaWindow();
     void depthTicksAndEndLabels();
     void rowRangesBecomeAbsolute();
     void sectionOfNoDepthIsWhite();
@@ -82,9 +84,10 @@ void TestGrImageHelperWidget::init()
 {
     m_header.reset(new FileHeader);
     std::memset(m_header.data(), 0, sizeof(FileHeader));
-    m_header->lynxHeader.section_length = 2.0f;
+    m_header->lynxHeader.section_length = 1.0f;
+    m_header->headerExt.fGrWindowLen = 2.0f;
     m_strip = new GrImageHelperWidget;
-    m_strip->resize(300, 650); // draw rectangle 75..289 x 30..629: 215 x 600
+    m_strip->resize(300, 650); // draw rectangle 75..289 x 35..614: 215 x 580, the curve panel's rows
     m_strip->setShareData(m_header);
     m_strip->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_strip));
@@ -98,33 +101,35 @@ void TestGrImageHelperWidget::cleanup()
 
 void TestGrImageHelperWidget::whiteWithoutData()
 {
-    QCOMPARE(m_strip->getDrawRect(), QRect(QPoint(75, 30), QPoint(289, 629)));
+    QCOMPARE(m_strip->getDrawRect(), QRect(QPoint(75, 35), QPoint(289, 614)));
     const QImage img = paint();
     for (const QPoint &p : {QPoint(5, 5), QPoint(150, 300), QPoint(74, 30), QPoint(299, 649)})
         QCOMPARE(img.pixelColor(p), QColor(Qt::white));
 }
 
-void TestGrImageHelperWidget::imageHeightFollowsTheMode_data()
+void TestGrImageHelperWidget::imageHeightFollowsTheGammaWindow_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("window");
     QTest::addColumn<int>("imageRows");
-    // 1.5 m in a 2 m display section: three quarters of 600 rows.
-    QTest::newRow("natural") << 1 << 450;
-    QTest::newRow("tiled") << 0 << 600;
+    // The draw height stands for the gamma window, as the curve area's does; the display section length plays
+    // no part. 1.5 m of rows in a 2 m window: three quarters of 580 rows.
+    QTest::newRow("2 m window") << 2.0f << 435;
+    QTest::newRow("window as long as the rows") << 1.5f << 580;
+    QTest::newRow("no window length: the rows fill the strip") << 0.0f << 580;
 }
 
-void TestGrImageHelperWidget::imageHeightFollowsTheMode()
+void TestGrImageHelperWidget::imageHeightFollowsTheGammaWindow()
 {
-    QFETCH(int, mode);
+    QFETCH(float, window);
     QFETCH(int, imageRows);
-    m_strip->setImageMode(mode);
+    m_header->headerExt.fGrWindowLen = window;
     m_strip->setPixelRange(0, 150);
     give(section(10.0, 151, 3));
     const QImage img = paint();
-    QCOMPARE(img.pixelColor(150, 30 + 5), QColor(Qt::blue));
-    QCOMPARE(img.pixelColor(150, 30 + imageRows - 2), QColor(Qt::blue));
-    if (imageRows < 600)
-        QCOMPARE(img.pixelColor(150, 30 + imageRows + 3), QColor(Qt::white));
+    QCOMPARE(img.pixelColor(150, 35 + 5), QColor(Qt::blue));
+    QCOMPARE(img.pixelColor(150, 35 + imageRows - 2), QColor(Qt::blue));
+    if (imageRows < 580)
+        QCOMPARE(img.pixelColor(150, 35 + imageRows + 3), QColor(Qt::white));
 }
 
 void TestGrImageHelperWidget::depthTicksAndEndLabels()
@@ -132,17 +137,17 @@ void TestGrImageHelperWidget::depthTicksAndEndLabels()
     m_strip->setPixelRange(0, 150);
     give(section(10.0, 151));
     const QImage img = paint();
-    // 1.5 m: a tick every 10 cm, 16 pixels long left of the axis; 10.1 m lies 0.1 / 1.5 * 450 = 30 rows down.
-    QCOMPARE(img.pixelColor(75 - 10, 30 + 30).rgb() & 0xffffff, 0u);
-    QCOMPARE(img.pixelColor(75 - 10, 30 + 45), QColor(Qt::white)); // no tick at 10.15 m
+    // 1.5 m: a tick every 10 cm, 16 pixels long left of the axis; 10.1 m lies 0.1 / 1.5 * 435 = 29 rows down.
+    QCOMPARE(img.pixelColor(75 - 10, 35 + 29).rgb() & 0xffffff, 0u);
+    QCOMPARE(img.pixelColor(75 - 10, 35 + 44), QColor(Qt::white)); // no tick at 10.15 m
     // Compass ticks: long (16) at N, E, S, W, N; short (8) between.
-    QCOMPARE(img.pixelColor(75, 30 - 12).rgb() & 0xffffff, 0u); // j = 0, long
+    QCOMPARE(img.pixelColor(75, 35 - 12).rgb() & 0xffffff, 0u); // j = 0, long
     const int x1 = 75 + 1 * 215 / 20;                           // j = 1, short
-    QCOMPARE(img.pixelColor(x1, 30 - 5).rgb() & 0xffffff, 0u);
-    QCOMPARE(img.pixelColor(x1, 30 - 12), QColor(Qt::white));
-    // The start label is drawn (the first tick is 30 rows below the top); text lies left of the axis above it.
+    QCOMPARE(img.pixelColor(x1, 35 - 5).rgb() & 0xffffff, 0u);
+    QCOMPARE(img.pixelColor(x1, 35 - 12), QColor(Qt::white));
+    // The start label is drawn (the first tick is 29 rows below the top); text lies left of the axis above it.
     int dark = 0;
-    for (int y = 30 - 12; y < 30 + 6; ++y)
+    for (int y = 35 - 12; y < 35 + 6; ++y)
         for (int x = 2; x < 59; ++x)
             dark += img.pixelColor(x, y) != QColor(Qt::white);
     QVERIFY(dark > 0);
@@ -175,12 +180,11 @@ void TestGrImageHelperWidget::sectionOfNoDepthIsWhite()
     m_strip->setPixelRange(0, 150);
     give(section(10.0, 151));
     QCOMPARE(paint().pixelColor(150, 100), QColor(Qt::blue));
-    // A display section length of 0 in natural mode would divide by zero: white strip.
+    // Neither a display section length of 0 nor a gamma window that is no number divides by zero.
     m_header->lynxHeader.section_length = 0.0f;
-    QCOMPARE(paint().pixelColor(150, 100), QColor(Qt::white));
-    // Equal top and bottom depth in tiled mode: white as well.
-    m_header->lynxHeader.section_length = 2.0f;
-    m_strip->setImageMode(0);
+    m_header->headerExt.fGrWindowLen = std::numeric_limits<float>::quiet_NaN();
+    QCOMPARE(paint().pixelColor(150, 100), QColor(Qt::blue));
+    // Equal top and bottom depth: white.
     Section flat = section(10.0, 2);
     flat.depths = {QVector2D(10.0f, 10.0f)};
     give(flat);
@@ -193,12 +197,12 @@ void TestGrImageHelperWidget::markDepthPositions()
     give(section(10.0, 151));
     m_strip->setGrMarkEnabled(1);
     QVERIFY(m_strip->getMarkPoints().isEmpty());
-    // Composed at 450 rows for rows 0..150: 10.3 m is row 30, y = 30 * 450 / 150 + 30 = 120.
+    // Composed over the rows' own span, 580 rows for rows 0..150: 10.3 m is row 30, y = 30 * 580 / 150 + 35 = 151.
     m_strip->setGrMarkDepth(10.3, 10.6);
     const QVector<QPoint> points = m_strip->getMarkPoints();
     QCOMPARE(points.size(), 2);
-    QCOMPARE(points[0], QPoint(75, 120));
-    QCOMPARE(points[1], QPoint(75 + 215, 210));
+    QCOMPARE(points[0], QPoint(75, 151));
+    QCOMPARE(points[1], QPoint(75 + 215, 267));
     // Outside the section: (-1, -1).
     m_strip->setGrMarkDepth(9.0, 12.0);
     QCOMPARE(m_strip->getMarkPoints(), (QVector<QPoint>{QPoint(-1, -1), QPoint(-1, -1)}));

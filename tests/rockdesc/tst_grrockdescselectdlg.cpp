@@ -88,6 +88,7 @@ private slots:
     void withoutCurrentRecordNothingHappens();
     void ownsAndDeletesThePicker();
     void throughTheMainWindow();
+    void newMarkIsTypedWithoutTheBlank();
 
 private:
     template <typename T> T *child(const char *name) { return m_dlg->findChild<T *>(QLatin1String(name)); }
@@ -251,7 +252,9 @@ void TestGrRockDescSelectDlg::commitTexts_data()
     QTest::addColumn<QString>("stored");
     QTest::newRow("a text") << QStringLiteral("泥质砂岩") << QStringLiteral("泥质砂岩");
     QTest::newRow("empty box: one blank") << QString() << QStringLiteral(" ");
-    QTest::newRow("blanks stay") << QStringLiteral("  ") << QStringLiteral("  ");
+    QTest::newRow("only blanks: one blank") << QStringLiteral("  ") << QStringLiteral(" ");
+    QTest::newRow("after a new mark's blank") << QStringLiteral(" 泥质砂岩") << QStringLiteral("泥质砂岩");
+    QTest::newRow("blanks and line ends around") << QStringLiteral("\n 泥质 砂岩 \n") << QStringLiteral("泥质 砂岩");
     QTest::newRow("past 250 characters") << QString(300, QChar(0x5CA9)) << QString(300, QChar(0x5CA9));
     QTest::newRow("two lines") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
 }
@@ -280,6 +283,25 @@ void TestGrRockDescSelectDlg::commitTexts()
     QCOMPARE(m_list.at(2)->rock_desc, stored);
     QCOMPARE(m_list.at(2)->desc_type, 60); // a number beyond the list is kept as it is
     QCOMPARE(m_list.at(0)->rock_desc, QStringLiteral("煤层"));
+}
+
+// A new mark holds one blank: the box shows nothing to type after, and the typed text is stored as typed.
+void TestGrRockDescSelectDlg::newMarkIsTypedWithoutTheBlank()
+{
+    m_list.append(grMark(0, QStringLiteral(" "), 13.0, 13.5));
+    m_list.append(grMark(2, QStringLiteral(" 灰岩"), 14.0, 14.5)); // written so by an earlier version
+    m_dlg->setRockDescList(m_list);
+    auto *box = child<QPlainTextEdit>("plainEditRockDesc");
+    m_dlg->setCurrentIndex(3);
+    QCOMPARE(box->toPlainText(), QString());
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("fault zone"));
+    child<QPushButton>("btnConfirmCurr")->click();
+    QCOMPARE(m_list.at(3)->rock_desc, QStringLiteral("fault zone"));
+    m_dlg->setCurrentIndex(4);
+    QCOMPARE(box->toPlainText(), QStringLiteral("灰岩"));
+    child<QPushButton>("btnConfirm")->click();
+    QCOMPARE(m_list.at(4)->rock_desc, QStringLiteral("灰岩"));
 }
 
 void TestGrRockDescSelectDlg::pickedLegendIsStoredAtOnce()

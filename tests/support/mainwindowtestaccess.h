@@ -42,6 +42,9 @@ public:
     static int backupRowCount(MainWindow &w) { return w.m_imageRowBackupList.size(); }
     static int trackPointCount(MainWindow &w) { return w.m_trackPoints.size(); }
     static int grDataCount(MainWindow &w) { return w.m_grDataList.size(); }
+    static QList<QSharedPointer<GrDataInfo>> grDataList(MainWindow &w) { return w.m_grDataList; }
+    // What printing, the page images and the Word report are handed of the gamma log.
+    static void prepareReportGrData(MainWindow &w) { w.prepareReportGrData(); }
     static bool grDataExist(MainWindow &w) { return w.m_blGrDataExist; }
     static float fileStartDepth(MainWindow &w) { return w.m_fFileStartDepth; }
     static void updateFileTable(MainWindow &w) { w.updateFileTable(); }
