@@ -440,6 +440,15 @@ void TestImagePlanarMeasure::elevationIsVertical()
     QVERIFY2(r.info.rock_desc.startsWith(drawn), qPrintable(r.info.rock_desc + QStringLiteral(" / ") + drawn));
     // The measured depths stay what they are.
     QCOMPARE(r.info.stop_depth, double(depthOf(1020)));
+    // Shown beside the image: the label's two elevations.
+    QSharedPointer<RockDescInfo> stored(new RockDescInfo(r.info));
+    view.setRockInfoVisible(true);
+    view.resize(800, 466);
+    view.setRockDescList({stored});
+    const QImage shot = view.grab().toImage();
+    QVERIFY(!shot.isNull());
+    if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG") && QTest::currentDataTag() == QByteArray("60° hole"))
+        shot.save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
     // The mark: 11.09 m along a 60° hole lies 9.60 m down.
     QVERIFY(std::fabs(view.elevationAt(11.09) - (100.0 - hole.verticalDepth(11.09))) < 1e-6);
 }
