@@ -14,6 +14,7 @@ struct FileHeaderExt {
     static constexpr int kParamCount = 10;
     static constexpr int kTextSize = 128;
     static constexpr int kSegmentCount = 10;
+    static constexpr quint32 kTrackDesignTag = 0x4E475344; // "DSGN" as stored
 
     char customParamName[kParamCount][kTextSize];  // names of the ten user-defined report parameters
     char customParamValue[kParamCount][kTextSize]; // their values
@@ -24,7 +25,13 @@ struct FileHeaderExt {
     double reserved_2672;              // written as 1.0
     float fSegDepth[kSegmentCount];    // start depth (m) of each hole-diameter segment; -100 = empty
     float fSegDiameter[kSegmentCount]; // diameter (m) of each segment; -100 = empty
-    char reserved_2760[140];
+    // The trajectory design the user entered for this file. Only a block whose tag is kTrackDesignTag holds
+    // one: companions written before it have zeros here.
+    quint32 nTrackDesignTag;
+    char reserved_2764[4];
+    double dTrackDesignInclination; // degrees from the horizontal plane
+    double dTrackDesignAzimuth;     // degrees
+    char reserved_2784[116];
     quint8 reserved_2900;
     char reserved_2901[9];
     quint8 blElevationAxis; // 1: rulers, marks and reports show the elevation beside the depth
@@ -76,7 +83,10 @@ static_assert(offsetof(FileHeaderExt, dMouthElevation) == 2664, "FileHeaderExt l
 static_assert(offsetof(FileHeaderExt, reserved_2672) == 2672, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, fSegDepth) == 2680, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, fSegDiameter) == 2720, "FileHeaderExt layout");
-static_assert(offsetof(FileHeaderExt, reserved_2760) == 2760, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, nTrackDesignTag) == 2760, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, dTrackDesignInclination) == 2768, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, dTrackDesignAzimuth) == 2776, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, reserved_2784) == 2784, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, reserved_2900) == 2900, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, blElevationAxis) == 2910, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, reserved_2914) == 2914, "FileHeaderExt layout");

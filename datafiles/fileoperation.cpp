@@ -230,17 +230,20 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
         QSharedPointer<ImageRowInfo> row = makeRow(buffer.data(), quint16(n), shift);
         if (i < depths.size())
             row->fDepth = depths[i];
-        if (i < angles.size()) {
-            const QVector3D &raw = angles[i];
-            row->fInclination = -raw.x() / 10.0f;
-            row->fRoll = raw.y() / 10.0f;
-            row->fAzimuth = raw.z() / 10.0f + 180.0f;
-            if (row->fAzimuth > 360.0f)
-                row->fAzimuth -= 360.0f;
-        }
+        if (i < angles.size())
+            setRowAngles(*row, angles[i]);
         rows.append(row);
     }
     return true;
+}
+
+void FileOperation::setRowAngles(ImageRowInfo &row, const QVector3D &raw)
+{
+    row.fInclination = -raw.x() / 10.0f;
+    row.fRoll = raw.y() / 10.0f;
+    row.fAzimuth = raw.z() / 10.0f + 180.0f;
+    if (row.fAzimuth > 360.0f)
+        row.fAzimuth -= 360.0f;
 }
 
 bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points)

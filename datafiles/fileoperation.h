@@ -88,6 +88,9 @@ public:
     bool readHeader();
     // The position lies on a record boundary after the header.
     bool isRecordAligned() const;
+    // The attitude of a display row from the angles stored for it in the project (tenths of a degree:
+    // inclination, roll, azimuth).
+    static void setRowAngles(ImageRowInfo &row, const QVector3D &storedTenths);
     // Negate in place after narrowing to single precision.
     static void negateValue(float &value);
     static void negateValue(double &value);

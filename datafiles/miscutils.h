@@ -26,6 +26,7 @@
 #include "datafiles/grdatainfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
 
 struct GrDataFileRecord;
 struct ImageRowInfo;
@@ -149,6 +150,15 @@ public:
                                       double y2, double z2, double theta);
     static double calDipAngleFromTrace(int imageWidth, int column1, int column2, double depth1, double depth2,
                                        double diameter);
+    // The true dip and dip direction of an attitude trace as the attitude tool measures it, from its top and
+    // bottom point (depth m, position angle on the wall in degrees) and the diameter (mm). A file that fixes
+    // the hole's attitude (ext->blFixedHole) is corrected by that attitude when it is inclined more than 20°
+    // from the vertical; otherwise by the attitude of the image row at the bottom point (row; null when
+    // unknown, and then the trace is read as in a vertical hole: dip from the depth extent, direction the
+    // bottom point's angle).
+    static void calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double depthTop,
+                                  double depthBottom, double angleTop, double angleBottom, double diameterMm,
+                                  double &dTrueDip, double &dTrueDipDirection);
     static void calTrueAngle2(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,
                               double dAngle_H, double dAngle_L, double dDiamater, double &dTrueDip,
                               double &dTrueDipDirection);
@@ -172,6 +182,16 @@ public:
     static void testCalTrueAngleByPoints();
     static void testCalTrueAngleByTrace();
     static QVector3D toRightHandedPoint(float x, float y, float z, double s);
+
+    // --- vertical depth of a mark (datafiles/miscutils_verticaldepth.cpp) ---
+    // Depth below the collar, m, of the point at a measured depth along the hole, from the trajectory's
+    // stations (depth increasing, each segment taking the inclination of its lower station from depth 0 on,
+    // as the trajectory is computed; beyond the last station its inclination goes on). The hole is taken as
+    // going down. Without stations the hole is taken as vertical: the measured depth itself.
+    static double getVerticalDepth(const QList<QSharedPointer<TrackPointInfo>> &stations, double depth);
+    // The elevation of that point: the hole-mouth elevation minus its vertical depth.
+    static double getElevation(double mouthElevation, const QList<QSharedPointer<TrackPointInfo>> &stations,
+                               double depth);
 
     // --- attitude texts (datafiles/miscutils_attitude.cpp) ---
     // An attitude pair is x = dip direction, y = dip (degrees); -100 marks a value not found.

@@ -4,6 +4,8 @@
 
 #include "datafiles/miscutils.h"
 
+#include "datafiles/imagerowinfo.h"
+
 #include <QGLViewer/quaternion.h>
 #include <QtGlobal>
 #include <QDebug>
@@ -403,6 +405,30 @@ double MiscUtils::calDipAngleFromTrace(int imageWidth, int column1, int column2,
         return 0.0;
     }
     return std::fabs(toDegrees(std::atan(std::fabs(depth2 - depth1) / diameter)));
+}
+
+void MiscUtils::calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double depthTop,
+                                  double depthBottom, double angleTop, double angleBottom, double diameterMm,
+                                  double &dTrueDip, double &dTrueDipDirection)
+{
+    // atan2 keeps a flat trace at 0 degrees even with no diameter, where the quotient would be 0 / 0.
+    dTrueDip = toDegrees(std::atan2(std::fabs(depthBottom - depthTop), diameterMm / 1000.0));
+    dTrueDipDirection = angleBottom;
+    double dip = 0.0;
+    double direction = 0.0;
+    if (ext && ext->blFixedHole) {
+        if (std::fabs(ext->dHoleInclination) > 20.0) {
+            calTrueAngleByTrace(ext->dHoleAzimuth, std::fabs(ext->dHoleInclination), depthTop, depthBottom, angleTop,
+                                angleBottom, diameterMm, dip, direction);
+            dTrueDip = dip;
+            dTrueDipDirection = direction;
+        }
+    } else if (row) {
+        calTrueAngleByPoints(row->fAzimuth, std::fabs(double(row->fInclination)), depthTop, depthBottom, angleTop,
+                             angleBottom, diameterMm, dip, direction);
+        dTrueDip = dip;
+        dTrueDipDirection = direction;
+    }
 }
 
 void MiscUtils::calTrueAngle2(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,

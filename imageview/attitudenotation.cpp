@@ -180,9 +180,25 @@ QString AttitudeNotation::summary(double topDepth, double bottomDepth, double di
                                   int displayMode, bool asElevation, double mouthElevation, int depthSetting,
                                   int angleSetting)
 {
+    return summaryText(topDepth, bottomDepth, mouthElevation - topDepth, mouthElevation - bottomDepth, dipDirection,
+                       dip, notation, displayMode, asElevation, depthSetting, angleSetting);
+}
+
+QString AttitudeNotation::summaryWithElevations(double topDepth, double bottomDepth, double topElevation,
+                                                double bottomElevation, double dipDirection, double dip, int notation,
+                                                int displayMode, bool asElevation)
+{
+    return summaryText(topDepth, bottomDepth, topElevation, bottomElevation, dipDirection, dip, notation, displayMode,
+                       asElevation, SystemConfig::getRockDepthDecimalLen(), SystemConfig::getRockAngleDecimalLen());
+}
+
+QString AttitudeNotation::summaryText(double topDepth, double bottomDepth, double topElevation, double bottomElevation,
+                                      double dipDirection, double dip, int notation, int displayMode, bool asElevation,
+                                      int depthSetting, int angleSetting)
+{
     const int dec = depthDecimals(depthSetting);
-    const double top = asElevation ? mouthElevation - topDepth : topDepth;
-    const double bottom = asElevation ? mouthElevation - bottomDepth : bottomDepth;
+    const double top = asElevation ? topElevation : topDepth;
+    const double bottom = asElevation ? bottomElevation : bottomDepth;
     const double heightCm = (bottomDepth - topDepth) * 100.0;
     const QString format =
         notation <= 6 ? QStringLiteral("DR: %1 -- %2m, H: %3cm, %4; ") : QStringLiteral("DR: %1 -- %2m, H: %3cm, %4 ");

@@ -31,4 +31,14 @@ public:
     // The same with the decimals of the settings file.
     static QString summary(double topDepth, double bottomDepth, double dipDirection, double dip, int notation,
                            int displayMode, bool asElevation, double mouthElevation);
+    // The same with the elevations of the two points given, as an inclined hole has them (the mouth elevation
+    // minus each point's vertical depth), and the decimals of the settings file.
+    static QString summaryWithElevations(double topDepth, double bottomDepth, double topElevation,
+                                         double bottomElevation, double dipDirection, double dip, int notation,
+                                         int displayMode, bool asElevation);
+
+private:
+    static QString summaryText(double topDepth, double bottomDepth, double topElevation, double bottomElevation,
+                               double dipDirection, double dip, int notation, int displayMode, bool asElevation,
+                               int depthSetting, int angleSetting);
 };

@@ -140,6 +140,19 @@ void ImagePlanarHelperWidget::setAbsElevation(bool blAbs)
     update();
 }
 
+void ImagePlanarHelperWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
+{
+    m_trackStations = stations;
+    if (m_blAbsElevation)
+        update();
+}
+
+double ImagePlanarHelperWidget::elevationAt(double depth) const
+{
+    return MiscUtils::getElevation(m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0, m_trackStations,
+                                   depth);
+}
+
 void ImagePlanarHelperWidget::setChanzhMode(char mode)
 {
     qDebug("设置产状表述模式 mode, m_cChanzhMode ... %d, %d", int(mode), m_cChanzhMode);

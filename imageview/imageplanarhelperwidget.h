@@ -15,6 +15,7 @@
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
 #include "imageview/imagebasewidget.h"
 
 class QBrush;
@@ -47,6 +48,10 @@ public:
     void setRockInfoVisible(bool blVisible);
     bool isRockInfoVisible() const { return m_blRockInfoVisible; }
     void setAbsElevation(bool blAbs);
+    // The trajectory's stations: marks' elevations take the vertical depth of their points from them.
+    void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
+    // The elevation of a point of the wall at a measured depth: the mouth elevation less its vertical depth.
+    double elevationAt(double depth) const;
     bool isAbsElevation() const { return m_blAbsElevation; }
     void setChanzhMode(char mode);
     int getChanzhMode() const { return m_cChanzhMode; }
@@ -171,6 +176,7 @@ private:
     void calcMapResult();
 
     QList<QSharedPointer<ImageRowInfo>> m_rowList;
+    QList<QSharedPointer<TrackPointInfo>> m_trackStations;
     QList<QSharedPointer<RockDescInfo>> m_rockDescList;
     QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
     QPoint m_curPoint;

@@ -280,7 +280,6 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         m_vecLabelRect.append(
             QRect(QPoint(R + 30, tops.at(j)), QPoint(R + 30 + G - 1, tops.at(j) + heights.at(j) - 11)));
 
-    const double mouth = m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0;
     painter.setFont(labelFont);
     const QFontMetrics labelMetrics(labelFont);
     for (int j = 0; j < labels.size(); ++j) {
@@ -304,12 +303,12 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
             y += lineHeight;
         }
 
-        const double start = m_blAbsElevation ? mouth - info.start_depth : info.start_depth;
+        const double start = m_blAbsElevation ? elevationAt(info.start_depth) : info.start_depth;
         painter.drawLine(0, label.top.y(), m_nRockInfoWidth, label.top.y());
         painter.drawText(QRect(0, label.top.y() - 34, m_nRockInfoWidth, 30), Qt::AlignHCenter | Qt::AlignBottom,
                          QString::asprintf("(%.2fm)", start));
         if (info.desc_type != 5) {
-            const double stop = m_blAbsElevation ? mouth - info.stop_depth : info.stop_depth;
+            const double stop = m_blAbsElevation ? elevationAt(info.stop_depth) : info.stop_depth;
             painter.drawLine(0, label.bottom.y(), m_nRockInfoWidth, label.bottom.y());
             painter.drawText(QRect(0, label.bottom.y() + 4, m_nRockInfoWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
                              QString::asprintf("(%.2fm)", stop));

@@ -161,31 +161,19 @@ void ImagePlanarHelperWidget::calcMapResult()
     case 2: {
         qDebug("m_cChanzhMode, cHoleType ... %d, %d", m_cChanzhMode, SystemConfig::getCZDescFormat());
         qDebug("m_cCZDisplayMode, cCZDisplayMode ... %d, %d", m_cCZDisplayMode, SystemConfig::getCZAngleDescFormat());
-        // atan2 keeps a flat trace at 0 degrees even with no diameter, where dY / D would be 0 / 0.
-        double dip = std::atan2(std::fabs(dY), D) * 180.0 / M_PI;
-        double direction = azimuths.at(1);
         const FileHeaderExt *ext = m_pShareData ? &m_pShareData->headerExt : nullptr;
-        double outDip = 0.0;
-        double outDirection = 0.0;
-        if (ext && ext->blFixedHole) {
-            if (std::fabs(ext->dHoleInclination) > 20.0) {
-                MiscUtils::calTrueAngleByTrace(ext->dHoleAzimuth, std::fabs(ext->dHoleInclination), minDepth, maxDepth,
-                                               azimuths.at(0), azimuths.at(1), D * 1000.0, outDip, outDirection);
-                dip = outDip;
-                direction = outDirection;
-            }
-        } else if (!m_rowList.isEmpty()) {
-            const int k = qMax(0, qMin(rows.at(1) - m_nStartPixel, m_rowList.size() - 1));
-            const ImageRowInfo &row = *m_rowList.at(k);
-            MiscUtils::calTrueAngleByPoints(row.fAzimuth, std::fabs(double(row.fInclination)), minDepth, maxDepth,
-                                            azimuths.at(0), azimuths.at(1), D * 1000.0, outDip, outDirection);
-            dip = outDip;
-            direction = outDirection;
-        }
+        const ImageRowInfo *row = nullptr;
+        if (!m_rowList.isEmpty())
+            row = m_rowList.at(qMax(0, qMin(rows.at(1) - m_nStartPixel, m_rowList.size() - 1))).data();
+        double dip = 0.0;
+        double direction = 0.0;
+        MiscUtils::calTraceTrueAngle(ext, row, minDepth, maxDepth, azimuths.at(0), azimuths.at(1), D * 1000.0, dip,
+                                     direction);
         hAngle = direction;
         pAngle = dip;
-        summary = AttitudeNotation::summary(depths.at(0), depths.at(1), direction, dip, m_cChanzhMode, m_cCZDisplayMode,
-                                            m_blAbsElevation, ext ? ext->dMouthElevation : 0.0);
+        summary = AttitudeNotation::summaryWithElevations(depths.at(0), depths.at(1), elevationAt(depths.at(0)),
+                                                          elevationAt(depths.at(1)), direction, dip, m_cChanzhMode,
+                                                          m_cCZDisplayMode, m_blAbsElevation);
         break;
     }
     default:
@@ -202,7 +190,8 @@ void ImagePlanarHelperWidget::calcMapResult()
     info.stop_pixel = maxRow;
     info.rock_len = double(maxDepth) - double(minDepth);
     info.rock_width = 0.0;
-    info.abs_height = (m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0) - double(maxDepth);
+    // Elevations are vertical: an inclined hole reaches maxDepth along its axis above that depth straight down.
+    info.abs_height = elevationAt(double(maxDepth));
     info.h_angle = hAngle;
     info.p_angle = pAngle;
     info.rock_desc = summary;

@@ -188,6 +188,11 @@ void ShowImagePlanarWidget::setAbsElevation(bool blAbs)
     m_pCylinderWidget->setAbsElevation(blAbs);
 }
 
+void ShowImagePlanarWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
+{
+    m_pImagePlanarWidget->setTrackDataList(stations);
+}
+
 void ShowImagePlanarWidget::setChanzhMode(char mode)
 {
     m_pImagePlanarWidget->setChanzhMode(mode);

@@ -11,6 +11,7 @@
 
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
 
 struct FileHeader;
 struct ImageRowInfo;
@@ -47,6 +48,7 @@ public:
     void setPixelRange(int first, int last);
     void setRockInfoVisible(bool blVisible);
     void setAbsElevation(bool blAbs);
+    void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
     void setChanzhMode(char mode);
     void setCZDisplayMode(char mode);
     void cylinderFaceTriggered(bool blVisible);

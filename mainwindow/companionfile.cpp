@@ -4,6 +4,8 @@
 
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "trajectory/trackdesignstore.h"
+#include "trajectory/trackfilewriter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -126,6 +128,19 @@ void CompanionFile::initTrackFileHeader(FileHeader *record)
     track.dAllowedFinal = 1.0;
     track.dPitchAmend = 0.0;
     track.dHeadingAmend = 0.0;
+}
+
+void CompanionFile::fillTrackFileInfo(FileHeader *record)
+{
+    TrackFileHeader &track = record->trackHeader;
+    TrackFileWriter::fillFileFields(track, record->lynxHeader);
+    TrackFileWriter::setHoleDepth(track,
+                                  record->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(record) / 1000.0);
+    TrackDesignStore::Design design;
+    if (TrackDesignStore::read(record->headerExt, design)) {
+        track.dDesignInclination = design.inclination;
+        track.dDesignAzimuth = design.azimuth;
+    }
 }
 
 QString CompanionFile::freeOldName(const QString &companionPath)

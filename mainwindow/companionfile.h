@@ -27,6 +27,10 @@ public:
     static void initFileHeaderExt(FileHeader *record);
     // Writes the trajectory-header defaults into record (done on every open).
     static void initTrackFileHeader(FileHeader *record);
+    // Fills the trajectory header of record with what the file knows (hole number, diameter, pulse step, start
+    // depth, declination, compass mode, and the survey length as the design hole depth) and with the design
+    // kept in its extension block, when one is kept (done on every open, after initTrackFileHeader).
+    static void fillTrackFileInfo(FileHeader *record);
 
     // Reads the companion of dataFilePath into record's LYNXheader and extension block, or, when there
     // is none, builds both from the data file's header and the defaults and creates the companion.

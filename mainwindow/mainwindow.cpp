@@ -64,9 +64,11 @@
 #include "mainwindow/seekdepthsetupdlg.h"
 #include "mainwindow/showdatanativewidget.h"
 #include "mainwindow/showdatawidget.h"
+#include "mainwindow/templateimportrules.h"
 #include "print/exceloperation.h"
 #include "print/printeroperation.h"
 #include "rockdesc/grrockdescselectdlg.h"
+#include "rockdesc/rockanglecheck.h"
 #include "rockdesc/rockanglerepairdlg.h"
 #include "rockdesc/rockdesceditdlg.h"
 #include "rockdesc/rockdescpreeditdlg.h"
@@ -1376,17 +1378,41 @@ void MainWindow::on_activeFileRockDescUp_triggered()
         QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何模板，现有模板未作修改！"), QMessageBox::Ok);
         return;
     }
+    // The import starts again from the default templates; a row equal to one of them, or to an earlier row,
+    // would only double it, and a row of no known type or without text is no template.
+    QList<QSharedPointer<RockDescTempInfo>> defaults;
+    MiscUtils::getRockDescTempList(defaults);
+    const TemplateImportRules::Result selected = TemplateImportRules::select(defaults, templates);
+    QStringList refused;
+    if (selected.duplicates > 0)
+        refused << tr("与已有模板相同未导入 %1 个").arg(selected.duplicates);
+    if (selected.unknownType > 0)
+        refused << tr("岩性类型不明已拒绝 %1 个").arg(selected.unknownType);
+    if (selected.emptyText > 0)
+        refused << tr("描述内容为空已拒绝 %1 个").arg(selected.emptyText);
+    qDebug("模板导入: 读取 %d 个, 导入 %d 个, 重复 %d 个, 类型不明 %d 个, 内容为空 %d 个", int(templates.size()),
+           int(selected.accepted.size()), selected.duplicates, selected.unknownType, selected.emptyText);
+    if (selected.accepted.isEmpty() && selected.duplicates == 0) {
+        // Nothing usable: the templates of the project stay as they are.
+        QMessageBox::information(this, tr("提示"),
+                                 tr("文件中没有可用的模板，现有模板未作修改！") + QLatin1Char('\n') +
+                                     refused.join(QLatin1Char('\n')),
+                                 QMessageBox::Ok);
+        return;
+    }
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QCoreApplication::processEvents();
     if (pDataBaseOperation) {
         pDataBaseOperation->resetRockDescTempTable();
-        pDataBaseOperation->insertRockDescTempList(templates);
+        if (!selected.accepted.isEmpty())
+            pDataBaseOperation->insertRockDescTempList(selected.accepted);
     }
     updateRockTemplateList();
     QGuiApplication::restoreOverrideCursor();
-    QMessageBox::information(this, tr("提示"),
-                             QStringLiteral("导入excel操作完成: 更新岩性信息模板条数 %1 个").arg(templates.size()),
-                             QMessageBox::Ok);
+    QString message = QStringLiteral("导入excel操作完成: 更新岩性信息模板条数 %1 个").arg(selected.accepted.size());
+    if (!refused.isEmpty())
+        message += QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+    QMessageBox::information(this, tr("提示"), message, QMessageBox::Ok);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1605,6 +1631,22 @@ void MainWindow::on_activeToolAngleRepair_triggered()
     const LYNXheader &header = m_pFileHeader->lynxHeader;
     pRockAngleRepairDlg->setImageWidth(header.width - 6);
     pRockAngleRepairDlg->setHoleDiameter(float(header.bore_diameter / 1000.0));
+    // The hole's attitude where each trace ends, as the image rows there carry it: the check corrects for an
+    // inclined hole exactly as the attitude tool did when the mark was drawn.
+    QHash<int, QVector2D> rowAttitudes;
+    if (pDataBaseOperation) {
+        for (int row : RockAngleCheck::attitudeRows(copies)) {
+            QVector<float> depths;
+            QVector<QVector3D> angles;
+            pDataBaseOperation->getDepthAngleValue(row, row, depths, angles);
+            if (angles.isEmpty())
+                continue;
+            ImageRowInfo info;
+            FileOperation::setRowAngles(info, angles.first());
+            rowAttitudes.insert(row, QVector2D(info.fAzimuth, info.fInclination));
+        }
+    }
+    pRockAngleRepairDlg->setHoleAttitude(m_pFileHeader->headerExt, rowAttitudes);
     pRockAngleRepairDlg->setRockDescList(copies);
     pRockAngleRepairDlg->setCurrentIndex(0);
     if (pRockAngleRepairDlg->exec() == QDialog::Accepted) {
@@ -2032,6 +2074,7 @@ bool MainWindow::openFile(int row, QString path)
     qDebug("MainWindow::openFile: 耗时 2 ... %dms", int(timer.restart()));
 
     CompanionFile::initTrackFileHeader(m_pFileHeader.data());
+    CompanionFile::fillTrackFileInfo(m_pFileHeader.data());
     const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPoints);
     if (track == DataFileLoader::TrackReadFailed) {
         warn(tr("警告"), tr("轨迹数据读取出错！"));
@@ -2090,6 +2133,7 @@ bool MainWindow::openFile(int row, QString path)
     pPrinterOperation->setShareData(m_pFileHeader);
     pPrinterOperation->setDepthRange(fileStart, fileStart + length);
     pPrinterOperation->setTrackDataList(m_trackPoints);
+    pShowDataWidget->setTrackDataList(m_trackPoints);
     pShowDataWidget->setFileDepthRange(fileStart, fileStart + length);
 
     m_blFileOpened = true;
@@ -2140,8 +2184,10 @@ void MainWindow::resetDocument()
     m_imageRowList.clear();
     m_trackPoints.clear();
     m_rockDescList.clear();
-    if (pShowDataWidget)
+    if (pShowDataWidget) {
         pShowDataWidget->clearImageData();
+        pShowDataWidget->setTrackDataList({});
+    }
     if (pPrinterOperation)
         pPrinterOperation->clearExportData();
     m_oldDeclination.clear();

@@ -7,6 +7,8 @@
 #include "datafiles/miscutils.h"
 #include "mainwindow/showdatawidget.h"
 #include "trajectory/trackcalculator.h"
+#include "trajectory/trackdesignstore.h"
+#include "trajectory/trackfilewriter.h"
 #include "trajectory/trackparamssetupdlg.h"
 
 void MainWindow::calTrackMeasureData()
@@ -90,6 +92,18 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
         return;
     if (pTrackParamsSetupDlg->updateDataFromWidget(&m_pFileHeader) == 0)
         return;
+    // The design entered belongs to the file: it goes into its companion at once, so that the next open and
+    // every export of the file find it.
+    TrackFileHeader &track = m_pFileHeader->trackHeader;
+    if (m_blFileOpened) {
+        TrackFileWriter::fillFileFields(track, m_pFileHeader->lynxHeader); // the declination may have changed
+        TrackDesignStore::Design design;
+        design.inclination = track.dDesignInclination;
+        design.azimuth = track.dDesignAzimuth;
+        TrackDesignStore::write(m_pFileHeader->headerExt, design);
+        if (!TrackDesignStore::writeToCompanion(m_strDataFilePath, design))
+            qWarning("轨迹参数: 设计参数未能写入伴随文件 ... %s", qUtf8Printable(m_strDataFilePath));
+    }
     angleMagneticChanged();
     headingAmendChanged();
     pitchAmendChanged();

@@ -255,6 +255,11 @@ void ShowDataManageWidget::setAbsElevation(bool blAbs)
     pShowImagePlanarWidget->setAbsElevation(blAbs);
 }
 
+void ShowDataManageWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
+{
+    pShowImagePlanarWidget->setTrackDataList(stations);
+}
+
 void ShowDataManageWidget::setChanzhMode(char mode)
 {
     pShowImagePlanarWidget->setChanzhMode(mode);

@@ -77,6 +77,7 @@ public:
     void updateHoleDiameter();
     void setRockInfoVisible(bool blVisible);
     void setAbsElevation(bool blAbs);
+    void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
     void setChanzhMode(char mode);
     void setCZDisplayMode(char mode);
     void cylinderFaceTriggered(bool blVisible);

@@ -224,6 +224,11 @@ void ShowDataWidget::setAbsElevation(bool blAbs)
     pShowDataManageWidget->setAbsElevation(blAbs);
 }
 
+void ShowDataWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
+{
+    pShowDataManageWidget->setTrackDataList(stations);
+}
+
 void ShowDataWidget::setChanzhMode(char mode)
 {
     pShowDataManageWidget->setChanzhMode(mode);

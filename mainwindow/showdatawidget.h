@@ -59,6 +59,8 @@ public:
     void updateElevationView(bool blUpdate);
     void setRockInfoVisible(bool blVisible);
     void setAbsElevation(bool blAbs);
+    // The open file's trajectory stations, for the elevations of marks.
+    void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
     void setChanzhMode(char mode);
     void setCZDisplayMode(char mode);
     void cylinderFaceTriggered(bool blVisible);

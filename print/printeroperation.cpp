@@ -257,15 +257,24 @@ void PrinterOperation::exportRockDescTempToExcel()
     startExcelTask(file, &PrinterPreviewDialog::startCreateRockDescTempExcel);
 }
 
+QString PrinterOperation::xlsxFileName(const QString &chosen)
+{
+    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return chosen;
+    if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return chosen + QLatin1Char('x');
+    return chosen + QLatin1String(".xlsx");
+}
+
 void PrinterOperation::exportTrackDataToExcel()
 {
     if (!readyForOutput())
         return;
-    const QString file = QFileDialog::getSaveFileName(this, tr("导出至Excel"), defaultFileName(QStringLiteral(".xls")),
-                                                      tr("EXCEL (*.xls);;EXCEL (*.xlsx)"));
-    if (file.isEmpty())
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("导出至Excel"),
+                                                        defaultFileName(QStringLiteral(".xlsx")), tr("EXCEL (*.xlsx)"));
+    if (chosen.isEmpty())
         return;
-    startExcelTask(file, &PrinterPreviewDialog::startCreateQsiNewExcel);
+    startExcelTask(xlsxFileName(chosen), &PrinterPreviewDialog::startCreateQsiNewExcel);
 }
 
 void PrinterOperation::exportRockDescToExcel()

@@ -68,6 +68,10 @@ public:
     // The name a save dialog proposes: the data file's folder, the separator, its name up to the first dot and
     // the suffix.
     QString defaultFileName(const QString &suffix) const;
+    // The name a workbook is saved under: the program writes xlsx packages only, and an office program
+    // refuses or warns about such a package named ".xls", so ".xls" becomes ".xlsx" and a name without either
+    // gets ".xlsx".
+    static QString xlsxFileName(const QString &chosen);
 
 signals:
     void projectInfoCilcked();

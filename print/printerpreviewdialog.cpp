@@ -45,6 +45,7 @@ struct WordInputs {
     QSharedPointer<FileHeader> fileHeader;
     QList<QSharedPointer<RockDescInfo>> marks;
     QList<QSharedPointer<RockDescInfo>> customMarks;
+    QList<QSharedPointer<TrackPointInfo>> stations;
     bool customMode = false;
     QList<QSharedPointer<GrDataInfo>> grData;
     QList<QSharedPointer<GrRockDescInfo>> grRockDesc;
@@ -57,7 +58,7 @@ struct WordInputs {
     explicit WordInputs(const WordOperation &r)
         : dataBase(r.getDataBaseOperation()), fileHeader(deepCopy(r.m_pFileHeader)),
           marks(deepCopy(r.m_rockDescInfoList)), customMarks(deepCopy(r.m_customRockDescInfoList)),
-          customMode(r.isCustomRockMode()), grData(deepCopy(r.m_grTempDataList)),
+          stations(deepCopy(r.trackDataList())), customMode(r.isCustomRockMode()), grData(deepCopy(r.m_grTempDataList)),
           grRockDesc(deepCopy(r.m_grRockDescList)), grMin(r.m_grValueMin), grMax(r.m_grValueMax),
           tempMin(r.m_tempValueMin), tempMax(r.m_tempValueMax), grFile1(r.m_strGrExportFile1),
           grFile2(r.m_strGrExportFile2), dataFile(r.m_strDataFileName), exportFile(r.m_strExportFileName),
@@ -74,6 +75,7 @@ struct WordInputs {
         w->setShareData(fileHeader);
         w->setRockDescList(marks);
         w->setCustomRockDescList(customMarks);
+        w->setTrackDataList(stations);
         w->m_blCustomRock = customMode;
         w->setGrData(grData);
         w->setGrRockDescList(grRockDesc);
@@ -170,6 +172,7 @@ QSharedPointer<FileHeader> &PrinterPreviewDialog::getShareData()
 void PrinterPreviewDialog::setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list)
 {
     m_excelTrackDataList = list;
+    m_pPrintRenderer->setTrackDataList(list);
 }
 
 void PrinterPreviewDialog::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)

@@ -88,6 +88,11 @@ QSharedPointer<FileHeader> &WordOperation::getShareData()
     return m_pFileHeader;
 }
 
+void WordOperation::setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list)
+{
+    m_trackDataList = list;
+}
+
 void WordOperation::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
 {
     m_rockDescInfoList = list;
@@ -114,6 +119,7 @@ void WordOperation::clearExportData()
 {
     m_rockDescInfoList.clear();
     m_customRockDescInfoList.clear();
+    m_trackDataList.clear();
 }
 
 void WordOperation::setGrData(QList<QSharedPointer<GrDataInfo>> list)

@@ -21,6 +21,7 @@
 #include "datafiles/grrockdescinfo.h"
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/rockdescinfo.h"
+#include "datafiles/trackpointinfo.h"
 #include "report/wordenginenew.h"
 
 class DataBaseOperation;
@@ -46,6 +47,9 @@ public:
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     QList<QSharedPointer<RockDescInfo>> *getRockDescList();
     void setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    // The trajectory's stations: the elevations of marks take the vertical depth of their points from them.
+    void setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list);
+    QList<QSharedPointer<TrackPointInfo>> trackDataList() const { return m_trackDataList; }
     bool isCustomRockMode() const;
     void clearExportData();
     void setGrData(QList<QSharedPointer<GrDataInfo>> list);
@@ -254,6 +258,7 @@ public:
     QSharedPointer<FileHeader> m_pFileHeader;
     QList<QSharedPointer<ImageRowInfo>> m_imageLines;
     QList<QSharedPointer<RockDescInfo>> m_rockDescInfoList;
+    QList<QSharedPointer<TrackPointInfo>> m_trackDataList;
     QList<QSharedPointer<RockDescInfo>> m_customRockDescInfoList;
     QList<QSharedPointer<QImage>> m_pieceImages;
     QSharedPointer<QImage> m_cellImage;

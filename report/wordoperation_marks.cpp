@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
 
 namespace
 {
@@ -329,12 +330,14 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
             if (elevation) {
                 const RockDescInfo &mark = *m_rockDescInfoList.at(b.index);
                 painter->drawLine(QPoint(0, b.top.y()), QPoint(m_rockElevation, b.top.y()));
-                painter->drawText(QRect(0, b.top.y() - 54, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignBottom,
-                                  QString::asprintf("%.2f", mouth - mark.start_depth));
+                painter->drawText(
+                    QRect(0, b.top.y() - 54, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignBottom,
+                    QString::asprintf("%.2f", MiscUtils::getElevation(mouth, m_trackDataList, mark.start_depth)));
                 if (mark.desc_type != 5) {
                     painter->drawLine(QPoint(0, b.bottom.y()), QPoint(m_rockElevation, b.bottom.y()));
-                    painter->drawText(QRect(0, b.bottom.y() + 4, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignTop,
-                                      QString::asprintf("%.2f", mouth - mark.stop_depth));
+                    painter->drawText(
+                        QRect(0, b.bottom.y() + 4, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignTop,
+                        QString::asprintf("%.2f", MiscUtils::getElevation(mouth, m_trackDataList, mark.stop_depth)));
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+#include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
 
 void RockAngleCheck::currentDip(const RockDescInfo &mark, double &dip, int &decimals)
@@ -20,8 +21,22 @@ bool RockAngleCheck::needsCorrection(const QVector2D &angles)
     return angles.y() - angles.x() >= 1.0f;
 }
 
+QVector<int> RockAngleCheck::attitudeRows(const QList<QSharedPointer<RockDescInfo>> &marks)
+{
+    QVector<int> rows;
+    for (const QSharedPointer<RockDescInfo> &mark : marks) {
+        if (!mark || mark->desc_type != 2)
+            continue;
+        const QVector<QPoint> points = MiscUtils::parseCoordPos(mark->coord_pos);
+        if (points.size() >= 2 && !rows.contains(points.at(1).y()))
+            rows.append(points.at(1).y());
+    }
+    return rows;
+}
+
 RockAngleCheck::Result RockAngleCheck::compute(const QList<QSharedPointer<RockDescInfo>> &marks, int imageWidth,
-                                               double diameter)
+                                               double diameter, const FileHeaderExt *ext,
+                                               const QHash<int, QVector2D> &rowAttitudes)
 {
     Result result;
     for (const QSharedPointer<RockDescInfo> &mark : marks) {
@@ -35,12 +50,31 @@ RockAngleCheck::Result RockAngleCheck::compute(const QList<QSharedPointer<RockDe
         currentDip(*mark, dip, decimals);
         result.decimals = decimals;
 
-        // A point list short of two points reads the missing columns as 0; the columns never change the dip.
+        double corrected = 0.0;
         const QVector<QPoint> points = MiscUtils::parseCoordPos(mark->coord_pos);
-        const int column1 = points.size() > 0 ? points.at(0).x() : 0;
-        const int column2 = points.size() > 1 ? points.at(1).x() : 0;
-        const double corrected = MiscUtils::calDipAngleFromTrace(imageWidth, column1, column2, mark->start_depth,
-                                                                 mark->stop_depth, diameter);
+        if (!(diameter > 0.0) || points.size() < 2) {
+            // No hole or no trace to correct: the dip that the depth extent gives across the hole.
+            corrected =
+                MiscUtils::calDipAngleFromTrace(imageWidth, 0, 0, mark->start_depth, mark->stop_depth, diameter);
+        } else {
+            // The wall angle of a column as the image view reads it.
+            auto angleOf = [imageWidth](int column) {
+                if (imageWidth <= 1)
+                    return 0.0;
+                return double(qBound(0, column, imageWidth - 1)) * 360.0 / double(imageWidth - 1);
+            };
+            ImageRowInfo row;
+            const ImageRowInfo *rowAt = nullptr;
+            const auto found = rowAttitudes.constFind(points.at(1).y());
+            if (found != rowAttitudes.constEnd()) {
+                row.fAzimuth = found->x();
+                row.fInclination = found->y();
+                rowAt = &row;
+            }
+            double direction = 0.0;
+            MiscUtils::calTraceTrueAngle(ext, rowAt, mark->start_depth, mark->stop_depth, angleOf(points.at(0).x()),
+                                         angleOf(points.at(1).x()), diameter * 1000.0, corrected, direction);
+        }
         result.angles.append(QVector2D(float(dip), float(corrected)));
     }
     return result;

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QVector2D>
 #include <QVector>
 
+#include "datafiles/fileheaderext.h"
 #include "datafiles/rockdescinfo.h"
 
-// The dips of the dip check: for every attitude mark the dip written in its description and the dip that follows
-// from its depth extent across the hole.
+// The dips of the dip check: for every attitude mark the dip written in its description and the true dip that
+// its trace gives, computed as the attitude tool computes it.
 class RockAngleCheck
 {
 public:
@@ -20,9 +22,16 @@ public:
         int decimals = 0;          // decimals of the dip written in the last attitude mark
     };
 
-    // Attitude marks (type 2) in list order; other marks are skipped. imageWidth and diameter (metres) go to the
-    // corrected dip as the mark's trace would; a diameter that is not positive gives a corrected dip of 0.
-    static Result compute(const QList<QSharedPointer<RockDescInfo>> &marks, int imageWidth, double diameter);
+    // Attitude marks (type 2) in list order; other marks are skipped. The corrected dip is the true dip the
+    // attitude tool gives for the mark's own trace (its first two points, top first, columns of an image
+    // imageWidth pixels wide) in a hole of diameter metres: corrected by the hole's attitude that ext fixes,
+    // or else by the attitude of the image row at the trace's bottom point, looked up in rowAttitudes (pixel
+    // row -> (azimuth, inclination) in degrees as the image rows carry them). A mark without two points, or
+    // whose row is not there, is read as in a vertical hole; a diameter that is not positive gives 0.
+    static Result compute(const QList<QSharedPointer<RockDescInfo>> &marks, int imageWidth, double diameter,
+                          const FileHeaderExt *ext = nullptr, const QHash<int, QVector2D> &rowAttitudes = {});
+    // The pixel rows whose attitude compute looks up: the bottom point's row of every attitude mark.
+    static QVector<int> attitudeRows(const QList<QSharedPointer<RockDescInfo>> &marks);
 
     // The dip a mark's description states and its decimals: the number before the last "°" when the text holds
     // at least two; else p_angle with 2 decimals.

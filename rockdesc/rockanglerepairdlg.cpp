@@ -66,6 +66,12 @@ void RockAngleRepairDlg::setHoleDiameter(double metres)
     m_holeDiameter = metres;
 }
 
+void RockAngleRepairDlg::setHoleAttitude(const FileHeaderExt &ext, const QHash<int, QVector2D> &rowAttitudes)
+{
+    m_holeExt = ext;
+    m_rowAttitudes = rowAttitudes;
+}
+
 void RockAngleRepairDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
 {
     if (list != m_rockDescList)
@@ -73,7 +79,8 @@ void RockAngleRepairDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>> lis
     m_currentIndex = -1;
     if (m_rockDescList.isEmpty())
         return;
-    const RockAngleCheck::Result result = RockAngleCheck::compute(m_rockDescList, m_imageWidth, m_holeDiameter);
+    const RockAngleCheck::Result result =
+        RockAngleCheck::compute(m_rockDescList, m_imageWidth, m_holeDiameter, &m_holeExt, m_rowAttitudes);
     m_angleList = result.angles;
     m_angleDecimal = result.decimals;
     tableWidget->fillRows(result.depths, result.angles, result.descriptions, result.decimals);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QVector>
 #include <QVector2D>
 
+#include "datafiles/fileheaderext.h"
 #include "datafiles/rockdescinfo.h"
 
 class QGridLayout;
@@ -14,8 +16,8 @@ class QPushButton;
 class QSpacerItem;
 class RockAngleRepairTableHelper;
 
-// The dip check and correction dialog: the dip written in each attitude mark beside the dip that follows from the
-// mark's depth extent, with the rows to correct ticked. It changes no record: the caller reads back the ticked
+// The dip check and correction dialog: the dip written in each attitude mark beside the true dip that the mark's
+// trace gives in this hole, with the rows to correct ticked. It changes no record: the caller reads back the ticked
 // rows, both dips of every row and the decimals of the dip texts, and rewrites the marks itself.
 class RockAngleRepairDlg : public QDialog
 {
@@ -27,6 +29,9 @@ public:
     // Both are used by setRockDescList: set them first.
     void setImageWidth(int pixels);
     void setHoleDiameter(double metres);
+    // The hole's attitude for the inclined-hole correction, as the attitude tool takes it: the file's fixed
+    // attitude (ext) or the attitude of each image row (pixel row -> (azimuth, inclination), degrees).
+    void setHoleAttitude(const FileHeaderExt &ext, const QHash<int, QVector2D> &rowAttitudes);
     // Recomputes the dips and the table from the attitude marks; an empty list keeps what was there.
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     void setCurrentIndex(int index);
@@ -48,6 +53,8 @@ private:
     int m_currentIndex = -1;
     int m_imageWidth = 0;
     double m_holeDiameter = 0.0;
+    FileHeaderExt m_holeExt{};
+    QHash<int, QVector2D> m_rowAttitudes;
     int m_angleDecimal = 2;
     QVector<QVector2D> m_angleList;
 

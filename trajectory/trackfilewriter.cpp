@@ -10,6 +10,7 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "filetools/safefilewriter.h"
+#include "trajectory/trackdesignstore.h"
 #include "trajectory/trackrecord.h"
 
 namespace
@@ -34,17 +35,8 @@ void TrackFileWriter::fillTrackFileHeader(TrackFileHeader &t, const LYNXheader &
     setTextField(t.szVersion, sizeof(t.szVersion), QByteArray(version), 19);
     t.nHeaderSize = kHeaderSize;
     std::memset(t.reserved_24, 0, sizeof(t.reserved_24));
-    // At most 30 bytes, cut between characters.
-    std::memset(t.szHoleNo, 0, sizeof(t.szHoleNo));
-    LYNXheader::setFieldText(t.szHoleNo, 31, source.boreNumberText());
-    setTextField(t.szDiameter, sizeof(t.szDiameter), QByteArray::number(source.bore_diameter), 3);
-    setTextField(t.szPulseStep, sizeof(t.szPulseStep),
-                 QByteArray::number(MiscUtils::getHeaderPulseStep(&source), 'f', 5), 5);
-    setTextField(t.szStartDepth, sizeof(t.szStartDepth),
-                 QByteArray::number(MiscUtils::getHeaderBeginDepth(&source) / 100.0, 'f', 2), 5);
-    setTextField(t.szDeclination, sizeof(t.szDeclination), QByteArray::number(source.declination), 3);
+    fillFileFields(t, source);
     t.nFormat = 1;
-    t.nCompassMode = source.compass_mode;
     std::memset(t.szReserved, 0, sizeof(t.szReserved));
     t.nHolePurpose = 0;
     t.nHoleLayout = 0;
@@ -60,6 +52,25 @@ void TrackFileWriter::fillTrackFileHeader(TrackFileHeader &t, const LYNXheader &
     t.dAllowedUpDown = 1.0;
     t.dAllowedLeftRight = 1.0;
     t.dAllowedFinal = 1.0;
+}
+
+void TrackFileWriter::fillFileFields(TrackFileHeader &t, const LYNXheader &source)
+{
+    // At most 30 bytes, cut between characters.
+    std::memset(t.szHoleNo, 0, sizeof(t.szHoleNo));
+    LYNXheader::setFieldText(t.szHoleNo, 31, source.boreNumberText());
+    setTextField(t.szDiameter, sizeof(t.szDiameter), QByteArray::number(source.bore_diameter), 3);
+    setTextField(t.szPulseStep, sizeof(t.szPulseStep),
+                 QByteArray::number(MiscUtils::getHeaderPulseStep(&source), 'f', 5), 5);
+    setTextField(t.szStartDepth, sizeof(t.szStartDepth),
+                 QByteArray::number(MiscUtils::getHeaderBeginDepth(&source) / 100.0, 'f', 2), 5);
+    setTextField(t.szDeclination, sizeof(t.szDeclination), QByteArray::number(source.declination), 3);
+    t.nCompassMode = source.compass_mode;
+}
+
+void TrackFileWriter::setHoleDepth(TrackFileHeader &t, double metres)
+{
+    setTextField(t.szHoleDepth, sizeof(t.szHoleDepth), QByteArray::number(metres, 'f', 2), 6);
 }
 
 TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePath, const QString &qsgPath,
@@ -84,6 +95,11 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
     TrackFileHeader header;
     std::memset(&header, 0, sizeof(header));
     fillTrackFileHeader(header, lynx);
+    TrackDesignStore::Design design;
+    if (TrackDesignStore::readFromCompanion(imagePath, design)) {
+        header.dDesignInclination = design.inclination;
+        header.dDesignAzimuth = design.azimuth;
+    }
 
     SafeFileWriter out(qsgPath);
     if (!out.open() || !out.write(reinterpret_cast<const char *>(&header), kHeaderSize))
@@ -132,8 +148,7 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
             break;
     }
 
-    setTextField(header.szHoleDepth, sizeof(header.szHoleDepth), QByteArray::number(pulseStep * last / 1000.0, 'f', 2),
-                 6);
+    setHoleDepth(header, pulseStep * last / 1000.0);
     const double rounded = std::floor(spacingCm + 0.5);
     const int spacing = int(qBound(-99999.0, rounded, 99999.0));
     setTextField(header.szPointSpacing, sizeof(header.szPointSpacing), QByteArray::number(spacing), 5);

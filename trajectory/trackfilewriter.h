@@ -21,10 +21,16 @@ public:
 
     // Clears the header and fills it from the image data file's header, all but the hole depth and spacing.
     static void fillTrackFileHeader(TrackFileHeader &header, const LYNXheader &source);
+    // The fields of a trajectory header that the image data file knows: hole number, diameter, pulse step,
+    // start depth, declination and compass mode. Nothing else changes.
+    static void fillFileFields(TrackFileHeader &header, const LYNXheader &source);
+    // The hole depth (m) as its text field holds it.
+    static void setHoleDepth(TrackFileHeader &header, double metres);
 
     // Writes qsgPath from imagePath, one record each time the encoder has advanced by spacingCm since
-    // the last record. progress (when given) is called with 20 once the header is written. The output
-    // replaces an existing file of that name only when it is complete.
+    // the last record. The header carries the design entered for the file when its companion keeps one. progress (when
+    // given) is called with 20 once the header is written. The output replaces an existing file of that name only when
+    // it is complete.
     static Result exportTrackFile(const QString &imagePath, const QString &qsgPath, double spacingCm,
                                   const std::function<void(int)> &progress = {});
 

@@ -5,6 +5,7 @@
 #include "datafiles/miscutils.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "support/logcapture.h"
+#include "support/inclinedhole.h"
 #include "support/planarviewfixture.h"
 
 #include <cmath>
@@ -74,6 +75,8 @@ private slots:
     void concavePolygonArea();
     void attitudeRoads_data();
     void attitudeRoads();
+    void elevationIsVertical_data();
+    void elevationIsVertical();
     void flatTraceWithoutDiameter();
     void fittedTrace();
     void fittedTraceNeedsThreeColumns();
@@ -384,6 +387,70 @@ void TestImagePlanarMeasure::attitudeRoads()
     QCOMPARE(r.info.rock_desc, expected);
     if (fixedHole && std::fabs(holeInclination) <= 20.0)
         QCOMPARE(r.info.rock_desc, QString("DR: 10.050 -- 10.200m, H: 15.0cm, 270.00°, ∠63.13°; "));
+}
+
+void TestImagePlanarMeasure::elevationIsVertical_data()
+{
+    QTest::addColumn<double>("inclination"); // of the hole, below the horizontal; 0: no stations at all
+    QTest::addColumn<float>("pitchSign");    // the sign the probe gave the stations' inclination
+    QTest::newRow("no trajectory") << 0.0 << 1.0f;
+    QTest::newRow("vertical hole") << 90.0 << 1.0f;
+    QTest::newRow("60° hole") << 60.0 << 1.0f;
+    QTest::newRow("60° hole, inclination recorded negative") << 60.0 << -1.0f;
+    QTest::newRow("35° hole") << 35.0 << 1.0f;
+}
+
+void TestImagePlanarMeasure::elevationIsVertical()
+{
+    // The same attitude mark in holes of different inclination: its elevation is the mouth elevation less the
+    // vertical depth of its points, shown (summary in elevation mode) and stored (abs_height) alike.
+    QFETCH(double, inclination);
+    QFETCH(float, pitchSign);
+    auto header = F::makeHeader();
+    header->headerExt.dMouthElevation = 100.0;
+    ImagePlanarHelperWidget view;
+    F::setUp(view, header);
+    QList<QSharedPointer<TrackPointInfo>> stations;
+    if (inclination > 0.0) {
+        for (int k = 1; k <= 200; ++k) { // every 10 cm down to 20 m, as the reader makes them
+            QSharedPointer<TrackPointInfo> station(new TrackPointInfo);
+            station->fDepth = float(k * 0.1);
+            station->fPitch = pitchSign * float(inclination);
+            station->fAzimuth = 45.0f;
+            stations.append(station);
+        }
+    }
+    view.setTrackDataList(stations);
+    view.setAbsElevation(true);
+    view.setCZDisplayMode(0);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(2);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 90, 1005));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 270, 1020));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+
+    const InclinedHole hole(45.0, inclination > 0.0 ? inclination : 90.0, 76.0);
+    const double topElevation = 100.0 - hole.verticalDepth(depthOf(1005));
+    const double bottomElevation = 100.0 - hole.verticalDepth(depthOf(1020));
+    QVERIFY2(std::fabs(r.info.abs_height - bottomElevation) < 1e-4,
+             qPrintable(QStringLiteral("%1 vs %2").arg(r.info.abs_height).arg(bottomElevation)));
+    const QString drawn =
+        QStringLiteral("DR: %1 -- %2m, H: 15.0cm, ").arg(topElevation, 0, 'f', 3).arg(bottomElevation, 0, 'f', 3);
+    QVERIFY2(r.info.rock_desc.startsWith(drawn), qPrintable(r.info.rock_desc + QStringLiteral(" / ") + drawn));
+    // The measured depths stay what they are.
+    QCOMPARE(r.info.stop_depth, double(depthOf(1020)));
+    // Shown beside the image: the label's two elevations.
+    QSharedPointer<RockDescInfo> stored(new RockDescInfo(r.info));
+    view.setRockInfoVisible(true);
+    view.resize(800, 466);
+    view.setRockDescList({stored});
+    const QImage shot = view.grab().toImage();
+    QVERIFY(!shot.isNull());
+    if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG") && QTest::currentDataTag() == QByteArray("60° hole"))
+        shot.save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
+    // The mark: 11.09 m along a 60° hole lies 9.60 m down.
+    QVERIFY(std::fabs(view.elevationAt(11.09) - (100.0 - hole.verticalDepth(11.09))) < 1e-6);
 }
 
 // No diameter in the header and no segment: atan(0 / 0) would store NaN; the trace is flat, dip 0.

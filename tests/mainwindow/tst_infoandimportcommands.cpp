@@ -24,6 +24,11 @@
 #include "mainwindow/imagefileinfowidget.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatawidget.h"
+#include "print/exceloperation.h"
+#include "print/workbookmodel.h"
+#include "print/workbookreader.h"
+#include "print/workbooksheet.h"
+#include "print/workbookwriter.h"
 #include "support/fixturepath.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/projectdbfixture.h"
@@ -93,6 +98,7 @@ private slots:
     void startDepthMovesSegmentsAndReportRows();
     void diameterChangeRewritesTheReportRow();
     void templateImportThatReadsNothingChangesNothing();
+    void templateRoundTripAddsOnlyNewTemplates();
     void markImportThatReadsNothingChangesNothing();
     void oldProjectTableOfAnotherKindChangesNothing();
 
@@ -329,6 +335,67 @@ void TestInfoAndImportCommands::templateImportThatReadsNothingChangesNothing()
     QCOMPARE(after.last()->desc_info, QStringLiteral("本项目模板"));
     QCOMPARE(driver.messages.size(), 1);
     QVERIFY(driver.messages.first().contains(QStringLiteral("未作修改")));
+}
+
+void TestInfoAndImportCommands::templateRoundTripAddsOnlyNewTemplates()
+{
+    // Export the project's templates (the 14 defaults), edit the workbook as a user would, import it again.
+    DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
+    db->resetRockDescTempTable();
+    QList<QSharedPointer<RockDescTempInfo>> defaults;
+    db->getRockDescTempList(defaults);
+    QCOMPARE(defaults.size(), 14);
+
+    const QString path = m_fx->path(QStringLiteral("templates.xlsx"));
+    {
+        ExcelOperation excel;
+        excel.setRockDescTempList(defaults);
+        excel.setHeaderList(ExcelOperation::rockDescTempHeaderList());
+        excel.setFileName(path);
+        QVERIFY(QMetaObject::invokeMethod(&excel, "createRockDescTempExcelDoWorker", Qt::DirectConnection));
+    }
+    WorkbookModel book;
+    QVERIFY(WorkbookReader::read(path, &book));
+    WorkbookSheet &sheet = book.sheet(0);
+    QCOMPARE(sheet.lastRow(), 15);
+    QCOMPARE(sheet.cellText(4, 2), QStringLiteral("水位"));
+    sheet.setCell(4, 2, QStringLiteral("地下水位"));
+    const QList<QPair<QString, QString>> added = {
+        {QStringLiteral("1"), QStringLiteral("  充填裂隙  ")}, // new, stored without the blanks
+        {QStringLiteral("2"), QStringLiteral("钢套管")},       // equal to a default
+        {QStringLiteral("9"), QStringLiteral("未知类型的模板")}, {QStringLiteral("2"), QStringLiteral("   ")},
+        {QStringLiteral("1"), QStringLiteral("充填裂隙")}, // equal to an earlier row
+    };
+    for (int i = 0; i < added.size(); ++i) {
+        sheet.setCell(16 + i, 1, added.at(i).first);
+        sheet.setCell(16 + i, 2, added.at(i).second);
+    }
+    QVERIFY(WorkbookWriter::write(book, path));
+
+    DialogDriver driver;
+    driver.file = path;
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_activeFileRockDescUp_triggered"));
+
+    QList<QSharedPointer<RockDescTempInfo>> after;
+    db->getRockDescTempList(after);
+    QStringList texts;
+    for (const QSharedPointer<RockDescTempInfo> &t : after)
+        texts << QString::number(t->desc_type) + QLatin1Char(':') + t->desc_info;
+    // The defaults, the renamed template and the one new row: nothing doubled, nothing refused kept.
+    QStringList expected;
+    for (const QSharedPointer<RockDescTempInfo> &t : defaults)
+        expected << QStringLiteral("2:") + t->desc_info;
+    expected << QStringLiteral("2:地下水位") << QStringLiteral("1:充填裂隙");
+    expected.sort();
+    texts.sort();
+    QCOMPARE(texts, expected);
+
+    QCOMPARE(driver.messages.size(), 1);
+    const QString message = driver.messages.first();
+    QVERIFY2(message.contains(QStringLiteral("更新岩性信息模板条数 2 个")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("与已有模板相同未导入 15 个")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("岩性类型不明已拒绝 1 个")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("描述内容为空已拒绝 1 个")), qPrintable(message));
 }
 
 void TestInfoAndImportCommands::markImportThatReadsNothingChangesNothing()

@@ -14,6 +14,10 @@
 #include "datafiles/miscutils.h"
 #include "mainwindow/holefileadder.h"
 #include "mainwindow/mainwindow.h"
+#include "print/exceloperation.h"
+#include "print/printeroperation.h"
+#include "trajectory/trackdesignstore.h"
+#include "trajectory/trackfilewriter.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
@@ -31,6 +35,7 @@ public:
     static QList<QSharedPointer<TrackPointInfo>> &stations(MainWindow &w) { return w.m_trackPoints; }
     static void update(MainWindow &w) { w.updateTrackData(true); }
     static void runParameterCommand(MainWindow &w) { w.on_actionTrackInfoSetup_triggered(); }
+    static void closeFile(MainWindow &w) { w.closeFile(false, true); }
 };
 
 namespace
@@ -52,17 +57,20 @@ QString statusWaveText(MainWindow &w)
     return label ? label->text() : QString();
 }
 
-// Edits cells of the parameter dialog once it is shown, then presses a button.
-void answerParameterDialog(const QMap<int, QString> &edits, const QString &button)
+// Edits cells of the parameter dialog once it is shown, then presses a button; shown (when given) receives
+// the row's texts as the dialog showed them.
+void answerParameterDialog(const QMap<int, QString> &edits, const QString &button, QStringList *shown = nullptr)
 {
     auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, edits, button]() {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, edits, button, shown]() {
         QWidget *dialog = QApplication::activeModalWidget();
         if (!dialog || dialog->windowTitle() != QStringLiteral("轨迹参数设置"))
             return;
         timer->stop();
         timer->deleteLater();
         auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        for (int c = 0; shown && c < table->columnCount(); ++c)
+            shown->append(table->item(0, c) ? table->item(0, c)->text() : QString());
         for (auto it = edits.cbegin(); it != edits.cend(); ++it)
             table->item(0, it.key())->setText(it.value());
         ModalHelper::pressButton(dialog, button);
@@ -97,6 +105,8 @@ private slots:
         // sign) and 270.0, which the reader turns by 180 into 90.
         LYNXheader header = ProbeFileWriter::qsiHeader(kWidth);
         MiscUtils::setHeaderBeginDepth(&header, kStartCm);
+        header.bore_diameter = 91;
+        LYNXheader::setFieldText(header.bore_number, int(sizeof(header.bore_number)), QStringLiteral("ZK9"));
         QVector<QsiRow> rows;
         for (int n = 0; n < kRows; ++n)
             rows << ProbeFileWriter::row(kWidth, n * 20, -600, 15, 2700);
@@ -213,6 +223,65 @@ private slots:
             const double step = points[i].x - points[i - 1].x;
             QVERIFY2(qAbs(step - 0.05) < 1e-5, qPrintable(QString::number(step, 'f', 6)));
         }
+    }
+
+    // The design entered for the file and what its header knows reach the dialog, the workbook's
+    // file-information row and the qsg header, and the design is there again when the file is opened anew.
+    void designAndFileFieldsReachEveryExport()
+    {
+        MainWindow &w = *m_window;
+        FileHeader *h = MainWindowTestAccess::fileHeader(w);
+        const QString surveyLength =
+            QString::number(h->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(h) / 1000.0, 'f', 2);
+        QVERIFY(surveyLength.toDouble() > 0.0);
+        QStringList shown;
+        answerParameterDialog({{5, "60"}, {6, "45"}}, QStringLiteral("确定"), &shown);
+        TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(shown.value(2), QStringLiteral("ZK9"));
+        QCOMPARE(shown.value(7), surveyLength);
+        QCOMPARE(shown.value(8), QStringLiteral("91"));
+        QCOMPARE(shown.value(15), QStringLiteral("10.00"));
+        QCOMPARE(h->trackHeader.dDesignInclination, 60.0);
+        QCOMPARE(h->trackHeader.dDesignAzimuth, 45.0);
+
+        // The workbook's row 7.
+        const QStringList row = ExcelOperation::trackFileInfoTexts(*h);
+        QCOMPARE(row.value(2), QStringLiteral("ZK9"));
+        QCOMPARE(row.value(6), QStringLiteral("60.00"));
+        QCOMPARE(row.value(7), QStringLiteral("45.00"));
+        QCOMPARE(row.value(8), surveyLength);
+        QCOMPARE(row.value(9), QStringLiteral("91"));
+        QCOMPARE(row.value(16), QStringLiteral("10.00"));
+        // ... saved under a name that says what it holds.
+        QCOMPARE(PrinterOperation::xlsxFileName(QStringLiteral("D:/a/ZK9.xls")), QStringLiteral("D:/a/ZK9.xlsx"));
+        QCOMPARE(PrinterOperation::xlsxFileName(QStringLiteral("D:/a/ZK9.XLSX")), QStringLiteral("D:/a/ZK9.XLSX"));
+        QCOMPARE(PrinterOperation::xlsxFileName(QStringLiteral("D:/a/ZK9")), QStringLiteral("D:/a/ZK9.xlsx"));
+
+        // The qsg header.
+        const QString qsg = m_dir->filePath("ZK9_trajectory.qsg");
+        QCOMPARE(TrackFileWriter::exportTrackFile(m_qsi, qsg, 10.0), TrackFileWriter::Written);
+        QFile file(qsg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TrackFileHeader written;
+        QCOMPARE(file.read(reinterpret_cast<char *>(&written), sizeof(written)), qint64(sizeof(written)));
+        QCOMPARE(written.dDesignInclination, 60.0);
+        QCOMPARE(written.dDesignAzimuth, 45.0);
+        QCOMPARE(QString::fromLatin1(written.szHoleNo), QStringLiteral("ZK9"));
+        QCOMPARE(QString::fromLatin1(written.szDiameter), QStringLiteral("91"));
+        QCOMPARE(QString::fromLatin1(written.szStartDepth), QStringLiteral("10.00"));
+        QVERIFY(QString::fromLatin1(written.szHoleDepth).toDouble() > 0.0);
+
+        // Closed and opened again: the design is the one entered, the file's fields are filled again.
+        TrackCommandsTestAccess::closeFile(w);
+        QCOMPARE(h->trackHeader.dDesignInclination, 0.0);
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QVERIFY(w.isFileOpened());
+        QCOMPARE(h->trackHeader.dDesignInclination, 60.0);
+        QCOMPARE(h->trackHeader.dDesignAzimuth, 45.0);
+        QCOMPARE(QString::fromLatin1(h->trackHeader.szDiameter), QStringLiteral("91"));
+        QCOMPARE(ExcelOperation::trackFileInfoTexts(*h).value(2), QStringLiteral("ZK9"));
     }
 
     // Without stations the page is cleared, no series is sent and the status text stays.

@@ -270,10 +270,10 @@ private slots:
         QCOMPARE(answers.texts, (QStringList{"导出至Excel", "导出至Excel", "导出至Excel"}));
         const QString folder = m_env.path("") + QDir::separator();
         QCOMPARE(answers.proposed.value(0), folder + "ZK9_岩性描述表.xlsx");
-        QCOMPARE(answers.proposed.value(1), folder + "ZK9.xls");
+        QCOMPARE(answers.proposed.value(1), folder + "ZK9.xlsx");
         QCOMPARE(QFileInfo(answers.proposed.value(2)).fileName(), QStringLiteral("岩性描述模板表.xlsx"));
-        QCOMPARE(answers.filters, (QStringList{"EXCEL (*.xlsx);;EXCEL (*.xls)", "EXCEL (*.xls);;EXCEL (*.xlsx)",
-                                               "EXCEL (*.xlsx);;EXCEL (*.xls)"}));
+        QCOMPARE(answers.filters,
+                 (QStringList{"EXCEL (*.xlsx);;EXCEL (*.xls)", "EXCEL (*.xlsx)", "EXCEL (*.xlsx);;EXCEL (*.xls)"}));
         QCOMPARE(p.exportType(), 0);
         QVERIFY(!p.isTaskRunning());
         QVERIFY(!p.progressDialog()->isVisible());

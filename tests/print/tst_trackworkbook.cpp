@@ -495,8 +495,9 @@ private slots:
         QCOMPARE(runExport(path(QStringLiteral("no/such/folder.xls")), twoStations()), (QList<int>{10, 20, 25, 80, 0}));
     }
 
-    // The whole road from the export command: the proposed ".xls" name, the titles the start function sets,
-    // the task on the excel thread, and the finished workbook opened.
+    // The whole road from the export command: the proposed ".xlsx" name, a typed ".xls" saved as ".xlsx" (the
+    // package it holds), the titles the start function sets, the task on the excel thread, and the finished
+    // workbook opened.
     void fromTheExportCommand()
     {
         PrinterOperation p;
@@ -504,13 +505,16 @@ private slots:
         p.setShareData(makeHeader());
         p.setTrackDataList(twoStations());
         QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
-        const QString file = path(QStringLiteral("命令.xls"));
+        const QString typed = path(QStringLiteral("命令.xls"));
+        const QString file = path(QStringLiteral("命令.xlsx"));
         {
-            DialogAnswerer answers({file});
+            DialogAnswerer answers({typed});
             p.exportTrackDataToExcel();
-            QCOMPARE(answers.proposed.value(0), QDir::toNativeSeparators(m_dir.path()) + QDir::separator() + "ZK3.xls");
+            QCOMPARE(answers.proposed.value(0),
+                     QDir::toNativeSeparators(m_dir.path()) + QDir::separator() + "ZK3.xlsx");
         }
         QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        QVERIFY(!QFileInfo::exists(typed));
         QCOMPARE(progressValues(progress), (QList<int>{10, 20, 25, 80, 100, 1}));
         QCOMPARE(m_urls.opened.size(), 1);
         QCOMPARE(m_urls.opened.first().toLocalFile(), file);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "rockdesc/rockanglecheck.h"
+#include "support/inclinedhole.h"
 
 namespace
 {
@@ -41,6 +42,8 @@ private slots:
     void currentDip();
     void correctedDip_data();
     void correctedDip();
+    void trueDipOfATraceInTheHole_data();
+    void trueDipOfATraceInTheHole();
     void onlyAttitudeMarksInListOrder();
     void decimalsOfTheLastAttitudeMark();
     void noAttitudeMarks();
@@ -112,6 +115,54 @@ void TestRockAngleCheck::correctedDip()
     // The depths travel as doubles into the arctangent; only the result is kept as a float.
     QVERIFY2(std::fabs(result.angles.at(0).y() - expected) < 1e-4,
              qPrintable(QStringLiteral("%1 vs %2").arg(result.angles.at(0).y()).arg(expected)));
+}
+
+void TestRockAngleCheck::trueDipOfATraceInTheHole_data()
+{
+    QTest::addColumn<double>("holeAzimuth");
+    QTest::addColumn<double>("holeInclination");
+    QTest::addColumn<double>("dipDirection");
+    QTest::addColumn<double>("dip");
+    QTest::newRow("vertical hole, 120/50") << 45.0 << 90.0 << 120.0 << 50.0;
+    QTest::newRow("vertical hole, 300/75") << 200.0 << 90.0 << 300.0 << 75.0;
+    QTest::newRow("60/45 hole, 120/50") << 45.0 << 60.0 << 120.0 << 50.0;
+    QTest::newRow("60/45 hole, 300/75") << 45.0 << 60.0 << 300.0 << 75.0;
+    QTest::newRow("60/45 hole, 10/20") << 45.0 << 60.0 << 10.0 << 20.0;
+    QTest::newRow("35/250 hole, 80/40") << 250.0 << 35.0 << 80.0 << 40.0;
+}
+
+void TestRockAngleCheck::trueDipOfATraceInTheHole()
+{
+    // A plane of known attitude drawn into the wall: the check proposes the plane's own dip, whatever the hole's
+    // attitude, and a mark that already holds it is not picked.
+    QFETCH(double, holeAzimuth);
+    QFETCH(double, holeInclination);
+    QFETCH(double, dipDirection);
+    QFETCH(double, dip);
+    const int width = 1280; // pixels of a row without its tail
+    const double diameter = 0.091;
+    const InclinedHole hole(holeAzimuth, holeInclination, diameter * 1000.0);
+    const InclinedHole::Trace trace = hole.traceOf(dipDirection, dip, 11.0);
+    auto column = [width](double angle) { return qRound(angle / 360.0 * (width - 1)); };
+    const int topRow = 500;
+    const int bottomRow = topRow + qRound((trace.bottomDepth - trace.topDepth) / 0.001);
+    const QString points = QStringLiteral("(%1, %2); (%3, %4); ")
+                               .arg(column(trace.topAngle))
+                               .arg(topRow)
+                               .arg(column(trace.bottomAngle))
+                               .arg(bottomRow);
+    const QString stored = QStringLiteral("NE%1° ∠%2°").arg(dipDirection, 0, 'f', 2).arg(dip, 0, 'f', 2);
+    const QList<QSharedPointer<RockDescInfo>> marks{mark(2, stored, trace.topDepth, trace.bottomDepth, dip, points)};
+
+    QCOMPARE(RockAngleCheck::attitudeRows(marks), QVector<int>{bottomRow});
+    // The image rows carry the inclination negative downward, as the probe records it.
+    const QHash<int, QVector2D> attitudes{{bottomRow, QVector2D(float(holeAzimuth), float(-holeInclination))}};
+    const auto result = RockAngleCheck::compute(marks, width, diameter, nullptr, attitudes);
+    QCOMPARE(result.angles.size(), 1);
+    QVERIFY2(std::fabs(result.angles.at(0).y() - dip) < 0.3,
+             qPrintable(QStringLiteral("proposed %1, plane %2").arg(result.angles.at(0).y()).arg(dip)));
+    QCOMPARE(result.angles.at(0).x(), float(dip));
+    QVERIFY(!RockAngleCheck::needsCorrection(result.angles.at(0)));
 }
 
 void TestRockAngleCheck::onlyAttitudeMarksInListOrder()

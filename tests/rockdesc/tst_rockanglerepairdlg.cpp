@@ -13,6 +13,7 @@
 #include "rockdesc/rockanglerepairdlg.h"
 #include "rockdesc/rockanglerepairtablehelper.h"
 #include "support/markcommandstestaccess.h"
+#include "support/inclinedhole.h"
 #include "support/modalhelper.h"
 
 namespace
@@ -58,6 +59,8 @@ private slots:
     void emptyListKeepsTheTable();
     void diameterZeroTicksNothing();
     void buttonsCloseTheDialog();
+    void inclinedHoleTicksOnlyWrongDips_data();
+    void inclinedHoleTicksOnlyWrongDips();
     void throughTheMainWindow();
 
 private:
@@ -238,6 +241,46 @@ void TestRockAngleRepairDlg::buttonsCloseTheDialog()
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
 }
 
+void TestRockAngleRepairDlg::inclinedHoleTicksOnlyWrongDips_data()
+{
+    QTest::addColumn<double>("written");
+    QTest::addColumn<bool>("ticked");
+    // A 120/50 plane in a hole of 60° inclination and 45° azimuth: the true dip is 50.
+    QTest::newRow("the true dip written") << 50.01 << false;
+    QTest::newRow("within a degree below") << 49.2 << false;
+    QTest::newRow("far below") << 30.0 << true;
+    // What the check wrote before: the dip against the hole's axis, from the depth extent alone.
+    QTest::newRow("the dip against the axis") << 62.92 << false;
+}
+
+void TestRockAngleRepairDlg::inclinedHoleTicksOnlyWrongDips()
+{
+    QFETCH(double, written);
+    QFETCH(bool, ticked);
+    const int width = 1280;
+    const InclinedHole hole(45.0, 60.0, 91.0);
+    const InclinedHole::Trace trace = hole.traceOf(120.0, 50.0, 11.09);
+    auto column = [](double angle) { return qRound(angle / 360.0 * (width - 1)); };
+    QSharedPointer<RockDescInfo> m =
+        mark(2, QStringLiteral("NE119.67° ∠%1°").arg(written, 0, 'f', 2), trace.topDepth, trace.bottomDepth, written);
+    m->coord_pos =
+        QStringLiteral("(%1, 1100); (%2, 1160); ").arg(column(trace.topAngle)).arg(column(trace.bottomAngle));
+    m_dlg->setImageWidth(width);
+    m_dlg->setHoleDiameter(0.091);
+    m_dlg->setHoleAttitude(FileHeaderExt{}, {{1160, QVector2D(45.0f, -60.0f)}});
+    m_dlg->setRockDescList({m});
+    QVERIFY2(std::fabs(m_dlg->getAngleList().at(0).y() - 50.0f) < 0.3f,
+             qPrintable(QString::number(m_dlg->getAngleList().at(0).y())));
+    QCOMPARE(box(0)->isChecked(), ticked);
+    QCOMPARE(table()->item(0, 3)->background().style(), ticked ? Qt::SolidPattern : Qt::NoBrush);
+    if (QTest::currentDataTag() == QByteArray("far below")) {
+        m_dlg->resize(900, 300);
+        m_dlg->grab().save(m_dir.filePath(QStringLiteral("dipcheck.png")));
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            m_dlg->grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
+    }
+}
+
 void TestRockAngleRepairDlg::throughTheMainWindow()
 {
     const LYNXheader header = DataFileFixture::header(MarkCommandsTestAccess::kWidth, MarkCommandsTestAccess::kStartCm);
@@ -248,6 +291,10 @@ void TestRockAngleRepairDlg::throughTheMainWindow()
     const QString database = m_dir.filePath(QStringLiteral("survey.db"));
     QVERIFY(MarkCommandsTestAccess::openFixture(w, database, dataFile, header));
     QCOMPARE(int(header.bore_diameter), 96);
+    // The fixture's rows carry an inclination of a few tenths of a degree, a nearly horizontal hole: the check
+    // corrects as the attitude tool does, so the file fixes a vertical hole for the dips of this test.
+    MarkCommandsTestAccess::record(w).headerExt.blFixedHole = 1;
+    MarkCommandsTestAccess::record(w).headerExt.dHoleInclination = 90.0;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
     // 12.0 m to 12.2 m across the 96 mm hole is far steeper than 3°; 13.0 m to 13.1 m is less steep than 70°.
     emit view->addRockDescToDatabase(*mark(1, QStringLiteral("裂隙 3mm"), 11.0, 11.1, -100.0));

@@ -1,0 +1,40 @@
+#pragma once
+
+// A straight borehole and planes cut by it, worked out from plain vector geometry for tests of the attitude
+// and elevation code. Frame: x east, y north, z up. The wall's position angle (the unrolled image's column angle)
+// counts from the hole's low side toward its left side as seen looking down the hole; in a vertical hole the
+// low side is the side facing away from the hole's azimuth.
+class InclinedHole
+{
+public:
+    struct Vec {
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+    };
+    // Where a plane meets the wall: the shallowest and the deepest point of its trace, measured along the hole
+    // (m), with their position angles (degrees, 0..360).
+    struct Trace {
+        double topDepth = 0.0;
+        double bottomDepth = 0.0;
+        double topAngle = 0.0;
+        double bottomAngle = 0.0;
+    };
+
+    // azimuth clockwise from north and inclination below the horizontal (90 = vertical), degrees; diameter mm.
+    InclinedHole(double azimuth, double inclination, double diameterMm);
+
+    Vec axis() const;     // unit vector down the hole
+    Vec lowSide() const;  // unit vector across the hole toward its low side
+    Vec leftSide() const; // unit vector across the hole toward its left side
+    // The trace of the plane of the given dip direction and dip (degrees) through the axis point at measured
+    // depth along the hole.
+    Trace traceOf(double dipDirection, double dip, double depth) const;
+    // Depth below the collar of the axis point at measured depth along the hole.
+    double verticalDepth(double depth) const;
+
+private:
+    double m_azimuth;
+    double m_inclination;
+    double m_radius; // m
+};
