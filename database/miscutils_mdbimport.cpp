@@ -124,7 +124,7 @@ private:
 };
 
 // An old rock-description table has the ten columns read by position, and its depth and row columns
-// hold numbers (or nothing). A table of the same name that is something else (dates, texts) is refused
+// hold numbers, texts of numbers, or nothing. A table of the same name that is something else (dates, texts) is refused
 // before any of it is taken for marks.
 bool looksLikeRockTable(const AccessTable &table)
 {
@@ -146,6 +146,12 @@ bool looksLikeRockTable(const AccessTable &table)
         case QMetaType::UChar:
         case QMetaType::SChar:
             return true;
+        case QMetaType::QString: {
+            // Some old tables keep numbers as text; a text that is a number counts as one.
+            bool ok = false;
+            const double d = v.toString().trimmed().toDouble(&ok);
+            return ok && std::isfinite(d);
+        }
         default:
             return false;
         }

@@ -442,13 +442,32 @@ private slots:
             depth << depthRecord(i, 2 * i, 1);
         QVERIFY(ProbeFileWriter::writeQsv(fx.path("ZK-9-1.qsv"), sideHeader(true), depth));
 
-        auto whole = [&](const QString &project) {
+        // What an add that runs to its end stores, table by table.
+        auto counts = [](const QString &project) {
             PlainSql sql(project);
-            return sql.scalar("SELECT count(*) FROM table_ZK_9_pixel").toInt() == kRows &&
-                   sql.scalar("SELECT count(*) FROM table_ZK_9_grdata").toInt() > 0 &&
-                   sql.scalar("SELECT count(*) FROM table_ZK_9_videoh").toInt() == depth.size() &&
-                   sql.tableNames().contains("table_ZK_9_rock") && sql.tableNames().contains("table_ZK_9_grrock");
+            QStringList out;
+            for (const char *table : {"rock", "pixel", "grdata", "grrock", "videoh"}) {
+                const QString name = QStringLiteral("table_ZK_9_") + QLatin1String(table);
+                out << (sql.tableNames().contains(name)
+                            ? name + QLatin1Char('=') + sql.scalar("SELECT count(*) FROM " + name).toString()
+                            : name + QStringLiteral(" missing"));
+            }
+            return out;
         };
+        const QString reference = fx.path("reference.db");
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(reference));
+            db.setCurrentHoleFile(reference);
+            db.openDataTable(0, true);
+            db.openDataTable(1, true);
+            QCOMPARE(HoleFileAdder(&db).addFiles({qsi}, {}), 1);
+            db.releaseTableModels();
+        }
+        const QStringList wholeCounts = counts(reference);
+        QVERIFY(wholeCounts.contains("table_ZK_9_pixel=" + QString::number(kRows)));
+        QVERIFY(!wholeCounts.join(' ').contains("missing"));
+        auto whole = [&](const QString &project) { return counts(project) == wholeCounts; };
 
         QRandomGenerator random(3);
         int cutShort = 0;
@@ -472,7 +491,9 @@ private slots:
                 listed = sql.column("SELECT file_path FROM table_primary_info") == QVariantList{qsi};
             }
             if (listed) {
-                QVERIFY2(whole(project), qPrintable(QStringLiteral("round %1: listed but not whole").arg(round)));
+                QVERIFY2(whole(project), qPrintable(QStringLiteral("round %1: listed but not whole: %2")
+                                                        .arg(round)
+                                                        .arg(counts(project).join(' '))));
                 continue;
             }
             ++cutShort;
@@ -485,7 +506,7 @@ private slots:
                 QCOMPARE(HoleFileAdder(&db).addFiles({qsi}, {}), 1);
                 db.releaseTableModels();
             }
-            QVERIFY(whole(project));
+            QVERIFY2(whole(project), qPrintable(counts(project).join(' ')));
         }
         qInfo("%d of 16 adds were cut short", cutShort);
     }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextCodec>
 #include <QTimer>
 #include <QtTest>
 
@@ -223,7 +224,7 @@ namespace
 QString reportRow(const FileHeader &h, int slot)
 {
     const char *text = h.headerExt.customParamValue[slot];
-    return QString::fromUtf8(text, int(qstrnlen(text, 128)));
+    return QTextCodec::codecForName("GB18030")->toUnicode(text, int(qstrnlen(text, 128)));
 }
 
 // The record as the companion file of the open file holds it after the command.
