@@ -331,7 +331,7 @@ QString Track3DHelperWidget::axisLabelText(int axis, int i) const
 QVector<QRectF> Track3DHelperWidget::axisLabelBoxes(int axis) const
 {
     // renderText puts the text's baseline start at the projected anchor.
-    const QFontMetricsF fm{QFont()};
+    const QFontMetricsF fm(QFont(), const_cast<Track3DHelperWidget *>(this));
     QVector<QRectF> boxes;
     for (int i = 0; i <= 20; ++i) {
         const QVector3D p = axisLabelAnchor(axis, i);
@@ -347,7 +347,7 @@ int Track3DHelperWidget::labelStride(const QVector<QRectF> &boxes)
         bool clear = true;
         for (int i = 0; i < boxes.size() && clear; i += stride)
             for (int j = i + stride; j < boxes.size() && clear; j += stride)
-                clear = !boxes.at(i).adjusted(-2, -1, 2, 1).intersects(boxes.at(j));
+                clear = !boxes.at(i).adjusted(-4, -2, 4, 2).intersects(boxes.at(j)); // a little air between
         if (clear)
             return stride;
     }

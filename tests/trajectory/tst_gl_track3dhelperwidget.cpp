@@ -220,6 +220,7 @@ private slots:
         QTest::addColumn<int>("spacing"); // pixels between the tops of 21 labels 14 high, 30 wide, in a column
         QTest::addColumn<int>("stride");
         QTest::newRow("room for all") << 20 << 1;
+        QTest::newRow("too close for all") << 15 << 2;
         QTest::newRow("every second") << 10 << 2;
         QTest::newRow("every fourth") << 5 << 4;
         QTest::newRow("every tenth") << 2 << 10;
