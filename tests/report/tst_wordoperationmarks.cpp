@@ -380,8 +380,10 @@ private slots:
         QImage cell(op.getCellRect(0, 0).size(), QImage::Format_RGB888);
         cell.fill(Qt::white);
         QPainter painter(&cell);
-        op.drawRockDesInfo(&painter, 0, 0, true, false);
+        op.drawRockDesInfo(&painter, 0, 0, true, true);
         painter.end();
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
+            cell.save(QStringLiteral("%1/report_cut_%2.png").arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES")).arg(startPixel));
         for (int column : qAsConst(columns)) {
             const QPointF at = op.imagePointToCellF(column, sineRow(column));
             const QRect near(at.toPoint() - QPoint(2, 2), QSize(5, 5));
