@@ -177,6 +177,28 @@ public:
                                           const QString &secondQuadrant);
     static void extractDipAngle(const QString &text, double &dip, int &decimals);
 
+    // --- mark shapes cut to a band of image rows (datafiles/miscutils_markshape.cpp) ---
+    // Points are (column, row); the band holds the rows top <= row <= bottom. A stored mark is never changed:
+    // these give what of it lies in the rows on show.
+    // A closed outline cut against both rows of the band (a polygon clip); empty when nothing of it is inside.
+    static QVector<QPointF> clipPolygonToRows(const QVector<QPointF> &polygon, double top, double bottom);
+    // An open line cut to the band: each visible run of it, in the line's order.
+    static QVector<QVector<QPointF>> clipPolylineToRows(const QVector<QPointF> &line, double top, double bottom);
+    // The sine trace of an attitude through its top and bottom point (half a period apart), at every column
+    // from first to last: row = middle - half height * cos(pi * (column - top column) / column distance).
+    // Two points in one column have no sine: the segment between them is given instead.
+    static QVector<QPointF> sineTracePoints(const QPointF &a, const QPointF &b, double firstColumn, double lastColumn);
+    // A clipped point's column rounded as image columns are (half up); rows are whole already on the band.
+    static QPoint roundedPoint(const QPointF &p);
+    // A label line cut into the pieces a line break may come between: after blanks and list separators and
+    // beside Chinese characters, never inside a number, a value with its unit or a depth range such as
+    // "15.814 -- 16.209m". Joined, the pieces give the line back.
+    static QStringList labelBreakUnits(const QString &line);
+    // Greedy lines of those pieces whose width (trailing blanks not counted) stays below limit; a piece as wide
+    // as limit or wider gets a line of its own (the painter shrinks it to fit). Joined, the lines give the line back.
+    static QStringList wrapLabelLine(const QString &line, const std::function<double(const QString &)> &width,
+                                     double limit);
+
     // --- interpolation and fitting (numeric/miscutils_fitting.cpp) ---
     // Linear resampling of a sparse point list: one point per integer abscissa between successive points.
     static void fillLinearSteps(const QVector<QPoint> &points, QVector<QPoint> &out);

@@ -38,6 +38,9 @@ QVector<CylinderGeometry::RulerLabel> CylinderGeometry::rulerLabels(double top, 
     if (range > 0) {
         const int step = labelStepCm(range);
         for (int c = int(std::trunc(t100 + 1)); c <= int(std::trunc(b100)); ++c) {
+            // A tick on the section's end is the bottom label's own place: one label there, not two.
+            if (std::fabs(double(c) - double(b100)) < 0.5)
+                continue;
             if (c % step == 0)
                 labels.append({1.0 - 2.0 * (c - double(t100)) * ratio / range, c / 100.0, true});
         }

@@ -225,6 +225,21 @@ QPoint ImagePlanarHelperWidget::pixelToScreen(int column, int row) const
     return QPoint(x, y);
 }
 
+QPointF ImagePlanarHelperWidget::pixelToScreenF(double column, double row) const
+{
+    const int i = findSectionByRow(int(std::floor(row)));
+    if (i < 0 || i >= m_vecDestRect.size() || m_rowList.isEmpty())
+        return QPointF(-1, -1);
+    const int n = m_rowList.first()->nPixelCount;
+    const QRect &rect = m_vecDestRect.at(i);
+    const int first = m_vecIndex.at(i).x();
+    const int last = m_vecIndex.at(i).y();
+    if (n <= 0 || last <= first)
+        return QPointF(-1, -1);
+    return QPointF(rect.left() + column * (rect.right() - rect.left() + 1) / n,
+                   rect.top() + (row - first) * (rect.bottom() - rect.top() + 1) / (last - first));
+}
+
 QPoint ImagePlanarHelperWidget::depthToScreen(double depth, double azimuth) const
 {
     const int i = findSectionByDepth(float(depth));

@@ -76,6 +76,9 @@ public:
     const QVector<QRect> &getLabelRects() const { return m_vecLabelRect; }
     const QVector<int> &getVisibleIndexes() const { return m_vecVisibleIndex; }
     void coordPosStr2ScreenPolygon(const QString &coordPos, QPolygon &polygon, bool &blWhole) const;
+    // The visible runs of a stored attitude's sine trace when the loaded rows cut it, in widget points; empty
+    // for a point list that is not two points or lies wholly in the loaded rows.
+    QVector<QPolygonF> clippedSineTrace(const QString &coordPos) const;
     static QString circledNumberText(int n);
 
     // Mapping between widget points, image pixels and depths (absolute rows).
@@ -84,6 +87,8 @@ public:
     int findSectionAtPoint(const QPoint &pt) const;
     QPoint screenToPixel(int x, int y) const;
     QPoint pixelToScreen(int column, int row) const;
+    // The same mapping without rounding, for curves through fractional rows.
+    QPointF pixelToScreenF(double column, double row) const;
     QPoint depthToScreen(double depth, double azimuth) const;
     bool getPixelInfo(int column, int row, float &depth, float &azimuth, ushort &pixel) const;
     bool getPointInfo(int x, int y, QVector2D &scale, float &depth, float &azimuth, int &column, int &row,

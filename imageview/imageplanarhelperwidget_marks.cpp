@@ -126,40 +126,43 @@ void ImagePlanarHelperWidget::coordPosStr2ScreenPolygon(const QString &coordPos,
         return;
     }
 
-    const int n = points.size();
-    QVector<bool> inside(n);
-    for (int i = 0; i < n; ++i)
-        inside[i] = points.at(i).y() >= m_nStartPixel && points.at(i).y() <= m_nStopPixel;
-    QVector<QPoint> clipped;
-    QVector<QPair<QPoint, QPoint>> edges;
-    QVector<int> placeholders;
-    for (int i = 0; i + 1 < n; ++i) {
-        if (inside.at(i))
-            clipped.append(points.at(i));
-        if (inside.at(i) != inside.at(i + 1)) {
-            edges.append(qMakePair(points.at(i), points.at(i + 1)));
-            placeholders.append(clipped.size());
-            clipped.append(QPoint());
-        }
+    // A closed outline: cut against both rows of the band, so that a shape running past either end or both
+    // keeps the part on show (the stored points are not touched).
+    QVector<QPointF> outline;
+    outline.reserve(points.size());
+    for (const QPoint &p : points)
+        outline.append(QPointF(p));
+    const QVector<QPointF> clipped = MiscUtils::clipPolygonToRows(outline, m_nStartPixel, m_nStopPixel);
+    for (const QPointF &p : clipped) {
+        const QPoint q = MiscUtils::roundedPoint(p);
+        const QPoint screen = pixelToScreen(q.x(), q.y());
+        if (polygon.isEmpty() || polygon.last() != screen)
+            polygon.append(screen);
     }
-    if (inside.at(n - 1))
-        clipped.append(points.at(n - 1));
-    if (edges.size() != 2 && inside.first() != inside.last()) {
-        edges.append(qMakePair(points.first(), points.last()));
-        placeholders.append(clipped.size());
-        clipped.append(QPoint());
+    while (polygon.size() > 1 && polygon.first() == polygon.last())
+        polygon.removeLast();
+}
+
+QVector<QPolygonF> ImagePlanarHelperWidget::clippedSineTrace(const QString &coordPos) const
+{
+    QVector<QPolygonF> pieces;
+    const QVector<QPoint> points = MiscUtils::parseCoordPos(coordPos);
+    if (points.size() != 2 || m_rowList.isEmpty())
+        return pieces;
+    const bool inside = qMin(points.at(0).y(), points.at(1).y()) >= m_nStartPixel &&
+                        qMax(points.at(0).y(), points.at(1).y()) <= m_nStopPixel;
+    const int columns = m_rowList.first()->nPixelCount;
+    if (inside || columns <= 0)
+        return pieces;
+    const QVector<QPointF> trace =
+        MiscUtils::sineTracePoints(QPointF(points.at(0)), QPointF(points.at(1)), 0.0, double(columns - 1));
+    for (const QVector<QPointF> &run : MiscUtils::clipPolylineToRows(trace, m_nStartPixel, m_nStopPixel)) {
+        QPolygonF piece;
+        for (const QPointF &p : run)
+            piece.append(pixelToScreenF(p.x(), p.y()));
+        pieces.append(piece);
     }
-    if (edges.size() == 2) {
-        const int r = maxRow > m_nStopPixel ? m_nStopPixel : m_nStartPixel;
-        for (int e = 0; e < 2; ++e)
-            clipped[placeholders.at(e)] = QPoint(columnAtRow(edges.at(e).first, edges.at(e).second, r), r);
-    } else {
-        // More than two crossings: the placeholders get no position; only the inside vertices are drawn.
-        for (int e = placeholders.size() - 1; e >= 0; --e)
-            clipped.remove(placeholders.at(e));
-    }
-    for (const QPoint &p : clipped)
-        polygon.append(pixelToScreen(p.x(), p.y()));
+    return pieces;
 }
 
 void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
@@ -218,6 +221,23 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         painter.setPen(QPen(colour, 2, Qt::SolidLine));
         painter.setBrush(Qt::NoBrush);
 
+        // An attitude cut by the loaded rows' edges: the part of its sine inside them, not the chord between
+        // the cut ends. Its vertices are the picked points on show and the ends of the visible runs.
+        QVector<QPolygonF> sinePieces;
+        if (!whole && info.desc_type == 2)
+            sinePieces = clippedSineTrace(info.coord_pos);
+        if (!sinePieces.isEmpty()) {
+            QPolygon vertices;
+            for (const QPoint &p : MiscUtils::parseCoordPos(info.coord_pos))
+                if (p.y() >= m_nStartPixel && p.y() <= m_nStopPixel)
+                    vertices.append(pixelToScreen(p.x(), p.y()));
+            for (const QPolygonF &piece : qAsConst(sinePieces)) {
+                vertices.append(piece.first().toPoint());
+                vertices.append(piece.last().toPoint());
+            }
+            poly = vertices;
+        }
+
         int minX = poly.first().x(), maxX = minX, minY = poly.first().y(), maxY = minY;
         QPoint topVertex = poly.first();
         QPoint bottomVertex = poly.first();
@@ -249,6 +269,9 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
 
         if (whole && poly.size() == 2 && info.desc_type == 2)
             painter.drawPath(buildSinePath(poly.at(0).x(), poly.at(0).y(), poly.at(1).x(), poly.at(1).y()));
+        else if (!sinePieces.isEmpty())
+            for (const QPolygonF &piece : qAsConst(sinePieces))
+                painter.drawPolyline(piece);
         else if (poly.size() > 1)
             painter.drawPolygon(poly);
 
@@ -300,7 +323,15 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         for (int i = 0; i < lines.size(); ++i) {
             const int lineHeight = labelMetrics.boundingRect(lines.at(i)).height() + 2;
             const QRect lineBox(box.left() + 4, y, G - 8, lineHeight);
+            // A number or depth range wider than the column is never cut: it is drawn smaller to fit.
+            const double wide = labelMetrics.horizontalAdvance(lines.at(i));
+            if (wide > G - 8 && G > 8) {
+                QFont smaller = labelFont;
+                smaller.setPixelSize(qMax(6, int(labelFont.pixelSize() * (G - 8) / wide)));
+                painter.setFont(smaller);
+            }
             painter.drawText(lineBox, i == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter), lines.at(i));
+            painter.setFont(labelFont);
             y += lineHeight;
         }
 

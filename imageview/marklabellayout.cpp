@@ -2,28 +2,15 @@
 
 #include <QFontMetricsF>
 
+#include "datafiles/miscutils.h"
+
 QStringList MarkLabelLayout::wrapLine(const QString &line, const QFont &font, double limit)
 {
     const QFontMetricsF metrics(font);
     if (metrics.boundingRect(line).width() - 1 < limit)
         return {line};
-    // Summing advances keeps a paint at one measurement per character instead of one per piece prefix.
-    QStringList pieces;
-    QString piece;
-    double width = 0.0;
-    for (const QChar ch : line) {
-        const double advance = metrics.horizontalAdvance(ch);
-        if (!piece.isEmpty() && width + advance >= limit) {
-            pieces.append(piece);
-            piece.clear();
-            width = 0.0;
-        }
-        piece.append(ch);
-        width += advance;
-    }
-    if (!piece.isEmpty() || pieces.isEmpty())
-        pieces.append(piece);
-    return pieces;
+    return MiscUtils::wrapLabelLine(
+        line, [&metrics](const QString &piece) { return metrics.horizontalAdvance(piece); }, limit);
 }
 
 QVector<int> MarkLabelLayout::stackTops(const QVector<int> &wanted, const QVector<int> &heights, int top, int bottom)

@@ -10,9 +10,10 @@
 class MarkLabelLayout
 {
 public:
-    // Cuts a line into pieces whose summed character advances stay below `limit`; the character that
-    // would reach it starts the next piece. A line that fits (its bounding width - 1 < limit) stays whole.
-    // Every character ends up in exactly one piece, in order.
+    // Cuts a line into pieces narrower than `limit`, breaking only where MiscUtils::labelBreakUnits allows
+    // (never inside a number or a depth range); a piece that cannot be cut and is wider stays whole and is
+    // shrunk when drawn. A line that fits (its bounding width - 1 < limit) stays whole. Every character ends
+    // up in exactly one piece, in order.
     static QStringList wrapLine(const QString &line, const QFont &font, double limit);
     // Label tops for boxes of the given heights that want to start at `wanted`, in drawing order: a label
     // slides up so that it and all after it end above `bottom` where it can, never above the previous

@@ -309,13 +309,18 @@ void ShowImagePlanarWidget::jumpToDepth(float currentStart, float target)
     const float begin = float(MiscUtils::getQsiFileBeginDepth(header.data())) / 100.0f;
     const float end =
         begin + float(header->lynxHeader.total_pulses) * float(MiscUtils::getQsiFilePulseStep(header.data())) / 1000.0f;
+    const double step = double(header->lynxHeader.section_step);
     // A file of no length (pulse step or count 0) maps nothing onto the bar: 0 / 0 would become a step count.
-    if (!(end > begin) || !verticalScrollBar->isEnabled())
+    if (!(end > begin) || !(step > 0.0) || !std::isfinite(step) || !verticalScrollBar->isEnabled())
         return;
     const float clamped = qBound(begin, target, end);
-    const double steps = double(clamped - currentStart) *
-                         double(verticalScrollBar->maximum() - verticalScrollBar->minimum()) / double(end - begin);
-    moveBarBy(int(roundHalfUp64(steps)));
+    // One unit of the bar moves the window by one section step (see on_verticalScrollBar_valueChanged), so the
+    // window that starts at or just above the target is a whole number of steps away; the small allowance keeps
+    // a target that lies exactly on a step from falling one step short through float rounding.
+    const double units = std::floor((double(clamped) - double(currentStart)) / step + 1.0e-3);
+    const double wanted = double(verticalScrollBar->value()) + units;
+    const int value = int(qBound(double(verticalScrollBar->minimum()), wanted, double(verticalScrollBar->maximum())));
+    verticalScrollBar->setValue(value);
 }
 
 // --- relays and mode requests ---

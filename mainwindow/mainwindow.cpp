@@ -1211,12 +1211,18 @@ void MainWindow::onRockDescJump(int index)
 {
     if (index < 0 || index >= m_rockDescList.size())
         return;
-    const float depth = float(m_rockDescList.at(index)->start_depth);
+    const RockDescInfo &mark = *m_rockDescList.at(index);
+    const float top = float(qMin(mark.start_depth, mark.stop_depth));
+    const float bottom = float(qMax(mark.start_depth, mark.stop_depth));
     const float windowLength = m_pFileHeader->lynxHeader.section_length;
-    // Put the mark in the middle of the loaded window unless that would start above the file.
-    float target = depth - 0.5f * windowLength;
+    // Centre the mark in the window so that all of it shows when it fits (the window starts on a whole step at
+    // or above the requested depth); a mark longer than the window shows from its top. The page keeps the
+    // window inside the file.
+    float target = top;
+    if (bottom - top < windowLength)
+        target = 0.5f * (top + bottom) - 0.5f * windowLength;
     if (target < m_fFileStartDepth)
-        target = depth;
+        target = m_fFileStartDepth;
     if (pShowDataWidget)
         pShowDataWidget->jumpToDepth(m_fImageStartDepth, target);
 }

@@ -262,6 +262,7 @@ void ShowDataWidget::loadVideoIndex(const QString &dataFilePath)
 void ShowDataWidget::setFileDepthRange(double begin, double end)
 {
     pShowDataManageWidget->setFileDepthRange(begin, end);
+    pShowInfoManageWidget->setFileDepthRange(begin, end);
 }
 
 void ShowDataWidget::setGrDepthRange(int startMm, int stopMm)

@@ -54,6 +54,11 @@ void ShowInfoManageWidget::setImageRealTimeInfo(QVector2D scale, float fDepth, f
     pImagePlanarInfoWidget->setImageRealTimeInfo(scale, fDepth, angle, pixel_h, pixel);
 }
 
+void ShowInfoManageWidget::setFileDepthRange(double begin, double end)
+{
+    pRockCZInfoWidget->setFileDepthRange(begin, end);
+}
+
 void ShowInfoManageWidget::setPixelRange(int first, int last)
 {
     pImagePlanarInfoWidget->setPixelRange(first, last);

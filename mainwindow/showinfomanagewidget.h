@@ -26,6 +26,7 @@ public:
     void setSectionDepthRange(double start, double stop);
     void setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
     void setPixelRange(int first, int last);
+    void setFileDepthRange(double begin, double end);
     void clearData();
     void setMapPolygonResult(const QString &text, const RockDescInfo &info);
     void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);

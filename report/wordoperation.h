@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPair>
 #include <QPoint>
+#include <QPolygonF>
 #include <QRect>
 #include <QSharedPointer>
 #include <QString>
@@ -95,11 +96,16 @@ public:
     void prepareImageDir();
     void buildDepthPieces(int x1, int y1, int x2, int y2);
     QPoint imagePointToCell(int column, int row) const;
+    // The same mapping without rounding, for curves through fractional rows.
+    QPointF imagePointToCellF(double column, double row) const;
     QPoint depthToCell(double depth, double azimuth) const;
 
     // --- marks on a cell ---
     void coordPosStr2ScreenPolygon(const QString &text, QVector<QPoint> &outline, bool &whole, bool &withText) const;
     void drawRockDesInfo(QPainter *painter, int row, int col, bool drawMarks, bool drawTexts);
+    // The runs of a two-point mark's sine trace that lie in the section's rows, in cell points; empty when the
+    // text is not two points or both lie in the section.
+    QVector<QPolygonF> clippedSineTrace(const QString &text) const;
     void drawVarApertureMarks(QPainter *painter, int row, int col);
     static QString markNumberText(int n);
     static bool isAttitudeText(const QString &text);

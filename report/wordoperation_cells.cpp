@@ -188,6 +188,21 @@ QPoint WordOperation::imagePointToCell(int column, int row) const
     return QPoint(x, y);
 }
 
+QPointF WordOperation::imagePointToCellF(double column, double row) const
+{
+    const int p = pieceIndexOfRow(int(std::floor(row)));
+    if (p < 0 || p >= m_pieceRects.size() || m_imageLines.isEmpty())
+        return QPointF(-1, -1);
+    const QRect &rect = m_pieceRects.at(p);
+    const int first = vecIndex.at(p).x();
+    const int last = vecIndex.at(p).y();
+    const int pixels = m_imageLines.first()->nPixelCount;
+    if (pixels <= 0 || last <= first)
+        return QPointF(-1, -1);
+    return QPointF(rect.left() + column * rect.width() / pixels,
+                   rect.top() + rect.height() * (row - first) / (last - first));
+}
+
 QPoint WordOperation::depthToCell(double depth, double azimuth) const
 {
     const int p = pieceIndexOfDepth(float(depth));

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
 
 namespace
 {
@@ -78,19 +79,11 @@ QPainterPath WordOperation::sineTracePath(double x0, double y0, double x1, doubl
 
 QStringList WordOperation::wrapDescriptionLine(const QString &line, const QFont &font, int width)
 {
+    // Lines break between items only, never inside a number or a depth range; a piece that cannot be cut and
+    // is wider than the box is drawn smaller.
     const QFontMetrics fm(font);
-    QStringList wrapped;
-    QString piece;
-    for (const QChar ch : line) {
-        piece += ch;
-        // A single character wider than the box still makes a line of its own.
-        if (fm.horizontalAdvance(piece) >= width && piece.size() > 1) {
-            wrapped << piece.left(piece.size() - 1);
-            piece = QString(ch);
-        }
-    }
-    wrapped << piece;
-    return wrapped;
+    return MiscUtils::wrapLabelLine(
+        line, [&fm](const QString &piece) { return double(fm.horizontalAdvance(piece)); }, width);
 }
 
 QVector<int> WordOperation::descriptionBoxTops(const QVector<int> &markTops, const QVector<int> &heights, int top,
@@ -185,6 +178,30 @@ void WordOperation::coordPosStr2ScreenPolygon(const QString &text, QVector<QPoin
     withText = below;
 }
 
+QVector<QPolygonF> WordOperation::clippedSineTrace(const QString &text) const
+{
+    QVector<QPolygonF> pieces;
+    const QVector<QPoint> points = parsePointList(text);
+    if (points.size() != 2 || m_imageLines.isEmpty())
+        return pieces;
+    const int start = m_nStartPixel;
+    const int stop = m_nStopPixel;
+    const bool inside =
+        qMin(points.at(0).y(), points.at(1).y()) >= start && qMax(points.at(0).y(), points.at(1).y()) <= stop;
+    const int columns = m_imageLines.first()->nPixelCount;
+    if (inside || columns <= 0)
+        return pieces;
+    const QVector<QPointF> trace =
+        MiscUtils::sineTracePoints(QPointF(points.at(0)), QPointF(points.at(1)), 0.0, double(columns - 1));
+    for (const QVector<QPointF> &run : MiscUtils::clipPolylineToRows(trace, start, stop)) {
+        QPolygonF piece;
+        for (const QPointF &p : run)
+            piece.append(imagePointToCellF(p.x(), p.y()));
+        pieces.append(piece);
+    }
+    return pieces;
+}
+
 void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool drawMarks, bool drawTexts)
 {
     const int start = m_nStartPixel;
@@ -228,6 +245,22 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
             qDebug("drawRockDesInfo: 无效路径，直接返回!");
             continue;
         }
+        // A fracture cut by the section's edge: the part of its sine in the section, not the chord between the
+        // cut ends (the next page draws the rest). Its vertices are the picked points in the section and the
+        // ends of the visible runs.
+        const QVector<QPolygonF> sinePieces = !whole && outline.size() == 2 && isAttitudeText(mark.rock_desc)
+                                                  ? clippedSineTrace(mark.coord_pos)
+                                                  : QVector<QPolygonF>();
+        if (!sinePieces.isEmpty()) {
+            outline.clear();
+            for (const QPoint &v : parsePointList(mark.coord_pos))
+                if (v.y() >= start && v.y() <= stop)
+                    outline.append(imagePointToCell(v.x(), v.y()));
+            for (const QPolygonF &piece : sinePieces) {
+                outline.append(piece.first().toPoint());
+                outline.append(piece.last().toPoint());
+            }
+        }
         painter->setPen(QPen(Qt::red, m_fPixelPrePound, Qt::SolidLine));
         int minX = outline.first().x(), maxX = minX, minY = outline.first().y(), maxY = minY;
         QPoint topVertex = outline.first(), bottomVertex = outline.first();
@@ -262,6 +295,9 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
             if (whole && outline.size() == 2 && isAttitudeText(mark.rock_desc))
                 painter->drawPath(
                     sineTracePath(outline.at(0).x(), outline.at(0).y(), outline.at(1).x(), outline.at(1).y(), R));
+            else if (!sinePieces.isEmpty())
+                for (const QPolygonF &piece : sinePieces)
+                    painter->drawPolyline(piece);
             else
                 painter->drawPolygon(outline.constData(), outline.size(), Qt::OddEvenFill);
             painter->drawText(box, Qt::AlignCenter, markNumberText(index + 1));
@@ -322,7 +358,18 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
             for (int k = 0; k < parts.size(); ++k) {
                 const int h = fm.boundingRect(parts.at(k)).height() + 2;
                 const QRect r(boxLeft + 2 * p, ty, T, h);
+                // A number or depth range wider than the box is never cut: it is drawn smaller to fit.
+                const int wide = fm.horizontalAdvance(parts.at(k));
+                if (wide > T && T > 0) {
+                    QFont smaller = m_smallFont;
+                    if (smaller.pixelSize() > 0)
+                        smaller.setPixelSize(qMax(6, smaller.pixelSize() * T / wide));
+                    else
+                        smaller.setPointSizeF(qMax(4.0, smaller.pointSizeF() * T / wide));
+                    painter->setFont(smaller);
+                }
                 painter->drawText(r, (k == 0 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, parts.at(k));
+                painter->setFont(m_smallFont);
                 ty += h;
             }
 

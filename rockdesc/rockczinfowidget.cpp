@@ -17,6 +17,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 
@@ -178,6 +180,8 @@ QString RockCZInfoWidget::depthRangeText(double start, double stop, int decimals
 void RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
 {
     m_rockDescInfo = info;
+    // The right click that cancels a pick sends an empty record: there is nothing measured to store.
+    m_blMeasurementPending = !MiscUtils::parseCoordPos(info.coord_pos).isEmpty();
     pTextEditRealInfo->clear();
     pTextEditRealInfo->setPlainText(summaryText(text, m_rockDescInfo));
 }
@@ -266,6 +270,28 @@ void RockCZInfoWidget::setPixelRange(int first, int last)
     m_nLastPixel = last;
 }
 
+void RockCZInfoWidget::setFileDepthRange(double begin, double end)
+{
+    m_blFileRangeKnown = std::isfinite(begin) && std::isfinite(end) && end >= begin;
+    m_dFileBegin = begin;
+    m_dFileEnd = end;
+}
+
+bool RockCZInfoWidget::hasStorableMeasurement() const
+{
+    if (!m_blMeasurementPending)
+        return false;
+    const double top = m_rockDescInfo.start_depth;
+    const double bottom = m_rockDescInfo.stop_depth;
+    if (!std::isfinite(top) || !std::isfinite(bottom))
+        return false;
+    if (!m_blFileRangeKnown)
+        return true;
+    // Half a millimetre of slack for depths rounded to the row they were picked on.
+    const double slack = 0.0005;
+    return qMin(top, bottom) >= m_dFileBegin - slack && qMax(top, bottom) <= m_dFileEnd + slack;
+}
+
 void RockCZInfoWidget::clearRockDescText()
 {
     pTextEditRockCoreDesc->clear();
@@ -322,6 +348,21 @@ void RockCZInfoWidget::on_btnRefreshDatabase_clicked()
         QMessageBox::warning(this, tr("警告"), tr("非法操作，岩性描述栏为空！"), QMessageBox::Ok);
         return;
     }
+    // The typed text stays in the box, so that it can be stored with the next measurement.
+    if (!hasStorableMeasurement()) {
+        const QString why = m_blMeasurementPending
+                                ? tr("测量记录的深度 %1m ~ %2m 不在文件的深度范围 %3m ~ %4m 内，未存储！")
+                                      .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                                      .arg(m_rockDescInfo.stop_depth, 0, 'f', 3)
+                                      .arg(m_dFileBegin, 0, 'f', 3)
+                                      .arg(m_dFileEnd, 0, 'f', 3)
+                                : tr("没有可存储的测量记录：请先在图像上完成一次测量，再更新至数据库！");
+        qWarning("on_btnRefreshDatabase_clicked: 测量记录无效，未存储 ... %d, %f, %f", int(m_blMeasurementPending),
+                 m_rockDescInfo.start_depth, m_rockDescInfo.stop_depth);
+        QMessageBox::warning(this, tr("警告"), why, QMessageBox::Ok);
+        return;
+    }
+    m_blMeasurementPending = false;
     m_rockDescInfo.rock_desc = text;
     pTextEditRockCoreDesc->clear();
     double width = 0.0;

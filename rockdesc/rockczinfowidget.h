@@ -40,6 +40,10 @@ public:
     void setToolType(int tool);
     void setSelectedRockDesc(int index);
     void setPixelRange(int first, int last);
+    // Depth range (m) of the open file: a measurement whose depths lie outside it is not stored.
+    void setFileDepthRange(double begin, double end);
+    // Whether "更新至数据库" has a measurement to store: one finished since the last store, inside the file.
+    bool hasStorableMeasurement() const;
     // Empties the description box.
     void clearRockDescText();
     void appendRockDescText(const QString &text);
@@ -109,6 +113,11 @@ private:
     int m_nLastPixel = 0;
     int m_nToolType = 0;
     RockDescInfo m_rockDescInfo;
+    // A cancelled pick hands an empty record and a stored one is used up: neither may be stored (again).
+    bool m_blMeasurementPending = false;
+    double m_dFileBegin = 0.0;
+    double m_dFileEnd = 0.0;
+    bool m_blFileRangeKnown = false;
     QList<QSharedPointer<RockDescInfo>> m_rockDescList;
     QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
 };

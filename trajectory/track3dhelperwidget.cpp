@@ -1,5 +1,6 @@
 #include "trajectory/track3dhelperwidget.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -307,20 +308,74 @@ void Track3DHelperWidget::drawGridBox()
     glEnd();
 }
 
-void Track3DHelperWidget::drawLabels()
+QVector3D Track3DHelperWidget::axisLabelAnchor(int axis, int i) const
 {
     const double a = aspect();
-    const int n = 20;
-    const QFont numbers;
-    for (int i = 0; i <= n; ++i) {
-        const double t = 2.0 * i / n - 1.0;
-        setColor(Qt::red);
-        renderText(a * t, -1.0, i == 0 ? 1.2 : 1.1, QString::asprintf("%.1f", m_xMin + i * m_xStep), numbers);
-        setColor(Qt::blue);
-        renderText(-a, t, 1.1, QString::asprintf("%.1f", m_yMin + i * m_yStep), numbers);
-        setColor(Qt::black);
-        renderText(0.05 - a, -1.0, t, QString::asprintf("%.1f", m_zMax - i * m_zStep), numbers);
+    const double t = 2.0 * i / 20 - 1.0;
+    if (axis == 0)
+        return QVector3D(float(a * t), -1.0f, i == 0 ? 1.2f : 1.1f);
+    if (axis == 1)
+        return QVector3D(float(-a), float(t), 1.1f);
+    return QVector3D(float(0.05 - a), -1.0f, float(t));
+}
+
+QString Track3DHelperWidget::axisLabelText(int axis, int i) const
+{
+    if (axis == 0)
+        return QString::asprintf("%.1f", m_xMin + i * m_xStep);
+    if (axis == 1)
+        return QString::asprintf("%.1f", m_yMin + i * m_yStep);
+    return QString::asprintf("%.1f", m_zMax - i * m_zStep);
+}
+
+QVector<QRectF> Track3DHelperWidget::axisLabelBoxes(int axis) const
+{
+    // renderText puts the text's baseline start at the projected anchor.
+    const QFontMetricsF fm(QFont(), const_cast<Track3DHelperWidget *>(this));
+    QVector<QRectF> boxes;
+    for (int i = 0; i <= 20; ++i) {
+        const QVector3D p = axisLabelAnchor(axis, i);
+        const qglviewer::Vec s = camera()->projectedCoordinatesOf(qglviewer::Vec(p.x(), p.y(), p.z()));
+        boxes.append(QRectF(s.x, s.y - fm.ascent(), fm.horizontalAdvance(axisLabelText(axis, i)), fm.height()));
     }
+    return boxes;
+}
+
+int Track3DHelperWidget::labelStride(const QVector<QRectF> &boxes)
+{
+    for (int stride : {1, 2, 4, 5, 10, 20}) {
+        bool clear = true;
+        for (int i = 0; i < boxes.size() && clear; i += stride)
+            for (int j = i + stride; j < boxes.size() && clear; j += stride)
+                clear = !boxes.at(i).adjusted(-4, -2, 4, 2).intersects(boxes.at(j)); // a little air between
+        if (clear)
+            return stride;
+    }
+    return 20;
+}
+
+QVector<int> Track3DHelperWidget::shownAxisLabels(int axis) const
+{
+    const int stride = labelStride(axisLabelBoxes(axis));
+    QVector<int> shown;
+    for (int i = 0; i <= 20; i += stride)
+        shown.append(i);
+    return shown;
+}
+
+void Track3DHelperWidget::drawLabels()
+{
+    const QFont numbers;
+    const Qt::GlobalColor colours[3] = {Qt::red, Qt::blue, Qt::black};
+    // Labels that would run together on screen are thinned out to a regular stride.
+    for (int axis = 0; axis < 3; ++axis) {
+        setColor(colours[axis]);
+        for (int i : shownAxisLabels(axis)) {
+            const QVector3D p = axisLabelAnchor(axis, i);
+            renderText(p.x(), p.y(), p.z(), axisLabelText(axis, i), numbers);
+        }
+    }
+    const double a = aspect();
     QFont words(QStringLiteral("Microsoft YaHei"));
     words.setPointSize(18);
     struct Word {

@@ -49,6 +49,14 @@ public:
     // Width over height of the widget: the box spans X from -aspect to +aspect.
     double aspect() const;
 
+    // The smallest stride of 1, 2, 4, 5, 10 or 20 at which every stride-th of these label boxes (in axis
+    // order, from the first) keeps clear of the others: fewer labels when the axis is short on screen.
+    static int labelStride(const QVector<QRectF> &boxes);
+    // Where the labels of an axis (0 east, 1 vertical, 2 north) stand on screen with the current camera, and
+    // the indexes of those drawn.
+    QVector<QRectF> axisLabelBoxes(int axis) const;
+    QVector<int> shownAxisLabels(int axis) const;
+
     // Draws the stations as in a frame, for the benchmark; needs a current GL context.
     void drawStations();
 
@@ -67,6 +75,9 @@ private:
     void computeRange();
     void drawGridBox();
     void drawLabels();
+    // Anchor in the box and text of label i (0..20) of an axis.
+    QVector3D axisLabelAnchor(int axis, int i) const;
+    QString axisLabelText(int axis, int i) const;
 
     QVector<TrackPoint3D> m_points; // (east, vertical, north)
     QVector<int> m_segmentStarts;

@@ -13,6 +13,7 @@
 #include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
+#include <qwt_scale_div.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
@@ -125,12 +126,31 @@ void TrackCurveHelperWidget::fit(const QVector<QPointF> &points)
             yMin -= 1.0;
             span = 2.0;
         }
-        m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMin + span);
+        setVerticalScale(yMin, yMin + span);
         m_plot->setAxisScale(QwtPlot::xBottom, xMin, xMin + span);
     } else {
-        m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax);
+        setVerticalScale(yMin, yMax);
         m_plot->setAxisScale(QwtPlot::xBottom, xMin, xMax);
     }
+}
+
+void TrackCurveHelperWidget::setVerticalScale(double lower, double upper)
+{
+    // A scale given from its upper to its lower value runs downward: depth grows towards the bottom.
+    if (m_verticalDownward)
+        m_plot->setAxisScale(QwtPlot::yLeft, upper, lower);
+    else
+        m_plot->setAxisScale(QwtPlot::yLeft, lower, upper);
+}
+
+void TrackCurveHelperWidget::setVerticalAxisDownward(bool downward)
+{
+    if (downward == m_verticalDownward)
+        return;
+    m_verticalDownward = downward;
+    const QwtScaleDiv &div = m_plot->axisScaleDiv(QwtPlot::yLeft);
+    setVerticalScale(qMin(div.lowerBound(), div.upperBound()), qMax(div.lowerBound(), div.upperBound()));
+    replot();
 }
 
 void TrackCurveHelperWidget::updateMeasureData(const QVector<QPointF> &points)

@@ -28,6 +28,9 @@ public:
     void setTitle(const QString &text);
     void setAxisTitle(int axis, const QString &text);
     QImage grabPlotImage();
+    // A section of the hole: the vertical values are depths, so the axis runs downward (collar at the top).
+    void setVerticalAxisDownward(bool downward);
+    bool isVerticalAxisDownward() const { return m_verticalDownward; }
 
     // For the page and the tests.
     int selectedIndex() const { return m_selectedIndex; }
@@ -45,6 +48,7 @@ signals:
 
 private:
     void fit(const QVector<QPointF> &points);
+    void setVerticalScale(double lower, double upper);
     void updateLabel();
     void replot();
 
@@ -62,6 +66,7 @@ private:
     QwtPlotPicker *m_picker = nullptr;
     QwtPlotMarker *m_marker = nullptr;
     int m_equalScale = 1;
+    bool m_verticalDownward = false;
     double m_fitXMin = 0.0, m_fitXMax = 0.0, m_fitYMin = 0.0, m_fitYMax = 0.0;
     int m_replotCount = 0;
 };

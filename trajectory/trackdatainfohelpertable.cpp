@@ -60,7 +60,13 @@ void TrackDataInfoHelperTable::setMeasurePointData(const QVector<TrackPoint3D> &
     setRowCount(n);
     const double lrLimit = devLeftRight.isEmpty() ? 0.0 : devLeftRight.last();
     const double udLimit = devUpDown.isEmpty() ? 0.0 : devUpDown.last();
-    const auto fixed = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+    const auto fixed = [](double v, int decimals) {
+        QString text = QString::number(v, 'f', decimals);
+        // A small negative value that rounds to nothing reads as "0.00", not "-0.00".
+        if (text.startsWith(QLatin1Char('-')) && text.mid(1) == QString::number(0.0, 'f', decimals))
+            text.remove(0, 1);
+        return text;
+    };
     const auto deviation = [&](double v) { return fixed(std::isnan(v) ? 0.0 : v, 2); };
     const QString coal = tr("煤"), rock = tr("岩");
     // A 3 km hole has 30,001 rows: the model announces the cells and the row labels once at the end, not

@@ -16,6 +16,8 @@ private slots:
     void labelStep_data();
     void labelStep();
     void rulerOfAShortSection();
+    void bottomDepthLabelledOnce_data();
+    void bottomDepthLabelledOnce();
     void rulerText_data();
     void rulerText();
     void markAzimuth_data();
@@ -64,7 +66,7 @@ void TestCylinderGeometry::rulerOfAShortSection()
 {
     // 1.2 m of data left at the end of the file, shown at the scale of a 2 m section.
     const auto labels = CylinderGeometry::rulerLabels(10.0, 11.2, 2.0);
-    QCOMPARE(labels.size(), 14); // top, 10.1 .. 11.2 every 10 cm, bottom
+    QCOMPARE(labels.size(), 13); // top, 10.1 .. 11.1 every 10 cm, bottom (11.2 once)
     QCOMPARE(labels.first().y, 1.05);
     QCOMPARE(labels.first().depth, 10.0);
     QVERIFY(!labels.first().tick);
@@ -77,8 +79,39 @@ void TestCylinderGeometry::rulerOfAShortSection()
     QVERIFY(std::fabs(mid.depth - 10.5) < 1e-9);
     QVERIFY(std::fabs(mid.y - 0.5) < 1e-5);
     QVERIFY(std::fabs(CylinderGeometry::depthToY(10.5, 10.0, 2.0) - 0.5) < 1e-12);
-    // The last tick is the section's end.
-    QVERIFY(std::fabs(labels.at(12).y - (-0.2)) < 1e-5);
+    // The last tick before the section's end.
+    QVERIFY(labels.at(11).tick);
+    QVERIFY(std::fabs(labels.at(11).depth - 11.1) < 1e-9);
+}
+
+// A section that ends on a labelled tick shows its bottom depth once.
+void TestCylinderGeometry::bottomDepthLabelledOnce_data()
+{
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<double>("span");
+    QTest::newRow("10 - 11 m, ends on a tick") << 10.0 << 11.0 << 1.0;
+    QTest::newRow("10.5 - 12.5 m") << 10.5 << 12.5 << 2.0;
+    QTest::newRow("20 - 23 m") << 20.0 << 23.0 << 3.0;
+    QTest::newRow("10 - 10.97 m, between ticks") << 10.0 << 10.97 << 1.0;
+    QTest::newRow("short end 10 - 11.2 m") << 10.0 << 11.2 << 2.0;
+}
+
+void TestCylinderGeometry::bottomDepthLabelledOnce()
+{
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(double, span);
+    const auto labels = CylinderGeometry::rulerLabels(top, bottom, span);
+    QStringList texts;
+    for (const auto &l : labels)
+        texts << CylinderGeometry::rulerText(l.depth, false, 0.0);
+    QCOMPARE(texts.count(QString::asprintf("%.2fm", bottom)), 1);
+    QCOMPARE(texts.removeDuplicates(), 0);
+    QVERIFY(!labels.last().tick);
+    // Labels stand apart: no two closer than the 0.05 the bottom label keeps below its tick.
+    for (int i = 1; i < labels.size(); ++i)
+        QVERIFY2(labels.at(i - 1).y - labels.at(i).y > 0.05 - 1e-9, qPrintable(texts.join(QLatin1Char(' '))));
 }
 
 void TestCylinderGeometry::rulerText_data()

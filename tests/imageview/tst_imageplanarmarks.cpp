@@ -1,10 +1,13 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
 
 #include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "imageview/marklabellayout.h"
 #include "support/logcapture.h"
@@ -87,6 +90,8 @@ private slots:
     void circledNumbers();
     void polygon_data();
     void polygon();
+    void cutAttitudeFollowsItsSine_data();
+    void cutAttitudeFollowsItsSine();
     void wrapKeepsEveryCharacter_data();
     void wrapKeepsEveryCharacter();
     void stacking();
@@ -133,9 +138,29 @@ void TestImagePlanarMarks::polygon_data()
         << QVector<QPoint>{{10, 1080}, {10, 1100}, {60, 1100}, {60, 1080}} << false << "";
     QTest::newRow("polygon cut at the first row")
         << "(0, 990); (40, 1010); (80, 990); " << QVector<QPoint>{{20, 1000}, {40, 1010}, {60, 1000}} << false << "";
-    QTest::newRow("more than two crossings: inside vertices only")
+    // Crossing the last row four times: each tooth is cut on that row.
+    QTest::newRow("zigzag across the last row")
         << "(0, 1090); (10, 1110); (20, 1090); (30, 1110); (40, 1090); "
-        << QVector<QPoint>{{0, 1090}, {20, 1090}, {40, 1090}} << false << "";
+        << QVector<QPoint>{{0, 1090}, {5, 1100}, {15, 1100}, {20, 1090}, {25, 1100}, {35, 1100}, {40, 1090}} << false
+        << "";
+    // The triangle (100, 990) (150, 1050) (200, 1110): row 1000 meets its edges at 108.3, row 1100 at 191.7.
+    QTest::newRow("triangle across both edges")
+        << "(100, 990); (150, 1050); (200, 1110); " << QVector<QPoint>{{108, 1000}, {150, 1050}, {192, 1100}} << false
+        << "";
+    // (100, 990) (200, 1050) (120, 1110): row 1000 cuts it at 101.7 and 116.7, row 1100 at 133.3 and 118.3.
+    QTest::newRow("triangle with its tip above and its foot below")
+        << "(100, 990); (200, 1050); (120, 1110); "
+        << QVector<QPoint>{{102, 1000}, {117, 1000}, {200, 1050}, {133, 1100}, {118, 1100}} << false << "";
+    QTest::newRow("rectangle across both edges")
+        << "(10, 990); (10, 1110); (60, 1110); (60, 990); "
+        << QVector<QPoint>{{10, 1000}, {10, 1100}, {60, 1100}, {60, 1000}} << false << "";
+    QTest::newRow("triangle above") << "(10, 900); (40, 990); (70, 950); " << QVector<QPoint>{} << false
+                                    << "坐标转换错误的情况!";
+    QTest::newRow("triangle below") << "(10, 1101); (40, 1190); (70, 1150); " << QVector<QPoint>{} << false
+                                    << "坐标转换错误的情况!";
+    QTest::newRow("triangle across the last row")
+        << "(10, 1080); (40, 1120); (70, 1080); " << QVector<QPoint>{{10, 1080}, {25, 1100}, {55, 1100}, {70, 1080}}
+        << false << "";
     QTest::newRow("single point outside") << "(5, 1200); " << QVector<QPoint>{} << false << "坐标转换错误的情况!";
     QTest::newRow("empty") << "" << QVector<QPoint>{} << false << "";
     QTest::newRow("unparsable") << "abc; (x, y)" << QVector<QPoint>{} << false << "";
@@ -157,6 +182,12 @@ void TestImagePlanarMarks::polygon()
     QPolygon expected;
     for (const QPoint &p : pixels)
         expected.append(view.pixelToScreen(p.x(), p.y()));
+    // A cut outline may start at any of its corners: compare point for point from the expected first corner.
+    if (expected.size() > 2 && polygon.size() == expected.size()) {
+        const int at = polygon.indexOf(expected.first());
+        if (at > 0)
+            polygon = polygon.mid(at) + polygon.mid(0, at);
+    }
     QCOMPARE(polygon, expected);
     if (!log.isEmpty())
         QVERIFY(capture.contains(log));
@@ -167,36 +198,129 @@ void TestImagePlanarMarks::polygon()
         QCOMPARE(polygon.at(1), QPoint(100, 446));
 }
 
+// An attitude cut by the loaded rows' edge is drawn along its own sine on both sides of the edge: the runs lie
+// on the sine through its picked top and bottom, inside the loaded rows, and the painted trace is there.
+// Its crest is at (60, 1080) and its trough at (240, 1120): period 360 columns, the edge row 1100 meets it at
+// columns 150 and 330.
+void TestImagePlanarMarks::cutAttitudeFollowsItsSine_data()
+{
+    QTest::addColumn<int>("startPixel");
+    QTest::addColumn<QVector<int>>("columns"); // where the trace lies in the loaded rows
+    QTest::newRow("the window above the edge") << 1000 << QVector<int>{0, 30, 60, 120, 340, 360};
+    QTest::newRow("the window below the edge") << 1100 << QVector<int>{160, 200, 240, 300};
+}
+
+void TestImagePlanarMarks::cutAttitudeFollowsItsSine()
+{
+    QFETCH(int, startPixel);
+    QFETCH(QVector<int>, columns);
+    const QString points = QStringLiteral("(60, 1080); (240, 1120); ");
+    ImagePlanarHelperWidget view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRockInfoVisible(true);
+    view.resize(721, F::kWidgetSize.height());
+    view.show();
+    view.setShareData(F::makeHeader());
+    F::load(view, F::makeRows(F::kRows, F::kPixels, 10.0 + (startPixel - F::kStartPixel) / 100.0), startPixel);
+    const QImage plain = view.grab().toImage();
+    // With a rectangle over both edges of the loaded rows beside it, and labels full of numbers.
+    view.setRockDescList(
+        {mark(2, points, 1080, 1120, QStringLiteral("NE120°∠35°\nDR: 10.800 -- 11.200m, 93.87°, ∠77.12°"), 10.8, 11.2),
+         mark(3, QStringLiteral("(175, 950); (185, 950); (185, 1250); (175, 1250); "), 950, 1250,
+              QStringLiteral("破碎带 H: 3.000m"), 10.5, 12.5)});
+
+    auto sineRow = [](double column) { return 1100.0 - 20.0 * std::cos(M_PI * (column - 60.0) / 180.0); };
+    // One image column per widget pixel: a run's point at x shows column x - left, and must be where the
+    // sine's row at that column is mapped, inside the draw rectangle.
+    const QRect draw = view.getDrawRect();
+    const QVector<QPolygonF> runs = view.clippedSineTrace(points);
+    QVERIFY(!runs.isEmpty());
+    for (const QPolygonF &run : runs) {
+        for (const QPointF &p : run) {
+            const double column = p.x() - draw.left();
+            const QPointF expected = view.pixelToScreenF(column, sineRow(column));
+            QVERIFY2(std::fabs(p.y() - expected.y()) < 0.5 && std::fabs(p.x() - expected.x()) < 1e-6,
+                     qPrintable(QString("(%1, %2) is off the sine at (%3, %4)")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(expected.x())
+                                    .arg(expected.y())));
+            QVERIFY(p.y() >= draw.top() - 1e-6 && p.y() <= draw.bottom() + 1 + 1e-6);
+        }
+    }
+
+    const QImage image = view.grab().toImage();
+    if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
+        image.save(
+            QStringLiteral("%1/planar_cut_%2.png").arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES")).arg(startPixel));
+    // The rectangle is drawn in both windows, cut on the loaded rows' edges.
+    QCOMPARE(view.getVisibleIndexes(), (QVector<int>{0, 1}));
+    for (int column : qAsConst(columns)) {
+        const QPointF at = view.pixelToScreenF(column, sineRow(column));
+        bool drawn = false;
+        for (int dy = -2; dy <= 2 && !drawn; ++dy)
+            for (int dx = -2; dx <= 2 && !drawn; ++dx) {
+                const QPoint q = at.toPoint() + QPoint(dx, dy);
+                drawn = image.pixel(q) != plain.pixel(q);
+            }
+        QVERIFY2(drawn, qPrintable(QString("no trace at column %1, row %2").arg(column).arg(sineRow(column))));
+    }
+}
+
 void TestImagePlanarMarks::wrapKeepsEveryCharacter_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("limit");
-    QTest::newRow("fits") << "L = 12.0mm; " << 122;
-    QTest::newRow("long Latin") << "DR: 12.345 -- 12.567m, H: 22.2cm, 56.00°, ∠23.00°; " << 122;
-    QTest::newRow("long Chinese") << "灰白色花岗岩，节理发育，裂隙面见铁锈色浸染，局部破碎" << 122;
-    QTest::newRow("narrow column") << "abcdefghijklmnopqrstuvwxyz" << 20;
+    QTest::addColumn<QStringList>("whole"); // texts that must stay on one line
+    QTest::newRow("fits") << "L = 12.0mm; " << 122 << QStringList();
+    QTest::newRow("long Latin") << "DR: 12.345 -- 12.567m, H: 22.2cm, 56.00°, ∠23.00°; " << 122
+                                << QStringList{"12.345 -- 12.567m", "22.2cm", "56.00°", "∠23.00°"};
+    QTest::newRow("depth range") << "DR: 15.814 -- 16.209m" << 122 << QStringList{"15.814 -- 16.209m"};
+    QTest::newRow("attitude") << "NE93.87°, ∠77.12°" << 90 << QStringList{"93.87°", "∠77.12°"};
+    QTest::newRow("long Chinese") << "灰白色花岗岩，节理发育，裂隙面见铁锈色浸染，局部破碎" << 122
+                                  << QStringList{"岩，", "育，", "染，"};
+    QTest::newRow("Chinese with numbers")
+        << "张开裂隙宽28.05mm，倾角77.12°，充填泥质" << 100 << QStringList{"28.05mm，", "77.12°，"};
+    QTest::newRow("narrow column") << "abcdefghijklmnopqrstuvwxyz 12.5" << 20 << QStringList{"12.5"};
 }
 
+// Label lines break between items only: never inside a number, a value with its unit or a depth range; every
+// character is kept, and a piece that cannot be cut stands alone (the painter draws it smaller).
 void TestImagePlanarMarks::wrapKeepsEveryCharacter()
 {
     QFETCH(QString, line);
     QFETCH(int, limit);
+    QFETCH(QStringList, whole);
     QFont font;
     font.setPixelSize(15);
     const QStringList pieces = MarkLabelLayout::wrapLine(line, font, limit);
     QCOMPARE(pieces.join(QString()), line);
     const QFontMetricsF metrics(font);
+    const QStringList units = MiscUtils::labelBreakUnits(line);
     for (const QString &piece : pieces) {
         QVERIFY(!piece.isEmpty());
-        QVERIFY2(piece.size() == 1 || metrics.horizontalAdvance(piece) < limit + 1, qPrintable(piece));
+        QVERIFY2(units.contains(piece) || metrics.horizontalAdvance(piece.trimmed()) < limit + 1, qPrintable(piece));
+    }
+    for (const QString &text : whole) {
+        bool found = false;
+        for (const QString &piece : pieces)
+            found = found || piece.contains(text);
+        QVERIFY2(found, qPrintable(QString("\"%1\" is cut: %2").arg(text, pieces.join(QStringLiteral(" | ")))));
+    }
+    // No cut between two digits, a digit and its decimal point, or a number and its unit.
+    int at = 0;
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        at += pieces.at(i).size();
+        const QChar before = line.at(at - 1);
+        const QChar after = line.at(at);
+        QVERIFY2(!((before.isDigit() || before == '.') &&
+                   (after.isDigit() || after == '.' || after.isLetter() || after == QChar(0x00B0))),
+                 qPrintable(QString("cut between %1 and %2").arg(before).arg(after)));
     }
     if (QTest::currentDataTag() == QByteArray("fits"))
         QCOMPARE(pieces.size(), 1);
     else
         QVERIFY(pieces.size() > 1);
-    // Each piece but the last is full: the next character would have reached the limit.
-    for (int i = 0; i + 1 < pieces.size(); ++i)
-        QVERIFY(metrics.horizontalAdvance(pieces.at(i) + pieces.at(i + 1).at(0)) >= limit - 1);
 }
 
 void TestImagePlanarMarks::stacking()

@@ -70,6 +70,8 @@ private slots:
     void paging();
     void jump_data();
     void jump();
+    void jumpBeyondTheFile_data();
+    void jumpBeyondTheFile();
     void jumpOnAFileOfNoLength();
     void setDataReportsTheRange();
     void forwarding();
@@ -233,18 +235,77 @@ void TestShowImagePlanarWidget::paging()
 // A 10 m file from 100 m, bar 0..180: one unit per 10 / 180 m of the jump's proportional scale.
 void TestShowImagePlanarWidget::jump_data()
 {
+    QTest::addColumn<double>("fileMetres");
+    QTest::addColumn<int>("startCm");
+    QTest::addColumn<float>("section");
+    QTest::addColumn<float>("step");
+    QTest::addColumn<int>("startValue");
+    QTest::addColumn<float>("target");
+    // The window then starts at the target, or at the file's last window for a target in it.
+    const struct {
+        const char *name;
+        double metres;
+        int startCm;
+        float section;
+        float step;
+    } files[] = {{"12 m, 1 m", 12.0, 1000, 1.0f, 0.05f},         {"12 m, 3 m", 12.0, 1000, 3.0f, 0.05f},
+                 {"12 m, 2 m by 0.25", 12.0, 1000, 2.0f, 0.25f}, {"300 m, 1 m", 300.0, 0, 1.0f, 0.05f},
+                 {"300 m, 3 m", 300.0, 0, 3.0f, 0.05f},          {"300 m, 5 m by 0.5", 300.0, 2000, 5.0f, 0.5f}};
+    for (const auto &f : files) {
+        const float begin = float(f.startCm) / 100.0f;
+        const float end = begin + float(f.metres);
+        const float targets[] = {begin + 0.3f, begin + 0.5f * float(f.metres) + 0.03f, end - 0.4f,
+                                 end - f.section - 0.2f, begin + 5.5f};
+        for (const float target : targets) {
+            for (const int startValue : {0, 6}) {
+                const QByteArray row = QByteArray(f.name) + " from unit " + QByteArray::number(startValue) + " to " +
+                                       QByteArray::number(double(target), 'f', 2);
+                QTest::newRow(row.constData()) << f.metres << f.startCm << f.section << f.step << startValue << target;
+            }
+        }
+    }
+}
+
+// The requested depth lies in the window the jump opens, at its top unless the file ends first.
+void TestShowImagePlanarWidget::jump()
+{
+    QFETCH(double, fileMetres);
+    QFETCH(int, startCm);
+    QFETCH(float, section);
+    QFETCH(float, step);
+    QFETCH(int, startValue);
+    QFETCH(float, target);
+    ShowImagePlanarWidget page;
+    page.setShareData(fileHeader(fileMetres, section, step, startCm));
+    bar(page)->setValue(startValue);
+    const double begin = startCm / 100.0;
+    const double current = begin + startValue * double(step);
+    QSignalSpy spy(&page, &ShowImagePlanarWidget::startDepthDiffChanged);
+    page.jumpToDepth(float(current), target);
+    double start = current;
+    for (float shift : shifts(spy))
+        start += double(shift);
+    const double lastStart = begin + bar(page)->maximum() * double(step);
+    QVERIFY2(start <= double(target) + 1e-4 && double(target) <= start + double(section),
+             qPrintable(QString("window %1 - %2 misses %3").arg(start).arg(start + section).arg(target)));
+    if (start < lastStart - 1e-4)
+        QVERIFY2(double(target) - start < double(step) + 1e-4,
+                 qPrintable(QString("window starts at %1, %2 above %3").arg(start).arg(target - start).arg(target)));
+    QCOMPARE(bar(page)->value(), int(std::lround((start - begin) / double(step))));
+}
+
+void TestShowImagePlanarWidget::jumpBeyondTheFile_data()
+{
     QTest::addColumn<int>("startValue");
     QTest::addColumn<float>("current");
     QTest::addColumn<float>("target");
     QTest::addColumn<int>("expected");
-    QTest::newRow("forward") << 0 << 100.0f << 105.0f << 90;
-    QTest::newRow("below the file start goes to the start") << 90 << 105.0f << 20.0f << 0;
+    QTest::newRow("below the file start goes to the start") << 90 << 104.5f << 20.0f << 0;
     QTest::newRow("beyond the end goes to the end") << 0 << 100.0f << 500.0f << 180;
-    // (100.83 - 100) * 18 = 14.94 -> 15.
-    QTest::newRow("rounded to the nearest unit") << 0 << 100.0f << 100.83f << 15;
+    QTest::newRow("the same window stays") << 20 << 101.0f << 101.02f << 20;
 }
 
-void TestShowImagePlanarWidget::jump()
+void TestShowImagePlanarWidget::jumpBeyondTheFile()
 {
     QFETCH(int, startValue);
     QFETCH(float, current);

@@ -183,6 +183,8 @@ private slots:
     void repairWithoutBackupChangesNothing();
     void settingsCommand();
     void auxiliaryMarkFunctions();
+    void markJumpShowsTheWholeMark_data();
+    void markJumpShowsTheWholeMark();
 
     // Image window.
     void scrollMovesTheWindow();
@@ -500,6 +502,55 @@ void TestMarkCommands::auxiliaryMarkFunctions()
 }
 
 // ----- image window -----
+
+void TestMarkCommands::markJumpShowsTheWholeMark_data()
+{
+    QTest::addColumn<float>("section");
+    QTest::addColumn<float>("step");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("3 m, the reported mark") << 3.0f << 0.075f << 16.806 << 17.204 << true;
+    QTest::newRow("1 m, the reported mark") << 1.0f << 0.05f << 16.806 << 17.204 << true;
+    QTest::newRow("1 m, near the file start") << 1.0f << 0.05f << 10.10 << 10.30 << true;
+    QTest::newRow("1 m, near the file end") << 1.0f << 0.05f << 29.60 << 29.95 << true;
+    QTest::newRow("2 m, deep and long") << 2.0f << 0.1f << 27.30 << 28.90 << true;
+    QTest::newRow("1 m, nearly a window long") << 1.0f << 0.05f << 21.43 << 22.28 << true;
+    QTest::newRow("1 m, longer than the window") << 1.0f << 0.05f << 12.00 << 13.50 << false;
+}
+
+// Jumping to a mark from the record table opens a window that holds the whole mark, or its top when it is
+// longer than a window.
+void TestMarkCommands::markJumpShowsTheWholeMark()
+{
+    QFETCH(float, section);
+    QFETCH(float, step);
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(bool, fits);
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    FileHeader &record = MarkCommandsTestAccess::record(w);
+    record.lynxHeader.section_length = section;
+    record.lynxHeader.section_step = step;
+    view->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    MarkCommandsTestAccess::setImageStart(w, kStartCm / 100.0f);
+    emit view->startDepthDiffChanged(0.0f);
+    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙"), start, stop));
+    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), 1);
+
+    emit view->rockDescJump(0);
+    const auto &rows = MarkCommandsTestAccess::rows(w);
+    QVERIFY(!rows.isEmpty());
+    const double first = rows.first()->fDepth;
+    const double last = rows.last()->fDepth;
+    const QString window = QString("window %1 - %2, mark %3 - %4").arg(first).arg(last).arg(start).arg(stop);
+    QVERIFY2(first <= start + 1e-3, qPrintable(window));
+    if (fits)
+        QVERIFY2(stop <= last + 1e-3, qPrintable(window));
+    else
+        QVERIFY2(start + 0.5 * section <= last, qPrintable(window));
+}
 
 void TestMarkCommands::scrollMovesTheWindow()
 {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
 
@@ -223,11 +224,26 @@ private slots:
         QCOMPARE(wrapped.join(QString()), line);
         for (const QString &piece : wrapped)
             QVERIFY(fm.horizontalAdvance(piece) < width);
-        // Each piece but the last is full: one more character reaches the width.
+        // Each piece but the last is full: the next piece that may start a line would reach the width; a
+        // comma never starts a line.
         int used = 0;
         for (int i = 0; i + 1 < wrapped.size(); ++i) {
             used += wrapped.at(i).size();
-            QVERIFY(fm.horizontalAdvance(wrapped.at(i) + line.at(used)) >= width);
+            QVERIFY(wrapped.at(i + 1).at(0) != QChar(0xFF0C));
+            const QString next = MiscUtils::labelBreakUnits(line.mid(used)).first();
+            QVERIFY(fm.horizontalAdvance(wrapped.at(i) + next) >= width);
+        }
+        // Numbers and depth ranges stay whole.
+        const QString values = QString::fromUtf8("DR: 15.814 -- 16.209m, 93.87°, ∠77.12°");
+        const QStringList cut = WordOperation::wrapDescriptionLine(values, font, fm.horizontalAdvance(values) / 2);
+        QVERIFY(cut.size() >= 2);
+        QCOMPARE(cut.join(QString()), values);
+        for (const QString &text :
+             {QStringLiteral("15.814 -- 16.209m"), QString::fromUtf8("93.87°"), QString::fromUtf8("∠77.12°")}) {
+            bool found = false;
+            for (const QString &piece : cut)
+                found = found || piece.contains(text);
+            QVERIFY2(found, qPrintable(cut.join(QStringLiteral(" | "))));
         }
         const QString shortLine = QStringLiteral("泥质");
         QCOMPARE(WordOperation::wrapDescriptionLine(shortLine, font, fm.horizontalAdvance(shortLine) + 1),
@@ -305,6 +321,81 @@ private slots:
         QCOMPARE(countIn(cell, belowRect, isBlue) > 0, drawTexts);
         QCOMPARE(countIn(cell, aboveLine, isBlue) > 0, drawTexts);
         QCOMPARE(countIn(cell, belowLine, isBlue), 0);
+    }
+
+    // A fracture cut by a section's edge is drawn along its own sine on both pages, not as the chord between the
+    // cut ends. Rows of 1280 columns at 2 mm; the fracture's crest is at (100, 900) and its trough at
+    // (740, 1100), so the edge row 1000 meets the sine at columns 420 and 1060.
+    void cutFractureFollowsItsSine_data()
+    {
+        QTest::addColumn<int>("startPixel");
+        QTest::addColumn<QVector<int>>("columns"); // columns where the trace lies in this section
+        QTest::newRow("the page above the edge") << 0 << QVector<int>{0, 50, 200, 350, 410, 1070, 1150, 1279};
+        QTest::newRow("the page below the edge") << 1000 << QVector<int>{430, 500, 740, 900, 1050};
+    }
+
+    void cutFractureFollowsItsSine()
+    {
+        QFETCH(int, startPixel);
+        QFETCH(QVector<int>, columns);
+        WordOperation op;
+        op.initPageMetrics(300);
+        op.setShareData(ReportTestEnv::header(76));
+        QImage page(2480, 3508, QImage::Format_RGB888);
+        QPainter pagePainter(&page);
+        op.calcExportLayout(&pagePainter);
+        pagePainter.end();
+        op.getShareData()->lynxHeader.section_step = 0.05f;
+        op.m_imageLines.clear();
+        for (int i = 0; i <= 1000; ++i) {
+            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
+            row->fDepth = 10.0f + (startPixel + i) * 0.002f;
+            op.m_imageLines.append(row);
+        }
+        op.m_nStartPixel = startPixel;
+        op.m_nStopPixel = startPixel + 1000;
+        const QRect R = op.getImageRect(0, 0);
+        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
+        op.setRockDescList(
+            {mark("(100, 900); (740, 1100); ", 900, 1100, QString::fromUtf8("NE120°∠35°"), 2, 11.8, 12.2)});
+
+        auto sineRow = [](double column) { return 1000.0 - 100.0 * std::cos(M_PI * (column - 100.0) / 640.0); };
+        // The runs handed to the painter: every point on the sine and inside the section's rows.
+        const QVector<QPolygonF> runs = op.clippedSineTrace(QStringLiteral("(100, 900); (740, 1100); "));
+        QVERIFY(!runs.isEmpty());
+        for (const QPolygonF &run : runs) {
+            for (const QPointF &p : run) {
+                const double column = (p.x() - R.left()) * 1280.0 / R.width();
+                const QPointF expected = op.imagePointToCellF(column, sineRow(column));
+                QVERIFY2(std::fabs(p.y() - expected.y()) < 0.5 && std::fabs(p.x() - expected.x()) < 1e-6,
+                         qPrintable(QString("(%1, %2) is off the sine at (%3, %4)")
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(expected.x())
+                                        .arg(expected.y())));
+                QVERIFY(p.y() >= R.top() - 1e-6 && p.y() <= R.bottom() + 1 + 1e-6);
+            }
+        }
+
+        QImage cell(op.getCellRect(0, 0).size(), QImage::Format_RGB888);
+        cell.fill(Qt::white);
+        QPainter painter(&cell);
+        op.drawRockDesInfo(&painter, 0, 0, true, true);
+        painter.end();
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
+            cell.save(QStringLiteral("%1/report_cut_%2.png").arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES")).arg(startPixel));
+        for (int column : qAsConst(columns)) {
+            const QPointF at = op.imagePointToCellF(column, sineRow(column));
+            const QRect near(at.toPoint() - QPoint(2, 2), QSize(5, 5));
+            QVERIFY2(
+                countIn(cell, near, isRed) > 0,
+                qPrintable(QString("nothing drawn on the sine at column %1, row %2").arg(column).arg(sineRow(column))));
+        }
+        // Nothing along the chord from the crest to where the straight line meets the edge.
+        if (startPixel == 0) {
+            const QPoint chord = op.imagePointToCell(260, 950);
+            QCOMPARE(countIn(cell, QRect(chord - QPoint(3, 3), QSize(7, 7)), isRed), 0);
+        }
     }
 
     void sectionWithoutMarksLeavesThePainter()

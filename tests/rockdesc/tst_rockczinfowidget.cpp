@@ -71,9 +71,10 @@ private slots:
     void summaryKeepsThreeDecimals();
     void depthColumnFollowsTheSetting_data();
     void depthColumnFollowsTheSetting();
-    void storingSendsTheKeptRecordEachTime();
+    void storingUsesUpTheMeasurement();
+    void unstorableRecordsAreRefused_data();
+    void unstorableRecordsAreRefused();
     void storingEmptyBoxWarnsAndSendsNothing();
-    void beforeAnyMeasurementTheInitialRecordIsSent();
     void deletionQuestions_data();
     void deletionQuestions();
     void addButtonCopiesTheSummaryOrSaysItIsEmpty();
@@ -196,27 +197,90 @@ void TestRockCZInfoWidget::depthColumnFollowsTheSetting()
     QCOMPARE(selected.count(), 0);
 }
 
-void TestRockCZInfoWidget::storingSendsTheKeptRecordEachTime()
+void TestRockCZInfoWidget::storingUsesUpTheMeasurement()
 {
     QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    m_panel->setFileDepthRange(10.0, 22.0);
     m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
-    descBox()->setPlainText(QStringLiteral("first"));
-    click("btnRefreshDatabase");
-    QCOMPARE(descBox()->toPlainText(), QString());
     descBox()->setPlainText(QStringLiteral("   ")); // blanks only are a description
     click("btnRefreshDatabase");
-    QCOMPARE(spy.count(), 2);
+    QCOMPARE(descBox()->toPlainText(), QString());
+    QCOMPARE(spy.count(), 1);
     const RockDescInfo a = spy.at(0).at(0).value<RockDescInfo>();
-    const RockDescInfo b = spy.at(1).at(0).value<RockDescInfo>();
-    QCOMPARE(a.rock_desc, QStringLiteral("first"));
-    QCOMPARE(b.rock_desc, QStringLiteral("   "));
-    for (const RockDescInfo &r : {a, b}) {
-        QCOMPARE(r.start_depth, 12.34567);
-        QCOMPARE(r.stop_pixel, 180);
-        QCOMPARE(r.h_angle, 135.0);
-        QCOMPARE(r.rock_width, 0.5);
-        QCOMPARE(r.coord_pos, QStringLiteral("(1, 2); (3, 4); "));
+    QCOMPARE(a.rock_desc, QStringLiteral("   "));
+    QCOMPARE(a.start_depth, 12.34567);
+    QCOMPARE(a.stop_pixel, 180);
+    QCOMPARE(a.h_angle, 135.0);
+    QCOMPARE(a.rock_width, 0.5);
+    QCOMPARE(a.coord_pos, QStringLiteral("(1, 2); (3, 4); "));
+    QVERIFY(!m_panel->hasStorableMeasurement());
+}
+
+// A record with no measurement behind it, or with depths outside the file, is refused with a message; nothing
+// is sent and the typed description stays in the box for the next measurement.
+void TestRockCZInfoWidget::unstorableRecordsAreRefused_data()
+{
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<QString>("message");
+    const QString none = QStringLiteral("没有可存储的测量记录：请先在图像上完成一次测量，再更新至数据库！");
+    QTest::newRow("before any measurement") << 0 << none;
+    QTest::newRow("after a cancelled pick") << 1 << none;
+    QTest::newRow("after the measurement was stored") << 2 << none;
+    QTest::newRow("depths above the file")
+        << 3 << QStringLiteral("测量记录的深度 0.000m ~ 0.000m 不在文件的深度范围 10.000m ~ 22.000m 内，未存储！");
+    QTest::newRow("depths below the file")
+        << 4 << QStringLiteral("测量记录的深度 21.900m ~ 22.100m 不在文件的深度范围 10.000m ~ 22.000m 内，未存储！");
+}
+
+void TestRockCZInfoWidget::unstorableRecordsAreRefused()
+{
+    QFETCH(int, situation);
+    QFETCH(QString, message);
+    m_panel->setFileDepthRange(10.0, 22.0);
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    RockDescInfo info = measurement();
+    switch (situation) {
+    case 1: {
+        // What the view sends when a right click cancels a pick.
+        m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+        RockDescInfo cancelled;
+        cancelled.h_angle = cancelled.p_angle = -100.0;
+        m_panel->setMapPolygonInfo(QString(), cancelled);
+        break;
     }
+    case 2:
+        m_panel->setMapPolygonInfo(QStringLiteral("p"), info);
+        descBox()->setPlainText(QStringLiteral("first"));
+        click("btnRefreshDatabase");
+        QCOMPARE(spy.count(), 1);
+        spy.clear();
+        break;
+    case 3:
+        info.start_depth = info.stop_depth = 0.0;
+        m_panel->setMapPolygonInfo(QStringLiteral("p"), info);
+        break;
+    case 4:
+        info.start_depth = 21.9;
+        info.stop_depth = 22.1;
+        m_panel->setMapPolygonInfo(QStringLiteral("p"), info);
+        break;
+    default:
+        break;
+    }
+    descBox()->setPlainText(QStringLiteral("open gap"));
+    ModalHelper modal;
+    modal.expect(message, QStringLiteral("OK"));
+    click("btnRefreshDatabase");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("open gap"));
+
+    // The next finished measurement is stored with the kept text.
+    m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().rock_desc, QStringLiteral("open gap"));
 }
 
 void TestRockCZInfoWidget::storingEmptyBoxWarnsAndSendsNothing()
@@ -234,20 +298,6 @@ void TestRockCZInfoWidget::storingEmptyBoxWarnsAndSendsNothing()
     click("btnRefreshDatabase");
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_pixel, 120);
-}
-
-void TestRockCZInfoWidget::beforeAnyMeasurementTheInitialRecordIsSent()
-{
-    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
-    descBox()->setPlainText(QStringLiteral("typed"));
-    click("btnRefreshDatabase");
-    QCOMPARE(spy.count(), 1);
-    const RockDescInfo r = spy.at(0).at(0).value<RockDescInfo>();
-    QCOMPARE(r.desc_type, 0);
-    QCOMPARE(r.start_depth, 0.0);
-    QCOMPARE(r.h_angle, -100.0);
-    QCOMPARE(r.p_angle, -100.0);
-    QCOMPARE(r.rock_desc, QStringLiteral("typed"));
 }
 
 void TestRockCZInfoWidget::deletionQuestions_data()

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
+#include "mainwindow/showdatawidget.h"
+
 #include "app/systemconfig.h"
 #include "mainwindow/showdatamanagewidget.h"
 #include "rockdesc/rockczinfowidget.h"
@@ -25,6 +29,7 @@ private slots:
     void attitudeStoredWithDescriptionAndWidth();
     void rejectedPreEditLeavesThePanelAlone();
     void deletionFromThePanelReachesTheDatabase();
+    void cancelledPickStoresNothing();
 
 private:
     RockCZInfoWidget *panel() { return m_window->findChild<RockCZInfoWidget *>(); }
@@ -37,6 +42,7 @@ private:
         return list;
     }
     void finishAttitude(const QString &generated);
+    void finishGap(double start, double stop);
 
     QTemporaryDir m_dir;
     LYNXheader m_header = {};
@@ -89,6 +95,23 @@ void TestRockDescPanelFlow::finishAttitude(const QString &generated)
     emit stack->mapPolygonFinished(QStringLiteral("(12.000m, 10°); (12.250m, 190°); "), info);
 }
 
+// A gap-width measurement: no pre-edit dialog comes up for it.
+void TestRockDescPanelFlow::finishGap(double start, double stop)
+{
+    RockDescInfo info;
+    info.desc_type = 1;
+    info.start_depth = start;
+    info.stop_depth = stop;
+    info.start_pixel = int(std::lround((start - 10.0) * 100.0));
+    info.stop_pixel = int(std::lround((stop - 10.0) * 100.0));
+    info.rock_len = stop - start;
+    info.rock_desc = QStringLiteral("AL = 28.0mm");
+    info.coord_pos = QStringLiteral("(5, %1); (5, %2); ").arg(info.start_pixel).arg(info.stop_pixel);
+    auto *stack = m_window->findChild<ShowDataManageWidget *>();
+    QVERIFY(stack);
+    emit stack->mapPolygonFinished(QStringLiteral("(%1m, 10°); ").arg(start), info);
+}
+
 void TestRockDescPanelFlow::attitudeStoredWithDescriptionAndWidth()
 {
     const QString generated = QString::fromUtf8("NE135°∠42° DR: 42 L = 2.5mm");
@@ -132,7 +155,10 @@ void TestRockDescPanelFlow::rejectedPreEditLeavesThePanelAlone()
 
 void TestRockDescPanelFlow::deletionFromThePanelReachesTheDatabase()
 {
+    double depth = 12.0;
     for (const char *text : {"a", "b", "c"}) {
+        finishGap(depth, depth + 0.1);
+        depth += 1.0;
         descBox()->setPlainText(QLatin1String(text));
         QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
     }
@@ -154,6 +180,44 @@ void TestRockDescPanelFlow::deletionFromThePanelReachesTheDatabase()
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(stored().size(), 0);
     QCOMPARE(table()->rowCount(), 0);
+}
+
+// The right click that cancels a pick empties the record the panel keeps; "更新至数据库" then refuses with a
+// message instead of storing a mark at 0.000 - 0.000 m. So does a measurement whose depths lie outside the file.
+void TestRockDescPanelFlow::cancelledPickStoresNothing()
+{
+    MarkCommandsTestAccess::container(*m_window)->setFileDepthRange(10.0, 30.0);
+    finishGap(12.0, 12.1);
+    auto *stack = m_window->findChild<ShowDataManageWidget *>();
+    RockDescInfo cancelled;
+    cancelled.h_angle = cancelled.p_angle = -100.0;
+    emit stack->mapPolygonFinished(QStringLiteral(""), cancelled); // what the view sends on a right click
+
+    descBox()->setPlainText(QStringLiteral("open gap"));
+    auto *store = panel()->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase"));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("没有可存储的测量记录"), QStringLiteral("OK"));
+    QTest::mouseClick(store, Qt::LeftButton);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(stored().size(), 0);
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("open gap"));
+
+    finishGap(30.5, 30.6);
+    modal.expect(QStringLiteral("不在文件的深度范围 10.000m ~ 30.000m 内"), QStringLiteral("OK"));
+    QTest::mouseClick(store, Qt::LeftButton);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(stored().size(), 0);
+
+    // A new measurement inside the file is stored once; pressing again without a new pick stores nothing more.
+    finishGap(14.0, 14.2);
+    QTest::mouseClick(store, Qt::LeftButton);
+    QCOMPARE(stored().size(), 1);
+    QCOMPARE(stored().first()->rock_desc, QStringLiteral("open gap"));
+    descBox()->setPlainText(QStringLiteral("again"));
+    modal.expect(QStringLiteral("没有可存储的测量记录"), QStringLiteral("OK"));
+    QTest::mouseClick(store, Qt::LeftButton);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(stored().size(), 1);
 }
 
 QTEST_MAIN(TestRockDescPanelFlow)

@@ -215,6 +215,65 @@ private slots:
         QVERIFY(!m_view->grabTrackImage().isNull());
     }
 
+    void labelStride_data()
+    {
+        QTest::addColumn<int>("spacing"); // pixels between the tops of 21 labels 14 high, 30 wide, in a column
+        QTest::addColumn<int>("stride");
+        QTest::newRow("room for all") << 20 << 1;
+        QTest::newRow("too close for all") << 15 << 2;
+        QTest::newRow("every second") << 10 << 2;
+        QTest::newRow("every fourth") << 5 << 4;
+        QTest::newRow("every tenth") << 2 << 10;
+        QTest::newRow("a point: the ends only") << 0 << 20;
+    }
+
+    void labelStride()
+    {
+        QFETCH(int, spacing);
+        QVector<QRectF> boxes;
+        for (int i = 0; i <= 20; ++i)
+            boxes << QRectF(10, 500 - i * spacing, 30, 14);
+        QTEST(Track3DHelperWidget::labelStride(boxes), "stride");
+    }
+
+    // The labels of every axis stand clear of each other on screen: fewer of them on a short view, all of them
+    // on a tall one.
+    void axisLabelsNeverOverlap_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("600 x 400") << QSize(600, 400);
+        QTest::newRow("low") << QSize(700, 180);
+        QTest::newRow("tall") << QSize(500, 1000);
+    }
+
+    void axisLabelsNeverOverlap()
+    {
+        QFETCH(QSize, size);
+        m_view->resize(size);
+        m_view->updateMeasureData(line(23), {0});
+        const QImage image = m_view->grabTrackImage();
+        QVERIFY(!image.isNull());
+        image.save(QDir::temp().filePath(QStringLiteral("track3d_labels_%1.png").arg(size.height())));
+        int vertical = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const QVector<QRectF> boxes = m_view->axisLabelBoxes(axis);
+            const QVector<int> shown = m_view->shownAxisLabels(axis);
+            QVERIFY(shown.contains(0));
+            for (int i = 0; i < shown.size(); ++i)
+                for (int j = i + 1; j < shown.size(); ++j)
+                    QVERIFY2(
+                        !boxes.at(shown.at(i)).intersects(boxes.at(shown.at(j))),
+                        qPrintable(
+                            QString("axis %1: labels %2 and %3 overlap").arg(axis).arg(shown.at(i)).arg(shown.at(j))));
+            if (axis == 1)
+                vertical = shown.size();
+        }
+        if (size.height() <= 200)
+            QVERIFY2(vertical < 21, qPrintable(QString::number(vertical)));
+        if (size.height() >= 1000)
+            QCOMPARE(vertical, 21);
+    }
+
     void selectedIndexAndRange()
     {
         m_view->setMeasurePointRange(2, 9);

@@ -255,6 +255,59 @@ private slots:
         QCOMPARE(int(curves(w)[0]->dataSize()), 2);
     }
 
+    // A vertical 22 m hole: the two sections put the collar (depth 0) at the top and the hole going down, on
+    // the page and in the grabbed image; the plan view keeps north up. The samples stay as computed.
+    void sectionsShowTheHoleGoingDown()
+    {
+        Track2DShadowWidget shadow;
+        shadow.resize(500, 600);
+        shadow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shadow));
+        Points plan, section;
+        for (int i = 0; i <= 22; ++i) {
+            plan << QPointF(0, 0);
+            section << QPointF(0, i);
+        }
+        shadow.updateMeasureData(plan, section, section);
+        for (int i = 1; i <= 2; ++i) {
+            TrackCurveHelperWidget *w = shadow.curveWidget(i);
+            QVERIFY(w->isVerticalAxisDownward());
+            QCOMPARE(curves(*w)[0]->sample(22), QPointF(0, 22));
+            w->plot()->updateAxes();
+            const QPair<double, double> bounds = axis(*w, QwtPlot::yLeft);
+            QVERIFY2(bounds.first > bounds.second,
+                     qPrintable(QString("%1 .. %2").arg(bounds.first).arg(bounds.second)));
+            shadow.setCurrentTab(i);
+            const QImage image = shadow.grabShadowImage(i);
+            if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
+                image.save(QStringLiteral("%1/section_%2.png").arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES")).arg(i));
+            const QwtScaleMap yMap = w->plot()->canvasMap(QwtPlot::yLeft);
+            QVERIFY2(yMap.transform(0) < yMap.transform(22),
+                     qPrintable(QString("collar at %1, 22 m at %2").arg(yMap.transform(0)).arg(yMap.transform(22))));
+            // The collar's large symbol (yellow inside a green ring; the stations' small ones are mostly red) is
+            // the widest yellow in the grabbed picture, and it lies in its upper third.
+            int bestRow = -1, bestCount = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                int count = 0;
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() > 200 && c.blue() < 80)
+                        ++count;
+                }
+                if (count > bestCount) {
+                    bestCount = count;
+                    bestRow = y;
+                }
+            }
+            QVERIFY2(bestRow >= 0 && bestRow < image.height() / 3,
+                     qPrintable(QString("collar drawn at row %1 of %2").arg(bestRow).arg(image.height())));
+        }
+        TrackCurveHelperWidget *plan0 = shadow.curveWidget(0);
+        QVERIFY(!plan0->isVerticalAxisDownward());
+        const QPair<double, double> bounds = axis(*plan0, QwtPlot::yLeft);
+        QVERIFY(bounds.first < bounds.second);
+    }
+
     void grabPlotImage()
     {
         TrackCurveHelperWidget w;

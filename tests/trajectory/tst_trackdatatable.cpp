@@ -92,6 +92,23 @@ private slots:
         QCOMPARE(t->rowCount(), 2);
     }
 
+    // Values that round to zero read "0.00" (or "0.0"), never "-0.00"; other negatives keep their sign.
+    void noNegativeZero()
+    {
+        TrackDataTableWidget w;
+        TrackDataInfoHelperTable *t = w.table();
+        QVector<TrackPoint3D> points{TrackPoint3D(-0.004, -0.0, -0.001), TrackPoint3D(-0.006, 0.004, -12.5)};
+        QVector<QVector3D> angles{QVector3D(-0.04f, -0.0f, 0.0f), QVector3D(-0.06f, 0.0f, 0.0f)};
+        w.setMeasurePointData(points, angles, {-0.001, 1.0}, {-0.002, 0.0}, {-0.0049, 0.0}, {0, 0}, {-0.02f, 0.0f});
+        QCOMPARE(t->rowCount(), 2);
+        const QStringList row0 = {"0.00", "0.00", "0.00", "0.00", "0.00", "0.0", "0.0", "0.0", "0.0", "0.00"};
+        for (int c = 0; c < row0.size(); ++c)
+            QCOMPARE(t->item(0, c)->text(), row0[c]);
+        QCOMPARE(t->item(1, 0)->text(), QStringLiteral("-0.01"));
+        QCOMPARE(t->item(1, 2)->text(), QStringLiteral("-12.50"));
+        QCOMPARE(t->item(1, 5)->text(), QStringLiteral("-0.1"));
+    }
+
     void redCells_data()
     {
         QTest::addColumn<QVector<double>>("deviations");
