@@ -330,7 +330,11 @@ void RockCZInfoWidget::on_btnAppendTempText_clicked()
 void RockCZInfoWidget::on_btnAddRockCoreDesc_clicked()
 {
     if (!m_rockDescInfo.rock_desc.isEmpty()) {
-        appendRockDescText(m_rockDescInfo.rock_desc);
+        // The measurement follows a typed note as the summaries follow each other ("; "), not run into it.
+        const QString present = pTextEditRockCoreDesc->toPlainText();
+        const bool separated = present.isEmpty() || present.back().isSpace() ||
+                               QStringLiteral(";；,，、。:：").contains(present.back());
+        appendRockDescText(separated ? m_rockDescInfo.rock_desc : QStringLiteral("; ") + m_rockDescInfo.rock_desc);
         return;
     }
     QMessageBox::information(this, tr("提示"), tr("检测到岩性描述信息为空，您可能需要手动输入！"), QMessageBox::Ok);

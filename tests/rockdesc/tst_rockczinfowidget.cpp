@@ -361,6 +361,10 @@ void TestRockCZInfoWidget::addButtonCopiesTheSummaryOrSaysItIsEmpty()
     m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
     click("btnAddRockCoreDesc");
     QCOMPARE(descBox()->toPlainText(), QString::fromUtf8("own NE135°∠42°"));
+    // A note typed without a trailing separator does not run into the measurement.
+    descBox()->setPlainText(QStringLiteral("open gap"));
+    click("btnAddRockCoreDesc");
+    QCOMPARE(descBox()->toPlainText(), QString::fromUtf8("open gap; NE135°∠42°"));
     click("btnClearRockCoreDesc");
     QCOMPARE(descBox()->toPlainText(), QString());
 }
