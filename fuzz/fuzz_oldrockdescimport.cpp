@@ -1,6 +1,6 @@
 // The importer of the old nine-column rock-description list: either the reading succeeds (10, 80, 100, 1) or
-// it fails with 10 and 0 and nothing read. Every mark it gives holds numbers in their ranges: a positive id,
-// depths within the deepest hole, a length that is not negative, pixel rows that are not negative.
+// it fails with 10 and 0 and nothing read. Every mark it gives holds numbers in their ranges: an id that is
+// not negative, depths within the deepest hole, a length and pixel rows that are not negative.
 
 #include "fuzz/fuzzsupport.h"
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::require(values == (QList<int>{10, 80, 100, 1}));
     for (const QSharedPointer<RockDescInfo> &mark : marks) {
         const RockDescInfo &m = *mark;
-        FuzzSupport::require(m.id >= 1);
+        FuzzSupport::require(m.id >= 0); // 0 for a row without an id cell
         for (double depth : {m.start_depth, m.stop_depth})
             FuzzSupport::require(depth >= 0.0 && depth <= MiscUtils::kMaxHoleDepthM);
         FuzzSupport::require(m.rock_len >= 0.0 && m.rock_len <= MiscUtils::kMaxHoleDepthM);
