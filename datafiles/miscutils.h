@@ -200,6 +200,10 @@ public:
     static void occurrenceAngle2NewFormat(QVector2D &angle, const QString &firstQuadrant,
                                           const QString &secondQuadrant);
     static void extractDipAngle(const QString &text, double &dip, int &decimals);
+    // Whether an angle is a measured one: finite and within 0..360 (dip direction) or 0..90 (dip). The -100
+    // that a mark without an attitude carries is neither, and its texts and table cells stay empty.
+    static bool isDipDirection(double value);
+    static bool isDip(double value);
 
     // --- mark shapes cut to a band of image rows (datafiles/miscutils_markshape.cpp) ---
     // Points are (column, row); the band holds the rows top <= row <= bottom. A stored mark is never changed:

@@ -94,11 +94,6 @@ double distanceToQuadrant(double azimuth, const QString &quadrant)
     return difference > 180.0 ? 360.0 - difference : difference;
 }
 
-bool isDip(double value)
-{
-    return std::isfinite(value) && value >= 0.0 && value <= 90.0;
-}
-
 bool isDirection(double value)
 {
     return std::isfinite(value) && value >= 0.0 && value <= 360.0;
@@ -253,4 +248,14 @@ void MiscUtils::extractDipAngle(const QString &text, double &dip, int &decimals)
         logLine(QString::asprintf("提取倾角 ... %s, %f, %d", text.toUtf8().constData(), dip, decimals));
         return;
     }
+}
+
+bool MiscUtils::isDipDirection(double value)
+{
+    return std::isfinite(value) && value >= 0.0 && value <= 360.0;
+}
+
+bool MiscUtils::isDip(double value)
+{
+    return std::isfinite(value) && value >= 0.0 && value <= 90.0;
 }

@@ -3,6 +3,7 @@
 #include "app/systemconfig.h"
 #include "app/tablecornerbutton.h"
 #include "app/tablewidgetitem.h"
+#include "datafiles/miscutils.h"
 
 #include <QHeaderView>
 
@@ -32,6 +33,12 @@ QString GapDataTableHelper::angleFormat(int decimals)
     default:
         return QStringLiteral("%.2f");
     }
+}
+
+QString GapDataTableHelper::angleText(const QByteArray &format, float value, bool measured)
+{
+    // The -100 of a fracture without its angle is no angle: the cell stays empty.
+    return measured ? QString::asprintf(format.constData(), double(value)) : QString();
 }
 
 QString GapDataTableHelper::depthFormat(int decimals)
@@ -81,8 +88,8 @@ void GapDataTableHelper::fillRows(const QVector<QVector2D> &dips, const QStringL
     for (int i = 0; i < rows; ++i) {
         const QByteArray angle = angleFormat(SystemConfig::getRockAngleDecimalLen()).toLatin1();
         const QByteArray depth = depthFormat(SystemConfig::getRockDepthDecimalLen()).toLatin1();
-        setItem(i, 0, makeItem(QString::asprintf(angle.constData(), double(dips[i].x()))));
-        setItem(i, 1, makeItem(QString::asprintf(angle.constData(), double(dips[i].y()))));
+        setItem(i, 0, makeItem(angleText(angle, dips[i].x(), MiscUtils::isDipDirection(dips[i].x()))));
+        setItem(i, 1, makeItem(angleText(angle, dips[i].y(), MiscUtils::isDip(dips[i].y()))));
         setItem(i, 2, makeItem(i < descriptions.size() ? descriptions[i] : QString()));
         setItem(i, 3,
                 makeItem(i < depths.size()

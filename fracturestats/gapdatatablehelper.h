@@ -21,6 +21,8 @@ public:
 
     // The printf formats of the angle and depth columns for the current decimal settings.
     static QString angleFormat(int decimals);
+    // An angle in the format, or an empty text for one that was never measured.
+    static QString angleText(const QByteArray &format, float value, bool measured);
     static QString depthFormat(int decimals);
 
 signals:

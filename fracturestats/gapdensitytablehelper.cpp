@@ -3,6 +3,7 @@
 #include "app/systemconfig.h"
 #include "app/tablecornerbutton.h"
 #include "app/tablewidgetitem.h"
+#include "datafiles/miscutils.h"
 #include "fracturestats/gapdatatablehelper.h"
 
 #include <QHeaderView>
@@ -52,12 +53,14 @@ void GapDensityTableHelper::fillRows(const QVector<QVector2D> &dips, const QVect
         const int depthDecimals = SystemConfig::getRockDepthDecimalLen();
         const QByteArray depth =
             QByteArray("%.") + QByteArray::number(depthDecimals >= 0 && depthDecimals <= 2 ? depthDecimals : 3) + "f";
-        setItem(r, 0, makeItem(QString::asprintf(angle.constData(), double(dips[r].x()))));
-        setItem(r, 1, makeItem(QString::asprintf(angle.constData(), double(dips[r].y()))));
+        const bool hasDip = MiscUtils::isDip(dips[r].y());
+        setItem(r, 0,
+                makeItem(GapDataTableHelper::angleText(angle, dips[r].x(), MiscUtils::isDipDirection(dips[r].x()))));
+        setItem(r, 1, makeItem(GapDataTableHelper::angleText(angle, dips[r].y(), hasDip)));
         const bool hasPoint = r < points.size();
         setItem(r, 2, makeItem(hasPoint ? QString::asprintf(depth.constData(), double(points[r].y())) : QString()));
         setItem(r, 3, makeItem(hasPoint ? QString::asprintf("%.0f", double(points[r].x())) : QString()));
-        setItem(r, 4, makeItem(dipClass(dips[r].y())));
+        setItem(r, 4, makeItem(hasDip ? dipClass(dips[r].y()) : QString()));
     }
     QStringList labels;
     for (int r = 0; r < rows; ++r)

@@ -214,8 +214,9 @@ class FixedTimeZip(zipfile.ZipFile):
         super().writestr(info, data, *args, **kwargs)
 
 
-def xlsx(sheets, shared=None, root_target="xl/workbook.xml", extra=()):
-    """sheets: (name, relationship id, sheet XML body inside <worksheet>) in workbook order."""
+def xlsx(sheets, shared=None, root_target="xl/workbook.xml", extra=(), styles=None, theme=None):
+    """sheets: (name, relationship id, sheet XML body inside <worksheet>) in workbook order; styles and theme:
+    the body of the style part inside <styleSheet> and a whole theme part."""
     out = io.BytesIO()
     with FixedTimeZip(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("_rels/.rels", '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
@@ -228,6 +229,12 @@ def xlsx(sheets, shared=None, root_target="xl/workbook.xml", extra=()):
         if shared is not None:
             rels += '<Relationship Id="rIdS" Type="%s/sharedStrings" Target="sharedStrings.xml"/>' % NS_REL
             z.writestr("xl/sharedStrings.xml", '<sst xmlns="%s">%s</sst>' % (NS_MAIN, shared))
+        if styles is not None:
+            rels += '<Relationship Id="rIdY" Type="%s/styles" Target="styles.xml"/>' % NS_REL
+            z.writestr("xl/styles.xml", '<styleSheet xmlns="%s">%s</styleSheet>' % (NS_MAIN, styles))
+        if theme is not None:
+            rels += '<Relationship Id="rIdT" Type="%s/theme" Target="theme/theme1.xml"/>' % NS_REL
+            z.writestr("xl/theme/theme1.xml", theme)
         z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s">%s</Relationships>' % (NS_PKG, rels))
         for _, rid, body in sheets:
             z.writestr("xl/worksheets/%s.xml" % rid, '<worksheet xmlns="%s">%s</worksheet>' % (NS_MAIN, body))
@@ -264,6 +271,89 @@ write("fuzz_workbook", "crash-unpacks-past-the-cap", xlsx(
 write("fuzz_workbook", "crash-empty-sheet-name", xlsx([("", "rId1", rows(""))]))
 write("fuzz_workbook", "crash-deep-nesting", xlsx([("S", "rId1", rows('<row r="1"><c r="A1"><is>' + "<r>" * 20000 +
                                                                         "</r>" * 20000 + "</is></c></row>"))]))
+
+# Cell formats: number formats, fonts, fills and borders combined in the cell formats, colours given outright,
+# by palette index and by theme with a tint; and style parts that could be trouble.
+STYLES = ('<numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>'
+          '<fonts count="3"><font><sz val="11"/><color theme="1"/><name val="Calibri"/></font>'
+          '<font><b/><i val="0"/><u val="double"/><sz val="16"/><color rgb="FFC00000"/><name val="宋体"/></font>'
+          '<font><strike/><sz val="1e9"/><color indexed="12"/><name val="Arial"/></font></fonts>'
+          '<fills count="4"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/>'
+          '</fill><fill><patternFill patternType="solid"><fgColor theme="4" tint="0.5999"/><bgColor indexed="64"/>'
+          '</patternFill></fill><fill><gradientFill degree="90"><stop position="0"><color rgb="FF000000"/></stop>'
+          '</gradientFill></fill></fills>'
+          '<borders count="2"><border/><border><left style="thin"><color auto="1"/></left><right style="double"/>'
+          '<top style="mediumDashDotDot"><color rgb="FF00FF00"/></top><bottom style="nonsense"/></border></borders>'
+          '<cellStyleXfs count="1"><xf/></cellStyleXfs>'
+          '<cellXfs count="4"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/>'
+          '<xf numFmtId="164" fontId="1" fillId="2" borderId="1"><alignment horizontal="center" vertical="center" '
+          'wrapText="1" textRotation="135" indent="3"/></xf>'
+          '<xf numFmtId="14" fontId="2" fillId="3" borderId="7"><alignment horizontal="bogus" textRotation="255"/>'
+          '</xf><xf fontId="-1" fillId="99999" numFmtId="2147483647"/></cellXfs>')
+THEME = ('<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements>'
+         '<a:clrScheme name="x"><a:dk1><a:sysClr val="windowText" lastClr="000000"/></a:dk1><a:lt1><a:sysClr '
+         'val="window" lastClr="FFFFFF"/></a:lt1><a:dk2><a:srgbClr val="44546A"/></a:dk2><a:lt2><a:srgbClr '
+         'val="E7E6E6"/></a:lt2><a:accent1><a:srgbClr val="4472C4"/></a:accent1></a:clrScheme></a:themeElements>'
+         '</a:theme>')
+write("fuzz_workbook", "seed-styles", xlsx(
+    [("S", "rId1", rows('<row r="1"><c r="A1" s="1" t="inlineStr"><is><t>标题</t></is></c><c r="B1" s="2"/>'
+                        '<c r="C1" s="3"><v>2.5</v></c><c r="D1" s="99"><v>1</v></c><c r="E1" s="-1"/></row>') +
+      '<mergeCells><mergeCell ref="A1:B1"/></mergeCells>')], styles=STYLES, theme=THEME))
+write("fuzz_workbook", "seed-many-cell-formats", xlsx(
+    [("S", "rId1", rows('<row r="1"><c r="A1" s="69999"><v>1</v></c></row>'))],
+    styles='<cellXfs>' + '<xf fontId="0"/>' * 70000 + '</cellXfs>'))
+write("fuzz_workbook", "seed-broken-styles", xlsx(
+    [("S", "rId1", rows('<row r="1"><c r="A1" s="0"><v>1</v></c></row>'))], styles='<fonts><font><b></fonts>'))
+
+# The two rock-description importers: the geological list as we write it (hole number merged down column A,
+# texts with blanks, quadrant letters and the dip sign), and the old nine-column list; the inputs that once
+# ran undefined conversions.
+GEO_SHARED = ('<si><t>孔号</t></si><si><t>孔深(m)</t></si><si><t>走向(°)</t></si><si><t>倾向(°)</t></si>'
+              '<si><t>倾角(°)</t></si><si><t>地质现象</t></si><si><t>备注</t></si><si><t>ZK-01</t></si>'
+              '<si><t>12.35 ～ 13.00</t></si><si><t>N45.00E</t></si><si><t>135.00SE</t></si><si><t>∠45.00</t></si>'
+              '<si><t xml:space="preserve">裂隙\n张开</t></si><si><t xml:space="preserve"> </t></si>')
+
+
+def geo_row(r, depth, dip_direction, dip):
+    return ('<row r="%d"><c r="B%d" t="inlineStr"><is><t>%s</t></is></c><c r="D%d" t="inlineStr"><is><t>%s</t>'
+            '</is></c><c r="E%d" t="inlineStr"><is><t>%s</t></is></c></row>' % (r, r, depth, r, dip_direction, r,
+                                                                               dip))
+
+
+write("fuzz_rockdescimport", "seed-geological-list", xlsx(
+    [("ZK-01", "rId1", rows(
+        '<row r="1">' + "".join('<c r="%s1" t="s"><v>%d</v></c>' % (c, i) for i, c in enumerate("ABCDEFG")) +
+        '</row>',
+        '<row r="2"><c r="A2" t="s"><v>7</v></c><c r="B2" t="s"><v>8</v></c><c r="C2" t="s"><v>9</v></c>'
+        '<c r="D2" t="s"><v>10</v></c><c r="E2" t="s"><v>11</v></c><c r="F2" t="s"><v>12</v></c>'
+        '<c r="G2" t="s"><v>13</v></c></row>',
+        geo_row(3, "20 ～ 20.5", "60.00nw", "∠12.3"),
+        '<row r="4"><c r="B4"><v>30</v></c><c r="D4"><v>90</v></c><c r="E4" t="inlineStr"><is><t></t></is></c>'
+        '</row>') + '<mergeCells><mergeCell ref="A2:A4"/></mergeCells>')], shared=GEO_SHARED))
+write("fuzz_rockdescimport", "crash-huge-dip-direction", xlsx(
+    [("S", "rId1", rows(geo_row(2, "12 ～ 13", "1e300", "∠45"), geo_row(3, "12", "600000000", "∠45")))]))
+write("fuzz_rockdescimport", "crash-numbers-out-of-range", xlsx(
+    [("S", "rId1", rows(geo_row(2, "nan ～ 1e308", "-inf", "∠1e39"), geo_row(3, "-5 ～ 99999", "400", "∠-90"),
+                        '<row r="4"><c r="D4"><v>1e308</v></c><c r="E4"><v>-1e308</v></c></row>'))]))
+
+
+def old_row(r, *texts):
+    return '<row r="%d">%s</row>' % (r, "".join('<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % (c, r, t)
+                                                for c, t in zip("ABCDEFGHI", texts)))
+
+
+write("fuzz_oldrockdescimport", "seed-old-list", xlsx(
+    [("Sheet1", "rId1", rows(old_row(1, "序号", "起点", "终点", "长度", "高程", "起点像素", "终点像素", "描述", "坐标"),
+                             old_row(2, "4", "10.5", "11.25", "0.75", "-11.25", "1050", "1125", "裂隙, 张开",
+                                     "(1, 2); (3, 4)"),
+                             old_row(3, "abc", "2", "3", "1", "-3", "7.5", "20", "", ""),
+                             '<row r="5"><c r="A5"><v>7</v></c><c r="B5"><v>3.5</v></c><c r="F5"><v>12</v></c>'
+                             '</row>'))]))
+write("fuzz_oldrockdescimport", "crash-id-at-the-end-of-int", xlsx(
+    [("S", "rId1", rows(old_row(2, "2147483647", "1", "2"), old_row(3, "1e300", "1", "2")))]))
+write("fuzz_oldrockdescimport", "seed-numbers-out-of-range", xlsx(
+    [("S", "rId1", rows(old_row(2, "1", "1e300", "-inf", "-1", "nan", "4e9", "-7"),
+                        old_row(3, "2", "1", "2", "1", "-1e30", "1", "2")))]))
 
 # The template and custom fracture importers: a template workbook as we write it, pairs with texts that are
 # no number, and a lone cell in the sheet's last row and column.

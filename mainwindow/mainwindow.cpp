@@ -1376,12 +1376,17 @@ void MainWindow::on_activeFileRockDescUp_triggered()
     if (path.isEmpty())
         return;
     QList<QSharedPointer<RockDescTempInfo>> templates;
-    const bool read = ExcelImportRunner::run(
-        path, pProgressDialog, [&templates](ExcelOperation &excel) { excel.importDataFromExcel(&templates); });
+    int skipped = 0;
+    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&templates, &skipped](ExcelOperation &excel) {
+        excel.importDataFromExcel(&templates);
+        skipped = excel.skippedRowCount();
+    });
     // An unreadable or empty workbook must not leave the project with the default templates only.
     if (!read || templates.isEmpty()) {
         qDebug("模板导入: 未读取到模板，模板表保持不变");
-        QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何模板，现有模板未作修改！"), QMessageBox::Ok);
+        QMessageBox::information(this, tr("提示"),
+                                 tr("未从文件中读取到任何模板，现有模板未作修改！") + skippedRowsText(skipped),
+                                 QMessageBox::Ok);
         return;
     }
     // The import starts again from the default templates; a row equal to one of them, or to an earlier row,
@@ -1418,6 +1423,7 @@ void MainWindow::on_activeFileRockDescUp_triggered()
     QString message = QStringLiteral("导入excel操作完成: 更新岩性信息模板条数 %1 个").arg(selected.accepted.size());
     if (!refused.isEmpty())
         message += QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+    message += skippedRowsText(skipped);
     QMessageBox::information(this, tr("提示"), message, QMessageBox::Ok);
 }
 
@@ -1586,9 +1592,16 @@ void MainWindow::on_activeToolCustomRock_triggered()
     if (path.isEmpty())
         return;
     QVector<QVector2D> angles;
-    const bool read = ExcelImportRunner::run(
-        path, pProgressDialog, [&angles](ExcelOperation &excel) { excel.importCustomRockFromExcel(&angles); });
+    int skipped = 0;
+    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&angles, &skipped](ExcelOperation &excel) {
+        excel.importCustomRockFromExcel(&angles);
+        skipped = excel.skippedRowCount();
+    });
     qDebug("数据个数为 angleList.size() ... %d", int(angles.size()));
+    if (read && skipped > 0)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("已导入 %1 条裂隙数据。").arg(angles.size()) + skippedRowsText(skipped),
+                                 QMessageBox::Ok);
     if (!read || angles.isEmpty())
         return;
     m_customRockDescList.clear();
@@ -2577,12 +2590,19 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     QList<QSharedPointer<RockDescInfo>> marks;
     DataBaseOperation *db = pDataBaseOperation;
     const int rowWidth = m_pFileHeader->lynxHeader.width;
-    const bool read =
-        ExcelImportRunner::run(path, pProgressDialog, [&marks, db, rowWidth, currentLayout](ExcelOperation &excel) {
+    // The open file's depths (centimetres) bound the depths a row may hold; an unreadable file leaves the
+    // importer's own bounds.
+    const QPair<int, int> depthsCm = MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
+    int skipped = 0;
+    const bool read = ExcelImportRunner::run(
+        path, pProgressDialog, [&marks, &skipped, db, rowWidth, currentLayout, depthsCm](ExcelOperation &excel) {
+            if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
+                excel.setImportDepthRange(depthsCm.first / 100.0, depthsCm.second / 100.0);
             if (currentLayout)
                 excel.importRockDescFromExcel(db, rowWidth, &marks);
             else
                 excel.importOldRockDescFromExcel(&marks);
+            skipped = excel.skippedRowCount();
         });
     if (!currentLayout) {
         qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
@@ -2593,7 +2613,7 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     // A worker that failed may have left part of a reading behind; it replaces nothing.
     if (!read)
         marks.clear();
-    replaceImportedMarks(marks);
+    replaceImportedMarks(marks, read ? skipped : 0);
 }
 
 void MainWindow::importMarksFromDatabase(const QString &caption, const QString &filter)
@@ -2650,11 +2670,18 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
                                  QMessageBox::Ok);
 }
 
-bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks)
+QString MainWindow::skippedRowsText(int skippedRows)
+{
+    return skippedRows > 0 ? tr("\n另有 %1 行因数值无效或超出范围被跳过（详见日志）。").arg(skippedRows) : QString();
+}
+
+bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks, int skippedRows)
 {
     if (marks.isEmpty()) {
         qDebug("导入岩性记录: 未读取到任何记录，已有记录保持不变");
-        QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何记录，已有记录未作修改！"), QMessageBox::Ok);
+        QMessageBox::information(this, tr("提示"),
+                                 tr("未从文件中读取到任何记录，已有记录未作修改！") + skippedRowsText(skippedRows),
+                                 QMessageBox::Ok);
         return false;
     }
     QList<int> ids;
@@ -2665,6 +2692,10 @@ bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> 
     const bool ok = pDataBaseOperation && pDataBaseOperation->replaceRockDescInfoRows(ids, marks);
     if (!ok)
         QMessageBox::warning(this, tr("提示"), tr("导入记录写入数据库失败，已有记录未作修改！"), QMessageBox::Ok);
+    else if (skippedRows > 0)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("已导入 %1 条记录。").arg(marks.size()) + skippedRowsText(skippedRows),
+                                 QMessageBox::Ok);
     reloadRockDescListAfterImport();
     return ok;
 }

@@ -172,7 +172,7 @@ void ExcelEngine::setCellValue(int row, int column, QString text)
     if (!sheet)
         return;
     // An empty text empties the cell, as typing nothing does.
-    if (!sheet->setCell(row, column, text.isEmpty() ? QVariant() : QVariant(text)))
+    if (!sheet->setEnteredValue(row, column, text.isEmpty() ? QVariant() : QVariant(text)))
         qWarning("setCellValue: 单元格 %d, %d 在表外", row, column);
 }
 
@@ -189,7 +189,7 @@ void ExcelEngine::setRangeValue(QStringList texts)
         return;
     // Every title gets its cell, also past column Z.
     for (int i = 0; i < texts.size() && i < WorkbookSheet::MaxColumns; ++i)
-        sheet->setCell(1, i + 1, texts[i].isEmpty() ? QVariant() : QVariant(texts[i]));
+        sheet->setEnteredValue(1, i + 1, texts[i].isEmpty() ? QVariant() : QVariant(texts[i]));
 }
 
 void ExcelEngine::mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn)
@@ -235,7 +235,12 @@ void ExcelEngine::autoFitColumns()
     for (const WorkbookSheet::Cell &cell : cells) {
         const int row = WorkbookSheet::keyRow(cell.key);
         const int column = WorkbookSheet::keyColumn(cell.key);
-        if (sheet->isMerged(row, column))
+        bool acrossColumns = false;
+        for (const WorkbookSheet::Range &r : sheet->merges()) {
+            if (r.contains(row, column) && r.firstColumn != r.lastColumn)
+                acrossColumns = true;
+        }
+        if (acrossColumns)
             continue;
         int widest = 0;
         for (const QString &line : WorkbookSheet::valueText(cell.value).split(QLatin1Char('\n')))
@@ -306,7 +311,7 @@ void ExcelEngine::writeCurrentSheet(const QList<QList<QVariant>> &rows)
             QVariant value = c < values.size() ? values[c] : QVariant();
             if (value.type() == QVariant::String && value.toString().isEmpty())
                 value = QVariant();
-            sheet->setCell(r + 2, c + 1, value);
+            sheet->setEnteredValue(r + 2, c + 1, value);
         }
     }
     qDebug("writeCurrentSheet: 写单元格结束");

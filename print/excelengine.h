@@ -32,7 +32,8 @@ public:
     bool createWorkbook(const QString &fileName);
     // A new workbook with exactly one sheet, saved under the name set with setFileName; false without one.
     bool openExcel();
-    // A new workbook holding every sheet of the template (values, merges, widths); saved under the name set
+    // A new workbook holding every sheet of the template (values, cell formats, merges, widths); saved under
+    // the name set
     // with setFileName, never over the template. False when the template cannot be read.
     bool createWorkbookFromTemplate(const QString &templatePath);
     // Reads an existing workbook; save writes it back to the same path. False when it cannot be read.
@@ -52,15 +53,17 @@ public:
     void appendSheet(QString name);
     int sheetCount() const;
 
-    // Cells and ranges.
+    // Cells and ranges. A written cell keeps its format; a text with a line break wraps, as the spreadsheet
+    // makes a cell wrap when a line break is entered.
     void setCellValue(int row, int column, QString text);
     QVariant getCellValue(int row, int column) const;
     // The texts into row 1 from column A, one cell each.
     void setRangeValue(QStringList texts);
     // Columns count from 0 here (0 = A). Only the upper-left value stays; a one-cell merge does nothing.
     void mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn);
-    // Widths from the longest line of each column's texts (East Asian wide characters count twice,
-    // merged cells left out), at most 255.
+    // Widths from the longest line of each column's texts (East Asian wide characters count twice, cells
+    // merged across columns left out), at most 255. A cell merged down one column counts for that column:
+    // its text has no other room.
     void autoFitColumns();
     int usedRowCount() const;
     int usedColumnCount() const;

@@ -50,12 +50,24 @@ public:
     void connectSlots();
     void noOp();
 
-    // Importers, each run by a fresh instance on its own thread; the caller reads the list afterwards.
+    // Importers, each run by a fresh instance on its own thread; the caller reads the list afterwards. Every
+    // number a row holds is checked before it is used: a number outside its field's range (not finite, a dip
+    // direction outside 0..360, a dip outside 0..90, a depth outside the hole, a negative length) refuses the
+    // whole row, which is logged and counted in skippedRowCount(); a text that is no number gives 0.
     void importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>> *out);
     void importCustomRockFromExcel(QVector<QVector2D> *out);
     void importOldRockDescFromExcel(QList<QSharedPointer<RockDescInfo>> *out);
     void importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
                                  QList<QSharedPointer<RockDescInfo>> *out);
+    // Rows the last import skipped for a number out of range.
+    int skippedRowCount() const { return m_nSkippedRows; }
+    // The depths (metres, either order) of the hole the marks go into. A mark's depth may lie up to
+    // kDepthSlack beyond either end, as the list rounds depths to as few as 0 decimals. Without a hole, depths
+    // lie within 0 .. MiscUtils::kMaxHoleDepthM.
+    void setImportDepthRange(double first, double last);
+    static constexpr double kDepthSlack = 1.0;
+    // Elevations lie within kMaxElevation above and the deepest hole below sea level.
+    static constexpr double kMaxElevation = 10000.0;
 
     // Rock-description workbook: names the current sheet, writes m_headerList into row 1 and the rows from
     // row 2, fits the column widths.
@@ -67,6 +79,9 @@ public:
     static QString rockDepthText(double startDepth, double stopDepth, int decimals);
     static QString rockStrikeText(double dipDirection, int decimals);
     static QString rockDipDirectionText(double dipDirection, int decimals, int angleFormat);
+    // "∠" and the dip. The three angle texts are empty for a value that is no measured angle (the -100 of a
+    // mark without an attitude).
+    static QString rockDipText(double dip, int decimals);
     // The seven texts of one row of the geological list (settings read now) or of the segment list.
     static QList<QVariant> rockDescRow(const RockDescInfo &mark, bool segmentList);
     // The two translated column titles of the template workbook, type column first.
@@ -101,16 +116,24 @@ private slots:
 
 protected:
     // The reading pattern every importer shares: emits 10, reads the first sheet of getFileName() and, for
-    // every row from row 2 to the used range's last row, calls startRow(row) and then readCell(column, text)
-    // for each existing cell from firstColumn to the used range's last column, at most lastColumn (0: no
-    // limit). A workbook that cannot be read is logged, emits 0 and gives false with nothing read. When
-    // given, opened(rowCount, columnCount) is called with the used range's size before the first row.
+    // every row from row 2 to the used range's last row, calls startRow(row), then readCell(column, text) for
+    // each existing cell from firstColumn to the used range's last column, at most lastColumn (0: no limit),
+    // then endRow(kept). A readCell that gives false refuses the row: its other cells are not read, the row is
+    // logged and counted, and endRow gets false. A workbook that cannot be read is logged, emits 0 and gives
+    // false with nothing read. When given, opened(rowCount, columnCount) is called with the used range's size
+    // before the first row.
     bool readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int row)> &startRow,
-                          const std::function<void(int column, const QString &text)> &readCell,
+                          const std::function<bool(int column, const QString &text)> &readCell,
+                          const std::function<void(bool kept)> &endRow,
                           const std::function<void(int rowCount, int columnCount)> &opened = nullptr);
-    // Number rules of the importers: the whole text as a double or a base-10 integer, 0 when it is none.
-    static double importNumber(const QString &text);
-    static int importInteger(const QString &text);
+    // Number rules of the importers: the whole text as a double or a base-10 integer within [min, max]. A
+    // text that is no number gives 0 (and so does a number that is no integer where an integer is read);
+    // a number outside the range, infinite or not a number gives false, checked before any conversion.
+    static bool importNumber(const QString &text, double min, double max, double *value);
+    static bool importInteger(const QString &text, int min, int max, int *value);
+    // The range a depth of the current import must lie in.
+    double importDepthMin() const;
+    double importDepthMax() const;
     // The importers' last progress values: 80, 100 and 1.
     void finishImport();
 
@@ -120,4 +143,8 @@ protected:
     QList<QSharedPointer<RockDescInfo>> m_rockDescInfoList;
     QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
     QList<QList<QVariant>> m_rowList;
+    int m_nSkippedRows = 0;
+    bool m_bImportDepthRange = false;
+    double m_dImportDepthFirst = 0.0;
+    double m_dImportDepthLast = 0.0;
 };

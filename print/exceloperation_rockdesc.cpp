@@ -5,9 +5,11 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <limits>
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
 
@@ -40,21 +42,23 @@ QString ExcelOperation::rockDepthText(double startDepth, double stopDepth, int d
 
 QString ExcelOperation::rockStrikeText(double d, int decimals)
 {
-    // A value outside 0..360 other than a negative one (above 360, not a number) has no strike: the
-    // number alone. Negative values, such as -100 for a mark without attitude, fall in the first quadrant.
+    // A mark without a dip direction (the -100 of a gap width, a rectangle, or anything outside 0..360) has
+    // no strike either: its cell stays empty rather than showing the marker as an angle.
+    if (!MiscUtils::isDipDirection(d))
+        return QString();
     if (d <= 90)
         return QStringLiteral("N") + rockNumberText(90 - d, decimals) + QStringLiteral("W");
-    if (d > 90 && d <= 180)
+    if (d <= 180)
         return QStringLiteral("N") + rockNumberText(d - 90, decimals) + QStringLiteral("E");
-    if (d > 180 && d <= 270)
+    if (d <= 270)
         return QStringLiteral("N") + rockNumberText(270 - d, decimals) + QStringLiteral("W");
-    if (d > 270 && d <= 360)
-        return QStringLiteral("N") + rockNumberText(d - 270, decimals) + QStringLiteral("E");
-    return rockNumberText(d, decimals);
+    return QStringLiteral("N") + rockNumberText(d - 270, decimals) + QStringLiteral("E");
 }
 
 QString ExcelOperation::rockDipDirectionText(double d, int decimals, int angleFormat)
 {
+    if (!MiscUtils::isDipDirection(d))
+        return QString();
     if (angleFormat == 0) {
         // Full circle: the angle itself with its quadrant letters.
         return rockNumberText(d, decimals) + ((d < 90 || d >= 270) ? QStringLiteral("N") : QStringLiteral("S")) +
@@ -64,14 +68,18 @@ QString ExcelOperation::rockDipDirectionText(double d, int decimals, int angleFo
         // Acute: the angle from the north or south line towards east or west.
         if (d <= 90)
             return rockNumberText(d, decimals) + QStringLiteral("NE");
-        if (d > 90 && d <= 180)
+        if (d <= 180)
             return rockNumberText(180 - d, decimals) + QStringLiteral("SE");
-        if (d > 180 && d <= 270)
+        if (d <= 270)
             return rockNumberText(d - 180, decimals) + QStringLiteral("SW");
-        if (d > 270 && d <= 360)
-            return rockNumberText(360 - d, decimals) + QStringLiteral("NW");
+        return rockNumberText(360 - d, decimals) + QStringLiteral("NW");
     }
     return rockNumberText(d, decimals);
+}
+
+QString ExcelOperation::rockDipText(double dip, int decimals)
+{
+    return MiscUtils::isDip(dip) ? kDipSign + rockNumberText(dip, decimals) : QString();
 }
 
 QList<QVariant> ExcelOperation::rockDescRow(const RockDescInfo &m, bool segmentList)
@@ -92,7 +100,7 @@ QList<QVariant> ExcelOperation::rockDescRow(const RockDescInfo &m, bool segmentL
             rockDepthText(m.start_depth, m.stop_depth, depthDecimals),
             rockStrikeText(m.h_angle, angleDecimals),
             rockDipDirectionText(m.h_angle, angleDecimals, angleFormat),
-            kDipSign + rockNumberText(m.p_angle, angleDecimals),
+            rockDipText(m.p_angle, angleDecimals),
             m.rock_desc,
             QStringLiteral(" ")};
 }
@@ -140,6 +148,8 @@ void ExcelOperation::createRockDescExcelDoWorker()
         setCellValue(2, 1, holeNumber);
         if (!m_rowList.isEmpty())
             mergeCells(2, 0, m_rowList.size() + 1, 0);
+        // The hole number came after the widths were fitted: column A is its only room.
+        autoFitColumns();
     }
     emit progressPrompt(90);
     // A workbook that was not written is a failure, not a success; an existing file keeps its content.
@@ -152,27 +162,65 @@ void ExcelOperation::createRockDescExcelDoWorker()
     emit progressPrompt(1);
 }
 
-double ExcelOperation::importNumber(const QString &text)
+bool ExcelOperation::importNumber(const QString &text, double min, double max, double *value)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    // Qt reads "nan" and "inf" as numbers; no depth or angle is one, and a NaN angle would reach the
-    // pixel column of the mark's trace.
-    return ok && std::isfinite(v) ? v : 0.0;
+    if (!ok) {
+        *value = 0.0;
+        return true;
+    }
+    // Qt reads "nan", "inf" and "1e300" as numbers: none of them is a depth or an angle, and converting
+    // them on (to pixel columns, to integers) is undefined.
+    if (!std::isfinite(v) || v < min || v > max)
+        return false;
+    *value = v;
+    return true;
 }
 
-int ExcelOperation::importInteger(const QString &text)
+bool ExcelOperation::importInteger(const QString &text, int min, int max, int *value)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok, 10);
-    return ok ? v : 0;
+    if (ok) {
+        if (v < min || v > max)
+            return false;
+        *value = v;
+        return true;
+    }
+    // Not an integer: a number that would fit (such as 7.5) still gives 0, one that could never be an
+    // integer of the field (too large, not finite) refuses its row.
+    double number = 0.0;
+    if (!importNumber(text, double(min), double(max), &number))
+        return false;
+    *value = 0;
+    return true;
+}
+
+void ExcelOperation::setImportDepthRange(double first, double last)
+{
+    m_bImportDepthRange = std::isfinite(first) && std::isfinite(last);
+    m_dImportDepthFirst = qMin(first, last);
+    m_dImportDepthLast = qMax(first, last);
+}
+
+double ExcelOperation::importDepthMin() const
+{
+    return m_bImportDepthRange ? m_dImportDepthFirst - kDepthSlack : 0.0;
+}
+
+double ExcelOperation::importDepthMax() const
+{
+    return m_bImportDepthRange ? m_dImportDepthLast + kDepthSlack : MiscUtils::kMaxHoleDepthM;
 }
 
 bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int)> &startRow,
-                                      const std::function<void(int, const QString &)> &readCell,
+                                      const std::function<bool(int, const QString &)> &readCell,
+                                      const std::function<void(bool)> &endRow,
                                       const std::function<void(int, int)> &opened)
 {
     emit progressPrompt(10);
+    m_nSkippedRows = 0;
     WorkbookSheet sheet;
     QString error;
     if (!WorkbookReader::readFirstSheet(getFileName(), &sheet, &error)) {
@@ -190,12 +238,22 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
     }
     for (int row = 2; row <= used.lastRow; ++row) {
         startRow(row);
-        for (int column = firstColumn; column <= endColumn; ++column) {
+        bool kept = true;
+        for (int column = firstColumn; column <= endColumn && kept; ++column) {
             if (!sheet.hasCell(row, column))
                 continue;
-            readCell(column, sheet.cellText(row, column));
+            const QString text = sheet.cellText(row, column);
+            if (!readCell(column, text)) {
+                kept = false;
+                ++m_nSkippedRows;
+                qWarning("导入工作簿 %s: 第 %d 行第 %d 列的数值 \"%s\" 超出范围，跳过该行",
+                         qUtf8Printable(getFileName()), row, column, qUtf8Printable(text.left(40)));
+            }
         }
+        endRow(kept);
     }
+    if (m_nSkippedRows > 0)
+        qWarning("导入工作簿 %s: 共跳过 %d 行", qUtf8Printable(getFileName()), m_nSkippedRows);
     return true;
 }
 
@@ -211,12 +269,10 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
 {
     QList<QSharedPointer<RockDescInfo>> marks;
     QSharedPointer<RockDescInfo> current;
+    const double depthMin = importDepthMin();
+    const double depthMax = importDepthMax();
     const bool read = readWorkbookRows(
-        2, 6,
-        [&](int) {
-            current = QSharedPointer<RockDescInfo>::create();
-            marks.append(current);
-        },
+        2, 6, [&](int) { current = QSharedPointer<RockDescInfo>::create(); },
         [&](int column, const QString &text) {
             RockDescInfo &m = *current;
             switch (column) {
@@ -227,37 +283,48 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                         t.append(c);
                 }
                 const QStringList parts = t.split(kDepthSeparator);
+                double start = 0.0, stop = 0.0;
                 if (parts.size() >= 2) {
-                    m.start_depth = importNumber(parts.at(0));
-                    m.stop_depth = importNumber(parts.at(1));
+                    if (!importNumber(parts.at(0), depthMin, depthMax, &start) ||
+                        !importNumber(parts.at(1), depthMin, depthMax, &stop))
+                        return false;
                 } else if (parts.size() == 1) {
-                    m.start_depth = m.stop_depth = importNumber(parts.at(0));
-                } else {
-                    m.start_depth = m.stop_depth = 0.0;
+                    if (!importNumber(parts.at(0), depthMin, depthMax, &start))
+                        return false;
+                    stop = start;
                 }
+                m.start_depth = start;
+                m.stop_depth = stop;
                 break;
             }
             case 4: {
                 QString t = text;
                 for (const char *quadrant : {"NW", "NE", "SW", "SE"})
                     t.remove(QLatin1String(quadrant), Qt::CaseInsensitive);
-                m.h_angle = importNumber(t);
+                if (!importNumber(t, 0.0, 360.0, &m.h_angle))
+                    return false;
                 break;
             }
             case 5: {
                 QString t = text;
                 t.remove(kDipSign);
-                m.p_angle = importNumber(t);
+                if (!importNumber(t, 0.0, 90.0, &m.p_angle))
+                    return false;
                 break;
             }
             case 6:
                 m.rock_desc = text;
                 break;
             default: // the strike is never read
-                return;
+                return true;
             }
             m.rock_len = m.stop_depth - m.start_depth;
             m.abs_height = 0 - m.stop_depth;
+            return true;
+        },
+        [&](bool kept) {
+            if (kept)
+                marks.append(current);
         });
     if (!read)
         return;
@@ -279,6 +346,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         if (dataBase)
             dataBase->getpixelDepthRangeSql(m.stop_depth - 0.05, m.stop_depth + 0.05, first, last);
         m.stop_pixel = (first + last) / 2;
+        // h_angle is a dip direction of 0..360 or the -100 of a row without one, so x stays small.
         const int x = int(std::floor(double(w) * m.h_angle / 360.0 + 0.5));
         m.coord_pos =
             QStringLiteral("(%1, %2); (%3, %4)").arg(qMax(0, x - w / 2)).arg(m.start_pixel).arg(x).arg(m.stop_pixel);
@@ -292,45 +360,47 @@ void ExcelOperation::importOldRockDescFromExcel(QList<QSharedPointer<RockDescInf
 {
     QList<QSharedPointer<RockDescInfo>> marks;
     QSharedPointer<RockDescInfo> current;
+    const double depthMin = importDepthMin();
+    const double depthMax = importDepthMax();
+    const double deepest = MiscUtils::kMaxHoleDepthM;
     const bool read = readWorkbookRows(
-        1, 9,
-        [&](int) {
-            current = QSharedPointer<RockDescInfo>::create();
-            marks.append(current);
-        },
+        1, 9, [&](int) { current = QSharedPointer<RockDescInfo>::create(); },
         [&](int column, const QString &text) {
             RockDescInfo &m = *current;
             switch (column) {
-            case 1:
-                m.id = importInteger(text) + 1;
-                break;
+            case 1: {
+                // The file holds the id minus one; the id must stay a positive integer.
+                int id = 0;
+                if (!importInteger(text, 0, std::numeric_limits<int>::max() - 1, &id))
+                    return false;
+                m.id = id + 1;
+                return true;
+            }
             case 2:
-                m.start_depth = importNumber(text);
-                break;
+                return importNumber(text, depthMin, depthMax, &m.start_depth);
             case 3:
-                m.stop_depth = importNumber(text);
-                break;
+                return importNumber(text, depthMin, depthMax, &m.stop_depth);
             case 4:
-                m.rock_len = importNumber(text);
-                break;
+                return importNumber(text, 0.0, deepest, &m.rock_len);
             case 5:
-                m.abs_height = importNumber(text);
-                break;
+                return importNumber(text, -deepest - kMaxElevation, kMaxElevation, &m.abs_height);
             case 6:
-                m.start_pixel = importInteger(text);
-                break;
+                return importInteger(text, 0, std::numeric_limits<int>::max(), &m.start_pixel);
             case 7:
-                m.stop_pixel = importInteger(text);
-                break;
+                return importInteger(text, 0, std::numeric_limits<int>::max(), &m.stop_pixel);
             case 8:
                 m.rock_desc = text;
-                break;
+                return true;
             case 9:
                 m.coord_pos = text;
-                break;
+                return true;
             default:
-                break;
+                return true;
             }
+        },
+        [&](bool kept) {
+            if (kept)
+                marks.append(current);
         });
     if (!read)
         return;

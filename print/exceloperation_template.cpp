@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <limits>
 
 #include "print/workbookmodel.h"
 #include "print/workbookwriter.h"
@@ -32,7 +33,7 @@ void ExcelOperation::createRockDescTempExcelDoWorker()
 
     emit progressPrompt(10);
     for (int i = 0; i < m_headerList.size(); ++i)
-        sheet.setCell(1, i + 1, m_headerList.at(i));
+        sheet.setEnteredValue(1, i + 1, m_headerList.at(i));
 
     emit progressPrompt(20);
     m_rowList.clear();
@@ -46,7 +47,7 @@ void ExcelOperation::createRockDescTempExcelDoWorker()
     for (int r = 0; r < m_rowList.size(); ++r) {
         const QList<QVariant> &row = m_rowList.at(r);
         for (int c = 0; c < row.size(); ++c)
-            sheet.setCell(r + 2, c + 1, row.at(c).toString());
+            sheet.setEnteredValue(r + 2, c + 1, row.at(c).toString());
     }
 
     emit progressPrompt(80);
@@ -68,16 +69,18 @@ void ExcelOperation::importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>>
     QList<QSharedPointer<RockDescTempInfo>> templates;
     QSharedPointer<RockDescTempInfo> current;
     const bool read = readWorkbookRows(
-        1, 2,
-        [&](int) {
-            current = QSharedPointer<RockDescTempInfo>::create();
-            templates.append(current);
-        },
+        1, 2, [&](int) { current = QSharedPointer<RockDescTempInfo>::create(); },
         [&](int column, const QString &text) {
             if (column == 1)
-                current->desc_type = importInteger(text);
-            else if (column == 2)
+                return importInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                     &current->desc_type);
+            if (column == 2)
                 current->desc_info = text;
+            return true;
+        },
+        [&](bool kept) {
+            if (kept)
+                templates.append(current);
         },
         [&](int rowCount, int columnCount) {
             qDebug("importDataFromExcel ... %s, %d, %d", qUtf8Printable(getFileName()), rowCount, columnCount);
@@ -93,23 +96,25 @@ void ExcelOperation::importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>>
 void ExcelOperation::importCustomRockFromExcel(QVector<QVector2D> *out)
 {
     // Only the first two columns carry values; the columns after them would be read and dropped, so they
-    // are not visited at all.
+    // are not visited at all. A dip direction outside 0..360 or a dip outside 0..90 (or no finite number)
+    // is no fracture the analysis could place: its row is skipped.
     QVector<QVector2D> pairs;
+    QVector2D current;
     const bool read = readWorkbookRows(
-        1, 2, [&](int) { pairs.append(QVector2D(0.0f, 0.0f)); },
+        1, 2, [&](int) { current = QVector2D(0.0f, 0.0f); },
         [&](int column, const QString &text) {
-            // "nan", "inf" and numbers past single precision are no angle: they would reach the fracture
-            // analysis as values it cannot place.
-            float value = float(importNumber(text));
-            if (!std::isfinite(value)) {
-                qWarning("importCustomRockFromExcel: 第 %d 列的值 %s 不是有效数字, 按 0 处理", column,
-                         qUtf8Printable(text));
-                value = 0.0f;
-            }
+            double value = 0.0;
+            if (!importNumber(text, 0.0, column == 1 ? 360.0 : 90.0, &value))
+                return false;
             if (column == 1)
-                pairs.last().setX(value);
+                current.setX(float(value));
             else
-                pairs.last().setY(value);
+                current.setY(float(value));
+            return true;
+        },
+        [&](bool kept) {
+            if (kept)
+                pairs.append(current);
         });
     if (!read)
         return;

@@ -13,6 +13,7 @@
 
 #include "print/workbookmodel.h"
 #include "print/workbooksheet.h"
+#include "print/workbookstyles.h"
 
 namespace
 {
@@ -20,6 +21,8 @@ namespace
 const QLatin1String kOfficeDocumentType("/officeDocument");
 const QLatin1String kWorksheetType("/worksheet");
 const QLatin1String kSharedStringsType("/sharedStrings");
+const QLatin1String kStylesType("/styles");
+const QLatin1String kThemeType("/theme");
 
 bool fail(QString *error, const QString &why)
 {
@@ -264,7 +267,13 @@ struct SheetEntry {
     QString part;
 };
 
-bool readWorkbookStructure(Package &package, QVector<SheetEntry> *sheets, QString *sharedStringsPart, QString *error,
+struct PartNames {
+    QString sharedStrings;
+    QString styles;
+    QString theme;
+};
+
+bool readWorkbookStructure(Package &package, QVector<SheetEntry> *sheets, PartNames *parts, QString *error,
                            int maxSheets)
 {
     QString workbookPart;
@@ -291,8 +300,14 @@ bool readWorkbookStructure(Package &package, QVector<SheetEntry> *sheets, QStrin
     if (!package.part(relsPart, &relBytes, error) || !parseRelationships(relBytes, relsPart, &rels, error))
         return false;
     for (const Relationship &r : rels) {
-        if (!r.external && r.type.endsWith(kSharedStringsType))
-            *sharedStringsPart = resolveTarget(workbookPart, r.target);
+        if (r.external)
+            continue;
+        if (r.type.endsWith(kSharedStringsType))
+            parts->sharedStrings = resolveTarget(workbookPart, r.target);
+        else if (r.type.endsWith(kStylesType))
+            parts->styles = resolveTarget(workbookPart, r.target);
+        else if (r.type.endsWith(kThemeType))
+            parts->theme = resolveTarget(workbookPart, r.target);
     }
 
     QXmlStreamReader xml(bytes);
@@ -329,14 +344,26 @@ bool readWorkbook(const QString &path, WorkbookModel *model, WorkbookSheet *firs
     if (!package.isOpen())
         return fail(error, QStringLiteral("%1 is not a zip package").arg(path));
     QVector<SheetEntry> entries;
-    QString sharedStringsPart;
-    if (!readWorkbookStructure(package, &entries, &sharedStringsPart, error, limits.maxSheets))
+    PartNames parts;
+    if (!readWorkbookStructure(package, &entries, &parts, error, limits.maxSheets))
         return false;
     QVector<QString> strings;
-    if (!sharedStringsPart.isEmpty() && package.has(sharedStringsPart)) {
+    if (!parts.sharedStrings.isEmpty() && package.has(parts.sharedStrings)) {
         QByteArray bytes;
-        if (!package.part(sharedStringsPart, &bytes, error) ||
+        if (!package.part(parts.sharedStrings, &bytes, error) ||
             !WorkbookReader::parseSharedStrings(bytes, &strings, error))
+            return false;
+    }
+    // The cell formats, with the theme's colours where the styles name them; a workbook without a style
+    // part has default formats only.
+    QVector<WorkbookFormat> formats;
+    if (!parts.styles.isEmpty() && package.has(parts.styles)) {
+        QByteArray theme;
+        if (!parts.theme.isEmpty() && package.has(parts.theme) && !package.part(parts.theme, &theme, error))
+            return false;
+        QByteArray bytes;
+        if (!package.part(parts.styles, &bytes, error) ||
+            !WorkbookStyles::parse(bytes, WorkbookStyles::themeColors(theme), &formats, error, limits.maxFormats))
             return false;
     }
     if (firstSheet)
@@ -350,7 +377,7 @@ bool readWorkbook(const QString &path, WorkbookModel *model, WorkbookSheet *firs
             return false;
         WorkbookSheet sheet(entry.name);
         QString why;
-        if (!WorkbookReader::parseSheet(bytes, strings, &sheet, &why, &budget))
+        if (!WorkbookReader::parseSheet(bytes, strings, &sheet, &why, &budget, &formats))
             return fail(error, QStringLiteral("%1: %2").arg(entry.part, why));
         if (firstSheet) {
             *firstSheet = sheet;
@@ -432,8 +459,21 @@ bool WorkbookReader::parseSharedStrings(const QByteArray &bytes, QVector<QString
 }
 
 bool WorkbookReader::parseSheet(const QByteArray &bytes, const QVector<QString> &strings, WorkbookSheet *out,
-                                QString *error, qint64 *cellBudget)
+                                QString *error, qint64 *cellBudget, const QVector<WorkbookFormat> *cellFormats)
 {
+    // The style part's format numbers as indexes of the sheet's own table, each added when first used.
+    QVector<int> sheetFormat(cellFormats ? cellFormats->size() : 0, -1);
+    auto formatOf = [&](const QStringRef &s) {
+        // A cell without a style index has the style part's first format.
+        bool ok = s.isEmpty();
+        const int xf = ok ? 0 : s.toInt(&ok);
+        if (!ok || xf < 0 || xf >= sheetFormat.size())
+            return 0;
+        int &index = sheetFormat[xf];
+        if (index < 0)
+            index = out->addFormat(cellFormats->at(xf));
+        return index;
+    };
     QXmlStreamReader xml(bytes);
     int row = 0;
     int column = 0;
@@ -446,7 +486,7 @@ bool WorkbookReader::parseSheet(const QByteArray &bytes, const QVector<QString> 
     QVector<ColumnWidths> widths;
     std::vector<WorkbookSheet::Cell> cells;
     QString buffer; // reused: a number's text needs no allocation of its own
-    const QLatin1String cTag("c"), rowTag("row"), vTag("v"), isTag("is"), rAttr("r"), tAttr("t");
+    const QLatin1String cTag("c"), rowTag("row"), vTag("v"), isTag("is"), rAttr("r"), tAttr("t"), sAttr("s");
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement) {
@@ -472,6 +512,7 @@ bool WorkbookReader::parseSheet(const QByteArray &bytes, const QVector<QString> 
             if (cellBudget && --*cellBudget < 0)
                 return fail(error, QStringLiteral("the workbook has more cells than the reader accepts"));
             const QStringRef type = a.value(tAttr);
+            const int format = formatOf(a.value(sAttr));
             QVariant value = QString();
             bool haveValue = false;
             // The cell's children: its value, an inline string or a formula (the formula is not kept).
@@ -518,9 +559,10 @@ bool WorkbookReader::parseSheet(const QByteArray &bytes, const QVector<QString> 
             }
             if (xml.hasError())
                 break;
-            cells.push_back(WorkbookSheet::Cell{WorkbookSheet::key(row, column), value});
+            cells.push_back(WorkbookSheet::Cell{WorkbookSheet::key(row, column), value, format});
         } else if (inSheetData && name == rowTag) {
-            const QStringRef r = xml.attributes().value(rAttr);
+            const QXmlStreamAttributes ra = xml.attributes();
+            const QStringRef r = ra.value(rAttr);
             if (r.isEmpty()) {
                 ++row;
             } else {
@@ -530,6 +572,17 @@ bool WorkbookReader::parseSheet(const QByteArray &bytes, const QVector<QString> 
                     return fail(error, QStringLiteral("row number \"%1\" is outside the sheet").arg(r.left(20)));
             }
             column = 0;
+            // A height the file sets on purpose; each one counts like a cell against the budget.
+            const QStringRef custom = ra.value(QLatin1String("customHeight"));
+            if (custom == QLatin1String("1") || custom == QLatin1String("true")) {
+                bool okHeight = false;
+                const double height = ra.value(QLatin1String("ht")).toDouble(&okHeight);
+                if (okHeight && row >= 1) {
+                    if (cellBudget && --*cellBudget < 0)
+                        return fail(error, QStringLiteral("the workbook has more cells than the reader accepts"));
+                    out->setRowHeight(row, height);
+                }
+            }
         } else if (name == QLatin1String("sheetData")) {
             inSheetData = true;
         } else if (name == QLatin1String("mergeCell")) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "print/workbookformat.h"
+
 class WorkbookModel;
 class WorkbookSheet;
 
@@ -14,6 +16,7 @@ struct WorkbookReaderLimits {
     qint64 maxTotalBytes = qint64(256) << 20; // every part read for one workbook
     qint64 maxCells = 4000000;                // cells of all sheets together
     int maxSheets = 1024;
+    int maxFormats = 65536; // entries of each list of the style part (the spreadsheet allows 64000 formats)
 };
 
 // Reads ".xlsx" workbooks (the package unzipped with minizip, the parts parsed with QXmlStreamReader) into
@@ -28,7 +31,7 @@ class WorkbookReader
 public:
     using Limits = WorkbookReaderLimits;
 
-    // Every sheet, with values, merged ranges and column widths.
+    // Every sheet, with values, cell formats, merged ranges and column widths.
     static bool read(const QString &path, WorkbookModel *out, QString *error = nullptr,
                      const Limits &limits = Limits());
     // The first sheet alone.
@@ -36,10 +39,12 @@ public:
                                const Limits &limits = Limits());
 
     // The steps on their own, for the benchmark and the tests. parseSheet counts its cells into
-    // cellBudget and fails once the budget is spent.
+    // cellBudget and fails once the budget is spent; a cell's style index names one of cellFormats (the style
+    // part's, none when not given), an index past them the default format.
     static bool parseSharedStrings(const QByteArray &xml, QVector<QString> *out, QString *error = nullptr);
     static bool parseSheet(const QByteArray &xml, const QVector<QString> &sharedStrings, WorkbookSheet *out,
-                           QString *error = nullptr, qint64 *cellBudget = nullptr);
+                           QString *error = nullptr, qint64 *cellBudget = nullptr,
+                           const QVector<WorkbookFormat> *cellFormats = nullptr);
     // "B12" into row 12 and column 2 (both from 1); false for anything else or past the sheet's end.
     static bool parseCellReference(const QStringRef &text, int *row, int *column);
 };

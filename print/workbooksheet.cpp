@@ -49,14 +49,14 @@ bool WorkbookSheet::setCell(int row, int column, const QVariant &value)
     const qint64 k = key(row, column);
     // Cells mostly arrive in row-major order: those go to the end without a search.
     if (m_cells.empty() || k > m_cells.back().key) {
-        m_cells.push_back(Cell{k, value});
+        m_cells.push_back(Cell{k, value, 0});
     } else {
         const auto it =
             std::lower_bound(m_cells.begin(), m_cells.end(), k, [](const Cell &c, qint64 key) { return c.key < key; });
         if (it != m_cells.end() && it->key == k)
             it->value = value;
         else
-            m_cells.insert(it, Cell{k, value});
+            m_cells.insert(it, Cell{k, value, 0});
     }
     extendBounds(row, column);
     return true;
@@ -69,8 +69,10 @@ void WorkbookSheet::setCells(std::vector<Cell> cells)
     std::vector<Cell> unique;
     unique.reserve(cells.size());
     for (Cell &c : cells) {
+        if (c.format < 0 || c.format >= m_formats.size())
+            c.format = 0;
         if (!unique.empty() && unique.back().key == c.key)
-            unique.back().value = std::move(c.value);
+            unique.back() = std::move(c);
         else
             unique.push_back(std::move(c));
     }
@@ -83,10 +85,68 @@ void WorkbookSheet::removeCell(int row, int column)
     if (!isValidPosition(row, column))
         return;
     const auto it = find(key(row, column));
-    if (it != m_cells.cend()) {
-        m_cells.erase(it);
-        m_boundsValid = false;
+    if (it == m_cells.cend())
+        return;
+    if (it->format != 0) {
+        m_cells[size_t(it - m_cells.cbegin())].value = QString();
+        return;
     }
+    m_cells.erase(it);
+    m_boundsValid = false;
+}
+
+bool WorkbookSheet::setEnteredValue(int row, int column, const QVariant &value)
+{
+    if (!setCell(row, column, value))
+        return false;
+    if (value.type() == QVariant::String && value.toString().contains(QLatin1Char('\n')) &&
+        !cellFormat(row, column).wrap) {
+        WorkbookFormat wrapped = cellFormat(row, column);
+        wrapped.wrap = true;
+        setCellFormat(row, column, wrapped);
+    }
+    return true;
+}
+
+const WorkbookFormat &WorkbookSheet::format(int index) const
+{
+    return index >= 0 && index < m_formats.size() ? m_formats.at(index) : m_formats.at(0);
+}
+
+int WorkbookSheet::addFormat(const WorkbookFormat &format)
+{
+    const QByteArray k = format.key();
+    const auto it = m_formatIndex.constFind(k);
+    if (it != m_formatIndex.constEnd())
+        return it.value();
+    m_formats.append(format);
+    m_formatIndex.insert(k, m_formats.size() - 1);
+    return m_formats.size() - 1;
+}
+
+int WorkbookSheet::cellFormatIndex(int row, int column) const
+{
+    if (!isValidPosition(row, column))
+        return 0;
+    const auto it = find(key(row, column));
+    return it != m_cells.cend() ? it->format : 0;
+}
+
+bool WorkbookSheet::setCellFormat(int row, int column, const WorkbookFormat &format)
+{
+    if (!isValidPosition(row, column))
+        return false;
+    const int index = addFormat(format);
+    const qint64 k = key(row, column);
+    const auto it =
+        std::lower_bound(m_cells.begin(), m_cells.end(), k, [](const Cell &c, qint64 key) { return c.key < key; });
+    if (it != m_cells.end() && it->key == k) {
+        it->format = index;
+        return true;
+    }
+    m_cells.insert(it, Cell{k, QString(), index});
+    extendBounds(row, column);
+    return true;
 }
 
 void WorkbookSheet::extendBounds(int row, int column) const
@@ -131,13 +191,20 @@ bool WorkbookSheet::mergeCells(const Range &range)
 {
     if (!addMerge(range))
         return false;
-    // Only the upper-left value survives a merge, as in the spreadsheet.
+    // Only the upper-left value survives a merge, as in the spreadsheet; the other cells keep their formats
+    // (the borders of the merged area) as empty cells.
     const qint64 keep = key(range.firstRow, range.firstColumn);
     const auto before = m_cells.size();
-    m_cells.erase(
-        std::remove_if(m_cells.begin(), m_cells.end(),
-                       [&](const Cell &c) { return c.key != keep && range.contains(keyRow(c.key), keyColumn(c.key)); }),
-        m_cells.end());
+    for (Cell &c : m_cells) {
+        if (c.key != keep && c.format != 0 && range.contains(keyRow(c.key), keyColumn(c.key)))
+            c.value = QString();
+    }
+    m_cells.erase(std::remove_if(m_cells.begin(), m_cells.end(),
+                                 [&](const Cell &c) {
+                                     return c.key != keep && c.format == 0 &&
+                                            range.contains(keyRow(c.key), keyColumn(c.key));
+                                 }),
+                  m_cells.end());
     if (m_cells.size() != before)
         m_boundsValid = false;
     return true;
@@ -157,6 +224,13 @@ void WorkbookSheet::setColumnWidth(int column, double width)
     if (column < 1 || column > MaxColumns || !std::isfinite(width) || width < 0)
         return;
     m_columnWidths.insert(column, qMin(width, 255.0));
+}
+
+void WorkbookSheet::setRowHeight(int row, double points)
+{
+    if (row < 1 || row > MaxRows || !std::isfinite(points) || points < 0)
+        return;
+    m_rowHeights.insert(row, qMin(points, 409.0));
 }
 
 bool WorkbookSheet::isNumber(const QVariant &value)

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <vector>
 
-// One sheet of a workbook: a name, sparse cells, merged ranges and column widths. Rows and columns count
-// from 1 as the spreadsheet shows them. A cell holds a text (QString), a number (double or an integer
-// type) or a boolean; a cell that exists with an empty text still counts for the used range, as a
-// styled empty cell of a read workbook does.
+#include "print/workbookformat.h"
+
+// One sheet of a workbook: a name, sparse cells, merged ranges, column widths and cell formats. Rows and
+// columns count from 1 as the spreadsheet shows them. A cell holds a text (QString), a number (double or an
+// integer type) or a boolean, and the index of its format in the sheet's table of formats (0 the default
+// one); a cell that exists with an empty text still counts for the used range, as a styled empty cell of a
+// read workbook does.
 class WorkbookSheet
 {
 public:
@@ -43,6 +48,7 @@ public:
     struct Cell {
         qint64 key;
         QVariant value;
+        int format = 0;
     };
 
     explicit WorkbookSheet(const QString &name = QString());
@@ -61,9 +67,13 @@ public:
     QVariant cell(int row, int column) const;
     // The cell's value as text: numbers in their shortest form, "" for a missing cell.
     QString cellText(int row, int column) const;
-    // Stores a value; an invalid QVariant removes the cell. Positions outside the sheet are ignored
-    // and give false.
+    // Stores a value, keeping the cell's format; an invalid QVariant removes the value (a cell with a format
+    // stays as an empty cell with it, as emptying a cell in the spreadsheet keeps its look). Positions outside
+    // the sheet are ignored and give false.
     bool setCell(int row, int column, const QVariant &value);
+    // Stores a value as the spreadsheet's user enters it: a text with a line break turns wrapping on for the
+    // cell, so that every line shows.
+    bool setEnteredValue(int row, int column, const QVariant &value);
     void removeCell(int row, int column);
     int cellCount() const { return int(m_cells.size()); }
     bool isEmpty() const { return m_cells.empty(); }
@@ -93,6 +103,22 @@ public:
     double columnWidth(int column) const { return m_columnWidths.value(column, -1.0); }
     const QMap<int, double> &columnWidths() const { return m_columnWidths; }
 
+    // Heights of rows in points, by row, as a file sets them; other rows take the height their content asks.
+    void setRowHeight(int row, double points);
+    double rowHeight(int row) const { return m_rowHeights.value(row, -1.0); }
+    const QMap<int, double> &rowHeights() const { return m_rowHeights; }
+
+    // Cell formats. The table holds each format once; index 0 is the default format.
+    const QVector<WorkbookFormat> &formats() const { return m_formats; }
+    // The format at an index of the table; the default one for an index outside it.
+    const WorkbookFormat &format(int index) const;
+    // The index of an equal format in the table, added when it is new.
+    int addFormat(const WorkbookFormat &format);
+    int cellFormatIndex(int row, int column) const;
+    const WorkbookFormat &cellFormat(int row, int column) const { return format(cellFormatIndex(row, column)); }
+    // Gives a cell a format; a missing cell becomes an empty one with it. False outside the sheet.
+    bool setCellFormat(int row, int column, const WorkbookFormat &format);
+
     // The text a value shows: numbers in their shortest form that reads back the same.
     static QString valueText(const QVariant &value);
     static bool isNumber(const QVariant &value);
@@ -106,6 +132,9 @@ private:
     std::vector<Cell> m_cells;
     QList<Range> m_merges;
     QMap<int, double> m_columnWidths;
+    QMap<int, double> m_rowHeights;
+    QVector<WorkbookFormat> m_formats{WorkbookFormat()};
+    QHash<QByteArray, int> m_formatIndex{{WorkbookFormat().key(), 0}};
     // Cached used range: kept up to date on inserts, recomputed after a removal.
     mutable Range m_bounds;
     mutable bool m_boundsValid = true;

@@ -160,7 +160,7 @@ bool WordOperation::drawFisherPage(QPainter *painter)
     };
     const QColor yellow(Qt::yellow), green(Qt::green), white(Qt::white);
     cell(L, T, 2 * C, yellow, tr("统计孔号"));
-    cell(L + 2 * C, T, 12 * C, green, tr("孔号"));
+    cell(L + 2 * C, T, 12 * C, green, holeNumberText());
     cell(L, T + R, 2 * C, yellow, tr("倾角(θ)"));
     const QString classes[] = {tr("缓倾角(0≤θ<30)"), tr("中倾角(30≤θ≤60)"), tr("陡倾角(60<θ≤90)")};
     for (int k = 0; k < 3; ++k)

@@ -322,9 +322,11 @@ bool WordOperation::fillGapResultTable(int)
 
 QVector<QVector3D> WordOperation::fractureTriples() const
 {
+    // An attitude mark without its angles (-100, as an import leaves a row without them) has no quadrant or
+    // dip class: counted, it would print the marker among the smallest and largest angles.
     QList<QSharedPointer<RockDescInfo>> fractures;
     for (const auto &mark : qAsConst(m_rockDescInfoList))
-        if (mark->desc_type == 2)
+        if (mark->desc_type == 2 && MiscUtils::isDipDirection(mark->h_angle) && MiscUtils::isDip(mark->p_angle))
             fractures << mark;
     QVector<QVector3D> triples;
     MiscUtils::getRockDescAngleLengthList(fractures, triples);

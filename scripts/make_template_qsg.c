@@ -4,7 +4,8 @@
  * beside the program and beside the tests. By hand, from the repository root:
  *   gcc scripts/make_template_qsg.c $(pkg-config --cflags --libs xlsxwriter) -o /tmp/make_template_qsg
  *   /tmp/make_template_qsg build/bin/template_qsg.xlsx
- * The export reads back values, merged ranges and column widths only, so no cell formats are set. */
+ * The export keeps the template's values, merged ranges, column widths and cell formats: a bold title, bordered
+ * and shaded group and header cells, and bordered cells in row 7 for the values. */
 #include <stdio.h>
 
 #include <xlsxwriter.h>
@@ -63,18 +64,51 @@ int main(int argc, char **argv)
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, "钻孔信息");
     int ok = ws != NULL;
+
+    lxw_format *title = workbook_add_format(wb);
+    format_set_font_name(title, "宋体");
+    format_set_font_size(title, 16);
+    format_set_bold(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format *note = workbook_add_format(wb);
+    format_set_italic(note);
+    format_set_font_color(note, 0x595959);
+    lxw_format *group = workbook_add_format(wb);
+    format_set_font_name(group, "宋体");
+    format_set_bold(group);
+    format_set_align(group, LXW_ALIGN_CENTER);
+    format_set_align(group, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(group, LXW_BORDER_THIN);
+    format_set_pattern(group, LXW_PATTERN_SOLID);
+    format_set_bg_color(group, 0xD9E1F2);
+    lxw_format *header = workbook_add_format(wb);
+    format_set_font_name(header, "宋体");
+    format_set_bold(header);
+    format_set_align(header, LXW_ALIGN_CENTER);
+    format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_text_wrap(header);
+    format_set_border(header, LXW_BORDER_THIN);
+    format_set_pattern(header, LXW_PATTERN_SOLID);
+    format_set_bg_color(header, 0xF2F2F2);
+    lxw_format *value = workbook_add_format(wb);
+    format_set_align(value, LXW_ALIGN_CENTER);
+    format_set_align(value, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(value, LXW_BORDER_THIN);
+
     if (ok) {
         /* Row 1: the title over all columns; row 3: where the stations are; rows 5 and 6: the groups and the
-         * headers; row 7 stays empty for the export. */
-        ok = check(worksheet_merge_range(ws, 0, 0, 0, COLUMNS - 1, "钻孔轨迹信息表", NULL), "title") &&
-             check(worksheet_merge_range(ws, 2, 0, 2, COLUMNS - 1, "各测点的轨迹数据见以孔号命名的工作表", NULL),
+         * headers; row 7 holds bordered empty cells for the export's values. */
+        ok = check(worksheet_merge_range(ws, 0, 0, 0, COLUMNS - 1, "钻孔轨迹信息表", title), "title") &&
+             check(worksheet_merge_range(ws, 2, 0, 2, COLUMNS - 1, "各测点的轨迹数据见以孔号命名的工作表", note),
                    "note");
         for (int g = 0; ok && g < (int)(sizeof kGroups / sizeof kGroups[0]); ++g)
             ok = check(worksheet_merge_range(ws, 4, (lxw_col_t)kGroups[g].first, 4, (lxw_col_t)kGroups[g].last,
-                                             kGroups[g].name, NULL),
+                                             kGroups[g].name, group),
                        "group");
         for (int c = 0; ok && c < COLUMNS; ++c) {
-            ok = check(worksheet_write_string(ws, 5, (lxw_col_t)c, kHeaders[c], NULL), "header") &&
+            ok = check(worksheet_write_string(ws, 5, (lxw_col_t)c, kHeaders[c], header), "header") &&
+                 check(worksheet_write_blank(ws, 6, (lxw_col_t)c, value), "value cell") &&
                  check(worksheet_set_column(ws, (lxw_col_t)c, (lxw_col_t)c, kWidths[c], NULL), "width");
         }
     }

@@ -149,6 +149,16 @@ private slots:
         QVERIFY(!(table.item(0, 0)->flags() & Qt::ItemIsEditable));
     }
 
+    // A fracture without its angles (-100): empty angle and class cells, the depth and width still shown.
+    void anglesNeverMeasuredStayEmpty()
+    {
+        SystemConfig::setRockAngleDecimalLen(2);
+        SystemConfig::setRockDepthDecimalLen(2);
+        GapDensityTableHelper table;
+        table.fillRows({QVector2D(-100.f, -100.f)}, {QVector2D(2.4f, 12.3456f)});
+        QCOMPARE(rowTexts(&table, 0), (QStringList{"", "", "12.35", "2", ""}));
+    }
+
     void tableSetUp()
     {
         GapDensityTableHelper table;

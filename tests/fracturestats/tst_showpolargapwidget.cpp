@@ -211,6 +211,21 @@ private slots:
         QCOMPARE(table.rowCount(), 1);
     }
 
+    // A fracture without its angles (-100) shows empty angle cells, never the marker as a number.
+    void anglesNeverMeasuredStayEmpty()
+    {
+        GapDataTableHelper table;
+        table.fillRows({QVector2D(-100.f, -100.f), QVector2D(120.f, -100.f), QVector2D(400.f, 30.f)}, {"a", "b", "c"},
+                       {QVector2D(1.f, 2.f), QVector2D(3.f, 4.f), QVector2D(5.f, 6.f)});
+        QCOMPARE(table.item(0, 0)->text(), QString());
+        QCOMPARE(table.item(0, 1)->text(), QString());
+        QCOMPARE(table.item(0, 2)->text(), QStringLiteral("a"));
+        QCOMPARE(table.item(1, 0)->text(), QStringLiteral("120.00"));
+        QCOMPARE(table.item(1, 1)->text(), QString());
+        QCOMPARE(table.item(2, 0)->text(), QString());
+        QCOMPARE(table.item(2, 1)->text(), QStringLiteral("30.00"));
+    }
+
     void nothingIsEditable()
     {
         GapDataTableHelper table;

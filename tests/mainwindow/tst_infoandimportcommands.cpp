@@ -102,6 +102,7 @@ private slots:
     void templateRoundTripAddsOnlyNewTemplates();
     void markImportThatReadsNothingChangesNothing();
     void oldProjectTableOfAnotherKindChangesNothing();
+    void markImportCountsSkippedRows();
 
 private:
     QVariant diameterOf(const QString &path);
@@ -460,6 +461,40 @@ void TestInfoAndImportCommands::oldProjectTableOfAnotherKindChangesNothing()
     QCOMPARE(after.first()->rock_desc, QStringLiteral("张开裂隙"));
     QCOMPARE(driver.messages.size(), 1);
     QVERIFY2(driver.messages.first().contains(QStringLiteral("不是岩性描述表")), qPrintable(driver.messages.first()));
+}
+
+void TestInfoAndImportCommands::markImportCountsSkippedRows()
+{
+    // A geological list whose second row holds a dip direction no number can be (1e300): the first row is
+    // imported, the second skipped, and the message says so.
+    WorkbookModel book;
+    WorkbookSheet &sheet = book.sheet(0);
+    const QStringList titles{"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"};
+    for (int c = 0; c < titles.size(); ++c)
+        sheet.setCell(1, c + 1, titles.at(c));
+    sheet.setCell(2, 2, QStringLiteral("5.00 ～ 5.50"));
+    sheet.setCell(2, 4, QStringLiteral("120.00SE"));
+    sheet.setCell(2, 5, QStringLiteral("∠30.00"));
+    sheet.setCell(2, 6, QStringLiteral("好行"));
+    sheet.setCell(3, 2, QStringLiteral("6.00 ～ 6.50"));
+    sheet.setCell(3, 4, 1e300);
+    sheet.setCell(3, 5, QStringLiteral("∠30.00"));
+    sheet.setCell(3, 6, QStringLiteral("坏行"));
+    const QString file = m_fx->path(QStringLiteral("skipped.xlsx"));
+    QVERIFY(WorkbookWriter::write(book, file));
+
+    DialogDriver driver;
+    driver.file = file;
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_activeToolCurrRockExcel_triggered"));
+
+    QList<QSharedPointer<RockDescInfo>> after;
+    MainWindowTestAccess::database(*m_w)->getRockDescInfoList(after);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first()->rock_desc, QStringLiteral("好行"));
+    QCOMPARE(after.first()->h_angle, 120.0);
+    QCOMPARE(driver.messages.size(), 2); // the confirmation, then the count
+    QVERIFY2(driver.messages.at(1).contains(QStringLiteral("已导入 1 条记录")), qPrintable(driver.messages.at(1)));
+    QVERIFY2(driver.messages.at(1).contains(QStringLiteral("另有 1 行")), qPrintable(driver.messages.at(1)));
 }
 
 QTEST_MAIN(TestInfoAndImportCommands)

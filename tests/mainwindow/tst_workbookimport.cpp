@@ -75,7 +75,7 @@ void TestWorkbookImport::templatesAndPairsReadOnTheImportThread()
     book.sheet(0).setCell(1, 1, QStringLiteral("岩性类型"));
     book.sheet(0).setCell(1, 2, QStringLiteral("岩性描述内容"));
     book.sheet(0).setCell(2, 1, QStringLiteral("1"));
-    book.sheet(0).setCell(2, 2, QStringLiteral("120"));
+    book.sheet(0).setCell(2, 2, QStringLiteral("60"));
     book.sheet(0).setCell(3, 1, 3.0);
     book.sheet(0).setCell(3, 2, 35.5);
     const QString file = m_root.filePath(QStringLiteral("both.xlsx"));
@@ -87,14 +87,14 @@ void TestWorkbookImport::templatesAndPairsReadOnTheImportThread()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(templates.size(), 2);
     QCOMPARE(templates[0]->desc_type, 1);
-    QCOMPARE(templates[0]->desc_info, QStringLiteral("120"));
+    QCOMPARE(templates[0]->desc_info, QStringLiteral("60"));
     QCOMPARE(templates[1]->desc_type, 3);
     QCOMPARE(templates[1]->desc_info, QStringLiteral("35.5"));
 
     QVector<QVector2D> angles;
     QVERIFY(ExcelImportRunner::run(file, &dialog, [&](ExcelOperation &e) { e.importCustomRockFromExcel(&angles); }));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(angles, (QVector<QVector2D>{{1, 120}, {3, 35.5f}}));
+    QCOMPARE(angles, (QVector<QVector2D>{{1, 60}, {3, 35.5f}}));
 }
 
 void TestWorkbookImport::readingRunsOnItsOwnThread()

@@ -252,6 +252,57 @@ private slots:
         QCOMPARE(s->columnWidth(4), 255.0);
         QCOMPARE(s->columnWidth(5), 3.0); // the merged title is left out
         QCOMPARE(s->columnWidth(6), -1.0);
+        QVERIFY(s->cellFormat(2, 1).wrap); // a line break entered makes the cell wrap
+        QVERIFY(!s->cellFormat(1, 1).wrap);
+
+        // A text merged down one column has that column alone: it counts.
+        e.setCellValue(3, 7, QStringLiteral("ZK-0216 孔"));
+        e.mergeCells(3, 6, 5, 6);
+        e.autoFitColumns();
+        QCOMPARE(e.currentSheet()->columnWidth(7), 10.0);
+    }
+
+    // A cell keeps its format when its value changes or goes; a line break entered turns wrapping on; a
+    // merge empties the other cells but keeps their formats; each format is held once.
+    void valuesKeepTheirFormats()
+    {
+        WorkbookSheet s(QStringLiteral("S"));
+        WorkbookFormat bold;
+        bold.bold = true;
+        QVERIFY(s.setCellFormat(2, 2, bold));
+        QVERIFY(s.hasCell(2, 2));
+        QCOMPARE(s.cellText(2, 2), QString());
+        s.setCell(2, 2, QStringLiteral("x"));
+        QVERIFY(s.cellFormat(2, 2).bold);
+        s.setCell(2, 2, QVariant());
+        QVERIFY(s.hasCell(2, 2));
+        QVERIFY(s.cellFormat(2, 2).bold);
+        QCOMPARE(s.cellText(2, 2), QString());
+        s.setCell(3, 3, QStringLiteral("plain"));
+        s.removeCell(3, 3);
+        QVERIFY(!s.hasCell(3, 3));
+
+        s.setEnteredValue(4, 1, QStringLiteral("a\nb"));
+        QVERIFY(s.cellFormat(4, 1).wrap);
+        QVERIFY(!s.cellFormat(4, 1).bold);
+        s.setEnteredValue(2, 2, QStringLiteral("c\nd"));
+        QVERIFY(s.cellFormat(2, 2).wrap && s.cellFormat(2, 2).bold);
+        s.setEnteredValue(5, 5, QStringLiteral("one line"));
+        QVERIFY(s.cellFormat(5, 5).isDefault());
+        QCOMPARE(s.formats().size(), 4); // default, bold, wrap, bold and wrap
+        QCOMPARE(s.addFormat(bold), 1);
+
+        s.setCell(6, 1, QStringLiteral("top"));
+        s.setCell(7, 1, QStringLiteral("gone"));
+        s.setCellFormat(7, 1, bold);
+        s.setCell(8, 1, QStringLiteral("gone too"));
+        QVERIFY(s.mergeCells(WorkbookSheet::Range{6, 1, 8, 1}));
+        QCOMPARE(s.cellText(6, 1), QStringLiteral("top"));
+        QVERIFY(s.hasCell(7, 1));
+        QCOMPARE(s.cellText(7, 1), QString());
+        QVERIFY(s.cellFormat(7, 1).bold);
+        QVERIFY(!s.hasCell(8, 1));
+        QVERIFY(s.format(99).isDefault());
     }
 
     void usedRangeValueAndConversions()

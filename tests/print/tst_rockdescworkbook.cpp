@@ -8,11 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 #include <thread>
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
 #include "print/exceloperation.h"
 #include "support/projectdbfixture.h"
 #include "support/spreadsheettools.h"
@@ -139,14 +141,19 @@ private slots:
                                        << "20.3SW";
         QTest::newRow("300 f0 5dec") << 300.0 << 5 << 0 << "N30.000E"
                                      << "300.000NW";
-        QTest::newRow("no attitude f1") << -100.0 << 2 << 1 << "N190.00W"
-                                        << "-100.00NE";
-        QTest::newRow("no attitude f0") << -100.0 << 2 << 0 << "N190.00W"
-                                        << "-100.00NE";
-        QTest::newRow("above 360 f1") << 400.0 << 2 << 1 << "400.00"
-                                      << "400.00";
-        QTest::newRow("above 360 f0") << 400.0 << 2 << 0 << "400.00"
-                                      << "400.00NW";
+        // No dip direction (the -100 of a mark without attitude, or any value outside 0..360): no texts.
+        QTest::newRow("no attitude f1") << -100.0 << 2 << 1 << ""
+                                        << "";
+        QTest::newRow("no attitude f0") << -100.0 << 2 << 0 << ""
+                                        << "";
+        QTest::newRow("above 360 f1") << 400.0 << 2 << 1 << ""
+                                      << "";
+        QTest::newRow("above 360 f0") << 400.0 << 2 << 0 << ""
+                                      << "";
+        QTest::newRow("nan") << std::nan("") << 2 << 0 << ""
+                             << "";
+        QTest::newRow("0 f1") << 0.0 << 2 << 1 << "N90.00W"
+                              << "0.00NE";
         QTest::newRow("other format") << 135.0 << -1 << 7 << "N45.000E"
                                       << "135.000";
     }
@@ -215,9 +222,73 @@ private slots:
         QCOMPARE(cells["B3"].toArray()[0].toString(), QStringLiteral("20.00 ～ 20.50"));
         QCOMPARE(cells["D3"].toArray()[0].toString(), QStringLiteral("60.0NW"));
         QCOMPARE(cells["E3"].toArray()[0].toString(), QStringLiteral("∠12.3"));
-        QCOMPARE(cells["D4"].toArray()[0].toString(), QStringLiteral("-100.0NE"));
+        for (const char *attitude : {"C4", "D4", "E4"})
+            QVERIFY2(!cells.contains(attitude), attitude); // no attitude, no angle texts
         QVERIFY(!cells.contains("F4")); // an empty description leaves the cell empty
         QVERIFY(!cells.contains("A3")); // inside the merge
+    }
+
+    // A gap width, a rectangle and an attitude mark in one export: only the attitude mark has strike, dip
+    // direction and dip cells; the others keep their depths and descriptions.
+    void marksWithoutAttitude()
+    {
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        SystemConfig::setRockAngleDecimalLen(2);
+        SystemConfig::setCZAngleDescFormat(1);
+        auto gap = mark(10, 10.2, -100, -100, QStringLiteral("L = 3.5mm; "));
+        gap->desc_type = 1;
+        auto rectangle = mark(11, 11.5, -100, -100, QStringLiteral("S = 12.00cm^2; "));
+        rectangle->desc_type = 3;
+        auto attitude = mark(12, 12.4, 135, 45, QStringLiteral("NE45° ∠45°"));
+        attitude->desc_type = 2;
+        const QString file = path("kinds.xlsx");
+        QCOMPARE(runExport(file, {gap, rectangle, attitude}, false).last(), 1);
+        SpreadsheetTools::keepForLooking(file);
+        const QJsonObject cells = dump(file)["cells"].toObject();
+        for (int row = 2; row <= 3; ++row) {
+            for (const QChar column : {'C', 'D', 'E'}) {
+                const QString ref = column + QString::number(row);
+                QVERIFY2(!cells.contains(ref), qPrintable(ref + ": " + cells[ref].toArray()[0].toString()));
+            }
+            QVERIFY(cells.contains(QStringLiteral("B%1").arg(row)));
+            QVERIFY(cells.contains(QStringLiteral("F%1").arg(row)));
+        }
+        QCOMPARE(cells["C4"].toArray()[0].toString(), QStringLiteral("N45.00E"));
+        QCOMPARE(cells["D4"].toArray()[0].toString(), QStringLiteral("45.00SE"));
+        QCOMPARE(cells["E4"].toArray()[0].toString(), QStringLiteral("∠45.00"));
+    }
+
+    // A description of several lines wraps, so that every line shows; one-line cells do not. Column A is
+    // wide enough for the hole number merged down it.
+    void multiLineDescriptionWraps()
+    {
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        const QString file = path("wrap.xlsx");
+        QCOMPARE(runExport(file,
+                           {mark(16.806, 17.204, 135, 45, QStringLiteral("裂隙\n张开 2mm\n含泥")),
+                            mark(18, 19, 10, 10, QStringLiteral("单行"))},
+                           false, QStringLiteral("ZK-0216"))
+                     .last(),
+                 1);
+        SpreadsheetTools::keepForLooking(file);
+        QString err;
+        const QStringList wrapped = SpreadsheetTools::cellFormat(file, 0, "F2", &err);
+        QVERIFY2(wrapped.contains(QStringLiteral("align.wrap=True")), qPrintable(err + wrapped.join(' ')));
+        for (const char *plain : {"F3", "B2", "A1"})
+            QVERIFY2(SpreadsheetTools::cellFormat(file, 0, plain, &err).contains(QStringLiteral("align.wrap=False")),
+                     plain);
+        const QByteArray width =
+            SpreadsheetTools::runPython("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                        "print(ws.column_dimensions['A'].width, ws.row_dimensions[2].height, "
+                                        "ws.row_dimensions[3].height)",
+                                        {file}, &err);
+        const QList<QByteArray> numbers = width.trimmed().split(' ');
+        QCOMPARE(numbers.size(), 3);
+        QVERIFY2(numbers[0].toDouble() >= 7.0, width.constData());  // "ZK-0216", 7 characters
+        QVERIFY2(numbers[1].toDouble() >= 45.0, width.constData()); // three lines of 15 points
+        QCOMPARE(numbers[2], QByteArray("None"));                   // one line: the default height
     }
 
     // The segment list: three decimals and integer pixel rows whatever the settings say, no merge.
@@ -292,7 +363,8 @@ private slots:
         QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
         op.importRockDescFromExcel(nullptr, 1286, &marks);
         QCOMPARE(SpreadsheetTools::intValues(spy), (QList<int>{10, 60, 80, 100, 1}));
-        QCOMPARE(marks.size(), 7);
+        QCOMPARE(marks.size(), 6); // rows 2 to 7; row 8 holds no finite number
+        QCOMPARE(op.skippedRowCount(), 1);
 
         const RockDescInfo &a = *marks[0];
         QCOMPARE(a.id, 1);
@@ -335,14 +407,141 @@ private slots:
         QCOMPARE(d.stop_depth, 2.0);
         QCOMPARE(d.h_angle, 0.0); // not a number
         QCOMPARE(d.rock_desc, QStringLiteral("最后一条"));
+        QCOMPARE(marks[5]->id, 6); // row 7, without cells
+    }
 
-        // "nan" and "inf" are no depth or angle (Qt's toDouble takes them): each counts as 0.
-        const RockDescInfo &n = *marks[6];
-        QCOMPARE(n.start_depth, 0.0);
-        QCOMPARE(n.stop_depth, 0.0);
-        QCOMPARE(n.h_angle, 0.0);
-        QCOMPARE(n.p_angle, 0.0);
-        QCOMPARE(n.coord_pos, QStringLiteral("(0, 0); (0, 0)"));
+    // Numbers out of their field's range refuse their row, which is counted; the others are read as before.
+    // A dip direction of 1e300 once became the pixel columns (2147483008, 0); (-2147483648, 0).
+    void outOfRangeNumbersSkipRows_data()
+    {
+        QTest::addColumn<QString>("depth");
+        QTest::addColumn<QString>("dipDirection");
+        QTest::addColumn<QString>("dip");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("in range") << "12.00 ～ 12.50"
+                                  << "135.00SE"
+                                  << "∠45.00" << true;
+        QTest::newRow("huge dip direction") << "12.00 ～ 12.50"
+                                            << "1e300"
+                                            << "∠45" << false;
+        QTest::newRow("dip direction 6e8") << "12"
+                                           << "600000000"
+                                           << "∠45" << false;
+        QTest::newRow("dip direction 360.5") << "12"
+                                             << "360.5"
+                                             << "∠45" << false;
+        QTest::newRow("negative dip direction") << "12"
+                                                << "-1NE"
+                                                << "∠45" << false;
+        QTest::newRow("dip 90.5") << "12"
+                                  << "90"
+                                  << "∠90.5" << false;
+        QTest::newRow("negative dip") << "12"
+                                      << "90"
+                                      << "∠-3" << false;
+        QTest::newRow("infinite dip") << "12"
+                                      << "90"
+                                      << "∠inf" << false;
+        QTest::newRow("nan depth") << "nan ～ 12"
+                                   << "90"
+                                   << "∠3" << false;
+        QTest::newRow("depth past the hole") << "12 ～ 31.5"
+                                             << "90"
+                                             << "∠3" << false;
+        QTest::newRow("depth above the hole") << "8.5"
+                                              << "90"
+                                              << "∠3" << false;
+        QTest::newRow("depth within the rounding slack") << "9.5 ～ 30.5"
+                                                         << "0"
+                                                         << "∠0" << true;
+        QTest::newRow("texts that are no number") << "abc"
+                                                  << "x"
+                                                  << "" << true;
+    }
+
+    void outOfRangeNumbersSkipRows()
+    {
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        QFETCH(QString, depth);
+        QFETCH(QString, dipDirection);
+        QFETCH(QString, dip);
+        QFETCH(bool, kept);
+        const QString file = path(QStringLiteral("range_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        // The row under test between two good rows.
+        QVERIFY(writeWorkbook(file, QJsonObject{{"B2", "10 ～ 11"},
+                                                {"D2", "10NE"},
+                                                {"E2", "∠10"},
+                                                {"B3", depth},
+                                                {"D3", dipDirection},
+                                                {"E3", dip},
+                                                {"F3", "被测行"},
+                                                {"B4", "20 ～ 21"},
+                                                {"D4", "200"},
+                                                {"E4", "∠20"}}));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.setImportDepthRange(30, 10); // the hole from 10 m to 30 m
+        QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
+        op.importRockDescFromExcel(nullptr, 1286, &marks);
+        QCOMPARE(SpreadsheetTools::intValues(spy).last(), 1);
+        QCOMPARE(marks.size(), kept ? 3 : 2);
+        QCOMPARE(op.skippedRowCount(), kept ? 0 : 1);
+        QCOMPARE(marks.first()->h_angle, 10.0);
+        QCOMPARE(marks.last()->h_angle, 200.0);
+        QCOMPARE(marks.last()->id, kept ? 3 : 2);
+        for (const auto &m : marks) {
+            QVERIFY(m->h_angle == -100.0 || (m->h_angle >= 0 && m->h_angle <= 360));
+            QVERIFY(m->p_angle == -100.0 || (m->p_angle >= 0 && m->p_angle <= 90));
+            for (const QPoint &p : MiscUtils::parseCoordPos(m->coord_pos))
+                QVERIFY2(p.x() >= 0 && p.x() <= 1280, qPrintable(m->coord_pos));
+        }
+    }
+
+    // The old nine-column layout: ids, depths, lengths, elevations and pixel rows out of range refuse their
+    // row; an id of 2147483647 would overflow when one is added.
+    void oldLayoutOutOfRange_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("id") << 1 << "41" << true;
+        QTest::newRow("id at the end of int") << 1 << "2147483647" << false;
+        QTest::newRow("id past int") << 1 << "1e300" << false;
+        QTest::newRow("negative id") << 1 << "-2" << false;
+        QTest::newRow("start depth") << 2 << "1e300" << false;
+        QTest::newRow("stop depth") << 3 << "-inf" << false;
+        QTest::newRow("negative length") << 4 << "-0.5" << false;
+        QTest::newRow("elevation") << 5 << "-1e30" << false;
+        QTest::newRow("elevation of a high collar") << 5 << "2500" << true;
+        QTest::newRow("start pixel") << 6 << "4e9" << false;
+        QTest::newRow("negative stop pixel") << 7 << "-7" << false;
+        QTest::newRow("pixel that is no integer") << 7 << "7.5" << true;
+    }
+
+    void oldLayoutOutOfRange()
+    {
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        QJsonObject cells{{"A2", "0"},  {"B2", "1"},    {"C2", "2"},
+                          {"D2", "1"},  {"E2", "-2"},   {"F2", "10"},
+                          {"G2", "20"}, {"H2", "好行"}, {"I2", "(1, 10); (2, 20)"}};
+        cells[ExcelEngine::columnToLetters(column) + "3"] = text;
+        cells["H3"] = QStringLiteral("被测行");
+        const QString file = path(QStringLiteral("old_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(writeWorkbook(file, cells));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.importOldRockDescFromExcel(&marks);
+        QCOMPARE(marks.size(), kept ? 2 : 1);
+        QCOMPARE(op.skippedRowCount(), kept ? 0 : 1);
+        QCOMPARE(marks.first()->rock_desc, QStringLiteral("好行"));
+        QCOMPARE(marks.first()->id, 1);
     }
 
     // Our own geological list read back: every mark's depths, angles and description survive.

@@ -127,7 +127,8 @@ class TestTemplateWorkbook : public QObject
         return SpreadsheetTools::intValues(spy);
     }
 
-    QList<QSharedPointer<RockDescTempInfo>> importTemplates(const QString &file, QList<int> *progress = nullptr)
+    QList<QSharedPointer<RockDescTempInfo>> importTemplates(const QString &file, QList<int> *progress = nullptr,
+                                                            int *skipped = nullptr)
     {
         QList<QSharedPointer<RockDescTempInfo>> templates;
         ExcelOperation op;
@@ -136,10 +137,12 @@ class TestTemplateWorkbook : public QObject
         op.importDataFromExcel(&templates);
         if (progress)
             *progress = SpreadsheetTools::intValues(spy);
+        if (skipped)
+            *skipped = op.skippedRowCount();
         return templates;
     }
 
-    QVector<QVector2D> importPairs(const QString &file, QList<int> *progress = nullptr)
+    QVector<QVector2D> importPairs(const QString &file, QList<int> *progress = nullptr, int *skipped = nullptr)
     {
         QVector<QVector2D> pairs;
         ExcelOperation op;
@@ -148,6 +151,8 @@ class TestTemplateWorkbook : public QObject
         op.importCustomRockFromExcel(&pairs);
         if (progress)
             *progress = SpreadsheetTools::intValues(spy);
+        if (skipped)
+            *skipped = op.skippedRowCount();
         return pairs;
     }
 
@@ -196,6 +201,15 @@ private slots:
             const QString ref = QString(QChar('A' + i % 2)) + QString::number(2 + i / 2);
             QCOMPARE(cells[ref].toArray()[0].toString(), expected[i]);
         }
+        // The texts of several lines wrap (the type title, the two-line template); the others do not.
+        SpreadsheetTools::keepForLooking(file);
+        QString err;
+        for (const char *ref : {"A1", "B4"})
+            QVERIFY2(SpreadsheetTools::cellFormat(file, 0, ref, &err).contains(QStringLiteral("align.wrap=True")),
+                     qPrintable(ref + err));
+        for (const char *ref : {"B1", "B2", "A4"})
+            QVERIFY2(SpreadsheetTools::cellFormat(file, 0, ref, &err).contains(QStringLiteral("align.wrap=False")),
+                     qPrintable(ref + err));
     }
 
     // Written and read back: the same types and texts in the same order, every id 0.
@@ -312,11 +326,17 @@ private slots:
                                                 {"A8", "x3"},
                                                 {"B8", ""},
                                                 {"B9", "最后一行"},
-                                                {"D9", "ignored"}}));
+                                                {"D9", "ignored"},
+                                                {"A10", "1e300"},
+                                                {"B10", "类型大得无法成为整数"},
+                                                {"A11", 99999999999.0},
+                                                {"B11", "同上"}}));
         QList<int> progress;
-        const QList<QSharedPointer<RockDescTempInfo>> t = importTemplates(file, &progress);
+        int skipped = 0;
+        const QList<QSharedPointer<RockDescTempInfo>> t = importTemplates(file, &progress, &skipped);
         QCOMPARE(progress, (QList<int>{10, 20, 80, 100, 1}));
-        QCOMPARE(t.size(), 8); // rows 2 to 9
+        QCOMPARE(t.size(), 8); // rows 2 to 9; rows 10 and 11 hold types past any integer
+        QCOMPARE(skipped, 2);
         const QList<int> types{1, 0, -1, 2, -1, -1, 0, -1};
         const QStringList texts{"张开裂隙", "半个类型", "42", "", "", "只有文字", "", "最后一行"};
         for (int i = 0; i < t.size(); ++i) {
@@ -326,9 +346,9 @@ private slots:
         }
     }
 
-    // Fracture pairs typed in openpyxl: (x, 0) for a row with only a dip direction, values outside the
-    // angles' ranges unchanged, texts that are no number 0, further columns ignored, a row without cells
-    // (0, 0).
+    // Fracture pairs typed in openpyxl: (x, 0) for a row with only a dip direction, texts that are no number
+    // 0, further columns ignored, a row without cells (0, 0). A row with a number outside its angle's range
+    // (a dip direction of 400, a dip of -30 or 95.5, nan, 1e39) is skipped and counted.
     void importPairsFromOpenpyxl()
     {
         if (!SpreadsheetTools::haveOpenpyxl())
@@ -349,11 +369,12 @@ private slots:
                                                 {"B8", "1e39"},
                                                 {"A9", 0.1}}));
         QList<int> progress;
-        const QVector<QVector2D> p = importPairs(file, &progress);
+        int skipped = 0;
+        const QVector<QVector2D> p = importPairs(file, &progress, &skipped);
         QCOMPARE(progress, (QList<int>{10, 80, 100, 1}));
-        const QVector<QVector2D> expected{{120, 35}, {200.25f, 0}, {400, -30}, {135.5f, 0},
-                                          {0, 0},    {0, 95.5f},   {0, 0},     {0.1f, 0}};
+        const QVector<QVector2D> expected{{120, 35}, {200.25f, 0}, {135.5f, 0}, {0, 0}, {0.1f, 0}};
         QCOMPARE(p, expected);
+        QCOMPARE(skipped, 3);
     }
 
     // Only dips in column B, nothing in column A: the used range is one column wide and starts at B, and its
@@ -396,7 +417,9 @@ private slots:
                                                                        "-30,95.5\n"
                                                                        "abc,45\n");
         QVERIFY(!pairs.isEmpty());
-        QCOMPARE(importPairs(pairs), (QVector<QVector2D>{{120, 35}, {200, 0}, {-30, 95.5f}, {0, 45}}));
+        int skipped = 0;
+        QCOMPARE(importPairs(pairs, nullptr, &skipped), (QVector<QVector2D>{{120, 35}, {200, 0}, {0, 45}}));
+        QCOMPARE(skipped, 1); // -30 and 95.5 are no dip direction and dip
     }
 
     // LibreOffice takes our workbook saved under a ".xls" name as the xlsx it is.

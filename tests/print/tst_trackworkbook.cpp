@@ -193,7 +193,7 @@ private slots:
         const QJsonObject cells = sheet["cells"].toObject();
         QCOMPARE(text(cells, "A1"), QStringLiteral("钻孔轨迹信息表"));
         QVERIFY(sheet["merged"].toArray().contains(QStringLiteral("A1:S1")));
-        QCOMPARE(sheet["maxRow"].toInt(), 6);
+        QCOMPARE(sheet["maxRow"].toInt(), 7); // row 7: bordered empty cells for the values
         QCOMPARE(sheet["maxColumn"].toInt(), 19);
         const QStringList headers{"序号",
                                   "工作面",
@@ -286,6 +286,34 @@ private slots:
                 QCOMPARE(type(cells, ref(c, r + 2)), QStringLiteral("str"));
             }
         }
+    }
+
+    // The exported workbook keeps the template's look cell for cell (fonts, fills, borders, alignment, number
+    // formats), row 7 included, which now holds the values in the template's bordered cells.
+    void templateFormatsKeptCellForCell()
+    {
+        const QString templ = ExcelOperation::trackTemplatePath();
+        const QString file = path(QStringLiteral("formats.xlsx"));
+        QCOMPARE(runExport(file, twoStations()).last(), 1);
+        SpreadsheetTools::keepForLooking(file);
+        QString err;
+        const QStringList differences = SpreadsheetTools::formatDifferences(templ, 0, file, 0, &err);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+
+        // The template has a look to keep: a bold centred title, shaded bordered headers that wrap, bordered
+        // value cells.
+        const QStringList title = SpreadsheetTools::cellFormat(file, 0, "A1", &err);
+        for (const char *p : {"font.b=True", "font.name=宋体", "font.sz=16.0", "align.horizontal=center"})
+            QVERIFY2(title.contains(QString::fromUtf8(p)), qPrintable(title.join(' ')));
+        const QStringList header = SpreadsheetTools::cellFormat(file, 0, "K6", &err);
+        for (const char *p : {"font.b=True", "border.left=thin", "border.bottom=thin", "align.wrap=True",
+                              "fill.pattern=solid", "fill.fg=F2F2F2", "align.vertical=center"})
+            QVERIFY2(header.contains(QString::fromUtf8(p)), qPrintable(header.join(' ')));
+        const QStringList value = SpreadsheetTools::cellFormat(file, 0, "K7", &err);
+        for (const char *p : {"border.top=thin", "border.right=thin", "align.horizontal=center", "font.b=False"})
+            QVERIFY2(value.contains(QString::fromUtf8(p)), qPrintable(value.join(' ')));
+        QCOMPARE(text(dump(file)[0].toObject()["cells"].toObject(), "K7"), QStringLiteral("1000.25"));
     }
 
     // The texts of the hole-information row that depend on the header's codes and text fields.

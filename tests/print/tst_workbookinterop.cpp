@@ -116,6 +116,65 @@ print(json.dumps(out, ensure_ascii=False))
         QCOMPARE(sheets[1].toObject()["cells"].toObject()["B4"].toString(), QStringLiteral("x"));
     }
 
+    // A workbook with cell formats of every kind made by openpyxl, read by us and written again: openpyxl
+    // finds the same look in every cell of both files (fonts, fills with solid and other patterns, borders
+    // of each style and colour, alignment with wrapping, indent and rotation, built-in and own number
+    // formats, colours given by palette index), merged areas and styled empty cells included.
+    void formatsSurviveReadingAndWriting()
+    {
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        const char *script = R"PY(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill, Border, Side, Alignment, Color
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "格式"
+ws["A1"] = "标题"
+ws["A1"].font = Font(name="宋体", size=16, bold=True, color="FFC00000")
+ws["A1"].alignment = Alignment(horizontal="center", vertical="center")
+ws.merge_cells("A1:D1")
+ws["A2"] = 1.5
+ws["A2"].number_format = "0.000"
+ws["B2"] = 0.25
+ws["B2"].number_format = "0%"
+ws["C2"] = "两行\n文字"
+ws["C2"].alignment = Alignment(wrap_text=True, vertical="top", horizontal="left", indent=2)
+ws["D2"] = "斜"
+ws["D2"].alignment = Alignment(text_rotation=135, horizontal="right")
+ws["A3"].fill = PatternFill("solid", fgColor="FFFFFF00")
+ws["B3"].fill = PatternFill("darkGrid", fgColor="FF0000FF", bgColor="FF00FF00")
+ws["C3"] = "框"
+ws["C3"].border = Border(left=Side("thin"), right=Side("double", color="FFFF0000"), top=Side("mediumDashDot"),
+                         bottom=Side("hair", color=Color(indexed=10)))
+ws["D3"] = "下划线"
+ws["D3"].font = Font(italic=True, underline="double", strike=True, color=Color(indexed=12), name="Arial", size=9)
+ws["A4"] = "Calibri"
+wb.save(sys.argv[1])
+)PY";
+        QString err;
+        SpreadsheetTools::runPython(script, {path("styled.xlsx")}, &err);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        WorkbookModel m;
+        QString error;
+        QVERIFY2(WorkbookReader::read(path("styled.xlsx"), &m, &error), qPrintable(error));
+        const WorkbookSheet &sheet = m.sheet(0);
+        QVERIFY(sheet.cellFormat(1, 1).bold);
+        QCOMPARE(sheet.cellFormat(1, 1).fontName, QStringLiteral("宋体"));
+        QCOMPARE(sheet.cellFormat(1, 1).fontColor, 0xC00000);
+        QVERIFY(sheet.cellFormat(2, 3).wrap);
+        QCOMPARE(sheet.cellFormat(2, 1).numberFormat, QStringLiteral("0.000"));
+        QCOMPARE(sheet.cellFormat(3, 1).pattern, int(WorkbookFormat::SolidPattern));
+        QCOMPARE(sheet.cellFormat(3, 1).patternColor, 0xFFFF00);
+        QVERIFY(sheet.hasCell(3, 1)); // a styled empty cell
+        QVERIFY(sheet.cellFormat(4, 1).isDefault());
+        QVERIFY(WorkbookWriter::write(m, path("styled-again.xlsx"), &error));
+        const QStringList differences =
+            SpreadsheetTools::formatDifferences(path("styled.xlsx"), 0, path("styled-again.xlsx"), 0, &err);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
+    }
+
     // LibreOffice makes a workbook from CSV (its first sheet sits at relationship rId2) and turns ours into
     // CSV with the same texts.
     void libreOfficeBothWays()

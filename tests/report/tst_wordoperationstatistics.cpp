@@ -1,10 +1,12 @@
 // Statistics diagram pages and appendix table 4: counters and rose rows as tables, the pages drawn on a worker
 // thread without any widget, the 2 × 2 grid, custom-mark mode and the gap of the joint-density page.
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
 #include <QtTest>
 
+#include "datafiles/lynxheader.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
 
@@ -38,6 +40,72 @@ int inkIn(const QImage &image, const QRect &rect)
                 ++n;
     return n;
 }
+
+// A page device that keeps every text drawn on it with the point it was drawn at, and nothing else.
+class TextCapture : public QPaintDevice
+{
+public:
+    struct Text {
+        QPointF at;
+        QString text;
+    };
+
+    explicit TextCapture(QSize size) : m_size(size), m_engine(this) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QVector<Text> texts;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 150;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(TextCapture *owner) : QPaintEngine(QPaintEngine::AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            m_owner->texts.append({m_transform.map(p), item.text()});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextCapture *m_owner;
+        QTransform m_transform;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 } // namespace
 
@@ -165,6 +233,45 @@ private slots:
         QVERIFY(inkIn(fisher, QRect(v.left(), Y, v.width(), band)) > 500);
         QCOMPARE(inkIn(fisher, QRect(v.left(), Y + band + 5, v.width(), 90)), 0);
         QVERIFY(inkIn(fisher, QRect(v.left(), Y + band + 100, v.width(), band)) > 500);
+    }
+
+    // The green cell of the statistics table's first row ("统计孔号") holds the hole's number, as the other
+    // report pages print it, not the word "孔号".
+    void jointDensityPageNamesTheHole()
+    {
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        LYNXheader::setFieldText(header->lynxHeader.bore_number, 40, QStringLiteral("ZK-02"));
+        op.setShareData(header);
+        op.setRockDescList({fracture(45, 30), fracture(200, 70)});
+        const QRect v(QPoint(20, 20), QPoint(20 + 1199, 20 + 1699));
+        page(op, 150, v);
+        TextCapture capture(QSize(1240, 1754));
+        QPainter p(&capture);
+        op.drawFisherPage(&p);
+        p.end();
+        const int C = v.width() / 14, R = v.height() / 20;
+        const QRect green(v.left() + 2 * C, v.top(), 12 * C, R);
+        QStringList inGreen;
+        for (const TextCapture::Text &t : capture.texts)
+            if (green.contains(t.at.toPoint()))
+                inGreen << t.text;
+        QCOMPARE(inGreen.join(QString()), QStringLiteral("ZK-02"));
+
+        // The page as a picture, for a look: the hole number centred in the green cell.
+        QImage image(1240, 1754, QImage::Format_RGB888);
+        QPainter ip(&image);
+        op.drawFisherPage(&ip);
+        ip.end();
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
+            image.save(qEnvironmentVariable("ORBIS_SAVE_FRAMES") + QStringLiteral("/joint-density.png"));
+        QCOMPARE(image.pixelColor(green.left() + 5, green.top() + 5), QColor(Qt::green));
+        int ink = 0;
+        for (int y = green.top() + 2; y < green.bottom() - 1; ++y)
+            for (int x = green.left() + 2; x < green.right() - 1; ++x)
+                if (image.pixelColor(x, y).value() < 80)
+                    ++ink;
+        QVERIFY(ink > 20);
     }
 
     // An odd valid width leaves the last pixel column blank; custom-mark mode shows the custom list.

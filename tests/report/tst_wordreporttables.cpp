@@ -120,6 +120,30 @@ private slots:
         QTEST(WordOperation::groupStatTexts(stats), "texts");
     }
 
+    // An attitude mark that lacks its angles (-100, as an import leaves a row without them) is in no
+    // quadrant or class: the marker never shows among the smallest and largest angles (acute mode would
+    // print it as 460.00 in the NW row).
+    void marksWithoutAttitudeLeftOut()
+    {
+        SystemConfig::setCZAngleDescFormat(1);
+        WordOperation op;
+        op.setShareData(ReportTestEnv::header(76));
+        op.setExportFileName(QString(), m_env.path("n.docx"), true);
+        op.setRockDescList({fracture(300, 75, "裂隙"), fracture(-100, -100, "L=9mm"), fracture(200, -100, "x")});
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapDipDirStatTable());
+        QVERIFY(op.buildGapDipStatTable());
+        QCOMPARE(op.cellText(1, 5, 3), QStringLiteral("1")); // NW: the 300 alone
+        QCOMPARE(op.cellText(1, 5, 4), QStringLiteral("60.00"));
+        QCOMPARE(op.cellText(1, 5, 5), QStringLiteral("60.00"));
+        QCOMPARE(op.cellText(1, 5, 8), QStringLiteral("无")); // the 9 mm belongs to the mark without attitude
+        QCOMPARE(op.cellText(1, 4, 3), QStringLiteral("0"));  // SW: 200 has no dip
+        QCOMPARE(op.cellText(2, 4, 3), QStringLiteral("1"));  // steep: the 75 alone
+        QCOMPARE(op.cellText(2, 4, 6), QStringLiteral("75.00"));
+        op.close(false);
+    }
+
     // Both tables in a document: only attitude marks count; table 3 is as wide as tables 1 and 2.
     void tablesInADocument()
     {

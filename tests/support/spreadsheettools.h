@@ -23,6 +23,17 @@ public:
     // One LibreOffice run with a throw-away profile in profileDir; false with its output when it failed.
     static bool libreOffice(const QString &profileDir, const QStringList &args, QString *output);
 
+    // The look of every cell of a sheet (font, fill, borders, alignment, number format) as openpyxl reads it,
+    // compared with the same cell of another sheet: one line per difference ("A1 font.b: True / False"), or
+    // err set. Colours compare as RGB; automatic and the theme's text colour are alike.
+    static QStringList formatDifferences(const QString &fileA, int sheetA, const QString &fileB, int sheetB,
+                                         QString *err);
+    // The same description of one cell's look, "key=value" lines, for checking single properties.
+    static QStringList cellFormat(const QString &file, int sheet, const QString &cell, QString *err);
+
+    // A copy of a workbook in the folder named by ORBIS_SAVE_FRAMES, when set, to look at by hand.
+    static void keepForLooking(const QString &file);
+
     // The first argument of every emission, as integers (the progress values of a worker).
     static QList<int> intValues(const QSignalSpy &spy);
 };
