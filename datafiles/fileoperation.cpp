@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -220,25 +221,40 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
         qWarning("readImageRows: 定位失败 ... row %d", firstRow);
         return false;
     }
-    std::vector<char> buffer(static_cast<size_t>(rowBytes));
     const qint64 count = qint64(lastRow) - firstRow + 1;
-    for (qint64 i = 0; i < count; ++i) {
-        if (m_file.read(buffer.data(), rowBytes) != rowBytes) {
-            qWarning("readImageRows: 读取行失败 ... row %lld", firstRow + i);
+    // Rows are fetched in large blocks straight from the file (a block this size passes by QFile's own
+    // buffer), and the list grows once: a scroll or an open reads thousands of rows in one call.
+    const qint64 chunkRows = qMin(count, qMax<qint64>(1, kChunkBytes / rowBytes));
+    std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
+    // Never more than the file's remaining rows, whatever range was asked for.
+    const qint64 available = (m_file.size() - m_file.pos()) / rowBytes;
+    rows.reserve(rows.size() +
+                 int(qBound<qint64>(0, qMin(count, available), std::numeric_limits<int>::max() - rows.size())));
+    for (qint64 done = 0; done < count;) {
+        const qint64 batch = qMin(chunkRows, count - done);
+        const qint64 got = m_file.read(buffer.data(), batch * rowBytes);
+        // Whole rows of a short block are kept before the failure is reported.
+        const qint64 whole = got > 0 ? got / rowBytes : 0;
+        for (qint64 r = 0; r < whole; ++r) {
+            const qint64 i = done + r;
+            QSharedPointer<ImageRowInfo> row = makeRow(buffer.data() + r * rowBytes, quint16(n), shift);
+            if (i < depths.size())
+                row->fDepth = depths[int(i)];
+            if (i < angles.size()) {
+                const QVector3D &raw = angles[int(i)];
+                row->fInclination = -raw.x() / 10.0f;
+                row->fRoll = raw.y() / 10.0f;
+                row->fAzimuth = raw.z() / 10.0f + 180.0f;
+                if (row->fAzimuth > 360.0f)
+                    row->fAzimuth -= 360.0f;
+            }
+            rows.append(row);
+        }
+        if (whole < batch) {
+            qWarning("readImageRows: 读取行失败 ... row %lld", firstRow + done + whole);
             return false;
         }
-        QSharedPointer<ImageRowInfo> row = makeRow(buffer.data(), quint16(n), shift);
-        if (i < depths.size())
-            row->fDepth = depths[i];
-        if (i < angles.size()) {
-            const QVector3D &raw = angles[i];
-            row->fInclination = -raw.x() / 10.0f;
-            row->fRoll = raw.y() / 10.0f;
-            row->fAzimuth = raw.z() / 10.0f + 180.0f;
-            if (row->fAzimuth > 360.0f)
-                row->fAzimuth -= 360.0f;
-        }
-        rows.append(row);
+        done += batch;
     }
     return true;
 }
