@@ -1,13 +1,19 @@
 // Contrast pass over one display section (2,700 rows of 1,280 pixels): the OpenMP pass against the
 // same rows changed by a serial loop, and against a plain per-pixel loop that evaluates the rule for
-// every channel. Run: build/bench/bench_contrast
+// every channel. Each pass runs on the machine as it is (/0) and with every core kept busy by a spinning
+// thread (/1): the parallel pass must not lose to the serial loop in either case.
+// Run: build/bench/bench_contrast
 #include <benchmark/benchmark.h>
 
 #include <QList>
 #include <QRandomGenerator>
 #include <QSharedPointer>
 
-#include <omp.h>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
@@ -32,6 +38,33 @@ QList<QSharedPointer<ImageRowInfo>> makeSection()
     return rows;
 }
 
+// Keeps every core busy while it lives (arg 1), as other programs do on a loaded machine.
+class BusyMachine
+{
+public:
+    explicit BusyMachine(bool busy)
+    {
+        if (!busy)
+            return;
+        for (int i = 0; i < QThread::idealThreadCount(); ++i)
+            m_threads.emplace_back([this] {
+                volatile unsigned spin = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyMachine()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 // The rule as written, channel by channel, for the plain baseline.
 inline quint16 plainContrast(quint16 p, int v)
 {
@@ -53,17 +86,19 @@ inline quint16 plainContrast(quint16 p, int v)
 void BM_ContrastParallel(benchmark::State &state)
 {
     QList<QSharedPointer<ImageRowInfo>> rows = makeSection();
+    BusyMachine busy(state.range(0) != 0);
     for (auto _ : state) {
         MiscUtils::adjustContrast(rows, kContrast);
         benchmark::ClobberMemory();
     }
-    state.counters["threads"] = omp_get_max_threads();
+    state.counters["threads"] = QThread::idealThreadCount();
     state.SetItemsProcessed(state.iterations() * kRows * kPixels);
 }
 
 void BM_ContrastSerialLoop(benchmark::State &state)
 {
     QList<QSharedPointer<ImageRowInfo>> rows = makeSection();
+    BusyMachine busy(state.range(0) != 0);
     for (auto _ : state) {
         for (const auto &row : rows)
             MiscUtils::adjustRowContrast(*row, kContrast);
@@ -88,8 +123,8 @@ void BM_ContrastPlainPerPixel(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ContrastParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ContrastSerialLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContrastParallel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContrastSerialLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ContrastPlainPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -228,14 +228,16 @@ bool DataBaseOperation::indexRange(int type, const QString &column, double start
                                        "DESC LIMIT 1)")
                             .arg(table, column);
     const bool gui = QThread::currentThread() == thread();
-    if (gui && !pQuery)
+    QSqlQuery *cached = gui ? preparedQuery(sql) : nullptr;
+    if (gui && !cached)
         return false;
     QSqlQuery local;
-    if (!gui)
+    if (!gui) {
         local = QSqlQuery(QSqlDatabase::database(readConnectionName()));
-    QSqlQuery &q = gui ? *pQuery : local;
-    q.setForwardOnly(true);
-    q.prepare(sql);
+        local.setForwardOnly(true);
+        local.prepare(sql);
+    }
+    QSqlQuery &q = gui ? *cached : local;
     for (int pass = 0; pass < 2; ++pass) {
         q.bindValue(2 * pass, round3(start_h));
         q.bindValue(2 * pass + 1, round3(stop_h));
@@ -298,17 +300,20 @@ void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVecto
         return;
     QElapsedTimer timer;
     timer.start();
+    const QString sql = QStringLiteral("SELECT depth, angle_p, angle_r, angle_h FROM %1 WHERE pixel_depth >= ? AND "
+                                       "pixel_depth <= ? ORDER BY id")
+                            .arg(quoteIdentifier(name));
     const bool gui = QThread::currentThread() == thread();
-    if (gui && !pQuery)
+    QSqlQuery *cached = gui ? preparedQuery(sql) : nullptr;
+    if (gui && !cached)
         return;
     QSqlQuery local;
-    if (!gui)
+    if (!gui) {
         local = QSqlQuery(QSqlDatabase::database(readConnectionName()));
-    QSqlQuery &q = gui ? *pQuery : local;
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT depth, angle_p, angle_r, angle_h FROM %1 WHERE pixel_depth >= ? AND pixel_depth "
-                             "<= ? ORDER BY id")
-                  .arg(quoteIdentifier(name)));
+        local.setForwardOnly(true);
+        local.prepare(sql);
+    }
+    QSqlQuery &q = gui ? *cached : local;
     q.bindValue(0, startPixel);
     q.bindValue(1, stopPixel);
     if (!q.exec())

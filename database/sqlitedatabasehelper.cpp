@@ -63,6 +63,32 @@ void SqliteDataBaseHelper::logError(int line, const QSqlError &error)
     qWarning("line %d error ... %s", line, error.text().toUtf8().constData());
 }
 
+QSqlQuery *SqliteDataBaseHelper::preparedQuery(const QString &sql)
+{
+    if (!pDb || !pDb->isOpen() || !pQuery)
+        return nullptr;
+    if (QSqlQuery *q = m_prepared.value(sql))
+        return q;
+    // Statement texts name the file's tables: a long session over many files must not collect them.
+    if (m_prepared.size() >= 32)
+        clearPreparedQueries();
+    auto *q = new QSqlQuery(*pDb);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        logError(__LINE__, q->lastError());
+        delete q;
+        return nullptr;
+    }
+    m_prepared.insert(sql, q);
+    return q;
+}
+
+void SqliteDataBaseHelper::clearPreparedQueries()
+{
+    qDeleteAll(m_prepared);
+    m_prepared.clear();
+}
+
 bool SqliteDataBaseHelper::openDataBase(const QString &path)
 {
     if (!pDb)
@@ -74,7 +100,8 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
         *pDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strConnectionName);
         qDebug("创建数据库成功!");
     }
-    // The statement object of the previous project must not outlive its connection's reopening.
+    // The statement objects of the previous project must not outlive its connection's reopening.
+    clearPreparedQueries();
     delete pQuery;
     pQuery = nullptr;
     if (pDb->isOpen())
@@ -109,6 +136,7 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
 
 bool SqliteDataBaseHelper::closeDataBase()
 {
+    clearPreparedQueries();
     if (pQuery) {
         delete pQuery;
         pQuery = nullptr;

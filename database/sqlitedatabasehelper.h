@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,11 @@ public:
     // connection name when called there). Each worker thread gets its own, removed when it ends.
     QString readConnectionName();
 
+    // A forward-only statement of the GUI thread's connection, prepared once and kept while the project
+    // stays open: the statements a scroll step runs are parsed once, not at every step. Null when no
+    // project is open or the statement cannot be prepared. The caller finishes it after use.
+    QSqlQuery *preparedQuery(const QString &sql);
+
     // "name" with embedded quotes doubled, ready to stand in a statement.
     static QString quoteIdentifier(const QString &name);
     // Logs a failed statement as "line %d error ... %s".
@@ -48,4 +54,8 @@ protected:
     QString m_strDbFilePath;
     QSqlDatabase *pDb = nullptr;
     QSqlQuery *pQuery = nullptr;
+
+private:
+    void clearPreparedQueries();
+    QHash<QString, QSqlQuery *> m_prepared;
 };

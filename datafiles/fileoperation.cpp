@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -77,7 +78,9 @@ bool FileOperation::openFile(const QString &fileName, int mode, int kind, FileHe
             return false;
         }
         m_file.setFileName(fileName);
-        if (!m_file.open(mode == ModeRead ? QIODevice::ReadOnly : QIODevice::ReadWrite))
+        // Every reader here fetches whole blocks itself: Qt's own buffer would only add a copy, and a
+        // 16 KB read for a 512-byte header at every scroll step.
+        if (!m_file.open(mode == ModeRead ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadWrite))
             return false;
         if (hasHeader && !readFileHeader(&m_fileHeader)) {
             m_file.close();
@@ -220,19 +223,34 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
         qWarning("readImageRows: 定位失败 ... row %d", firstRow);
         return false;
     }
-    std::vector<char> buffer(static_cast<size_t>(rowBytes));
     const qint64 count = qint64(lastRow) - firstRow + 1;
-    for (qint64 i = 0; i < count; ++i) {
-        if (m_file.read(buffer.data(), rowBytes) != rowBytes) {
-            qWarning("readImageRows: 读取行失败 ... row %lld", firstRow + i);
+    // Rows are fetched in large blocks straight from the file (a block this size passes by QFile's own
+    // buffer), and the list grows once: a scroll or an open reads thousands of rows in one call.
+    const qint64 chunkRows = qMin(count, qMax<qint64>(1, kChunkBytes / rowBytes));
+    std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
+    // Never more than the file's remaining rows, whatever range was asked for.
+    const qint64 available = (m_file.size() - m_file.pos()) / rowBytes;
+    rows.reserve(rows.size() +
+                 int(qBound<qint64>(0, qMin(count, available), std::numeric_limits<int>::max() - rows.size())));
+    for (qint64 done = 0; done < count;) {
+        const qint64 batch = qMin(chunkRows, count - done);
+        const qint64 got = m_file.read(buffer.data(), batch * rowBytes);
+        // Whole rows of a short block are kept before the failure is reported.
+        const qint64 whole = got > 0 ? got / rowBytes : 0;
+        for (qint64 r = 0; r < whole; ++r) {
+            const qint64 i = done + r;
+            QSharedPointer<ImageRowInfo> row = makeRow(buffer.data() + r * rowBytes, quint16(n), shift);
+            if (i < depths.size())
+                row->fDepth = depths[int(i)];
+            if (i < angles.size())
+                setRowAngles(*row, angles[int(i)]);
+            rows.append(row);
+        }
+        if (whole < batch) {
+            qWarning("readImageRows: 读取行失败 ... row %lld", firstRow + done + whole);
             return false;
         }
-        QSharedPointer<ImageRowInfo> row = makeRow(buffer.data(), quint16(n), shift);
-        if (i < depths.size())
-            row->fDepth = depths[i];
-        if (i < angles.size())
-            setRowAngles(*row, angles[i]);
-        rows.append(row);
+        done += batch;
     }
     return true;
 }
@@ -378,24 +396,33 @@ bool FileOperation::readImageRowsByDepth(QList<QSharedPointer<ImageRowInfo>> &ro
         return false;
 
     const quint16 n = quint16(header.width - ImageRowTail::kWords);
-    std::vector<char> buffer(static_cast<size_t>(rowBytes));
-    for (qint64 i = 0; i < rowCount; ++i) {
-        if (m_file.read(buffer.data(), rowBytes) != rowBytes) {
-            qWarning("readImageRowsByDepth: 读取行失败 ... row %lld", i);
+    const qint64 chunkRows = qMin(rowCount, qMax<qint64>(1, kChunkBytes / rowBytes));
+    std::vector<char> buffer(static_cast<size_t>(qMax<qint64>(1, chunkRows) * rowBytes));
+    for (qint64 done = 0; done < rowCount;) {
+        const qint64 batch = qMin(chunkRows, rowCount - done);
+        const qint64 got = m_file.read(buffer.data(), batch * rowBytes);
+        // Whole rows of a short block count before the failure is reported, as with one read a row.
+        const qint64 whole = got > 0 ? got / rowBytes : 0;
+        for (qint64 r = 0; r < whole; ++r) {
+            const char *raw = buffer.data() + r * rowBytes;
+            const ImageRowTail tail = tailOf(raw, rowBytes);
+            const float depthCm = float(begin + double(sign) * tail.encoder * pulseStep / 10.0);
+            if (depthCm < startMetres * 100.0f)
+                continue;
+            if (depthCm > stopMetres * 100.0f)
+                return true;
+            QSharedPointer<ImageRowInfo> row = makeRow(raw, n, 0);
+            row->fDepth = depthCm / 100.0f;
+            row->fInclination = tail.inclination / 10.0f;
+            row->fRoll = tail.roll / 10.0f;
+            row->fAzimuth = tail.azimuth / 10.0f;
+            rows.append(row);
+        }
+        if (whole < batch) {
+            qWarning("readImageRowsByDepth: 读取行失败 ... row %lld", done + whole);
             return false;
         }
-        const ImageRowTail tail = tailOf(buffer.data(), rowBytes);
-        const float depthCm = float(begin + double(sign) * tail.encoder * pulseStep / 10.0);
-        if (depthCm < startMetres * 100.0f)
-            continue;
-        if (depthCm > stopMetres * 100.0f)
-            break;
-        QSharedPointer<ImageRowInfo> row = makeRow(buffer.data(), n, 0);
-        row->fDepth = depthCm / 100.0f;
-        row->fInclination = tail.inclination / 10.0f;
-        row->fRoll = tail.roll / 10.0f;
-        row->fAzimuth = tail.azimuth / 10.0f;
-        rows.append(row);
+        done += batch;
     }
     return true;
 }

@@ -4,10 +4,16 @@
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -91,21 +97,69 @@ void mapRow(ImageRowInfo &row, const ToneTables &tables)
         row.pPixels[i] = tables.map(row.pPixels[i]);
 }
 
-// Rows are shared out statically by thread number; every row is changed by
-// exactly one thread.
+// Below this many pixels a pass stays on the calling thread: waking helpers costs more than they save
+// (a display section of 100 rows is far below it).
+constexpr qint64 kParallelPixels = 1 << 20;
+constexpr int kChunkRows = 32;
+
+// One pass shared with the helper threads; helpers that start late find nothing left and leave, so
+// the pass lives as long as the last of them holds it.
+struct TonePass {
+    QList<QSharedPointer<ImageRowInfo>> rows;
+    ToneTables tables;
+    int chunks = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    void work()
+    {
+        for (;;) {
+            const int chunk = next.fetch_add(1);
+            if (chunk >= chunks)
+                return;
+            const int end = qMin(rows.size(), (chunk + 1) * kChunkRows);
+            for (int i = chunk * kChunkRows; i < end; ++i) {
+                if (const QSharedPointer<ImageRowInfo> &row = rows.at(i))
+                    mapRow(*row, tables);
+            }
+            if (done.fetch_add(1) + 1 == chunks) {
+                std::lock_guard<std::mutex> lock(mutex);
+                finished.notify_all();
+            }
+        }
+    }
+};
+
+// The calling thread takes chunks of rows itself while pool threads help as they get a core: on a
+// busy machine a helper that never runs delays nothing (a team of spinning threads that must all
+// arrive would), so the pass is never slower than the serial loop. Every row is changed by exactly
+// one thread.
 void mapRowsInParallel(QList<QSharedPointer<ImageRowInfo>> &rows, const ToneTables &tables)
 {
-    const int rowCount = rows.size();
-    const QList<QSharedPointer<ImageRowInfo>> &list = rows;
-#pragma omp parallel default(none) shared(list, tables) firstprivate(rowCount)
-    {
-        const QPair<int, int> share = MiscUtils::toneRowShare(rowCount, omp_get_num_threads(), omp_get_thread_num());
-        for (int i = share.first; i < share.first + share.second; ++i) {
-            const QSharedPointer<ImageRowInfo> row = list.at(i);
+    qint64 pixels = 0;
+    for (const QSharedPointer<ImageRowInfo> &row : qAsConst(rows))
+        pixels += row ? row->nPixelCount : 0;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int chunks = int((qint64(rows.size()) + kChunkRows - 1) / kChunkRows);
+    const int helpers = qMin(chunks, qMin(pool->maxThreadCount(), QThread::idealThreadCount())) - 1;
+    if (pixels < kParallelPixels || helpers <= 0) {
+        for (const QSharedPointer<ImageRowInfo> &row : qAsConst(rows)) {
             if (row)
                 mapRow(*row, tables);
         }
+        return;
     }
+    auto pass = std::make_shared<TonePass>();
+    pass->rows = rows;
+    pass->tables = tables;
+    pass->chunks = chunks;
+    for (int i = 0; i < helpers; ++i)
+        pool->start([pass] { pass->work(); });
+    pass->work();
+    std::unique_lock<std::mutex> lock(pass->mutex);
+    pass->finished.wait(lock, [&] { return pass->done.load() == pass->chunks; });
 }
 
 int roundHalfUp(double v)

@@ -147,6 +147,48 @@ private slots:
         QCOMPARE(pixelsOf(*rows.first()), (QVector<quint16>{expected, expected}));
     }
 
+    // A section large enough for the pass to be shared among threads changes every pixel exactly as
+    // the row-by-row pass does; a missing row is passed over.
+    void largeSectionMatchesRowByRow_data()
+    {
+        QTest::addColumn<bool>("brightness");
+        QTest::addColumn<int>("value");
+        QTest::newRow("contrast 50") << false << 50;
+        QTest::newRow("contrast -120") << false << -120;
+        QTest::newRow("brightness 70") << true << 70;
+    }
+    void largeSectionMatchesRowByRow()
+    {
+        QFETCH(bool, brightness);
+        QFETCH(int, value);
+        QRandomGenerator random(11);
+        Rows rows;
+        for (int r = 0; r < 1500; ++r) {
+            QVector<quint16> pixels(1000);
+            for (quint16 &p : pixels)
+                p = quint16(random.bounded(65536));
+            rows.append(r == 7 ? Rows::value_type() : makeRow(pixels));
+        }
+        Rows expected;
+        for (const auto &row : rows)
+            expected.append(row ? makeRow(pixelsOf(*row)) : Rows::value_type());
+        for (const auto &row : expected) {
+            if (row && brightness)
+                MiscUtils::adjustRowBrightness(*row, value);
+            else if (row)
+                MiscUtils::adjustRowContrast(*row, value);
+        }
+        if (brightness)
+            MiscUtils::adjustBrightness(rows, value);
+        else
+            MiscUtils::adjustContrast(rows, value);
+        QVERIFY(rows.at(7).isNull());
+        for (int r = 0; r < rows.size(); ++r) {
+            if (r != 7 && pixelsOf(*rows.at(r)) != pixelsOf(*expected.at(r)))
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(r)));
+        }
+    }
+
     void zeroValueLeavesRows()
     {
         Rows rows = allPixelRows();

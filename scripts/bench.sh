@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Builds every benchmark and runs each with its plain baseline, then prints one table: benchmark, ours,
+# baseline, ratio (ours / baseline, wall-clock time) and the aim where one is set.
+#   scripts/bench.sh                 every benchmark
+#   scripts/bench.sh scroll contrast only the benchmarks whose name contains one of the words
+# ORBIS_BUILD_DIR (default build) and JOBS (build jobs, default 3) may be set. Results of one run are
+# kept as JSON under $ORBIS_BUILD_DIR/bench-results/. On a shared or loaded machine compare ratios, not
+# times: both sides of a row run in the same process, one after the other.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${ORBIS_BUILD_DIR:-build}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+benches=()
+for src in bench/bench_*.cpp; do
+    name="$(basename "$src" .cpp)"
+    if [ "$#" -eq 0 ]; then
+        benches+=("$name")
+    else
+        for word in "$@"; do
+            case "$name" in *"$word"*) benches+=("$name"); break ;; esac
+        done
+    fi
+done
+[ "${#benches[@]}" -gt 0 ] || { echo "no benchmark matches: $*" >&2; exit 1; }
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >&2
+cmake --build "$BUILD_DIR" -j "${JOBS:-3}" --target "${benches[@]}" >&2
+
+out="$BUILD_DIR/bench-results"
+mkdir -p "$out"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+for name in "${benches[@]}"; do
+    run=("$BUILD_DIR/bench/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json)
+    case "$name" in
+    # These need a display with GL (Mesa's software renderer under Xvfb).
+    bench_cylinder | bench_track3d | bench_videowidget)
+        if command -v xvfb-run >/dev/null; then
+            run=(env -u QT_QPA_PLATFORM LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}")
+        else
+            echo "$name: skipped, xvfb-run is missing" >&2
+            continue
+        fi
+        ;;
+    esac
+    echo "running $name" >&2
+    if ! "${run[@]}" >"$out/$name.log" 2>&1; then
+        echo "$name failed, see $out/$name.log" >&2
+    fi
+done
+
+/usr/bin/python3 - "$out" "${benches[@]}" <<'EOF'
+import json, os, re, sys
+
+out, names = sys.argv[1], sys.argv[2:]
+# benchmark file: (ours, baseline, aim) by entry name; modifiers such as iterations:3 or real_time
+# are left out of the names, and repeated runs are read from their mean.
+PAIRS = {
+    "bench_addfile": [("BM_AddFile", "BM_PlainReadAndInsert", None)],
+    "bench_composeimage": [("BM_ComposeImage", "BM_MemcpyNearestRows", None)],
+    "bench_contrast": [("BM_ContrastParallel/0", "BM_ContrastSerialLoop/0", 1.0),
+                       ("BM_ContrastParallel/1", "BM_ContrastSerialLoop/1", 1.0)],
+    "bench_cylinder": [("cylinderView", "bareStrip", None)],
+    "bench_database": [("BM_OurBulkInsert", "BM_PlainSqliteInsert", None),
+                       ("BM_OurDepthWindowQuery", "BM_PlainDepthWindowQuery", None)],
+    "bench_docxwriter": [("BM_SaveReport", "BM_PlainMinizip", None)],
+    "bench_fileoperation": [("BM_ReadImageRows/0", "BM_PlainFread", 1.2),
+                            ("BM_ReadImageRows/90", "BM_PlainFread", 1.2)],
+    "bench_filetools": [("BM_Check", "BM_CheckBaselineRead", None),
+                        ("BM_MergeOverlap", "BM_MergeBaselineCopy", None),
+                        ("BM_SplitInterval", "BM_SplitBaselineCopy", None),
+                        ("BM_Convert", "BM_ConvertBaseline", None)],
+    "bench_fisherdensity": [("BM_ComputeGrid/6/2", "BM_PlainLoop/6", None),
+                            ("BM_PaintNet", "BM_FillRectBaseline", None)],
+    "bench_grcurve": [("paintWindow/100000", "paintWindow/1000", None)],
+    "bench_mp4tools": [("BM_ExportMdat", "BM_PlainCopyOfCutRecording", None)],
+    # The large file's open against the small file's: the depth indexes keep it flat.
+    "bench_openfile": [("BM_OpenWindow/1000000", "BM_OpenWindow/10000", 1.1),
+                       ("BM_OpenWindow/10000", "BM_PlainFreadWindow/10000", None),
+                       ("BM_FirstOpenOlderProject/1000000", "BM_OpenWindow/1000000", None)],
+    "bench_pageexport": [("BM_ExportPerPage", "BM_PlainPage", None)],
+    "bench_planarpaint": [("BM_PlanarPaint", "BM_FillAndDrawImage", 2.0)],
+    "bench_playerdecode": [("BM_PlayerDecodeIntoRing", "BM_PlainDecodeLoop", None)],
+    "bench_printpdf": [("BM_PrintTenPages", "BM_PlainCellImagesToPdf", None)],
+    "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],
+    "bench_scrollwindow": [("BM_ScrollStep/%d" % i, "BM_PlainScrollStep/%d" % i, 1.5) for i in range(4)],
+    "bench_stitchengine": [("BM_EnginePerFrame/0", "BM_OpenCvBaselinePerFrame/0", None),
+                           ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", None)],
+    "bench_stitchunwrap": [("BM_EngineUnwrap/0", "BM_OpenCvCvtColorRemap/0", None),
+                           ("BM_EngineUnwrap/1", "BM_OpenCvCvtColorRemap/1", None)],
+    "bench_track3d": [("BM_ViewStations", "BM_PlainPointBatch", None)],
+    "bench_trackexport": [("BM_ExportTrackFile", "BM_PlainFread", None)],
+    "bench_trackpage": [("BM_UpdateTrackPage", "BM_PlainTableFill", None)],
+    "bench_videoplayback": [("BM_ClipPlayerPerPicture", "BM_PlainDecodePerPicture", None)],
+    "bench_videowidget": [("BM_WidgetPlaysToEnd", "BM_PlainOneThreadDecode", None)],
+    "bench_videoyuvinfo": [("BM_PackYuvRecords", "BM_PlainMemcpy", None)],
+    "bench_workbook": [("BM_ModelWriteTest", "BM_PlainLibxlsxwriter", None),
+                       ("BM_ReadSheet", "BM_PlainXmlCount", None)],
+}
+TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def plain(name):
+    parts = [p for p in name.split("/") if ":" not in p and p not in ("real_time", "process_time", "manual_time")]
+    return "/".join(parts)
+
+
+def results(path):
+    found = {}
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return found
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") != "mean":
+                continue
+            name = plain(b.get("run_name", b["name"]))
+        else:
+            name = plain(b["name"])
+            if name in found:  # repetitions without aggregates: keep the first
+                continue
+        found[name] = b["real_time"] * TO_MS.get(b.get("time_unit", "ns"), 1e-6)
+    return found
+
+
+def fmt(ms):
+    if ms is None:
+        return "—"
+    if ms >= 100:
+        return "%.0f ms" % ms
+    if ms >= 1:
+        return "%.2f ms" % ms
+    return "%.1f µs" % (ms * 1000)
+
+
+rows = []
+for name in names:
+    found = results(os.path.join(out, name + ".json"))
+    pairs = PAIRS.get(name)
+    if not pairs:  # a benchmark without a known pair: its entries, one a row
+        pairs = [(n, None, None) for n in found]
+        if not pairs:
+            rows.append((name, "—", "—", "—", "—", "no result"))
+    for ours, base, aim in pairs:
+        a, b = found.get(ours), found.get(base) if base else None
+        ratio = a / b if a is not None and b else None
+        met = "" if aim is None or ratio is None else ("met" if ratio <= aim else "MISSED")
+        rows.append(("%s: %s" % (name, ours), fmt(a), ("%s %s" % (base, fmt(b))) if base else "—",
+                     "%.2f×" % ratio if ratio is not None else "—", "≤ %g×" % aim if aim else "—", met))
+
+print("| benchmark | ours | baseline | ratio | aim | |")
+print("|---|---|---|---|---|---|")
+for r in rows:
+    print("| " + " | ".join(r) + " |")
+EOF
