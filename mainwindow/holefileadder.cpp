@@ -144,6 +144,7 @@ void HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &heade
     m_db->createDataTable(DataBaseOperation::TableGrRock);
     QList<QSharedPointer<GrDataFileRecord>> records;
     HoleFileReader::readGrdRecords(HoleFileReader::sideFilePath(path, QStringLiteral(".grd")), records);
+    HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(header));
     MiscUtils::interpolateGrDataFileRecords(records);
     m_db->insertGrDataList(records);
     m_db->ensureDepthIndexes(DataBaseOperation::TableGrData);
