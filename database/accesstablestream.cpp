@@ -121,9 +121,9 @@ bool readTable(QDataStream &in, AccessTable &table)
     qint32 rows = 0;
     in >> rows;
     // Every field takes at least its type and null flag (5 bytes): more rows than the rest of the
-    // answer can hold mean a damaged count.
-    if (in.status() != QDataStream::Ok || rows < 0 ||
-        (!columns.isEmpty() && qint64(rows) * columns.size() * 5 > remaining(in)))
+    // answer can hold mean a damaged count; so do rows of a table without columns.
+    if (in.status() != QDataStream::Ok || rows < 0 || (columns.isEmpty() && rows > 0) ||
+        qint64(rows) * columns.size() * 5 > remaining(in))
         return false;
     AccessTable result(columns);
     QVariantList values;

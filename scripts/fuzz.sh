@@ -64,9 +64,9 @@ wait || true
 printf '%-24s %12s %10s %10s %9s\n' target executions cov_start cov_end findings
 for t in "${targets[@]}"; do
   log="build-fuzz/logs/$t.log"
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-  first=$(grep -o 'cov: [0-9]*' "$log" | head -1 | grep -o '[0-9]*')
-  last=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+  first=$(grep -o 'cov: [0-9]*' "$log" | head -1 | grep -o '[0-9]*' || true)
+  last=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
   found=$(find build-fuzz/artifacts -name "$t-*" -type f | wc -l)
   printf '%-24s %12s %10s %10s %9s\n' "$t" "${runs:--}" "${first:--}" "${last:--}" "$found"
 done

@@ -170,6 +170,8 @@ private slots:
         QTest::newRow("huge row count") << frame([&](QDataStream &o) {
             o << magic << version << QStringList{"A", "B"} << qint32(0x7ffffff0) << QVariant(1) << QVariant(2);
         });
+        QTest::newRow("rows without columns")
+            << frame([&](QDataStream &o) { o << magic << version << QStringList{} << qint32(0x7ffffff0); });
         QTest::newRow("list value with a huge count") << frame([&](QDataStream &o) {
             o << magic << version << QStringList{"A"} << qint32(1) << quint32(QMetaType::QVariantList) << qint8(0)
               << quint32(0x7ffffff0);
