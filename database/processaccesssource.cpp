@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -77,7 +78,8 @@ bool ProcessAccessSource::open(const QString &path)
     in.setVersion(QDataStream::Qt_5_15);
     QStringList tables;
     if (!AccessTableStream::readTableNames(in, tables)) {
-        m_lastError = QStringLiteral("the reader's answer is incomplete");
+        m_lastError = QStringLiteral("the reader's answer is damaged or incomplete");
+        qWarning("Access 读取结果无效 ... %s", qUtf8Printable(info.absoluteFilePath()));
         return false;
     }
     m_path = info.absoluteFilePath();
@@ -112,7 +114,8 @@ bool ProcessAccessSource::readTable(const QString &table, AccessTable &out, cons
     in.setVersion(QDataStream::Qt_5_15);
     AccessTable result;
     if (!AccessTableStream::readTable(in, result)) {
-        m_lastError = QStringLiteral("the reader's answer is incomplete");
+        m_lastError = QStringLiteral("the reader's answer is damaged or incomplete");
+        qWarning("Access 读取结果无效 ... %s, %s", qUtf8Printable(m_path), qUtf8Printable(table));
         return false;
     }
     m_cache.insert(key, result);
@@ -132,21 +135,69 @@ bool ProcessAccessSource::run(const QStringList &args, QByteArray &output)
         qWarning("Access 读取进程无法启动 ... %s, %s", qUtf8Printable(helperPath()), qUtf8Printable(m_lastError));
         return false;
     }
-    if (!process.waitForFinished(m_limits.timeoutMs)) {
+    // Both outputs are drained in short steps: the answer is kept up to its bound, the error output only
+    // for its last bytes (a looping library can write tens of megabytes a second there).
+    QByteArray errorTail;
+    auto drain = [&] {
+        if (output.size() <= kMaxAnswerBytes)
+            output.append(process.readAllStandardOutput());
+        else
+            process.readAllStandardOutput();
+        errorTail.append(process.readAllStandardError());
+        if (errorTail.size() > kErrorTailBytes)
+            errorTail.remove(0, errorTail.size() - kErrorTailBytes);
+    };
+    auto stop = [&](const QString &why, const char *logText) {
         process.kill();
-        process.waitForFinished(5000);
-        m_lastError = QStringLiteral("the Access reader did not finish in time");
-        qWarning("Access 读取进程超时, 已终止 ... %s", qUtf8Printable(args.join(QLatin1Char(' '))));
+        process.waitForFinished(30000);
+        output.clear();
+        m_lastError = why;
+        qWarning("%s ... %s", logText, qUtf8Printable(args.join(QLatin1Char(' '))));
         return false;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    qint64 lastAsked = 0;
+    // Waking on error output keeps what waits in the process's buffer to one pipe's worth.
+    process.setReadChannel(QProcess::StandardError);
+    for (;;) {
+        // A closed channel answers at once: wait on the other one, or on the end once both are closed.
+        QElapsedTimer step;
+        step.start();
+        if (!process.waitForReadyRead(100) && process.state() != QProcess::NotRunning && step.elapsed() < 50) {
+            if (process.readChannel() == QProcess::StandardError)
+                process.setReadChannel(QProcess::StandardOutput);
+            else
+                process.waitForFinished(100);
+        }
+        drain();
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (output.size() > kMaxAnswerBytes)
+            return stop(QStringLiteral("the Access reader's answer is too large"), "Access 读取结果过大, 已终止");
+        if (timer.elapsed() > m_limits.timeoutMs)
+            return stop(QStringLiteral("the Access reader did not finish in time"), "Access 读取进程超时, 已终止");
+        if (m_keepGoing && timer.elapsed() - lastAsked >= 100) {
+            lastAsked = timer.elapsed();
+            if (!m_keepGoing())
+                return stop(QStringLiteral("the Access read was cancelled"), "Access 读取已取消, 读取进程已终止");
+        }
     }
+    drain();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_lastError = QString::fromUtf8(process.readAllStandardError()).trimmed();
+        output.clear();
+        m_lastError = QString::fromUtf8(errorTail).trimmed();
         if (m_lastError.isEmpty())
             m_lastError = QStringLiteral("the Access reader stopped (%1)").arg(process.exitCode());
         qWarning("Access 读取失败 ... %s, %s", qUtf8Printable(args.join(QLatin1Char(' '))),
                  qUtf8Printable(m_lastError));
         return false;
     }
-    output = process.readAllStandardOutput();
+    if (output.size() > kMaxAnswerBytes) {
+        output.clear();
+        m_lastError = QStringLiteral("the Access reader's answer is too large");
+        qWarning("Access 读取结果过大 ... %s", qUtf8Printable(args.join(QLatin1Char(' '))));
+        return false;
+    }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -14,8 +16,10 @@ class ProcessAccessSource : public AccessTableSource
 {
 public:
     struct Limits {
-        int timeoutMs = 120000;               // wall-clock time of one run
-        int cpuSeconds = 120;                 // processor time of one run
+        // One run reads one table; a sound old project's table takes a second or two. A minute is as long
+        // as a user waits in front of a progress dialog for an import before giving up on it.
+        int timeoutMs = 60000;                // wall-clock time of one run
+        int cpuSeconds = 60;                  // processor time of one run
         qint64 memoryBytes = qint64(2) << 30; // address space of the process
     };
 
@@ -29,6 +33,14 @@ public:
     QString lastError() const override { return m_lastError; }
 
     void setLimits(const Limits &limits) { m_limits = limits; }
+    // Called about ten times a second while the reader runs (a progress dialog keeps its window alive
+    // there); returning false cancels: the reader process is ended and the read fails.
+    void setKeepGoing(std::function<bool()> keepGoing) { m_keepGoing = std::move(keepGoing); }
+
+    // What is kept of the reader's error output for the log: its last bytes, however much it writes.
+    static constexpr int kErrorTailBytes = 4096;
+    // The largest answer taken from the reader; more is a damaged file (no old project comes near it).
+    static constexpr qint64 kMaxAnswerBytes = qint64(256) << 20;
 
     // The reader program: beside the running program, or in the build's bin folder for the tests.
     static QString helperPath();
@@ -39,6 +51,7 @@ private:
     bool run(const QStringList &args, QByteArray &output);
 
     Limits m_limits;
+    std::function<bool()> m_keepGoing;
     QString m_path;
     QStringList m_tables;
     QHash<QString, AccessTable> m_cache;

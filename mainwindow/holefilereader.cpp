@@ -8,7 +8,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +289,50 @@ bool HoleFileReader::readGrdRecords(const QString &path, QList<QSharedPointer<Gr
         out.append(record);
     }
     return true;
+}
+
+qint64 HoleFileReader::grdJumpLimitMm(const LYNXheader &imageHeader)
+{
+    const double pulseStep = MiscUtils::getHeaderPulseStep(&imageHeader);
+    const double spanMm = std::fabs(pulseStep * double(imageHeader.total_pulses));
+    if (!std::isfinite(spanMm) || spanMm <= double(kMinGrdJumpLimitMm))
+        return kMinGrdJumpLimitMm;
+    return qint64(std::min(spanMm, MiscUtils::kMaxHoleDepthM * 1000.0));
+}
+
+int HoleFileReader::refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &records, qint64 limitMm)
+{
+    if (records.size() < 2)
+        return 0;
+    // Runs as [first, end) index ranges, cut where a step exceeds the limit.
+    QVector<QPair<int, int>> runs;
+    int first = 0;
+    for (int i = 1; i < records.size(); ++i) {
+        const qint64 step = std::llabs(qint64(records.at(i)->depth) - qint64(records.at(i - 1)->depth));
+        if (step > limitMm) {
+            runs.append({first, i});
+            first = i;
+        }
+    }
+    runs.append({first, int(records.size())});
+    if (runs.size() == 1)
+        return 0;
+    int kept = 0;
+    for (int k = 1; k < runs.size(); ++k) {
+        if (runs.at(k).second - runs.at(k).first > runs.at(kept).second - runs.at(kept).first)
+            kept = k;
+    }
+    for (int k = 0; k < runs.size(); ++k) {
+        if (k == kept)
+            continue;
+        const qint32 from = records.at(runs.at(k).first)->depth;
+        const qint32 to = records.at(runs.at(k).second - 1)->depth;
+        qWarning("refuseGrdJumps: 伽玛记录深度跳变超过 %lld mm, 视为损坏记录, 忽略 %d 条 (第 %d 条起, %d - %d mm)",
+                 limitMm, runs.at(k).second - runs.at(k).first, runs.at(k).first + 1, from, to);
+    }
+    const int refused = int(records.size()) - (runs.at(kept).second - runs.at(kept).first);
+    records = records.mid(runs.at(kept).first, runs.at(kept).second - runs.at(kept).first);
+    return refused;
 }
 
 bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,

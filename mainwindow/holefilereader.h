@@ -78,6 +78,15 @@ public:
     // The 52-byte records after the 512-byte header; the second gamma channel is zeroed when the
     // header lacks "GRDATAVer". A trailing partial record is left out.
     static bool readGrdRecords(const QString &path, QList<QSharedPointer<GrDataFileRecord>> &out);
+    // The largest depth step (mm) between two consecutive gamma records of one logging run beside the
+    // image data file with this header: its whole depth range, and never less than kMinGrdJumpLimitMm.
+    static qint64 grdJumpLimitMm(const LYNXheader &imageHeader);
+    static constexpr qint64 kMinGrdJumpLimitMm = 100000;
+    // A step beyond limitMm between consecutive records is one no logging run makes: the records are cut
+    // there into runs and only the longest run (the first of equals) is kept, the others refused with a
+    // log line each, so that the resampling's memory follows the logged interval. Returns the number of
+    // records refused.
+    static int refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &records, qint64 limitMm);
 
     // The records of one depth file after its header, passing over the first one, appended to out
     // (which the caller empties): index + indexOffset, encoder, depth s + g x e x p / 1000 with the

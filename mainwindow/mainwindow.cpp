@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QGuiApplication>
 #include <QFileDialog>
@@ -43,6 +44,7 @@
 #include "app/statuswidget.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "database/processaccesssource.h"
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
 #include "datafiles/fileoperation.h"
@@ -2622,8 +2624,19 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
     if (path.isEmpty())
         return;
     QList<QSharedPointer<RockDescInfo>> marks;
-    const int rc =
-        MiscUtils::importRockDescFromMdb(marks, m_pFileHeader->lynxHeader.width - 6, m_strDataFilePath, path);
+    // The reader process runs under a time limit; until then the window stays alive behind a dialog
+    // whose cancel ends the reader.
+    QProgressDialog progress(tr("正在读取数据库..."), tr("取消"), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    ProcessAccessSource reader;
+    reader.setKeepGoing([&progress] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !progress.wasCanceled();
+    });
+    const int rc = MiscUtils::importRockDescFromMdb(reader, marks, m_pFileHeader->lynxHeader.width - 6,
+                                                    m_strDataFilePath, path);
+    progress.reset();
     if (rc == -1 || rc == -2 || rc == -3 || rc == -4) {
         const QString text = rc == -1   ? tr("数据库打开失败，请联系售后协助处理！")
                              : rc == -2 ? tr("在数据库中未找到此文件对应的表名，请确认文件名是否正确！")

@@ -1,8 +1,10 @@
 // The add-data-files command without its dialogs: file checks, the readers of rows and side files,
 // and what lands in the project database, checked with plain SQL.
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 
@@ -278,6 +280,65 @@ private slots:
         QCOMPARE(records.at(1)->gr_data, 2.0);
         QCOMPARE(records.at(1)->temp_data, 20.5);
         QCOMPARE(records.at(1)->gr_data_2, secondChannel);
+    }
+
+    // A step that no logging run makes cuts the records; the longest run is kept.
+    void gammaJumpsAreRefused_data()
+    {
+        QTest::addColumn<QVector<int>>("depths");
+        QTest::addColumn<QVector<int>>("kept");
+        QTest::newRow("sound") << QVector<int>{0, 10, 20, 100000} << QVector<int>{0, 10, 20, 100000};
+        QTest::newRow("two records far apart") << QVector<int>{0, 14900000} << QVector<int>{0};
+        QTest::newRow("damaged first") << QVector<int>{14900000, 5, 6, 7} << QVector<int>{5, 6, 7};
+        QTest::newRow("damaged middle") << QVector<int>{5, 6, -2000000000, 7, 8, 9} << QVector<int>{7, 8, 9};
+        QTest::newRow("damaged last") << QVector<int>{5, 6, 7, 2000000000} << QVector<int>{5, 6, 7};
+    }
+    void gammaJumpsAreRefused()
+    {
+        QFETCH(QVector<int>, depths);
+        QFETCH(QVector<int>, kept);
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        for (int d : depths)
+            records << QSharedPointer<GrDataFileRecord>::create(grRecord(d, 1.0));
+        if (kept.size() != depths.size())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^refuseGrdJumps: "));
+        QCOMPARE(HoleFileReader::refuseGrdJumps(records, HoleFileReader::kMinGrdJumpLimitMm),
+                 depths.size() - kept.size());
+        QVector<int> left;
+        for (const auto &r : records)
+            left << r->depth;
+        QCOMPARE(left, kept);
+    }
+
+    // The image file's whole range is a step a run may make (a pause in the gamma log).
+    void gammaJumpLimitFollowsTheImage()
+    {
+        LYNXheader h = ProbeFileWriter::grdHeader(true);
+        h.total_pulses = 0;
+        QCOMPARE(HoleFileReader::grdJumpLimitMm(h), HoleFileReader::kMinGrdJumpLimitMm);
+        h.total_pulses = std::numeric_limits<qint32>::max();
+        QVERIFY(HoleFileReader::grdJumpLimitMm(h) <= qint64(MiscUtils::kMaxHoleDepthM * 1000.0));
+    }
+
+    // A 616-byte gamma file with records at 0 m and 14,900 m: the add keeps one sample, not 14.9 million.
+    void damagedGammaRecordIsRefusedOnAdd()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("GJ.qsi");
+        QVERIFY(writeQsi(qsi, {0, 2, 4, 6}));
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("GJ.grd"), sideHeader(false),
+                                          {grRecord(0, 1.0), grRecord(14900000, 2.0)}));
+        QCOMPARE(QFileInfo(fx.path("GJ.grd")).size(), qint64(616));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("GJ-1.qsv"), sideHeader(true),
+                                          {depthRecord(0, 0, 0), depthRecord(1, 4, 1)}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^refuseGrdJumps: "));
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, {}), 1);
+        }
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_GJ_grdata").toInt(), 1);
     }
 
     void depthRecords_data()

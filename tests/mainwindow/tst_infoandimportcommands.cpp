@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextCodec>
@@ -57,7 +58,8 @@ private:
     void poll()
     {
         QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w == m_last || qobject_cast<ProgressDialog *>(w))
+        if (!w || !w->isVisible() || w == m_last || qobject_cast<ProgressDialog *>(w) ||
+            qobject_cast<QProgressDialog *>(w))
             return;
         m_last = w;
         if (auto *form = qobject_cast<ImageFileInfoWidget *>(w)) {
