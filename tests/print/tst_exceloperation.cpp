@@ -75,7 +75,7 @@ private slots:
             }
             return ends;
         };
-        QTRY_COMPARE(finished(), 3);
+        WAIT_COMPARE(finished(), 3);
         op.emitProgressPrompt(42);
         QCOMPARE(spy.last().at(0).toInt(), 42);
     }
@@ -120,3 +120,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestExcelOperation)
 #include "tst_exceloperation.moc"
+#include "support/testwait.h"

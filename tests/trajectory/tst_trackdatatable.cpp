@@ -177,9 +177,13 @@ private slots:
             QTest::keyClicks(editor, typed);
             QTest::keyClick(editor, Qt::Key_Return);
         }
-        // The editor's value is committed from the event loop.
-        QTest::qWait(100);
-        QCOMPARE(t->item(1, column)->text(), shown);
+        // The editor's value is committed from the event loop; a refused value gets a moment to show it
+        // changed nothing.
+        if (reported)
+            WAIT_COMPARE(edits.count(), 1);
+        else
+            QTest::qWait(100);
+        WAIT_COMPARE(t->item(1, column)->text(), shown);
         QCOMPARE(edits.count(), reported ? 1 : 0);
         if (reported) {
             const QList<QVariant> args = edits.first();
@@ -193,3 +197,4 @@ private slots:
 
 QTEST_MAIN(TestTrackDataTable)
 #include "tst_trackdatatable.moc"
+#include "support/testwait.h"
