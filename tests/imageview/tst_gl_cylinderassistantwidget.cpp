@@ -12,6 +12,7 @@
 
 #include "datafiles/fileheader.h"
 #include "imageview/cylinderassistantwidget.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -338,4 +339,3 @@ void TestGlCylinderAssistantWidget::sectionBeforeTheFirstShow()
 
 QTEST_MAIN(TestGlCylinderAssistantWidget)
 #include "tst_gl_cylinderassistantwidget.moc"
-#include "support/testwait.h"

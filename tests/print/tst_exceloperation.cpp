@@ -10,6 +10,7 @@
 
 #include "print/exceloperation.h"
 #include "print/workbookwriter.h"
+#include "support/testwait.h"
 
 class TestExcelOperation : public QObject
 {
@@ -120,4 +121,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestExcelOperation)
 #include "tst_exceloperation.moc"
-#include "support/testwait.h"

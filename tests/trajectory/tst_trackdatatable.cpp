@@ -11,6 +11,7 @@
 
 #include "trajectory/trackdatainfohelpertable.h"
 #include "trajectory/trackdatatablewidget.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -197,4 +198,3 @@ private slots:
 
 QTEST_MAIN(TestTrackDataTable)
 #include "tst_trackdatatable.moc"
-#include "support/testwait.h"
