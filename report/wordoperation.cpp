@@ -260,7 +260,9 @@ void WordOperation::exportGrDataDoWorker()
     emit progressPrompt(90);
     // Written whole or not at all: an existing file stays as it was when the text cannot be written.
     QSaveFile file(m_strGrExportFile1);
-    if (m_strGrExportFile1.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered QSaveFile loses the tail of a short write (disk full) when it flushes and still
+    // commits; written straight through, every short write is seen here.
+    if (m_strGrExportFile1.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qWarning("exportGrDataDoWorker: 无法写入 %s", qUtf8Printable(m_strGrExportFile1));
         emit progressPrompt(0);
         return;
@@ -268,14 +270,15 @@ void WordOperation::exportGrDataDoWorker()
     QTextCodec *codec = QTextCodec::codecForName("GB18030");
     const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("%1      %2       %3").arg(tr("深度(m)"), tr("温度(℃)  "), tr("伽玛(CPS)")) + crlf;
-    bool written = file.write(codec->fromUnicode(text)) >= 0;
+    auto writeAll = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
+    bool written = writeAll(codec->fromUnicode(text));
     for (const Sample &s : qAsConst(samples)) {
         if (!written)
             break;
         text =
             QStringLiteral("%1%2%3").arg(s.depth, 12, 'f', 2).arg(s.temperature, 12, 'f', 2).arg(s.gamma, 12, 'f', 2) +
             crlf;
-        written = file.write(codec->fromUnicode(text)) >= 0;
+        written = writeAll(codec->fromUnicode(text));
     }
     if (!written || !file.commit()) {
         qWarning("exportGrDataDoWorker: 写入 %s 失败", qUtf8Printable(m_strGrExportFile1));

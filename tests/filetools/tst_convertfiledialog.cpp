@@ -17,6 +17,7 @@
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -145,7 +146,7 @@ void TestConvertFileDialog::refusedSourceMovesFolderOnly()
     ProbeFileWriter::writeBytes(bad, ProbeFileWriter::headerBytes(h));
     DialogAnswerer answerer({bad, "确定"});
     d.findChild<QPushButton *>("btnSeekFile")->click();
-    QTRY_COMPARE(answerer.texts.size(), 2);
+    WAIT_COMPARE(answerer.texts.size(), 2);
     QCOMPARE(answerer.texts.at(1), QStringLiteral("版本号不对！"));
     QStringList src;
     d.getSrcFileList(src);
@@ -183,7 +184,7 @@ void TestConvertFileDialog::sameFileRefused()
     QSignalSpy started(&d, &ConvertFileDialog::startConvert);
     DialogAnswerer answerer({"OK"});
     button(d, QStringLiteral("启动转换"))->click();
-    QTRY_COMPARE(answerer.texts.size(), 1);
+    WAIT_COMPARE(answerer.texts.size(), 1);
     QCOMPARE(answerer.texts.first(), QStringLiteral("源文件和目的文件不能相同，请选择其他目的文件！"));
     QCOMPARE(started.count(), 0);
     QCOMPARE(ProbeFileWriter::readBytes(source), before);
@@ -221,15 +222,15 @@ void TestConvertFileDialog::endToEnd()
         d.findChild<QPushButton *>("btnSeekFileDst")->click();
     }
     button(d, QStringLiteral("启动转换"))->click();
-    QTRY_COMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
-    QTRY_COMPARE(QFileInfo(target).size(), qint64(10240 + 3 * 3 * kWidth));
+    WAIT_COMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
+    WAIT_COMPARE(QFileInfo(target).size(), qint64(10240 + 3 * 3 * kWidth));
     // Started without a source: the placeholder cannot be opened, and the box says so once.
     d.close();
     d.show();
     ModalHelper modal;
     modal.expect(QStringLiteral("文件转换操作失败！"), QStringLiteral("OK"));
     button(d, QStringLiteral("启动转换"))->click();
-    QTRY_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     d.close();
 }
 

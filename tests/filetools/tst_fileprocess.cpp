@@ -20,6 +20,7 @@
 #include "filetools/splitfiledialog.h"
 #include "support/connectwarningguard.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 #include "trajectory/trackexportdatadlg.h"
 
 Q_DECLARE_METATYPE(FileToolJob)
@@ -196,7 +197,7 @@ void TestFileProcess::workerSignalsReachDialogsQueued()
     // Queued: nothing has reached the dialog until the GUI thread's events run.
     QCOMPARE(progress.count(), 1);
     QCOMPARE(bar->value(), 0);
-    QTRY_COMPARE(bar->value(), 37);
+    WAIT_COMPARE(bar->value(), 37);
     QCOMPARE(slotThread, QThread::currentThread());
     QCOMPARE(box->toPlainText(), QStringLiteral("一行"));
 }
@@ -229,7 +230,7 @@ void TestFileProcess::failureShowsOneWarning()
         emit(worker->*signal)(40);
         emit(worker->*signal)(-1);
     });
-    QTRY_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     QTest::qWait(50);
     QCOMPARE(modal.seen().size(), 1);
     QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
@@ -262,7 +263,7 @@ void TestFileProcess::laterStartNeverChangesRunningJob()
     first.splitRanges = {qMakePair(1.0f, 2.0f)};
     first.hasSplitRanges = true;
     worker->postJob(first);
-    QVERIFY(entered.tryAcquire(1, 5000));
+    QVERIFY(entered.tryAcquire(1, TestWait::kLimitMs));
 
     FileToolJob second;
     second.kind = FileToolJob::Split;
@@ -272,7 +273,7 @@ void TestFileProcess::laterStartNeverChangesRunningJob()
     worker->postJob(second);
     QTest::qWait(50);
     release.release();
-    QVERIFY(entered.tryAcquire(1, 5000));
+    QVERIFY(entered.tryAcquire(1, TestWait::kLimitMs));
     onWorker(worker, []() {}); // both have run
 
     QCOMPARE(seenJobs.size(), 2);
@@ -294,8 +295,8 @@ void TestFileProcess::mergeTypeChoosesOperation()
     ModalHelper modal; // the depth-file merge reports that it merges nothing
     modal.expect(QStringLiteral("文件合并操作失败！"), QStringLiteral("OK"));
     fp.onStartFileMerge();
-    QTRY_COMPARE(int(kind), int(FileToolJob::MergeQsv));
-    QTRY_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    WAIT_COMPARE(int(kind), int(FileToolJob::MergeQsv));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     worker->setJobStartHook({});
 }
 
@@ -319,7 +320,7 @@ void TestFileProcess::destructionStopsRunningJobAndThread()
     job.kind = FileToolJob::Convert;
     worker->postJob(job);
     worker->postJob(job); // queued behind: must be dropped
-    QVERIFY(entered.tryAcquire(1, 5000));
+    QVERIFY(entered.tryAcquire(1, TestWait::kLimitMs));
     delete fp;
     QVERIFY(sawStop);
     QCOMPARE(int(started), 1);

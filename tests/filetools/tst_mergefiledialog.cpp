@@ -16,6 +16,7 @@
 #include "filetools/mergefiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/probefilewriter.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -167,7 +168,7 @@ void TestMergeFileDialog::startChecks()
     QSignalSpy started(&d, &MergeFileDialog::startMerge);
     DialogAnswerer answerer({"OK"});
     startButton(d)->click();
-    QTRY_COMPARE(answerer.texts.size(), 1);
+    WAIT_COMPARE(answerer.texts.size(), 1);
     QCOMPARE(answerer.texts.first(), message);
     QCOMPARE(started.count(), 0);
 }
@@ -187,7 +188,7 @@ void TestMergeFileDialog::refusedPickKeepsSlot()
     QVERIFY(summary.contains(QStringLiteral("钻孔直径(mm)：96")));
     DialogAnswerer answerer({broken, "确定"});
     d.findChild<QPushButton *>("btnSeekFile1")->click();
-    QTRY_COMPARE(answerer.texts.size(), 2);
+    WAIT_COMPARE(answerer.texts.size(), 2);
     QCOMPARE(answerer.texts.at(1), QStringLiteral("文件数据格式不对！"));
     QCOMPARE(d.findChild<QLineEdit *>("lEditFileName1")->text(), good);
     QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText(), summary);
@@ -215,7 +216,7 @@ void TestMergeFileDialog::nonOverlappingAsks()
     QSignalSpy started(&d, &MergeFileDialog::startMerge);
     DialogAnswerer answerer({answer});
     startButton(d)->click();
-    QTRY_COMPARE(answerer.texts.size(), 1);
+    WAIT_COMPARE(answerer.texts.size(), 1);
     QCOMPARE(answerer.texts.first(),
              QStringLiteral("检测到源文件之间深度没有交叉，将启动深度自适应模式，您确定需要继续合并么？"));
     QCOMPARE(started.count(), starts);
@@ -284,7 +285,7 @@ void TestMergeFileDialog::endToEnd()
     pick(d, 0, out);
     startButton(d)->click();
     auto *bar = d.findChild<QProgressBar *>("progressBar");
-    QTRY_COMPARE(bar->value(), 100);
+    WAIT_COMPARE(bar->value(), 100);
     QVERIFY(d.findChild<QTextEdit *>("textEditRemind")
                 ->toPlainText()
                 .contains(QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm")));

@@ -17,6 +17,7 @@
 #include "filetools/splitfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/probefilewriter.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -172,7 +173,7 @@ void TestSplitFileDialog::startRefusals()
         QTest::qWait(60);
         QVERIFY(answerer.texts.isEmpty());
     } else {
-        QTRY_COMPARE(answerer.texts.size(), 1);
+        WAIT_COMPARE(answerer.texts.size(), 1);
         QCOMPARE(answerer.texts.first(), message);
         QCOMPARE(started.count(), 0);
     }
@@ -218,7 +219,7 @@ void TestSplitFileDialog::refusedPickKeepsSource()
     ProbeFileWriter::writeBytes(bad, ProbeFileWriter::headerBytes(h));
     DialogAnswerer answerer({bad, "确定"});
     d.findChild<QPushButton *>("btnSrcFileName")->click();
-    QTRY_COMPARE(answerer.texts.size(), 2);
+    WAIT_COMPARE(answerer.texts.size(), 2);
     QCOMPARE(answerer.texts.at(1), QStringLiteral("版本号不对！"));
     QCOMPARE(d.getSourceFile(), good);
     QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText(), summary);
@@ -239,12 +240,12 @@ void TestSplitFileDialog::endToEnd()
     edit(d, "lEditFileStopDepth1")->setText("31");
     startButton(d)->click();
     auto *bar = d.findChild<QProgressBar *>("progressBar");
-    QTRY_COMPARE(bar->value(), 100);
+    WAIT_COMPARE(bar->value(), 100);
     const QString folder = m_dir.filePath(QStringLiteral("BH9_文件分割"));
-    QTRY_VERIFY(QFileInfo(folder + "/BH9_1050cm_1100cm.qsi").size() == 512 + 2 * kWidth * 2);
+    WAIT_VERIFY(QFileInfo(folder + "/BH9_1050cm_1100cm.qsi").size() == 512 + 2 * kWidth * 2);
     QVERIFY(QFileInfo(folder + "/BH9_3000cm_3100cm.qsi").size() == 512);
     // The range outside the file is named in the message box.
-    QTRY_VERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("30.00m ~ 31.00m")));
+    WAIT_VERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("30.00m ~ 31.00m")));
     const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
     if (!render.isEmpty())
         d.grab().save(render + "/splitfiledialog_done.png");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtConcurrent>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "fracturestats/polarrosegapwidget.h"
 #include "fracturestats/polarrosetrendwidget.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -63,6 +65,85 @@ template <typename D> QImage render(const D &drawing, const QSize &size)
         image.save(QStringLiteral("%1/polar_%2.png").arg(dir).arg(++serial));
     }
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A paint device that keeps, for every drawing call, the painter's transform and pen: what a diagram
+// drawn with a zero or negative scale does wrong (pens and fonts divided by it) shows no pixel.
+class RecordingDevice : public QPaintDevice
+{
+public:
+    struct Call {
+        QTransform transform;
+        qreal penWidth;
+    };
+
+    explicit RecordingDevice(const QSize &size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QVector<Call> &calls() const { return m_engine.calls; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return QPaintEngine::User; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+            if (state.state() & DirtyPen)
+                m_pen = state.pen();
+        }
+        void drawPath(const QPainterPath &) override { note(); }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { note(); }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { note(); }
+        void drawTextItem(const QPointF &, const QTextItem &) override { note(); }
+        void note() { calls.append({m_transform, m_pen.widthF()}); }
+
+        QVector<Call> calls;
+
+    private:
+        QTransform m_transform;
+        QPen m_pen;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+template <typename D> QVector<RecordingDevice::Call> record(const D &drawing, const QSize &size)
+{
+    RecordingDevice device(size.expandedTo(QSize(1, 1)));
+    QPainter painter(&device);
+    drawing.paint(&painter, size);
+    painter.end();
+    return device.calls();
 }
 
 // Pixel position of a logical point for a diagram of this size, from the fit: side = min(W, H - 40),
@@ -281,6 +362,23 @@ private slots:
         }
         if (size.width() > 100)
             QVERIFY(countPixels(render(pole, size), [](QRgb c) { return qGray(c) < 100; }) > 0); // the title
+        // The fit leaves no scale, the title routine says so and leaves the painter unscaled.
+        PolarFrame::Style style;
+        QVERIFY(PolarFrame::fitScale(size, style) <= 0.0);
+        QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        QCOMPARE(PolarFrame::drawTitle(&painter, size, QStringLiteral("t"), style), 0.0);
+        QVERIFY(painter.worldTransform().isIdentity());
+        painter.end();
+        // Nothing is drawn at a zero or negative scale, nor with a pen divided by one: the background and the
+        // title only, with the painter as it came.
+        for (const auto &calls : {record(pole, size), record(rose, size)}) {
+            QVERIFY(!calls.isEmpty());
+            for (const RecordingDevice::Call &call : calls) {
+                QVERIFY(call.transform.isIdentity());
+                QVERIFY(std::isfinite(call.penWidth));
+            }
+        }
     }
 
     // The widget, an image on this thread and an image on a worker thread show the same pixels, and the
@@ -400,11 +498,11 @@ private slots:
         PaintCounter counter;
         w.installEventFilter(&counter);
         w.setData({QVector2D(10.f, 20.f), QVector2D(30.f, 40.f)});
-        QTRY_VERIFY(counter.paints > 0);
+        WAIT_VERIFY(counter.paints > 0);
 
         counter.paints = 0;
         w.setSelectedIndex(1);
-        QTRY_COMPARE(counter.paints, 1);
+        WAIT_COMPARE(counter.paints, 1);
         counter.paints = 0;
         w.setSelectedIndex(1);
         QTest::qWait(50);
@@ -413,7 +511,7 @@ private slots:
         w.setData({QVector2D(10.f, 20.f)});
         QCOMPARE(w.drawing().selectedIndex(), -1);
         w.clearData();
-        QTRY_VERIFY(counter.paints > 0);
+        WAIT_VERIFY(counter.paints > 0);
         counter.paints = 0;
         w.clearData(); // already empty
         QTest::qWait(50);

@@ -12,6 +12,7 @@
 
 #include "datafiles/fileheader.h"
 #include "imageview/cylinderassistantwidget.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -116,7 +117,7 @@ void TestGlCylinderAssistantWidget::init()
     m_view->setShareData(m_header);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
-    QTRY_VERIFY(m_view->isValid());
+    WAIT_VERIFY(m_view->isValid());
 }
 
 void TestGlCylinderAssistantWidget::cleanup()
@@ -312,8 +313,7 @@ void TestGlCylinderAssistantWidget::keys()
     QVERIFY((m_view->camera()->position() - before).norm() < 1e-9);
     // The arrow keys move the camera.
     QTest::keyClick(m_view, Qt::Key_Left);
-    QTest::qWait(50);
-    QVERIFY((m_view->camera()->position() - before).norm() > 1e-6);
+    WAIT_VERIFY((m_view->camera()->position() - before).norm() > 1e-6);
 }
 
 void TestGlCylinderAssistantWidget::sectionBeforeTheFirstShow()

@@ -340,6 +340,17 @@ void TestShowImagePlanarWidget::jumpOnAFileOfNoLength()
     other.jumpToDepth(100.0f, 105.0f);
     QCOMPARE(bar(other)->value(), 0);
     QCOMPARE(spy2.count(), 0);
+    // A count gone below 0 puts the end above the start: a step count over that length would be finite
+    // (here 18 steps down) and move the bar.
+    ShowImagePlanarWidget third;
+    auto h3 = fileHeader(10.0, 1.0f, 0.05f, 10000);
+    third.setShareData(h3);
+    QVERIFY(bar(third)->isEnabled());
+    h3->lynxHeader.total_pulses = -10000;
+    QSignalSpy spy3(&third, &ShowImagePlanarWidget::startDepthDiffChanged);
+    third.jumpToDepth(101.0f, 95.0f);
+    QCOMPARE(bar(third)->value(), 0);
+    QCOMPARE(spy3.count(), 0);
 }
 
 void TestShowImagePlanarWidget::setDataReportsTheRange()

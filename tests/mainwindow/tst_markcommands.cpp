@@ -24,6 +24,7 @@
 #include "support/datafilefixture.h"
 #include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -346,10 +347,9 @@ void TestMarkCommands::finishedMeasurement()
         answers.expect(QStringLiteral("RockDescPreEditDlg"), true);
     emit MarkCommandsTestAccess::container(w)->mapPolygonFinished(QStringLiteral("summary"),
                                                                   makeMark(type, QStringLiteral("x"), 12, 12.1));
-    QTest::qWait(20);
-    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    WAIT_VERIFY2(answers.isDone(), qPrintable(answers.report()));
     for (const char *name : tools)
-        QVERIFY2(!MarkCommandsTestAccess::action(w, name)->isChecked(), name);
+        WAIT_VERIFY2(!MarkCommandsTestAccess::action(w, name)->isChecked(), name);
     // Nothing is stored until the pane asks for it.
     QCOMPARE(storedMarks(w).size(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include "print/exceloperation.h"
 #include "print/workbookwriter.h"
+#include "support/testwait.h"
 
 class TestExcelOperation : public QObject
 {
@@ -75,7 +76,7 @@ private slots:
             }
             return ends;
         };
-        QTRY_COMPARE(finished(), 3);
+        WAIT_COMPARE(finished(), 3);
         op.emitProgressPrompt(42);
         QCOMPARE(spy.last().at(0).toInt(), 42);
     }

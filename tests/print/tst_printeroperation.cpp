@@ -17,7 +17,9 @@
 #include "report/reporttestenv.h"
 #include "report/wordoperation.h"
 #include "support/dialoganswerer.h"
+#include "support/filesizelimit.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 
 class UrlRecorder : public QObject
 {
@@ -226,7 +228,7 @@ private slots:
         DialogAnswerer answers({file});
         p.exportGrDataToTxt(m_qsi, QStringLiteral("second.txt"));
         QCOMPARE(answers.texts, QStringList{"导出测井数据至txt"});
-        QTRY_VERIFY(!p.isTaskRunning());
+        WAIT_VERIFY(!p.isTaskRunning());
         QList<int> values;
         for (const auto &args : progress)
             values << args.at(0).toInt();
@@ -243,20 +245,57 @@ private slots:
         feed(p);
         p.setGrData({sample(1, 2, 3)});
         QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
-        DialogAnswerer answers({m_env.path("no/such/folder/g.txt")});
-        p.exportGrDataToTxt(m_qsi, QString());
-        QTRY_VERIFY(!p.isTaskRunning());
-        QCOMPARE(progress.last().at(0).toInt(), 0);
+        // One answerer per export: one left over would cancel the next file dialog, and nothing would run.
+        auto exportTo = [&](const QStringList &answerList) {
+            progress.clear();
+            DialogAnswerer answers(answerList);
+            p.exportGrDataToTxt(m_qsi, QString());
+            WAIT_VERIFY(!p.isTaskRunning());
+            QCOMPARE(answers.texts.value(0), QStringLiteral("导出测井数据至txt"));
+        };
+        auto values = [&] {
+            QList<int> v;
+            for (const auto &args : progress)
+                v << args.at(0).toInt();
+            return v;
+        };
+        exportTo({m_env.path("no/such/folder/g.txt")});
+        QCOMPARE(values(), (QList<int>{90, 0}));
         QVERIFY(p.progressDialog()->isVisible());
 
-        // A folder of that name stands where the file would go: the write fails and the folder is untouched.
+        // A folder of that name stands where the file would go: the write fails and the folder is untouched. The
+        // file dialog would open that folder rather than return it, so the name goes straight to the worker.
         QVERIFY(QDir().mkpath(m_env.path("taken.txt")));
-        DialogAnswerer again({m_env.path("taken.txt")});
-        p.exportGrDataToTxt(m_qsi, QString());
-        QTRY_VERIFY(!p.isTaskRunning());
-        QCOMPARE(progress.last().at(0).toInt(), 0);
+        progress.clear();
+        p.printerPreviewDialog()->setExportFileName(m_qsi, m_env.path("taken.txt"), false);
+        p.printerPreviewDialog()->setGrExportFileNames(m_env.path("taken.txt"), QString());
+        p.printerPreviewDialog()->startExportGrData();
+        WAIT_VERIFY(values().contains(0) || values().contains(1));
+        QCOMPARE(values(), (QList<int>{90, 0}));
         QVERIFY(QFileInfo(m_env.path("taken.txt")).isDir());
+
+        // A write that fails part-way (a full disk): an existing text file of that name stays byte for byte and
+        // nothing is left beside it.
+        QVERIFY(QDir().mkpath(m_env.path("full")));
+        const QString kept = m_env.path("full/g.txt");
+        QFile old(kept);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the earlier text\r\n");
+        old.close();
+        QList<QSharedPointer<GrDataInfo>> many;
+        for (int i = 0; i < 300; ++i)
+            many << sample(10 + i * 0.01, 20, 100); // about 11 kB of text
+        p.setGrData(many);
+        {
+            FileSizeLimit limit(1024);
+            QVERIFY(limit.isActive());
+            exportTo({kept, QStringLiteral("Yes")}); // the file dialog asks before a file is replaced
+        }
+        QCOMPARE(values(), (QList<int>{90, 0}));
+        QCOMPARE(fileBytes(kept), QByteArray("the earlier text\r\n"));
+        QCOMPARE(QDir(m_env.path("full")).entryList(QDir::Files | QDir::Hidden), QStringList{"g.txt"});
     }
+
 
     // The three workbook commands: caption, proposed name and filters; a cancelled dialog starts nothing.
     void workbookDialogs()

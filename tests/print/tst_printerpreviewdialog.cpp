@@ -17,6 +17,7 @@
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -188,7 +189,7 @@ private slots:
         QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
         d.startExportGrData();
         d.postExcelTask({"孔号", "孔深(m)"}, "1createRockDescExcelDoWorker()");
-        QTRY_COMPARE(ended(spy), 2);
+        WAIT_COMPARE(ended(spy), 2);
 
         WordOperation *w = d.wordOperation();
         onThreadOf(w, [&] {
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(d.getRockDescList()->size(), 0);
         d.startExportGrData();
         d.postExcelTask({}, "1createRockDescExcelDoWorker()");
-        QTRY_COMPARE(ended(spy), 4);
+        WAIT_COMPARE(ended(spy), 4);
         onThreadOf(w, [&] { QVERIFY(w->m_rockDescInfoList.isEmpty() && w->m_customRockDescInfoList.isEmpty()); });
         onThreadOf(e, [&] {
             QVERIFY(e->rockDescList().isEmpty() && e->trackDataList().isEmpty());
@@ -253,7 +254,7 @@ private slots:
         marks << mark(11.0, "new");
         d.setRockDescList(marks);
         SystemConfig::setRecTitleText(QStringLiteral("第二次"));
-        QTRY_COMPARE(ended(spy), 1);
+        WAIT_COMPARE(ended(spy), 1);
         WordOperation *w = d.wordOperation();
         onThreadOf(w, [&] {
             QCOMPARE(w->m_rockDescInfoList.size(), 1);
@@ -263,7 +264,7 @@ private slots:
         });
         QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第二次"));
         d.startExportGrData();
-        QTRY_COMPARE(ended(spy), 2);
+        WAIT_COMPARE(ended(spy), 2);
         onThreadOf(w, [&] {
             QCOMPARE(w->m_rockDescInfoList.size(), 2);
             QCOMPARE(w->m_rockDescInfoList[0]->rock_desc, QStringLiteral("after"));

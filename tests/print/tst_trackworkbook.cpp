@@ -20,6 +20,7 @@
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/spreadsheettools.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -572,7 +573,7 @@ private slots:
         QTimer::singleShot(0, op, "1createQsiNewExcelDoWorker()");
         QTRY_COMPARE_WITH_TIMEOUT(values, (QList<int>{10, 20, 25, 80, 100, 1}), 30000);
         excelThread.quit();
-        QVERIFY(excelThread.wait(10000));
+        QVERIFY(excelThread.wait(TestWait::kLimitMs));
         QCOMPARE(dump(file)[1].toObject()["title"].toString(), kHoleSheet);
     }
 };

@@ -17,6 +17,7 @@
 #include "datafiles/miscutils.h"
 #include "rockdesc/grcurvehelperwidget.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -461,9 +462,16 @@ void TestGrCurveHelperWidget::singleSampleWindowTakesNoPresses()
     press(Qt::LeftButton, QPoint(200, 40));
     QCOMPARE(depth.count(), 0);
     m_panel->setGrMarkEnabled(1);
+    QSignalSpy cancelled(m_panel, SIGNAL(grMapPolygonCancel()));
     press(Qt::LeftButton, QPoint(109, 35));
     press(Qt::LeftButton, QPoint(500, 36));
     QCOMPARE(finished.count(), 0);
+    // Taken presses would have ended the marking (two corners) and put the arrow back; a right press
+    // would have cancelled it.
+    QCOMPARE(m_panel->cursor().shape(), Qt::CrossCursor);
+    press(Qt::RightButton, QPoint(300, 35));
+    QCOMPARE(cancelled.count(), 0);
+    QCOMPARE(m_panel->cursor().shape(), Qt::CrossCursor);
 }
 
 void TestGrCurveHelperWidget::curveMenu_data()
@@ -598,7 +606,7 @@ void TestGrCurveHelperWidget::deletionQuestions()
         action->trigger();
     });
     press(Qt::RightButton, m_panel->legendRects().at(1).center());
-    QTRY_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(modal.seen().first().title, QStringLiteral("提示"));
     QList<int> got;
     for (const QList<QVariant> &args : qAsConst(spy))

@@ -228,6 +228,9 @@ void TestGrCurveLayout::sampleMapping()
     // The bottom row is limited to the last sample; an area of no height maps everything to the first.
     QCOMPARE(GrCurveLayout::indexAtRow(35 + 530, 1000, 1199, 200, 35, 530), 1199);
     QCOMPARE(GrCurveLayout::indexAtRow(300, 1000, 1199, 200, 35, 0), 1000);
+    // A rectangle whose bottom lies above its top reports a negative height: no area either.
+    QCOMPARE(GrCurveLayout::indexAtRow(300, 1000, 1199, 200, 35, -1), 1000);
+    QCOMPARE(GrCurveLayout::indexAtRow(20, 1000, 1199, 200, 35, -2), 1000);
 }
 
 void TestGrCurveLayout::curvePointsOnePerRow_data()

@@ -17,6 +17,7 @@
 #include "support/logcapture.h"
 #include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 
 class TestRockDescSetupDlg : public QObject
 {
@@ -278,7 +279,7 @@ void TestRockDescSetupDlg::elevationThatIsNoNumberIsRefused()
                 b->click();
     });
     m_dlg->show();
-    QTRY_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
     // The dialog stays open and the stored elevation is untouched.
     QVERIFY(m_dlg->isVisible());

@@ -9,6 +9,7 @@
 #include "stitching/striptools.h"
 #include "support/logcapture.h"
 #include "support/ringframerenderer.h"
+#include "support/testwait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -511,7 +512,7 @@ void TestAlgorithmBeta::taskEndToEnd()
     QSignalSpy ended(panel.engine(), &AlgorithmBetaHelper::taskEnded);
     LogCapture log;
     panel.findChild<QPushButton *>("btnStartStop")->click();
-    QVERIFY(ended.wait(30000));
+    QVERIFY(TestWait::forSignals(ended));
     QCOMPARE(panel.findChild<QPushButton *>("btnStartStop")->text(), QStringLiteral("停止拼接"));
 
     // Frame 3 (offset +10) moved less than a step: skipped; the next is matched against frame 2.
@@ -563,7 +564,7 @@ void TestAlgorithmBeta::emptyListEndsAtOnce()
     QSignalSpy ended(panel.engine(), &AlgorithmBetaHelper::taskEnded);
     LogCapture log;
     panel.findChild<QPushButton *>("btnStartStop")->click();
-    QVERIFY(ended.wait(10000));
+    QVERIFY(TestWait::forSignals(ended));
     QVERIFY(log.contains(QStringLiteral("没有任何原始图片，拼接线程退出!\r\n")));
     panel.findChild<QPushButton *>("btnStartStop")->click();
     QVERIFY(!panel.isRunning());

@@ -5,6 +5,7 @@
 #include "stitching/imagesplit.h"
 #include "support/logcapture.h"
 #include "support/ringframerenderer.h"
+#include "support/testwait.h"
 
 #include <QTemporaryDir>
 
@@ -63,7 +64,7 @@ struct Run {
     {
         delete spy;
         delete ended;
-        ImageSplit::shutdown(engine, thread, 10000);
+        ImageSplit::shutdown(engine, thread, TestWait::kLimitMs);
     }
     void start()
     {
@@ -71,25 +72,28 @@ struct Run {
         engine->startSplit();
         engine->postSplitTask();
         // The loop's first take goes to its first unwrap: feed frames once it polls.
-        QElapsedTimer t;
-        t.start();
-        while (!engine->isPolling() && t.elapsed() < 10000)
-            QTest::qWait(2);
+        TestWait::until([this] { return engine->isPolling(); });
     }
     void frame(double offset, int counter, double inclination = 0)
     {
         const auto &g = ring.geometry();
         push(*engine, ring.renderYuv420(offset), g.width, g.height, counter, inclination);
     }
-    // Waits until the loop took every queued frame and had time to finish it.
+    // Pushes a frame and waits until the loop shows something of it; counting, because the signal may come
+    // before a wait for it would start.
+    bool frameShown(double offset, int counter, double inclination = 0)
+    {
+        const int before = spy->count();
+        frame(offset, counter, inclination);
+        return TestWait::forSignals(*spy, before + 1);
+    }
+    // Waits until the loop took every queued frame. The short pause after it only gives a frame that
+    // must change nothing the time to show it did; what a frame must do is waited for by condition.
     bool idle()
     {
-        QElapsedTimer t;
-        t.start();
-        while (engine->queuedFrames() > 0 && t.elapsed() < 10000)
-            QTest::qWait(2);
+        const bool taken = TestWait::until([this] { return engine->queuedFrames() == 0; });
         QTest::qWait(100);
-        return engine->queuedFrames() == 0;
+        return taken;
     }
     // The loop's first unwrap may be of a black frame, whose row sums give the next unwrap gain 0: preview
     // the wall twice, as the player's first frames do, before anything is stitched.
@@ -98,16 +102,12 @@ struct Run {
         const int before = spy->count();
         frame(offset, counter);
         frame(offset, counter);
-        QElapsedTimer t;
-        t.start();
-        while (spy->count() < before + 2 && t.elapsed() < 10000)
-            QTest::qWait(2);
-        return spy->count() == before + 2;
+        return TestWait::forSignals(*spy, before + 2) && spy->count() == before + 2;
     }
     bool stop()
     {
         engine->stopSplit();
-        return ended->count() > 0 || ended->wait(10000);
+        return TestWait::forSignals(*ended);
     }
 };
 
@@ -288,8 +288,7 @@ void TestImageSplitLoop::loopDropsAndDecimates()
     run.start();
     QVERIFY(run.idle());
     QCOMPARE(run.spy->count(), 0); // all 45 dropped at the first take
-    run.frame(0, 1, 99);
-    QVERIFY(run.spy->wait(5000));
+    QVERIFY(run.frameShown(0, 1, 99));
     QCOMPARE(run.spy->count(), 1);
     QCOMPARE(run.spy->at(0).at(1).value<QVector3D>().x(), 99.0f);
     QVERIFY(run.stop());
@@ -301,7 +300,7 @@ void TestImageSplitLoop::loopDropsAndDecimates()
     second.start();
     QVERIFY(second.idle());
     // The first take only halves the queue; the oldest frame and every second one are previewed.
-    QTRY_COMPARE(second.spy->count(), 20);
+    WAIT_COMPARE(second.spy->count(), 20);
     for (int k = 0; k < 20; ++k)
         QCOMPARE(second.spy->at(k).at(1).value<QVector3D>().x(), float(2 * k));
 }
@@ -310,8 +309,7 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
 {
     Run run(smallGeometry(), file("preview.qsi"), 100);
     run.start();
-    run.frame(0, 100); // 43.4 mm: no header rewrite yet
-    QVERIFY(run.spy->wait(5000));
+    QVERIFY(run.frameShown(0, 100)); // 43.4 mm: no header rewrite yet
     const QList<QVariant> args = run.spy->at(0);
     const int H = 4, W = 1286;
     QCOMPARE(args.at(0).value<QSharedPointer<QImage>>()->height(), H);
@@ -321,13 +319,14 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     QCOMPARE(args.at(5).toBool(), false);
     QVERIFY(std::fabs(args.at(2).toDouble() - 100 * 0.434 / 1000) < 1e-9);
     // The preview created the file with block B and the strip.
-    QTRY_COMPARE(fileSize(run.path), qint64(512 + W * H * 2));
+    WAIT_COMPARE(fileSize(run.path), qint64(512 + W * H * 2));
     QCOMPARE(QByteArray(readHeader(run.path).version), QByteArray("qsi Ver20.06"));
     // Switched on: the first frame writes header A and the current strip before its counter is looked
     // at; the same counter then adds nothing.
     run.engine->setSplitEnabled(true);
     run.frame(0, 100);
     QVERIFY(run.idle());
+    WAIT_COMPARE(QByteArray(readHeader(run.path).version), QByteArray("qsv Ver20.06"));
     QCOMPARE(run.spy->count(), 1);
     const LYNXheader a = readHeader(run.path);
     QCOMPARE(QByteArray(a.version), QByteArray("qsi Ver20.06"));
@@ -343,8 +342,7 @@ void TestImageSplitLoop::stepPaceBothWays()
     RingFrameRenderer::Geometry g;
     Run run(g, file("pace.qsi"), 300);
     run.start();
-    run.frame(0, 1000);
-    QVERIFY(run.spy->wait(5000));
+    QVERIFY(run.frameShown(0, 1000));
     run.engine->setSplitEnabled(true);
     const int pace = run.engine->stepPace();
     QCOMPARE(pace, 8);
@@ -352,12 +350,10 @@ void TestImageSplitLoop::stepPaceBothWays()
     run.frame(0, 1000 - (pace - 2));
     QVERIFY(run.idle());
     QCOMPARE(run.spy->count(), 1);
-    run.frame(10, 1000 + pace + 4);
-    QVERIFY(run.spy->wait(5000));
+    QVERIFY(run.frameShown(10, 1000 + pace + 4));
     QCOMPARE(run.spy->count(), 2);
     LogCapture log;
-    run.frame(0, 1000 + pace + 4 - (pace - 1));
-    QVERIFY(run.spy->wait(5000));
+    QVERIFY(run.frameShown(0, 1000 + pace + 4 - (pace - 1)));
     QVERIFY(log.contains(QStringLiteral("进入回拉模式")));
     QCOMPARE(run.spy->last().at(4).toBool(), true);
     QVERIFY(run.stop());
@@ -369,18 +365,17 @@ void TestImageSplitLoop::headerRewrittenOn100mmSteps()
     Run run(g, file("rewrite.qsi"), 300);
     LogCapture log;
     run.start();
-    run.frame(0, 0);
-    QVERIFY(run.spy->wait(5000));
+    QVERIFY(run.frameShown(0, 0));
     // 807 pulses of 0.434 mm are 350.2 mm: three whole 100 mm units, one rewrite per frame taken.
     run.frame(0, 807);
     QVERIFY(run.idle());
-    QCOMPARE(log.count(QStringLiteral("重写文件头 ... 1")), 1);
+    WAIT_COMPARE(log.count(QStringLiteral("重写文件头 ... 1")), 1);
     QCOMPARE(log.count(QStringLiteral("重写文件头 ... 2")), 0);
     run.frame(0, 807);
     run.frame(0, 807);
     run.frame(0, 807);
     QVERIFY(run.idle());
-    QCOMPARE(log.count(QStringLiteral("重写文件头 ... 3")), 1);
+    WAIT_COMPARE(log.count(QStringLiteral("重写文件头 ... 3")), 1);
     QCOMPARE(log.count(QStringLiteral("重写文件头 ... 4")), 0);
     QVERIFY(run.stop());
 }
@@ -410,16 +405,19 @@ void TestImageSplitLoop::pullBackAndReturn()
     run.engine->setSplitEnabled(true);
     for (int k = 1; k <= 6; ++k)
         run.frame(12 * k, counterAt(12 * k));
-    QTRY_COMPARE(run.spy->count(), 8);
+    WAIT_COMPARE(run.spy->count(), 8);
     LogCapture log;
     // Back up by backRows rows.
     const double back = 72 - backRows;
     run.frame(back, counterAt(back));
     QVERIFY(run.idle());
-    bool seen = false;
-    for (const QString &m : log.messages())
-        seen = seen || m.startsWith(line);
-    QVERIFY2(seen, qPrintable(line));
+    auto seen = [&] {
+        for (const QString &m : log.messages())
+            if (m.startsWith(line))
+                return true;
+        return false;
+    };
+    WAIT_VERIFY2(seen() && run.spy->count() >= 9, qPrintable(line));
     const int afterPull = run.spy->count();
     QVERIFY(afterPull >= 9);
     for (int k = 8; k < afterPull; ++k)
@@ -427,7 +425,7 @@ void TestImageSplitLoop::pullBackAndReturn()
     // Forward again: the return path finds the row of the counter and goes on from there.
     run.frame(back + 12, counterAt(back + 12));
     QVERIFY(run.idle());
-    QVERIFY(log.contains(QStringLiteral("error_flag ... 0")));
+    WAIT_VERIFY(log.contains(QStringLiteral("error_flag ... 0")));
     QVERIFY(run.stop());
     const LYNXheader h = readHeader(run.path);
     QVERIFY(h.rows > 20 && h.rows <= 92);
@@ -447,9 +445,9 @@ void TestImageSplitLoop::pullBackIntoFirstStrip()
     QVERIFY(run.warmUp(0, counterAt(0)));
     run.engine->setSplitEnabled(true);
     run.frame(12, counterAt(12));
-    QTRY_COMPARE(run.spy->count(), 3);
+    WAIT_COMPARE(run.spy->count(), 3);
     run.frame(-30, counterAt(-30));
-    QTRY_COMPARE(run.spy->count(), 4);
+    WAIT_COMPARE(run.spy->count(), 4);
     const QList<QVariant> args = run.spy->at(3);
     QCOMPARE(args.at(3).toInt(), 0);
     QCOMPARE(args.at(4).toBool(), true);
@@ -474,8 +472,7 @@ void TestImageSplitLoop::stopWithFramesQueued()
     RingFrameRenderer::Geometry g;
     Run run(g, file("stopq.qsi"), 300);
     run.start();
-    run.frame(0, 0);
-    QVERIFY(run.spy->wait(5000));
+    QVERIFY(run.frameShown(0, 0));
     run.engine->setSplitEnabled(true);
     run.frame(0, 0);
     QVERIFY(run.idle());
@@ -483,7 +480,7 @@ void TestImageSplitLoop::stopWithFramesQueued()
     run.engine->stopSplit();
     for (int k = 1; k <= 10; ++k)
         run.frame(12 * k, 20 * k);
-    QTRY_VERIFY(run.ended->count() > 0);
+    WAIT_VERIFY(run.ended->count() > 0);
     QVERIFY(run.engine->queuedFrames() >= 9);
     QVERIFY(!run.engine->isRunning());
     const LYNXheader h = readHeader(run.path);
@@ -507,8 +504,7 @@ void TestImageSplitLoop::endToEnd()
     QVERIFY(run.warmUp(0, counters[0]));
     run.engine->setSplitEnabled(true);
     for (int k = 1; k < offsets.size(); ++k) {
-        run.frame(offsets[k], counters[k]);
-        QVERIFY(run.spy->wait(5000));
+        QVERIFY(run.frameShown(offsets[k], counters[k]));
     }
     QVERIFY(run.stop());
 
@@ -562,7 +558,7 @@ void TestImageSplitLoop::parametersRefusedWhileRunning()
 {
     Run run(smallGeometry(), file("busy.qsi"), 100);
     run.start();
-    QTRY_VERIFY(run.engine->isRunning());
+    WAIT_VERIFY(run.engine->isRunning());
     LogCapture log;
     RingFrameRenderer::Geometry other = smallGeometry();
     other.innerR = 20;
@@ -590,25 +586,25 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     engine->setSplitEnabled(false);
     engine->startSplit();
     engine->postSplitTask();
-    QTRY_VERIFY(engine->isPolling());
+    WAIT_VERIFY(engine->isPolling());
     auto pushAt = [&](double offset) {
         push(*engine, ring.renderYuv420(offset), 896, 512, 1000 + int(std::lround(offset / rowsPerPulse)));
     };
     pushAt(0);
     pushAt(0);
-    QTRY_COMPARE(spy.count(), 2);
+    WAIT_COMPARE(spy.count(), 2);
     engine->setSplitEnabled(true);
     pushAt(12);
     pushAt(26);
-    QTRY_COMPARE(spy.count(), 4);
+    WAIT_COMPARE(spy.count(), 4);
     // No stop: the owner goes away mid-run.
-    QVERIFY(ImageSplit::shutdown(engine, thread, 10000));
+    QVERIFY(ImageSplit::shutdown(engine, thread, TestWait::kLimitMs));
     QVERIFY(thread->isFinished());
     const LYNXheader h = readHeader(file("teardown.qsi"));
     QCOMPARE(h.rows, 20 + 26);
     QCOMPARE(h.total_pulses, 1000 + int(std::lround(26 / rowsPerPulse)));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QTRY_VERIFY(guard.isNull());
+    WAIT_VERIFY(guard.isNull());
 }
 
 void TestImageSplitLoop::emitSplitImageRules()

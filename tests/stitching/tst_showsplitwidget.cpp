@@ -10,6 +10,7 @@
 #include "support/connectwarningguard.h"
 #include "support/logcapture.h"
 #include "support/ringframerenderer.h"
+#include "support/testwait.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -227,7 +228,7 @@ void TestShowSplitWidget::manyPagesLeaveNoThread()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<QThread> &t : threads)
-        QTRY_VERIFY(t.isNull());
+        WAIT_VERIFY(t.isNull());
 }
 
 void TestShowSplitWidget::newSetUpEndsTheRun()
@@ -241,10 +242,10 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     page.setQsiFilePath(first);
     page.setFrameInfoList(records({0, 10}));
     page.startSplit();
-    QTRY_VERIFY(page.engine()->isPolling());
+    WAIT_VERIFY(page.engine()->isPolling());
     QSignalSpy spy(page.engine(), &ImageSplit::produceSplitImage);
     page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 0));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(TestWait::forSignals(spy, 1));
     // A new set-up while the run is active: the run ends first (header A written), then it lands.
     RingFrameRenderer::Geometry g = small();
     g.innerR = 20;
@@ -258,12 +259,13 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     const QString second = m_dir.filePath("setup2.qsi");
     page.setQsiFilePath(second);
     page.startSplit();
-    QTRY_VERIFY(page.engine()->isPolling());
+    WAIT_VERIFY(page.engine()->isPolling());
+    const int shown = spy.count();
     page.onYuvInfoChanged(payload(RingFrameRenderer(g).renderYuv420(0), 64, 64, 0));
-    QVERIFY(spy.wait(5000));
+    QVERIFY(TestWait::forSignals(spy, shown + 1));
     QCOMPARE(spy.last().at(0).value<QSharedPointer<QImage>>()->height(), 10);
     page.stopSplit();
-    QVERIFY(page.engine()->waitForLoopEnd(5000));
+    QVERIFY(page.engine()->waitForLoopEnd(TestWait::kLimitMs));
     QVERIFY(QFile::exists(second));
 }
 
@@ -349,15 +351,15 @@ void TestShowSplitWidget::endToEnd()
     page.setQsiFilePath(path);
     page.setFrameInfoList(records(counters));
     page.startSplit();
-    QTRY_VERIFY(e->isPolling());
+    WAIT_VERIFY(e->isPolling());
     QSignalSpy spy(e, &ImageSplit::produceSplitImage);
     for (int k = 0; k < offsets.size(); ++k) {
         if (k == 2)
             page.setSplitEnabled(true);
         page.onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, 512 * k));
-        QTRY_COMPARE(spy.count(), k + 1);
+        WAIT_COMPARE(spy.count(), k + 1);
     }
-    QTRY_COMPARE(page.imagesReceived(), offsets.size());
+    WAIT_COMPARE(page.imagesReceived(), offsets.size());
     // The strip view shows the newest band (the last image, at its start row) with the mark below it.
     const QImage shot = page.grab().toImage();
     shot.save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page.png"));
@@ -368,7 +370,7 @@ void TestShowSplitWidget::endToEnd()
     QVERIFY(qGray(strip.pixel(5, (lastStart + 10) % viewH)) == 255);
     QVERIFY(page.findChild<QLabel *>("labelSpeed")->text().endsWith(QString(" cm/%1").arg(offsets.size() - 1)));
     page.stopSplit();
-    QVERIFY(e->waitForLoopEnd(5000));
+    QVERIFY(e->waitForLoopEnd(TestWait::kLimitMs));
     const int H = 20, W = 1286, C = 1280, rows = H + offsets.last();
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));

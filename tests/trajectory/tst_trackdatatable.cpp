@@ -11,6 +11,7 @@
 
 #include "trajectory/trackdatainfohelpertable.h"
 #include "trajectory/trackdatatablewidget.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -194,9 +195,13 @@ private slots:
             QTest::keyClicks(editor, typed);
             QTest::keyClick(editor, Qt::Key_Return);
         }
-        // The editor's value is committed from the event loop.
-        QTest::qWait(100);
-        QCOMPARE(t->item(1, column)->text(), shown);
+        // The editor's value is committed from the event loop; a refused value gets a moment to show it
+        // changed nothing.
+        if (reported)
+            WAIT_COMPARE(edits.count(), 1);
+        else
+            QTest::qWait(100);
+        WAIT_COMPARE(t->item(1, column)->text(), shown);
         QCOMPARE(edits.count(), reported ? 1 : 0);
         if (reported) {
             const QList<QVariant> args = edits.first();

@@ -12,6 +12,7 @@
 #include "datafiles/miscutils.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
+#include "support/testwait.h"
 #include "trajectory/trackexportdatadlg.h"
 
 namespace
@@ -249,8 +250,8 @@ private slots:
         const QString odd = file("a b;touch x $(id).qsi");
         dlg.setSrcFilePath(odd);
         dlg.onOpenWithTrack();
-        QTRY_VERIFY(QFile::exists(log));
-        QTRY_COMPARE(QString::fromUtf8(ProbeFileWriter::readBytes(log)),
+        WAIT_VERIFY(QFile::exists(log));
+        WAIT_COMPARE(QString::fromUtf8(ProbeFileWriter::readBytes(log)),
                      QStringLiteral("1\n") + dlg.outputFilePath() + "\n");
     }
 };

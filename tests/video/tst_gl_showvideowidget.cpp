@@ -2,6 +2,7 @@
 // the recording, the stream panel against ffprobe, and a destructor that leaves no thread behind.
 #include "support/probefilewriter.h"
 #include "support/videofixture.h"
+#include "support/testwait.h"
 #include "video/showvideoinfowidget.h"
 #include "video/showvideowidget.h"
 #include "video/videoplayer.h"
@@ -87,21 +88,21 @@ void TestGlShowVideoWidget::controlsThroughPlayPauseStepStop()
     auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
     QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
     page.openVideoFile(m_clip);
-    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, 10000);
+    WAIT_COMPARE(video->status(), 0);
     QCOMPARE(iconImage(play->icon()), resourceIcon("video_pause_ali.png"));
     for (const char *name : {"btnPlay", "btnStop", "horizontalSlider", "btnStepPlay", "btnSplitSetup"})
         QVERIFY2(w(page, name)->isEnabled(), name);
     QVERIFY(!w(page, "btnStartSpliting")->isEnabled());
     QVERIFY(!w(page, "cBoxSpeed")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 1, 10000);
+    WAIT_VERIFY(yuv.count() >= 1);
 
     QTest::mouseClick(play, Qt::LeftButton); // pause
     QCOMPARE(video->isPlaying(), 0);
     QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
-    QTest::qWait(200);
+    QVERIFY(TestWait::quiet(yuv)); // a picture already on its way may still come
     const int atPause = yuv.count();
     page.on_btnStepPlay_clicked();
-    QTRY_COMPARE_WITH_TIMEOUT(yuv.count(), atPause + 1, 5000);
+    WAIT_COMPARE(yuv.count(), atPause + 1);
     QCOMPARE(video->isPlaying(), 0);
     QTest::mouseClick(play, Qt::LeftButton); // resume
     QCOMPARE(video->isPlaying(), 1);
@@ -116,7 +117,7 @@ void TestGlShowVideoWidget::controlsThroughPlayPauseStepStop()
     QCOMPARE(page.findChild<QComboBox *>(QStringLiteral("cBoxSpeed"))->currentIndex(), 0);
     // Play again from stopped: the button opens the same file anew.
     QTest::mouseClick(play, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, 10000);
+    WAIT_COMPARE(video->status(), 0);
     QVERIFY(w(page, "btnSplitSetup")->isEnabled());
     page.on_btnStop_clicked();
 }
@@ -128,12 +129,11 @@ void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     auto *video = page.findChild<VideoWidget *>();
     page.openVideoFile(m_clip);
-    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, 10000);
+    WAIT_COMPARE(video->status(), 0);
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), QString("00:00:00"));
-    QTRY_COMPARE_WITH_TIMEOUT(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(),
-                              QStringLiteral("00:00:02"), 5000);
+    WAIT_COMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), QStringLiteral("00:00:02"));
     // 2.6 s: the page stops by itself once the picture at 2 s is shown.
-    QTRY_COMPARE_WITH_TIMEOUT(video->status(), -1, 15000);
+    WAIT_COMPARE(video->status(), -1);
     QVERIFY(!w(page, "btnSplitSetup")->isEnabled());
     QCOMPARE(iconImage(page.findChild<QPushButton *>(QStringLiteral("btnPlay"))->icon()),
              resourceIcon("video_play_ali.png"));
@@ -148,10 +148,10 @@ void TestGlShowVideoWidget::sliderClickSeeksDragDoesNot()
     auto *slider = page.findChild<QSlider *>();
     QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
     page.openVideoFile(m_clip);
-    QTRY_COMPARE_WITH_TIMEOUT(slider->maximum(), 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 2, 10000);
+    WAIT_COMPARE(slider->maximum(), 2);
+    WAIT_VERIFY(yuv.count() >= 2);
     page.on_btnPlay_clicked(); // pause, so the picture after the seek stays
-    QTest::qWait(200);
+    QVERIFY(TestWait::quiet(yuv));
     // Dragging the handle moves it without seeking.
     const int before = yuv.count();
     page.on_horizontalSlider_actionTriggered(QAbstractSlider::SliderMove);
@@ -160,9 +160,9 @@ void TestGlShowVideoWidget::sliderClickSeeksDragDoesNot()
     // A click on the groove at its middle seeks to half the duration (1 s, a key frame).
     const QPoint middle(slider->width() / 2, slider->height() / 2);
     QCursor::setPos(slider->mapToGlobal(middle));
-    QTRY_COMPARE(slider->mapFromGlobal(QCursor::pos()), middle);
+    WAIT_COMPARE(slider->mapFromGlobal(QCursor::pos()), middle);
     QTest::mouseClick(slider, Qt::LeftButton, {}, middle);
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() > before, 5000);
+    WAIT_VERIFY(yuv.count() > before);
     QCOMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(25 * 512));
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCurrTime"))->text(), QStringLiteral("00:00:01"));
     QVERIFY(!page.findChild<QComboBox *>(QStringLiteral("cBoxSpeed"))->isEnabled());
@@ -177,7 +177,7 @@ void TestGlShowVideoWidget::panelAgreesWithFfprobe()
     auto *video = page.findChild<VideoWidget *>();
     QSignalSpy base(video, &VideoWidget::videoInfoChanged);
     page.openVideoFile(m_clip);
-    QTRY_COMPARE_WITH_TIMEOUT(base.count(), 1, 10000);
+    WAIT_COMPARE(base.count(), 1);
     auto label = [&](const char *name) { return page.findChild<QLabel *>(QLatin1String(name))->text(); };
     QCOMPARE(label("labelInFormat"), ffprobeValue(m_clip, QStringLiteral("format=format_long_name")));
     QCOMPARE(label("labelCodec"), ffprobeValue(m_clip, QStringLiteral("stream=codec_long_name")));
@@ -231,11 +231,11 @@ void TestGlShowVideoWidget::destroyedWhilePlayingLeavesNoThread()
         QVERIFY(QTest::qWaitForWindowExposed(page));
         QSignalSpy yuv(page->findChild<VideoWidget *>(), &VideoWidget::yuvInfoChanged);
         page->openVideoFile(m_clip);
-        QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 2, 10000);
+        WAIT_VERIFY(yuv.count() >= 2);
         QVERIFY(threadCount() > threadsBefore + 2); // read, render and decoder threads run
         delete page;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 3000);
+    WAIT_COMPARE(threadCount(), threadsBefore);
 }
 
 QTEST_MAIN(TestGlShowVideoWidget)

@@ -1,6 +1,7 @@
 // The player end to end in a real X window (Xvfb, xcb platform): pictures, controls, resizes, failures.
 #include "support/logcapture.h"
 #include "support/videofixture.h"
+#include "support/testwait.h"
 #include "video/playerstate.h"
 #include "video/videoplayer.h"
 #include "video/videowidget.h"
@@ -29,7 +30,7 @@ private slots:
     void endsOnSigterm();
 
 private:
-    bool waitStatus(VideoWidget &w, int status, int timeoutMs = 15000);
+    bool waitStatus(VideoWidget &w, int status, int timeoutMs = TestWait::kLimitMs);
     QTemporaryDir m_dir;
     QString m_clip;
     QByteArray m_raw; // the CLI's decode of m_clip, yuv420p
@@ -66,14 +67,7 @@ void TestGlVideoWidget::cleanup()
 
 bool TestGlVideoWidget::waitStatus(VideoWidget &w, int status, int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (w.status() != status) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return TestWait::until([&] { return w.status() == status; }, timeoutMs);
 }
 
 void TestGlVideoWidget::playsEveryPictureAsTheCliDecodes_data()
@@ -100,15 +94,13 @@ void TestGlVideoWidget::playsEveryPictureAsTheCliDecodes()
         QCOMPARE(w.player()->rendererName(), QString::fromLatin1(driver));
     qInfo("renderer: %s", qPrintable(w.player()->rendererName()));
     QVERIFY(waitStatus(w, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() > 0, 10000);
+    WAIT_VERIFY(yuv.count() > 0);
     // Played to the end: the reader met the end and the last picture stays.
-    QVERIFY(waitStatus(w, 2, 20000));
-    // The reader meets the end well before the last picture is shown: wait until pictures stop.
-    int last = -1;
-    while (yuv.count() != last) {
-        last = yuv.count();
-        QTest::qWait(500);
-    }
+    QVERIFY(waitStatus(w, 2));
+    // The reader meets the end well before the last picture is shown: wait for that picture, then for
+    // anything still on its way.
+    WAIT_COMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(149 * 512));
+    QVERIFY(TestWait::quiet(yuv));
     QCOMPARE(base.count(), 1);
     const auto info = base.at(0).at(0).value<QSharedPointer<VideoBaseInfo>>();
     QCOMPARE(info->width, kW);
@@ -141,17 +133,17 @@ void TestGlVideoWidget::pauseStepSeekStop()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
     w.play(m_clip);
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 1, 10000);
+    WAIT_VERIFY(yuv.count() >= 1);
     w.togglePause();
     QCOMPARE(w.isPlaying(), 0);
     QCOMPARE(w.status(), 1);
-    QTest::qWait(200);
+    QVERIFY(TestWait::quiet(yuv)); // a picture already on its way may still come
     const int atPause = yuv.count();
     QTest::qWait(300);
     QCOMPARE(yuv.count(), atPause); // nothing new while paused
     const qint64 before = yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts;
     w.stepFrame();
-    QTRY_COMPARE_WITH_TIMEOUT(yuv.count(), atPause + 1, 5000);
+    WAIT_COMPARE(yuv.count(), atPause + 1);
     QTest::qWait(300);
     QCOMPARE(yuv.count(), atPause + 1); // exactly one picture, then paused again
     QCOMPARE(w.isPlaying(), 0);
@@ -164,13 +156,13 @@ void TestGlVideoWidget::pauseStepSeekStop()
         QCOMPARE(w.seek(0.2), 0); // still pending: dropped
         QCOMPARE(st->seekPosition, qint64(1000000));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts == 25 * 512, 5000);
+    WAIT_VERIFY(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts == 25 * 512);
     QTest::qWait(300);
     QCOMPARE(w.isPlaying(), 0);
     QCOMPARE(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(25 * 512));
     w.togglePause();
     QCOMPARE(w.isPlaying(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts > 30 * 512, 5000);
+    WAIT_VERIFY(yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts > 30 * 512);
     QCOMPARE(w.setSpeed(2), 0);
     w.stop();
     QCOMPARE(w.status(), -1);
@@ -185,21 +177,20 @@ void TestGlVideoWidget::resizeWhilePlaying()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
     w.play(m_clip);
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 2, 10000);
+    WAIT_VERIFY(yuv.count() >= 2);
     for (int i = 0; i < 20; ++i) {
         w.resize(320 + 16 * i, 240 + 8 * (i % 5));
         QTest::qWait(15);
     }
     w.resize(640, 360);
     const int count = yuv.count();
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() > count + 5, 10000);
-    QVERIFY(waitStatus(w, 2, 20000));
+    WAIT_VERIFY(yuv.count() > count + 5);
+    QVERIFY(waitStatus(w, 2));
     // The new renderer draws the new size: the picture (4:3) fills the height of the grown widget.
-    QTest::qWait(100);
     PlayerState *st = w.player()->currentState();
     QVERIFY(st);
-    QCOMPARE(st->width, 640);
-    QCOMPARE(st->height, 360);
+    WAIT_COMPARE(st->width, 640);
+    WAIT_COMPARE(st->height, 360);
     w.stop();
 }
 
@@ -224,7 +215,7 @@ void TestGlVideoWidget::failedPlayThenGoodPlay()
     QCOMPARE(dur, -1);
     QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
     w.play(m_clip);
-    QTRY_VERIFY_WITH_TIMEOUT(yuv.count() >= 5, 10000);
+    WAIT_VERIFY(yuv.count() >= 5);
     QCOMPARE(w.status(), 0);
     w.stop();
 }
@@ -238,16 +229,15 @@ void TestGlVideoWidget::endsOnSigterm()
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForStarted());
-    QElapsedTimer t;
-    t.start();
     QByteArray out;
-    while (!out.contains("playing") && t.elapsed() < 20000) {
+    TestWait::until([&] {
         child.waitForReadyRead(100);
         out += child.readAll();
-    }
+        return out.contains("playing");
+    });
     QVERIFY2(out.contains("playing"), out.constData());
     ::kill(pid_t(child.processId()), SIGTERM);
-    QVERIFY(child.waitForFinished(5000));
+    QVERIFY(child.waitForFinished(TestWait::kLimitMs));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by the signal, as a program should
 }
 

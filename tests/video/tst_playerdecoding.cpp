@@ -4,6 +4,7 @@
 #include "video/playerstate.h"
 #include "video/videoplayer.h"
 #include "support/videofixture.h"
+#include "support/testwait.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -63,7 +64,7 @@ public:
         return n;
     }
     // Drains until the decoder finished at the current serial and the ring is empty, or timeout.
-    bool playToEnd(int timeoutMs = 20000, bool keepPixels = false)
+    bool playToEnd(int timeoutMs = TestWait::kLimitMs, bool keepPixels = false)
     {
         QElapsedTimer t;
         t.start();
@@ -89,7 +90,7 @@ public:
         }
         return out;
     }
-    static bool waitFor(const std::function<bool()> &cond, int timeoutMs = 10000)
+    static bool waitFor(const std::function<bool()> &cond, int timeoutMs = TestWait::kLimitMs)
     {
         QElapsedTimer t;
         t.start();

@@ -1,4 +1,5 @@
 #include "support/logcapture.h"
+#include "support/testwait.h"
 #include "video/playerhelpers.h"
 #include "video/playerstate.h"
 #include "video/videoplayer.h"
@@ -513,9 +514,9 @@ void TestPlayerRender::widgetRelaysEveryRecordOnce()
         emit widget.player()->videoInfoChanged(baseInfo);
     });
     t.join();
-    QTRY_COMPARE(yuv.count(), 1);
-    QTRY_COMPARE(frames.count(), 1);
-    QTRY_COMPARE(base.count(), 1);
+    WAIT_COMPARE(yuv.count(), 1);
+    WAIT_COMPARE(frames.count(), 1);
+    WAIT_COMPARE(base.count(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(yuv.count(), 1);
     QCOMPARE(yuv.at(0).at(0).value<QSharedPointer<VideoYuvInfo>>()->dts, qint64(2048));

@@ -1,5 +1,6 @@
 #include "app/systemconfig.h"
 #include "support/videofixture.h"
+#include "support/testwait.h"
 #include "video/showvideoinfowidget.h"
 #include "video/showvideoplaybackwidget.h"
 #include "video/videoimagewidget.h"
@@ -114,19 +115,19 @@ void TestShowVideoPlaybackWidget::playPauseAndStepTexts()
     w.playSegment(m_clip, 1.0, 2.0);
     QCOMPARE(play->text(), QStringLiteral("暂停"));
     QCOMPARE(iconImage(play->icon()), resourceIcon("video_pause_ali.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 10000);
+    WAIT_VERIFY(frames.count() >= 2);
     QTest::mouseClick(play, Qt::LeftButton);
     QCOMPARE(play->text(), QStringLiteral("播放"));
     QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
     QCOMPARE(image->isPlaying(), 0);
-    QTest::qWait(150);
+    QVERIFY(TestWait::quiet(frames)); // a picture already on its way may still come
     const int frozen = frames.count();
     QTest::qWait(300);
     QCOMPARE(frames.count(), frozen);
     QTest::mouseClick(play, Qt::LeftButton);
     QCOMPARE(play->text(), QStringLiteral("暂停"));
     QCOMPARE(image->isPlaying(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > frozen, 5000);
+    WAIT_VERIFY(frames.count() > frozen);
     // The step text follows the engine's flag after every toggle, however often it is pressed.
     for (int i = 0; i < 5; ++i) {
         QTest::mouseClick(step, Qt::LeftButton);
@@ -148,11 +149,11 @@ void TestShowVideoPlaybackWidget::closingStopsAndTellsOnce()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.playSegment(m_clip, 0.0, 3.0);
-    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 10000);
+    WAIT_VERIFY(frames.count() >= 2);
     QVERIFY(w.close());
     QCOMPARE(closed.count(), 1);
     QVERIFY(!w.isVisible());
-    QTest::qWait(200);
+    QVERIFY(TestWait::quiet(frames));
     const int after = frames.count();
     QTest::qWait(300);
     QCOMPARE(frames.count(), after); // the engine stopped

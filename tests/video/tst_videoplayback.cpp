@@ -2,6 +2,7 @@
 // by the nearest of the CLI's own decoded pictures, so the scaler's rounding does not matter.
 #include "support/logcapture.h"
 #include "support/videofixture.h"
+#include "support/testwait.h"
 #include "video/clipplayerstate.h"
 #include "video/clipsession.h"
 #include "video/videoplayback.h"
@@ -109,7 +110,7 @@ private:
     // Index of the reference picture nearest to the image.
     int identify(const QImage &image) const;
     // Collects pictures until count are in, or the timeout.
-    QVector<int> collect(VideoPlayback &p, int count, int timeoutMs = 20000);
+    QVector<int> collect(VideoPlayback &p, int count, int timeoutMs = TestWait::kLimitMs);
 
     QTemporaryDir m_dir;
     QString m_clip;  // 6 s
@@ -154,10 +155,7 @@ QVector<int> TestVideoPlayback::collect(VideoPlayback &p, int count, int timeout
     QObject context;
     QVector<QSharedPointer<QImage>> images;
     connect(&p, &VideoPlayback::recvVideoOneFrame, &context, [&](QSharedPointer<QImage> img) { images.append(img); });
-    QElapsedTimer t;
-    t.start();
-    while (images.size() < count && t.elapsed() < timeoutMs)
-        QTest::qWait(20);
+    TestWait::until([&] { return images.size() >= count; }, timeoutMs);
     for (const auto &img : images) {
         if (img->format() != QImage::Format_RGB32 || img->size() != QSize(kW, kH))
             return {-1};
@@ -197,7 +195,7 @@ void TestVideoPlayback::windowLogged()
     LogCapture log;
     QVERIFY(p.start(m_clip, start, end)); // beyond this recording's end: nothing to show, nothing hangs
     QVERIFY(log.contains(line));
-    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->endOfFile.load() == 1, 5000);
+    WAIT_VERIFY(p.currentSession()->endOfFile.load() == 1);
     p.stop();
 }
 
@@ -288,11 +286,11 @@ void TestVideoPlayback::stopThenStartAnotherWindow()
     QVector<QSharedPointer<QImage>> images;
     connect(&p, &VideoPlayback::recvVideoOneFrame, &context, [&](QSharedPointer<QImage> img) { images.append(img); });
     QVERIFY(p.start(m_clip, 1.0, 1.6));
-    QTRY_VERIFY_WITH_TIMEOUT(images.size() >= 3, 10000);
+    WAIT_VERIFY(images.size() >= 3);
     p.stop();
     const int oldCount = images.size();
     QVERIFY(p.start(m_clip, 4.0, 4.6));
-    QTRY_VERIFY_WITH_TIMEOUT(images.size() >= oldCount + 20, 10000);
+    WAIT_VERIFY(images.size() >= oldCount + 20);
     p.stop();
     int firstNew = -1;
     for (int i = 0; i < images.size(); ++i) {
@@ -313,10 +311,10 @@ void TestVideoPlayback::unreadableFileThenGoodFile()
     VideoPlayback p;
     LogCapture log;
     QVERIFY(p.start(m_dir.filePath(QStringLiteral("missing.mp4")), 1.0, 2.0));
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("解码线程启动失败!")), 5000);
+    WAIT_VERIFY(log.contains(QStringLiteral("解码线程启动失败!")));
     QVERIFY(log.contains(QStringLiteral("demux_thread Couldn't open input stream.")));
     // The video task did not stay at the gate.
-    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->videoDone.load() == 1, 5000);
+    WAIT_VERIFY(p.currentSession()->videoDone.load() == 1);
     const QString chinese = m_dir.filePath(QStringLiteral("钻孔片段.mp4"));
     QVERIFY(QFile::copy(m_clip, chinese));
     QVERIFY(p.start(chinese, 1.0, 1.6));
@@ -337,7 +335,7 @@ void TestVideoPlayback::pauseStepModeAndReadAhead()
     QCOMPARE(p.isPlaying(), 0);
     QCOMPARE(p.getPlayState(), 1);
     // While paused the reader fills the queue to 26 packets (more than 25 over more than a second).
-    QTRY_VERIFY_WITH_TIMEOUT(p.currentSession()->count >= 26, 5000);
+    WAIT_VERIFY(p.currentSession()->count >= 26);
     QTest::qWait(200);
     QCOMPARE(p.currentSession()->count, 26);
     QVERIFY(collect(p, 1, 300).isEmpty()); // no picture while paused
@@ -355,7 +353,7 @@ void TestVideoPlayback::pauseStepModeAndReadAhead()
     QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001:duration=1", "-c:v", "libx264",
                                "-pix_fmt", "yuv420p", "-bf", "0", ntsc}));
     QVERIFY(p.start(ntsc, 0.0, 0.5));
-    QTRY_COMPARE_WITH_TIMEOUT(ClipPlayerState::instance().frameDelay.load(), 34, 5000);
+    WAIT_COMPARE(ClipPlayerState::instance().frameDelay.load(), 34);
     p.stop();
 }
 
@@ -368,14 +366,14 @@ void TestVideoPlayback::destroyedWhilePlaying()
         auto *p = new VideoPlayback;
         connect(p, &VideoPlayback::recvVideoOneFrame, &context, [&] { ++received; });
         QVERIFY(p->start(m_clip, 0.0, 6.0));
-        QTRY_VERIFY_WITH_TIMEOUT(received >= 3, 10000);
+        WAIT_VERIFY(received >= 3);
         delete p; // returns once both tasks ended
     }
     QCoreApplication::processEvents();
     const int atDelete = received;
     QTest::qWait(300);
     QCOMPARE(received, atDelete);
-    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 3000);
+    WAIT_VERIFY(threadCount() <= before);
 }
 
 void TestVideoPlayback::firstStartStoppedAtOnce()
