@@ -326,7 +326,8 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     run.engine->setSplitEnabled(true);
     run.frame(0, 100);
     QVERIFY(run.idle());
-    WAIT_COMPARE(QByteArray(readHeader(run.path).version), QByteArray("qsv Ver20.06"));
+    // Header A is written once it carries the frame's counter (block B has none).
+    WAIT_COMPARE(readHeader(run.path).total_pulses, 100);
     QCOMPARE(run.spy->count(), 1);
     const LYNXheader a = readHeader(run.path);
     QCOMPARE(QByteArray(a.version), QByteArray("qsi Ver20.06"));
