@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtDebug>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +119,29 @@ bool TransientFile::commit()
     ::close(m_fd);
     m_fd = -1;
     m_path.clear();
+    removeLeftovers();
     return true;
+}
+
+void TransientFile::removeLeftovers() const
+{
+    // A process killed between the link and the rename above leaves its hidden name behind; such a name
+    // of a process no longer running is ours to remove.
+    const QFileInfo info(m_target);
+    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.(\\d+)-\\d+$")
+                                         .arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder = info.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        if (pid == ::getpid() || (::kill(pid, 0) == 0 || errno == EPERM))
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            qInfo("TransientFile: 删除中断写入留下的文件 ... %s", qUtf8Printable(folder.filePath(name)));
+    }
 }
 
 void TransientFile::cancel()

@@ -33,6 +33,9 @@ public:
     bool isUnnamed() const { return m_fd >= 0 && m_namedPath.isEmpty(); }
 
 private:
+    // Removes hidden names of this target left by a process killed in the middle of its commit.
+    void removeLeftovers() const;
+
     QString m_target;
     QString m_path;
     QString m_namedPath; // the hidden named file of the fallback

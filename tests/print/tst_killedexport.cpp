@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "print/workbookmodel.h"
@@ -118,7 +120,13 @@ private slots:
             child.kill();
             QVERIFY(child.waitForFinished(30000));
 
-            const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            // Nothing but the document, except in the one instant between a finished file getting its hidden
+            // name and its rename over the document: that name the next export removes.
+            const QRegularExpression ours(QStringLiteral("^\\.report\\.%1\\.\\d+-\\d+$").arg(kind));
+            QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [&](const QString &name) { return ours.match(name).hasMatch(); }),
+                       left.end());
             QCOMPARE(left, QStringList{QFileInfo(target).fileName()});
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -127,6 +135,11 @@ private slots:
             QVERIFY(bytes.startsWith("PK\x03\x04"));
             QVERIFY(bytes.lastIndexOf("PK\x05\x06") >= bytes.size() - 22 - 0xffff);
         }
+        // An export that runs to its end leaves the folder with the document alone.
+        QVERIFY(kind == QLatin1String("docx") ? DocxWriter::write(DocxDocument(), target)
+                                              : WorkbookWriter::write(WorkbookModel(), target));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QFileInfo(target).fileName()});
     }
 };
 
