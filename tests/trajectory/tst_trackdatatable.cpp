@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QtTest>
 
 #include <cmath>
@@ -195,12 +196,12 @@ private slots:
             QTest::keyClicks(editor, typed);
             QTest::keyClick(editor, Qt::Key_Return);
         }
-        // The editor's value is committed from the event loop; a refused value gets a moment to show it
-        // changed nothing.
+        // The editor's value is committed from the event loop: wait until the edit has ended, then a refused
+        // value must have changed nothing.
+        const QPointer<QLineEdit> open = editor;
+        WAIT_VERIFY(!open || !open->isVisible());
         if (reported)
             WAIT_COMPARE(edits.count(), 1);
-        else
-            QTest::qWait(100);
         WAIT_COMPARE(t->item(1, column)->text(), shown);
         QCOMPARE(edits.count(), reported ? 1 : 0);
         if (reported) {
