@@ -1,6 +1,11 @@
-// One full paint of the unrolled view at 1900 x 1000 (rulers, the 1280 x 950 composed image, a live sine
-// across the width and 50 stored marks with three-line labels) against a fill plus drawImage of the same
-// image into the same rectangle. Run: QT_QPA_PLATFORM=offscreen build/bench/bench_planarpaint
+// Paints of the unrolled view at 1900 x 1000 (rulers, the 1280 x 950 composed image, a live sine across the
+// width while an attitude is being picked, and 50 stored marks with three-line labels) against a fill plus
+// drawImage of the same image into the same rectangle:
+//   BM_PlanarPaint           a whole paint of the view as it stands (an expose, a repaint)
+//   BM_PlanarMouseMove       a mouse move while picking and the repaint it asks for
+//   BM_PlanarPaintAfterChange a paint after the data or the marks changed (the stored layers painted again)
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_planarpaint
+// With ORBIS_PLANAR_PNG=<file> set, the scene is also rendered once to that PNG, to look at.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -81,6 +86,38 @@ void BM_PlanarPaint(benchmark::State &state)
 }
 BENCHMARK(BM_PlanarPaint)->Unit(benchmark::kMillisecond);
 
+// The live end of the trace follows the mouse between two points, so every move changes the picture.
+void BM_PlanarMouseMove(benchmark::State &state)
+{
+    Scene scene;
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    scene.view.render(&target);
+    const QRect d = scene.view.getDrawRect();
+    int k = 0;
+    for (auto _ : state) {
+        const QPointF at(d.left() + 700 + (k & 1) * 40, d.top() + 500 + (k & 1) * 25);
+        ++k;
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&scene.view, &move);
+        scene.view.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_PlanarMouseMove)->Unit(benchmark::kMillisecond);
+
+void BM_PlanarPaintAfterChange(benchmark::State &state)
+{
+    Scene scene;
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        // What the page calls after a setting that alters the labels changed.
+        scene.view.updateView(0);
+        scene.view.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_PlanarPaintAfterChange)->Unit(benchmark::kMillisecond);
+
 void BM_FillAndDrawImage(benchmark::State &state)
 {
     Scene scene;
@@ -103,6 +140,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QString png = qEnvironmentVariable("ORBIS_PLANAR_PNG");
+    if (!png.isEmpty()) {
+        Scene scene;
+        QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        scene.view.render(&target);
+        target.save(png);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

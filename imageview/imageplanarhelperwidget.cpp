@@ -78,6 +78,7 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
             m_nStopPixel = m_vecIndex.last().y();
         }
     }
+    invalidateLayers();
     update();
 }
 
@@ -85,12 +86,14 @@ void ImagePlanarHelperWidget::clearSectionData()
 {
     m_rowList.clear();
     clearData();
+    invalidateLayers();
 }
 
 void ImagePlanarHelperWidget::setPixelRange(int start, int stop)
 {
     m_nStartPixel = start;
     m_nStopPixel = stop;
+    invalidateLayers();
 }
 
 void ImagePlanarHelperWidget::updateHoleDiameter()
@@ -108,6 +111,7 @@ void ImagePlanarHelperWidget::updateHoleDiameter()
     int n = 0;
     for (auto it = m_mapHoleDiameter.constBegin(); it != m_mapHoleDiameter.constEnd(); ++it, ++n)
         qDebug("可变孔径为 ... %d, %f m, %f m", n, double(it.key()), double(it.value()));
+    invalidateLayers();
     update();
 }
 
@@ -129,6 +133,7 @@ void ImagePlanarHelperWidget::setRockInfoVisible(bool blVisible)
     }
     applyMargins();
     composeImage();
+    invalidateLayers();
     update();
 }
 
@@ -137,12 +142,14 @@ void ImagePlanarHelperWidget::setAbsElevation(bool blAbs)
     if (blAbs == m_blAbsElevation)
         return;
     m_blAbsElevation = blAbs;
+    invalidateLayers();
     update();
 }
 
 void ImagePlanarHelperWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
 {
     m_trackStations = stations;
+    invalidateLayers();
     if (m_blAbsElevation)
         update();
 }
@@ -159,6 +166,7 @@ void ImagePlanarHelperWidget::setChanzhMode(char mode)
     if (int(mode) == m_cChanzhMode)
         return;
     m_cChanzhMode = int(static_cast<signed char>(mode));
+    invalidateLayers();
     update();
 }
 
@@ -168,17 +176,21 @@ void ImagePlanarHelperWidget::setCZDisplayMode(char mode)
     if (value == m_cCZDisplayMode)
         return;
     m_cCZDisplayMode = value;
+    invalidateLayers();
     update();
 }
 
+// The page asks for this after changing what the labels read (the mouth elevation, the stations).
 void ImagePlanarHelperWidget::updateView(int)
 {
+    invalidateLayers();
     update();
 }
 
 void ImagePlanarHelperWidget::composeImage()
 {
     ImageBaseWidget::composeImage();
+    invalidateLayers();
 }
 
 // --- mapping ---
@@ -374,6 +386,24 @@ void ImagePlanarHelperWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     setViewRect(0, 0, event->size().width() - 1, event->size().height() - 1);
     composeImage();
+    invalidateLayers();
+}
+
+void ImagePlanarHelperWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LanguageChange:
+        invalidateLayers();
+        update();
+        break;
+    default:
+        break;
+    }
 }
 
 // --- image menu ---

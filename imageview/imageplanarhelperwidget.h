@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
@@ -140,6 +141,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void onMenuInfoProjectTriggered();
@@ -172,6 +174,26 @@ private:
     void markingPress(QMouseEvent *event);
     void selectionPress(const QPoint &pt);
     void cancelMarking();
+    // The layers that change only with the data, the marks or a setting (rulers, composed image, stored marks
+    // and labels, diameter arrows) are painted into m_layerCache; a paint while picking draws the cached
+    // picture and the live trace over it. Every change to what those layers show calls invalidateLayers().
+    struct LayerKey {
+        QSize size;
+        qreal devicePixelRatio = 0.0;
+        QFont font;
+        QPalette palette;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 imageKey = 0;
+        const FileHeader *header = nullptr;
+        double mouthElevation = 0.0;
+        float sectionLength = 0.0f;
+        int imageMode = 0;
+        uint marks = 0;
+        bool operator==(const LayerKey &other) const;
+    };
+    LayerKey layerKey(qreal devicePixelRatio) const;
+    void invalidateLayers();
+    void paintLayers(QPainter &painter);
     void drawRulers(QPainter &painter);
     void drawHoleDiameterArrows(QPainter &painter);
     void drawMarking(QPainter &painter);
@@ -210,4 +232,7 @@ private:
     int m_nRightMargin;
     int m_nBottomMargin;
     int m_nRightBlankWidth;
+    QPixmap m_layerCache;
+    LayerKey m_layerKey;
+    bool m_blLayersValid = false;
 };

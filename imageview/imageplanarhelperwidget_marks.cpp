@@ -37,12 +37,15 @@ void ImagePlanarHelperWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>
     m_rockDescList.clear();
     m_rockDescList = list;
     m_nSelectedIndex = 0;
+    invalidateLayers();
     update();
 }
 
 void ImagePlanarHelperWidget::clearRockDescList()
 {
     m_rockDescList.clear();
+    invalidateLayers();
+    update();
 }
 
 void ImagePlanarHelperWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)
@@ -55,6 +58,7 @@ void ImagePlanarHelperWidget::setSelectedRockDesc(int index)
     if (index == m_nSelectedIndex)
         return;
     m_nSelectedIndex = index;
+    invalidateLayers();
     update();
 }
 

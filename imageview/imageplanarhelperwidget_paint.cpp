@@ -6,10 +6,59 @@
 #include "imageview/depthruler.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <cmath>
+
+bool ImagePlanarHelperWidget::LayerKey::operator==(const LayerKey &other) const
+{
+    return size == other.size && devicePixelRatio == other.devicePixelRatio && font == other.font &&
+           palette == other.palette && direction == other.direction && imageKey == other.imageKey &&
+           header == other.header && mouthElevation == other.mouthElevation &&
+           sectionLength == other.sectionLength && imageMode == other.imageMode && marks == other.marks;
+}
+
+// What the stored layers read besides the members whose setters invalidate them: the record and the marks
+// are shared with the page, which may change them in place before it asks for a repaint.
+ImagePlanarHelperWidget::LayerKey ImagePlanarHelperWidget::layerKey(qreal devicePixelRatio) const
+{
+    LayerKey key;
+    key.size = size();
+    key.devicePixelRatio = devicePixelRatio;
+    key.font = font();
+    key.palette = palette();
+    key.direction = layoutDirection();
+    key.imageKey = m_composeImage ? m_composeImage->cacheKey() : 0;
+    key.header = m_pShareData.data();
+    if (m_pShareData) {
+        key.mouthElevation = m_pShareData->headerExt.dMouthElevation;
+        key.sectionLength = m_pShareData->lynxHeader.section_length;
+    }
+    key.imageMode = m_nImageMode;
+    uint h = uint(m_rockDescList.size());
+    const auto mix = [&h](uint v) { h ^= v + 0x9e3779b9u + (h << 6) + (h >> 2); };
+    for (const QSharedPointer<RockDescInfo> &mark : m_rockDescList) {
+        if (!mark)
+            continue;
+        mix(qHash(mark->desc_type));
+        mix(qHash(mark->start_pixel));
+        mix(qHash(mark->stop_pixel));
+        mix(qHash(mark->start_depth));
+        mix(qHash(mark->stop_depth));
+        mix(qHash(mark->coord_pos));
+        mix(qHash(mark->rock_desc));
+    }
+    key.marks = h;
+    return key;
+}
+
+void ImagePlanarHelperWidget::invalidateLayers()
+{
+    m_blLayersValid = false;
+}
 
 void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
 {
@@ -19,6 +68,29 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
         qDebug("ImagePlanarHelperWidget: 数据为空，直接返回了!");
         return;
     }
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    const LayerKey key = layerKey(ratio);
+    if (!m_blLayersValid || !(key == m_layerKey) || m_layerCache.isNull()) {
+        m_layerCache = QPixmap(QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
+        m_layerCache.setDevicePixelRatio(ratio);
+        QPainter layers(&m_layerCache);
+        // The state a painter on this widget starts with, so that the picture is the one painted directly.
+        layers.setPen(palette().color(foregroundRole()));
+        layers.setBrush(palette().brush(backgroundRole()));
+        layers.setFont(font());
+        layers.setLayoutDirection(layoutDirection());
+        paintLayers(layers);
+        layers.end();
+        m_layerKey = key;
+        m_blLayersValid = true;
+    }
+    painter.drawPixmap(0, 0, m_layerCache);
+    // The live trace goes over everything, so the marks under it never hide where the mouse is.
+    drawMarking(painter);
+}
+
+void ImagePlanarHelperWidget::paintLayers(QPainter &painter)
+{
     drawRulers(painter);
 
     const QRect draw = getDrawRect();
@@ -27,7 +99,6 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     const double N = D > 0.0 ? (double(m_fBottomDepth) - double(m_fTopDepth)) * H / D : 0.0;
     painter.drawImage(QRectF(draw.left(), draw.top(), draw.width(), N), *m_composeImage);
 
-    drawMarking(painter);
     if (m_blRockInfoVisible)
         drawRockDesInfo(painter);
     drawHoleDiameterArrows(painter);

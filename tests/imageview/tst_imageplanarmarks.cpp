@@ -81,6 +81,145 @@ struct MenuProbe {
     }
 };
 
+void sendButton(QWidget *w, QEvent::Type type, const QPoint &pt, Qt::MouseButton button)
+{
+    QMouseEvent event(type, pt, w->mapToGlobal(pt), type == QEvent::MouseMove ? Qt::NoButton : button,
+                      type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+// The loaded rows after a scroll of `shift` rows: the same geometry further down, other pixels.
+void loadScrolled(ImagePlanarHelperWidget &view, int shift)
+{
+    auto rows = F::makeRows(F::kRows, F::kPixels, 10.0 + shift * 0.01);
+    for (int k = 0; k < rows.size(); ++k)
+        for (int c = 0; c < F::kPixels; ++c)
+            rows.at(k)->pPixels[c] = F::pixelValue(k + shift, c);
+    F::load(view, rows, F::kStartPixel + shift);
+}
+
+// An attitude, a rectangle and a horizontal line with labels, as fresh objects each time.
+QList<QSharedPointer<RockDescInfo>> storedMarks()
+{
+    return {mark(2, "(40, 1020); (200, 1060); ", 1020, 1060, "DR: 10.20 -- 10.60m, 56.00°, ∠23.00°; \n灰白色花岗岩",
+                 10.2, 10.6),
+            mark(3, "(100, 1004); (100, 1016); (200, 1016); (200, 1004)", 1004, 1016, "S = 1.20cm^2; ", 10.04, 10.16),
+            mark(5, "(50, 1080); ", 1080, 1080, "H = 10.80m; ", 10.8, 10.8)};
+}
+
+enum PaintState { Marks, Selected, Picking, Picked, Edited, EditedInPlace, Scrolled, AbsElevation, MouthInPlace, Resized };
+
+// Brings a view to one state. With `paintBetween` the view is painted after every step, so that the picture it
+// shows at the end was kept from earlier states wherever the cache is not rebuilt; without, it is painted once.
+void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
+{
+    const auto paint = [&]() {
+        if (paintBetween)
+            view.grab();
+    };
+    auto header = F::makeHeader();
+    header->headerExt.dMouthElevation = 120.0;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRockInfoVisible(true);
+    view.resize(state == Resized && !paintBetween ? QSize(800, 520) : QSize(721, F::kWidgetSize.height()));
+    view.show();
+    view.setShareData(header);
+    if (state == Scrolled && !paintBetween)
+        loadScrolled(view, 40);
+    else
+        F::load(view, F::makeRows());
+    paint();
+    auto marks = storedMarks();
+    if (state == Edited && !paintBetween)
+        marks[1] = mark(3, "(120, 1030); (120, 1050); (260, 1050); (260, 1030)", 1030, 1050, "S = 2.50cm^2; 已改", 10.3,
+                        10.5);
+    if (state == EditedInPlace && !paintBetween)
+        marks[2]->coord_pos = "(50, 1090); ";
+    view.setRockDescList(marks);
+    if (state == AbsElevation && !paintBetween)
+        view.setAbsElevation(true);
+    if (state == MouthInPlace && !paintBetween)
+        header->headerExt.dMouthElevation = 80.0;
+    paint();
+    switch (state) {
+    case Selected:
+        view.setSelectedRockDesc(2);
+        break;
+    case Picking:
+    case Picked:
+        view.setToolType(2);
+        sendButton(&view, QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
+        paint();
+        if (paintBetween) {
+            sendButton(&view, QEvent::MouseMove, QPoint(400, 260), Qt::NoButton);
+            paint();
+        }
+        sendButton(&view, QEvent::MouseMove, QPoint(450, 300), Qt::NoButton);
+        if (state == Picked)
+            sendButton(&view, QEvent::MouseButtonPress, QPoint(450, 300), Qt::LeftButton);
+        break;
+    case Edited:
+        if (paintBetween) {
+            auto edited = storedMarks();
+            edited[1] = mark(3, "(120, 1030); (120, 1050); (260, 1050); (260, 1030)", 1030, 1050,
+                             "S = 2.50cm^2; 已改", 10.3, 10.5);
+            view.setRockDescList(edited);
+        }
+        break;
+    case EditedInPlace:
+        // The page's record changed under the view, which is only asked to repaint.
+        if (paintBetween) {
+            marks[2]->coord_pos = "(50, 1090); ";
+            view.update();
+        }
+        break;
+    case Scrolled:
+        if (paintBetween)
+            loadScrolled(view, 40);
+        break;
+    case AbsElevation:
+        if (paintBetween)
+            view.setAbsElevation(true);
+        break;
+    case MouthInPlace:
+        view.setAbsElevation(true);
+        paint();
+        if (paintBetween) {
+            header->headerExt.dMouthElevation = 80.0;
+            view.updateView(0);
+        }
+        break;
+    case Resized:
+        if (paintBetween)
+            view.resize(800, 520);
+        break;
+    case Marks:
+        break;
+    }
+}
+
+// The number of pixels that differ, and the first of them.
+int differingPixels(const QImage &a, const QImage &b, QPoint &first)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(r));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c) {
+            if (p[c] != q[c]) {
+                if (count == 0)
+                    first = QPoint(c, r);
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 class TestImagePlanarMarks : public QObject
@@ -105,6 +244,11 @@ private slots:
     void markMenuAndDeletion_data();
     void markMenuAndDeletion();
     void markMenuOnlyForTheSelectedLabel();
+    void cachedPaintMatchesFresh_data();
+    void cachedPaintMatchesFresh();
+    void markAddedShowsAtOnce();
+    void scrollShowsNewRows();
+    void liveTraceFollowsTheMouse();
 };
 
 void TestImagePlanarMarks::circledNumbers()
@@ -538,6 +682,96 @@ void TestImagePlanarMarks::markMenuOnlyForTheSelectedLabel()
     QVERIFY(second.opened);
     QCOMPARE(edit.count(), 1);
     QCOMPARE(edit.first().first().toInt(), 0);
+}
+
+void TestImagePlanarMarks::cachedPaintMatchesFresh_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("marks") << int(Marks);
+    QTest::newRow("selected") << int(Selected);
+    QTest::newRow("picking") << int(Picking);
+    QTest::newRow("picked") << int(Picked);
+    QTest::newRow("edited") << int(Edited);
+    QTest::newRow("edited in place") << int(EditedInPlace);
+    QTest::newRow("scrolled") << int(Scrolled);
+    QTest::newRow("elevation") << int(AbsElevation);
+    QTest::newRow("mouth elevation in place") << int(MouthInPlace);
+    QTest::newRow("resized") << int(Resized);
+}
+
+// A view painted at every step (its stored layers kept between paints) shows the same pixels as a view brought
+// to the same state and painted once.
+void TestImagePlanarMarks::cachedPaintMatchesFresh()
+{
+    QFETCH(int, state);
+    ImagePlanarHelperWidget cached;
+    ImagePlanarHelperWidget fresh;
+    bringTo(cached, PaintState(state), true);
+    bringTo(fresh, PaintState(state), false);
+    const QImage a = cached.grab().toImage();
+    const QImage b = fresh.grab().toImage();
+    QPoint at;
+    QCOMPARE(differingPixels(a, b, at), 0);
+    QCOMPARE(cached.getLabelRects(), fresh.getLabelRects());
+    QCOMPARE(cached.getShapeRects(), fresh.getShapeRects());
+    // A second paint comes wholly from the kept layers (a finished mark is painted only once, on both).
+    QCOMPARE(differingPixels(cached.grab().toImage(), fresh.grab().toImage(), at), 0);
+}
+
+void TestImagePlanarMarks::markAddedShowsAtOnce()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.grab();
+    // The line at 10.80 m is row 1080 at y = 30 + 3 * 104 + int(5 * 104 / 25) = 362; its label box at x = 590.
+    QImage image = view.grab().toImage();
+    QCOMPARE(image.pixelColor(590, 362), QColor(Qt::white));
+    const QColor before = image.pixelColor(300, 362);
+    view.setRockDescList({mark(5, "(50, 1080); ", 1080, 1080, "H = 10.80m; ", 10.8, 10.8)});
+    image = view.grab().toImage();
+    const QRect label = view.getLabelRects().at(0);
+    QCOMPARE(image.pixelColor(label.left(), label.center().y()), QColor(255, 0, 0));
+    QVERIFY(image.pixelColor(300, 362) != before); // the dashed line across the image
+    // Removed: gone at once.
+    view.clearRockDescList();
+    image = view.grab().toImage();
+    QCOMPARE(image.pixelColor(label.left(), label.center().y()), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(300, 362), before);
+}
+
+void TestImagePlanarMarks::scrollShowsNewRows()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    // Column 100 of row 1010 (y = 30 + 41.6: line 72 is inside it) holds pixel (7 * 10 + 100) as RGB16.
+    const auto colourOf = [](quint16 value) {
+        QImage one(1, 1, QImage::Format_RGB16);
+        *reinterpret_cast<quint16 *>(one.scanLine(0)) = value;
+        return one.pixelColor(0, 0);
+    };
+    QImage image = view.grab().toImage();
+    QCOMPARE(image.pixelColor(300, 72), colourOf(F::pixelValue(10, 100)));
+    loadScrolled(view, 40);
+    image = view.grab().toImage();
+    QCOMPARE(image.pixelColor(300, 72), colourOf(F::pixelValue(50, 100)));
+}
+
+// While picking, every move shows the trace through the new mouse position and none through the old one.
+void TestImagePlanarMarks::liveTraceFollowsTheMouse()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.setRockDescList(storedMarks());
+    view.setToolType(1);
+    sendButton(&view, QEvent::MouseButtonPress, QPoint(250, 100), Qt::LeftButton);
+    const QImage plain = view.grab().toImage();
+    sendButton(&view, QEvent::MouseMove, QPoint(250, 400), Qt::NoButton);
+    QImage image = view.grab().toImage();
+    QVERIFY(image.pixelColor(250, 300) != plain.pixelColor(250, 300));
+    sendButton(&view, QEvent::MouseMove, QPoint(500, 100), Qt::NoButton);
+    image = view.grab().toImage();
+    QCOMPARE(image.pixelColor(250, 300), plain.pixelColor(250, 300));
+    QVERIFY(image.pixelColor(400, 100) != plain.pixelColor(400, 100));
 }
 
 QTEST_MAIN(TestImagePlanarMarks)
