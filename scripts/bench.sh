@@ -79,7 +79,11 @@ PAIRS = {
                        ("BM_OpenWindow/10000", "BM_PlainFreadWindow/10000", None),
                        ("BM_FirstOpenOlderProject/1000000", "BM_OpenWindow/1000000", None)],
     "bench_pageexport": [("BM_ExportPerPage", "BM_PlainPage", None)],
-    "bench_planarpaint": [("BM_PlanarPaint", "BM_FillAndDrawImage", 2.0)],
+    # A whole paint and a mouse-move repaint while picking come from the kept picture; the paint after a
+    # change paints the stored layers again and has no aim.
+    "bench_planarpaint": [("BM_PlanarPaint", "BM_FillAndDrawImage", 2.0),
+                          ("BM_PlanarMouseMove", "BM_FillAndDrawImage", 1.5),
+                          ("BM_PlanarPaintAfterChange", "BM_FillAndDrawImage", None)],
     "bench_playerdecode": [("BM_PlayerDecodeIntoRing", "BM_PlainDecodeLoop", None)],
     "bench_printpdf": [("BM_PrintTenPages", "BM_PlainCellImagesToPdf", None)],
     "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],
