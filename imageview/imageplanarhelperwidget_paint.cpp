@@ -1,4 +1,5 @@
-// Painting of the unrolled view: rulers, the composed image and the hole-diameter arrows.
+// Painting of the unrolled view: the kept picture of rulers, composed image, stored marks and hole-diameter
+// arrows, and the live trace over it.
 #include "imageview/imageplanarhelperwidget.h"
 
 #include "datafiles/fileheader.h"
@@ -7,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -17,8 +19,8 @@ bool ImagePlanarHelperWidget::LayerKey::operator==(const LayerKey &other) const
 {
     return size == other.size && devicePixelRatio == other.devicePixelRatio && font == other.font &&
            palette == other.palette && direction == other.direction && imageKey == other.imageKey &&
-           header == other.header && mouthElevation == other.mouthElevation &&
-           sectionLength == other.sectionLength && imageMode == other.imageMode && marks == other.marks;
+           header == other.header && mouthElevation == other.mouthElevation && sectionLength == other.sectionLength &&
+           imageMode == other.imageMode && marks == other.marks;
 }
 
 // What the stored layers read besides the members whose setters invalidate them: the record and the marks
@@ -65,10 +67,21 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (!hasSectionData()) {
         painter.fillRect(rect(), Qt::white);
+        m_layerCache = QPixmap(); // no picture of the last file is kept once it is gone
         qDebug("ImagePlanarHelperWidget: 数据为空，直接返回了!");
         return;
     }
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+    // A painter that scales or turns (the view rendered into a scaled target) gets every layer drawn at its
+    // own resolution; a kept picture would be stretched.
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        paintLayers(painter);
+        drawMarking(painter);
+        return;
+    }
+    // The device painted on, not this widget: a rendering into an image of another pixel ratio must not
+    // reuse the screen's picture.
+    const QPaintDevice *device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
     const LayerKey key = layerKey(ratio);
     if (!m_blLayersValid || !(key == m_layerKey) || m_layerCache.isNull()) {
         m_layerCache = QPixmap(QSize(qCeil(width() * ratio), qCeil(height() * ratio)));

@@ -107,7 +107,24 @@ QList<QSharedPointer<RockDescInfo>> storedMarks()
             mark(5, "(50, 1080); ", 1080, 1080, "H = 10.80m; ", 10.8, 10.8)};
 }
 
-enum PaintState { Marks, Selected, Picking, Picked, Edited, EditedInPlace, Scrolled, AbsElevation, MouthInPlace, Resized };
+// The rectangle of storedMarks() after an edit: moved, larger, another text.
+QSharedPointer<RockDescInfo> editedRectangle()
+{
+    return mark(3, "(120, 1030); (120, 1050); (260, 1050); (260, 1030)", 1030, 1050, "S = 2.50cm^2; 已改", 10.3, 10.5);
+}
+
+enum PaintState {
+    Marks,
+    Selected,
+    Picking,
+    Picked,
+    Edited,
+    EditedInPlace,
+    Scrolled,
+    AbsElevation,
+    MouthInPlace,
+    Resized
+};
 
 // Brings a view to one state. With `paintBetween` the view is painted after every step, so that the picture it
 // shows at the end was kept from earlier states wherever the cache is not rebuilt; without, it is painted once.
@@ -131,8 +148,7 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
     paint();
     auto marks = storedMarks();
     if (state == Edited && !paintBetween)
-        marks[1] = mark(3, "(120, 1030); (120, 1050); (260, 1050); (260, 1030)", 1030, 1050, "S = 2.50cm^2; 已改", 10.3,
-                        10.5);
+        marks[1] = editedRectangle();
     if (state == EditedInPlace && !paintBetween)
         marks[2]->coord_pos = "(50, 1090); ";
     view.setRockDescList(marks);
@@ -161,8 +177,7 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
     case Edited:
         if (paintBetween) {
             auto edited = storedMarks();
-            edited[1] = mark(3, "(120, 1030); (120, 1050); (260, 1050); (260, 1030)", 1030, 1050,
-                             "S = 2.50cm^2; 已改", 10.3, 10.5);
+            edited[1] = editedRectangle();
             view.setRockDescList(edited);
         }
         break;
@@ -249,6 +264,7 @@ private slots:
     void markAddedShowsAtOnce();
     void scrollShowsNewRows();
     void liveTraceFollowsTheMouse();
+    void otherPixelRatioPaintsAgain();
 };
 
 void TestImagePlanarMarks::circledNumbers()
@@ -772,6 +788,28 @@ void TestImagePlanarMarks::liveTraceFollowsTheMouse()
     image = view.grab().toImage();
     QCOMPARE(image.pixelColor(250, 300), plain.pixelColor(250, 300));
     QVERIFY(image.pixelColor(400, 100) != plain.pixelColor(400, 100));
+}
+
+// A picture kept for one device pixel ratio is never stretched onto a device of another (a screen change,
+// a rendering at twice the size).
+void TestImagePlanarMarks::otherPixelRatioPaintsAgain()
+{
+    ImagePlanarHelperWidget cached;
+    ImagePlanarHelperWidget fresh;
+    bringTo(cached, Marks, true);
+    bringTo(fresh, Marks, false);
+    const auto renderAtTwice = [](QWidget &view) {
+        QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::black);
+        view.render(&image);
+        return image;
+    };
+    const QImage a = renderAtTwice(cached);
+    const QImage b = renderAtTwice(fresh);
+    QPoint at;
+    QCOMPARE(differingPixels(a, b, at), 0);
+    QCOMPARE(differingPixels(cached.grab().toImage(), fresh.grab().toImage(), at), 0);
 }
 
 QTEST_MAIN(TestImagePlanarMarks)
