@@ -84,8 +84,12 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
     const LayerKey key = layerKey(ratio);
     if (!m_blLayersValid || !(key == m_layerKey) || m_layerCache.isNull()) {
-        m_layerCache = QPixmap(QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
-        m_layerCache.setDevicePixelRatio(ratio);
+        // The same pixmap is painted over while its size holds: the rulers fill it wholly first.
+        const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+        if (m_layerCache.size() != pixels || m_layerCache.devicePixelRatioF() != ratio) {
+            m_layerCache = QPixmap(pixels);
+            m_layerCache.setDevicePixelRatio(ratio);
+        }
         QPainter layers(&m_layerCache);
         // The state a painter on this widget starts with, so that the picture is the one painted directly.
         layers.setPen(palette().color(foregroundRole()));
