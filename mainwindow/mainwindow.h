@@ -50,8 +50,8 @@ class TrackParamsSetupDlg;
 
 // The program's only top-level window. It owns every long-lived service, view and dialog and the
 // shared file-information record of the open data file, and turns menu and tool-bar commands into
-// calls on them. Commands are grouped below by family; each family lives in its own part of the
-// source file.
+// calls on them. Commands are grouped below by family; each family lives in its own source file,
+// mainwindow_<family>.cpp, with construction in mainwindow.cpp.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

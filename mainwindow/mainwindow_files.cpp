@@ -1,0 +1,459 @@
+// The main window's data-file commands: adding, removing and selecting data files, and opening,
+// saving and closing the open file.
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtEndian>
+#include <QUrl>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/fileoperation.h"
+#include "datafiles/imagerowtail.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/companionfile.h"
+#include "mainwindow/datafileloader.h"
+#include "mainwindow/dbinfoeditdlg.h"
+#include "mainwindow/filepathrepair.h"
+#include "mainwindow/holefilereader.h"
+#include "mainwindow/projectfilecommands.h"
+#include "mainwindow/showdatawidget.h"
+#include "print/printeroperation.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Data-file commands
+
+void MainWindow::on_actionFileAdd_triggered()
+{
+    const QStringList files = ProjectFileCommands::chooseDataFiles(this);
+    if (files.isEmpty())
+        return;
+    addDataFiles(files);
+}
+
+void MainWindow::on_actionFileSub_triggered()
+{
+    if (!pShowDataWidget || !pDataBaseOperation)
+        return;
+    const int row = pShowDataWidget->getCurrentRow();
+    if (row == -1) {
+        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请选择对应的数据文件序号!"),
+                                 QMessageBox::Ok);
+        return;
+    }
+    const QString path = pDataBaseOperation->getHoleFilePath(row);
+    auto ask = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        box.addButton(tr("否"), QMessageBox::NoRole);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    if (!ask(tr("是否确定从数据库中移除文件：") + path + tr("？")))
+        return;
+
+    const QString qsxPath = CompanionFile::companionPath(path);
+    bool deleted = false;
+    if (QFileInfo::exists(qsxPath)) {
+        if (ask(tr("是否需要删除工程信息存储文件：") + qsxPath + tr("？"))) {
+            qDebug("删除同名qsx文件！");
+            QFile::remove(qsxPath);
+            deleted = true;
+        } else {
+            qDebug("保留同名qsx文件！");
+        }
+    }
+    if (path == m_strDataFilePath) {
+        // Asks to save only when the companion file is still there to take the changes.
+        closeFile(!deleted, true);
+        // The file's tables go next: nothing may be marked into them any more.
+        enterClosedState();
+    }
+    pDataBaseOperation->removeHoleFileData(path);
+    updateFileTable();
+}
+
+void MainWindow::on_actionFileSave_triggered()
+{
+    // A failed write keeps the change marked and Save enabled, so the settings can still be saved.
+    if (m_pFileHeader->blChanged && !saveQsxFile())
+        return;
+    m_pFileHeader->blChanged = 0;
+    actionFileSave->setEnabled(false);
+}
+
+void MainWindow::on_actionFileDirOpen_triggered()
+{
+    if (!pShowDataWidget || !pDataBaseOperation)
+        return;
+    const int row = pShowDataWidget->getCurrentRow();
+    if (row == -1) {
+        QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请选择对应的数据文件序号!"),
+                                 QMessageBox::Ok);
+        return;
+    }
+    const QFileInfo info(pDataBaseOperation->getHoleFilePath(row));
+    if (info.exists() && info.isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+void MainWindow::onSelectedFile(int row)
+{
+    if (!pDataBaseOperation || !pShowDataWidget || !pPrinterOperation)
+        return;
+    // The open file is closed (with its save question) before the next file's tables are prepared,
+    // so that closing cannot clear the gamma marks read for the next file.
+    if (m_blFileOpened)
+        closeFile(true, false);
+
+    const QString path = pDataBaseOperation->getHoleFilePath(row);
+    pDataBaseOperation->setCurrentHoleFile(path);
+    pDataBaseOperation->openDataTable(DataBaseOperation::TablePixel, false);
+    if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableVideoH))
+        pDataBaseOperation->openDataTable(DataBaseOperation::TableVideoH, true);
+    if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableGrData)) {
+        pDataBaseOperation->openDataTable(DataBaseOperation::TableGrData, true);
+        pDataBaseOperation->transferGrDataTableNew();
+    }
+    if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableGrRock)) {
+        pDataBaseOperation->openDataTable(DataBaseOperation::TableGrRock, true);
+        if (pDataBaseOperation->isTableEmpty(DataBaseOperation::TableGrRock)) {
+            qDebug("onSelectedFile: 测井岩性描述表为空表!");
+        } else {
+            if (!m_grRockDescList.isEmpty())
+                pShowDataWidget->clearGrRockDescList();
+            m_grRockDescList.clear();
+            pDataBaseOperation->getGrRockDescInfoList(m_grRockDescList);
+            pShowDataWidget->setGrRockDescList(m_grRockDescList);
+            pPrinterOperation->setGrRockDescList(m_grRockDescList);
+            if (!m_grRockDescList.isEmpty())
+                qDebug("onSelectedFile: 测井岩性描述个数为 ... %d", int(m_grRockDescList.size()));
+        }
+    }
+
+    if (!openFile(row, path)) {
+        qDebug("onSelectedFile: 打开文件失败!");
+        QMessageBox::warning(this, tr("警告"), tr("qsi 数据文件打开失败！"));
+        return;
+    }
+    qDebug("MainWindow::onSelectedFile: 打开文件成功");
+    pDataBaseOperation->transferRockTableNew();
+    pDataBaseOperation->openDataTable(DataBaseOperation::TableRock, true);
+    if (pDataBaseOperation->isTableEmpty(DataBaseOperation::TableRock)) {
+        qDebug("onSelectedFile: 岩性描述表为空表!");
+    } else {
+        pDataBaseOperation->getRockDescInfoList(m_rockDescList);
+        pShowDataWidget->setRockDescInfoList(m_rockDescList);
+        pPrinterOperation->setRockDescList(m_rockDescList);
+        if (!m_rockDescList.isEmpty())
+            qDebug("onSelectedFile: 岩性描述个数为 ... %d", int(m_rockDescList.size()));
+    }
+    updateDataFaceType(1);
+    setCurrentPage(1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Opening, saving, closing and removing data files
+
+bool MainWindow::openFile(int row, QString path)
+{
+    if (!pDataBaseOperation || !pShowDataWidget || !pPrinterOperation || !pDbInfoEditDlg)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_blFileOpened)
+        closeFile(true, false);
+    auto fail = [this]() {
+        QApplication::restoreOverrideCursor();
+        enterClosedState();
+        return false;
+    };
+    auto warn = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
+    auto notice = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
+        box.addButton(tr("确定"), QMessageBox::AcceptRole);
+        box.exec();
+    };
+
+    if (!QFileInfo::exists(path)) {
+        QMessageBox box(QMessageBox::Question, tr("提示"), tr("拼接文件不存在，您是否移动过文件") + path + tr("？"),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setButtonText(QMessageBox::Ok, tr("是"));
+        box.setButtonText(QMessageBox::Cancel, tr("否"));
+        if (box.exec() != QMessageBox::Ok)
+            return fail();
+        pDbInfoEditDlg->setOriginalPath(path);
+        if (pDbInfoEditDlg->exec() == QDialog::Accepted) {
+            const QString corrected = FilePathRepair::normalizedPath(pDbInfoEditDlg->getModifiedPath());
+            qDebug("提示修改文件路径 ... %s\r\n", qUtf8Printable(corrected));
+            if (!FilePathRepair::isAcceptable(path, corrected)) {
+                QMessageBox::information(this, tr("提示"), tr("输入的文件不存在或者文件名非法！"), QMessageBox::Ok);
+                return fail();
+            }
+            qDebug("将修改后的值写入数据库!");
+            pDataBaseOperation->setHoleFilePath(row, corrected);
+            // Same base name, so the same tables: only the stored path changes.
+            pDataBaseOperation->setCurrentHoleFile(corrected);
+            path = corrected;
+        }
+    }
+
+    const int code = HoleFileReader::isFileCorrect(path);
+    if (code != 0) {
+        if (code == 1)
+            notice(tr("文件头大小不对！"));
+        else if (code == 2)
+            notice(tr("版本号不对！"));
+        else
+            notice(tr("文件数据格式不对！"));
+        return fail();
+    }
+
+    qDebug("打开文件 ... %s", qUtf8Printable(path));
+    m_strDataFilePath = path;
+    resetDocument();
+
+    const CompanionFile::Result companion = CompanionFile::loadOrCreate(path, m_pFileHeader.data());
+    if (!companion.message.isEmpty())
+        QMessageBox::warning(this, tr("警告"), companion.message);
+    if (!companion.ok)
+        return fail();
+
+    SystemConfig::setRecStartDepth(-100.0);
+    SystemConfig::setRecStopDepth(-100.0);
+    const float startDepth = DataFileLoader::applyOpenSettings(m_pFileHeader.data());
+    m_fFileStartDepth = startDepth;
+    m_fImageStartDepth = startDepth;
+    m_fGrImageStartDepth = startDepth;
+    m_fGrStartDepth = startDepth;
+    m_nZoomLevel = 0;
+
+    if (!QFileInfo::exists(m_strDataFilePath)) {
+        notice(tr("未检测到文件 ") + m_strDataFilePath + tr(" ！"));
+        return fail();
+    }
+
+    FileOperation file;
+    DataFileLoader::ImageWindow window;
+    const DataFileLoader::Status image =
+        DataFileLoader::readImageWindow(pDataBaseOperation, file, path, *m_pFileHeader, m_fImageStartDepth, window);
+    if (image == DataFileLoader::ImageReadFailed) {
+        warn(tr("警告"), tr("图像数据读取出错！"));
+        return fail();
+    }
+    if (image == DataFileLoader::ImageEmpty) {
+        warn(tr("警告"), tr("读取到图像数据为空！"));
+        return fail();
+    }
+    m_imageRowList = window.rows;
+    qDebug("MainWindow::openFile: 耗时 1 ... %dms", int(timer.restart()));
+    backupImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    qDebug("MainWindow::openFile: 耗时 2 ... %dms", int(timer.restart()));
+
+    CompanionFile::initTrackFileHeader(m_pFileHeader.data());
+    CompanionFile::fillTrackFileInfo(m_pFileHeader.data());
+    const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPoints);
+    if (track == DataFileLoader::TrackReadFailed) {
+        warn(tr("警告"), tr("轨迹数据读取出错！"));
+        return fail();
+    }
+    qDebug("MainWindow::openFile: 耗时 3 ... %dms", int(timer.restart()));
+    if (track == DataFileLoader::TrackEmpty) {
+        warn(tr("警告"), tr("读取到轨迹数据为空！"));
+        return fail();
+    }
+
+    pShowDataWidget->setFileHeader(m_pFileHeader);
+
+    m_grDataList.clear();
+    pShowDataWidget->clearGrData();
+    pPrinterOperation->clearGrData();
+    // The gamma window opens at the top of the gamma log, which the gamma page's scroll bar stands for at 0.
+    m_fGrImageStartDepth = m_fGrStartDepth = DataFileLoader::gammaWindowStart(pDataBaseOperation, startDepth);
+    const DataFileLoader::GammaWindow gamma =
+        DataFileLoader::readGammaWindow(pDataBaseOperation, *m_pFileHeader, m_fGrStartDepth);
+    pShowDataWidget->setGrDepthRange(gamma.startMm, gamma.stopMm);
+    pShowDataWidget->setGrValueRange(gamma.grMin, gamma.grMax);
+    pPrinterOperation->setGrValueRange(gamma.grMin, gamma.grMax);
+    pShowDataWidget->setTempValueRange(gamma.tempMin, gamma.tempMax);
+    pPrinterOperation->setTempValueRange(gamma.tempMin, gamma.tempMax);
+    m_blGrDataExist = gamma.exists;
+    if (m_blGrDataExist) {
+        m_grDataList = gamma.samples;
+        pShowDataWidget->setGrData(m_grDataList);
+        pPrinterOperation->setGrData(m_grDataList);
+    }
+    for (QAction *action : {pGrCurveToolAction, pGrMarkToolAction, activeViewGrCurve, activeToolGrMark})
+        if (action)
+            action->setVisible(m_blGrDataExist);
+
+    qDebug("MainWindow::openFile: 耗时 4 ... %dms", int(timer.restart()));
+    pShowDataWidget->setPixelRange(window.firstRow, window.lastRow);
+    pShowDataWidget->setImageData(m_imageRowList);
+    pShowDataWidget->setAbsElevation(m_pFileHeader->headerExt.blElevationAxis == 1);
+    pShowDataWidget->setChanzhMode(char(SystemConfig::getCZDescFormat()));
+    pShowDataWidget->setCZDisplayMode(char(SystemConfig::getCZAngleDescFormat()));
+    pShowDataWidget->setShadowViewIndex(0);
+    pShowDataWidget->loadVideoIndex(path);
+
+    updateTrackData(true);
+    qDebug("MainWindow::openFile: 耗时 5 ... %dms", int(timer.restart()));
+
+    onShowStatusFileInfoMessage(tr("当前文件: ") + path);
+    setActionsEnabled(false);
+
+    const double length =
+        m_pFileHeader->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(m_pFileHeader.data()) / 1000.0;
+    const double fileStart = double(m_fFileStartDepth);
+    pPrinterOperation->setDataBaseOperation(pDataBaseOperation);
+    pPrinterOperation->setDataFileName(path);
+    pPrinterOperation->setShareData(m_pFileHeader);
+    pPrinterOperation->setDepthRange(fileStart, fileStart + length);
+    pPrinterOperation->setTrackDataList(m_trackPoints);
+    pShowDataWidget->setTrackDataList(m_trackPoints);
+    pShowDataWidget->setFileDepthRange(fileStart, fileStart + length);
+
+    m_blFileOpened = true;
+    QApplication::restoreOverrideCursor();
+    const int rows = m_imageRowList.size();
+    const int points = m_trackPoints.size();
+    qDebug("openFile: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", rows,
+           rows * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, points, points * 40.0 / 1048576.0);
+    return true;
+}
+
+bool MainWindow::closeFile(bool askSave, bool reset)
+{
+    if (askSave && m_pFileHeader->blChanged) {
+        QMessageBox box(this);
+        box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(tr("文件保存"));
+        box.setText(tr("保存更改到") + tr("\"") + qsxFilePath() + tr("\""));
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        box.addButton(tr("否"), QMessageBox::NoRole);
+        box.exec();
+        if (box.clickedButton() == yes) {
+            qDebug("保存并关闭文件!");
+            saveQsxFile();
+        } else {
+            qDebug("不保存直接关闭文件!");
+        }
+    }
+    if (pShowDataWidget) {
+        pShowDataWidget->clearRockDescDisplays();
+        if (m_blGrDataExist)
+            pShowDataWidget->clearGrRockDescList();
+    }
+    if (reset) {
+        resetDocument();
+        updateDataFaceType(0);
+    }
+    onShowStatusFileInfoMessage(QStringLiteral(" "));
+    m_blFileOpened = false;
+    return true;
+}
+
+void MainWindow::resetDocument()
+{
+    // Zeroed in place: every view holds the same record.
+    *m_pFileHeader = FileHeader{};
+    m_imageRowList.clear();
+    m_trackPoints.clear();
+    m_rockDescList.clear();
+    if (pShowDataWidget) {
+        pShowDataWidget->clearImageData();
+        pShowDataWidget->setTrackDataList({});
+    }
+    if (pPrinterOperation)
+        pPrinterOperation->clearExportData();
+    m_oldDeclination.clear();
+    m_oldHeadingAmend.clear();
+    m_oldPitchAmend.clear();
+}
+
+void MainWindow::backupImageRows()
+{
+    m_imageRowBackupList.clear();
+    m_imageRowBackupList.reserve(m_imageRowList.size());
+    for (const QSharedPointer<ImageRowInfo> &row : qAsConst(m_imageRowList))
+        m_imageRowBackupList.append(QSharedPointer<ImageRowInfo>::create(*row));
+}
+
+void MainWindow::enterClosedState()
+{
+    resetDocument();
+    m_strDataFilePath.clear();
+    m_blFileOpened = false;
+    m_blGrDataExist = false;
+    m_imageRowBackupList.clear();
+    m_grDataList.clear();
+    m_grRockDescList.clear();
+    if (pShowDataWidget) {
+        pShowDataWidget->clearRockDescDisplays();
+        pShowDataWidget->clearGrData();
+        pShowDataWidget->clearGrRockDescList();
+        pShowDataWidget->clearTrackData();
+        pShowDataWidget->closePlaybackWidget();
+    }
+    if (pPrinterOperation)
+        pPrinterOperation->clearGrData();
+    // No file is current: marks cannot reach the tables of a file that failed to open.
+    if (pDataBaseOperation)
+        pDataBaseOperation->setCurrentHoleFile(QString());
+    updateDataFaceType(0);
+    onShowStatusFileInfoMessage(QStringLiteral(" "));
+    setActionsEnabled(true);
+    const bool project = !m_strDataBasePath.isEmpty();
+    for (QAction *action : {actionFileAdd, actionFileSub, activeFileRockDescDn, activeFileRockDescUp})
+        action->setEnabled(project);
+}
+
+void MainWindow::closeFileForProjectChange()
+{
+    if (m_strDataFilePath.isEmpty())
+        return;
+    closeFile(true, true);
+    enterClosedState();
+}
+
+bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, float &depth)
+{
+    QFile file(path);
+    FileHeader header = {};
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char *>(&header.lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
+        qDebug("getFileStartEncoderDepth: 读取文件头失败!");
+        return true;
+    }
+    const LYNXheader &lynx = header.lynxHeader;
+    // A width without the row tail has no encoder to read.
+    if (lynx.width < ImageRowTail::kWords) {
+        qDebug("getFileStartEncoderDepth: 读取文件头失败!");
+        return true;
+    }
+    const QByteArray row = file.read(lynx.rowBytes());
+    if (row.size() != lynx.rowBytes()) {
+        qDebug("getFileStartEncoderDepth: 读取文件头失败!");
+        return true;
+    }
+    const qint32 encoder = qFromLittleEndian<qint32>(row.constData() + row.size() - ImageRowTail::kBytes);
+    const int startCm = MiscUtils::getQsiFileBeginDepth(&header);
+    float value = float(encoder) * pulseStep / 1000.0f;
+    if (lynx.move_dir == 2)
+        value = -value;
+    depth = value + float(startCm) / 100.0f;
+    qDebug("MiscUtils::getQsiFileBeginDepth(header) ... %d, %s", startCm, qUtf8Printable(path));
+    qDebug("move_dir, deep, fPulse, fStartDepth ... %d, %d, %f, %f", lynx.move_dir, encoder, double(pulseStep),
+           double(depth));
+    return false;
+}

@@ -1,0 +1,216 @@
+// The main window's gamma log: the gamma window and its strip, gamma marks, smoothing, the gamma
+// section length and the text export.
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QMessageBox>
+
+#include <algorithm>
+
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "filetools/fileprocess.h"
+#include "mainwindow/imagewindowrules.h"
+#include "mainwindow/sectionsetupdlg.h"
+#include "mainwindow/showdatawidget.h"
+#include "print/printeroperation.h"
+#include "rockdesc/grrockdescselectdlg.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Gamma log
+
+void MainWindow::onGrImgStartDepthChanged(float depth)
+{
+    // The strip already shows the clicked depth beside the curves: it stays with the gamma window.
+    Q_UNUSED(depth)
+    loadGrStrip();
+}
+
+void MainWindow::loadGrStrip()
+{
+    m_fGrImageStartDepth = m_fGrStartDepth;
+    loadImageWindow(m_fGrStartDepth, nullptr, 0.0f, "loadGrStrip", m_pFileHeader->headerExt.fGrWindowLen);
+}
+
+void MainWindow::onGrMapPolygonFinished(GrRockDescInfo info)
+{
+    // A drawn gamma mark is stored at once.
+    clearGrRockDescDisplays();
+    if (pDataBaseOperation)
+        pDataBaseOperation->insertGrRockDescInfoRow(info);
+    reloadGrRockDescList();
+    activeToolGrMark->setChecked(false);
+}
+
+void MainWindow::onGrMapPolygonCancel()
+{
+    activeToolGrMark->setChecked(false);
+}
+
+void MainWindow::onGrRockDescSelectedChanged(int index)
+{
+    if (m_grRockDescList.isEmpty() || index >= m_grRockDescList.size() || !pGrRockDescSelectDlg)
+        return;
+    QList<QSharedPointer<GrRockDescInfo>> copies;
+    for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
+        copies.append(QSharedPointer<GrRockDescInfo>(new GrRockDescInfo(*mark)));
+    pGrRockDescSelectDlg->setRockDescList(copies);
+    pGrRockDescSelectDlg->setCurrentIndex(index);
+    if (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
+        for (int i = 0; i < copies.size(); ++i)
+            pDataBaseOperation->grRockDescInfoChanged(i, *copies.at(i));
+    }
+    pGrRockDescSelectDlg->clearRockDescList();
+    refreshGrRockDescList();
+}
+
+void MainWindow::onGrDelRockDescFromIdx(int index)
+{
+    if (m_grRockDescList.isEmpty())
+        return;
+    if (pDataBaseOperation) {
+        if (index >= 0 && index < m_grRockDescList.size()) {
+            pDataBaseOperation->deleteGrRockDescInfoRow(m_grRockDescList.at(index)->id);
+        } else if (index == -1) {
+            for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
+                pDataBaseOperation->deleteGrRockDescInfoRow(mark->id);
+        }
+    }
+    refreshGrRockDescList();
+}
+
+void MainWindow::onGrWaveScaleChanged()
+{
+    m_pFileHeader->blChanged = 1;
+    actionFileSave->setEnabled(true);
+}
+
+void MainWindow::onGrWaveSmooth()
+{
+    // The smoothing flag belongs to the companion file.
+    if (loadGrWindow(0.0f)) {
+        m_pFileHeader->blChanged = 1;
+        actionFileSave->setEnabled(true);
+    }
+}
+
+void MainWindow::onGrMenuViewSectionTriggered()
+{
+    if (!pSectionSetupDlg || pSectionSetupDlg->isVisible() || !pDataBaseOperation)
+        return;
+    FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const float oldLength = ext.fGrWindowLen;
+    int startMm = 0;
+    int stopMm = 0;
+    pDataBaseOperation->getGrDataDepthRange(startMm, stopMm);
+    pSectionSetupDlg->setParams(startMm / 1000.0f, stopMm / 1000.0f, oldLength);
+    if (pSectionSetupDlg->exec() != QDialog::Accepted)
+        return;
+    const float newLength = pSectionSetupDlg->getSectionLen();
+    if (ImageWindowRules::isUnchanged(newLength, oldLength))
+        return;
+    const double gammaLength = (stopMm - startMm) / 1000.0;
+    if (!ImageWindowRules::isAcceptableLength(newLength, gammaLength)) {
+        qWarning("GR曲线显示段长无效，保持原值 ... %f, %f, %f", double(oldLength), double(newLength), gammaLength);
+        QMessageBox::warning(this, tr("提示"), ImageWindowRules::refusalText(gammaLength, oldLength), QMessageBox::Ok);
+        return;
+    }
+    qDebug("GR曲线显示段长改变 ... %f, %f", double(oldLength), double(newLength));
+    ext.fGrWindowLen = newLength;
+    ext.fGrDepthStep = ImageWindowRules::scaledStep(newLength, oldLength, ImageWindowRules::kBaseGrDepthStep);
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    // The curves and the strip start again at the top of the gamma log, which the scroll bar's top stands for.
+    m_fGrImageStartDepth = m_fGrStartDepth = float(startMm / 1000.0);
+    if (pShowDataWidget)
+        pShowDataWidget->setGrDepthRange(startMm, stopMm);
+    onGrStartDepthDiffChanged(0.0f);
+}
+
+void MainWindow::onGrExportToTxt()
+{
+    qDebug("导出gr数据至txt");
+    if (m_grDataList.isEmpty()) {
+        QMessageBox::warning(nullptr, tr("警告"), tr("检测到伽玛数据为空，导出数据失败！"), QMessageBox::Ok);
+        return;
+    }
+    if (pFileProcess)
+        pFileProcess->showGrExportDialog(m_strDataFilePath, m_grDataList);
+}
+
+void MainWindow::onGrStartDepthDiffChanged(float diff)
+{
+    loadGrWindow(diff);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Gamma log: helpers
+
+bool MainWindow::loadGrWindow(float diff)
+{
+    m_grDataList.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearGrData();
+    if (pPrinterOperation)
+        pPrinterOperation->clearGrData();
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const float start = m_fGrStartDepth + diff;
+    if (!pDataBaseOperation || !pDataBaseOperation->getGrDataInfoList(m_grDataList, start, start + ext.fGrWindowLen)) {
+        qDebug("读出数据失败，直接返回！");
+        return false;
+    }
+    if (ext.blGrSmooth)
+        MiscUtils::smoothGrData(m_grDataList, 5);
+    m_fGrStartDepth += diff;
+    if (pShowDataWidget)
+        pShowDataWidget->setGrData(m_grDataList);
+    if (pPrinterOperation)
+        pPrinterOperation->setGrData(m_grDataList);
+    if (m_dataFaceType == 7)
+        loadGrStrip();
+    return true;
+}
+
+void MainWindow::clearGrRockDescDisplays()
+{
+    if (m_grRockDescList.isEmpty())
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->clearGrRockDescList();
+    m_grRockDescList.clear();
+}
+
+void MainWindow::reloadGrRockDescList()
+{
+    m_grRockDescList.clear();
+    if (pDataBaseOperation)
+        pDataBaseOperation->getGrRockDescInfoList(m_grRockDescList);
+    if (pShowDataWidget)
+        pShowDataWidget->setGrRockDescList(m_grRockDescList);
+    if (pPrinterOperation)
+        pPrinterOperation->setGrRockDescList(m_grRockDescList);
+}
+
+void MainWindow::refreshGrRockDescList()
+{
+    clearGrRockDescDisplays();
+    reloadGrRockDescList();
+}
+
+void MainWindow::copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double start, double stop) const
+{
+    out.clear();
+    if (m_grDataList.isEmpty())
+        return;
+    const int startMm = int(start * 1000.0);
+    const int stopMm = int(stop * 1000.0);
+    const int firstMm = int(m_grDataList.first()->depth * 1000.0);
+    const int lastMm = int(m_grDataList.last()->depth * 1000.0);
+    if (stopMm < firstMm || startMm > lastMm)
+        return;
+    const int from = std::max(startMm, firstMm);
+    const int to = std::min(stopMm, lastMm);
+    qDebug("start_pixel, stop_pixel ... %d, %d\r\n", from, to);
+    for (int i = std::max(from, 0); i <= to && i < m_grDataList.size(); ++i)
+        out.append(QSharedPointer<GrDataInfo>(new GrDataInfo(*m_grDataList.at(i))));
+}

@@ -1,0 +1,196 @@
+// The main window's marks and rock description: the description templates, the marks drawn on the
+// unrolled image and their edit dialog, and the reloading of the mark list.
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/excelimportrunner.h"
+#include "mainwindow/showdatawidget.h"
+#include "mainwindow/templateimportrules.h"
+#include "print/exceloperation.h"
+#include "print/printeroperation.h"
+#include "rockdesc/rockdesceditdlg.h"
+#include "rockdesc/rockdescpreeditdlg.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Rock-description templates
+
+void MainWindow::on_activeFileRockDescDn_triggered()
+{
+    if (pPrinterOperation)
+        pPrinterOperation->exportRockDescTempToExcel();
+}
+
+void MainWindow::on_activeFileRockDescUp_triggered()
+{
+    const QString path = askImportFile(tr("从Excel导入"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (path.isEmpty())
+        return;
+    QList<QSharedPointer<RockDescTempInfo>> templates;
+    int skipped = 0;
+    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&templates, &skipped](ExcelOperation &excel) {
+        excel.importDataFromExcel(&templates);
+        skipped = excel.skippedRowCount();
+    });
+    // An unreadable or empty workbook must not leave the project with the default templates only.
+    if (!read || templates.isEmpty()) {
+        qDebug("模板导入: 未读取到模板，模板表保持不变");
+        QMessageBox::information(this, tr("提示"),
+                                 tr("未从文件中读取到任何模板，现有模板未作修改！") + skippedRowsText(skipped),
+                                 QMessageBox::Ok);
+        return;
+    }
+    // The import starts again from the default templates; a row equal to one of them, or to an earlier row,
+    // would only double it, and a row of no known type or without text is no template.
+    QList<QSharedPointer<RockDescTempInfo>> defaults;
+    MiscUtils::getRockDescTempList(defaults);
+    const TemplateImportRules::Result selected = TemplateImportRules::select(defaults, templates);
+    QStringList refused;
+    if (selected.duplicates > 0)
+        refused << tr("与已有模板相同未导入 %1 个").arg(selected.duplicates);
+    if (selected.unknownType > 0)
+        refused << tr("岩性类型不明已拒绝 %1 个").arg(selected.unknownType);
+    if (selected.emptyText > 0)
+        refused << tr("描述内容为空已拒绝 %1 个").arg(selected.emptyText);
+    qDebug("模板导入: 读取 %d 个, 导入 %d 个, 重复 %d 个, 类型不明 %d 个, 内容为空 %d 个", int(templates.size()),
+           int(selected.accepted.size()), selected.duplicates, selected.unknownType, selected.emptyText);
+    if (selected.accepted.isEmpty() && selected.duplicates == 0) {
+        // Nothing usable: the templates of the project stay as they are.
+        QMessageBox::information(this, tr("提示"),
+                                 tr("文件中没有可用的模板，现有模板未作修改！") + QLatin1Char('\n') +
+                                     refused.join(QLatin1Char('\n')),
+                                 QMessageBox::Ok);
+        return;
+    }
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QCoreApplication::processEvents();
+    if (pDataBaseOperation) {
+        pDataBaseOperation->resetRockDescTempTable();
+        if (!selected.accepted.isEmpty())
+            pDataBaseOperation->insertRockDescTempList(selected.accepted);
+    }
+    updateRockTemplateList();
+    QGuiApplication::restoreOverrideCursor();
+    QString message = QStringLiteral("导入excel操作完成: 更新岩性信息模板条数 %1 个").arg(selected.accepted.size());
+    if (!refused.isEmpty())
+        message += QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+    message += skippedRowsText(skipped);
+    QMessageBox::information(this, tr("提示"), message, QMessageBox::Ok);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Marks on the unrolled image
+
+void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
+{
+    clearRockDescDisplays();
+    if (pDataBaseOperation)
+        pDataBaseOperation->insertRockDescInfoRow(info);
+    reloadRockDescList();
+}
+
+void MainWindow::onDelRockDescToDatabase(int index)
+{
+    qDebug("onDelRockDescToDatabase: 删除数据行 ... %d, %d", int(m_rockDescList.size()), index);
+    if (pDataBaseOperation) {
+        if (index >= 0 && index < m_rockDescList.size()) {
+            pDataBaseOperation->deleteRockDescInfoRow(m_rockDescList.at(index)->id);
+        } else if (index == -1) {
+            for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList))
+                pDataBaseOperation->deleteRockDescInfoRow(mark->id);
+        }
+    }
+    refreshRockDescList();
+}
+
+void MainWindow::onMapPolygonFinished(QString strInfo, RockDescInfo info)
+{
+    Q_UNUSED(strInfo) // the container has shown it in the pane already
+    for (QAction *tool :
+         {activeToolHLine, activeToolGap, activeToolRockCZ, activeToolFittingCZ, activeToolRect, activeToolPolygon})
+        tool->setChecked(false);
+    if (info.desc_type != 2 || !pRockDescPreEditDlg)
+        return;
+    QStringList templates;
+    for (const QSharedPointer<RockDescTempInfo> &item : qAsConst(m_rockDescTempList)) {
+        if (item->desc_type == 2)
+            templates << item->desc_info;
+    }
+    pRockDescPreEditDlg->clearData();
+    pRockDescPreEditDlg->setData(info.rock_desc, templates);
+    if (pRockDescPreEditDlg->exec() == QDialog::Accepted && pShowDataWidget)
+        pShowDataWidget->prependRockDescText(pRockDescPreEditDlg->getDescText());
+}
+
+void MainWindow::onRockDescEditTrigged(int index)
+{
+    if (m_rockDescList.isEmpty() || index >= m_rockDescList.size() || !pRockDescEditDlg)
+        return;
+    QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(nullptr);
+    pRockDescEditDlg->setRockDescList(copies);
+    pRockDescEditDlg->setCurrentIndex(index);
+    if (pRockDescEditDlg->exec() == QDialog::Accepted) {
+        QElapsedTimer timer;
+        timer.start();
+        writeRockDescCopies(copies);
+        qDebug("岩性编辑更新数据库: 耗时 ... %dms", int(timer.elapsed()));
+    }
+    pRockDescEditDlg->clearRockDescList();
+    refreshRockDescList();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Marks: helpers
+
+void MainWindow::clearRockDescDisplays()
+{
+    if (m_rockDescList.isEmpty())
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->clearRockDescDisplays();
+    m_rockDescList.clear();
+}
+
+void MainWindow::reloadRockDescList()
+{
+    m_rockDescList.clear();
+    if (pDataBaseOperation)
+        pDataBaseOperation->getRockDescInfoList(m_rockDescList);
+    if (pShowDataWidget)
+        pShowDataWidget->setRockDescInfoList(m_rockDescList);
+    if (pPrinterOperation)
+        pPrinterOperation->setRockDescList(m_rockDescList);
+}
+
+void MainWindow::refreshRockDescList()
+{
+    clearRockDescDisplays();
+    reloadRockDescList();
+}
+
+QList<QSharedPointer<RockDescInfo>> MainWindow::copyRockDescList(QVector<int> *attitudePositions) const
+{
+    QList<QSharedPointer<RockDescInfo>> copies;
+    for (int i = 0; i < m_rockDescList.size(); ++i) {
+        const RockDescInfo &mark = *m_rockDescList.at(i);
+        copies.append(QSharedPointer<RockDescInfo>(new RockDescInfo(mark)));
+        if (attitudePositions && mark.desc_type == 2)
+            attitudePositions->append(i);
+    }
+    return copies;
+}
+
+void MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies)
+{
+    if (!pDataBaseOperation)
+        return;
+    for (int i = 0; i < copies.size(); ++i)
+        pDataBaseOperation->rockDescInfoChanged(i, *copies.at(i));
+}

@@ -1,0 +1,347 @@
+// The main window's project commands: opening and creating the project database, the companion file
+// and data-file checks, and the project, rock-description and hole-diameter information dialogs.
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstring>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/companionfile.h"
+#include "mainwindow/headerfieldaccess.h"
+#include "mainwindow/holediametersetupdlg.h"
+#include "mainwindow/holefilereader.h"
+#include "mainwindow/imagefileinfowidget.h"
+#include "mainwindow/projectfilecommands.h"
+#include "mainwindow/projectinfoedit.h"
+#include "mainwindow/showdatawidget.h"
+#include "print/printeroperation.h"
+#include "rockdesc/rockdescsetupdlg.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Project database
+
+bool MainWindow::openDatabase(const QString &path)
+{
+    closeFileForProjectChange();
+    if (!pDataBaseOperation || !pDataBaseOperation->openDataBase(path)) {
+        QMessageBox::warning(this, tr("警告"), tr("打开数据库失败!"), QMessageBox::Ok);
+        return false;
+    }
+    m_strDataBasePath = path;
+    const bool existed = pDataBaseOperation->isDataTableExist(0);
+    pDataBaseOperation->setCurrentHoleFile(path);
+    pDataBaseOperation->openDataTable(0, true);
+    pDataBaseOperation->openDataTable(1, true);
+    if (existed)
+        qDebug("开始提取并显示表内容!");
+    updateFileTable();
+    updateRockTemplateList();
+    if (!existed) {
+        QMessageBox box(QMessageBox::Warning, tr("提示"), tr("数据库新建成功，\n是否现在开始添加钻孔数据？"),
+                        QMessageBox::NoButton, this);
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        box.addButton(tr("否"), QMessageBox::NoRole);
+        box.exec();
+        if (box.clickedButton() == yes)
+            on_actionFileAdd_triggered();
+    }
+    return true;
+}
+
+void MainWindow::updateFileTable()
+{
+    if (!pDataBaseOperation || !pShowDataWidget)
+        return;
+    QStringList holeNames, filePaths;
+    QVector<double> diameters, depths, fileSizes;
+    QVector<int> pixelDepths, dateTimes;
+    pDataBaseOperation->getDrillHoleInfoList(holeNames, diameters, depths, filePaths, fileSizes, pixelDepths,
+                                             dateTimes);
+    pShowDataWidget->setFileList(holeNames, diameters, depths, filePaths, fileSizes, pixelDepths, dateTimes);
+}
+
+void MainWindow::updateRockTemplateList()
+{
+    if (!pDataBaseOperation)
+        return;
+    m_rockDescTempList.clear();
+    pDataBaseOperation->getRockDescTempList(m_rockDescTempList);
+    if (m_rockDescTempList.isEmpty()) {
+        // The views keep the templates they had.
+        qDebug("岩性模板列表为空!");
+        return;
+    }
+    qDebug("岩性模板列表个数为 ... %d", int(m_rockDescTempList.size()));
+    if (pShowDataWidget)
+        pShowDataWidget->setRockDescTempList(m_rockDescTempList);
+    if (pPrinterOperation)
+        pPrinterOperation->setRockDescTempList(m_rockDescTempList);
+}
+
+void MainWindow::on_actionFileNew_triggered()
+{
+    const QString path = ProjectFileCommands::chooseNewProject(this);
+    if (path.isEmpty())
+        return;
+    m_strDataBasePath = path;
+    if (openDatabase(path))
+        enableProjectFileActions();
+}
+
+void MainWindow::on_actionFileOpen_triggered()
+{
+    const QString path = ProjectFileCommands::chooseExistingProject(this);
+    if (path.isEmpty())
+        return;
+    if (openDatabase(path))
+        enableProjectFileActions();
+    onShowStatusDBInfoMessage(tr("当前数据库: ") + path);
+    setCurrentPage(1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Project and file information dialogs
+
+void MainWindow::on_actionInfoProject_triggered()
+{
+    if (!pImageFileInfoWidget || pImageFileInfoWidget->isVisible())
+        return;
+    const int s0 = MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data());
+    pImageFileInfoWidget->showHoleAngleRows();
+    pImageFileInfoWidget->setFileHeader(&m_pFileHeader);
+    if (pImageFileInfoWidget->exec() != QDialog::Accepted)
+        return;
+    const double p0 = MiscUtils::getQsiFilePulseStep(m_pFileHeader.data());
+    const FileHeader before = *m_pFileHeader;
+    const int mask = pImageFileInfoWidget->updateDataFromWidget(&m_pFileHeader);
+    if (mask == 0)
+        return;
+    applyProjectInfoChanges(mask, before, s0, p0);
+}
+
+void MainWindow::on_actionInfoRockDesc_triggered()
+{
+    if (!pRockDescSetupDlg || pRockDescSetupDlg->isVisible())
+        return;
+    pRockDescSetupDlg->setData(&m_pFileHeader);
+    if (pRockDescSetupDlg->exec() != QDialog::Accepted) {
+        qDebug("on_actionInfoRockDesc_triggered: 点击取消!");
+        return;
+    }
+    const int changes = pRockDescSetupDlg->getData(&m_pFileHeader);
+    if (pShowDataWidget) {
+        if (changes & 1)
+            pShowDataWidget->setAbsElevation(m_pFileHeader->headerExt.blElevationAxis != 0);
+        if (changes & 2)
+            pShowDataWidget->setChanzhMode(char(SystemConfig::getCZDescFormat()));
+        if (changes & 4)
+            pShowDataWidget->setCZDisplayMode(char(SystemConfig::getCZAngleDescFormat()));
+        if (changes & 8)
+            pShowDataWidget->updateElevationView(false);
+    }
+    // The axis and the mouth elevation live in the record; the other bits are settings, saved already.
+    if (changes & (1 | 8)) {
+        m_pFileHeader->blChanged = 1;
+        actionFileSave->setEnabled(true);
+    }
+}
+
+void MainWindow::on_actionInfoDiameter_triggered()
+{
+    if (!pHoleDiameterSetupDlg || pHoleDiameterSetupDlg->isVisible())
+        return;
+    pHoleDiameterSetupDlg->setFileHeader(m_pFileHeader);
+    if (pHoleDiameterSetupDlg->exec() != QDialog::Accepted) {
+        qDebug("on_actionInfoDiameter_triggered: 点击取消!");
+        return; // nothing was edited: nothing to save
+    }
+    const FileHeader before = *m_pFileHeader;
+    if (!pHoleDiameterSetupDlg->updateFileHeader(&m_pFileHeader))
+        return; // accepted as it stood
+    ProjectInfoEdit::refreshReportRows(*m_pFileHeader, before);
+    if (pShowDataWidget)
+        pShowDataWidget->updateHoleDiameter();
+    m_pFileHeader->blChanged = 1;
+    actionFileSave->setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Project files: companion file, adding data files, project commands
+
+int MainWindow::isFileCorrect(const QString &path)
+{
+    return HoleFileReader::isFileCorrect(path);
+}
+
+bool MainWindow::isGrDataFileExist(const QString &path)
+{
+    return HoleFileReader::isGrDataFileExist(path);
+}
+
+void MainWindow::initFileHeaderExt()
+{
+    CompanionFile::initFileHeaderExt(m_pFileHeader.data());
+}
+
+void MainWindow::initTrackFileHeader()
+{
+    CompanionFile::initTrackFileHeader(m_pFileHeader.data());
+}
+
+bool MainWindow::loadQsxFile(const QString &dataFilePath)
+{
+    const CompanionFile::Result result = CompanionFile::loadOrCreate(dataFilePath, m_pFileHeader.data());
+    if (!result.message.isEmpty())
+        QMessageBox::warning(this, tr("警告"), result.message, QMessageBox::Ok);
+    return result.ok;
+}
+
+void MainWindow::addDataFiles(const QStringList &files)
+{
+    ProjectFileCommands::addDataFiles(this, pDataBaseOperation, files);
+    updateFileTable();
+}
+
+void MainWindow::enableProjectFileActions()
+{
+    actionFileAdd->setEnabled(true);
+    actionFileSub->setEnabled(true);
+    activeFileRockDescDn->setEnabled(true);
+    activeFileRockDescUp->setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Project information: helpers of its command
+
+int MainWindow::openFileHoleRow() const
+{
+    if (!pDataBaseOperation || m_strDataFilePath.isEmpty())
+        return -1;
+    QStringList paths;
+    pDataBaseOperation->getHoleFilePathList(paths);
+    int row = paths.indexOf(m_strDataFilePath);
+    if (row >= 0)
+        return row;
+    const QString wanted = QDir::cleanPath(QFileInfo(m_strDataFilePath).absoluteFilePath());
+    for (int i = 0; i < paths.size(); ++i)
+        if (QDir::cleanPath(QFileInfo(paths.at(i)).absoluteFilePath()) == wanted)
+            return i;
+    return -1;
+}
+
+void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int s0, double p0)
+{
+    using E = ProjectInfoEdit;
+    using F = HeaderFieldAccess;
+    FileHeader &h = *m_pFileHeader;
+
+    // What the record itself takes from the edit comes first, so the companion file is saved once with all of it.
+    if (mask & E::DiameterChanged) {
+        F::setExt<qint32>(h, F::HoleDiameterMm, h.lynxHeader.bore_diameter);
+        F::setSegment(h, 0, float(F::ext<double>(h, F::StartDepthM)), float(h.lynxHeader.bore_diameter / 1000.0));
+    }
+    if (mask & E::StartDepthChanged)
+        E::shiftSegments(h, s0, MiscUtils::getQsiFileBeginDepth(&h));
+    if (mask & (E::DiameterChanged | E::StartDepthChanged | E::EndDepthChanged))
+        E::refreshReportRows(h, before);
+    if (mask & E::HoleNumberChanged) {
+        char *param = reinterpret_cast<char *>(&h.headerExt) + F::CustomParamValue0;
+        std::memset(param, 0, 128);
+        std::memcpy(param, h.lynxHeader.bore_number,
+                    qstrnlen(h.lynxHeader.bore_number, sizeof h.lynxHeader.bore_number));
+    }
+
+    const int savedBits = E::EndDepthChanged | E::DiameterChanged | E::HoleNumberChanged | E::StartAzimuthChanged |
+                          E::StartDepthChanged | E::DeclinationChanged;
+    const int reopenBits = E::EndDepthChanged | E::StartAzimuthChanged | E::StartDepthChanged | E::DeclinationChanged;
+    // The database follows the companion file: when the file cannot be written the edit is withdrawn, so the
+    // record, the file and the database keep agreeing.
+    if ((mask & savedBits) && !saveQsxFile()) {
+        h = before;
+        qWarning("工程信息: 保存文件失败，数据库未修改");
+        QMessageBox::warning(this, tr("提示"), tr("工程信息保存失败，本次修改未生效，数据库未作修改！"),
+                             QMessageBox::Ok);
+        return;
+    }
+
+    // Always the open file's own row, whatever row the file table has selected.
+    const int row = openFileHoleRow();
+    bool tableChanged = false;
+    if (mask & E::EndDepthChanged) {
+        qDebug("结束深度被改变\r\n");
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        const double p1 = MiscUtils::getQsiFilePulseStep(&h);
+        if (pDataBaseOperation) {
+            pDataBaseOperation->encoderPulseChanged(s0 / 100.0, p0, p1);
+            if (m_blGrDataExist)
+                pDataBaseOperation->grDataEncoderPulseChanged(s0 / 100.0, p0, p1);
+            if (row >= 0)
+                pDataBaseOperation->holeInfoDepthChanged(row, p1 * h.lynxHeader.total_pulses / 1000.0);
+        }
+        tableChanged = true;
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (mask & E::DiameterChanged) {
+        if (pShowDataWidget)
+            pShowDataWidget->updateHoleDiameter();
+        if (pDataBaseOperation && row >= 0)
+            pDataBaseOperation->holeInfoDiameterChanged(row, h.lynxHeader.bore_diameter);
+        tableChanged = true;
+    }
+    if (mask & E::HoleNumberChanged) {
+        if (pDataBaseOperation && row >= 0)
+            pDataBaseOperation->holeInfoNameChanged(row, h.lynxHeader.boreNumberText());
+        tableChanged = true;
+    }
+    if (mask & (E::HoleAzimuthChanged | E::HoleInclinationChanged)) {
+        qDebug("钻孔方位角或者钻孔倾斜角改变");
+        if (!(mask & reopenBits)) {
+            h.blChanged = 1;
+            actionFileSave->setEnabled(true);
+        }
+    }
+    if (mask & E::StartDepthChanged) {
+        qDebug("起始深度被改变\r\n");
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        const int s1 = MiscUtils::getQsiFileBeginDepth(&h);
+        if (pDataBaseOperation)
+            pDataBaseOperation->startDepthChanged(s0 / 100.0, s1 / 100.0);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (mask & (E::StartAzimuthChanged | E::DeclinationChanged))
+        qDebug("垂直模式下起始方位角改变改变");
+
+    if (tableChanged)
+        showOpenFileHoleInfo(row);
+    if (mask & reopenBits) {
+        h.blChanged = 0;
+        actionFileSave->setEnabled(false);
+        // Every view is rebuilt from the saved record.
+        if (row >= 0)
+            onSelectedFile(row);
+    }
+}
+
+void MainWindow::showOpenFileHoleInfo(int row)
+{
+    if (!pShowDataWidget || row < 0)
+        return;
+    const FileHeader &h = *m_pFileHeader;
+    if (pShowDataWidget->getCurrentRow() != row) {
+        // The selected row belongs to another file: the table is read back from the database instead.
+        updateFileTable();
+        return;
+    }
+    pShowDataWidget->setCurrentHoleName(h.lynxHeader.boreNumberText());
+    pShowDataWidget->setCurrentHoleDiameter(h.lynxHeader.bore_diameter);
+    pShowDataWidget->setCurrentHoleDepth(MiscUtils::getQsiFilePulseStep(&h) * h.lynxHeader.total_pulses / 1000.0);
+}

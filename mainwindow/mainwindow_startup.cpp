@@ -1,0 +1,191 @@
+// The main window's start-up with a project named on the command line, and its shutdown: the exit
+// command, the close event and the save question for the open file's settings.
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "mainwindow/companionfile.h"
+#include "mainwindow/showdatawidget.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Start-up with a project on the command line
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Only the first show: restoring a minimized window must not open the project again.
+    if (!m_blFirstShow)
+        return;
+    m_blFirstShow = false;
+    if (m_strListArguments.size() == 2)
+        openStartupFile(m_strListArguments.at(1));
+}
+
+QString MainWindow::startupDatabaseFor(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    const QString suffix = info.suffix();
+    if (suffix == QLatin1String("db"))
+        return path;
+    if (suffix != QLatin1String("qsi"))
+        return QString();
+    // Name order: what the file system lists first on the system the projects come from, and the
+    // same on every run here.
+    const QDir folder = info.absoluteDir();
+    const QStringList projects =
+        folder.entryList(QStringList{QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    if (projects.isEmpty())
+        return QString();
+    return folder.absolutePath() + QLatin1Char('/') + projects.first();
+}
+
+bool MainWindow::openStartupFile(const QString &path)
+{
+    const QString project = startupDatabaseFor(path);
+    if (project.isEmpty())
+        return false;
+    SystemConfig::setLastDbOpenFilePath(QFileInfo(project).absolutePath());
+    const bool opened = openDatabase(project);
+    if (opened) {
+        actionFileAdd->setEnabled(true);
+        actionFileSub->setEnabled(true);
+        activeFileRockDescDn->setEnabled(true);
+        activeFileRockDescUp->setEnabled(true);
+    }
+    onShowStatusDBInfoMessage(tr("当前数据库: ") + project);
+    setCurrentPage(1);
+    return opened;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Exit and close
+
+void MainWindow::on_actionFileExit_triggered()
+{
+    if (!systemShutdown())
+        return;
+    m_blCloseByExitCommand = true;
+    m_blSaveQuestionAnswered = true;
+    close();
+    m_blCloseByExitCommand = false;
+    m_blSaveQuestionAnswered = false;
+}
+
+bool MainWindow::confirmProgramExit()
+{
+    QMessageBox box(QMessageBox::Warning, tr("提示"), tr("您可能误碰到ESC按键，确认退出程序么？"),
+                    QMessageBox::NoButton, this);
+    QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+    QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A close the program issued itself through the exit command (Esc) may be a slip of the finger.
+    // Closes from the window system, or from code that closes the window on purpose, ask nothing.
+    const bool byExitCommand = m_blCloseByExitCommand && !event->spontaneous();
+    m_blCloseByExitCommand = false;
+    if (byExitCommand && !confirmProgramExit()) {
+        event->ignore();
+        return;
+    }
+    // The save question comes before anything is released, so that a cancel leaves the project and
+    // the playback window as they were.
+    // The exit command asked the save question already; asking again would make "否" ask twice.
+    if (!m_blSaveQuestionAnswered && !systemShutdown()) {
+        event->ignore();
+        return;
+    }
+    releaseForClose();
+    event->accept();
+}
+
+void MainWindow::releaseForClose()
+{
+    if (pDataBaseOperation)
+        pDataBaseOperation->releaseTableModels();
+    if (pShowDataWidget)
+        pShowDataWidget->closePlaybackWidget();
+}
+
+bool MainWindow::systemShutdown()
+{
+    if (m_strDataFilePath.isEmpty())
+        return true;
+    const QString qsxPath = qsxFilePath();
+    qDebug("systemShutdown: m_pFileHeader->blChanged ... %d", int(m_pFileHeader->blChanged));
+    if (!m_pFileHeader->blChanged)
+        return true;
+
+    QMessageBox box(this);
+    box.setWindowFlags((box.windowFlags() | Qt::Dialog) & ~Qt::WindowContextHelpButtonHint);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(tr("提示"));
+    box.setText(tr("保存更改到") + tr("\"") + qsxPath + tr("\""));
+    QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    box.addButton(tr("否"), QMessageBox::NoRole);
+    QAbstractButton *cancel = box.addButton(tr("取消"), QMessageBox::RejectRole);
+    box.exec();
+
+    if (box.clickedButton() == yes) {
+        qDebug("systemShutdown: 保存文件并关闭系统!");
+        // A failed write keeps the window open with the change still marked, so the user can retry
+        // or discard instead of losing the settings.
+        if (!saveQsxFile()) {
+            qDebug("systemShutdown: 保存文件失败，取消关闭系统");
+            return false;
+        }
+        m_pFileHeader->blChanged = 0;
+        actionFileSave->setEnabled(false);
+        return true;
+    }
+    if (box.clickedButton() == cancel) {
+        qDebug("取消关闭系统");
+        return false;
+    }
+    qDebug("不保存文件直接关闭系统!");
+    return true;
+}
+
+QString MainWindow::qsxFilePath() const
+{
+    if (m_strDataFilePath.isEmpty())
+        return QString();
+    const QFileInfo info(m_strDataFilePath);
+    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QStringLiteral(".qsx");
+}
+
+bool MainWindow::saveQsxFile()
+{
+    if (m_strDataFilePath.isEmpty()) {
+        QMessageBox::information(this, tr("提示"), tr("保存文件失败，文件名不存在!"), QMessageBox::Ok);
+        return false;
+    }
+    const CompanionFile::Result result = CompanionFile::save(m_strDataFilePath, *m_pFileHeader);
+    if (!result.ok)
+        QMessageBox::information(this, tr("提示"), result.message, QMessageBox::Ok);
+    return result.ok;
+}
+
+void MainWindow::setSaveEnabled(bool enabled)
+{
+    actionFileSave->setEnabled(enabled);
+}
+
+bool MainWindow::isFileHeaderChanged() const
+{
+    return m_pFileHeader->blChanged != 0;
+}

@@ -1,0 +1,363 @@
+// The main window's tools: the mark imports and the dip check, the data-file tools, and help.
+#include "mainwindow/mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "app/showaboutdialog.h"
+#include "database/databaseoperation.h"
+#include "database/processaccesssource.h"
+#include "datafiles/fileoperation.h"
+#include "datafiles/miscutils.h"
+#include "filetools/fileprocess.h"
+#include "mainwindow/diprepairrules.h"
+#include "mainwindow/excelimportrunner.h"
+#include "mainwindow/imagewindowrules.h"
+#include "mainwindow/markimportrules.h"
+#include "mainwindow/showdatawidget.h"
+#include "print/exceloperation.h"
+#include "rockdesc/rockanglecheck.h"
+#include "rockdesc/rockanglerepairdlg.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Imports and the dip check
+
+void MainWindow::on_activeToolCustomRock_triggered()
+{
+    const QString path = askImportFile(tr("从Excel导入自定义裂隙数据"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (path.isEmpty())
+        return;
+    QVector<QVector2D> angles;
+    int skipped = 0;
+    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&angles, &skipped](ExcelOperation &excel) {
+        excel.importCustomRockFromExcel(&angles);
+        skipped = excel.skippedRowCount();
+    });
+    qDebug("数据个数为 angleList.size() ... %d", int(angles.size()));
+    if (read && skipped > 0)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("已导入 %1 条裂隙数据。").arg(angles.size()) + skippedRowsText(skipped),
+                                 QMessageBox::Ok);
+    if (!read || angles.isEmpty())
+        return;
+    m_customRockDescList.clear();
+    for (const QVector2D &a : angles) {
+        QSharedPointer<RockDescInfo> info(new RockDescInfo);
+        info->desc_type = 2;
+        info->h_angle = a.x();
+        info->p_angle = a.y();
+        m_customRockDescList.append(info);
+    }
+    if (pShowDataWidget)
+        pShowDataWidget->setCustomRockDescInfoList(m_customRockDescList);
+}
+
+void MainWindow::on_activeToolOldRockExcel_triggered()
+{
+    importMarksFromWorkbook(false);
+}
+
+void MainWindow::on_activeToolCurrRockExcel_triggered()
+{
+    importMarksFromWorkbook(true);
+}
+
+void MainWindow::on_activeToolOldRockDb_triggered()
+{
+    importMarksFromDatabase(tr("从旧版本数据库导入岩性信息"), tr("数据库 (*.cdb);;数据库 (*.mdb)"));
+}
+
+void MainWindow::on_activeToolNewRockDb_triggered()
+{
+    importMarksFromDatabase(tr("从数据库导入岩性信息"), tr("数据库 (*.db)"));
+}
+
+void MainWindow::on_activeToolAngleRepair_triggered()
+{
+    if (m_rockDescList.isEmpty()) {
+        QMessageBox::information(nullptr, tr("提示"), tr("岩性数据为空！"), QMessageBox::Ok);
+        return;
+    }
+    if (!pRockAngleRepairDlg)
+        return;
+    QVector<int> attitudePositions;
+    QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(&attitudePositions);
+
+    const LYNXheader &header = m_pFileHeader->lynxHeader;
+    pRockAngleRepairDlg->setImageWidth(header.width - 6);
+    pRockAngleRepairDlg->setHoleDiameter(float(header.bore_diameter / 1000.0));
+    // The hole's attitude where each trace ends, as the image rows there carry it: the check corrects for an
+    // inclined hole exactly as the attitude tool did when the mark was drawn.
+    QHash<int, QVector2D> rowAttitudes;
+    if (pDataBaseOperation) {
+        for (int row : RockAngleCheck::attitudeRows(copies)) {
+            QVector<float> depths;
+            QVector<QVector3D> angles;
+            pDataBaseOperation->getDepthAngleValue(row, row, depths, angles);
+            if (angles.isEmpty())
+                continue;
+            ImageRowInfo info;
+            FileOperation::setRowAngles(info, angles.first());
+            rowAttitudes.insert(row, QVector2D(info.fAzimuth, info.fInclination));
+        }
+    }
+    pRockAngleRepairDlg->setHoleAttitude(m_pFileHeader->headerExt, rowAttitudes);
+    pRockAngleRepairDlg->setRockDescList(copies);
+    pRockAngleRepairDlg->setCurrentIndex(0);
+    if (pRockAngleRepairDlg->exec() == QDialog::Accepted) {
+        const QVector<int> rows = pRockAngleRepairDlg->getCheckedRows();
+        if (!rows.isEmpty())
+            applyDipRepair(copies, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
+                           pRockAngleRepairDlg->getAngleList());
+    }
+    pRockAngleRepairDlg->clearRockDescList();
+    refreshRockDescList();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Data-file tools
+
+void MainWindow::on_activeToolTrackData_triggered()
+{
+    // Also without an open file: the dialog then starts with an empty path.
+    if (pFileProcess)
+        pFileProcess->showTrackExportDialog(m_strDataFilePath);
+}
+
+void MainWindow::on_activeToolConvert_triggered()
+{
+    if (pFileProcess)
+        pFileProcess->showConvertDialog();
+}
+
+void MainWindow::on_activeToolMerge_triggered()
+{
+    if (pFileProcess)
+        pFileProcess->showMergeDialog();
+}
+
+void MainWindow::on_activeToolSplit_triggered()
+{
+    if (pFileProcess)
+        pFileProcess->showSplitDialog();
+}
+
+void MainWindow::on_activeToolRepair_triggered()
+{
+    if (pFileProcess)
+        pFileProcess->showRepairDialog();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Help
+
+void MainWindow::on_actionAbout_triggered()
+{
+    if (pShowAboutDialog)
+        pShowAboutDialog->exec();
+}
+
+QString MainWindow::userManualPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/孔壁影像仪分析软件使用手册.pdf");
+}
+
+void MainWindow::on_actionDocument_triggered()
+{
+    const QString path = userManualPath();
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox::information(this, tr("提示"), tr("未找到使用手册：\n%1").arg(QDir::toNativeSeparators(path)),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QMessageBox::information(
+            this, tr("提示"),
+            tr("无法打开使用手册，请检查是否安装了PDF阅读程序：\n%1").arg(QDir::toNativeSeparators(path)),
+            QMessageBox::Ok);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Imports and the dip check: helpers
+
+bool MainWindow::applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
+                                const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs)
+{
+    // No mark is rewritten without a backup to go back to; a backup of an earlier repair is kept.
+    const QString backup = DipRepairRules::backupPath(m_strDataBasePath, m_strDataFilePath);
+    if (DipRepairRules::backupDatabase(m_strDataBasePath, backup) == DipRepairRules::BackupFailed) {
+        QMessageBox::warning(this, tr("提示"),
+                             tr("数据库备份失败，岩性倾角未修改！\n%1").arg(QDir::toNativeSeparators(backup)),
+                             QMessageBox::Ok);
+        return false;
+    }
+    DipRepairRules::applyCorrections(copies, attitudePositions, checkedRows, decimals, pairs);
+    QElapsedTimer timer;
+    timer.start();
+    writeRockDescCopies(copies);
+    qDebug("岩性倾角更改更新数据库: 耗时 ... %dms", int(timer.elapsed()));
+    return true;
+}
+
+QString MainWindow::askImportFile(const QString &caption, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(this, caption,
+                                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), filter);
+}
+
+bool MainWindow::confirmMarkReplacement()
+{
+    QMessageBox box(QMessageBox::Warning, tr("提示"),
+                    tr("本次操作将删除所有已有记录，全部从Excel中导入后更新，确定要这么做么？"), QMessageBox::NoButton,
+                    this);
+    QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void MainWindow::importMarksFromWorkbook(bool currentLayout)
+{
+    const QString path = currentLayout
+                             ? askImportFile(tr("从Excel导入当前版本岩性表"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"))
+                             : askImportFile(tr("从Excel导入旧版本岩性表"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (path.isEmpty() || !confirmMarkReplacement())
+        return;
+    QList<QSharedPointer<RockDescInfo>> marks;
+    DataBaseOperation *db = pDataBaseOperation;
+    const int rowWidth = m_pFileHeader->lynxHeader.width;
+    // The open file's depths (centimetres) bound the depths a row may hold; an unreadable file leaves the
+    // importer's own bounds.
+    const QPair<int, int> depthsCm = MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
+    int skipped = 0;
+    const bool read = ExcelImportRunner::run(
+        path, pProgressDialog, [&marks, &skipped, db, rowWidth, currentLayout, depthsCm](ExcelOperation &excel) {
+            if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
+                excel.setImportDepthRange(depthsCm.first / 100.0, depthsCm.second / 100.0);
+            if (currentLayout)
+                excel.importRockDescFromExcel(db, rowWidth, &marks);
+            else
+                excel.importOldRockDescFromExcel(&marks);
+            skipped = excel.skippedRowCount();
+        });
+    if (!currentLayout) {
+        qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
+        for (const auto &m : marks)
+            if (m)
+                MarkImportRules::normalise(*m);
+    }
+    // A worker that failed may have left part of a reading behind; it replaces nothing.
+    if (!read)
+        marks.clear();
+    replaceImportedMarks(marks, read ? skipped : 0);
+}
+
+void MainWindow::importMarksFromDatabase(const QString &caption, const QString &filter)
+{
+    const QString path = askImportFile(caption, filter);
+    if (path.isEmpty())
+        return;
+    QList<QSharedPointer<RockDescInfo>> marks;
+    // The reader process runs under a time limit; until then the window stays alive behind a dialog
+    // whose cancel ends the reader.
+    QProgressDialog progress(tr("正在读取数据库..."), tr("取消"), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    ProcessAccessSource reader;
+    reader.setKeepGoing([&progress] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !progress.wasCanceled();
+    });
+    const int rc = MiscUtils::importRockDescFromMdb(reader, marks, m_pFileHeader->lynxHeader.width - 6,
+                                                    m_strDataFilePath, path);
+    progress.reset();
+    if (rc == -1 || rc == -2 || rc == -3 || rc == -4) {
+        const QString text = rc == -1   ? tr("数据库打开失败，请联系售后协助处理！")
+                             : rc == -2 ? tr("在数据库中未找到此文件对应的表名，请确认文件名是否正确！")
+                             : rc == -3 ? tr("数据库读取失败，请联系售后协助处理！")
+                                        : tr("数据库中此文件对应的表不是岩性描述表，未导入任何记录，已有记录未作修改！");
+        QMessageBox::information(this, tr("提示"), text, QMessageBox::Ok);
+        return;
+    }
+    qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
+    // Only marks that can stand on this hole are taken; the others are counted and logged.
+    const double holeStart = MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data()) / 100.0;
+    const double holeStop = ImageWindowRules::headerStopDepth(*m_pFileHeader);
+    QList<QSharedPointer<RockDescInfo>> usable;
+    int skipped = 0;
+    for (const auto &m : marks) {
+        if (!m) {
+            ++skipped;
+            continue;
+        }
+        MarkImportRules::normalise(*m);
+        QString why;
+        if (MarkImportRules::isUsable(*m, holeStart, holeStop, &why)) {
+            usable.append(m);
+        } else {
+            ++skipped;
+            qWarning("导入岩性记录: 跳过 %.3f ~ %.3f ... %s", m->start_depth, m->stop_depth, qUtf8Printable(why));
+        }
+    }
+    if (usable.isEmpty()) {
+        QMessageBox::information(this, tr("提示"),
+                                 tr("未导入任何记录（跳过 %1 条不可用的记录），已有记录未作修改！").arg(skipped),
+                                 QMessageBox::Ok);
+        return;
+    }
+    // The hole's own descriptions go only when the user says so.
+    if (!m_rockDescList.isEmpty() &&
+        QMessageBox::question(this, tr("提示"),
+                              tr("导入将替换此文件已有的 %1 条岩性描述，是否继续？").arg(m_rockDescList.size()),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (replaceImportedMarks(usable))
+        QMessageBox::information(this, tr("提示"),
+                                 tr("导入 %1 条记录，跳过 %2 条不可用的记录。").arg(usable.size()).arg(skipped),
+                                 QMessageBox::Ok);
+}
+
+QString MainWindow::skippedRowsText(int skippedRows)
+{
+    return skippedRows > 0 ? tr("\n另有 %1 行因数值无效或超出范围被跳过（详见日志）。").arg(skippedRows) : QString();
+}
+
+bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks, int skippedRows)
+{
+    if (marks.isEmpty()) {
+        qDebug("导入岩性记录: 未读取到任何记录，已有记录保持不变");
+        QMessageBox::information(this, tr("提示"),
+                                 tr("未从文件中读取到任何记录，已有记录未作修改！") + skippedRowsText(skippedRows),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    QList<int> ids;
+    for (const auto &m : m_rockDescList)
+        if (m)
+            ids.append(m->id);
+    // The old marks go and the new ones come in one transaction, so a failure keeps the old marks.
+    const bool ok = pDataBaseOperation && pDataBaseOperation->replaceRockDescInfoRows(ids, marks);
+    if (!ok)
+        QMessageBox::warning(this, tr("提示"), tr("导入记录写入数据库失败，已有记录未作修改！"), QMessageBox::Ok);
+    else if (skippedRows > 0)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("已导入 %1 条记录。").arg(marks.size()) + skippedRowsText(skippedRows),
+                                 QMessageBox::Ok);
+    reloadRockDescListAfterImport();
+    return ok;
+}
+
+void MainWindow::reloadRockDescListAfterImport()
+{
+    refreshRockDescList();
+}

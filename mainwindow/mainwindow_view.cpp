@@ -1,0 +1,446 @@
+// The main window's pages and view switching: the view types, the measuring tools, the section
+// length, depth jumps and zoom, and the image window that the unrolled-image page shows.
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QScopedPointer>
+
+#include <cstring>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/fileoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/imagewindowrules.h"
+#include "mainwindow/sectionsetupdlg.h"
+#include "mainwindow/seekdepthsetupdlg.h"
+#include "mainwindow/showdatawidget.h"
+#include "print/printeroperation.h"
+
+namespace
+{
+
+// Start depth of the file in m, kept in the extension block at +2656 (a 64-bit real).
+double extStartDepth(const FileHeader &header)
+{
+    double value = 0.0;
+    std::memcpy(&value, reinterpret_cast<const char *>(&header.headerExt) + 2656, sizeof value);
+    return value;
+}
+
+// Values typed into dialogs count as unchanged when 1 + new and 1 + old are equal in the fuzzy sense.
+bool sameDepth(float a, float b)
+{
+    return qFuzzyCompare(1.0 + double(a), 1.0 + double(b));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// View types and measuring tools
+
+void MainWindow::updateDataFaceType(short type)
+{
+    qDebug("updateDataFaceType: dataFaceType, faceIndex ... %d, %d", int(m_dataFaceType), int(type));
+    if (type == m_dataFaceType)
+        return;
+    if ((m_dataFaceType == 1 || m_dataFaceType == 7) && pShowDataWidget)
+        pShowDataWidget->closePlaybackWidget();
+    if (pShowDataWidget)
+        pShowDataWidget->setDataFaceType(type);
+    m_dataFaceType = type;
+
+    for (QAction *action : {actionFileExportToExcel, actionFileExportToWord, actionFilePrintSetup,
+                            actionFilePrintPreview, actionFilePrint})
+        action->setEnabled(false);
+    QAction *const views[] = {activeViewImage, activeViewCylinder, activeViewRockInfo,
+                              activeViewTrack, activeViewVideo,    activeViewDensity,
+                              activeViewGap,   activeViewGapAna,   activeViewGrCurve};
+    QAction *const marking[] = {activeToolHLine, activeToolGap,     activeToolRockCZ, activeToolFittingCZ,
+                                activeToolRect,  activeToolPolygon, activeToolGrMark};
+    for (QAction *action : views)
+        action->setChecked(false);
+    for (QAction *action : marking)
+        action->setChecked(false);
+    if (type < 0 || type > 7)
+        return;
+
+    auto enable = [](std::initializer_list<QAction *> actions, bool on) {
+        for (QAction *action : actions)
+            action->setEnabled(on);
+    };
+    const bool image = type == 1;
+    const bool gamma = type == 7;
+    const bool fractures = type == 5 || type == 6;
+
+    enable({actionFilePrintSetup, actionFilePrintPreview, actionFilePrint, actionFileExportToWord}, image || gamma);
+    actionFileExportToExcel->setEnabled(type == 2);
+    if (type == 0) {
+        enable({actionFileExportToImage, actionFileSave, actionInfoProject, actionInfoRockDesc, actionInfoDiameter,
+                actionTrackInfoSetup, activeViewImage, activeViewTrack, activeViewVideo, activeViewDensity,
+                activeViewGap, activeViewGapAna, activeViewGrCurve},
+               false);
+    }
+    activeViewCylinder->setEnabled(image || gamma);
+    activeViewRockInfo->setEnabled(image);
+    enable({actionViewVZoomAdd, actionViewVZoomSub}, image);
+    actionViewSectionLen->setEnabled(image || gamma);
+    actionViewJump->setEnabled(image);
+    enable({activeToolHLine, activeToolGap, activeToolRockCZ, activeToolFittingCZ, activeToolRect, activeToolPolygon},
+           image);
+    activeToolCustomRock->setEnabled(fractures);
+    enable({activeToolOldRockExcel, activeToolCurrRockExcel, activeToolOldRockDb, activeToolNewRockDb,
+            activeToolAngleRepair},
+           image || fractures);
+    activeToolGrMark->setEnabled(gamma);
+
+    switch (type) {
+    case 1:
+        activeViewImage->setChecked(true);
+        activeViewCylinder->setChecked(true);
+        break;
+    case 2:
+        activeViewTrack->setChecked(true);
+        break;
+    case 3:
+        activeViewVideo->setChecked(true);
+        break;
+    case 4:
+        activeViewDensity->setChecked(true);
+        break;
+    case 5:
+        activeViewGap->setChecked(true);
+        break;
+    case 6:
+        activeViewGapAna->setChecked(true);
+        break;
+    case 7:
+        activeViewGrCurve->setChecked(true);
+        activeViewCylinder->setChecked(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::setMeasureTool(int tool)
+{
+    QAction *const tools[] = {activeToolGap,     activeToolRockCZ, activeToolRect,
+                              activeToolPolygon, activeToolHLine,  activeToolFittingCZ};
+    if (tool >= 1 && tool <= 6) {
+        for (int i = 0; i < 6; ++i) {
+            if (i != tool - 1)
+                tools[i]->setChecked(false);
+        }
+    }
+    if (pShowDataWidget)
+        pShowDataWidget->setToolType(tool);
+}
+
+void MainWindow::showViewType(short type, QAction *action)
+{
+    // A click on the current view's action unticks it and changes nothing else; tick it again.
+    updateDataFaceType(type);
+    if (m_dataFaceType == type)
+        action->setChecked(true);
+}
+
+void MainWindow::on_activeViewImage_triggered()
+{
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    onStartDepthDiffChanged(0.0f);
+    if (pShowDataWidget) {
+        pShowDataWidget->cylinderFaceTriggered(true);
+        pShowDataWidget->setRockInfoVisible(false);
+    }
+    updateDataFaceType(1);
+    if (m_dataFaceType == 1)
+        activeViewImage->setChecked(true);
+}
+
+void MainWindow::on_activeViewCylinder_triggered()
+{
+    if (m_dataFaceType != 1)
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->cylinderFaceTriggered(activeViewCylinder->isChecked());
+}
+
+void MainWindow::on_activeViewRockInfo_triggered()
+{
+    if (m_dataFaceType != 1)
+        return;
+    if (pShowDataWidget)
+        pShowDataWidget->setRockInfoVisible(activeViewRockInfo->isChecked());
+}
+
+void MainWindow::on_activeViewTrack_triggered()
+{
+    showViewType(2, activeViewTrack);
+}
+
+void MainWindow::on_activeViewVideo_triggered()
+{
+    showViewType(3, activeViewVideo);
+}
+
+void MainWindow::on_activeViewGrCurve_triggered()
+{
+    updateDataFaceType(7);
+    if (m_dataFaceType != 7)
+        return;
+    activeViewGrCurve->setChecked(true);
+    // The strip beside the curves shows the gamma window, which stays where it is.
+    loadGrStrip();
+}
+
+void MainWindow::on_activeViewDensity_triggered()
+{
+    showViewType(4, activeViewDensity);
+}
+
+void MainWindow::on_activeViewGap_triggered()
+{
+    qDebug("pPrinterOperation->isCustomRockMode() ... %d",
+           int(pPrinterOperation && pPrinterOperation->isCustomRockMode()));
+    if (pShowDataWidget && pShowDataWidget->isCustomRockMode()) {
+        qDebug("如果之前是自定义数据模式，则在切换界面之前，恢复到正常模式。");
+        onCustomRockExportOk();
+    }
+    showViewType(5, activeViewGap);
+}
+
+void MainWindow::on_activeViewGapAna_triggered()
+{
+    showViewType(6, activeViewGapAna);
+}
+
+void MainWindow::on_actionViewVZoomAdd_triggered()
+{
+    m_nZoomLevel = ImageWindowRules::zoomedIn(m_nZoomLevel, m_nZoomMax);
+    applyZoomLevel();
+    if (m_nZoomLevel >= m_nZoomMax)
+        actionViewVZoomAdd->setEnabled(false);
+    actionViewVZoomSub->setEnabled(true);
+}
+
+void MainWindow::on_actionViewVZoomSub_triggered()
+{
+    m_nZoomLevel = ImageWindowRules::zoomedOut(m_nZoomLevel, m_nZoomMin);
+    applyZoomLevel();
+    if (m_nZoomLevel <= m_nZoomMin)
+        actionViewVZoomSub->setEnabled(false);
+    actionViewVZoomAdd->setEnabled(true);
+}
+
+void MainWindow::on_actionViewSectionLen_triggered()
+{
+    if (!pSectionSetupDlg || pSectionSetupDlg->isVisible())
+        return;
+    FileHeader &header = *m_pFileHeader;
+    const float oldLength = header.lynxHeader.section_length;
+    pSectionSetupDlg->setParams(float(header.headerExt.dStartDepth), float(ImageWindowRules::headerStopDepth(header)),
+                                oldLength);
+    if (pSectionSetupDlg->exec() != QDialog::Accepted)
+        return;
+    const float newLength = pSectionSetupDlg->getSectionLen();
+    if (ImageWindowRules::isUnchanged(newLength, oldLength))
+        return;
+    // A length of 0, below 0, not a number or beyond the file would break the next reload: refuse it.
+    const double fileLength = ImageWindowRules::headerDepthLength(header);
+    if (!ImageWindowRules::isAcceptableLength(newLength, fileLength)) {
+        qWarning("显示段长无效，保持原值 ... %f, %f, %f", double(oldLength), double(newLength), fileLength);
+        QMessageBox::warning(this, tr("提示"), ImageWindowRules::refusalText(fileLength, oldLength), QMessageBox::Ok);
+        return;
+    }
+    qDebug("显示段长改变 ... %f, %f", double(oldLength), double(newLength));
+    header.lynxHeader.section_length = newLength;
+    header.lynxHeader.section_step = ImageWindowRules::scaledStep(newLength, oldLength);
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    if (m_dataFaceType == 7)
+        onGrImgStartDepthChanged(m_fGrImageStartDepth);
+    else
+        onStartDepthDiffChanged(0.0f);
+}
+
+void MainWindow::on_actionViewJump_triggered()
+{
+    if (!pSeekDepthSetupDlg || pSeekDepthSetupDlg->isVisible())
+        return;
+    const FileHeader *header = m_pFileHeader.data();
+    const double pulseStep = MiscUtils::getQsiFilePulseStep(header);
+    const int lastCount = header->lynxHeader.total_pulses;
+    const int beginCm = MiscUtils::getQsiFileBeginDepth(header);
+    const float startDepth = float(extStartDepth(*header));
+    const float endDepth = float(beginCm / 100.0 + lastCount * pulseStep / 1000.0);
+
+    pSeekDepthSetupDlg->setParams(startDepth, endDepth, m_fImageStartDepth);
+    if (pSeekDepthSetupDlg->exec() != QDialog::Accepted)
+        return;
+    const float target = pSeekDepthSetupDlg->getSeekDepth();
+    if (sameDepth(target, m_fImageStartDepth))
+        return;
+    qDebug("定位深度改变 ... %f, %f", double(m_fImageStartDepth), double(target));
+    if (pShowDataWidget)
+        pShowDataWidget->jumpToDepth(m_fImageStartDepth, target);
+}
+
+void MainWindow::on_activeToolHLine_triggered()
+{
+    if (m_dataFaceType == 1)
+        setMeasureTool(activeToolHLine->isChecked() ? 5 : 0);
+}
+
+void MainWindow::on_activeToolGap_triggered()
+{
+    if (m_dataFaceType == 1)
+        setMeasureTool(activeToolGap->isChecked() ? 1 : 0);
+}
+
+void MainWindow::on_activeToolRockCZ_triggered()
+{
+    if (m_dataFaceType == 1)
+        setMeasureTool(activeToolRockCZ->isChecked() ? 2 : 0);
+}
+
+void MainWindow::on_activeToolFittingCZ_triggered()
+{
+    if (m_dataFaceType == 1)
+        setMeasureTool(activeToolFittingCZ->isChecked() ? 6 : 0);
+}
+
+void MainWindow::on_activeToolRect_triggered()
+{
+    if (m_dataFaceType == 1)
+        setMeasureTool(activeToolRect->isChecked() ? 3 : 0);
+}
+
+void MainWindow::on_activeToolPolygon_triggered()
+{
+    if (m_dataFaceType == 1)
+        setMeasureTool(activeToolPolygon->isChecked() ? 4 : 0);
+}
+
+void MainWindow::on_activeToolGrMark_triggered()
+{
+    if (m_dataFaceType == 7 && pShowDataWidget)
+        pShowDataWidget->setGrMarkEnabled(activeToolGrMark->isChecked());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Image window
+
+void MainWindow::onStartDepthDiffChanged(float diff)
+{
+    loadImageWindow(m_fImageStartDepth + diff, &m_fImageStartDepth, diff, "onStartDepthDiffChanged");
+}
+
+void MainWindow::onImageColorBoostChanged()
+{
+    if (m_imageRowBackupList.isEmpty())
+        return;
+    // Always from the rows as read, never on top of an earlier contrast.
+    restoreImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    if (pShowDataWidget)
+        pShowDataWidget->setImageData(m_imageRowList);
+}
+
+void MainWindow::onRockDescJump(int index)
+{
+    if (index < 0 || index >= m_rockDescList.size())
+        return;
+    const RockDescInfo &mark = *m_rockDescList.at(index);
+    const float top = float(qMin(mark.start_depth, mark.stop_depth));
+    const float bottom = float(qMax(mark.start_depth, mark.stop_depth));
+    const float windowLength = m_pFileHeader->lynxHeader.section_length;
+    // Centre the mark in the window so that all of it shows when it fits (the window starts on a whole step at
+    // or above the requested depth); a mark longer than the window shows from its top. The page keeps the
+    // window inside the file.
+    float target = top;
+    if (bottom - top < windowLength)
+        target = 0.5f * (top + bottom) - 0.5f * windowLength;
+    if (target < m_fFileStartDepth)
+        target = m_fFileStartDepth;
+    if (pShowDataWidget)
+        pShowDataWidget->jumpToDepth(m_fImageStartDepth, target);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Image window: helpers
+
+int MainWindow::loadImageWindow(float start, float *startToMove, float diff, const char *who, float length)
+{
+    m_imageRowList.clear();
+    if (pShowDataWidget)
+        pShowDataWidget->clearImageData();
+    if (!pDataBaseOperation)
+        return -1;
+
+    FileOperation file;
+    QScopedPointer<FileHeader> scratch(new FileHeader());
+    file.openFile(m_strDataFilePath, 0, 0, scratch.data());
+
+    const float stop = start + (length > 0.0f ? length : m_pFileHeader->lynxHeader.section_length);
+    int firstRow = 0;
+    int lastRow = 0;
+    pDataBaseOperation->getpixelDepthRangeSql(start, stop, firstRow, lastRow);
+    if (firstRow == 0 && lastRow == 0) {
+        qDebug("没有图像数据!");
+        // A scroll into a stretch without rows still moves the window.
+        if (startToMove)
+            *startToMove += diff;
+        return 0;
+    }
+
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    pDataBaseOperation->getDepthAngleValue(firstRow, lastRow, depths, angles);
+    const FileHeaderExt &ext = m_pFileHeader->headerExt;
+    const bool read = file.readImageRows(m_imageRowList, firstRow, lastRow,
+                                         ext.dStartAzimuth + ext.dMagneticDeclination, depths, angles);
+    if (!read || m_imageRowList.isEmpty()) {
+        qWarning("%s: 读取图像数据失败 ... %s, %d, %d, %d", who, qUtf8Printable(m_strDataFilePath), firstRow, lastRow,
+                 int(m_imageRowList.size()));
+        m_imageRowList.clear();
+        return -1;
+    }
+
+    backupImageRows();
+    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    if (startToMove)
+        *startToMove += diff;
+    if (pShowDataWidget) {
+        pShowDataWidget->setPixelRange(firstRow, lastRow);
+        pShowDataWidget->setImageData(m_imageRowList);
+    }
+    const int rowCount = m_imageRowList.size();
+    const int pointCount = m_trackPoints.size();
+    qDebug("%s: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", who, rowCount,
+           rowCount * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, pointCount,
+           pointCount * 40.0 / 1048576.0);
+    return 1;
+}
+
+void MainWindow::restoreImageRows()
+{
+    m_imageRowList.clear();
+    for (const QSharedPointer<ImageRowInfo> &row : qAsConst(m_imageRowBackupList))
+        m_imageRowList.append(QSharedPointer<ImageRowInfo>(new ImageRowInfo(*row)));
+}
+
+void MainWindow::applyZoomLevel()
+{
+    const ImageWindowRules::Window window = ImageWindowRules::zoomWindow(m_nZoomLevel);
+    m_pFileHeader->lynxHeader.section_length = window.length;
+    m_pFileHeader->lynxHeader.section_step = window.step;
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    m_fImageStartDepth = m_fFileStartDepth;
+    onStartDepthDiffChanged(0.0f);
+}
