@@ -20,6 +20,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/companionfile.h"
+#include "report/wordoperation.h"
 
 namespace
 {
@@ -76,6 +77,7 @@ template <typename T> T *named(T *object, const char *name)
 PrinterSetupDialog::PrinterSetupDialog(QWidget *parent) : QDialog(parent)
 {
     initDialog();
+    m_layoutCheck = new WordOperation(this);
 }
 
 PrinterSetupDialog::~PrinterSetupDialog()
@@ -137,6 +139,14 @@ void PrinterSetupDialog::setupPageColumn()
     groupBoxPageSetup->setTitle(tr("页面设置"));
     vLayoutPageSetup = named(new QVBoxLayout(groupBoxPageSetup), "vLayoutPageSetup");
     vLayoutPage->addWidget(groupBoxPageSetup);
+
+    // Said in the dialog where the columns are chosen, before any page is drawn; the page column has the
+    // width for the whole sentence.
+    labelColsNotice = named(new QLabel(widgetPage), "labelColsNotice");
+    labelColsNotice->setWordWrap(true);
+    labelColsNotice->setStyleSheet(QStringLiteral("color: #b00000;"));
+    labelColsNotice->setVisible(false);
+    vLayoutPage->addWidget(labelColsNotice);
 
     // Title.
     groupBoxTitle = named(new QGroupBox(groupBoxPageSetup), "groupBoxTitle");
@@ -353,6 +363,17 @@ void PrinterSetupDialog::initConnections()
     connect(lEditTitleText, &QLineEdit::editingFinished, this, &PrinterSetupDialog::onCustomTextEditingFinished);
     for (QSpinBox *spin : {spinBoxLeftMargin, spinBoxRightMargin, spinBoxTopMargin, spinBoxBottomMargin})
         connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &PrinterSetupDialog::onContentMarginChanged);
+
+    // What the page layout depends on; connected after the slots that store the values, so the notice
+    // is worked out from the new settings.
+    for (QComboBox *box : {cBoxTitleTextFontSize, cBoxContentFontSize, cBoxScalerTextFontSize, cBoxOutputMode, cBoxRows,
+                           cBoxCols, cBoxSectionLen})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &PrinterSetupDialog::updateColumnsNotice);
+    for (QCheckBox *box : {checkBoxScaler, checkBoxElevation, checkBoxRockInfo, checkBoxAutoMargin, checkBoxTitleText})
+        connect(box, &QCheckBox::stateChanged, this, &PrinterSetupDialog::updateColumnsNotice);
+    for (QSpinBox *spin : {spinBoxLeftMargin, spinBoxRightMargin, spinBoxTopMargin, spinBoxBottomMargin})
+        connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &PrinterSetupDialog::updateColumnsNotice);
 }
 
 void PrinterSetupDialog::setShareData(const QSharedPointer<FileHeader> &fileHeader)
@@ -363,6 +384,7 @@ void PrinterSetupDialog::setShareData(const QSharedPointer<FileHeader> &fileHead
 
 void PrinterSetupDialog::loadSettings()
 {
+    m_blLoading = true;
     // 1. The ten project parameters. Clearing the contents also clears the current cell, so the cell
     // slot ignores the items put in here.
     tableWidgetCustomParams->clearContents();
@@ -454,6 +476,34 @@ void PrinterSetupDialog::loadSettings()
 
     cBoxCylinderMileage->setCurrentIndex(SystemConfig::getMileageFormat());
     lEditCylinderMileagePrefix->setText(SystemConfig::getMileagePrefix());
+    m_blLoading = false;
+    updateColumnsNotice();
+}
+
+void PrinterSetupDialog::updateColumnsNotice()
+{
+    if (m_blLoading)
+        return;
+    QString notice;
+    const int requested = SystemConfig::getRecImageCols();
+    // Only the general mode has columns; one column always stays.
+    if (m_fileHeader && SystemConfig::getRecImageOutputMode() == 0 && requested > 1) {
+        m_layoutCheck->setShareData(m_fileHeader);
+        const int printCols = m_layoutCheck->fittedColumns(true);
+        const int exportCols = m_layoutCheck->fittedColumns(false);
+        notice = WordOperation::columnsLoweredNotice(
+            requested, printCols, exportCols, m_fileHeader->headerExt.nHoleDiameter, SystemConfig::getRecSectionLen());
+    }
+    if (!notice.isEmpty() && notice != labelColsNotice->text())
+        qWarning("%s", qUtf8Printable(notice));
+    labelColsNotice->setText(notice);
+    labelColsNotice->setVisible(!notice.isEmpty());
+}
+
+void PrinterSetupDialog::showEvent(QShowEvent *event)
+{
+    updateColumnsNotice();
+    QDialog::showEvent(event);
 }
 
 void PrinterSetupDialog::updateOutputModeControls(int mode)
