@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QPair>
+#include <QVariant>
 #include <QPoint>
 #include <QPointF>
 #include <QSharedPointer>
@@ -112,6 +113,8 @@ public:
     static float subtractHalfTurn(float angle);
     static QString findFirstNumber(const QString &text);
     static QStringList findAllNumbers(const QString &text);
+    // Whether a value holds a number type (not a text of one, not a flag).
+    static bool isNumberValue(const QVariant &value);
 
     // --- image tone and view images (datafiles/miscutils_imagetone.cpp) ---
     static void adjustContrast(QList<QSharedPointer<ImageRowInfo>> &rows, int value);
