@@ -131,30 +131,14 @@ bool looksLikeRockTable(const AccessTable &table)
     if (table.columnCount() <= kPoints)
         return false;
     auto isNumberOrNull = [](const QVariant &v) {
-        if (!v.isValid() || v.isNull())
+        if (!v.isValid() || v.isNull() || MiscUtils::isNumberValue(v))
             return true;
-        switch (v.userType()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-        case QMetaType::SChar:
-            return true;
-        case QMetaType::QString: {
-            // Some old tables keep numbers as text; a text that is a number counts as one.
-            bool ok = false;
-            const double d = v.toString().trimmed().toDouble(&ok);
-            return ok && std::isfinite(d);
-        }
-        default:
+        if (v.userType() != QMetaType::QString)
             return false;
-        }
+        // Some old tables keep numbers as text; a text that is a number counts as one.
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        return ok && std::isfinite(d);
     };
     for (int row = 0; row < table.rowCount(); ++row) {
         for (const int column : {int(kStartDepth), int(kStopDepth), int(kStartPixel), int(kStopPixel)}) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QPair>
+#include <QVariant>
 #include <QPoint>
 #include <QPointF>
 #include <QSharedPointer>
@@ -112,6 +113,8 @@ public:
     static float subtractHalfTurn(float angle);
     static QString findFirstNumber(const QString &text);
     static QStringList findAllNumbers(const QString &text);
+    // Whether a value holds a number type (not a text of one, not a flag).
+    static bool isNumberValue(const QVariant &value);
 
     // --- image tone and view images (datafiles/miscutils_imagetone.cpp) ---
     static void adjustContrast(QList<QSharedPointer<ImageRowInfo>> &rows, int value);
@@ -216,6 +219,10 @@ public:
     // from first to last: row = middle - half height * cos(pi * (column - top column) / column distance).
     // Two points in one column have no sine: the segment between them is given instead.
     static QVector<QPointF> sineTracePoints(const QPointF &a, const QPointF &b, double firstColumn, double lastColumn);
+    // What of a two-point attitude's sine trace over columns 0 to columns - 1 lies in the band, as the runs of
+    // clipPolylineToRows; empty when the points are not two, there are no columns, or both points lie in the
+    // band (the mark is drawn whole then).
+    static QVector<QVector<QPointF>> cutSineTraceRuns(const QVector<QPoint> &points, int columns, int top, int bottom);
     // A clipped point's column rounded as image columns are (half up); rows are whole already on the band.
     static QPoint roundedPoint(const QPointF &p);
     // A label line cut into the pieces a line break may come between: after blanks and list separators and

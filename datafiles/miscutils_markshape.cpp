@@ -130,6 +130,19 @@ QVector<QPointF> MiscUtils::sineTracePoints(const QPointF &a, const QPointF &b, 
     return points;
 }
 
+QVector<QVector<QPointF>> MiscUtils::cutSineTraceRuns(const QVector<QPoint> &points, int columns, int top, int bottom)
+{
+    if (points.size() != 2 || columns <= 0)
+        return {};
+    const bool inside =
+        qMin(points.at(0).y(), points.at(1).y()) >= top && qMax(points.at(0).y(), points.at(1).y()) <= bottom;
+    if (inside)
+        return {};
+    const QVector<QPointF> trace =
+        sineTracePoints(QPointF(points.at(0)), QPointF(points.at(1)), 0.0, double(columns - 1));
+    return clipPolylineToRows(trace, top, bottom);
+}
+
 QPoint MiscUtils::roundedPoint(const QPointF &p)
 {
     return QPoint(int(std::floor(p.x() + 0.5)), int(std::floor(p.y() + 0.5)));

@@ -435,3 +435,22 @@ QStringList MiscUtils::findAllNumbers(const QString &text)
         numbers.append(it.next().captured(0));
     return numbers;
 }
+
+bool MiscUtils::isNumberValue(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}

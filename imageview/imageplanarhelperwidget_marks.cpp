@@ -150,17 +150,11 @@ void ImagePlanarHelperWidget::coordPosStr2ScreenPolygon(const QString &coordPos,
 QVector<QPolygonF> ImagePlanarHelperWidget::clippedSineTrace(const QString &coordPos) const
 {
     QVector<QPolygonF> pieces;
-    const QVector<QPoint> points = MiscUtils::parseCoordPos(coordPos);
-    if (points.size() != 2 || m_rowList.isEmpty())
+    if (m_rowList.isEmpty())
         return pieces;
-    const bool inside = qMin(points.at(0).y(), points.at(1).y()) >= m_nStartPixel &&
-                        qMax(points.at(0).y(), points.at(1).y()) <= m_nStopPixel;
-    const int columns = m_rowList.first()->nPixelCount;
-    if (inside || columns <= 0)
-        return pieces;
-    const QVector<QPointF> trace =
-        MiscUtils::sineTracePoints(QPointF(points.at(0)), QPointF(points.at(1)), 0.0, double(columns - 1));
-    for (const QVector<QPointF> &run : MiscUtils::clipPolylineToRows(trace, m_nStartPixel, m_nStopPixel)) {
+    const QVector<QVector<QPointF>> runs = MiscUtils::cutSineTraceRuns(
+        MiscUtils::parseCoordPos(coordPos), m_rowList.first()->nPixelCount, m_nStartPixel, m_nStopPixel);
+    for (const QVector<QPointF> &run : runs) {
         QPolygonF piece;
         for (const QPointF &p : run)
             piece.append(pixelToScreenF(p.x(), p.y()));

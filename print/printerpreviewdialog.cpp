@@ -433,6 +433,11 @@ void PrinterPreviewDialog::drawPrintPreview(QPrinter *printer)
     r->initPageMetrics(printer->resolution());
     r->setPageSize(w, h);
     r->calcPrintLayout(&painter, rows, cols);
+    if (r->hasLayout() && cols < grid.cols()) {
+        const int diameter = header ? header->headerExt.nHoleDiameter : 0;
+        qWarning("%s", qUtf8Printable(WordOperation::columnsLoweredNotice(grid.cols(), cols, 0, diameter,
+                                                                          SystemConfig::getRecSectionLen())));
+    }
     SystemConfig::setRecImageRows(rows);
     SystemConfig::setRecImageCols(cols);
 

@@ -17,6 +17,7 @@
 
 #include "datafiles/miscutils.h"
 #include "print/printersetupdialog_internal.h"
+#include "report/wordoperation.h"
 
 using namespace PrinterSetupDialogInternal;
 
@@ -45,6 +46,7 @@ template <typename T> T *named(T *object, const char *name)
 PrinterSetupDialog::PrinterSetupDialog(QWidget *parent) : QDialog(parent)
 {
     initDialog();
+    m_layoutCheck = new WordOperation(this);
 }
 
 PrinterSetupDialog::~PrinterSetupDialog()
@@ -106,6 +108,14 @@ void PrinterSetupDialog::setupPageColumn()
     groupBoxPageSetup->setTitle(tr("页面设置"));
     vLayoutPageSetup = named(new QVBoxLayout(groupBoxPageSetup), "vLayoutPageSetup");
     vLayoutPage->addWidget(groupBoxPageSetup);
+
+    // Said in the dialog where the columns are chosen, before any page is drawn; the page column has the
+    // width for the whole sentence.
+    labelColsNotice = named(new QLabel(widgetPage), "labelColsNotice");
+    labelColsNotice->setWordWrap(true);
+    labelColsNotice->setStyleSheet(QStringLiteral("color: #b00000;"));
+    labelColsNotice->setVisible(false);
+    vLayoutPage->addWidget(labelColsNotice);
 
     // Title.
     groupBoxTitle = named(new QGroupBox(groupBoxPageSetup), "groupBoxTitle");
@@ -322,4 +332,15 @@ void PrinterSetupDialog::initConnections()
     connect(lEditTitleText, &QLineEdit::editingFinished, this, &PrinterSetupDialog::onCustomTextEditingFinished);
     for (QSpinBox *spin : {spinBoxLeftMargin, spinBoxRightMargin, spinBoxTopMargin, spinBoxBottomMargin})
         connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &PrinterSetupDialog::onContentMarginChanged);
+
+    // What the page layout depends on; connected after the slots that store the values, so the notice
+    // is worked out from the new settings.
+    for (QComboBox *box : {cBoxTitleTextFontSize, cBoxContentFontSize, cBoxScalerTextFontSize, cBoxOutputMode, cBoxRows,
+                           cBoxCols, cBoxSectionLen})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &PrinterSetupDialog::updateColumnsNotice);
+    for (QCheckBox *box : {checkBoxScaler, checkBoxElevation, checkBoxRockInfo, checkBoxAutoMargin, checkBoxTitleText})
+        connect(box, &QCheckBox::stateChanged, this, &PrinterSetupDialog::updateColumnsNotice);
+    for (QSpinBox *spin : {spinBoxLeftMargin, spinBoxRightMargin, spinBoxTopMargin, spinBoxBottomMargin})
+        connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &PrinterSetupDialog::updateColumnsNotice);
 }

@@ -12,11 +12,13 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QSpacerItem;
 class QSpinBox;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
+class WordOperation;
 
 // The report set-up dialog "打印输出设置": what the printout, the page images and the Word report
 // contain and how they look. Every change is written to the settings at once (the ten project
@@ -34,6 +36,13 @@ public:
     void loadSettings();
     // Enables the controls that the image output mode uses.
     void updateOutputModeControls(int mode);
+    // Shows, under the image settings, why the pages will get fewer columns than "每页列数" asks for;
+    // hidden when they get them all.
+    void updateColumnsNotice();
+
+protected:
+    // The hole's diameter may have changed since the last showing: the column notice is checked again.
+    void showEvent(QShowEvent *event) override;
 
 signals:
     void printCustomTextChanged();
@@ -91,6 +100,8 @@ private:
     void setupImageGroup();
 
     QSharedPointer<FileHeader> m_fileHeader;
+    bool m_blLoading = false;               // loadSettings is filling the controls: one notice check at its end
+    WordOperation *m_layoutCheck = nullptr; // works out the columns the pages will get
 
     QHBoxLayout *hLayoutMain = nullptr;
 
@@ -181,6 +192,7 @@ private:
     QCheckBox *checkBoxVarRadium = nullptr;
     QCheckBox *checkBoxAutoMargin = nullptr;
     QCheckBox *checkBoxGapInfo = nullptr;
+    QLabel *labelColsNotice = nullptr;
     QSpacerItem *vSpacerImage = nullptr;
     QPushButton *btnProjectInfo = nullptr;
     QPushButton *btnExport2Word = nullptr;

@@ -14,6 +14,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "print/printersetupdialog_internal.h"
+#include "report/wordoperation.h"
 
 using namespace PrinterSetupDialogInternal;
 
@@ -32,6 +33,7 @@ void PrinterSetupDialog::setShareData(const QSharedPointer<FileHeader> &fileHead
 
 void PrinterSetupDialog::loadSettings()
 {
+    m_blLoading = true;
     // 1. The ten project parameters. Clearing the contents also clears the current cell, so the cell
     // slot ignores the items put in here.
     tableWidgetCustomParams->clearContents();
@@ -123,6 +125,34 @@ void PrinterSetupDialog::loadSettings()
 
     cBoxCylinderMileage->setCurrentIndex(SystemConfig::getMileageFormat());
     lEditCylinderMileagePrefix->setText(SystemConfig::getMileagePrefix());
+    m_blLoading = false;
+    updateColumnsNotice();
+}
+
+void PrinterSetupDialog::updateColumnsNotice()
+{
+    if (m_blLoading)
+        return;
+    QString notice;
+    const int requested = SystemConfig::getRecImageCols();
+    // Only the general mode has columns; one column always stays.
+    if (m_fileHeader && SystemConfig::getRecImageOutputMode() == 0 && requested > 1) {
+        m_layoutCheck->setShareData(m_fileHeader);
+        const int printCols = m_layoutCheck->fittedColumns(true);
+        const int exportCols = m_layoutCheck->fittedColumns(false);
+        notice = WordOperation::columnsLoweredNotice(
+            requested, printCols, exportCols, m_fileHeader->headerExt.nHoleDiameter, SystemConfig::getRecSectionLen());
+    }
+    if (!notice.isEmpty() && notice != labelColsNotice->text())
+        qWarning("%s", qUtf8Printable(notice));
+    labelColsNotice->setText(notice);
+    labelColsNotice->setVisible(!notice.isEmpty());
+}
+
+void PrinterSetupDialog::showEvent(QShowEvent *event)
+{
+    updateColumnsNotice();
+    QDialog::showEvent(event);
 }
 
 void PrinterSetupDialog::updateOutputModeControls(int mode)

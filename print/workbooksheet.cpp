@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "datafiles/miscutils.h"
+
 WorkbookSheet::WorkbookSheet(const QString &name) : m_name(name) {}
 
 bool WorkbookSheet::isValidPosition(int row, int column)
@@ -235,21 +237,7 @@ void WorkbookSheet::setRowHeight(int row, double points)
 
 bool WorkbookSheet::isNumber(const QVariant &value)
 {
-    switch (int(value.type())) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+    return MiscUtils::isNumberValue(value);
 }
 
 QString WorkbookSheet::valueText(const QVariant &value)

@@ -244,7 +244,7 @@ QVector<int> WorkbookStyles::themeColors(const QByteArray &themeXml)
     // The scheme lists dark 1, light 1, dark 2, light 2, the accents and the links; the style part counts
     // the first two pairs the other way round.
     static const char *const schemeNames[] = {"dk1",     "lt1",     "dk2",     "lt2",     "accent1", "accent2",
-                                        "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
+                                              "accent3", "accent4", "accent5", "accent6", "hlink",   "folHlink"};
     static const int order[] = {1, 0, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11};
     QVector<int> colors = kOfficeTheme;
     QXmlStreamReader xml(themeXml);
@@ -298,23 +298,25 @@ bool WorkbookStyles::parse(const QByteArray &bytes, const QVector<int> &theme, Q
     QVector<Border> borders;
     QVector<Xf> xfs;
     auto tooMany = [&](int size) { return size >= maxEntries; };
+    // The lists whose entries the cell formats refer to by index.
+    auto isList = [](const QStringRef &n) {
+        return n == QLatin1String("numFmts") || n == QLatin1String("fonts") || n == QLatin1String("fills") ||
+               n == QLatin1String("borders") || n == QLatin1String("cellXfs");
+    };
 
     QXmlStreamReader xml(bytes);
     QString section;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType t = xml.readNext();
         if (t == QXmlStreamReader::EndElement) {
-            const QStringRef n = xml.name();
-            if (n == QLatin1String("numFmts") || n == QLatin1String("fonts") || n == QLatin1String("fills") ||
-                n == QLatin1String("borders") || n == QLatin1String("cellXfs"))
+            if (isList(xml.name()))
                 section.clear();
             continue;
         }
         if (t != QXmlStreamReader::StartElement)
             continue;
         const QStringRef n = xml.name();
-        if (n == QLatin1String("numFmts") || n == QLatin1String("fonts") || n == QLatin1String("fills") ||
-            n == QLatin1String("borders") || n == QLatin1String("cellXfs")) {
+        if (isList(n)) {
             section = n.toString();
         } else if (n == QLatin1String("cellStyleXfs") || n == QLatin1String("dxfs") ||
                    n == QLatin1String("cellStyles") || n == QLatin1String("colors") || n == QLatin1String("extLst") ||

@@ -201,6 +201,18 @@ void WordOperation::emitProgressPrompt(int value)
 
 void WordOperation::initPageMetrics(int dpi)
 {
+    setPageMetrics(dpi);
+    qDebug("dpi, m_resolutionH, m_resolutionV, m_fPixelPreMM, m_fPixelPrePound ... %d, %d, %d, %f, %f", m_dpi,
+           m_resolutionH, m_resolutionV, m_fPixelPreMM, m_fPixelPrePound);
+    qDebug("Margin ... %d, %d, %d, %d", m_pageMarginL, m_pageMarginT, m_pageMarginR, m_pageMarginB);
+    qDebug("rockElevation, elevation, rockDescSpace, rockDescWidth, m_imageHeaderH ... %d, %d, %d, %d, %d",
+           m_rockElevation, m_elevation, m_rockDescSpace, m_rockDescWidth, m_imageHeaderH);
+    qDebug("m_depthCoorW, m_rockPositionH, m_colSpace, m_rowSpace ... %d, %d, %d, %d", m_depthCoorW, m_rockPositionH,
+           m_colSpace, m_rowSpace);
+}
+
+void WordOperation::setPageMetrics(int dpi)
+{
     m_dpi = dpi;
     m_resolutionH = int(dpi * 21 / 2.54 + 0.5);
     m_resolutionV = int(dpi * 29.7 / 2.54 + 0.5);
@@ -233,14 +245,6 @@ void WordOperation::initPageMetrics(int dpi)
     m_colSpace = m_rowSpace = 0;
     m_grCurveW = int(std::ceil(75 * m_fPixelPreMM));
     m_grProfileW = int(std::ceil(48 * m_fPixelPreMM));
-
-    qDebug("dpi, m_resolutionH, m_resolutionV, m_fPixelPreMM, m_fPixelPrePound ... %d, %d, %d, %f, %f", m_dpi,
-           m_resolutionH, m_resolutionV, m_fPixelPreMM, m_fPixelPrePound);
-    qDebug("Margin ... %d, %d, %d, %d", m_pageMarginL, m_pageMarginT, m_pageMarginR, m_pageMarginB);
-    qDebug("rockElevation, elevation, rockDescSpace, rockDescWidth, m_imageHeaderH ... %d, %d, %d, %d, %d",
-           m_rockElevation, m_elevation, m_rockDescSpace, m_rockDescWidth, m_imageHeaderH);
-    qDebug("m_depthCoorW, m_rockPositionH, m_colSpace, m_rowSpace ... %d, %d, %d, %d", m_depthCoorW, m_rockPositionH,
-           m_colSpace, m_rowSpace);
 }
 
 // --- gamma text export ---

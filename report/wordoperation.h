@@ -82,6 +82,14 @@ public:
     bool hasLayout() const { return m_blLayoutValid; }
     int layoutRows() const { return m_layoutRows; }
     int layoutCols() const { return m_layoutCols; }
+    // The columns per page the print layout (forPrint) or the export layout gives for the settings and the
+    // record as they stand, on the A4 page each is drawn on; 0 when no layout exists. Sets the page metrics
+    // and the layout as drawing would, and writes no setting.
+    int fittedColumns(bool forPrint);
+    // Why the pages get fewer columns than the requested ones, for the user; empty when neither layout lowers
+    // them. A column count of 0 (no layout) lowers nothing.
+    static QString columnsLoweredNotice(int requested, int printCols, int exportCols, int diameterMm,
+                                        double sectionLen);
 
     // --- geometry of the depth pieces ---
     int pieceIndexAt(const QPoint &point) const;
@@ -313,7 +321,15 @@ public:
 private:
     void initDefaults();
     // Shared by both layouts; forPrint selects the print differences.
-    void calcGridLayout(QPainter *painter, int &rows, int &cols, bool forPrint);
+    QRect validPageArea(const QRect &window, bool forPrint) const;
+    // adaptPrintRowCol's test without its log lines; the out values are those it logs.
+    bool cellContentFits(int rows, int cols, int colSpace, int rowSpace, int secLenMm, int diameterMm,
+                         double *w0 = nullptr, int *contentW = nullptr, int *imageW = nullptr) const;
+    // The most columns, from cols down, whose cells hold the image at true scale; 0 when none does.
+    int fittingColumns(int rows, int cols, int secLenMm, int diameterMm, bool quiet);
+    // initPageMetrics without its log lines.
+    void setPageMetrics(int dpi);
+    void calcGridLayout(const QRect &window, int &rows, int &cols, bool forPrint);
     // Records that no layout exists (hole diameter or section length unusable).
     void clearLayout(const char *reason);
     int cellIndex(int row, int col) const;

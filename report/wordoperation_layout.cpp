@@ -15,7 +15,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 } // namespace
 
-bool WordOperation::adaptPrintRowCol(int rows, int cols, int colSpace, int rowSpace, int secLenMm, int diameterMm)
+bool WordOperation::cellContentFits(int rows, int cols, int colSpace, int rowSpace, int secLenMm, int diameterMm,
+                                    double *w0Out, int *contentWOut, int *imageWOut) const
 {
     if (rows < 1 || cols < 1 || secLenMm < 1)
         return false;
@@ -28,13 +29,39 @@ bool WordOperation::adaptPrintRowCol(int rows, int cols, int colSpace, int rowSp
     int contentW = int(std::floor(w0));
     if (SystemConfig::getBlRecElevation())
         contentW -= m_rockElevation + m_elevation;
-    if (SystemConfig::getBlRecRockInfo()) {
-        qDebug("m_rockDescWidth ... %d", m_rockDescWidth);
+    if (SystemConfig::getBlRecRockInfo())
         contentW -= m_rockDescWidth;
-    }
     const int imageW = qRound(diameterMm * kPi * h0 / secLenMm);
-    qDebug("adaptPrintRowCol: content_w, w0, w1 ... %f, %d, %d", w0, contentW, imageW);
+    if (w0Out)
+        *w0Out = w0;
+    if (contentWOut)
+        *contentWOut = contentW;
+    if (imageWOut)
+        *imageWOut = imageW;
     return contentW >= imageW;
+}
+
+bool WordOperation::adaptPrintRowCol(int rows, int cols, int colSpace, int rowSpace, int secLenMm, int diameterMm)
+{
+    if (rows < 1 || cols < 1 || secLenMm < 1)
+        return false;
+    double w0 = 0;
+    int contentW = 0, imageW = 0;
+    const bool fits = cellContentFits(rows, cols, colSpace, rowSpace, secLenMm, diameterMm, &w0, &contentW, &imageW);
+    if (SystemConfig::getBlRecRockInfo())
+        qDebug("m_rockDescWidth ... %d", m_rockDescWidth);
+    qDebug("adaptPrintRowCol: content_w, w0, w1 ... %f, %d, %d", w0, contentW, imageW);
+    return fits;
+}
+
+int WordOperation::fittingColumns(int rows, int cols, int secLenMm, int diameterMm, bool quiet)
+{
+    for (int c = cols; c >= 1; --c) {
+        if (quiet ? cellContentFits(rows, c, m_colSpace, m_rowSpace, secLenMm, diameterMm)
+                  : adaptPrintRowCol(rows, c, m_colSpace, m_rowSpace, secLenMm, diameterMm))
+            return c;
+    }
+    return 0;
 }
 
 bool WordOperation::checkPrintRowCol(int rows, int cols, int colSpace, int rowSpace, int secLenMm, int diameterMm)
@@ -55,7 +82,7 @@ void WordOperation::clearLayout(const char *reason)
 
 void WordOperation::calcPrintLayout(QPainter *painter, int &rows, int &cols)
 {
-    calcGridLayout(painter, rows, cols, true);
+    calcGridLayout(painter->window(), rows, cols, true);
 }
 
 void WordOperation::calcExportLayout(QPainter *painter)
@@ -90,19 +117,26 @@ void WordOperation::calcExportLayout(QPainter *painter)
 
     int rows = SystemConfig::getRecImageRows();
     int cols = SystemConfig::getRecImageCols();
-    calcGridLayout(painter, rows, cols, false);
+    calcGridLayout(painter->window(), rows, cols, false);
     if (!m_blLayoutValid)
         return;
     SystemConfig::setRecImageRows(rows);
     SystemConfig::setRecImageCols(cols);
 }
 
-void WordOperation::calcGridLayout(QPainter *painter, int &rows, int &cols, bool forPrint)
+QRect WordOperation::validPageArea(const QRect &window, bool forPrint) const
 {
-    const QRect window = painter->window();
     const int W = window.width();
     const int H = window.height();
     const bool title = SystemConfig::getBlRecTitle();
+    // Print keeps the title band whether or not the title is drawn; page images only when it is.
+    const int top = (forPrint || title) ? m_pageMarginT + m_titleH : m_pageMarginT;
+    const int bottom = title ? H - m_pageMarginB - m_footerH - 1 : H - m_pageMarginB - 11;
+    return QRect(QPoint(m_pageMarginL, top), QPoint(W - m_pageMarginR - 1, bottom));
+}
+
+void WordOperation::calcGridLayout(const QRect &window, int &rows, int &cols, bool forPrint)
+{
     const bool elevation = SystemConfig::getBlRecElevation();
     const bool rockInfo = SystemConfig::getBlRecRockInfo();
     const bool scaler = SystemConfig::getBlRecScaler();
@@ -112,14 +146,11 @@ void WordOperation::calcGridLayout(QPainter *painter, int &rows, int &cols, bool
     rows = qMax(1, rows);
     cols = qMax(1, cols);
 
-    // Print keeps the title band whether or not the title is drawn; page images only when it is.
-    const int top = (forPrint || title) ? m_pageMarginT + m_titleH : m_pageMarginT;
+    m_rectPageValid = validPageArea(window, forPrint);
     m_pageMargins[0] = m_pageMarginL;
-    m_pageMargins[1] = top;
+    m_pageMargins[1] = m_rectPageValid.top();
     m_pageMargins[2] = m_pageMarginR;
     m_pageMargins[3] = m_pageMarginB;
-    const int bottom = title ? H - m_pageMarginB - m_footerH - 1 : H - m_pageMarginB - 11;
-    m_rectPageValid = QRect(QPoint(m_pageMarginL, top), QPoint(W - m_pageMarginR - 1, bottom));
     if (!forPrint)
         qDebug("单页页面有效范围为 ... [%d, %d, %d, %d]", m_rectPageValid.left(), m_rectPageValid.top(),
                m_rectPageValid.right(), m_rectPageValid.bottom());
@@ -151,13 +182,7 @@ void WordOperation::calcGridLayout(QPainter *painter, int &rows, int &cols, bool
     const int imageW = qRound(D * kPi * imgH / secLenMm);
     int imageH = imgH;
 
-    int fit = 0;
-    for (int c = cols; c >= 1; --c) {
-        if (rows > 0 && adaptPrintRowCol(rows, c, m_colSpace, m_rowSpace, secLenMm, D)) {
-            fit = c;
-            break;
-        }
-    }
+    const int fit = fittingColumns(rows, cols, secLenMm, D, false);
     qDebug("cols_new, index, rockinfo_w, index, cols_set, diameter ... %d, %d, %d, %d, %d, %d", cols, fit, rockInfoW,
            fit, cols, D);
 
@@ -223,6 +248,53 @@ void WordOperation::calcGridLayout(QPainter *painter, int &rows, int &cols, bool
         qDebug("单元格显示区域 [i, x, y, w, h] ... [%d, %d, %d, %d, %d]", i, c.x(), c.y(), c.width(), c.height());
         qDebug("实际图片显示区域 [i, x, y, w, h] ... [%d, %d, %d, %d, %d]", i, p.x(), p.y(), p.width(), p.height());
     }
+}
+
+int WordOperation::fittedColumns(bool forPrint)
+{
+    if (SystemConfig::getRecImageOutputMode() == 1)
+        return 1;
+    // The A4 pages the layouts are drawn on: the preview's PDF printer at 150 dpi (full page), the page images
+    // and the Word report at 300 dpi. Worked out without the layout's log lines: the set-up dialog asks at
+    // every change.
+    setPageMetrics(forPrint ? 150 : 300);
+    const int secLenMm = int(SystemConfig::getRecSectionLen() * 1000);
+    const int D = m_pFileHeader ? m_pFileHeader->headerExt.nHoleDiameter : 0;
+    if (D <= 0 || secLenMm < 1)
+        return 0;
+    m_rectPageValid = validPageArea(QRect(0, 0, m_resolutionH, m_resolutionV), forPrint);
+    const int rows = qMax(1, SystemConfig::getRecImageRows());
+    const int cols = qMax(1, SystemConfig::getRecImageCols());
+    const int fit = fittingColumns(rows, cols, secLenMm, D, true);
+    // As the layout decides: a fitting count below the request is taken unless the columns come first.
+    return fit > 0 && (fit == cols || !SystemConfig::getBlRecAutoMargin()) ? fit : cols;
+}
+
+QString WordOperation::columnsLoweredNotice(int requested, int printCols, int exportCols, int diameterMm,
+                                            double sectionLen)
+{
+    const bool printLowered = printCols > 0 && printCols < requested;
+    const bool exportLowered = exportCols > 0 && exportCols < requested;
+    QString what;
+    if (printLowered && exportLowered && printCols == exportCols)
+        what = tr("每页列数将由%1列减为%2列").arg(requested).arg(printCols);
+    else if (printLowered && exportLowered)
+        what = tr("打印和预览的每页列数将由%1列减为%2列，打印到word和图片的减为%3列")
+                   .arg(requested)
+                   .arg(printCols)
+                   .arg(exportCols);
+    else if (printLowered)
+        what = tr("打印和预览的每页列数将由%1列减为%2列").arg(requested).arg(printCols);
+    else if (exportLowered)
+        what = tr("打印到word和图片的每页列数将由%1列减为%2列").arg(requested).arg(exportCols);
+    else
+        return QString();
+    return tr("%1：孔径%2mm、每段长度%3m时，%4列放不下按真实比例展开的孔壁图像。勾选“列数优先”可保留%4列，"
+              "图像将被压窄。")
+        .arg(what)
+        .arg(diameterMm)
+        .arg(QString::number(sectionLen, 'f', 1))
+        .arg(requested);
 }
 
 QRect WordOperation::getValidRect() const

@@ -181,19 +181,11 @@ void WordOperation::coordPosStr2ScreenPolygon(const QString &text, QVector<QPoin
 QVector<QPolygonF> WordOperation::clippedSineTrace(const QString &text) const
 {
     QVector<QPolygonF> pieces;
-    const QVector<QPoint> points = parsePointList(text);
-    if (points.size() != 2 || m_imageLines.isEmpty())
+    if (m_imageLines.isEmpty())
         return pieces;
-    const int start = m_nStartPixel;
-    const int stop = m_nStopPixel;
-    const bool inside =
-        qMin(points.at(0).y(), points.at(1).y()) >= start && qMax(points.at(0).y(), points.at(1).y()) <= stop;
-    const int columns = m_imageLines.first()->nPixelCount;
-    if (inside || columns <= 0)
-        return pieces;
-    const QVector<QPointF> trace =
-        MiscUtils::sineTracePoints(QPointF(points.at(0)), QPointF(points.at(1)), 0.0, double(columns - 1));
-    for (const QVector<QPointF> &run : MiscUtils::clipPolylineToRows(trace, start, stop)) {
+    const QVector<QVector<QPointF>> runs = MiscUtils::cutSineTraceRuns(
+        parsePointList(text), m_imageLines.first()->nPixelCount, m_nStartPixel, m_nStopPixel);
+    for (const QVector<QPointF> &run : runs) {
         QPolygonF piece;
         for (const QPointF &p : run)
             piece.append(imagePointToCellF(p.x(), p.y()));

@@ -113,6 +113,31 @@ private slots:
         QCOMPARE(MiscUtils::sineTracePoints(QPointF(5, 30), QPointF(5, 10), 0, 359), (Points{{5, 10}, {5, 30}}));
     }
 
+    // Only a two-point mark that reaches past the band is cut; the runs are those of its whole trace.
+    void cutSineTrace_data()
+    {
+        QTest::addColumn<QVector<QPoint>>("points");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("across the band's bottom") << QVector<QPoint>{{60, 80}, {240, 120}} << 360 << true;
+        QTest::newRow("inside the band") << QVector<QPoint>{{60, 20}, {240, 90}} << 360 << false;
+        QTest::newRow("three points") << QVector<QPoint>{{60, 80}, {240, 120}, {300, 90}} << 360 << false;
+        QTest::newRow("no columns") << QVector<QPoint>{{60, 80}, {240, 120}} << 0 << false;
+    }
+
+    void cutSineTrace()
+    {
+        QFETCH(QVector<QPoint>, points);
+        QFETCH(int, columns);
+        QFETCH(bool, cut);
+        const QVector<Points> runs = MiscUtils::cutSineTraceRuns(points, columns, 0, 100);
+        QCOMPARE(!runs.isEmpty(), cut);
+        if (cut)
+            QCOMPARE(runs, MiscUtils::clipPolylineToRows(
+                               MiscUtils::sineTracePoints(QPointF(points.at(0)), QPointF(points.at(1)), 0, columns - 1),
+                               0, 100));
+    }
+
     void labelUnits_data()
     {
         QTest::addColumn<QString>("line");

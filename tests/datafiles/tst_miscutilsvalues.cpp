@@ -27,6 +27,28 @@ private slots:
         }
     }
 
+    // A number type counts; a text of a number, a flag, a date and nothing do not.
+    void numberValue_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("number");
+        QTest::newRow("int") << QVariant(3) << true;
+        QTest::newRow("double") << QVariant(2.5) << true;
+        QTest::newRow("float") << QVariant(2.5f) << true;
+        QTest::newRow("unsigned long long") << QVariant(Q_UINT64_C(7)) << true;
+        QTest::newRow("short") << QVariant::fromValue(short(-2)) << true;
+        QTest::newRow("text of a number") << QVariant(QStringLiteral("12.5")) << false;
+        QTest::newRow("flag") << QVariant(true) << false;
+        QTest::newRow("date") << QVariant(QDate(2020, 1, 2)) << false;
+        QTest::newRow("nothing") << QVariant() << false;
+    }
+
+    void numberValue()
+    {
+        QFETCH(QVariant, value);
+        QTEST(MiscUtils::isNumberValue(value), "number");
+    }
+
     void coordPos_data()
     {
         QTest::addColumn<QString>("text");

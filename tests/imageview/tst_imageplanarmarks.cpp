@@ -13,6 +13,7 @@
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/planarviewfixture.h"
+#include "support/sinetracecheck.h"
 
 using F = PlanarViewFixture;
 
@@ -389,25 +390,17 @@ void TestImagePlanarMarks::cutAttitudeFollowsItsSine()
          mark(3, QStringLiteral("(175, 950); (185, 950); (185, 1250); (175, 1250); "), 950, 1250,
               QStringLiteral("破碎带 H: 3.000m"), 10.5, 12.5)});
 
-    auto sineRow = [](double column) { return 1100.0 - 20.0 * std::cos(M_PI * (column - 60.0) / 180.0); };
+    const QPointF crest(60, 1080), trough(240, 1120);
+    auto sineRow = [&](double column) { return SineTraceCheck::rowAt(crest, trough, column); };
     // One image column per widget pixel: a run's point at x shows column x - left, and must be where the
     // sine's row at that column is mapped, inside the draw rectangle.
     const QRect draw = view.getDrawRect();
     const QVector<QPolygonF> runs = view.clippedSineTrace(points);
     QVERIFY(!runs.isEmpty());
-    for (const QPolygonF &run : runs) {
-        for (const QPointF &p : run) {
-            const double column = p.x() - draw.left();
-            const QPointF expected = view.pixelToScreenF(column, sineRow(column));
-            QVERIFY2(std::fabs(p.y() - expected.y()) < 0.5 && std::fabs(p.x() - expected.x()) < 1e-6,
-                     qPrintable(QString("(%1, %2) is off the sine at (%3, %4)")
-                                    .arg(p.x())
-                                    .arg(p.y())
-                                    .arg(expected.x())
-                                    .arg(expected.y())));
-            QVERIFY(p.y() >= draw.top() - 1e-6 && p.y() <= draw.bottom() + 1 + 1e-6);
-        }
-    }
+    const QString off = SineTraceCheck::firstPointOffTheSine(
+        runs, crest, trough, [&](const QPointF &p) { return p.x() - draw.left(); },
+        [&](double column, double row) { return view.pixelToScreenF(column, row); }, draw.top(), draw.bottom());
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 
     const QImage image = view.grab().toImage();
     if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))

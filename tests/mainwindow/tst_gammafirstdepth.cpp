@@ -14,7 +14,6 @@
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/holefileadder.h"
 #include "mainwindow/mainwindow.h"
 #include "print/printeroperation.h"
 #include "print/printerpreviewdialog.h"
@@ -22,6 +21,7 @@
 #include "rockdesc/grcurvehelperwidget.h"
 #include "rockdesc/showgrcurvewidget.h"
 #include "support/datafilefixture.h"
+#include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
@@ -77,14 +77,7 @@ private slots:
         MiscUtils::setHeaderBeginDepth(&qsv, kGammaStartCm);
         QVERIFY(ProbeFileWriter::writeQsv(file("ZK9-1.qsv"), qsv, {}));
 
-        DataBaseOperation adding;
-        QVERIFY(adding.openDataBase(m_project));
-        adding.setCurrentHoleFile(m_project);
-        adding.openDataTable(0, true);
-        adding.openDataTable(1, true);
-        HoleFileAdder adder(&adding);
-        QCOMPARE(adder.addFiles({m_qsi}, HoleFileAdder::Prompts()), 1);
-        adding.releaseTableModels();
+        QCOMPARE(addHoleFilesToProject(m_project, {m_qsi}), 1);
     }
 
     // The table keeps its layout and its indexes: row k is k mm deep from 0, the rows above 10 m are marked as

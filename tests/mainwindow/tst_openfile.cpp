@@ -21,10 +21,10 @@
 #include "database/showdatabasewidget.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/dbinfoeditdlg.h"
-#include "mainwindow/holefileadder.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/datafilefixture.h"
+#include "support/holefileadding.h"
 #include "support/livestitchrun.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
@@ -156,16 +156,8 @@ private slots:
         // The main road makes its project through the window itself.
         const bool mainRoad = QByteArray(QTest::currentTestFunction()) == "mainRoad";
         // The project, with both files added as the add command stores them.
-        if (!mainRoad) {
-            DataBaseOperation adding;
-            QVERIFY(adding.openDataBase(m_project));
-            adding.setCurrentHoleFile(m_project);
-            adding.openDataTable(0, true);
-            adding.openDataTable(1, true);
-            HoleFileAdder adder(&adding);
-            QCOMPARE(adder.addFiles({m_zk1, m_zk2}, HoleFileAdder::Prompts()), 2);
-            adding.releaseTableModels();
-        }
+        if (!mainRoad)
+            QCOMPARE(addHoleFilesToProject(m_project, {m_zk1, m_zk2}), 2);
         m_digests.clear();
         for (const QString &name : QDir(m_folder).entryList(QDir::Files))
             if (!name.endsWith(".db"))

@@ -10,14 +10,13 @@
 #include <cmath>
 
 #include "app/systemconfig.h"
-#include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/holefileadder.h"
 #include "mainwindow/mainwindow.h"
 #include "print/exceloperation.h"
 #include "print/printeroperation.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
+#include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
@@ -112,14 +111,7 @@ private slots:
             rows << ProbeFileWriter::row(kWidth, n * 20, -600, 15, 2700);
         QVERIFY(ProbeFileWriter::writeQsi(m_qsi, header, rows));
 
-        DataBaseOperation adding;
-        QVERIFY(adding.openDataBase(project));
-        adding.setCurrentHoleFile(project);
-        adding.openDataTable(0, true);
-        adding.openDataTable(1, true);
-        HoleFileAdder adder(&adding);
-        QCOMPARE(adder.addFiles({m_qsi}, HoleFileAdder::Prompts()), 1);
-        adding.releaseTableModels();
+        QCOMPARE(addHoleFilesToProject(project, {m_qsi}), 1);
 
         m_window = new MainWindow;
         MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});

@@ -955,6 +955,87 @@ private slots:
         QVERIFY(!mileage->isEnabled() && !prefix->isEnabled());
     }
 
+    // "每页列数" lowered by the page layout is said under the image settings; D = 200 mm with 2 m sections
+    // leaves room for one column at true scale on either page.
+    void columnsNotice_data()
+    {
+        QTest::addColumn<int>("diameter");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<bool>("columnsFirst");
+        QTest::addColumn<QString>("notice");
+        const QString lowered = QStringLiteral("每页列数将由2列减为1列：孔径200mm、每段长度2.0m时，2列放不下按真实"
+                                               "比例展开的孔壁图像。勾选“列数优先”可保留2列，图像将被压窄。");
+        QTest::newRow("two lowered to one") << 200 << 0 << 2 << false << lowered;
+        QTest::newRow("columns first keeps two") << 200 << 0 << 2 << true << QString();
+        QTest::newRow("one asked") << 200 << 0 << 1 << false << QString();
+        QTest::newRow("a narrow hole fits two") << 50 << 0 << 2 << false << QString();
+        QTest::newRow("unrolled images only") << 200 << 1 << 2 << false << QString();
+        QTest::newRow("no diameter, no layout") << 0 << 0 << 2 << false << QString();
+    }
+
+    void columnsNotice()
+    {
+        QFETCH(int, diameter);
+        QFETCH(int, mode);
+        QFETCH(int, cols);
+        QFETCH(bool, columnsFirst);
+        QFETCH(QString, notice);
+        SystemConfig::setRecImageOutputMode(mode);
+        SystemConfig::setRecImageCols(cols);
+        SystemConfig::setRecSectionLen(2.0);
+        SystemConfig::setBlRecAutoMargin(columnsFirst);
+        QSharedPointer<FileHeader> record = makeRecord(10.0, 20000, 1.0);
+        record->headerExt.nHoleDiameter = diameter;
+        PrinterSetupDialog dialog;
+        dialog.setShareData(record);
+        auto *label = child<QLabel>(&dialog, QStringLiteral("labelColsNotice"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), notice);
+        QCOMPARE(label->isHidden(), notice.isEmpty());
+        // Below the page set-up, where a sentence fits.
+        auto *page = child<QVBoxLayout>(&dialog, QStringLiteral("vLayoutPage"));
+        QCOMPARE(page->indexOf(label), page->count() - 1);
+    }
+
+    // The notice follows the choices as they are made, and a diameter changed while the dialog was closed.
+    void columnsNoticeFollowsTheChoices()
+    {
+        SystemConfig::setRecSectionLen(2.0);
+        QSharedPointer<FileHeader> record = makeRecord(10.0, 20000, 1.0);
+        record->headerExt.nHoleDiameter = 50;
+        PrinterSetupDialog dialog;
+        dialog.setShareData(record);
+        auto *label = child<QLabel>(&dialog, QStringLiteral("labelColsNotice"));
+        QVERIFY(label);
+        QVERIFY(label->isHidden());
+
+        auto *cols = child<QComboBox>(&dialog, QStringLiteral("cBoxCols"));
+        cols->setCurrentIndex(3); // 4 columns of a 50 mm hole do not fit either
+        QVERIFY(!label->isHidden());
+        QVERIFY2(label->text().contains(QStringLiteral("由4列减为")), qPrintable(label->text()));
+        cols->setCurrentIndex(1);
+        QVERIFY(label->isHidden());
+
+        // The hole widened while the dialog was closed: the next showing tells it.
+        record->headerExt.nHoleDiameter = 200;
+        LogCapture log;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(label->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("每页列数将由2列减为1列：孔径200mm")));
+        QVERIFY(log.contains(label->text())); // said once in the log too
+
+        child<QCheckBox>(&dialog, QStringLiteral("checkBoxAutoMargin"))->setChecked(true);
+        QVERIFY(!label->isVisible());
+        child<QCheckBox>(&dialog, QStringLiteral("checkBoxAutoMargin"))->setChecked(false);
+        QVERIFY(label->isVisible());
+        // A longer section narrows the image: two columns fit again.
+        child<QComboBox>(&dialog, QStringLiteral("cBoxSectionLen"))->setCurrentIndex(8); // 5.0m
+        QVERIFY(!label->isVisible());
+        QCOMPARE(SystemConfig::getRecImageCols(), 2); // the setting itself stays as asked
+    }
+
     void marginSlotIgnoresOtherSenders()
     {
         PrinterSetupDialog *dialog = loadedDialog();

@@ -389,6 +389,78 @@ private slots:
         }
     }
 
+    // What the set-up dialog is told agrees with what the pages get: the print layout on the preview's
+    // 150 dpi page, the export layout on the 300 dpi page images.
+    void fittedColumnsAgreeWithTheLayouts_data()
+    {
+        QTest::addColumn<int>("diameter");
+        QTest::addColumn<double>("sectionLen");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<bool>("autoMargin");
+        QTest::addColumn<bool>("title");
+        QTest::addColumn<int>("lowered"); // what both layouts give
+        QTest::newRow("2 of D200 at 2 m: 1") << 200 << 2.0 << 2 << false << true << 1;
+        QTest::newRow("2 of D200, columns first") << 200 << 2.0 << 2 << true << true << 2;
+        QTest::newRow("5 of D110 at 2 m") << 110 << 2.0 << 5 << false << true << -1;
+        QTest::newRow("10 of D50 at 1 m, no title") << 50 << 1.0 << 10 << false << false << -1;
+        QTest::newRow("3 of D75 at 5 m") << 75 << 5.0 << 3 << false << true << 3;
+        QTest::newRow("nothing fits: 2 stay") << 500 << 1.0 << 2 << false << true << 2;
+    }
+
+    void fittedColumnsAgreeWithTheLayouts()
+    {
+        QFETCH(int, diameter);
+        QFETCH(double, sectionLen);
+        QFETCH(int, cols);
+        QFETCH(bool, autoMargin);
+        QFETCH(bool, title);
+        QFETCH(int, lowered);
+        SystemConfig::setRecSectionLen(sectionLen);
+        SystemConfig::setBlRecAutoMargin(autoMargin);
+        SystemConfig::setBlRecTitle(title);
+        for (const bool print : {true, false}) {
+            SystemConfig::setRecImageCols(cols);
+            WordOperation check;
+            check.setShareData(ReportTestEnv::header(diameter));
+            const int fitted = check.fittedColumns(print);
+            QCOMPARE(SystemConfig::getRecImageCols(), cols); // asking writes nothing
+
+            WordOperation op;
+            op.setShareData(ReportTestEnv::header(diameter));
+            const int dpi = print ? 150 : 300;
+            int outCols = 0;
+            layout(op, dpi, QSize(a4Width(dpi), print ? 1754 : 3508), print, nullptr, &outCols);
+            QCOMPARE(fitted, op.layoutCols());
+            if (lowered > 0)
+                QCOMPARE(fitted, lowered);
+        }
+    }
+
+    void columnsLoweredNotice_data()
+    {
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("printCols");
+        QTest::addColumn<int>("exportCols");
+        QTest::addColumn<QString>("notice");
+        const QString why = QStringLiteral("：孔径110mm、每段长度2.0m时，3列放不下按真实比例展开的孔壁图像。"
+                                           "勾选“列数优先”可保留3列，图像将被压窄。");
+        QTest::newRow("kept") << 3 << 3 << 3 << QString();
+        QTest::newRow("no layout") << 3 << 0 << 0 << QString();
+        QTest::newRow("both alike") << 3 << 1 << 1 << QStringLiteral("每页列数将由3列减为1列") + why;
+        QTest::newRow("both, unlike")
+            << 3 << 1 << 2 << QStringLiteral("打印和预览的每页列数将由3列减为1列，打印到word和图片的减为2列") + why;
+        QTest::newRow("print only") << 3 << 2 << 3 << QStringLiteral("打印和预览的每页列数将由3列减为2列") + why;
+        QTest::newRow("export only") << 3 << 3 << 2 << QStringLiteral("打印到word和图片的每页列数将由3列减为2列") + why;
+    }
+
+    void columnsLoweredNotice()
+    {
+        QFETCH(int, requested);
+        QFETCH(int, printCols);
+        QFETCH(int, exportCols);
+        QTEST(WordOperation::columnsLoweredNotice(requested, printCols, exportCols, 110, 2.0), "notice");
+    }
+
     // Nothing fits at one column (D = 500 mm, 1 m sections): narrowed, or shortened to keep the scale.
     void nothingFits_data()
     {

@@ -9,6 +9,7 @@
 #include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
+#include "support/sinetracecheck.h"
 
 namespace
 {
@@ -359,23 +360,15 @@ private slots:
         op.setRockDescList(
             {mark("(100, 900); (740, 1100); ", 900, 1100, QString::fromUtf8("NE120°∠35°"), 2, 11.8, 12.2)});
 
-        auto sineRow = [](double column) { return 1000.0 - 100.0 * std::cos(M_PI * (column - 100.0) / 640.0); };
+        const QPointF crest(100, 900), trough(740, 1100);
+        auto sineRow = [&](double column) { return SineTraceCheck::rowAt(crest, trough, column); };
         // The runs handed to the painter: every point on the sine and inside the section's rows.
         const QVector<QPolygonF> runs = op.clippedSineTrace(QStringLiteral("(100, 900); (740, 1100); "));
         QVERIFY(!runs.isEmpty());
-        for (const QPolygonF &run : runs) {
-            for (const QPointF &p : run) {
-                const double column = (p.x() - R.left()) * 1280.0 / R.width();
-                const QPointF expected = op.imagePointToCellF(column, sineRow(column));
-                QVERIFY2(std::fabs(p.y() - expected.y()) < 0.5 && std::fabs(p.x() - expected.x()) < 1e-6,
-                         qPrintable(QString("(%1, %2) is off the sine at (%3, %4)")
-                                        .arg(p.x())
-                                        .arg(p.y())
-                                        .arg(expected.x())
-                                        .arg(expected.y())));
-                QVERIFY(p.y() >= R.top() - 1e-6 && p.y() <= R.bottom() + 1 + 1e-6);
-            }
-        }
+        const QString off = SineTraceCheck::firstPointOffTheSine(
+            runs, crest, trough, [&](const QPointF &p) { return (p.x() - R.left()) * 1280.0 / R.width(); },
+            [&](double column, double row) { return op.imagePointToCellF(column, row); }, R.top(), R.bottom());
+        QVERIFY2(off.isEmpty(), qPrintable(off));
 
         QImage cell(op.getCellRect(0, 0).size(), QImage::Format_RGB888);
         cell.fill(Qt::white);
@@ -383,7 +376,8 @@ private slots:
         op.drawRockDesInfo(&painter, 0, 0, true, true);
         painter.end();
         if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
-            cell.save(QStringLiteral("%1/report_cut_%2.png").arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES")).arg(startPixel));
+            cell.save(
+                QStringLiteral("%1/report_cut_%2.png").arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES")).arg(startPixel));
         for (int column : qAsConst(columns)) {
             const QPointF at = op.imagePointToCellF(column, sineRow(column));
             const QRect near(at.toPoint() - QPoint(2, 2), QSize(5, 5));

@@ -4,6 +4,7 @@
 
 #include "stitching/imagesplit.h"
 #include "support/logcapture.h"
+#include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
 #include "support/testwait.h"
 
@@ -26,15 +27,6 @@ void push(ImageSplit &e, const QByteArray &yuv, int w, int h, int counter, doubl
 {
     const uchar *y = reinterpret_cast<const uchar *>(yuv.constData());
     e.pushFrame(counter, inclination, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
-}
-
-LYNXheader readHeader(const QString &path)
-{
-    LYNXheader h = {};
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        f.read(reinterpret_cast<char *>(&h), 512);
-    return h;
 }
 
 qint64 fileSize(const QString &path)
@@ -320,16 +312,16 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     QVERIFY(std::fabs(args.at(2).toDouble() - 100 * 0.434 / 1000) < 1e-9);
     // The preview created the file with block B and the strip.
     WAIT_COMPARE(fileSize(run.path), qint64(512 + W * H * 2));
-    QCOMPARE(QByteArray(readHeader(run.path).version), QByteArray("qsi Ver20.06"));
+    QCOMPARE(QByteArray(ProbeFileWriter::readHeader(run.path).version), QByteArray("qsi Ver20.06"));
     // Switched on: the first frame writes header A and the current strip before its counter is looked
     // at; the same counter then adds nothing.
     run.engine->setSplitEnabled(true);
     run.frame(0, 100);
     QVERIFY(run.idle());
     // Header A is written once it carries the frame's counter (block B has none).
-    WAIT_COMPARE(readHeader(run.path).total_pulses, 100);
+    WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, 100);
     QCOMPARE(run.spy->count(), 1);
-    const LYNXheader a = readHeader(run.path);
+    const LYNXheader a = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(QByteArray(a.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(a.rows, H);
     QCOMPARE(a.total_pulses, 100);
@@ -428,7 +420,7 @@ void TestImageSplitLoop::pullBackAndReturn()
     QVERIFY(run.idle());
     WAIT_VERIFY(log.contains(QStringLiteral("error_flag ... 0")));
     QVERIFY(run.stop());
-    const LYNXheader h = readHeader(run.path);
+    const LYNXheader h = ProbeFileWriter::readHeader(run.path);
     QVERIFY(h.rows > 20 && h.rows <= 92);
     QCOMPARE(h.data_size, h.rows * 1286 * 2);
     QCOMPARE(h.file_length, 512 + h.data_size);
@@ -454,7 +446,7 @@ void TestImageSplitLoop::pullBackIntoFirstStrip()
     QCOMPARE(args.at(4).toBool(), true);
     QCOMPARE(args.at(0).value<QSharedPointer<QImage>>()->height(), 20);
     QVERIFY(run.stop());
-    const LYNXheader h = readHeader(run.path);
+    const LYNXheader h = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(h.rows, 20);
     QCOMPARE(h.total_pulses, counterAt(-30));
     QCOMPARE(h.data_size, 20 * 1286 * 2);
@@ -484,7 +476,7 @@ void TestImageSplitLoop::stopWithFramesQueued()
     WAIT_VERIFY(run.ended->count() > 0);
     QVERIFY(run.engine->queuedFrames() >= 9);
     QVERIFY(!run.engine->isRunning());
-    const LYNXheader h = readHeader(run.path);
+    const LYNXheader h = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(h.rows, 20);
 }
@@ -601,7 +593,7 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     // No stop: the owner goes away mid-run.
     QVERIFY(ImageSplit::shutdown(engine, thread, TestWait::kLimitMs));
     QVERIFY(thread->isFinished());
-    const LYNXheader h = readHeader(file("teardown.qsi"));
+    const LYNXheader h = ProbeFileWriter::readHeader(file("teardown.qsi"));
     QCOMPARE(h.rows, 20 + 26);
     QCOMPARE(h.total_pulses, 1000 + int(std::lround(26 / rowsPerPulse)));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -9,6 +9,7 @@
 #include "stitching/spreadrulertwidget.h"
 #include "support/connectwarningguard.h"
 #include "support/logcapture.h"
+#include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
 #include "support/testwait.h"
 
@@ -47,15 +48,6 @@ RingFrameRenderer::Geometry small()
     RingFrameRenderer::Geometry g;
     g.width = 64, g.height = 64, g.centerX = 32, g.centerY = 32, g.outerR = 30, g.innerR = 26;
     return g;
-}
-
-LYNXheader readHeader(const QString &path)
-{
-    LYNXheader h = {};
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        f.read(reinterpret_cast<char *>(&h), 512);
-    return h;
 }
 
 } // namespace
@@ -254,8 +246,8 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     QVERIFY(!page.isSplitRunning());
     QCOMPARE(page.engine()->stripRows(), 10);
     // Block A is on disk: the record's fields (its word at +96 is 0; block B writes 10).
-    QCOMPARE(QByteArray(readHeader(first).version), QByteArray("qsi Ver20.06"));
-    QCOMPARE(int(readHeader(first).word_96), 0);
+    QCOMPARE(QByteArray(ProbeFileWriter::readHeader(first).version), QByteArray("qsi Ver20.06"));
+    QCOMPARE(int(ProbeFileWriter::readHeader(first).word_96), 0);
     const QString second = m_dir.filePath("setup2.qsi");
     page.setQsiFilePath(second);
     page.startSplit();
@@ -317,11 +309,11 @@ void TestShowSplitWidget::destroyingMidRunWritesTheHeader()
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= k + 1, 30000);
     }
     // Before the teardown the header still counts the rows of the last strip.
-    QTRY_COMPARE_WITH_TIMEOUT(readHeader(path).rows, 46, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProbeFileWriter::readHeader(path).rows, 46, 30000);
     QPointer<QThread> thread(e->thread());
     delete page; // no stop: the program closes mid-stitch, right after the pull-back
     QVERIFY(thread && thread->isFinished());
-    const LYNXheader h = readHeader(path);
+    const LYNXheader h = ProbeFileWriter::readHeader(path);
     // The pull-back of 14 rows (trunc(12 pulses x 0.434 mm x 2.738 rows/mm), even) is in the header.
     QCOMPARE(h.rows, 32);
     QCOMPARE(h.data_size, 32 * 1286 * 2);

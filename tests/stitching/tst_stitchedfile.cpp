@@ -7,6 +7,7 @@
 #include "mainwindow/holefilereader.h"
 #include "stitching/imagesplit.h"
 #include "support/livestitchrun.h"
+#include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
 #include "video/playerhelpers.h"
 
@@ -24,21 +25,6 @@ namespace
 {
 
 constexpr int kW = 1286, kC = 1280, kH = 20;
-
-LYNXheader readHeader(const QString &path)
-{
-    LYNXheader h = {};
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        f.read(reinterpret_cast<char *>(&h), 512);
-    return h;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const quint16 *rowAt(const QByteArray &bytes, int r)
 {
@@ -133,8 +119,8 @@ void TestStitchedFile::pullBackAndReturnKeepsTheWallRows()
         QVERIFY(run.frame(o));
     QVERIFY(run.finish());
 
-    const QByteArray bytes = readAll(file("pull.qsi"));
-    const LYNXheader h = readHeader(file("pull.qsi"));
+    const QByteArray bytes = ProbeFileWriter::readBytes(file("pull.qsi"));
+    const LYNXheader h = ProbeFileWriter::readHeader(file("pull.qsi"));
     // Every wall row once: 20 rows of the first strip and 600 rows of travel.
     QCOMPARE(h.rows, kH + 600);
     QCOMPARE(h.total_pulses, run.counterAt(600));
@@ -160,8 +146,8 @@ void TestStitchedFile::firstStripAfterOnePreviewFrame()
     for (int o = 10; o <= 40; o += 10)
         QVERIFY(run.frame(o));
     QVERIFY(run.finish());
-    const QByteArray bytes = readAll(file("first.qsi"));
-    QCOMPARE(readHeader(file("first.qsi")).rows, kH + 40);
+    const QByteArray bytes = ProbeFileWriter::readBytes(file("first.qsi"));
+    QCOMPARE(ProbeFileWriter::readHeader(file("first.qsi")).rows, kH + 40);
     // RGB565 and the truncating conversion leave about 6 levels of mean error; a black row is off by 128.
     for (int r = 0; r < kH + 40; ++r) {
         const double e = rowError(run.ring, rowAt(bytes, r), r, 0);
@@ -183,8 +169,8 @@ void TestStitchedFile::stitchedColoursAreThePlayers()
     run.engine->setSplitEnabled(true);
     QVERIFY(run.frame(10, bars));
     QVERIFY(run.finish());
-    const QByteArray bytes = readAll(file("bars.qsi"));
-    QVERIFY(readHeader(file("bars.qsi")).rows >= kH);
+    const QByteArray bytes = ProbeFileWriter::readBytes(file("bars.qsi"));
+    QVERIFY(ProbeFileWriter::readHeader(file("bars.qsi")).rows >= kH);
     // RGB565 keeps 5 bits of red and blue and 6 of green: within 8 and 4 levels of the source.
     auto near = [](quint16 p, const QColor &want) {
         const int r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
@@ -220,7 +206,7 @@ void TestStitchedFile::imageFileVersionText()
     run.engine->setSplitEnabled(true);
     QVERIFY(run.frame(12));
     QVERIFY(run.finish());
-    const LYNXheader h = readHeader(file("ZK05.qsi"));
+    const LYNXheader h = ProbeFileWriter::readHeader(file("ZK05.qsi"));
     QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(QByteArray(h.version + 12, 8), QByteArray(8, '\0'));
     // The record taken from the depth file keeps the depth file's own version text.
@@ -270,7 +256,7 @@ void TestStitchedFile::olderStitchedFilesAreAccepted()
         QVERIFY(run.frame(24));
         QVERIFY(run.finish());
     }
-    QByteArray bytes = readAll(file("made.qsi"));
+    QByteArray bytes = ProbeFileWriter::readBytes(file("made.qsi"));
     LYNXheader h;
     std::memcpy(&h, bytes.constData(), 512);
     std::memset(h.version, 0, sizeof h.version);
@@ -330,7 +316,7 @@ void TestStitchedFile::killedRunLeavesAHeaderThatAgrees()
                                                  .arg(check.code)
                                                  .arg(h.rows)
                                                  .arg(check.rowCount)));
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = ProbeFileWriter::readBytes(path);
         QCOMPARE(h.rows, kH + 12 * k);
         QCOMPARE(h.total_pulses, counterOf(rowAt(bytes, h.rows - 1)));
         QCOMPARE(h.data_size, h.rows * kW * 2);

@@ -262,3 +262,12 @@ QByteArray ProbeFileWriter::readBytes(const QString &path)
         return QByteArray();
     return file.readAll();
 }
+
+LYNXheader ProbeFileWriter::readHeader(const QString &path)
+{
+    LYNXheader header = {};
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        file.read(reinterpret_cast<char *>(&header), 512);
+    return header;
+}

@@ -80,4 +80,6 @@ public:
     static bool writeBytes(const QString &path, const QByteArray &bytes);
     static bool appendBytes(const QString &path, const QByteArray &bytes);
     static QByteArray readBytes(const QString &path);
+    // The header of a file as it stands: its first 512 bytes (zeros past the end of a shorter file).
+    static LYNXheader readHeader(const QString &path);
 };
