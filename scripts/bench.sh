@@ -85,7 +85,10 @@ PAIRS = {
     "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],
     "bench_scrollwindow": [("BM_ScrollStep/%d" % i, "BM_PlainScrollStep/%d" % i, 1.5) for i in range(4)],
     "bench_stitchengine": [("BM_EnginePerFrame/0", "BM_OpenCvBaselinePerFrame/0", None),
-                           ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", None)],
+                           ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", None),
+                           ("BM_RingPushPop1280", "BM_PlainMemcpy1280", 2.0)],
+    # The ring preview's conversion against one cvtColor of the same I420 frame.
+    "bench_stitchpreview": [("BM_PreviewConversion", "BM_CvtColorI420", 1.5)],
     "bench_stitchunwrap": [("BM_EngineUnwrap/0", "BM_OpenCvCvtColorRemap/0", None),
                            ("BM_EngineUnwrap/1", "BM_OpenCvCvtColorRemap/1", None)],
     "bench_track3d": [("BM_ViewStations", "BM_PlainPointBatch", None)],
