@@ -54,7 +54,7 @@ import json, os, re, sys
 
 out, names = sys.argv[1], sys.argv[2:]
 # benchmark file: (ours, baseline, aim) by entry name; modifiers such as iterations:3 or real_time
-# are left out of the names, and repeated runs are read from their mean.
+# are left out of the names, and repeated runs are read from their median.
 PAIRS = {
     "bench_addfile": [("BM_AddFile", "BM_PlainReadAndInsert", None)],
     "bench_composeimage": [("BM_ComposeImage", "BM_MemcpyNearestRows", None)],
@@ -119,7 +119,8 @@ def results(path):
         if b.get("error_occurred"):
             continue
         if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") != "mean":
+            # The median of repeated runs: a moment of heavy load on a shared machine does not move it.
+            if b.get("aggregate_name") != "median":
                 continue
             name = plain(b.get("run_name", b["name"]))
         else:
