@@ -380,8 +380,7 @@ void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVecto
             logError(__LINE__, q.lastError());
         while (q.next()) {
             vecDepth.append(float(q.value(0).toDouble()));
-            angles.append(
-                QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
+            angles.append(QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
         }
         q.finish();
     }

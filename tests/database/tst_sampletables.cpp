@@ -231,8 +231,8 @@ void TestSampleTables::storedValuesReadAsQtReadsThem()
                        .arg(table)));
     for (int i = 0; q.next(); ++i) {
         QCOMPARE(depths.at(i), float(q.value(0).toDouble()));
-        QCOMPARE(angles.at(i), QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()),
-                                         float(q.value(3).toInt())));
+        QCOMPARE(angles.at(i),
+                 QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
     }
     QCOMPARE(angles.at(3), QVector3D(13.0f, 0.0f, 0.0f));
 }

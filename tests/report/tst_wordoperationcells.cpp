@@ -346,7 +346,8 @@ private slots:
             const int h = op.m_pieceRects.at(i).height();
             if (h < 1)
                 continue;
-            const QImage scaled = op.m_pieceImages.at(i)->scaled(width, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            const QImage scaled =
+                op.m_pieceImages.at(i)->scaled(width, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             for (int r = 0; r < h; ++r, ++y)
                 std::memcpy(expected.scanLine(y), scaled.constScanLine(r), size_t(width) * 2);
         }
