@@ -70,6 +70,7 @@ private slots:
     void depthAngleValues();
     void storedValuesReadAsQtReadsThem();
     void statementsLeaveWithTheProject();
+    void statementsFollowTheFileAndItsTable();
     void failedRowRollsBack_data();
     void failedRowRollsBack();
     void missingTableAndMismatchedLengths();
@@ -283,6 +284,44 @@ void TestSampleTables::statementsLeaveWithTheProject()
     depths.clear();
     m_db->getDepthAngleValue(0, 9, depths, angles); // no project: nothing, and no crash
     QVERIFY(depths.isEmpty());
+}
+
+// Each file of a project answers from its own table while the statements stay prepared, and a file whose
+// table was dropped and written again answers with the new rows.
+void TestSampleTables::statementsFollowTheFileAndItsTable()
+{
+    const auto window = [this](double start, double stop) {
+        int first = 0, last = 0;
+        m_db->getpixelDepthRangeSql(start, stop, first, last);
+        QVector<float> depths;
+        QVector<QVector3D> angles;
+        m_db->getDepthAngleValue(first, last, depths, angles);
+        return depths;
+    };
+    PixelRows a;
+    for (int i = 0; i < 10; ++i)
+        a.add(i, 5.0 + i * 0.01);
+    QVERIFY(a.insertInto(*m_db));
+    m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows b;
+    for (int i = 0; i < 10; ++i)
+        b.add(i, 5.0 + i * 0.02);
+    QVERIFY(b.insertInto(*m_db));
+    for (int pass = 0; pass < 2; ++pass) {
+        m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
+        QCOMPARE(window(5.0, 5.02), QVector<float>({5.0f, 5.01f, 5.02f}));
+        m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+        QCOMPARE(window(5.0, 5.04), QVector<float>({5.0f, 5.02f, 5.04f}));
+    }
+    // S2 written again: its table is dropped and made anew.
+    QVERIFY(m_db->dropDataTable(DataBaseOperation::TablePixel));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows again;
+    for (int i = 0; i < 10; ++i)
+        again.add(i, 5.0 + i * 0.005);
+    QVERIFY(again.insertInto(*m_db));
+    QCOMPARE(window(5.0, 5.01), QVector<float>({5.0f, 5.005f, 5.01f}));
 }
 
 void TestSampleTables::failedRowRollsBack_data()
