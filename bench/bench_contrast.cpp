@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/interleavedruns.h"
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
 
@@ -123,8 +124,32 @@ void BM_ContrastPlainPerPixel(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ContrastParallel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ContrastSerialLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The parallel and serial passes in short repetitions of a shuffled order (see main), compared by their
+// medians: on a shared machine one run of each compares two moments of its load.
+BENCHMARK(BM_ContrastParallel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.2)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ContrastSerialLoop)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.2)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ContrastPlainPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    std::vector<char *> args = interleavedRunArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/interleavedruns.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
 #include "mainwindow/companionfile.h"
@@ -135,7 +136,16 @@ void BM_PlainFreadWindow(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_OpenWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Both sizes are run in short repetitions whose order is shuffled (see main), and compared by their
+// medians: on a shared machine one long run of each, one after the other, compares two moments of the
+// machine's load more than the two files.
+BENCHMARK(BM_OpenWindow)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(11)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstOpenOlderProject)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWithTrajectory)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainFreadWindow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
@@ -176,8 +186,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write the data files\n");
         return 1;
     }
+    // Both files get their indexes and one open before anything is timed, so that no timed open follows
+    // the writing of an index, and both start from the same warm caches.
+    for (const QString *path : {&g_small, &g_large}) {
+        ensureIndexes(*path);
+        FileHeader record;
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        if (!openWindow(*path, record, file, window)) {
+            std::fprintf(stderr, "cannot open the data files\n");
+            return 1;
+        }
+    }
 
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args = interleavedRunArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     db.releaseTableModels();

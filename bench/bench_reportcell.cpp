@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/appstartup.h"
+#include "bench/interleavedruns.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "report/wordoperation.h"
@@ -42,9 +43,9 @@ QSharedPointer<FileHeader> record()
     return h;
 }
 
-void BM_ReportCell(benchmark::State &state)
+// A renderer with the export layout of a 300 dpi page.
+void prepare(WordOperation &op)
 {
-    WordOperation op;
     op.setShareData(record());
     op.setDataBaseOperation(g_db);
     op.setExportFileName(g_path, g_path + ".docx", false);
@@ -52,21 +53,27 @@ void BM_ReportCell(benchmark::State &state)
     QImage page(2480, 3508, QImage::Format_RGB888);
     QPainter painter(&page);
     op.calcExportLayout(&painter);
-    g_cellSize = op.getCellRect(0, 0).size();
+}
+
+void BM_ReportCell(benchmark::State &state)
+{
+    WordOperation op;
+    prepare(op);
     for (auto _ : state) {
         if (!op.buildCellImage(0, 0, 10.0f, 2.0f))
             state.SkipWithError("buildCellImage failed");
         benchmark::DoNotOptimize(op.m_cellImage->constBits());
     }
 }
-BENCHMARK(BM_ReportCell)->Unit(benchmark::kMillisecond);
+// Short repetitions of both in a shuffled order (see main), compared by their medians.
+BENCHMARK(BM_ReportCell)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_PlainCell(benchmark::State &state)
 {
     const QByteArray path = g_path.toLocal8Bit();
     const int pixels = kWidth - 6;
     std::vector<char> buffer(kWidth * 2);
-    const QSize cellSize = g_cellSize.isValid() ? g_cellSize : QSize(2432, 3300);
+    const QSize cellSize = g_cellSize;
     for (auto _ : state) {
         FILE *file = std::fopen(path.constData(), "rb");
         std::fseek(file, 512, SEEK_SET);
@@ -84,7 +91,7 @@ void BM_PlainCell(benchmark::State &state)
         benchmark::DoNotOptimize(cell.constBits());
     }
 }
-BENCHMARK(BM_PlainCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCell)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(7)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -110,7 +117,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
+    {
+        WordOperation op;
+        prepare(op);
+        g_cellSize = op.getCellRect(0, 0).size();
+    }
+
+    std::vector<char *> args = interleavedRunArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete g_db;

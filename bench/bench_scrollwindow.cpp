@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/interleavedruns.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
 #include "mainwindow/companionfile.h"
@@ -137,8 +138,26 @@ void BM_PlainScrollStep(benchmark::State &state)
     sqlite3_close(db);
 }
 
-BENCHMARK(BM_ScrollStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScrollStep)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+// Short repetitions in a shuffled order (see main), compared by their medians: a step and its baseline are
+// measured across the same moments of a shared machine's load.
+BENCHMARK(BM_ScrollStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainScrollStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 bool addFile(const QString &path, qint64 rows)
 {
@@ -177,7 +196,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write the data files\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args = interleavedRunArguments(argc, argv);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     db.releaseTableModels();

@@ -12,6 +12,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(LIBMDB REQUIRED IMPORTED_TARGET libmdb)
+# The same SQLite library Qt's driver uses: a few many-row reads step its statements directly.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
 find_path(QGLVIEWER_INCLUDE_DIR QGLViewer/qglviewer.h REQUIRED)
 find_library(QGLVIEWER_LIBRARY NAMES QGLViewer-qt5 REQUIRED)
@@ -32,7 +34,7 @@ target_link_libraries(orbis_deps INTERFACE
     Qt5::Core Qt5::Gui Qt5::Widgets Qt5::OpenGL Qt5::Sql Qt5::Xml Qt5::PrintSupport Qt5::Svg Qt5::Concurrent
     Qt5::GuiPrivate Qt5::CorePrivate
     QGLViewer::QGLViewer PkgConfig::QWT PkgConfig::FFMPEG PkgConfig::XLSXWRITER PkgConfig::MINIZIP
-    PkgConfig::LIBMDB OpenCV::Minimal SDL2::SDL2 OpenMP::OpenMP_CXX OpenGL::GL OpenGL::GLU Threads::Threads)
+    PkgConfig::LIBMDB PkgConfig::SQLITE3 OpenCV::Minimal SDL2::SDL2 OpenMP::OpenMP_CXX OpenGL::GL OpenGL::GLU Threads::Threads)
 # Includes are written from the project root: #include "datafiles/fileoperation.h".
 target_include_directories(orbis_deps INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(orbis_deps INTERFACE QT_DEPRECATED_WARNINGS)

@@ -13,8 +13,46 @@
 
 #include <cmath>
 
+#include <sqlite3.h>
+
 namespace
 {
+
+// A column's value as QSqlQuery::value(c).toDouble() / .toInt() give it: integers and reals as they are
+// (a real rounded to the nearest integer), null as 0, text and blobs parsed as numbers (0 when not one).
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+double columnDouble(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_NULL:
+        return 0.0;
+    default:
+        return columnText(statement, column).toDouble();
+    }
+}
+
+int columnInt(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return int(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return int(qRound64(sqlite3_column_double(statement, column)));
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return int(columnText(statement, column).toLongLong());
+    }
+}
 
 // Rows written by one statement of a bulk insert: fewer statements to run, same values bound.
 constexpr int kRowsPerStatement = 64;
@@ -227,17 +265,29 @@ bool DataBaseOperation::indexRange(int type, const QString &column, double start
                                        "LIMIT 1), (SELECT %2 FROM %1 WHERE depth >= ? AND depth <= ? ORDER BY id "
                                        "DESC LIMIT 1)")
                             .arg(table, column);
-    const bool gui = QThread::currentThread() == thread();
-    QSqlQuery *cached = gui ? preparedQuery(sql) : nullptr;
-    if (gui && !cached)
-        return false;
-    QSqlQuery local;
-    if (!gui) {
-        local = QSqlQuery(QSqlDatabase::database(readConnectionName()));
-        local.setForwardOnly(true);
-        local.prepare(sql);
+    if (QThread::currentThread() == thread()) {
+        sqlite3_stmt *statement = preparedStatement(sql);
+        if (!statement)
+            return false;
+        for (int pass = 0; pass < 2; ++pass) {
+            sqlite3_bind_double(statement, 2 * pass + 1, round3(start_h));
+            sqlite3_bind_double(statement, 2 * pass + 2, round3(stop_h));
+        }
+        const int step = sqlite3_step(statement);
+        bool found = false;
+        if (step == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
+            first = columnInt(statement, 0);
+            last = columnInt(statement, 1);
+            found = true;
+        } else if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(sqlite3_db_handle(statement)));
+        }
+        sqlite3_reset(statement);
+        return found;
     }
-    QSqlQuery &q = gui ? *cached : local;
+    QSqlQuery q(QSqlDatabase::database(readConnectionName()));
+    q.setForwardOnly(true);
+    q.prepare(sql);
     for (int pass = 0; pass < 2; ++pass) {
         q.bindValue(2 * pass, round3(start_h));
         q.bindValue(2 * pass + 1, round3(stop_h));
@@ -304,25 +354,36 @@ void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVecto
                                        "pixel_depth <= ? ORDER BY id")
                             .arg(quoteIdentifier(name));
     const bool gui = QThread::currentThread() == thread();
-    QSqlQuery *cached = gui ? preparedQuery(sql) : nullptr;
-    if (gui && !cached)
-        return;
-    QSqlQuery local;
-    if (!gui) {
-        local = QSqlQuery(QSqlDatabase::database(readConnectionName()));
-        local.setForwardOnly(true);
-        local.prepare(sql);
+    if (gui) {
+        // A display window is a hundred rows and more at every scroll step: read straight from SQLite.
+        sqlite3_stmt *statement = preparedStatement(sql);
+        if (!statement)
+            return;
+        sqlite3_bind_int(statement, 1, startPixel);
+        sqlite3_bind_int(statement, 2, stopPixel);
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            vecDepth.append(float(columnDouble(statement, 0)));
+            angles.append(QVector3D(float(columnInt(statement, 1)), float(columnInt(statement, 2)),
+                                    float(columnInt(statement, 3))));
+        }
+        if (step != SQLITE_DONE)
+            qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(sqlite3_db_handle(statement)));
+        sqlite3_reset(statement);
+    } else {
+        QSqlQuery q(QSqlDatabase::database(readConnectionName()));
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        q.bindValue(0, startPixel);
+        q.bindValue(1, stopPixel);
+        if (!q.exec())
+            logError(__LINE__, q.lastError());
+        while (q.next()) {
+            vecDepth.append(float(q.value(0).toDouble()));
+            angles.append(QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
+        }
+        q.finish();
     }
-    QSqlQuery &q = gui ? *cached : local;
-    q.bindValue(0, startPixel);
-    q.bindValue(1, stopPixel);
-    if (!q.exec())
-        logError(__LINE__, q.lastError());
-    while (q.next()) {
-        vecDepth.append(float(q.value(0).toDouble()));
-        angles.append(QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
-    }
-    q.finish();
     qDebug("getDepthAngleValue: vecPixel ... %d, %d", startPixel, stopPixel);
     if (!vecDepth.isEmpty())
         qDebug("getDepthAngleValue: vecDepth ... %f, %f", double(vecDepth.first()), double(vecDepth.last()));

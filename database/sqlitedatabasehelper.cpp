@@ -3,12 +3,15 @@
 #include <QAtomicInt>
 #include <QDebug>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QThreadStorage>
 
 #include <mutex>
+
+#include <sqlite3.h>
 
 namespace
 {
@@ -63,30 +66,37 @@ void SqliteDataBaseHelper::logError(int line, const QSqlError &error)
     qWarning("line %d error ... %s", line, error.text().toUtf8().constData());
 }
 
-QSqlQuery *SqliteDataBaseHelper::preparedQuery(const QString &sql)
+sqlite3_stmt *SqliteDataBaseHelper::preparedStatement(const QString &sql)
 {
     if (!pDb || !pDb->isOpen() || !pQuery)
         return nullptr;
-    if (QSqlQuery *q = m_prepared.value(sql))
-        return q;
-    // Statement texts name the file's tables: a long session over many files must not collect them.
-    if (m_prepared.size() >= 32)
+    if (sqlite3_stmt *statement = m_statements.value(sql))
+        return statement;
+    const QVariant handle = pDb->driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!connection)
+        return nullptr;
+    if (m_statements.size() >= 32)
         clearPreparedQueries();
-    auto *q = new QSqlQuery(*pDb);
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-        logError(__LINE__, q->lastError());
-        delete q;
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(connection, text.constData(), text.size(), &statement, nullptr) != SQLITE_OK) {
+        qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(connection));
+        sqlite3_finalize(statement);
         return nullptr;
     }
-    m_prepared.insert(sql, q);
-    return q;
+    m_statements.insert(sql, statement);
+    return statement;
 }
 
 void SqliteDataBaseHelper::clearPreparedQueries()
 {
-    qDeleteAll(m_prepared);
-    m_prepared.clear();
+    // A statement left unfinalized would keep SQLite from closing the connection.
+    for (sqlite3_stmt *statement : qAsConst(m_statements))
+        sqlite3_finalize(statement);
+    m_statements.clear();
 }
 
 bool SqliteDataBaseHelper::openDataBase(const QString &path)

@@ -7,6 +7,7 @@
 class QSqlDatabase;
 class QSqlQuery;
 class QSqlError;
+struct sqlite3_stmt;
 
 // Owns the project's one named SQLite connection and the statement object that every raw statement
 // of the project database runs on. Everything here belongs to the GUI thread; a worker thread that
@@ -39,10 +40,11 @@ public:
     // connection name when called there). Each worker thread gets its own, removed when it ends.
     QString readConnectionName();
 
-    // A forward-only statement of the GUI thread's connection, prepared once and kept while the project
-    // stays open: the statements a scroll step runs are parsed once, not at every step. Null when no
-    // project is open or the statement cannot be prepared. The caller finishes it after use.
-    QSqlQuery *preparedQuery(const QString &sql);
+    // A statement of the GUI thread's connection, prepared once and kept while the project stays open: the
+    // statements a scroll step runs are parsed once, not at every step, and their rows are read without a
+    // QVariant each. Finalized before the connection closes or reopens. Null when no project is open or the
+    // statement cannot be prepared. The caller resets it after use.
+    sqlite3_stmt *preparedStatement(const QString &sql);
 
     // "name" with embedded quotes doubled, ready to stand in a statement.
     static QString quoteIdentifier(const QString &name);
@@ -57,5 +59,5 @@ protected:
 
 private:
     void clearPreparedQueries();
-    QHash<QString, QSqlQuery *> m_prepared;
+    QHash<QString, sqlite3_stmt *> m_statements;
 };

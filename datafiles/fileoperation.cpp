@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -227,19 +228,21 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
     // Rows are fetched in large blocks straight from the file (a block this size passes by QFile's own
     // buffer), and the list grows once: a scroll or an open reads thousands of rows in one call.
     const qint64 chunkRows = qMin(count, qMax<qint64>(1, kChunkBytes / rowBytes));
-    std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
+    // Left uninitialised: only the bytes a read filled are used.
+    const std::unique_ptr<char[]> block(new char[size_t(chunkRows * rowBytes)]);
+    char *const buffer = block.get();
     // Never more than the file's remaining rows, whatever range was asked for.
     const qint64 available = (m_file.size() - m_file.pos()) / rowBytes;
     rows.reserve(rows.size() +
                  int(qBound<qint64>(0, qMin(count, available), std::numeric_limits<int>::max() - rows.size())));
     for (qint64 done = 0; done < count;) {
         const qint64 batch = qMin(chunkRows, count - done);
-        const qint64 got = m_file.read(buffer.data(), batch * rowBytes);
+        const qint64 got = m_file.read(buffer, batch * rowBytes);
         // Whole rows of a short block are kept before the failure is reported.
         const qint64 whole = got > 0 ? got / rowBytes : 0;
         for (qint64 r = 0; r < whole; ++r) {
             const qint64 i = done + r;
-            QSharedPointer<ImageRowInfo> row = makeRow(buffer.data() + r * rowBytes, quint16(n), shift);
+            QSharedPointer<ImageRowInfo> row = makeRow(buffer + r * rowBytes, quint16(n), shift);
             if (i < depths.size())
                 row->fDepth = depths[int(i)];
             if (i < angles.size())

@@ -16,6 +16,7 @@
 #include <QVector3D>
 
 #include <functional>
+#include <memory>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
@@ -107,6 +108,9 @@ public:
     void printImagePage(QPainter *painter, double startDepth, double stopDepth, int pageIndex, int rows, int cols);
     void prepareImageDir();
     void buildDepthPieces(int x1, int y1, int x2, int y2);
+    // The depth pieces stacked at the heights of their rectangles, each row picked as QImage::scaled picks it
+    // in its fast mode. The image lives in a buffer kept for the next cell: draw it before the next build.
+    QImage composePieces();
     QPoint imagePointToCell(int column, int row) const;
     // The same mapping without rounding, for curves through fractional rows.
     QPointF imagePointToCellF(double column, double row) const;
@@ -349,6 +353,13 @@ private:
     void drawTitleBand(QPainter *painter);
     // 5 mm margins on the 300 dpi page, for the analysis pages.
     void setAnalysisPageArea();
+    // A canvas for the next cell image: the last cell's pixels are taken over when nobody holds that image any
+    // more, so that a page of cells does not fault in a fresh 16 MB canvas for each one.
+    QSharedPointer<QImage> cellCanvas(const QSize &size);
+
+    QImage m_composedBuffer;
+    struct CanvasSpare;
+    std::shared_ptr<CanvasSpare> m_canvasSpare;
 
     // What the last layout decided; the cells are indexed with these, not with the settings.
     bool m_blLayoutValid = false;

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QtDebug>
@@ -28,7 +30,104 @@ int tickStepCm(double sectionLen)
     return 10 * ((int(sectionLen * 100) - 10) / 200 + 1);
 }
 
+// The source row of each of `to` rows when QImage::scaled stretches `from` rows in its fast mode, read from
+// a one-pixel-wide picture whose rows carry their own numbers: the rows come out exactly as Qt picks them,
+// without copying the wide piece twice. Empty when the numbers do not fit or Qt's result is not usable.
+QVector<int> fastScaledRows(int from, int to)
+{
+    QVector<int> rows;
+    if (from < 1 || to < 1 || from > 0xffff)
+        return rows;
+    QImage probe(1, from, QImage::Format_RGB16);
+    for (int r = 0; r < from; ++r)
+        *reinterpret_cast<quint16 *>(probe.scanLine(r)) = quint16(r);
+    const QImage scaled = probe.scaled(1, to, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (scaled.height() != to || scaled.format() != QImage::Format_RGB16)
+        return rows;
+    rows.resize(to);
+    for (int r = 0; r < to; ++r) {
+        const int source = *reinterpret_cast<const quint16 *>(scaled.constScanLine(r));
+        if (source >= from)
+            return {};
+        rows[r] = source;
+    }
+    return rows;
+}
+
 } // namespace
+
+struct WordOperation::CanvasSpare {
+    QMutex lock;
+    QImage image;
+};
+
+QSharedPointer<QImage> WordOperation::cellCanvas(const QSize &size)
+{
+    if (!m_canvasSpare)
+        m_canvasSpare = std::make_shared<CanvasSpare>();
+    m_cellImage.reset(); // the last cell comes back to the spare unless someone else still holds it
+    QImage canvas;
+    {
+        QMutexLocker locker(&m_canvasSpare->lock);
+        canvas = std::move(m_canvasSpare->image);
+        m_canvasSpare->image = QImage();
+    }
+    if (canvas.size() != size || canvas.format() != QImage::Format_RGB16)
+        canvas = QImage(size, QImage::Format_RGB16);
+    const std::weak_ptr<CanvasSpare> spare = m_canvasSpare;
+    return QSharedPointer<QImage>(new QImage(std::move(canvas)), [spare](QImage *image) {
+        // Only pixels no copy shares are kept, so that a copy of an old cell never changes under its holder.
+        if (const std::shared_ptr<CanvasSpare> keep = spare.lock()) {
+            if (image->isDetached()) {
+                QMutexLocker locker(&keep->lock);
+                keep->image = std::move(*image);
+            }
+        }
+        delete image;
+    });
+}
+
+QImage WordOperation::composePieces()
+{
+    int composedH = 0;
+    for (const QRect &rect : qAsConst(m_pieceRects))
+        composedH += qMax(0, rect.height());
+    if (m_pieceImages.isEmpty() || composedH < 1)
+        return QImage();
+    const int composedW = m_pieceImages.first()->width();
+    if (m_composedBuffer.width() != composedW || m_composedBuffer.height() < composedH ||
+        m_composedBuffer.format() != QImage::Format_RGB16)
+        m_composedBuffer = QImage(composedW, composedH + composedH / 8, QImage::Format_RGB16);
+    if (m_composedBuffer.isNull())
+        return QImage();
+    // A view of the rows in use; the buffer keeps its spare rows for a longer section.
+    QImage composed(m_composedBuffer.bits(), composedW, composedH, m_composedBuffer.bytesPerLine(),
+                    QImage::Format_RGB16);
+    QHash<quint64, QVector<int>> maps;
+    int y = 0;
+    for (int i = 0; i < m_pieceImages.size() && i < m_pieceRects.size() && y < composedH; ++i) {
+        const int h = m_pieceRects.at(i).height();
+        if (h < 1)
+            continue;
+        const QImage &piece = *m_pieceImages.at(i);
+        const quint64 key = (quint64(quint32(piece.height())) << 32) | quint32(h);
+        auto found = maps.find(key);
+        if (found == maps.end())
+            found = maps.insert(key, fastScaledRows(piece.height(), h));
+        const QVector<int> &rows = found.value();
+        const int bytes = qMin(int(piece.bytesPerLine()), int(composed.bytesPerLine()));
+        if (rows.size() == h) {
+            for (int r = 0; r < h && y < composedH; ++r, ++y)
+                std::memcpy(composed.scanLine(y), piece.constScanLine(rows.at(r)), size_t(bytes));
+        } else {
+            const QImage scaled = piece.scaled(piece.width(), h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            const int scaledBytes = qMin(int(scaled.bytesPerLine()), int(composed.bytesPerLine()));
+            for (int r = 0; r < h && r < scaled.height() && y < composedH; ++r, ++y)
+                std::memcpy(composed.scanLine(y), scaled.constScanLine(r), size_t(scaledBytes));
+        }
+    }
+    return composed;
+}
 
 bool WordOperation::readImageLines(float startDepth, float length)
 {
@@ -245,28 +344,12 @@ bool WordOperation::buildCellImage(int row, int col, float startDepth, float len
         return false;
     }
 
-    m_cellImage = QSharedPointer<QImage>::create(cell.size(), QImage::Format_RGB16);
+    m_cellImage = cellCanvas(cell.size());
     QPainter painter(m_cellImage.data());
-
-    int composedH = 0;
-    for (const QRect &rect : qAsConst(m_pieceRects))
-        composedH += qMax(0, rect.height());
-    const int composedW = m_pieceImages.first()->width();
-    QImage composed(composedW, qMax(composedH, 0), QImage::Format_RGB16);
-    int y = 0;
-    for (int i = 0; i < m_pieceImages.size() && composedH > 0; ++i) {
-        const int h = m_pieceRects.at(i).height();
-        if (h < 1)
-            continue;
-        const QImage scaled =
-            m_pieceImages.at(i)->scaled(m_pieceImages.at(i)->width(), h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        const int bytes = qMin(scaled.bytesPerLine(), composed.bytesPerLine());
-        for (int r = 0; r < h && y < composedH; ++r, ++y)
-            std::memcpy(composed.scanLine(y), scaled.constScanLine(r), size_t(bytes));
-    }
+    const QImage composed = composePieces();
 
     drawCellColumns(&painter, row, col);
-    if (composedH > 0)
+    if (!composed.isNull())
         drawPieceImage(&painter, composed, row, col);
 
     if (SystemConfig::getRecImageOutputMode() == 0)

@@ -8,7 +8,6 @@
 #include <QtDebug>
 
 #include <cmath>
-#include <cstring>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -51,28 +50,14 @@ bool WordOperation::buildCylinderSection(float startDepth, float length)
         qDebug("文件中读取数据错误，返回!");
         return false;
     }
-    int composedH = 0;
-    for (const QRect &rect : qAsConst(m_pieceRects))
-        composedH += qMax(0, rect.height());
-    QImage composed(m_pieceImages.first()->width(), composedH, QImage::Format_RGB16);
-    int y = 0;
-    for (int i = 0; i < m_pieceImages.size() && composedH > 0; ++i) {
-        const int h = m_pieceRects.at(i).height();
-        if (h < 1)
-            continue;
-        const QImage scaled =
-            m_pieceImages.at(i)->scaled(m_pieceImages.at(i)->width(), h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        const int bytes = qMin(scaled.bytesPerLine(), composed.bytesPerLine());
-        for (int r = 0; r < h && y < composedH; ++r, ++y)
-            std::memcpy(composed.scanLine(y), scaled.constScanLine(r), size_t(bytes));
-    }
+    const QImage composed = composePieces();
 
     // One full turn of the wall, twice the view width: a view shows half of it.
-    m_cellImage = QSharedPointer<QImage>::create(2 * cell.width(), cell.height(), QImage::Format_RGB16);
+    m_cellImage = cellCanvas(QSize(2 * cell.width(), cell.height()));
     m_cellImage->fill(Qt::white);
     const double secLen = SystemConfig::getRecSectionLen();
     const double span = double(m_fPieceStopDepth) - double(m_fPieceStartDepth);
-    if (composedH > 0) {
+    if (!composed.isNull()) {
         QPainter painter(m_cellImage.data());
         painter.drawImage(QRectF(image.left(), image.top(), 2.0 * image.width(), image.height() * span / secLen),
                           composed);

@@ -54,7 +54,7 @@ import json, os, re, sys
 
 out, names = sys.argv[1], sys.argv[2:]
 # benchmark file: (ours, baseline, aim) by entry name; modifiers such as iterations:3 or real_time
-# are left out of the names, and repeated runs are read from their mean.
+# are left out of the names, and repeated runs are read from their median.
 PAIRS = {
     "bench_addfile": [("BM_AddFile", "BM_PlainReadAndInsert", None)],
     "bench_composeimage": [("BM_ComposeImage", "BM_MemcpyNearestRows", None)],
@@ -89,7 +89,10 @@ PAIRS = {
     "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],
     "bench_scrollwindow": [("BM_ScrollStep/%d" % i, "BM_PlainScrollStep/%d" % i, 1.5) for i in range(4)],
     "bench_stitchengine": [("BM_EnginePerFrame/0", "BM_OpenCvBaselinePerFrame/0", None),
-                           ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", None)],
+                           ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", None),
+                           ("BM_RingPushPop1280", "BM_PlainMemcpy1280", 2.0)],
+    # The ring preview's conversion against one cvtColor of the same I420 frame.
+    "bench_stitchpreview": [("BM_PreviewConversion", "BM_CvtColorI420", 1.5)],
     "bench_stitchunwrap": [("BM_EngineUnwrap/0", "BM_OpenCvCvtColorRemap/0", None),
                            ("BM_EngineUnwrap/1", "BM_OpenCvCvtColorRemap/1", None)],
     "bench_track3d": [("BM_ViewStations", "BM_PlainPointBatch", None)],
@@ -120,7 +123,8 @@ def results(path):
         if b.get("error_occurred"):
             continue
         if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") != "mean":
+            # The median of repeated runs: a moment of heavy load on a shared machine does not move it.
+            if b.get("aggregate_name") != "median":
                 continue
             name = plain(b.get("run_name", b["name"]))
         else:

@@ -1,5 +1,8 @@
 // Sample tables: bulk inserts (with rollback on a failed row), depth-window queries and readers.
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QThread>
 #include <QtTest>
@@ -41,6 +44,17 @@ QSharedPointer<GrDataFileRecord> grRecord(qint32 depthMm, qint64 time, double gr
     return r;
 }
 
+// Whether this process still holds the file open.
+bool heldOpen(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System);
+    for (const QFileInfo &fd : fds)
+        if (fd.symLinkTarget() == target)
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestSampleTables : public QObject
@@ -54,6 +68,9 @@ private slots:
     void depthWindow_data();
     void depthWindow();
     void depthAngleValues();
+    void storedValuesReadAsQtReadsThem();
+    void statementsLeaveWithTheProject();
+    void statementsFollowTheFileAndItsTable();
     void failedRowRollsBack_data();
     void failedRowRollsBack();
     void missingTableAndMismatchedLengths();
@@ -184,6 +201,127 @@ void TestSampleTables::depthAngleValues()
     QCOMPARE(encoder, 17);
     QCOMPARE(h, 3);
     QCOMPARE(offset, 9);
+}
+
+// Rows written by other programs may hold reals, text or nothing where numbers belong: the window reader
+// gives what a QSqlQuery read of the same rows gives.
+void TestSampleTables::storedValuesReadAsQtReadsThem()
+{
+    PixelRows rows;
+    for (int i = 0; i < 3; ++i)
+        rows.add(i, 5.0 + i * 0.01, 100 + i);
+    QVERIFY(rows.insertInto(*m_db));
+    const QString table = sqlQuoted(m_db->getTableName(DataBaseOperation::TablePixel));
+    {
+        PlainSql sql(m_fx->projectPath());
+        QVERIFY2(sql.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, angle_h, "
+                                         "pixel_offset) VALUES (3, 0, 5.03, 12.6, 'abc', '', 0), "
+                                         "(4, 0, '5.04x', -12.5, '77', 2.4999, 0), "
+                                         "(5, 0, 'deep', 3000000000, x'3132', '1e3', 0)")
+                              .arg(table)),
+                 qPrintable(sql.lastError()));
+    }
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    m_db->getDepthAngleValue(0, 5, depths, angles);
+    QCOMPARE(depths.size(), 6);
+    QCOMPARE(angles.size(), 6);
+    QSqlQuery q(QSqlDatabase::database(SqliteDataBaseHelper::connectionName()));
+    QVERIFY(q.exec(QStringLiteral("SELECT depth, angle_p, angle_r, angle_h FROM %1 WHERE pixel_depth >= 0 AND "
+                                  "pixel_depth <= 5 ORDER BY id")
+                       .arg(table)));
+    for (int i = 0; q.next(); ++i) {
+        QCOMPARE(depths.at(i), float(q.value(0).toDouble()));
+        QCOMPARE(angles.at(i),
+                 QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
+    }
+    QCOMPARE(angles.at(3), QVector3D(13.0f, 0.0f, 0.0f));
+}
+
+// The window statements are kept prepared while a project is open; opening another project or closing
+// this one lets the old connection go (no file is left open) and answers from the new project.
+void TestSampleTables::statementsLeaveWithTheProject()
+{
+    PixelRows rows;
+    for (int i = 0; i < 10; ++i)
+        rows.add(i, 5.0 + i * 0.01, 100 + i);
+    QVERIFY(rows.insertInto(*m_db));
+    int first = 0, last = 0;
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    m_db->getpixelDepthRangeSql(5.0, 5.05, first, last);
+    m_db->getDepthAngleValue(first, last, depths, angles);
+    QCOMPARE(depths.size(), 6);
+    QVERIFY(heldOpen(m_fx->projectPath()));
+
+    // Another project with the same file name and other depths.
+    const QString other = m_fx->path("other.db");
+    m_db->releaseTableModels();
+    QVERIFY(m_db->openDataBase(other));
+    QVERIFY(!heldOpen(m_fx->projectPath()));
+    m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
+    for (int t : {3, 4, 5})
+        QVERIFY(m_db->createDataTable(t));
+    PixelRows otherRows;
+    for (int i = 0; i < 10; ++i)
+        otherRows.add(i, 7.0 + i * 0.01, 200 + i);
+    QVERIFY(otherRows.insertInto(*m_db));
+    m_db->getpixelDepthRangeSql(5.0, 5.05, first, last);
+    QCOMPARE(first, 0);
+    QCOMPARE(last, 0);
+    m_db->getpixelDepthRangeSql(7.02, 7.04, first, last);
+    QCOMPARE(first, 2);
+    QCOMPARE(last, 4);
+    depths.clear();
+    angles.clear();
+    m_db->getDepthAngleValue(first, last, depths, angles);
+    QCOMPARE(depths, QVector<float>({7.02f, 7.03f, 7.04f}));
+    QCOMPARE(angles.first(), QVector3D(202.0f, 203.0f, 204.0f));
+
+    m_db->releaseTableModels();
+    QVERIFY(m_db->closeDataBase());
+    QVERIFY(!heldOpen(other));
+    depths.clear();
+    m_db->getDepthAngleValue(0, 9, depths, angles); // no project: nothing, and no crash
+    QVERIFY(depths.isEmpty());
+}
+
+// Each file of a project answers from its own table while the statements stay prepared, and a file whose
+// table was dropped and written again answers with the new rows.
+void TestSampleTables::statementsFollowTheFileAndItsTable()
+{
+    const auto window = [this](double start, double stop) {
+        int first = 0, last = 0;
+        m_db->getpixelDepthRangeSql(start, stop, first, last);
+        QVector<float> depths;
+        QVector<QVector3D> angles;
+        m_db->getDepthAngleValue(first, last, depths, angles);
+        return depths;
+    };
+    PixelRows a;
+    for (int i = 0; i < 10; ++i)
+        a.add(i, 5.0 + i * 0.01);
+    QVERIFY(a.insertInto(*m_db));
+    m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows b;
+    for (int i = 0; i < 10; ++i)
+        b.add(i, 5.0 + i * 0.02);
+    QVERIFY(b.insertInto(*m_db));
+    for (int pass = 0; pass < 2; ++pass) {
+        m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
+        QCOMPARE(window(5.0, 5.02), QVector<float>({5.0f, 5.01f, 5.02f}));
+        m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+        QCOMPARE(window(5.0, 5.04), QVector<float>({5.0f, 5.02f, 5.04f}));
+    }
+    // S2 written again: its table is dropped and made anew.
+    QVERIFY(m_db->dropDataTable(DataBaseOperation::TablePixel));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows again;
+    for (int i = 0; i < 10; ++i)
+        again.add(i, 5.0 + i * 0.005);
+    QVERIFY(again.insertInto(*m_db));
+    QCOMPARE(window(5.0, 5.01), QVector<float>({5.0f, 5.005f, 5.01f}));
 }
 
 void TestSampleTables::failedRowRollsBack_data()

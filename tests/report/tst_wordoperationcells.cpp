@@ -310,6 +310,78 @@ private slots:
         QCOMPARE(op.depthToCell(10.3, 0), QPoint(-1, -1));
     }
 
+    // The stacked pieces hold the rows QImage::scaled (fast mode) picks for each piece's drawn height, for
+    // stretched, equal and shrunk pieces (more than twice, where Qt takes another path), and odd widths.
+    void composedPiecesAsScaled_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QVector<int>>("heights"); // source rows, drawn rows, ...
+        QTest::newRow("stretched") << 1280 << QVector<int>{50, 78, 50, 79, 49, 77};
+        QTest::newRow("equal") << 1280 << QVector<int>{50, 50, 51, 51};
+        QTest::newRow("shrunk") << 1280 << QVector<int>{50, 20, 200, 61, 300, 7};
+        QTest::newRow("odd width") << 37 << QVector<int>{7, 100, 100, 49, 1, 5, 3, 1};
+        QTest::newRow("empty piece") << 64 << QVector<int>{20, 0, 20, 33};
+    }
+    void composedPiecesAsScaled()
+    {
+        QFETCH(int, width);
+        QFETCH(QVector<int>, heights);
+        WordOperation op;
+        int top = 0;
+        for (int i = 0; i + 1 < heights.size(); i += 2) {
+            auto piece = QSharedPointer<QImage>::create(width, heights.at(i), QImage::Format_RGB16);
+            for (int r = 0; r < piece->height(); ++r) {
+                auto *line = reinterpret_cast<quint16 *>(piece->scanLine(r));
+                for (int x = 0; x < width; ++x)
+                    line[x] = quint16(r * 131 + x * 7 + i * 1000);
+            }
+            op.m_pieceImages.append(piece);
+            op.m_pieceRects.append(QRect(0, top, width, heights.at(i + 1)));
+            top += heights.at(i + 1);
+        }
+        // What the cell drew before: each piece scaled by Qt, its rows stacked.
+        QImage expected(width, top, QImage::Format_RGB16);
+        int y = 0;
+        for (int i = 0; i < op.m_pieceImages.size(); ++i) {
+            const int h = op.m_pieceRects.at(i).height();
+            if (h < 1)
+                continue;
+            const QImage scaled =
+                op.m_pieceImages.at(i)->scaled(width, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            for (int r = 0; r < h; ++r, ++y)
+                std::memcpy(expected.scanLine(y), scaled.constScanLine(r), size_t(width) * 2);
+        }
+        const QImage composed = op.composePieces();
+        QCOMPARE(composed.size(), expected.size());
+        for (int r = 0; r < top; ++r)
+            QVERIFY2(std::memcmp(composed.constScanLine(r), expected.constScanLine(r), size_t(width) * 2) == 0,
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+    }
+
+    // A cell image nobody holds any more lends its pixels to the next cell; one that is still held, as a
+    // pointer or as an image copy, keeps what it showed.
+    void cellCanvasReuse()
+    {
+        WordOperation op;
+        prepare(op);
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        const uchar *pixels = op.m_cellImage->constBits();
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        QCOMPARE(op.m_cellImage->constBits(), pixels);
+
+        const QSharedPointer<QImage> heldPointer = op.m_cellImage;
+        const QImage heldCopy = *op.m_cellImage;
+        const QImage first = op.m_cellImage->copy();
+        QVERIFY(op.buildCellImage(0, 0, 12.0f, 2.0f));
+        QVERIFY(*op.m_cellImage != first); // other depth labels
+        QVERIFY(*heldPointer == first);
+        QVERIFY(heldCopy == first);
+        QVERIFY(op.m_cellImage->constBits() != heldPointer->constBits());
+        // Only the image copy still holds the older pixels: the next cell must not paint into them.
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        QVERIFY(heldCopy == first);
+    }
+
     // The cell of 10..12 m at 300 dpi, one cell per page: pixel facts at known places.
     void cellColumns()
     {
