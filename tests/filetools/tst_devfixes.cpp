@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "datafiles/miscutils.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
 
@@ -206,6 +207,17 @@ private slots:
             MiscUtils::removeQsiFileRows(broken, path(QStringLiteral("o2.qsi")), 1, 1, 0, 0);
             QVERIFY(!QFile::exists(path(QStringLiteral("o2.qsi"))));
         }
+
+        // A disk that fills up among the rows leaves an earlier destination whole and nothing beside it.
+        const QString earlier = path(QStringLiteral("out.qsi"));
+        QVERIFY(ProbeFileWriter::writeBytes(earlier, QByteArray("an earlier file")));
+        {
+            FileSizeLimit limit(540); // the header and one of the three rows
+            QVERIFY(limit.isActive());
+            MiscUtils::removeQsiFileRows(source, earlier, 9, 9, 0, 0);
+        }
+        QCOMPARE(ProbeFileWriter::readBytes(earlier), QByteArray("an earlier file"));
+        QCOMPARE(QDir(m_dir->path()).entryList({"out*"}, QDir::Files | QDir::Hidden), QStringList{"out.qsi"});
     }
 
     void modifyQsiFileAngle_data()

@@ -16,6 +16,7 @@
 #include "filetools/grexportdatadlg.h"
 #include "filetools/grtextexport.h"
 #include "mainwindow/mainwindow.h"
+#include "support/filesizelimit.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 
@@ -79,6 +80,7 @@ private slots:
     void millimetreGridKeepsExactSteps();
     void emptyListWritesNothing();
     void unwritableTargetSaysSo();
+    void fullDiskKeepsTheOldFile();
     void mainWindowCommandReachesTheDialog();
 
 private:
@@ -238,6 +240,32 @@ void TestGrExportDataDlg::unwritableTargetSaysSo()
     QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
     QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 50);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+}
+
+void TestGrExportDataDlg::fullDiskKeepsTheOldFile()
+{
+    // An earlier export stays whole when the disk fills up half-way through the new one.
+    const QString target = m_dir->filePath("K12.txt");
+    const QByteArray earlier("an earlier export\r\n");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+    old.close();
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K12.qsi"), millimetreGrid(20.0)); // about 7.7 KB of text at 10 cm
+    d.show();
+    ModalHelper modal;
+    modal.expect(QStringLiteral("无法写入"), QStringLiteral("OK"));
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.isActive());
+        export_(d, "10");
+    }
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 50);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), earlier);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"K12.txt"});
 }
 
 void TestGrExportDataDlg::mainWindowCommandReachesTheDialog()

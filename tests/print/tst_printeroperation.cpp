@@ -143,6 +143,17 @@ private slots:
         QCOMPARE(m_urls.opened.first().toLocalFile(), file);
         QVERIFY(QFile::exists(file));
 
+        // A gamma text export right after keeps the export type, but its success must not open the report again.
+        p.setGrData({sample(1, 2, 3)});
+        {
+            DialogAnswerer text({m_env.path("after-report.txt")});
+            p.exportGrDataToTxt(m_qsi, QString());
+            WAIT_VERIFY(!p.isTaskRunning());
+        }
+        QCOMPARE(p.exportType(), 2);
+        QVERIFY(QFile::exists(m_env.path("after-report.txt")));
+        QCOMPARE(m_urls.opened.size(), 1);
+
         // A fracture-analysis image afterwards: type 0, nothing opened; in custom-mark mode customRockExportOk.
         QSignalSpy ok(&p, &PrinterOperation::customRockExportOk);
         p.setCustomRockDescList(*p.getRockDescList());

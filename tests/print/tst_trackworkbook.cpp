@@ -468,6 +468,10 @@ private slots:
         f.close();
         QCOMPARE(runExport(existing, {}), QList<int>{0});
         QCOMPARE(fileContent(existing), QByteArray("earlier workbook"));
+        // Stations but no file record (the file was dropped meanwhile): 0 alone, no workbook, no crash.
+        const QString noRecord = path(QStringLiteral("norecord.xls"));
+        QCOMPARE(runExport(noRecord, twoStations(), QSharedPointer<FileHeader>()), QList<int>{0});
+        QVERIFY(!QFileInfo::exists(noRecord));
     }
 
     // A template that is missing or is no workbook ends with 0 alone, never with 100 and 1, and a file of

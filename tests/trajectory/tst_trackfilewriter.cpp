@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "datafiles/miscutils.h"
+#include "support/filesizelimit.h"
 #include "support/probefilewriter.h"
 #include "trajectory/trackfilewriter.h"
 #include "trajectory/trackrecord.h"
@@ -298,6 +299,18 @@ private slots:
         QCOMPARE(TrackFileWriter::exportTrackFile(rows, folderTarget, 10.0), TrackFileWriter::WriteFailed);
         QVERIFY(QFileInfo(folderTarget).isDir());
         QCOMPARE(QDir(m_dir.path()).entryList({"*.qsg.*", "*tmp*"}, QDir::Files), QStringList());
+
+        // A disk that fills up after the header: reported, and an earlier export of that name stays whole.
+        const QString earlierTarget = m_dir.filePath("rows.qsg");
+        QVERIFY(ProbeFileWriter::writeBytes(earlierTarget, QByteArray("an earlier export")));
+        {
+            FileSizeLimit limit(520);
+            QVERIFY(limit.isActive());
+            QCOMPARE(TrackFileWriter::exportTrackFile(rows, earlierTarget, 10.0), TrackFileWriter::WriteFailed);
+        }
+        QCOMPARE(ProbeFileWriter::readBytes(earlierTarget), QByteArray("an earlier export"));
+        QCOMPARE(QDir(m_dir.path()).entryList({"rows*"}, QDir::Files | QDir::Hidden),
+                 QStringList({"rows.qsg", "rows.qsi"}));
     }
 
     // A stored-type file turns its angles; a short trailing row ends the file without a record.
