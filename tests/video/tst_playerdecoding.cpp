@@ -155,7 +155,7 @@ void TestPlayerDecoding::decodesEveryPictureOnce()
 {
     HeadlessPlayer p(m_clip);
     QVERIFY(p.ok);
-    QVERIFY(p.playToEnd(20000, true));
+    QVERIFY(p.playToEnd(TestWait::kLimitMs * 2, true));
     QCOMPARE(p.pictures.size(), 50);
     // The CLI's decode of the same file, picture by picture.
     const QByteArray raw = VideoFixture::rawDecode(m_clip, QStringLiteral("yuv420p"));
@@ -494,7 +494,7 @@ void TestPlayerDecoding::rotatedRecordingMatchesCliAutorotation()
     QVERIFY(VideoFixture::h264(plain, 64, 32, 0.4));
     QVERIFY(VideoFixture::run({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", path}));
     HeadlessPlayer p(path);
-    QVERIFY(p.playToEnd(20000, true));
+    QVERIFY(p.playToEnd(TestWait::kLimitMs * 2, true));
     QCOMPARE(p.pictures.size(), 10);
     QCOMPARE(p.pictures.first().width, 32);
     QCOMPARE(p.pictures.first().height, 64);
