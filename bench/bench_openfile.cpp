@@ -17,7 +17,7 @@
 
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 #include "mainwindow/datafileloader.h"
 #include "support/datafilefixture.h"
 #include "support/projectdbfixture.h"

@@ -14,6 +14,10 @@ endfunction()
 function(orbis_folder_library folder)
     file(GLOB _srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    # The program's own sources (start-up under app/) are not part of the folder's library.
+    foreach(_program_src IN LISTS ORBIS_PROGRAM_SOURCES)
+        list(REMOVE_ITEM _srcs ${PROJECT_SOURCE_DIR}/${_program_src})
+    endforeach()
     if(NOT _srcs)
         set(_srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     endif()

@@ -1,7 +1,7 @@
 #include "filetools/fileprocessassistant.h"
 
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 
 extern "C" {

@@ -5,7 +5,7 @@
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/grdatafilerecord.h"
 #include "filetools/convertfileheader.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "datafiles/miscutils.h"
 
 #include "datafiles/imagerowtail.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QFile>
 #include <QFileInfo>

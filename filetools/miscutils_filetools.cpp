@@ -1,7 +1,7 @@
 #include "datafiles/miscutils.h"
 
 #include "datafiles/imagerowtail.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QDebug>
 #include <QFile>

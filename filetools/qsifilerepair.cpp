@@ -2,7 +2,7 @@
 
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -9,7 +9,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocessassistant.h"
 #include "filetools/qsifilerepair.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QTemporaryDir>
 

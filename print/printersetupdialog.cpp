@@ -19,7 +19,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 
 namespace
 {

@@ -2,7 +2,8 @@
 # Checks the one direction of dependence between the folder libraries. The layers are the folders of
 # ORBIS_FOLDERS in the top-level CMakeLists.txt, lowest first, with the program (ORBIS_PROGRAM_SOURCES there:
 # entry point and start-up) on top. Every #include "folder/..." of a folder's sources must point to its own
-# layer or a lower one; a test under tests/<folder>/ may include its own folder and lower ones. Prints
+# layer or a lower one; a test under tests/<folder>/ may include its own folder and lower ones (tests/program/:
+# anything). Prints
 # file:line for each include that points up and fails when there is one. Run by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,9 @@ for folder in $folders; do
         while IFS= read -r f; do files+=("$f"); done < <(find "tests/$folder" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
     fi
 done
+if [ -d tests/program ]; then
+    while IFS= read -r f; do files+=("$f"); done < <(find tests/program -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+fi
 
 awk -v folders="$folders" -v program="$program" '
     BEGIN {
@@ -51,7 +55,7 @@ awk -v folders="$folders" -v program="$program" '
         test = (FILENAME ~ /^tests\//)
         split(FILENAME, parts, "/")
         own = test ? parts[2] : parts[1]
-        mine = test ? rank[own] : layer(FILENAME)
+        mine = test ? (own == "program" ? top : rank[own]) : layer(FILENAME)
     }
     /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
         inc = $0

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/appstartup.h"
+#include "app/fontsubstitutions.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/displaysections.h"
@@ -79,7 +79,7 @@ class TestGlGammaPageAlignment : public QObject
 private slots:
     void initTestCase()
     {
-        AppStartup::installFontSubstitutions();
+        FontSubstitutions::install();
         QFont font(QStringLiteral("Microsoft YaHei"));
         font.setPixelSize(13);
         QApplication::setFont(font);
