@@ -3,6 +3,7 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 

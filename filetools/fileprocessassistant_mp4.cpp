@@ -1,6 +1,7 @@
 #include "filetools/fileprocessassistant.h"
 
 #include "datafiles/miscutils.h"
+#include "video/miscutils_video.h"
 #include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 

@@ -4,6 +4,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 #include "filetools/toolprogressprotocol.h"

@@ -1,6 +1,7 @@
 // Developer text dumps of recorded files: gamma data, depth files and stitching-conversion files, one
 // line per record with "\r\n" line ends.
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/grdatafilerecord.h"

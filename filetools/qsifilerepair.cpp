@@ -2,6 +2,7 @@
 
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>

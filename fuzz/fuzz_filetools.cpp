@@ -7,6 +7,7 @@
 
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocessassistant.h"
 #include "filetools/qsifilerepair.h"
 #include "datafiles/toolfilecheck.h"

@@ -46,6 +46,7 @@
 #include "database/databaseoperation.h"
 #include "database/processaccesssource.h"
 #include "datafiles/miscutils.h"
+#include "database/miscutils_database.h"
 #include "filetools/fileprocess.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/imagerowtail.h"
