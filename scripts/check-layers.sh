@@ -3,7 +3,7 @@
 # ORBIS_FOLDERS in the top-level CMakeLists.txt, lowest first, with the program (ORBIS_PROGRAM_SOURCES there:
 # entry point and start-up) on top. Every #include "folder/..." of a folder's sources must point to its own
 # layer or a lower one; a test under tests/<folder>/ may include its own folder and lower ones (tests/program/:
-# anything). Prints
+# anything), also through the headers of tests/support/ it includes. Prints
 # file:line for each include that points up and fails when there is one. Run by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,13 +34,23 @@ if [ -d tests/program ]; then
     while IFS= read -r f; do files+=("$f"); done < <(find tests/program -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 fi
 
-awk -v folders="$folders" -v program="$program" '
+# What each test-support header includes, so that a test is also checked through the helpers it uses.
+support=""
+for h in tests/support/*.h; do
+    [ -e "$h" ] || continue
+    incs=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z]*\/[^"]*\)".*/\1/p' "$h" | tr '\n' ',')
+    support+="${h#tests/}=${incs};"
+done
+
+awk -v folders="$folders" -v program="$program" -v support="$support" '
     BEGIN {
         n = split(folders, f, " ")
         for (i = 1; i <= n; i++) rank[f[i]] = i
         top = n + 1
         split(program, p, " ")
         for (i in p) prog[p[i]] = 1
+        ns = split(support, sp, ";")
+        for (i = 1; i <= ns; i++) if (split(sp[i], kv, "=") == 2) via[kv[1]] = kv[2]
         names[top] = "the program"
         for (i = 1; i <= n; i++) names[i] = f[i]
         bad = 0
@@ -62,6 +72,21 @@ awk -v folders="$folders" -v program="$program" '
         sub(/^[^"]*"/, "", inc)
         sub(/".*/, "", inc)
         if (inc !~ /\//) next
+        if (test && (inc in via)) {
+            nv = split(via[inc], vs, ",")
+            for (j = 1; j <= nv; j++) {
+                if (vs[j] == "") continue
+                split(vs[j], vp, "/")
+                if (!(vp[1] in rank) || vp[1] == own) continue
+                to = layer(vs[j])
+                if (to > mine) {
+                    printf "%s:%d: includes \"%s\", which includes \"%s\" (%s), from a test of %s, a lower layer\n",
+                        FILENAME, FNR, inc, vs[j], names[to], own
+                    bad++
+                }
+            }
+            next
+        }
         split(inc, parts, "/")
         if (!(parts[1] in rank)) next
         to = layer(inc)

@@ -11,7 +11,7 @@
 #include "app/fontsubstitutions.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 #include "rockdesc/grcurvehelperwidget.h"
 #include "rockdesc/grimagehelperwidget.h"
 #include "rockdesc/showgrcurvewidget.h"
