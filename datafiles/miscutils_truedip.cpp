@@ -591,8 +591,7 @@ void MiscUtils::calTrueAngleByTraceQuaternion(double dHoleAngle_F, double dHoleA
     const double R = dDiamater / 2.0;
     const double delta = (dDepth_L - dDepth_H) * 1000.0 / 2.0;
     const Vec3 n = normalised({delta * std::cos(aL), -delta * std::sin(aL), R});
-    const quat::Quaternion tilt(quat::Vec(std::sin(F), std::cos(F), 0.0),
-                                     toRadians(90.0 - std::fabs(dHoleAngle_Q)));
+    const quat::Quaternion tilt(quat::Vec(std::sin(F), std::cos(F), 0.0), toRadians(90.0 - std::fabs(dHoleAngle_Q)));
     const Vec3 nr = fromVec(tilt.rotate(toVec(n)));
     dTrueDip = dipFromUnitNormal(nr);
     dTrueDipDirection = directionWestRule(nr);
