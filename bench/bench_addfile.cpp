@@ -20,7 +20,7 @@
 #include "database/databaseoperation.h"
 #include "datafiles/imagerowtail.h"
 #include "mainwindow/holefileadder.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 #include "support/probefilewriter.h"
 
 namespace

@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
+#include "video/miscutils_video.h"
 #include "filetools/fileprocessassistant.h"
 #include "support/videofixture.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/appstartup.h"
+#include "app/fontsubstitutions.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "report/wordoperation.h"
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     g_dir = dir.path();
     qputenv("ORBIS_VIEWER_DATA_ROOT", dir.path().toUtf8());
     SystemConfig::init(dir.filePath("param_config.xml"));
-    AppStartup::installFontSubstitutions();
+    FontSubstitutions::install();
     g_path = dir.filePath("bench.qsi");
     const LYNXheader header = DataFileFixture::header(kWidth, 1000);
     g_db = new DataBaseOperation;

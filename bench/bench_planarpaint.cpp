@@ -15,7 +15,7 @@
 
 #include "datafiles/fileheader.h"
 #include "imageview/imageplanarhelperwidget.h"
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 #include "support/planarviewfixture.h"
 
 namespace

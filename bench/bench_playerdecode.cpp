@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "datafiles/miscutils.h"
+#include "video/miscutils_video.h"
 #include "support/videofixture.h"
 #include "video/playerstate.h"
 

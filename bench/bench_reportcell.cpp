@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/appstartup.h"
+#include "app/fontsubstitutions.h"
 #include "bench/interleavedruns.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     qputenv("ORBIS_VIEWER_DATA_ROOT", dir.path().toUtf8());
     SystemConfig::init(dir.filePath("param_config.xml"));
-    AppStartup::installFontSubstitutions();
+    FontSubstitutions::install();
     g_path = dir.filePath("bench.qsi");
     const LYNXheader header = DataFileFixture::header(kWidth, 1000);
     g_db = new DataBaseOperation;

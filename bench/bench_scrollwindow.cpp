@@ -19,7 +19,7 @@
 #include "bench/interleavedruns.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 #include "mainwindow/datafileloader.h"
 #include "support/datafilefixture.h"
 

@@ -2,7 +2,7 @@
 // same number of bytes (250 × 1280 × 720 × 1.5) into a fresh buffer. Run: build/bench/bench_videoyuvinfo
 #include <benchmark/benchmark.h>
 
-#include "video/videoyuvinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 #include <cstring>
 #include <vector>

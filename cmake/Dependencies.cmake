@@ -1,4 +1,4 @@
-# Third-party libraries, wrapped in one interface target that every folder library links.
+# Third-party libraries, and the base that every folder library links.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets OpenGL Sql Xml PrintSupport Svg Concurrent Test LinguistTools)
 find_package(PkgConfig REQUIRED)
 find_package(OpenGL REQUIRED)
@@ -29,12 +29,10 @@ add_library(OpenCV::Minimal INTERFACE IMPORTED)
 set_target_properties(OpenCV::Minimal PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${OPENCV_INCLUDE_DIR}"
     INTERFACE_LINK_LIBRARIES "${OPENCV_IMGPROC_LIBRARY};${OPENCV_CORE_LIBRARY}")
 
-add_library(orbis_deps INTERFACE)
-target_link_libraries(orbis_deps INTERFACE
-    Qt5::Core Qt5::Gui Qt5::Widgets Qt5::OpenGL Qt5::Sql Qt5::Xml Qt5::PrintSupport Qt5::Svg Qt5::Concurrent
-    Qt5::GuiPrivate Qt5::CorePrivate
-    QGLViewer::QGLViewer PkgConfig::QWT PkgConfig::FFMPEG PkgConfig::XLSXWRITER PkgConfig::MINIZIP
-    PkgConfig::LIBMDB PkgConfig::SQLITE3 OpenCV::Minimal SDL2::SDL2 OpenMP::OpenMP_CXX OpenGL::GL OpenGL::GLU Threads::Threads)
+# What every folder library builds on: Qt's core, GUI and widgets, and the include root. Each folder links the
+# other libraries it uses itself (see its CMakeLists.txt), so that a test links only what its code needs.
+add_library(orbis_base INTERFACE)
+target_link_libraries(orbis_base INTERFACE Qt5::Core Qt5::Gui Qt5::Widgets Threads::Threads)
 # Includes are written from the project root: #include "datafiles/fileoperation.h".
-target_include_directories(orbis_deps INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(orbis_deps INTERFACE QT_DEPRECATED_WARNINGS)
+target_include_directories(orbis_base INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(orbis_base INTERFACE QT_DEPRECATED_WARNINGS)

@@ -1,6 +1,7 @@
 // Import of rock descriptions from the Access databases of old projects.
 
 #include "datafiles/miscutils.h"
+#include "database/miscutils_database.h"
 
 #include <QFileInfo>
 #include <QVector2D>

@@ -6,13 +6,75 @@
 
 #include "datafiles/imagerowinfo.h"
 
-#include <QGLViewer/quaternion.h>
 #include <QtGlobal>
 #include <QDebug>
 #include <QString>
 
 #include <cmath>
 #include <random>
+
+// Rotations by quaternions for the quaternion methods, computed term for term as the 3D viewer library
+// (QGLViewer) computes them, with the same results to the last bit, so that the data-file layer needs no
+// 3D viewer or OpenGL library.
+namespace quat
+{
+
+struct Vec {
+    double x = 0.0, y = 0.0, z = 0.0;
+    Vec() = default;
+    Vec(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
+    double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+    double norm() const { return std::sqrt(x * x + y * y + z * z); }
+};
+
+struct Quaternion {
+    double q[4] = {0.0, 0.0, 0.0, 1.0};
+    Quaternion(double q0, double q1, double q2, double q3) : q{q0, q1, q2, q3} {}
+    // A turn by angle (radians) about axis, which need not be of unit length; a null axis gives no turn.
+    Quaternion(const Vec &axis, double angle)
+    {
+        const double norm = axis.norm();
+        if (norm >= 1E-8) {
+            const double sinHalfAngle = std::sin(angle / 2.0);
+            q[0] = sinHalfAngle * axis[0] / norm;
+            q[1] = sinHalfAngle * axis[1] / norm;
+            q[2] = sinHalfAngle * axis[2] / norm;
+            q[3] = std::cos(angle / 2.0);
+        }
+    }
+    // b first, then a.
+    friend Quaternion operator*(const Quaternion &a, const Quaternion &b)
+    {
+        return Quaternion(a.q[3] * b.q[0] + b.q[3] * a.q[0] + a.q[1] * b.q[2] - a.q[2] * b.q[1],
+                          a.q[3] * b.q[1] + b.q[3] * a.q[1] + a.q[2] * b.q[0] - a.q[0] * b.q[2],
+                          a.q[3] * b.q[2] + b.q[3] * a.q[2] + a.q[0] * b.q[1] - a.q[1] * b.q[0],
+                          a.q[3] * b.q[3] - b.q[0] * a.q[0] - a.q[1] * b.q[1] - a.q[2] * b.q[2]);
+    }
+    Quaternion normalized() const
+    {
+        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        return Quaternion(q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm);
+    }
+    Quaternion inverse() const { return Quaternion(-q[0], -q[1], -q[2], q[3]); }
+    Vec rotate(const Vec &v) const
+    {
+        const double q00 = 2.0 * q[0] * q[0];
+        const double q11 = 2.0 * q[1] * q[1];
+        const double q22 = 2.0 * q[2] * q[2];
+        const double q01 = 2.0 * q[0] * q[1];
+        const double q02 = 2.0 * q[0] * q[2];
+        const double q03 = 2.0 * q[0] * q[3];
+        const double q12 = 2.0 * q[1] * q[2];
+        const double q13 = 2.0 * q[1] * q[3];
+        const double q23 = 2.0 * q[2] * q[3];
+        return Vec((1.0 - q11 - q22) * v[0] + (q01 - q23) * v[1] + (q02 + q13) * v[2],
+                   (q01 + q23) * v[0] + (1.0 - q22 - q00) * v[1] + (q12 - q03) * v[2],
+                   (q02 - q13) * v[0] + (q12 + q03) * v[1] + (1.0 - q11 - q00) * v[2]);
+    }
+    Vec inverseRotate(const Vec &v) const { return inverse().rotate(v); }
+};
+
+} // namespace quat
 
 namespace
 {
@@ -178,14 +240,14 @@ void tracePointsOfHorizontalHole(double F, double aL, double R, double h, Vec3 &
           -R * std::cos(aL)};
 }
 
-Vec3 fromVec(const qglviewer::Vec &v)
+Vec3 fromVec(const quat::Vec &v)
 {
     return {v.x, v.y, v.z};
 }
 
-qglviewer::Vec toVec(const Vec3 &v)
+quat::Vec toVec(const Vec3 &v)
 {
-    return qglviewer::Vec(v.x, v.y, v.z);
+    return quat::Vec(v.x, v.y, v.z);
 }
 
 // The normal of the trace plane in the frame of a horizontal hole pointing north (quaternion methods).
@@ -194,7 +256,7 @@ Vec3 quaternionTraceNormal(double R, double h, double aL)
     return normalised({R, -h * std::sin(aL), -h * std::cos(aL)});
 }
 
-QString vecText(const qglviewer::Vec &v)
+QString vecText(const quat::Vec &v)
 {
     return QString::asprintf("(%f, %f, %f)", v.x, v.y, v.z);
 }
@@ -490,7 +552,7 @@ void MiscUtils::calTrueAngleByQuaternion(double dHoleAngle_F, double dHoleAngle_
     const double R = dDiamater / 2.0;
     const double h = std::fabs(dDepth_L - dDepth_H) * 1000.0 / 2.0;
     const Vec3 n = quaternionTraceNormal(R, h, toRadians(dAngle_L));
-    const qglviewer::Quaternion turn(qglviewer::Vec(0.0, 0.0, 1.0), toRadians(-dHoleAngle_F));
+    const quat::Quaternion turn(quat::Vec(0.0, 0.0, 1.0), toRadians(-dHoleAngle_F));
     const Vec3 nr = fromVec(turn.rotate(toVec(n)));
     dTrueDip = dipFromUnitNormal(nr);
     dTrueDipDirection = directionWestRule(nr);
@@ -508,10 +570,10 @@ void MiscUtils::calTrueAngleByPointsQuaternion(double dHoleAngle_F, double dHole
     const double R = dDiamater / 2.0;
     const double h = std::fabs(dDepth_L - dDepth_H) * 1000.0 / 2.0;
     const Vec3 n = quaternionTraceNormal(R, h, toRadians(dAngle_L));
-    const qglviewer::Quaternion tilt(qglviewer::Vec(0.0, 1.0, 0.0), toRadians(-inclination));
-    const qglviewer::Quaternion turn(qglviewer::Vec(0.0, 0.0, 1.0), toRadians(-dHoleAngle_F));
+    const quat::Quaternion tilt(quat::Vec(0.0, 1.0, 0.0), toRadians(-inclination));
+    const quat::Quaternion turn(quat::Vec(0.0, 0.0, 1.0), toRadians(-dHoleAngle_F));
     // The product applies the tilt first, then the turn.
-    const qglviewer::Quaternion both = (turn * tilt).normalized();
+    const quat::Quaternion both = (turn * tilt).normalized();
     const Vec3 nr = fromVec(both.rotate(toVec(n)));
     dTrueDip = dipFromUnitNormal(nr);
     dTrueDipDirection = directionWestRule(nr);
@@ -529,8 +591,7 @@ void MiscUtils::calTrueAngleByTraceQuaternion(double dHoleAngle_F, double dHoleA
     const double R = dDiamater / 2.0;
     const double delta = (dDepth_L - dDepth_H) * 1000.0 / 2.0;
     const Vec3 n = normalised({delta * std::cos(aL), -delta * std::sin(aL), R});
-    const qglviewer::Quaternion tilt(qglviewer::Vec(std::sin(F), std::cos(F), 0.0),
-                                     toRadians(90.0 - std::fabs(dHoleAngle_Q)));
+    const quat::Quaternion tilt(quat::Vec(std::sin(F), std::cos(F), 0.0), toRadians(90.0 - std::fabs(dHoleAngle_Q)));
     const Vec3 nr = fromVec(tilt.rotate(toVec(n)));
     dTrueDip = dipFromUnitNormal(nr);
     dTrueDipDirection = directionWestRule(nr);
@@ -609,8 +670,8 @@ void MiscUtils::checkCalTrueAngleMethod()
 
 void MiscUtils::checkQuaternionInfo()
 {
-    using qglviewer::Quaternion;
-    using qglviewer::Vec;
+    using quat::Quaternion;
+    using quat::Vec;
     const double quarter = kPi / 2.0;
 
     // Which way a positive angle turns, and whether the vector or the frame is turned.

@@ -1,4 +1,5 @@
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "app/systemconfig.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/safefilewriter.h"
+#include "datafiles/toolfilecheck.h"
 #include "filetools/toolprogressprotocol.h"
 
 #include <QDebug>

@@ -4,8 +4,8 @@
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "filetools/convertfileheader.h"
-#include "filetools/safefilewriter.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/safefilewriter.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QDebug>
 #include <QFile>

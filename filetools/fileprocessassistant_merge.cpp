@@ -3,8 +3,9 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
-#include "filetools/toolfilecheck.h"
+#include "filetools/miscutils_filetools.h"
+#include "datafiles/safefilewriter.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QDebug>
 #include <QFile>

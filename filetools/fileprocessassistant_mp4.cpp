@@ -1,7 +1,8 @@
 #include "filetools/fileprocessassistant.h"
 
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
+#include "video/miscutils_video.h"
+#include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 
 extern "C" {

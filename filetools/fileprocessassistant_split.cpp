@@ -3,8 +3,8 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/safefilewriter.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>

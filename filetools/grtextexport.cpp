@@ -1,6 +1,6 @@
 #include "filetools/grtextexport.h"
 
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>
 #include <QDir>

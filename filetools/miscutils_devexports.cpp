@@ -1,11 +1,12 @@
 // Developer text dumps of recorded files: gamma data, depth files and stitching-conversion files, one
 // line per record with "\r\n" line ends.
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/grdatafilerecord.h"
 #include "filetools/convertfileheader.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>
 #include <QFile>

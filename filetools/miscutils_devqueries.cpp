@@ -1,6 +1,7 @@
 // Developer queries on the tables that the project database keeps for one image data file. Each runs on
 // a read-only connection of its own, named after the function.
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 
 #include "database/databaseoperation.h"
 #include "database/sqlitedatabasehelper.h"

@@ -1,7 +1,8 @@
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 
 #include "datafiles/imagerowtail.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QDebug>
 #include <QFile>
@@ -88,51 +89,6 @@ void MiscUtils::copyQsiRowRanges(QString source, QStringList outputs, QVector<QP
         if (!ok || !out.commit())
             qWarning("copyQsiRowRanges: 写文件失败 ... %s", qUtf8Printable(outputs[k]));
     }
-}
-
-bool MiscUtils::mirrorQsiRows(QFile &source, const LYNXheader &header, qint32 total, bool invert,
-                              const std::function<bool(const char *, qint64)> &write)
-{
-    if (header.width <= ImageRowTail::kWords)
-        return false;
-    const qint64 rowBytes = header.rowBytes();
-    const qint64 rowCount = (source.size() - kHeaderBytes) / rowBytes;
-    const qint64 pixels = header.width - ImageRowTail::kWords;
-    // Never more rows in the buffers than the file holds: a header may claim rows of gigabytes.
-    const qint64 blockRows = qMin(rowCount, qMax<qint64>(1, kBlockBytes / rowBytes));
-    std::vector<char> in(static_cast<size_t>(blockRows * rowBytes)), out(static_cast<size_t>(blockRows * rowBytes));
-    // Whole rows counted from the header, so surplus bytes at the end never shift the rows read.
-    for (qint64 end = rowCount; end > 0;) {
-        const qint64 batch = qMin(blockRows, end);
-        const qint64 first = end - batch;
-        if (!source.seek(kHeaderBytes + first * rowBytes) ||
-            source.read(in.data(), batch * rowBytes) != batch * rowBytes) {
-            qWarning("镜像操作失败退出!");
-            return false;
-        }
-        for (qint64 r = 0; r < batch; ++r) {
-            const char *src = in.data() + (batch - 1 - r) * rowBytes;
-            char *dst = out.data() + r * rowBytes;
-            const quint16 *sp = reinterpret_cast<const quint16 *>(src);
-            quint16 *dp = reinterpret_cast<quint16 *>(dst);
-            for (qint64 k = 0; k < pixels; ++k)
-                dp[k] = sp[pixels - 1 - k];
-            std::memcpy(dst + 2 * pixels, src + 2 * pixels, ImageRowTail::kBytes);
-            if (invert) {
-                const qint64 count = qFromLittleEndian<qint32>(src + rowBytes - ImageRowTail::kBytes);
-                const qint64 mirrored = qint64(total) - count;
-                if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
-                    qWarning("mirrorQsiRows: 编码器计数超出范围, 拒绝处理 ... row %lld", first + batch - 1 - r);
-                    return false;
-                }
-                qToLittleEndian<qint32>(qint32(mirrored), dst + rowBytes - ImageRowTail::kBytes);
-            }
-        }
-        if (!write(out.data(), batch * rowBytes))
-            return false;
-        end = first;
-    }
-    return true;
 }
 
 namespace

@@ -1,4 +1,6 @@
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
+#include "video/miscutils_video.h"
 
 #include "filetools/safemediaoutput.h"
 

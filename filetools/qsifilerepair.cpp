@@ -2,7 +2,8 @@
 
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
+#include "filetools/miscutils_filetools.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -3,6 +3,7 @@
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/qsifilerepair.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QString>
 

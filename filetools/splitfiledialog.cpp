@@ -3,7 +3,7 @@
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/toolfilecheck.h"
 #include "filetools/toolprogressprotocol.h"
 
 #include <QDebug>

@@ -4,6 +4,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,9 +7,10 @@
 
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocessassistant.h"
 #include "filetools/qsifilerepair.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QTemporaryDir>
 

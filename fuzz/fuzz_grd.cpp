@@ -3,7 +3,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "datafiles/miscutils.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

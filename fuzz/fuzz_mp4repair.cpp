@@ -3,6 +3,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 
 extern "C" {
 #include <libavutil/log.h>

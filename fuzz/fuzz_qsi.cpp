@@ -5,7 +5,7 @@
 
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 
 #include <cmath>
 

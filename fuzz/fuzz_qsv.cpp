@@ -3,7 +3,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "datafiles/fileoperation.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 
 #include <QFile>
 

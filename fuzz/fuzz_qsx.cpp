@@ -2,7 +2,7 @@
 
 #include "fuzz/fuzzsupport.h"
 
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 
 #include <QtEndian>
 

@@ -5,6 +5,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "datafiles/miscutils.h"
+#include "video/miscutils_video.h"
 #include "video/playerhelpers.h"
 
 extern "C" {

@@ -2,6 +2,7 @@
 #include "imageview/imageplanarhelperwidget.h"
 
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -5,7 +5,7 @@
 #include <QVector>
 
 #include "datafiles/fileheader.h"
-#include "mainwindow/holediametersegments.h"
+#include "datafiles/holediametersegments.h"
 
 class QDialogButtonBox;
 class QGridLayout;

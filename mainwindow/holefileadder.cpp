@@ -3,7 +3,7 @@
 #include "database/databaseoperation.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 
 #include <QCoreApplication>
 #include <QDebug>

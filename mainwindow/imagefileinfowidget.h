@@ -4,7 +4,7 @@
 #include <QSharedPointer>
 
 #include "datafiles/fileheader.h"
-#include "mainwindow/projectinfoedit.h"
+#include "stitching/projectinfoedit.h"
 
 class QGridLayout;
 class QHBoxLayout;

@@ -8,7 +8,7 @@
 
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/headerfieldaccess.h"
+#include "datafiles/headerfieldaccess.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 #include "mainwindow/showdatawidget.h"
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 #include "datafiles/trackpointinfo.h"
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 #include "mainwindow/videoclipindex.h"
 
 class QStackedWidget;

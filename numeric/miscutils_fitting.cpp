@@ -1,6 +1,6 @@
 // Interpolation and fitting helpers of MiscUtils.
 
-#include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

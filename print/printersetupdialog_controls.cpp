@@ -11,7 +11,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 #include "print/printersetupdialog_internal.h"
 
 using namespace PrinterSetupDialogInternal;

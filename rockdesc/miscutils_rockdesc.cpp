@@ -1,4 +1,5 @@
 #include "datafiles/miscutils.h"
+#include "rockdesc/miscutils_rockdesc.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 
 #include "app/tablecornerbutton.h"
 #include "app/tablewidgetitem.h"
-#include "mainwindow/diprepairrules.h"
+#include "rockdesc/diprepairrules.h"
 
 RecordTableHelper::RecordTableHelper(QWidget *parent) : QTableWidget(parent)
 {

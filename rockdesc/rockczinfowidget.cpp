@@ -21,6 +21,7 @@
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "rockdesc/miscutils_rockdesc.h"
 
 RockCZInfoWidget::RockCZInfoWidget(QWidget *parent) : QWidget(parent)
 {

@@ -9,7 +9,7 @@
 
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/fileheader.h"
-#include "video/videoyuvinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 class ImageSplit;
 class QLabel;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "video/videoyuvinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 // The ring preview of the stitching parameter dialog: the current video frame (or one of its channels)
 // with the ring's centre and its outer and inner circles drawn over it in red.

@@ -1,7 +1,7 @@
 #include "stitching/splitsetupdlg.h"
 
 #include "datafiles/miscutils.h"
-#include "mainwindow/projectinfoedit.h"
+#include "stitching/projectinfoedit.h"
 #include "stitching/splitorigwidget.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include <QSharedPointer>
 
 #include "datafiles/fileheader.h"
-#include "video/videoyuvinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 class QComboBox;
 class QLineEdit;

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "datafiles/miscutils.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/toolfilecheck.h"
 #include "trajectory/trackfilewriter.h"
 
 TrackExportDataDlg::TrackExportDataDlg(QWidget *parent) : QDialog(parent)

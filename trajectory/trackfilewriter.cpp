@@ -9,7 +9,7 @@
 
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackrecord.h"
 

@@ -12,7 +12,7 @@
 
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/headerfieldaccess.h"
+#include "datafiles/headerfieldaccess.h"
 
 namespace
 {

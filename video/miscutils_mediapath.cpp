@@ -1,4 +1,5 @@
 #include "datafiles/miscutils.h"
+#include "video/miscutils_video.h"
 
 #include <QFile>
 

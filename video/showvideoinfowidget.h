@@ -1,7 +1,7 @@
 #pragma once
 
-#include "video/videobaseinfo.h"
-#include "video/videoframeinfo.h"
+#include "datafiles/videobaseinfo.h"
+#include "datafiles/videoframeinfo.h"
 
 #include <QSharedPointer>
 #include <QWidget>

@@ -2,9 +2,9 @@
 
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/fileheader.h"
-#include "video/videobaseinfo.h"
-#include "video/videoframeinfo.h"
-#include "video/videoyuvinfo.h"
+#include "datafiles/videobaseinfo.h"
+#include "datafiles/videoframeinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 #include <QList>
 #include <QSharedPointer>

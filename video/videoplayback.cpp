@@ -1,6 +1,7 @@
 #include "video/videoplayback.h"
 
 #include "datafiles/miscutils.h"
+#include "video/miscutils_video.h"
 #include "video/clipplayerstate.h"
 #include "video/clipsession.h"
 #include "video/ffmpegdemuxthread.h"

@@ -1,6 +1,7 @@
 #include "video/videoplayer.h"
 
 #include "datafiles/miscutils.h"
+#include "video/miscutils_video.h"
 #include "video/playerhelpers.h"
 #include "video/playerstate.h"
 

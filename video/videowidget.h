@@ -1,8 +1,8 @@
 #pragma once
 
-#include "video/videobaseinfo.h"
-#include "video/videoframeinfo.h"
-#include "video/videoyuvinfo.h"
+#include "datafiles/videobaseinfo.h"
+#include "datafiles/videoframeinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 #include <QSharedPointer>
 #include <QWidget>

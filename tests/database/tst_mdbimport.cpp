@@ -5,6 +5,7 @@
 
 #include "database/accesstable.h"
 #include "datafiles/miscutils.h"
+#include "database/miscutils_database.h"
 #include "support/fixturepath.h"
 #include "support/memoryaccesssource.h"
 

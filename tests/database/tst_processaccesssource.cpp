@@ -14,6 +14,7 @@
 #include "database/mdbreader.h"
 #include "database/processaccesssource.h"
 #include "datafiles/miscutils.h"
+#include "database/miscutils_database.h"
 #include "datafiles/rockdescinfo.h"
 #include "support/fixturepath.h"
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocessassistant.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"

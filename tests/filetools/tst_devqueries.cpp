@@ -6,6 +6,7 @@
 
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "support/logcapture.h"
 #include "support/projectdbfixture.h"
 

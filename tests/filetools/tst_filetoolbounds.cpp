@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocessassistant.h"
 #include "filetools/qsifilerepair.h"
 #include "support/probefilewriter.h"

@@ -12,6 +12,7 @@
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocess.h"
 #include "filetools/mergefiledialog.h"
 #include "support/dialoganswerer.h"

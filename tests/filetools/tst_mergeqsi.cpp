@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocessassistant.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"

@@ -14,6 +14,7 @@
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/repairfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"

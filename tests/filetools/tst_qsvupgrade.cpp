@@ -11,6 +11,7 @@
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 #include "filetools/repairfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"

@@ -7,7 +7,7 @@
 #include "filetools/convertfiledialog.h"
 #include "filetools/mergefiledialog.h"
 #include "filetools/splitfiledialog.h"
-#include "filetools/toolfilecheck.h"
+#include "datafiles/toolfilecheck.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"

@@ -10,7 +10,7 @@
 #include "imageview/cylinderassistantwidget.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "imageview/showimageplanarwidget.h"
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 #include "support/logcapture.h"
 #include "support/planarviewfixture.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "mainwindow/headerfieldaccess.h"
-#include "mainwindow/holediametersegments.h"
+#include "datafiles/headerfieldaccess.h"
+#include "datafiles/holediametersegments.h"
 #include "mainwindow/holediametersetupdlg.h"
 #include "support/modalhelper.h"
 

@@ -14,7 +14,7 @@
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/holefileadder.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 

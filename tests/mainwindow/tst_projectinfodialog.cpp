@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "datafiles/miscutils.h"
-#include "mainwindow/headerfieldaccess.h"
+#include "datafiles/headerfieldaccess.h"
 #include "mainwindow/imagefileinfowidget.h"
-#include "mainwindow/projectinfoedit.h"
+#include "stitching/projectinfoedit.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 Q_DECLARE_METATYPE(QVector<QPoint>)
 

@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 #include "numeric/lscurvedemofitting.h"
 #include "numeric/lscurvesinefitting.h"
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 Q_DECLARE_METATYPE(QVector<QPoint>)
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/appstartup.h"
+#include "app/fontsubstitutions.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileheader.h"
@@ -30,7 +30,7 @@ public:
         qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.path().toUtf8());
         QFile::remove(m_dir.filePath("param_config.xml"));
         SystemConfig::init(m_dir.filePath("param_config.xml"));
-        AppStartup::installFontSubstitutions();
+        FontSubstitutions::install();
         return true;
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }

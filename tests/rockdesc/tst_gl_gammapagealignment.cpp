@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/appstartup.h"
+#include "app/fontsubstitutions.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 #include "rockdesc/grcurvehelperwidget.h"
 #include "rockdesc/grimagehelperwidget.h"
 #include "rockdesc/showgrcurvewidget.h"
@@ -79,7 +79,7 @@ class TestGlGammaPageAlignment : public QObject
 private slots:
     void initTestCase()
     {
-        AppStartup::installFontSubstitutions();
+        FontSubstitutions::install();
         QFont font(QStringLiteral("Microsoft YaHei"));
         font.setPixelSize(13);
         QApplication::setFont(font);

@@ -1,7 +1,7 @@
 #include "support/planarviewfixture.h"
 
 #include "imageview/imageplanarhelperwidget.h"
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 
 #include <QVector2D>
 

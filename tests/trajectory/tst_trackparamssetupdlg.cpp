@@ -10,7 +10,7 @@
 
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 #include "trajectory/trackparamssetupdlg.h"
 
 using Dlg = TrackParamsSetupDlg;

@@ -1,6 +1,6 @@
 #include "video/playerstate.h"
 #include "video/videoplayer.h"
-#include "video/videoyuvinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -1,4 +1,4 @@
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/fileheader.h"

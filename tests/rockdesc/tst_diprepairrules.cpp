@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "mainwindow/diprepairrules.h"
+#include "rockdesc/diprepairrules.h"
 
 class TestDipRepairRules : public QObject
 {

@@ -1,8 +1,8 @@
-#include "filetools/toolfilecheck.h"
+#include "datafiles/toolfilecheck.h"
 
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

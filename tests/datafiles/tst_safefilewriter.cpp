@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 #include "support/filesizelimit.h"
 #include "support/probefilewriter.h"
 

@@ -1,4 +1,4 @@
-#include "video/videoyuvinfo.h"
+#include "datafiles/videoyuvinfo.h"
 
 #include <cstring>
 #include <new>

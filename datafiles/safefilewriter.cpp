@@ -1,4 +1,4 @@
-#include "filetools/safefilewriter.h"
+#include "datafiles/safefilewriter.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "datafiles/lynxheader.h"
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 #include "support/probefilewriter.h"
 
 namespace

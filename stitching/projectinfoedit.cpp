@@ -1,4 +1,4 @@
-#include "mainwindow/projectinfoedit.h"
+#include "stitching/projectinfoedit.h"
 
 #include <QCoreApplication>
 #include <QTextCodec>
@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "datafiles/miscutils.h"
-#include "mainwindow/companionfile.h"
-#include "mainwindow/headerfieldaccess.h"
-#include "mainwindow/holediametersegments.h"
+#include "trajectory/companionfile.h"
+#include "datafiles/headerfieldaccess.h"
+#include "datafiles/holediametersegments.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 #include "support/displayrows.h"
 
 using Ranges = QVector<QPoint>;

@@ -1,10 +1,10 @@
-#include "mainwindow/holediametersegments.h"
+#include "datafiles/holediametersegments.h"
 
 #include <QMap>
 
 #include <algorithm>
 
-#include "mainwindow/headerfieldaccess.h"
+#include "datafiles/headerfieldaccess.h"
 
 #include <cmath>
 

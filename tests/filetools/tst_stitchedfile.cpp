@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "filetools/qsifilerepair.h"
-#include "mainwindow/holefilereader.h"
+#include "datafiles/holefilereader.h"
 #include "stitching/imagesplit.h"
 #include "support/livestitchrun.h"
 #include "support/probefilewriter.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/diprepairrules.h"
+#include "rockdesc/diprepairrules.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "mainwindow/displaysections.h"
+#include "datafiles/displaysections.h"
 
 #include <QtNumeric>
 

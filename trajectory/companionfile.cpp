@@ -1,4 +1,4 @@
-#include "mainwindow/companionfile.h"
+#include "trajectory/companionfile.h"
 
 #include "app/apppaths.h"
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// MiscUtils: File tools, power-cut repair and developer fixes, defined in this folder; the shared areas are in
+// datafiles/miscutils.h.
+
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QPoint>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+#include "datafiles/fileheader.h"
+#include "datafiles/grdatainfo.h"
+
+namespace MiscUtils
+{
+
+// --- file tools (filetools/miscutils_filetools.cpp) ---
+// Depth range of an image data file from its header and first row (start = header start + first
+// row's count x pulse step, stop = header start + total pulses x pulse step, cm); (-1, -1) when the
+// header cannot be read or its depths are unusable (hasUsableDepthScale, headerDepthCm).
+QPair<int, int> getQsiFileRealDepthRange(QString path);
+// For each k, outputs[k] = the source header and the source rows [rowRanges[k].x, rowRanges[k].y).
+// Lists of different lengths do nothing.
+void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRanges);
+// Rewrites an old depth file (40-byte records, "Save" in its version text) in place with 36-byte
+// records, keeping the old bytes in "<base>_bak.qsv". 0 upgraded; 1 already current; -1 the backup
+// could not be made; -2 the header cannot be read; -3 the new content could not be written (the
+// depth file is as it was); -4 not an old depth file (no "Save", or not whole 40-byte records).
+int upgradeQsvFile(QString path);
+
+// --- MP4 power-cut repair (filetools/miscutils_mp4repair.cpp) ---
+// Copies the video of a recording cut by a power loss ("ftyp", an optional 8-byte box, then "mdat"
+// whose size may be 0, holding 4-byte big-endian unit lengths) into raw as an H.264 byte stream
+// (each unit behind 00 00 00 01; a last unit cut short is left out). raw must not exist yet.
+// 0 done; kMdatNoSource the source cannot be read; kMdatNotCutMp4 it breaks a box rule; kMdatNoRaw
+// raw exists or cannot be written (a partial raw file is removed).
+enum { kMdatNoSource = -1, kMdatNotCutMp4 = -2, kMdatNoRaw = -3 };
+int exportMp4FileMdat(const QString &source, const QString &raw);
+// Whether an MP4 file is whole: its top-level boxes fill the file exactly and one of them is the
+// index ("moov"). Such a file has nothing a power-cut repair could mend.
+bool hasIntactMp4Index(const QString &path);
+// Whether a raw H.264 stream (units behind start codes) holds a sequence and a picture parameter set,
+// without which no picture of it can be decoded.
+bool h264HasParameterSets(const QString &rawPath);
+// Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps, written
+// whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the user's words.
+int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr);
+
+// --- developer data-file fixes, text dumps and project-table queries (filetools/miscutils_dev*.cpp) ---
+// Makes the negative encoder counts of a depth file positive, keeping the old file as
+// "<base>_origin.qsv". False when the file is missing or cannot be kept aside.
+bool flipQsvFileDepth(QString path);
+// Writes source without its rows firstRow..lastRow (1-based, both included) to destination; the rows
+// after the cut lose (encoderAfter - encoderBefore) from their encoder counts. A destination naming
+// the source is refused.
+void removeQsiFileRows(QString source, QString destination, int firstRow, int lastRow, int encoderBefore,
+                       int encoderAfter);
+// Writes "<base>-new<rest of the name>" beside path with inclination negated and azimuth turned by 180°.
+void modifyQsiFileAngle(QString path);
+// Text dumps: a gamma file to "<base>.txt" beside it (GB18030), a depth file to destination, a
+// conversion file to its own name with the suffix "txt" (both in the stream's default encoding).
+bool exportGrFileToTxt(QString path);
+void exportQsvFileToTxt(QString source, QString destination);
+void exportQsbFileToTxt(QString path);
+// Queries a data file's rock table, or its pixel table at each gamma record's depth, on a read-only
+// connection of their own. 0 done, -1 the database does not open, -2 no such table, -3 a query failed.
+int extractRockListFromDb(QString dataFilePath, QString dbPath);
+int extractGrd2TxtFromDb(QList<QSharedPointer<GrDataInfo>> grDataList, QString dataFilePath, QString dbPath);
+
+} // namespace MiscUtils
