@@ -261,6 +261,17 @@ void TestImageSplitLoop::otherFrameSizeDropped()
     for (const QString &m : log.messages())
         lines += m.startsWith(QStringLiteral("pushFrame: 帧尺寸 1280 x 720")) ? 1 : 0;
     QCOMPARE(lines, 1);
+    // Frames of another size that would still fit a slot are dropped too: the run's geometry would read
+    // them wrongly. (The line is said once per run, so nothing more is logged.)
+    const QByteArray smaller = RingFrameRenderer::blackYuv420(32, 32);
+    push(e, smaller, 32, 32, 3);
+    const QByteArray wider = RingFrameRenderer::blackYuv420(96, 64);
+    push(e, wider, 96, 64, 4);
+    QCOMPARE(e.queuedFrames(), 0);
+    // A frame of the run's size still goes in.
+    const QByteArray right = RingFrameRenderer::blackYuv420(64, 64);
+    push(e, right, 64, 64, 5);
+    QCOMPARE(e.queuedFrames(), 1);
 }
 
 void TestImageSplitLoop::clearAndReset()
