@@ -599,9 +599,10 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     engine->startSplit();
     engine->postSplitTask();
     WAIT_VERIFY(engine->isPolling());
-    auto pushAt = [&](double offset) {
-        push(*engine, ring.renderYuv420(offset), 896, 512, 1000 + int(std::lround(offset / rowsPerPulse)));
-    };
+    // Counters stay below 100 mm of travel, so only strips and the teardown write the header; every strip
+    // does, so what only the teardown can record is a logical end moved without a strip: a pull-back.
+    auto counterAt = [&](double offset) { return 10 + int(std::lround(offset / rowsPerPulse)); };
+    auto pushAt = [&](double offset) { push(*engine, ring.renderYuv420(offset), 896, 512, counterAt(offset)); };
     pushAt(0);
     pushAt(0);
     WAIT_COMPARE(spy.count(), 2);
@@ -609,12 +610,18 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     pushAt(12);
     pushAt(26);
     WAIT_COMPARE(spy.count(), 4);
-    // No stop: the owner goes away mid-run.
+    WAIT_COMPARE(readHeader(file("teardown.qsi")).rows, 20 + 26);
+    pushAt(12);
+    WAIT_COMPARE(spy.count(), 5);
+    // No stop: the owner goes away mid-run, right after the pull-back.
     QVERIFY(ImageSplit::shutdown(engine, thread, TestWait::kLimitMs));
     QVERIFY(thread->isFinished());
     const LYNXheader h = readHeader(file("teardown.qsi"));
-    QCOMPARE(h.rows, 20 + 26);
-    QCOMPARE(h.total_pulses, 1000 + int(std::lround(26 / rowsPerPulse)));
+    // The pull-back of 14 rows (12 pulses x 0.434 mm x 2.738 rows/mm, made even) is in the header.
+    QCOMPARE(h.rows, 32);
+    QCOMPARE(h.data_size, 32 * 1286 * 2);
+    QCOMPARE(h.total_pulses, counterAt(26));
+    QCOMPARE(QFileInfo(file("teardown.qsi")).size(), qint64(512 + 46 * 1286 * 2)); // never shortened
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     WAIT_VERIFY(guard.isNull());
 }
