@@ -240,6 +240,8 @@ void TestSplitSetupDlg::holeNumber()
     QTextCodec *gb = QTextCodec::codecForName("GB18030");
     const QByteArray raw(rec->lynxHeader.bore_number, int(qstrnlen(rec->lynxHeader.bore_number, 40)));
     QCOMPARE(gb->toUnicode(raw), stored);
+    // Byte for byte: a decoder drops a lone lead byte at the end, so the text alone cannot show one.
+    QCOMPARE(raw, gb->fromUnicode(stored));
 }
 
 void TestSplitSetupDlg::numericFields()
