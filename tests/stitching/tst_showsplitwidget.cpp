@@ -290,7 +290,8 @@ void TestShowSplitWidget::newPathOrStartEndsTheRun()
     const QString second = m_dir.filePath("path2.qsi");
     page.setQsiFilePath(second);
     QVERIFY(!page.engine()->isRunning());
-    QCOMPARE(ended.count(), 1);
+    // The loop says it ended a moment after it stops counting as running.
+    QVERIFY(TestWait::forSignals(ended, 1));
     QCOMPARE(int(readHeader(first).word_96), 0);
     page.startSplit();
     WAIT_VERIFY(page.engine()->isPolling());
@@ -298,11 +299,11 @@ void TestShowSplitWidget::newPathOrStartEndsTheRun()
     page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 512));
     QVERIFY(TestWait::forSignals(spy, 2));
     page.startSplit();
-    QCOMPARE(ended.count(), 2);
+    QVERIFY(TestWait::forSignals(ended, 2));
     WAIT_VERIFY(page.engine()->isPolling());
     page.stopSplit();
     QVERIFY(page.engine()->waitForLoopEnd(TestWait::kLimitMs));
-    QCOMPARE(ended.count(), 3);
+    QVERIFY(TestWait::forSignals(ended, 3));
 }
 
 void TestShowSplitWidget::startEmptiesTheRing()
