@@ -238,6 +238,12 @@ void TestStitchedFile::olderStitchedFilesAreAccepted_data()
                                                 << "width" << 2;
     QTest::newRow("header size") << "old.qsi"
                                  << "header" << 2;
+    QTest::newRow("file length not the rows'") << "old.qsi"
+                                               << "length" << 2;
+    QTest::newRow("no rows counted") << "old.qsi"
+                                     << "no rows" << 2;
+    QTest::newRow("part of a row after the rows") << "old.qsi"
+                                                  << "tail" << 2;
 }
 
 void TestStitchedFile::olderStitchedFilesAreAccepted()
@@ -269,6 +275,12 @@ void TestStitchedFile::olderStitchedFilesAreAccepted()
         h.width = 3206;
     else if (change == "header")
         h.header_size = 1024;
+    else if (change == "length")
+        h.file_length += 2;
+    else if (change == "no rows")
+        h.rows = 0, h.data_size = 0, h.file_length = 512;
+    else if (change == "tail")
+        bytes.append(QByteArray(kW, '\0'));
     std::memcpy(bytes.data(), &h, 512);
     const QString path = m_dir.filePath(name);
     QFile out(path);

@@ -72,6 +72,7 @@ private slots:
     void jump();
     void jumpBeyondTheFile_data();
     void jumpBeyondTheFile();
+    void jumpOntoAStepOpensThere();
     void jumpOnAFileOfNoLength();
     void setDataReportsTheRange();
     void forwarding();
@@ -263,6 +264,19 @@ void TestShowImagePlanarWidget::jump_data()
                 QTest::newRow(row.constData()) << f.metres << f.startCm << f.section << f.step << startValue << target;
             }
         }
+    }
+}
+
+// A target that lies on a section step opens the window right there, although in float it may come out a
+// hair below the step (10.0 m + 0.7 m / 0.1 m gives 6.9999...).
+void TestShowImagePlanarWidget::jumpOntoAStepOpensThere()
+{
+    ShowImagePlanarWidget page;
+    page.setShareData(fileHeader(12.0, 1.0f, 0.1f, 1000));
+    for (int k = 1; k <= 40; ++k) {
+        bar(page)->setValue(0);
+        page.jumpToDepth(10.0f, 10.0f + float(k) * 0.1f);
+        QVERIFY2(bar(page)->value() == k, qPrintable(QString("step %1 opened at %2").arg(k).arg(bar(page)->value())));
     }
 }
 

@@ -302,6 +302,12 @@ void TestGrRockDescSelectDlg::newMarkIsTypedWithoutTheBlank()
     QCOMPARE(box->toPlainText(), QStringLiteral("灰岩"));
     child<QPushButton>("btnConfirm")->click();
     QCOMPARE(m_list.at(4)->rock_desc, QStringLiteral("灰岩"));
+    // Blanks typed around the text are not stored either.
+    m_dlg->setCurrentIndex(3);
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("  fault zone "));
+    child<QPushButton>("btnConfirmCurr")->click();
+    QCOMPARE(m_list.at(3)->rock_desc, QStringLiteral("fault zone"));
 }
 
 void TestGrRockDescSelectDlg::pickedLegendIsStoredAtOnce()

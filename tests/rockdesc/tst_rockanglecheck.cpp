@@ -44,6 +44,8 @@ private slots:
     void correctedDip();
     void trueDipOfATraceInTheHole_data();
     void trueDipOfATraceInTheHole();
+    void shortPointListInAnInclinedHole_data();
+    void shortPointListInAnInclinedHole();
     void onlyAttitudeMarksInListOrder();
     void decimalsOfTheLastAttitudeMark();
     void noAttitudeMarks();
@@ -163,6 +165,29 @@ void TestRockAngleCheck::trueDipOfATraceInTheHole()
              qPrintable(QStringLiteral("proposed %1, plane %2").arg(result.angles.at(0).y()).arg(dip)));
     QCOMPARE(result.angles.at(0).x(), float(dip));
     QVERIFY(!RockAngleCheck::needsCorrection(result.angles.at(0)));
+}
+
+void TestRockAngleCheck::shortPointListInAnInclinedHole_data()
+{
+    QTest::addColumn<QString>("points");
+    QTest::newRow("one point") << QStringLiteral("(7, 8)");
+    QTest::newRow("no points") << QString();
+    QTest::newRow("unreadable points") << QStringLiteral("(a, b); ((");
+}
+
+void TestRockAngleCheck::shortPointListInAnInclinedHole()
+{
+    // Without two points there is no trace to correct for the hole's attitude: the dip the depth extent gives
+    // across the hole, as in a vertical one (in an inclined hole any columns would change the result).
+    QFETCH(QString, points);
+    FileHeaderExt ext = {};
+    ext.blFixedHole = true;
+    ext.dHoleAzimuth = 45.0;
+    ext.dHoleInclination = 60.0;
+    const auto result = RockAngleCheck::compute({mark(2, QStringLiteral("∠30°"), 10.0, 10.110, 30.0, points)}, 1280,
+                                                0.110, &ext);
+    QCOMPARE(result.angles.size(), 1);
+    QVERIFY2(std::fabs(result.angles.at(0).y() - 45.0) < 1e-4, qPrintable(QString::number(result.angles.at(0).y())));
 }
 
 void TestRockAngleCheck::onlyAttitudeMarksInListOrder()

@@ -230,6 +230,9 @@ void TestRockCZInfoWidget::unstorableRecordsAreRefused_data()
         << 3 << QStringLiteral("测量记录的深度 0.000m ~ 0.000m 不在文件的深度范围 10.000m ~ 22.000m 内，未存储！");
     QTest::newRow("depths below the file")
         << 4 << QStringLiteral("测量记录的深度 21.900m ~ 22.100m 不在文件的深度范围 10.000m ~ 22.000m 内，未存储！");
+    // Without a known file range only a depth that is no number is refused.
+    QTest::newRow("depths no number, file range unknown")
+        << 5 << QStringLiteral("测量记录的深度 nanm ~ nanm 不在文件的深度范围 nanm ~ nanm 内，未存储！");
 }
 
 void TestRockCZInfoWidget::unstorableRecordsAreRefused()
@@ -262,6 +265,11 @@ void TestRockCZInfoWidget::unstorableRecordsAreRefused()
     case 4:
         info.start_depth = 21.9;
         info.stop_depth = 22.1;
+        m_panel->setMapPolygonInfo(QStringLiteral("p"), info);
+        break;
+    case 5:
+        m_panel->setFileDepthRange(qQNaN(), qQNaN());
+        info.start_depth = info.stop_depth = qQNaN();
         m_panel->setMapPolygonInfo(QStringLiteral("p"), info);
         break;
     default:

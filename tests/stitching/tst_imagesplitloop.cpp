@@ -253,6 +253,17 @@ void TestImageSplitLoop::otherFrameSizeDropped()
     for (const QString &m : log.messages())
         lines += m.startsWith(QStringLiteral("pushFrame: 帧尺寸 1280 x 720")) ? 1 : 0;
     QCOMPARE(lines, 1);
+    // Frames of another size that would still fit a slot are dropped too: the run's geometry would read
+    // them wrongly. (The line is said once per run, so nothing more is logged.)
+    const QByteArray smaller = RingFrameRenderer::blackYuv420(32, 32);
+    push(e, smaller, 32, 32, 3);
+    const QByteArray wider = RingFrameRenderer::blackYuv420(96, 64);
+    push(e, wider, 96, 64, 4);
+    QCOMPARE(e.queuedFrames(), 0);
+    // A frame of the run's size still goes in.
+    const QByteArray right = RingFrameRenderer::blackYuv420(64, 64);
+    push(e, right, 64, 64, 5);
+    QCOMPARE(e.queuedFrames(), 1);
 }
 
 void TestImageSplitLoop::clearAndReset()
@@ -580,9 +591,10 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     engine->startSplit();
     engine->postSplitTask();
     WAIT_VERIFY(engine->isPolling());
-    auto pushAt = [&](double offset) {
-        push(*engine, ring.renderYuv420(offset), 896, 512, 1000 + int(std::lround(offset / rowsPerPulse)));
-    };
+    // Counters stay below 100 mm of travel, so only strips and the teardown write the header; every strip
+    // does, so what only the teardown can record is a logical end moved without a strip: a pull-back.
+    auto counterAt = [&](double offset) { return 10 + int(std::lround(offset / rowsPerPulse)); };
+    auto pushAt = [&](double offset) { push(*engine, ring.renderYuv420(offset), 896, 512, counterAt(offset)); };
     pushAt(0);
     pushAt(0);
     WAIT_COMPARE(spy.count(), 2);
@@ -590,12 +602,18 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     pushAt(12);
     pushAt(26);
     WAIT_COMPARE(spy.count(), 4);
-    // No stop: the owner goes away mid-run.
+    WAIT_COMPARE(ProbeFileWriter::readHeader(file("teardown.qsi")).rows, 20 + 26);
+    pushAt(12);
+    WAIT_COMPARE(spy.count(), 5);
+    // No stop: the owner goes away mid-run, right after the pull-back.
     QVERIFY(ImageSplit::shutdown(engine, thread, TestWait::kLimitMs));
     QVERIFY(thread->isFinished());
     const LYNXheader h = ProbeFileWriter::readHeader(file("teardown.qsi"));
-    QCOMPARE(h.rows, 20 + 26);
-    QCOMPARE(h.total_pulses, 1000 + int(std::lround(26 / rowsPerPulse)));
+    // The pull-back of 14 rows (12 pulses x 0.434 mm x 2.738 rows/mm, made even) is in the header.
+    QCOMPARE(h.rows, 32);
+    QCOMPARE(h.data_size, 32 * 1286 * 2);
+    QCOMPARE(h.total_pulses, counterAt(26));
+    QCOMPARE(QFileInfo(file("teardown.qsi")).size(), qint64(512 + 46 * 1286 * 2)); // never shortened
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     WAIT_VERIFY(guard.isNull());
 }

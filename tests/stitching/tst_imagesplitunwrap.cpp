@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -69,6 +70,8 @@ private slots:
     void trailersHoldTruncatedTenths();
     void refusesParameters_data();
     void refusesParameters();
+    void refusesUnusableNumbers_data();
+    void refusesUnusableNumbers();
     void integralImage();
 };
 
@@ -749,6 +752,8 @@ void TestImageSplitUnwrap::refusesParameters_data()
     QTest::newRow("odd width") << 895 << 512 << 250 << 230 << 100 << 0.434;
     QTest::newRow("zero height") << 896 << 0 << 250 << 230 << 100 << 0.434;
     QTest::newRow("negative width") << -896 << 512 << 250 << 230 << 100 << 0.434;
+    QTest::newRow("odd height") << 896 << 511 << 250 << 230 << 100 << 0.434;
+    QTest::newRow("negative pulse step") << 896 << 512 << 250 << 230 << 100 << -0.434;
 }
 
 void TestImageSplitUnwrap::refusesParameters()
@@ -776,6 +781,32 @@ void TestImageSplitUnwrap::refusesParameters()
     engine.spreadImage0(0, 0, 0, 0, frame.data());
     engine.spreadImage1(0, 0, 0, 0, frame.data());
     QVERIFY(engine.strip() == nullptr || engine.curGray().empty());
+}
+
+void TestImageSplitUnwrap::refusesUnusableNumbers_data()
+{
+    // Values a file header cannot carry but a caller of the computation can hand in.
+    QTest::addColumn<int>("fx");
+    QTest::addColumn<double>("pulse");
+    QTest::newRow("usable") << 420 << 0.434;
+    QTest::newRow("pulse step not a number") << 420 << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("pulse step infinite") << 420 << std::numeric_limits<double>::infinity();
+    QTest::newRow("focal length 0") << 0 << 0.434;
+    QTest::newRow("negative focal length") << -420 << 0.434;
+}
+
+void TestImageSplitUnwrap::refusesUnusableNumbers()
+{
+    QFETCH(int, fx);
+    QFETCH(double, pulse);
+    const bool usable = QByteArray(QTest::currentDataTag()) == "usable";
+    ImageSplit engine;
+    LogCapture log;
+    QCOMPARE(engine.calcSplitParams(448, 256, 250, 230, fx, 0, 1, 896, 512, pulse, 100, 0), usable);
+    QCOMPARE(engine.paramsValid(), usable);
+    QCOMPARE(engine.initMap(), usable);
+    if (!usable)
+        QVERIFY(log.contains(QStringLiteral("initMap: 参数无效，不建立展开表")));
 }
 
 void TestImageSplitUnwrap::integralImage()

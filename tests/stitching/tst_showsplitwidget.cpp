@@ -66,6 +66,7 @@ private slots:
     void labels();
     void manyPagesLeaveNoThread();
     void newSetUpEndsTheRun();
+    void newPathOrStartEndsTheRun();
     void startEmptiesTheRing();
     void destroyingMidRunWritesTheHeader();
     void endToEnd();
@@ -259,6 +260,42 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     page.stopSplit();
     QVERIFY(page.engine()->waitForLoopEnd(TestWait::kLimitMs));
     QVERIFY(QFile::exists(second));
+}
+
+void TestShowSplitWidget::newPathOrStartEndsTheRun()
+{
+    ShowSplitWidget page;
+    page.resize(800, 600);
+    page.show();
+    RingFrameRenderer ring(small());
+    const QString first = m_dir.filePath("path1.qsi");
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setQsiFilePath(first);
+    page.setFrameInfoList(records({0, 10, 20}));
+    page.startSplit();
+    WAIT_VERIFY(page.engine()->isPolling());
+    QSignalSpy ended(page.engine(), &ImageSplit::splitLoopEnded);
+    QSignalSpy spy(page.engine(), &ImageSplit::produceSplitImage);
+    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 0));
+    QVERIFY(TestWait::forSignals(spy, 1));
+    // A new file name under a running stitch: the run ends (its file gets block A) and the name lands.
+    const QString second = m_dir.filePath("path2.qsi");
+    page.setQsiFilePath(second);
+    QVERIFY(!page.engine()->isRunning());
+    // The loop says it ended a moment after it stops counting as running.
+    QVERIFY(TestWait::forSignals(ended, 1));
+    QCOMPARE(int(ProbeFileWriter::readHeader(first).word_96), 0);
+    page.startSplit();
+    WAIT_VERIFY(page.engine()->isPolling());
+    // A start while that run is active ends it before the next loop is posted.
+    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 512));
+    QVERIFY(TestWait::forSignals(spy, 2));
+    page.startSplit();
+    QVERIFY(TestWait::forSignals(ended, 2));
+    WAIT_VERIFY(page.engine()->isPolling());
+    page.stopSplit();
+    QVERIFY(page.engine()->waitForLoopEnd(TestWait::kLimitMs));
+    QVERIFY(TestWait::forSignals(ended, 3));
 }
 
 void TestShowSplitWidget::startEmptiesTheRing()

@@ -155,6 +155,15 @@ void TestSplitViews::tallImageKeepsItsLastRows()
     QCOMPARE(d.pixelColor(100, 69), rowColour(149));
     QCOMPARE(d.pixelColor(5, 69), QColor(Qt::blue));
     QCOMPARE(view.stripEnd(), qint64(170));
+    // The band drawn starts at the first row kept (a wrapped copy of all 150 rows would give the same
+    // pixels here, but would start at 20).
+    QCOMPARE(view.lastStartRow(), 70);
+    // More than twice the view's height: all 250 rows would run past the display image.
+    view.appendSplitImage(rowsImage(300, 250, 1), 0, 0, 0, 0, 170, false, false);
+    QCOMPARE(view.lastStartRow(), 320);
+    QCOMPARE(view.stripEnd(), qint64(420));
+    QCOMPARE(d.pixelColor(100, 20), rowColour(1 + 150));
+    QCOMPARE(d.pixelColor(100, 19), rowColour(1 + 249));
 }
 
 void TestSplitViews::currentImageSlots()

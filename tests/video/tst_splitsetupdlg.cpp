@@ -240,6 +240,8 @@ void TestSplitSetupDlg::holeNumber()
     QTextCodec *gb = QTextCodec::codecForName("GB18030");
     const QByteArray raw(rec->lynxHeader.bore_number, int(qstrnlen(rec->lynxHeader.bore_number, 40)));
     QCOMPARE(gb->toUnicode(raw), stored);
+    // Byte for byte: a decoder drops a lone lead byte at the end, so the text alone cannot show one.
+    QCOMPARE(raw, gb->fromUnicode(stored));
 }
 
 void TestSplitSetupDlg::numericFields()
@@ -305,6 +307,14 @@ void TestSplitSetupDlg::okRefusesUnusableValues_data()
                                      << "深度文件（.qsv）文件头的图像宽度、图像高度为 895 × 512";
     QTest::newRow("depth file without a frame size") << "noframe"
                                                      << "深度文件（.qsv）文件头的图像宽度、图像高度为 0 × 0";
+    QTest::newRow("inner radius 0") << "inner0"
+                                    << "展开内径";
+    QTest::newRow("odd frame height") << "oddrows"
+                                      << "深度文件（.qsv）文件头的图像宽度、图像高度为 896 × 511";
+    QTest::newRow("negative frame height") << "negrows"
+                                           << "深度文件（.qsv）文件头的图像宽度、图像高度为 896 × -512";
+    QTest::newRow("negative frame width") << "negwidth"
+                                          << "深度文件（.qsv）文件头的图像宽度、图像高度为 -896 × 512";
     QTest::newRow("usable, radii closer than 20 pixels") << "close"
                                                          << "";
 }
@@ -326,6 +336,14 @@ void TestSplitSetupDlg::okRefusesUnusableValues()
         h.width = 895;
     else if (field == "noframe")
         h.width = 0, h.rows = 0;
+    else if (field == "inner0")
+        h.inner_radius = 0;
+    else if (field == "oddrows")
+        h.width = 896, h.rows = 511;
+    else if (field == "negrows")
+        h.width = 896, h.rows = -512;
+    else if (field == "negwidth")
+        h.width = -896, h.rows = 512;
     else
         h.inner_radius = 245; // the buttons could not make this, but the engine can stitch it
     dlg.setFileHeaderInfo(rec);
