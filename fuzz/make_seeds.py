@@ -503,3 +503,14 @@ write("fuzz_projectdb", "seed-not-a-database", b"SQLite format 3\0" + bytes(100)
 prints = bytearray(mdb)
 prints[71048] = 0xF9
 write("fuzz_mdb", "seed-library-prints", bytes(prints))
+
+# Project databases that once broke the program: depths beyond int, and an old gamma table with one sample
+# 8.4 km below the file's image (its resampling filled millions of samples).
+write("fuzz_projectdb", "crash-gamma-depth-1e300",
+      project_db(sound_project(extra=["UPDATE table_K1_grdata SET depth = 1e300 WHERE id = 3"])))
+write("fuzz_projectdb", "crash-old-gamma-depth-1e300", project_db(sound_project(
+    grdata=GRDATA[:5], extra=["UPDATE table_K1_grdata SET depth = 1e300 WHERE id = 3"])))
+write("fuzz_projectdb", "crash-old-gamma-mark-1e300", project_db(sound_project(
+    grdata=GRDATA[:5], extra=["UPDATE table_K1_grrock SET start_depth = 1e300, stop_depth = -1e300"])))
+write("fuzz_projectdb", "oom-old-gamma-sample-at-8-km", project_db(sound_project(
+    grdata=GRDATA[:5], extra=["UPDATE table_K1_grdata SET depth = 8388.608 WHERE id = 3"])))

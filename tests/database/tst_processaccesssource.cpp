@@ -16,6 +16,7 @@
 #include "datafiles/miscutils.h"
 #include "datafiles/rockdescinfo.h"
 #include "support/fixturepath.h"
+#include "support/peakmemory.h"
 
 #include <csignal>
 #include <cerrno>
@@ -26,19 +27,6 @@ class TestProcessAccessSource : public QObject
 
 private:
     QTemporaryDir m_dir;
-
-    // The process's peak resident memory so far.
-    static qint64 peakMemoryKb()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-        return 0;
-    }
 
     // A stand-in for the reader program that misbehaves as the shell text says.
     QString script(const QString &name, const QByteArray &body)
