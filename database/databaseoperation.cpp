@@ -208,6 +208,15 @@ bool DataBaseOperation::isTableEmpty(int type)
     return empty;
 }
 
+int DataBaseOperation::depthMm(double metres)
+{
+    const double limit = MiscUtils::kMaxHoleDepthM * 1000.0;
+    const double mm = std::floor(metres * 1000.0 + 0.5);
+    if (std::isnan(mm))
+        return 0;
+    return int(qBound(-limit, mm, limit));
+}
+
 double DataBaseOperation::round3(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15) {

@@ -154,6 +154,9 @@ public:
 
     // Doubles of the sample tables are stored as their three-decimal text gives them.
     static double round3(double value);
+    // A depth (m) read from the project as whole millimetres, halves upward. A project file may hold anything:
+    // a depth beyond the deepest hole (or not a number) becomes that limit (or 0) rather than an int overflow.
+    static int depthMm(double metres);
     // Texts are stored as empty texts, never as NULL (every column is "not null").
     static QString textValue(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
 
@@ -179,6 +182,8 @@ private:
     QString tableCreateText(const QString &table);
     bool migrateRockTable(const QString &table, int version);
     bool migrateGrDataTable(const QString &table);
+    // The shallowest and deepest depth (m) of the current file's image rows; both 0 without rows.
+    void imageDepthRange(double &low, double &high);
 
     QSqlTableModel *pModelDrillHole = nullptr;
     QSqlTableModel *pModelRockDescTemp = nullptr;

@@ -15,16 +15,6 @@
 
 #include "datafiles/miscutils.h"
 
-namespace
-{
-
-int roundHalfUp(double value)
-{
-    return int(std::floor(value + 0.5));
-}
-
-} // namespace
-
 QString DataBaseOperation::tableCreateText(const QString &table)
 {
     if (!pQuery)
@@ -167,11 +157,50 @@ void DataBaseOperation::transferRockTableNew()
         selectTable(TableRock);
 }
 
+namespace
+{
+
+// Gamma samples lie where the file's image rows do, give or take this much (a log started above the camera
+// or run on below it).
+constexpr double kGammaMarginM = 100.0;
+
+} // namespace
+
+void DataBaseOperation::imageDepthRange(double &low, double &high)
+{
+    low = high = 0.0;
+    const QString pixels = getTableName(TablePixel);
+    if (!pQuery || !isTableExist(pixels))
+        return;
+    if (!pQuery->exec(QStringLiteral("SELECT min(depth), max(depth) FROM %1").arg(quoteIdentifier(pixels)))) {
+        logError(__LINE__, pQuery->lastError());
+        return;
+    }
+    if (pQuery->next() && !pQuery->value(0).isNull()) {
+        const double limit = MiscUtils::kMaxHoleDepthM;
+        const double a = pQuery->value(0).toDouble(), b = pQuery->value(1).toDouble();
+        low = std::isfinite(a) ? qBound(-limit, a, limit) : 0.0;
+        high = std::isfinite(b) ? qBound(-limit, b, limit) : 0.0;
+    }
+    pQuery->finish();
+}
+
 bool DataBaseOperation::migrateGrDataTable(const QString &table)
 {
     QSqlTableModel *model = pModelGrInfo;
+    // The resampling fills a 1 mm grid from 0 m to the deepest sample: one sample far below the file's image
+    // (a damaged or hostile project) would make it millions of samples long. Such samples are refused.
+    double imageLow = 0.0, imageHigh = 0.0;
+    imageDepthRange(imageLow, imageHigh);
+    const double low = imageLow - kGammaMarginM, high = imageHigh + kGammaMarginM;
+    int refused = 0;
     QList<QSharedPointer<GrDataInfo>> samples;
     for (int row = 0; row < model->rowCount(); ++row) {
+        const double depth = model->data(model->index(row, 3)).toDouble();
+        if (!(depth >= low && depth <= high)) {
+            ++refused;
+            continue;
+        }
         auto s = QSharedPointer<GrDataInfo>::create();
         s->id = model->data(model->index(row, 0)).toInt();
         s->data_idx = model->data(model->index(row, 1)).toInt();
@@ -182,11 +211,14 @@ bool DataBaseOperation::migrateGrDataTable(const QString &table)
         s->gr_data_2 = 0.0;
         samples << s;
     }
+    if (refused > 0)
+        qWarning("migrateGrDataTable: 伽玛采样深度超出成像深度范围 %.3f - %.3f m, 视为损坏记录, 忽略 %d 条", low, high,
+                 refused);
     MiscUtils::interpolateGrDataList(samples);
     QList<QSharedPointer<GrDataFileRecord>> records;
     for (const auto &s : samples) {
         auto r = QSharedPointer<GrDataFileRecord>::create();
-        r->depth = roundHalfUp(s->depth * 1000.0);
+        r->depth = depthMm(s->depth);
         r->time = s->time;
         r->gr_data = s->gr_data;
         r->temp_data = s->temp_data;
@@ -231,8 +263,8 @@ bool DataBaseOperation::migrateGrDataTable(const QString &table)
         return true;
     const int first = records.isEmpty() ? 0 : records.first()->depth;
     for (GrRockDescInfo &m : marks) {
-        const int newStart = roundHalfUp(m.start_depth * 1000.0) - first;
-        const int newStop = roundHalfUp(m.stop_depth * 1000.0) - first;
+        const int newStart = depthMm(m.start_depth) - first;
+        const int newStop = depthMm(m.stop_depth) - first;
         m.coord_pos = replaceCoordIndexes(m.coord_pos, m.start_idx, newStart, m.stop_idx, newStop);
         m.start_idx = newStart;
         m.stop_idx = newStop;
@@ -268,11 +300,11 @@ void DataBaseOperation::transferGrDataTableNew()
         qDebug("测井数据表为空，直接退出!");
         return;
     }
-    const int span = int(model->data(model->index(rows - 1, 3)).toDouble() * 1000.0) -
-                     int(model->data(model->index(0, 3)).toDouble() * 1000.0);
+    const qint64 span = qint64(depthMm(model->data(model->index(rows - 1, 3)).toDouble())) -
+                        depthMm(model->data(model->index(0, 3)).toDouble());
     int version = 2;
     if (rows > span) {
-        qDebug("新版本V2.0测井数据表 ... %d, %d", span + 1, rows);
+        qDebug("新版本V2.0测井数据表 ... %lld, %d", static_cast<long long>(span + 1), rows);
         version = 3;
     }
     qDebug("transferGrDataTableNew: version ... %d", version);

@@ -75,10 +75,6 @@ template <typename... Vectors> bool lengthsCover(int n, const Vectors &...vector
 }
 
 // Millimetres of a depth in metres, halves upward.
-int depthMillimetres(double depth)
-{
-    return int(std::floor(depth * 1000.0 + 0.5));
-}
 
 } // namespace
 
@@ -444,8 +440,8 @@ bool DataBaseOperation::getGrDataDepthRange(int &start, int &stop) const
             lo = mid + 1;
     }
     const int first = lo < rows ? lo : 0;
-    start = rows > 0 ? depthMillimetres(model->data(model->index(first, 3)).toDouble()) : 0;
-    stop = rows > 0 ? depthMillimetres(model->data(model->index(rows - 1, 3)).toDouble()) : 0;
+    start = rows > 0 ? DataBaseOperation::depthMm(model->data(model->index(first, 3)).toDouble()) : 0;
+    stop = rows > 0 ? DataBaseOperation::depthMm(model->data(model->index(rows - 1, 3)).toDouble()) : 0;
     if (start < 0)
         start = 0;
     return true;

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QThreadStorage>
 
+#include <sqlite3.h>
+
 #include <mutex>
 
 #include <sqlite3.h>
@@ -38,6 +40,28 @@ QThreadStorage<ThreadReadConnection *> g_readConnections;
 QAtomicInt g_readConnectionSerial;
 // A standard mutex rather than Qt's, so that the thread-sanitizer build sees it.
 std::mutex g_pathMutex;
+
+// A project file may come from anywhere. SQLite's settings for files it cannot trust: no writes to the
+// catalogue or other internal tables through ordinary statements, no functions with side effects called
+// from the file's own triggers and views, and damaged pages found while they are read rather than after.
+bool hardenConnection(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    sqlite3 *raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                       ? *static_cast<sqlite3 *const *>(handle.constData())
+                       : nullptr;
+    if (!raw || sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
+        qWarning("hardenConnection: 无法设置数据库的安全选项 ... %s", qUtf8Printable(db.databaseName()));
+        return false;
+    }
+    QSqlQuery pragma(db);
+    if (!pragma.exec(QStringLiteral("PRAGMA cell_size_check = ON"))) {
+        qWarning("hardenConnection: %s", qUtf8Printable(pragma.lastError().text()));
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -124,6 +148,10 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
     pDb->setDatabaseName(path);
     if (!pDb->open()) {
         qWarning("openDataBase: %s ... %s", qUtf8Printable(path), qUtf8Printable(pDb->lastError().text()));
+        return false;
+    }
+    if (!hardenConnection(*pDb)) {
+        pDb->close();
         return false;
     }
     // SQLite opens any file lazily; reading the catalogue is what tells a project from a file that is
@@ -225,6 +253,8 @@ QString SqliteDataBaseHelper::readConnectionName()
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             qWarning("readConnectionName: %s", qUtf8Printable(db.lastError().text()));
+        else if (!hardenConnection(db))
+            db.close();
         g_readConnections.setLocalData(conn);
     }
     return conn->name;

@@ -300,6 +300,45 @@ qint64 HoleFileReader::grdJumpLimitMm(const LYNXheader &imageHeader)
     return qint64(std::min(spanMm, MiscUtils::kMaxHoleDepthM * 1000.0));
 }
 
+QPair<qint64, qint64> HoleFileReader::grdDepthRangeMm(const LYNXheader &imageHeader)
+{
+    double beginMm = 0.0, travelMm = 0.0;
+    if (MiscUtils::hasUsableDepthScale(&imageHeader, "grdDepthRangeMm")) {
+        beginMm = double(MiscUtils::getHeaderBeginDepth(&imageHeader)) * 10.0;
+        travelMm = std::fabs(MiscUtils::getHeaderPulseStep(&imageHeader) * double(imageHeader.total_pulses));
+    }
+    const double limit = MiscUtils::kMaxHoleDepthM * 1000.0;
+    const double margin = double(kMinGrdJumpLimitMm);
+    const double low = qBound(-limit, beginMm - travelMm - margin, limit);
+    const double high = qBound(-limit, beginMm + travelMm + margin, limit);
+    return {qint64(std::floor(low)), qint64(std::ceil(high))};
+}
+
+int HoleFileReader::refuseGrdOutsideRange(QList<QSharedPointer<GrDataFileRecord>> &records,
+                                          QPair<qint64, qint64> rangeMm)
+{
+    QList<QSharedPointer<GrDataFileRecord>> kept;
+    kept.reserve(records.size());
+    int refused = 0;
+    qint32 firstRefused = 0;
+    for (const QSharedPointer<GrDataFileRecord> &r : qAsConst(records)) {
+        const qint32 depth = r->depth;
+        if (depth < rangeMm.first || depth > rangeMm.second) {
+            if (refused++ == 0)
+                firstRefused = depth;
+            continue;
+        }
+        kept.append(r);
+    }
+    if (refused > 0) {
+        qWarning("refuseGrdOutsideRange: 伽玛记录深度超出成像文件深度范围 %lld - %lld mm, 视为损坏记录, 忽略 %d 条 "
+                 "(首条 %d mm)",
+                 rangeMm.first, rangeMm.second, refused, firstRefused);
+        records = kept;
+    }
+    return refused;
+}
+
 int HoleFileReader::refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &records, qint64 limitMm)
 {
     if (records.size() < 2)

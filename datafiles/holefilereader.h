@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -87,6 +88,14 @@ public:
     // log line each, so that the resampling's memory follows the logged interval. Returns the number of
     // records refused.
     static int refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &records, qint64 limitMm);
+    // The depths (mm, shallowest and deepest) a gamma log beside the image data file with this header can
+    // hold: the image's depth range (its start depth and its whole travel either way), widened by
+    // kMinGrdJumpLimitMm on both sides. A header without a usable depth scale gives the range around 0.
+    static QPair<qint64, qint64> grdDepthRangeMm(const LYNXheader &imageHeader);
+    // Records outside rangeMm lie where the image's hole is not: refused with one log line, so that the
+    // resampling's grid (which runs from 0 to the deepest record) cannot be made long by a record alone.
+    // Returns the number of records refused.
+    static int refuseGrdOutsideRange(QList<QSharedPointer<GrDataFileRecord>> &records, QPair<qint64, qint64> rangeMm);
 
     // The records of one depth file after its header, passing over the first one, appended to out
     // (which the caller empties): index + indexOffset, encoder, depth s + g x e x p / 1000 with the

@@ -246,6 +246,10 @@ bool QsiFileRepair::mirror(const QString &source, const QString &destination, bo
         return failWith(tr("图像宽度是错的！"));
     if (SafeFileWriter::namesAnInput(destination, {source}, "mirrorQsiFile"))
         return failWith(tr("目的文件与源文件相同！"));
+    // The mirrored start is the far end of the travel: a header whose step or travel no hole has would put it
+    // beyond int.
+    if (!MiscUtils::hasUsableDepthScale(&header, "mirrorQsiFile"))
+        return failWith(tr("文件头深度参数无效！"));
     const int s = header.move_dir == 2 ? -1 : 1;
     const double p = MiscUtils::getHeaderPulseStep(&header);
     const qint32 n = header.total_pulses;

@@ -1,26 +1,15 @@
 // Recordings cut by a power loss: the unit extraction of the MP4 repair and the remux of what it wrote.
 
-#include "fuzz/fuzzsupport.h"
+#include "fuzz/fuzzffmpeg.h"
 
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <QFileInfo>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzSupport::clearWorkDir();
-    static const bool quiet = [] {
-        if (qEnvironmentVariableIsEmpty("ORBIS_FUZZ_VERBOSE"))
-            av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    Q_UNUSED(quiet)
-    const QString path = FuzzSupport::writeInput(QStringLiteral("input.mp4"), data, size);
+    const QString path = FuzzSupport::startRecording(data, size);
     const QString raw = FuzzSupport::workDir().filePath(QStringLiteral("input-new.h264"));
 
     const int result = MiscUtils::exportMp4FileMdat(path, raw);

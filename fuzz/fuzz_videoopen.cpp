@@ -2,7 +2,7 @@
 // only), the stream search, the seek to a window, a bounded read of packets, and the frame number each
 // picture's time stamp gives.
 
-#include "fuzz/fuzzsupport.h"
+#include "fuzz/fuzzffmpeg.h"
 
 #include "datafiles/miscutils.h"
 #include "video/miscutils_video.h"
@@ -10,7 +10,6 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 }
 
 #include <cstring>
@@ -49,14 +48,7 @@ void readSome(AVFormatContext *ic)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzSupport::clearWorkDir();
-    static const bool quiet = [] {
-        if (qEnvironmentVariableIsEmpty("ORBIS_FUZZ_VERBOSE"))
-            av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    Q_UNUSED(quiet)
-    const QString path = FuzzSupport::writeInput(QStringLiteral("input.mp4"), data, size);
+    const QString path = FuzzSupport::startRecording(data, size);
 
     AVFormatContext *ic = avformat_alloc_context();
     AVDictionary *options = nullptr;

@@ -391,3 +391,126 @@ write("fuzz_devtools", "crash-zero-width", header(width=0) + bytes(64))
 write("fuzz_devtools", "crash-huge-width", header(width=INT_MAX) + bytes(16))
 write("fuzz_devtools", "crash-qsb-zero-width", qsb(0, 0) + bytes(30))
 write("fuzz_devtools", "crash-qsb-huge-width", qsb(0x7FFFFFFF, 0))
+
+# Trajectory export: image data files of each kind the export tells apart (forward, backward, the
+# inclinometer header, a recorder's stored-type file), the narrowest row, and a partial last row.
+write("fuzz_qsgexport", "seed-forward", qsi([0, 100, 200, 300, 300, 400]))
+write("fuzz_qsgexport", "seed-backward", qsi([400, 300, 200, 100, 0], move_dir=2))
+write("fuzz_qsgexport", "seed-inclinometer", qsi([0, 50, 100, 150], version=b"qsiHVer14.18", compass_mode=2))
+write("fuzz_qsgexport", "seed-stored", qsi([0, 1000, 2000, 3000], version=b"qsi SaveVer20.06"))
+write("fuzz_qsgexport", "seed-narrowest-row", qsi([0, 10, 20], width=7))
+write("fuzz_qsgexport", "seed-partial-last-row", qsi([0, 10, 20, 30]) + bytes(10))
+
+# The MP4 merge: recordings as a recorder or a copy tool writes them (the merge appends the input to a
+# copy of itself), one with a sound track, and a file of another kind that the merge refuses.
+write("fuzz_mp4merge", "seed-index-first", ffmpeg_file(["-movflags", "+faststart"], ".mp4"))
+write("fuzz_mp4merge", "seed-fragments", ffmpeg_file(["-movflags", "frag_keyframe+empty_moov"], ".mp4"))
+write("fuzz_mp4merge", "seed-start-at-4s", ffmpeg_file(["-output_ts_offset", "4"], ".mp4"))
+write("fuzz_mp4merge", "seed-refused-matroska", ffmpeg_file([], ".mkv"))
+
+
+def ffmpeg_with_sound():
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.mp4")
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=16x16:rate=25",
+                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-frames:v", "4", "-t", "0.16",
+                        "-g", "2", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p",
+                        "-c:a", "aac", "-b:a", "16k", "-fflags", "+bitexact", "-flags", "+bitexact",
+                        "-map_metadata", "-1", out], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+write("fuzz_mp4merge", "seed-with-sound", ffmpeg_with_sound())
+
+
+# Project databases: the tables the program writes (index, templates and one file's five tables), tables
+# of earlier versions that opening a file brings up to date, and shapes a hostile file could take.
+def project_db(statements):
+    import sqlite3
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "p.db")
+        con = sqlite3.connect(path)
+        con.execute("PRAGMA page_size = 512")
+        for s in statements:
+            con.execute(s)
+        con.commit()
+        con.close()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def table(name, columns):
+    return "CREATE TABLE \"%s\" (id integer primary key autoincrement, %s)" % (
+        name, ", ".join("%s not null" % c for c in columns))
+
+
+INFO = ["hole_num varchar(255)", "hole_diameter double", "detect_depth double", "file_path varchar(255)",
+        "file_size double", "pixel_depth integer", "datetime integer"]
+TEMP = ["desc_type integer", "desc_info varchar(255)"]
+ROCK = ["start_depth double", "stop_depth double", "start_pixel integer", "stop_pixel integer", "rock_len double",
+        "abs_height double", "rock_desc varchar(255)", "coord_pos varchar(255)", "desc_type integer",
+        "h_angle double", "p_angle double", "rock_width double"]
+PIXEL = ["pixel_depth integer", "encoder integer", "depth double", "angle_p integer", "angle_r integer",
+         "angle_h integer", "pixel_offset integer"]
+VIDEOH = ["data_idx integer", "encoder integer", "depth double", "angle_p double", "angle_r double",
+          "angle_h double", "file_idx integer"]
+GRDATA = ["data_idx integer", "time integer", "depth double", "gr_data double", "temp_data double",
+          "gr_data_2 double"]
+GRROCK = ["start_depth double", "stop_depth double", "start_idx integer", "stop_idx integer",
+          "rock_desc varchar(255)", "coord_pos varchar(255)", "desc_type integer", "mark_type integer"]
+
+
+def sound_project(rock=ROCK, grdata=GRDATA, extra=()):
+    s = [table("table_primary_info", INFO), table("table_primary_rock_desc_temp", TEMP),
+         "INSERT INTO table_primary_info VALUES (1, 'ZK01', 96, 12.5, '/data/K1.qsi', 2048, 100, 1700000000)",
+         "INSERT INTO table_primary_info VALUES (2, 'ZK02', 75, 3, 'K2.qsi', 1024, 10, 1700000001)",
+         "INSERT INTO table_primary_rock_desc_temp VALUES (1, 1, '裂隙')",
+         table("table_K1_rock", rock), table("table_K1_pixel", PIXEL), table("table_K1_videoh", VIDEOH),
+         table("table_K1_grdata", grdata), table("table_K1_grrock", GRROCK),
+         "INSERT INTO table_K1_pixel VALUES (1, 0, 0, 1.0, 10, 20, 3000, 0)",
+         "INSERT INTO table_K1_pixel VALUES (2, 1, 2, 1.001, 11, 21, 3001, 0)",
+         "INSERT INTO table_K1_videoh VALUES (1, 1, 0, 1.0, 1.5, -2, 180, 1)",
+         "INSERT INTO table_K1_grrock VALUES (1, 1.0, 1.002, 0, 2, '砂岩', '0,2', 1, 0)"]
+    if len(grdata) == 6:
+        s += ["INSERT INTO table_K1_grdata VALUES (%d, %d, %d, %f, %f, 20.5, 7.5)" % (i + 1, i, 1000 + i, i / 1000.0,
+                                                                                    50.0 + i) for i in range(3)]
+    else:
+        s += ["INSERT INTO table_K1_grdata VALUES (%d, %d, %d, %f, %f, 20.5)" % (i + 1, i, 1000 + i, i / 100.0,
+                                                                              50.0 + i) for i in range(3)]
+    if len(rock) == 12:
+        s += ["INSERT INTO table_K1_rock VALUES (1, 1.0, 1.1, 0, 100, 0.1, 0, '裂隙 倾角30 倾向120', '0,1;2,3', 1, "
+              "120, 30, 2)"]
+    else:
+        s += ["INSERT INTO table_K1_rock VALUES (1, 1.0, 1.1, 0, 100, 0.1, 0, '裂隙 倾角30 倾向120', '0,1;2,3')"]
+    return s + list(extra)
+
+
+write("fuzz_projectdb", "seed-project", project_db(sound_project()))
+write("fuzz_projectdb", "seed-old-rock-and-gamma-tables", project_db(sound_project(rock=ROCK[:8], grdata=GRDATA[:5])))
+write("fuzz_projectdb", "seed-trigger-and-view", project_db(sound_project(extra=[
+    "CREATE TRIGGER t AFTER INSERT ON table_primary_rock_desc_temp BEGIN "
+    "DELETE FROM table_primary_info; SELECT randomblob(1000000); END",
+    "CREATE VIEW table_K2_rock AS SELECT * FROM table_K1_rock"])))
+write("fuzz_projectdb", "seed-empty-project", project_db([]))
+write("fuzz_projectdb", "seed-not-a-database", b"SQLite format 3\0" + bytes(100))
+
+# One byte of a page that libmdb cannot tell the kind of: the library prints a hex dump to standard output
+# and "Unrecognized format." to standard error, and still reads the file.
+prints = bytearray(mdb)
+prints[71048] = 0xF9
+write("fuzz_mdb", "seed-library-prints", bytes(prints))
+
+# Project databases that once broke the program: depths beyond int, and an old gamma table with one sample
+# 8.4 km below the file's image (its resampling filled millions of samples).
+write("fuzz_projectdb", "crash-gamma-depth-1e300",
+      project_db(sound_project(extra=["UPDATE table_K1_grdata SET depth = 1e300 WHERE id = 3"])))
+write("fuzz_projectdb", "crash-old-gamma-depth-1e300", project_db(sound_project(
+    grdata=GRDATA[:5], extra=["UPDATE table_K1_grdata SET depth = 1e300 WHERE id = 3"])))
+write("fuzz_projectdb", "crash-old-gamma-mark-1e300", project_db(sound_project(
+    grdata=GRDATA[:5], extra=["UPDATE table_K1_grrock SET start_depth = 1e300, stop_depth = -1e300"])))
+write("fuzz_projectdb", "oom-old-gamma-sample-at-8-km", project_db(sound_project(
+    grdata=GRDATA[:5], extra=["UPDATE table_K1_grdata SET depth = 8388.608 WHERE id = 3"])))

@@ -161,6 +161,7 @@ bool HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &heade
               m_db->createDataTable(DataBaseOperation::TableGrRock);
     QList<QSharedPointer<GrDataFileRecord>> records;
     HoleFileReader::readGrdRecords(HoleFileReader::sideFilePath(path, QStringLiteral(".grd")), records);
+    HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(header));
     HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(header));
     MiscUtils::interpolateGrDataFileRecords(records);
     ok = ok && m_db->insertGrDataList(records);

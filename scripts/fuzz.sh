@@ -2,7 +2,7 @@
 # Fuzzes the readers of outside files with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
 # Installs clang (only this command needs it), builds the fuzz targets into build-fuzz/ and runs each
 # for FUZZ_SECONDS (default 60) over a working corpus seeded from fuzz/corpus/<target>/, FUZZ_PARALLEL
-# (default 3) at a time, then prints one line per target: executions, coverage at the start and the end,
+# (default 2) at a time, then prints one line per target: executions, coverage at the start and the end,
 # and the number of findings. Each target's log is in build-fuzz/logs/<target>.log.
 #   bash scripts/fuzz.sh                 every target
 #   bash scripts/fuzz.sh fuzz_qsi ...    the named targets
@@ -27,7 +27,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 # fuzz_mdb talks to a reader built without sanitizers.
 cmake -S . -B build-fuzz-reader -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBIS_BUILD_TESTS=OFF \
   -DORBIS_BUILD_BENCH=OFF >/dev/null
-JOBS="${FUZZ_BUILD_JOBS:-3}"
+JOBS="${FUZZ_BUILD_JOBS:-2}"
 cmake --build build-fuzz-reader -j "$JOBS" --target orbis-mdbreader
 export ORBIS_FUZZ_MDBREADER="$PWD/build-fuzz-reader/bin/orbis-mdbreader"
 
@@ -48,12 +48,12 @@ run_target() {
     "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"build-fuzz/logs/$t.log" 2>&1 || true
 }
 
-# FUZZ_PARALLEL targets at a time (default 3: the machine is usually shared).
+# FUZZ_PARALLEL targets at a time (default 2: the machine is usually shared).
 running=0
 for t in "${targets[@]}"; do
   run_target "$t" &
   running=$((running + 1))
-  if [ "$running" -ge "${FUZZ_PARALLEL:-3}" ]; then
+  if [ "$running" -ge "${FUZZ_PARALLEL:-2}" ]; then
     wait -n || true
     running=$((running - 1))
   fi

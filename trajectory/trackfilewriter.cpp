@@ -114,11 +114,15 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
     const bool newVersion = MiscUtils::isInclinometerQsiFile(&lynx);
 
     const qint64 rowBytes = lynx.rowBytes();
-    const qint64 chunkRows = qMax<qint64>(1, kChunkBytes / rowBytes);
+    // The buffer never outgrows the rows the file holds: a header's width alone (up to 4 GB a row) must not
+    // size it. A row wider than the data holds no record.
+    const qint64 dataBytes = qMax<qint64>(0, source.size() - kHeaderSize);
+    const bool anyRow = rowBytes <= dataBytes;
+    const qint64 chunkRows = anyRow ? qBound<qint64>(1, kChunkBytes / rowBytes, dataBytes / rowBytes) : 0;
     std::vector<char> buffer(size_t(chunkRows * rowBytes));
     QByteArray records;
     double last = 0.0;
-    for (;;) {
+    while (anyRow) {
         const qint64 got = source.read(buffer.data(), chunkRows * rowBytes);
         if (got < 0) {
             qWarning("exportTrackFile: 读取源文件失败 ... %s", qUtf8Printable(imagePath));

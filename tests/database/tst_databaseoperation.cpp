@@ -1,6 +1,8 @@
 // Connection, schema and table lifecycle of the project database, checked with plain SQL.
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
 #include <QSqlTableModel>
 #include <QtTest>
 
@@ -29,6 +31,8 @@ private slots:
     void schemaOfEveryTable();
     void refusesFilesThatAreNoProject_data();
     void refusesFilesThatAreNoProject();
+    void projectConnectionsDistrustTheFile_data();
+    void projectConnectionsDistrustTheFile();
     void tableNamesFollowTheDataFile_data();
     void tableNamesFollowTheDataFile();
     void invalidTypesTouchNothing_data();
@@ -189,6 +193,54 @@ void TestDataBaseOperation::refusesFilesThatAreNoProject()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), content);
+}
+
+void TestDataBaseOperation::projectConnectionsDistrustTheFile_data()
+{
+    QTest::addColumn<bool>("workerThread");
+    QTest::newRow("window's connection") << false;
+    QTest::newRow("worker's read connection") << true;
+}
+
+// A project file may come from anywhere: both connections to it run with SQLite's settings for untrusted
+// files, so that the catalogue cannot be rewritten by a statement and the file's own triggers and views
+// cannot call functions with side effects.
+void TestDataBaseOperation::projectConnectionsDistrustTheFile()
+{
+    QFETCH(bool, workerThread);
+    ProjectDbFixture fx;
+    DataBaseOperation db;
+    QVERIFY(db.openDataBase(fx.path("P.db")));
+    db.setCurrentHoleFile(fx.path("K1.qsi"));
+    QVERIFY(db.createDataTable(0));
+
+    int trustedSchema = -1, cellSizeCheck = -1;
+    bool catalogueWritten = true;
+    auto probe = [&] {
+        QSqlQuery q(QSqlDatabase::database(db.readConnectionName()));
+        if (q.exec(QStringLiteral("PRAGMA trusted_schema")) && q.next())
+            trustedSchema = q.value(0).toInt();
+        if (q.exec(QStringLiteral("PRAGMA cell_size_check")) && q.next())
+            cellSizeCheck = q.value(0).toInt();
+        if (!workerThread) {
+            q.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            catalogueWritten =
+                q.exec(QStringLiteral("UPDATE sqlite_master SET sql = sql WHERE name = 'table_primary_info'"));
+            q.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        } else {
+            catalogueWritten = false; // the worker's connection is read-only anyway
+        }
+    };
+    if (workerThread) {
+        QScopedPointer<QThread> thread(QThread::create(probe));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+    } else {
+        probe();
+    }
+    QCOMPARE(trustedSchema, 0);
+    QCOMPARE(cellSizeCheck, 1);
+    QVERIFY(!catalogueWritten);
 }
 
 void TestDataBaseOperation::tableNamesFollowTheDataFile_data()

@@ -17,6 +17,7 @@
 #include "database/miscutils_database.h"
 #include "datafiles/rockdescinfo.h"
 #include "support/fixturepath.h"
+#include "support/peakmemory.h"
 
 #include <csignal>
 #include <cerrno>
@@ -27,19 +28,6 @@ class TestProcessAccessSource : public QObject
 
 private:
     QTemporaryDir m_dir;
-
-    // The process's peak resident memory so far.
-    static qint64 peakMemoryKb()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-        return 0;
-    }
 
     // A stand-in for the reader program that misbehaves as the shell text says.
     QString script(const QString &name, const QByteArray &body)
@@ -85,6 +73,48 @@ private slots:
         QVERIFY(!viaProcess.lastError().isEmpty());
         viaProcess.close();
         QVERIFY(!viaProcess.readTable("DateTest", picked));
+    }
+
+    // A damaged page makes libmdb print a hex dump to standard output and "Unrecognized format." to standard
+    // error while it still reads the file: the real reader's answer stays whole, and the tables read are
+    // the sound file's.
+    void libraryPrintingLeavesTheAnswerWhole()
+    {
+        const QString sound = fixturePath("access-sample.mdb");
+        QFile in(sound);
+        QVERIFY2(in.open(QIODevice::ReadOnly), "tests/fixtures/access-sample.mdb is missing");
+        QByteArray bytes = in.readAll();
+        // One byte of a page that libmdb dumps when it cannot tell its kind.
+        constexpr int kDamagedByte = 71048;
+        QVERIFY(bytes.size() > kDamagedByte && bytes.at(kDamagedByte) == 0);
+        bytes[kDamagedByte] = char(0xF9);
+        const QString damaged = m_dir.filePath(QStringLiteral("prints.mdb"));
+        QFile out(damaged);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        MdbReader direct;
+        QVERIFY(direct.open(sound));
+        AccessTable expected;
+        QVERIFY(direct.readTable("DateTest", expected));
+
+        ProcessAccessSource viaProcess;
+        QVERIFY2(viaProcess.open(damaged), qPrintable(viaProcess.lastError()));
+        QCOMPARE(viaProcess.tableNames(), direct.tableNames());
+        AccessTable table;
+        QVERIFY2(viaProcess.readTable("DateTest", table), qPrintable(viaProcess.lastError()));
+        QCOMPARE(table.columnNames(), expected.columnNames());
+        QCOMPARE(table.rowCount(), 6);
+        for (int r = 0; r < expected.rowCount(); ++r) {
+            for (int c = 0; c < expected.columnCount(); ++c)
+                QCOMPARE(table.value(r, c), expected.value(r, c));
+        }
+        QList<QSharedPointer<RockDescInfo>> fromSound, fromDamaged;
+        const int soundCount = MiscUtils::importRockDescFromMdb(fromSound, 1280, "/data/DateTest.qsi", sound);
+        // The old-project import of that file ends as it does for the sound file.
+        QCOMPARE(MiscUtils::importRockDescFromMdb(fromDamaged, 1280, "/data/DateTest.qsi", damaged), soundCount);
+        QCOMPARE(fromDamaged.size(), fromSound.size());
     }
 
     void refusesWhatIsNoAccessFile()

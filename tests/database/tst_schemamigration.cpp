@@ -49,6 +49,9 @@ private slots:
     void gammaEmpty();
     void gammaOffGrid();
     void failedGammaMigrationLeavesTables();
+    void gammaFarBelowTheImageIsRefused();
+    void depthsSaturate_data();
+    void depthsSaturate();
 
 private:
     void openFile();
@@ -334,6 +337,52 @@ void TestSchemaMigration::gammaOffGrid()
     QCOMPARE(mark.value(1).toInt(), 10050 - firstMm);
     QCOMPARE(mark.value(2).toString(),
              QString("(0, %1); (100, %2); (0, 14); ").arg(10020 - firstMm).arg(10050 - firstMm));
+}
+
+// An old gamma table with one sample at 8.4 km beside an image 1 m deep: the sample is refused with a log
+// line, and the table holds the grid down to the image's samples, not 8.4 million rows.
+void TestSchemaMigration::gammaFarBelowTheImageIsRefused()
+{
+    createOldGamma(3, 1, 1000); // 1.000 m to 1.002 m
+    {
+        PlainSql sql(m_fx->projectPath());
+        QVERIFY(sql.exec(QString("INSERT INTO %1 (data_idx, time, depth, gr_data, temp_data) VALUES (3, 1003, "
+                                 "8388.608, 99, 20)")
+                             .arg(sqlQuoted("table_O'ld \"1\"_grdata"))));
+    }
+    openFile();
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    QVERIFY(m_db->insertPixelDataList({0, 1, 2}, {0, 2, 4}, {1.0, 1.001, 1.002}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+                                      {0, 0, 0}));
+    m_db->openDataTable(5, true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^migrateGrDataTable: .* 忽略 1 条"));
+    m_db->transferGrDataTableNew();
+    m_db->releaseTableModels();
+
+    PlainSql sql(m_fx->projectPath());
+    const QString t = sqlQuoted("table_O'ld \"1\"_grdata");
+    QCOMPARE(sql.scalar(QString("SELECT count(*) FROM %1").arg(t)).toInt(), 1003); // 0 to 1.002 m
+    QCOMPARE(sql.scalar(QString("SELECT max(depth) FROM %1").arg(t)).toDouble(), 1.002);
+}
+
+// Depths in a project file may be anything: whole millimetres saturate at the deepest hole.
+void TestSchemaMigration::depthsSaturate_data()
+{
+    QTest::addColumn<double>("metres");
+    QTest::addColumn<int>("mm");
+    QTest::newRow("halves upward") << 1.0005 << 1001;
+    QTest::newRow("negative") << -2.5 << -2500;
+    QTest::newRow("beyond int") << 1e300 << 15000000;
+    QTest::newRow("far above") << -1e300 << -15000000;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 15000000;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0;
+}
+
+void TestSchemaMigration::depthsSaturate()
+{
+    QFETCH(double, metres);
+    QFETCH(int, mm);
+    QCOMPARE(DataBaseOperation::depthMm(metres), mm);
 }
 
 void TestSchemaMigration::failedGammaMigrationLeavesTables()

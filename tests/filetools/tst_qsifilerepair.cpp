@@ -386,6 +386,19 @@ void TestQsiFileRepair::mirrorSurplusBytesAndFailure()
     QCOMPARE(at32(got, 512 + 1548 + 1536), 1);
     QCOMPARE(qFromLittleEndian<qint16>(got.constData() + 512 + 1540), qint16(3)); // tail of source row 2
     QVERIFY(!got.contains(QByteArray(4, '\x55')));
+    // A header whose travel no hole has (100 mm a count, 1,073,741,834 counts: 1.07e10 cm past the start) is
+    // refused with no output, rather than a start depth converted beyond int.
+    Spec far;
+    far.counts = {0, 10, 20};
+    far.totalField = 1073741834;
+    QByteArray farBytes = build(far);
+    qToLittleEndian<qint32>(10000000, farBytes.data() + 160);
+    QVERIFY(ProbeFileWriter::writeBytes(path("far.qsi"), farBytes));
+    QString why;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^mirrorQsiFile: "));
+    QVERIFY(!QsiFileRepair::mirror(path("far.qsi"), path("far_m.qsi"), true, &why));
+    QCOMPARE(why, QStringLiteral("文件头深度参数无效！"));
+    QVERIFY(!QFile::exists(path("far_m.qsi")));
     // A write that fails leaves no partial copy, and an earlier one stays.
     QVERIFY(ProbeFileWriter::writeBytes(path("out.qsi"), "earlier"));
     FileSizeLimit limit(1000);

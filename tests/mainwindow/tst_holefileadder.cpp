@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(QFileInfo(fx.path("GJ.grd")).size(), qint64(616));
         QVERIFY(ProbeFileWriter::writeQsv(fx.path("GJ-1.qsv"), sideHeader(true),
                                           {depthRecord(0, 0, 0), depthRecord(1, 4, 1)}));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^refuseGrdJumps: "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^refuseGrdOutsideRange: "));
         {
             Project p(fx);
             HoleFileAdder adder(&p.db);
@@ -339,6 +339,62 @@ private slots:
         }
         PlainSql sql(fx.projectPath());
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_GJ_grdata").toInt(), 1);
+    }
+
+    // Records far outside the image's depth range (its start and travel, widened by 100 m) are refused.
+    void gammaRecordsOutsideTheImageAreRefused_data()
+    {
+        QTest::addColumn<int>("beginCm");
+        QTest::addColumn<QVector<int>>("depths");
+        QTest::addColumn<QVector<int>>("kept");
+        QTest::newRow("within") << 100 << QVector<int>{0, 1000, 101000} << QVector<int>{0, 1000, 101000};
+        QTest::newRow("one record at 8.4 km") << 100 << QVector<int>{8388608} << QVector<int>{};
+        QTest::newRow("8.4 km, then the surface") << 100 << QVector<int>{8388608, 0} << QVector<int>{0};
+        QTest::newRow("just beyond the margin") << 100 << QVector<int>{101001, -99001, 5} << QVector<int>{5};
+        QTest::newRow("deep image") << 800000 << QVector<int>{7900000, 8000000, 8100000, 100}
+                                    << QVector<int>{7900000, 8000000, 8100000};
+    }
+    void gammaRecordsOutsideTheImageAreRefused()
+    {
+        QFETCH(int, beginCm);
+        QFETCH(QVector<int>, depths);
+        QFETCH(QVector<int>, kept);
+        LYNXheader image = qsiHeader();
+        MiscUtils::setHeaderBeginDepth(&image, beginCm);
+        image.total_pulses = 0;
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        for (int d : depths)
+            records << QSharedPointer<GrDataFileRecord>::create(grRecord(d, 1.0));
+        if (kept.size() != depths.size())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^refuseGrdOutsideRange: "));
+        QCOMPARE(HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(image)),
+                 depths.size() - kept.size());
+        QVector<int> left;
+        for (const auto &r : records)
+            left << r->depth;
+        QCOMPARE(left, kept);
+    }
+
+    // A gamma record alone at 8.4 km beside a 1 m image, then one at the surface: the add keeps the surface
+    // record's sample, not 8.4 million samples filled from 0 m (which took minutes and gigabytes).
+    void gammaRecordFarBelowTheImageIsRefusedOnAdd()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("GK.qsi");
+        QVERIFY(writeQsi(qsi, {0, 2, 4, 6}));
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("GK.grd"), sideHeader(false),
+                                          {grRecord(8388608, 1.0), grRecord(0, 2.0)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("GK-1.qsv"), sideHeader(true),
+                                          {depthRecord(0, 0, 0), depthRecord(1, 4, 1)}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^refuseGrdOutsideRange: "));
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, {}), 1);
+        }
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_GK_grdata").toInt(), 1);
+        QCOMPARE(sql.scalar("SELECT gr_data FROM table_GK_grdata").toDouble(), 2.0);
     }
 
     void depthRecords_data()

@@ -9,6 +9,7 @@
 
 #include "datafiles/miscutils.h"
 #include "support/filesizelimit.h"
+#include "support/peakmemory.h"
 #include "support/probefilewriter.h"
 #include "trajectory/trackfilewriter.h"
 #include "trajectory/trackrecord.h"
@@ -257,6 +258,20 @@ private slots:
         // A spacing that is not a finite number counts as 0.
         QCOMPARE(TrackFileWriter::exportTrackFile(qsi, qsg, qQNaN(), {}), TrackFileWriter::Written);
         QCOMPARE(ProbeFileWriter::readBytes(qsg).size(), 512 + 8 * 13);
+    }
+
+    // A 575-byte file whose header claims rows of 2.5 GB: the export writes the header alone, and its buffer
+    // follows the file, not the header (it took 2.5 GB and seconds before).
+    void hugeWidthInATinyFile()
+    {
+        const QString qsi = m_dir.filePath("wide.qsi");
+        LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+        h.width = 1264189440;
+        QVERIFY(ProbeFileWriter::writeBytes(qsi, ProbeFileWriter::headerBytes(h) + QByteArray(63, '\1')));
+        const qint64 before = peakMemoryKb();
+        QCOMPARE(TrackFileWriter::exportTrackFile(qsi, m_dir.filePath("wide.qsg"), 10.0), TrackFileWriter::Written);
+        QCOMPARE(ProbeFileWriter::readBytes(m_dir.filePath("wide.qsg")).size(), 512);
+        QVERIFY2(peakMemoryKb() - before < 100 * 1024, qPrintable(QString::number(peakMemoryKb() - before)));
     }
 
     void headerOnlyAndRefusals()
