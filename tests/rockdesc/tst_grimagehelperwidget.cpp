@@ -184,6 +184,10 @@ void TestGrImageHelperWidget::sectionOfNoDepthIsWhite()
     m_header->lynxHeader.section_length = 0.0f;
     m_header->headerExt.fGrWindowLen = std::numeric_limits<float>::quiet_NaN();
     QCOMPARE(paint().pixelColor(150, 100), QColor(Qt::blue));
+    // An infinite window is no length either: the rows' own span, not a strip squeezed to nothing.
+    m_header->headerExt.fGrWindowLen = std::numeric_limits<float>::infinity();
+    QCOMPARE(paint().pixelColor(150, 100), QColor(Qt::blue));
+    m_header->headerExt.fGrWindowLen = std::numeric_limits<float>::quiet_NaN();
     // Equal top and bottom depth: white.
     Section flat = section(10.0, 2);
     flat.depths = {QVector2D(10.0f, 10.0f)};
