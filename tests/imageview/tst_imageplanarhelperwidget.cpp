@@ -234,6 +234,16 @@ void TestImagePlanarHelperWidget::degenerateSectionsMapToNothing()
     QCOMPARE(view.pixelToScreenF(10.0, 1025.0), QPointF(-1, -1));
     QVERIFY(view.pixelToScreen(10, 1030) != QPoint(-1, -1)); // the sections around it still map
 
+    // A section without its image has a rectangle but no row scale: a point on it maps to no pixel.
+    auto images = DisplaySections::makeImages(rows, ranges);
+    images.removeLast();
+    view.setSectionData(rows, images, depths, ranges);
+    QCOMPARE(view.getScales().size(), 3);
+    QCOMPARE(view.getScales().at(2).y(), 0.0f);
+    const QPoint inside = view.getDestRects().at(2).center();
+    QCOMPARE(view.findSectionAtPoint(inside), 2);
+    QCOMPARE(view.screenToPixel(inside.x(), inside.y()), QPoint(-1, -1));
+
     const auto empty = F::makeRows(51, 0);
     view.setSectionData(empty, DisplaySections::makeImages(empty, ranges), depths, ranges);
     QCOMPARE(view.pixelToScreen(10, 1030), QPoint(-1, -1));
