@@ -72,6 +72,7 @@ private slots:
     void refusesParameters();
     void refusesFocus_data();
     void refusesFocus();
+    void destroyingThePanelEndsItsThread();
     void headerBlock();
     void rotation_data();
     void rotation();
@@ -599,6 +600,19 @@ void TestAlgorithmBeta::emptyListEndsAtOnce()
     QVERIFY(log.contains(QStringLiteral("没有任何原始图片，拼接线程退出!\r\n")));
     panel.findChild<QPushButton *>("btnStartStop")->click();
     QVERIFY(!panel.isRunning());
+}
+
+void TestAlgorithmBeta::destroyingThePanelEndsItsThread()
+{
+    auto *panel = new AlgorithmBetaWidget;
+    QPointer<AlgorithmBetaHelper> engine = panel->engine();
+    QPointer<QThread> thread = engine->thread();
+    QVERIFY(thread && thread != QThread::currentThread());
+    QVERIFY(thread->isRunning());
+    delete panel;
+    // The engine is gone with the panel; its thread has ended and is deleted by the event loop.
+    QVERIFY(engine.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000);
 }
 
 QTEST_MAIN(TestAlgorithmBeta)
