@@ -238,10 +238,10 @@ void TestProjectInfoDialog::holeNumberCutKeepsWholeCharacters_data()
     const QString a36 = QStringLiteral("A").repeated(36);
     const QString four = QString::fromUcs4(U"\U00020000"); // four bytes in GB18030, two UTF-16 units
     QTest::newRow("four-byte character over the end") << a36 + four << a36;
-    QTest::newRow("four-byte character just fits") << QStringLiteral("A").repeated(35) + four
-                                                   << QStringLiteral("A").repeated(35) + four;
-    QTest::newRow("two-byte character over the end") << QStringLiteral("A").repeated(38) + QChar(0x5B54)
-                                                     << QStringLiteral("A").repeated(38);
+    QTest::newRow("four-byte character just fits")
+        << QStringLiteral("A").repeated(35) + four << QStringLiteral("A").repeated(35) + four;
+    QTest::newRow("two-byte character over the end")
+        << QStringLiteral("A").repeated(38) + QChar(0x5B54) << QStringLiteral("A").repeated(38);
 }
 
 void TestProjectInfoDialog::holeNumberCutKeepsWholeCharacters()

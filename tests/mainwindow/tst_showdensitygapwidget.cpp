@@ -180,8 +180,8 @@ private slots:
         QVector<double> widths{0.001, 0.002, 0.009};
         widths.removeLast();
         ShowDensityGapWidget::orderByDepth({QVector2D(1.f, 10.f), QVector2D(2.f, 20.f), QVector2D(3.f, 30.f)},
-                                           {QVector2D(5.f, 6.f), QVector2D(1.f, 2.f), QVector2D(5.f, 5.5f)},
-                                           widths, &dips, &points);
+                                           {QVector2D(5.f, 6.f), QVector2D(1.f, 2.f), QVector2D(5.f, 5.5f)}, widths,
+                                           &dips, &points);
         QCOMPARE(dips, (QVector<QVector2D>{QVector2D(2.f, 20.f), QVector2D(1.f, 10.f), QVector2D(3.f, 30.f)}));
         // The missing third width reads as 0; equal start depths keep their order.
         QCOMPARE(points.size(), 3);

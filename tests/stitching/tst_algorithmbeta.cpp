@@ -140,8 +140,8 @@ void TestAlgorithmBeta::refusesParameters_data()
     QTest::newRow("negative pulse step") << 448 << 256 << 250 << 200 << 896 << 512 << -0.209 << 100 << false;
     QTest::newRow("infinite pulse step") << 448 << 256 << 250 << 200 << 896 << 512
                                          << std::numeric_limits<double>::infinity() << 100 << false;
-    QTest::newRow("pulse step no number") << 448 << 256 << 250 << 200 << 896 << 512
-                                          << std::numeric_limits<double>::quiet_NaN() << 100 << false;
+    QTest::newRow("pulse step no number")
+        << 448 << 256 << 250 << 200 << 896 << 512 << std::numeric_limits<double>::quiet_NaN() << 100 << false;
     QTest::newRow("no width") << 448 << 256 << 250 << 200 << 0 << 512 << 0.209 << 100 << false;
     QTest::newRow("384x288 rows of 774 words") << 192 << 144 << 140 << 120 << 384 << 288 << 0.209 << 100 << false;
 }
