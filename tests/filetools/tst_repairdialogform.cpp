@@ -268,7 +268,8 @@ void TestRepairDialogForm::holeNumberCutAtCharacter()
     // A four-byte character at the end does not fit in the last 3 bytes.
     std::memset(field, 'x', sizeof field);
     LYNXheader::setFieldText(field, 40, QStringLiteral("A").repeated(36) + QString::fromUcs4(U"\U00020000"));
-    QCOMPARE(LYNXheader::fieldText(field, 40), QStringLiteral("A").repeated(36));
+    // Compare bytes: a decoder silently drops a half character left at the end.
+    QCOMPARE(QByteArray(field, 40), QByteArray(36, 'A') + QByteArray(4, '\0'));
 
     RepairFileDialog &d = *open();
     const QString path = makeQsi(m_dir.filePath("h.qsi"), 1000, 250000, 400, 1);
@@ -280,7 +281,7 @@ void TestRepairDialogForm::holeNumberCutAtCharacter()
     button(d, "btnFileHeader")->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     const QByteArray after = ProbeFileWriter::readBytes(path);
-    QCOMPARE(QTextCodec::codecForName("GB18030")->toUnicode(after.mid(28, 38)), name.left(19));
+    QCOMPARE(after.mid(28, 38), QTextCodec::codecForName("GB18030")->fromUnicode(name.left(19)));
     QCOMPARE(after.mid(66, 2), QByteArray(2, '\0'));
     QCOMPARE(after.mid(68), before.mid(68));
     QCOMPARE(after.left(28), before.left(28));

@@ -11,6 +11,7 @@
 #include "fracturestats/polarframe.h"
 #include "fracturestats/polarrosegapwidget.h"
 #include "fracturestats/polarrosetrendwidget.h"
+#include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
 
@@ -340,6 +341,23 @@ private slots:
         // Half way along the outline from the centre to the dot.
         const QPointF mid = toPixel(size, p.x() / 2, p.y() / 2);
         QVERIFY(near(image, mid.x(), mid.y(), isBlue));
+    }
+
+    // Font sizes below a pixel (or scaled below one) are drawn at one pixel: Qt refuses a pixel size of 0
+    // with a warning and keeps the previous, much larger size.
+    void tinyFontsNeverAskForPixelSizeZero()
+    {
+        LogCapture log;
+        PolarCoordGapWidget::Drawing pole;
+        pole.setScaleFontSize(0.4);
+        pole.setTitleFontSize(0.4);
+        render(pole, QSize(400, 440));
+        PolarRoseGapWidget::Drawing rose;
+        rose.setScaleFontSize(0.4);
+        rose.setTitleFontSize(0.4);
+        render(rose, QSize(400, 440));
+        for (const QString &m : log.messages())
+            QVERIFY2(!m.contains(QStringLiteral("setPixelSize")), qPrintable(m));
     }
 
     void noRoomDrawsTitleOnly_data()

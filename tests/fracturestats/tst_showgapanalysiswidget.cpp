@@ -173,9 +173,15 @@ private slots:
         QMetaObject::invokeMethod(startEdit, "editingFinished");
         QCOMPARE(QPointF(tracks->startDepth(), tracks->stopDepth()), QPointF(0, 50));
         QCOMPARE(SystemConfig::getGapAnaStartDepth(), 0.0);
-        startEdit->setText(QStringLiteral("inf"));
-        QMetaObject::invokeMethod(startEdit, "editingFinished");
-        QCOMPARE(tracks->startDepth(), 0.0);
+        // "inf" and "nan" read as numbers by toDouble; they are no depth either.
+        for (const QString &text : {QStringLiteral("inf"), QStringLiteral("nan")}) {
+            startEdit->setText(QStringLiteral("120"));
+            QMetaObject::invokeMethod(startEdit, "editingFinished");
+            startEdit->setText(text);
+            QMetaObject::invokeMethod(startEdit, "editingFinished");
+            QCOMPARE(QPointF(tracks->startDepth(), tracks->stopDepth()), QPointF(0, 50));
+            QCOMPARE(SystemConfig::getGapAnaStartDepth(), 0.0);
+        }
 
         // A new page length applies at once from the saved start.
         startEdit->setText(QStringLiteral("120"));

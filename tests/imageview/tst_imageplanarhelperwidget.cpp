@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "datafiles/fileheader.h"
+#include "datafiles/displaysections.h"
 #include "datafiles/miscutils.h"
 #include "imageview/depthruler.h"
 #include "imageview/imageplanarhelperwidget.h"
@@ -75,6 +76,7 @@ private slots:
     void sectionDataMadeAbsolute();
     void sectionDataCorrectsPixelRange();
     void mapping();
+    void degenerateSectionsMapToNothing();
     void pixelInfo_data();
     void pixelInfo();
     void holeDiameter_data();
@@ -212,6 +214,40 @@ void TestImagePlanarHelperWidget::mapping()
     QCOMPARE(depth, float(10.0 + 28 * 0.01));
     QCOMPARE(pixel, F::pixelValue(28, 45));
     QVERIFY(!view.getPointInfo(60, 100, scale, depth, azimuth, column, row, pixel));
+}
+
+void TestImagePlanarHelperWidget::degenerateSectionsMapToNothing()
+{
+    // A section of a single row (first == last, as at the end of a file) and rows of no pixels have no
+    // geometry to map through: they give (-1, -1), never a point computed by dividing by zero.
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    const auto rows = F::makeRows(51);
+    const QVector<QPoint> ranges{QPoint(0, 24), QPoint(25, 25), QPoint(26, 50)};
+    QVector<QVector2D> depths;
+    for (const QPoint &r : ranges)
+        depths.append(QVector2D(rows.at(r.x())->fDepth, rows.at(r.y())->fDepth));
+    view.setPixelRange(F::kStartPixel, F::kStartPixel + rows.size() - 1);
+    view.setSectionData(rows, DisplaySections::makeImages(rows, ranges), depths, ranges);
+    QCOMPARE(view.findSectionByRow(1025), 1);
+    QCOMPARE(view.pixelToScreen(10, 1025), QPoint(-1, -1));
+    QCOMPARE(view.pixelToScreenF(10.0, 1025.0), QPointF(-1, -1));
+    QVERIFY(view.pixelToScreen(10, 1030) != QPoint(-1, -1)); // the sections around it still map
+
+    // A section without its image has a rectangle but no row scale: a point on it maps to no pixel.
+    auto images = DisplaySections::makeImages(rows, ranges);
+    images.removeLast();
+    view.setSectionData(rows, images, depths, ranges);
+    QCOMPARE(view.getScales().size(), 3);
+    QCOMPARE(view.getScales().at(2).y(), 0.0f);
+    const QPoint inside = view.getDestRects().at(2).center();
+    QCOMPARE(view.findSectionAtPoint(inside), 2);
+    QCOMPARE(view.screenToPixel(inside.x(), inside.y()), QPoint(-1, -1));
+
+    const auto empty = F::makeRows(51, 0);
+    view.setSectionData(empty, DisplaySections::makeImages(empty, ranges), depths, ranges);
+    QCOMPARE(view.pixelToScreen(10, 1030), QPoint(-1, -1));
+    QCOMPARE(view.pixelToScreenF(10.0, 1030.0), QPointF(-1, -1));
 }
 
 void TestImagePlanarHelperWidget::pixelInfo_data()

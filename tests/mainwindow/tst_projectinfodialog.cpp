@@ -54,6 +54,8 @@ private slots:
     void endDepthNotBeyondStartDiscardsEverything_data();
     void endDepthNotBeyondStartDiscardsEverything();
     void longHoleNumberIsCut();
+    void holeNumberCutKeepsWholeCharacters_data();
+    void holeNumberCutKeepsWholeCharacters();
     void widgetRoundTrip();
 };
 
@@ -216,8 +218,9 @@ void TestProjectInfoDialog::longHoleNumberIsCut()
     // 25 Chinese characters are 50 bytes in GB18030; 19 of them (38 bytes) fit the field with its zero byte.
     const QString name = QString(25, QChar(0x5B54));
     const QByteArray bytes = ProjectInfoEdit::holeNumberBytes(name);
-    QCOMPARE(bytes.size(), 38);
-    QCOMPARE(QTextCodec::codecForName("GB18030")->toUnicode(bytes), QString(19, QChar(0x5B54)));
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    // Compare bytes: a decoder silently drops a half character left at the end.
+    QCOMPARE(bytes, gb->fromUnicode(QString(19, QChar(0x5B54))));
 
     QSharedPointer<FileHeader> h = openRecord();
     const ProjectInfoEdit::Texts shown = ProjectInfoEdit::formTexts(*h);
@@ -225,7 +228,28 @@ void TestProjectInfoDialog::longHoleNumberIsCut()
     entered.holeName = name;
     QCOMPARE(ProjectInfoEdit::apply(*h, shown, entered), 16);
     QCOMPARE(h->lynxHeader.boreNumberText(), QString(19, QChar(0x5B54)));
-    QCOMPARE(h->lynxHeader.bore_number[38], '\0');
+    QCOMPARE(QByteArray(h->lynxHeader.bore_number, 39), bytes + '\0');
+}
+
+void TestProjectInfoDialog::holeNumberCutKeepsWholeCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");
+    const QString a36 = QStringLiteral("A").repeated(36);
+    const QString four = QString::fromUcs4(U"\U00020000"); // four bytes in GB18030, two UTF-16 units
+    QTest::newRow("four-byte character over the end") << a36 + four << a36;
+    QTest::newRow("four-byte character just fits")
+        << QStringLiteral("A").repeated(35) + four << QStringLiteral("A").repeated(35) + four;
+    QTest::newRow("two-byte character over the end")
+        << QStringLiteral("A").repeated(38) + QChar(0x5B54) << QStringLiteral("A").repeated(38);
+}
+
+void TestProjectInfoDialog::holeNumberCutKeepsWholeCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    QCOMPARE(ProjectInfoEdit::holeNumberBytes(name), gb->fromUnicode(kept));
 }
 
 void TestProjectInfoDialog::widgetRoundTrip()

@@ -175,15 +175,26 @@ private slots:
     void orderByDepthKeepsListsTogether()
     {
         QVector<QVector2D> dips, points;
+        // Two widths for three fractures; the storage past the second still holds a width, so reading past
+        // the end of the list would show here.
+        QVector<double> widths{0.001, 0.002, 0.009};
+        widths.removeLast();
         ShowDensityGapWidget::orderByDepth({QVector2D(1.f, 10.f), QVector2D(2.f, 20.f), QVector2D(3.f, 30.f)},
-                                           {QVector2D(5.f, 6.f), QVector2D(1.f, 2.f), QVector2D(5.f, 5.5f)},
-                                           {0.001, 0.002}, &dips, &points);
+                                           {QVector2D(5.f, 6.f), QVector2D(1.f, 2.f), QVector2D(5.f, 5.5f)}, widths,
+                                           &dips, &points);
         QCOMPARE(dips, (QVector<QVector2D>{QVector2D(2.f, 20.f), QVector2D(1.f, 10.f), QVector2D(3.f, 30.f)}));
         // The missing third width reads as 0; equal start depths keep their order.
         QCOMPARE(points.size(), 3);
         QVERIFY(qFuzzyCompare(points[0], QVector2D(2.f, 1.f)));
         QVERIFY(qFuzzyCompare(points[1], QVector2D(1.f, 5.f)));
         QCOMPARE(points[2], QVector2D(0.f, 5.f));
+
+        // Fewer dip pairs than depth pairs: only the fractures with both count.
+        ShowDensityGapWidget::orderByDepth({QVector2D(1.f, 10.f), QVector2D(2.f, 20.f)},
+                                           {QVector2D(5.f, 6.f), QVector2D(1.f, 2.f), QVector2D(0.5f, 0.7f)},
+                                           {0.001, 0.002, 0.003}, &dips, &points);
+        QCOMPARE(dips, (QVector<QVector2D>{QVector2D(2.f, 20.f), QVector2D(1.f, 10.f)}));
+        QCOMPARE(points.size(), 2);
     }
 };
 

@@ -184,6 +184,10 @@ void TestGrImageHelperWidget::sectionOfNoDepthIsWhite()
     m_header->lynxHeader.section_length = 0.0f;
     m_header->headerExt.fGrWindowLen = std::numeric_limits<float>::quiet_NaN();
     QCOMPARE(paint().pixelColor(150, 100), QColor(Qt::blue));
+    // An infinite window is no length either: the rows' own span, not a strip squeezed to nothing.
+    m_header->headerExt.fGrWindowLen = std::numeric_limits<float>::infinity();
+    QCOMPARE(paint().pixelColor(150, 100), QColor(Qt::blue));
+    m_header->headerExt.fGrWindowLen = std::numeric_limits<float>::quiet_NaN();
     // Equal top and bottom depth: white.
     Section flat = section(10.0, 2);
     flat.depths = {QVector2D(10.0f, 10.0f)};
@@ -206,17 +210,22 @@ void TestGrImageHelperWidget::markDepthPositions()
     // Outside the section: (-1, -1).
     m_strip->setGrMarkDepth(9.0, 12.0);
     QCOMPARE(m_strip->getMarkPoints(), (QVector<QPoint>{QPoint(-1, -1), QPoint(-1, -1)}));
-    // A section of one row puts the position at its top.
+    // A section of one row puts the position at its top. Image mode 0 places nothing for a section of no
+    // depth; in mode 1 (sections of the display section length, 1 m here) the section has its rectangle.
     Section one = section(10.0, 2);
     one.depths = {QVector2D(10.0f, 10.0f)};
     one.ranges = {QPoint(0, 0)};
-    m_strip->setImageMode(0);
-    m_strip->setPixelRange(0, 0);
-    give(one);
-    m_strip->setGrMarkDepth(10.0, 10.0);
-    for (const QPoint &p : m_strip->getMarkPoints())
-        QVERIFY2(p.y() == -1 || p.y() == m_strip->getDestRects().value(0).top(),
-                 qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+    for (int mode : {0, 1}) {
+        m_strip->setImageMode(mode);
+        m_strip->setPixelRange(0, 0);
+        give(one);
+        m_strip->setGrMarkDepth(10.0, 10.0);
+        for (const QPoint &p : m_strip->getMarkPoints())
+            QVERIFY2(p.y() == -1 || p.y() == m_strip->getDestRects().value(0).top(),
+                     qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+    }
+    QCOMPARE(m_strip->getDestRects().size(), 1);
+    QCOMPARE(m_strip->getMarkPoints().value(0), QPoint(75, m_strip->getDestRects().value(0).top()));
 }
 
 QTEST_MAIN(TestGrImageHelperWidget)

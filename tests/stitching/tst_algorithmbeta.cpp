@@ -11,6 +11,8 @@
 #include "support/ringframerenderer.h"
 #include "support/testwait.h"
 
+#include <limits>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -68,6 +70,9 @@ private slots:
     void derivedValues();
     void refusesParameters_data();
     void refusesParameters();
+    void refusesFocus_data();
+    void refusesFocus();
+    void destroyingThePanelEndsItsThread();
     void headerBlock();
     void rotation_data();
     void rotation();
@@ -130,6 +135,14 @@ void TestAlgorithmBeta::refusesParameters_data()
     QTest::newRow("equal radii") << 448 << 256 << 250 << 250 << 896 << 512 << 0.209 << 100 << false;
     QTest::newRow("pulse step 0") << 448 << 256 << 250 << 200 << 896 << 512 << 0.0 << 100 << false;
     QTest::newRow("diameter 1") << 448 << 256 << 250 << 200 << 896 << 512 << 0.209 << 1 << false;
+    QTest::newRow("inner radius 0") << 448 << 256 << 250 << 0 << 896 << 512 << 0.209 << 100 << false;
+    QTest::newRow("ring past the left edge") << 200 << 256 << 250 << 200 << 896 << 512 << 0.209 << 100 << false;
+    QTest::newRow("negative pulse step") << 448 << 256 << 250 << 200 << 896 << 512 << -0.209 << 100 << false;
+    QTest::newRow("infinite pulse step") << 448 << 256 << 250 << 200 << 896 << 512
+                                         << std::numeric_limits<double>::infinity() << 100 << false;
+    QTest::newRow("pulse step no number")
+        << 448 << 256 << 250 << 200 << 896 << 512 << std::numeric_limits<double>::quiet_NaN() << 100 << false;
+    QTest::newRow("no width") << 448 << 256 << 250 << 200 << 0 << 512 << 0.209 << 100 << false;
     QTest::newRow("384x288 rows of 774 words") << 192 << 144 << 140 << 120 << 384 << 288 << 0.209 << 100 << false;
 }
 
@@ -161,6 +174,25 @@ void TestAlgorithmBeta::refusesParameters()
         e.imageSplitBetterTask();
         QCOMPARE(ended.count(), 1);
     }
+}
+
+void TestAlgorithmBeta::refusesFocus_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("420") << 420 << true;
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("negative") << -420 << false;
+}
+
+void TestAlgorithmBeta::refusesFocus()
+{
+    QFETCH(int, focus);
+    QFETCH(bool, ok);
+    AlgorithmBetaHelper e;
+    LogCapture log;
+    QCOMPARE(e.calcSplitParams(448, 256, 250, 200, focus, 0, 1, 896, 512, 0.209, 100, 2, 100), ok);
+    QCOMPARE(log.contains(QStringLiteral("calcSplitParams: 参数无法拼接 ... 焦距无效 %1").arg(focus)), !ok);
 }
 
 void TestAlgorithmBeta::headerBlock()
@@ -568,6 +600,19 @@ void TestAlgorithmBeta::emptyListEndsAtOnce()
     QVERIFY(log.contains(QStringLiteral("没有任何原始图片，拼接线程退出!\r\n")));
     panel.findChild<QPushButton *>("btnStartStop")->click();
     QVERIFY(!panel.isRunning());
+}
+
+void TestAlgorithmBeta::destroyingThePanelEndsItsThread()
+{
+    auto *panel = new AlgorithmBetaWidget;
+    QPointer<AlgorithmBetaHelper> engine = panel->engine();
+    QPointer<QThread> thread = engine->thread();
+    QVERIFY(thread && thread != QThread::currentThread());
+    QVERIFY(thread->isRunning());
+    delete panel;
+    // The engine is gone with the panel; its thread has ended and is deleted by the event loop.
+    QVERIFY(engine.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 30000);
 }
 
 QTEST_MAIN(TestAlgorithmBeta)

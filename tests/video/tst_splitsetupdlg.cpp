@@ -388,6 +388,11 @@ void TestSplitSetupDlg::previewChannels()
     const QColor corner = view.fullImage().pixelColor(30, 10);
     QVERIFY2(std::abs(corner.red() - 128) <= 1 && corner.red() == corner.green() && corner.green() == corner.blue(),
              qPrintable(corner.name()));
+    // The channel views follow the new frame, not the one they were first made from.
+    QCOMPARE(view.channelImage(0).size(), QSize(31, 11));
+    QCOMPARE(view.channelImage(0).pixelColor(30, 10), QColor(126, 126, 126));
+    QCOMPARE(view.channelImage(2).pixelColor(30, 10), QColor(128, 128, 128));
+    QCOMPARE(view.channelImage(3).pixelColor(30, 10), QColor(corner.red(), 0, 0));
 }
 
 void TestSplitSetupDlg::previewShowsTheBars_data()
