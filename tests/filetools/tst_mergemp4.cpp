@@ -1,6 +1,8 @@
 // The MP4 copy of the merge tool on real H.264 recordings made by the ffmpeg command: every picture
 // comes out bit for bit as the source's, stamped 0, 1, 2 ... frames with a duration of one frame; further
 // sources are appended when they match and refused when they do not; a failure leaves no file behind.
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
@@ -167,9 +169,11 @@ void TestMergeMp4::appendsMatchingSources()
     const Run run = runMerge({m_a, m_b}, dst);
     QVERIFY2(!run.progress.contains(-1), qPrintable(run.info.join('\n')));
     QCOMPARE(run.progress.last(), 100);
-    // Progress only grows.
+    // Progress only grows, and rises with the bytes read between the opens (10) and the end (100).
     for (int k = 1; k < run.progress.size(); ++k)
         QVERIFY(run.progress[k] >= run.progress[k - 1]);
+    QVERIFY2(std::any_of(run.progress.cbegin(), run.progress.cend(), [](int v) { return v > 10 && v < 100; }),
+             qPrintable(QString::number(run.progress.size())));
     QCOMPARE(VideoFixture::frameHashes(dst), m_hashA + m_hashB);
     const QString evenly = checkEvenlyStamped(VideoFixture::packetTimes(dst), kFrames + kFramesB);
     QVERIFY2(evenly.isEmpty(), qPrintable(evenly));

@@ -19,6 +19,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/repairfiledialog.h"
 #include "support/dialoganswerer.h"
+#include "support/filesizelimit.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 
@@ -67,6 +68,7 @@ private slots:
     void directionOnly();
     void rejectedChoiceForgetsEarlierFile();
     void applyToVanishedFile();
+    void applyOnFullDiskSaysSo();
 
 private:
     RepairFileDialog *open();
@@ -338,6 +340,23 @@ void TestRepairDialogForm::applyToVanishedFile()
     button(d, "btnFileHeader")->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QVERIFY(!QFile::exists(path));
+}
+
+// The header cannot be written out (the file may not reach its 512 bytes): the apply says it failed.
+void TestRepairDialogForm::applyOnFullDiskSaysSo()
+{
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("full.qsi"), 1000, 250000, 400, 1);
+    choose(d, path);
+    edit(d, "lEditDiameter")->setText("120");
+    ModalHelper modal;
+    modal.expect(QStringLiteral("文件数据改变失败！"), QStringLiteral("OK"));
+    {
+        FileSizeLimit limit(256);
+        QVERIFY(limit.isActive());
+        button(d, "btnFileHeader")->click();
+    }
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
 }
 
 QTEST_MAIN(TestRepairDialogForm)

@@ -428,6 +428,30 @@ private slots:
         QCOMPARE(back.sheet(1).usedRange(), (WorkbookSheet::Range{100, 200, 100, 200}));
     }
 
+    // A cell holds at most 32,767 characters: a longer text is cut there (never in the middle of a
+    // character made of two halves) and the workbook is still written, with the cells after it.
+    void longTextIsCut()
+    {
+        WorkbookModel model;
+        WorkbookSheet &a = model.sheet(0);
+        a.setCell(1, 1, QString(40000, QLatin1Char('a')));
+        a.setCell(2, 1, QString(32766, QLatin1Char('b')) + QStringLiteral("😀"));
+        a.setCell(3, 1, QString(32765, QLatin1Char('c')) + QStringLiteral("😀"));
+        a.setCell(4, 1, QStringLiteral("after"));
+        const QString file = path("long.xlsx");
+        QString error;
+        LogCapture log;
+        QVERIFY2(WorkbookWriter::write(model, file, &error), qPrintable(error));
+        QCOMPARE(log.messages().filter(QStringLiteral("is cut to 32767 characters")).size(), 2);
+        WorkbookModel back;
+        QVERIFY2(WorkbookReader::read(file, &back, &error), qPrintable(error));
+        const WorkbookSheet &r = back.sheet(0);
+        QCOMPARE(r.cellText(1, 1), QString(32767, QLatin1Char('a')));
+        QCOMPARE(r.cellText(2, 1), QString(32766, QLatin1Char('b')));
+        QCOMPARE(r.cellText(3, 1), QString(32765, QLatin1Char('c')) + QStringLiteral("😀"));
+        QCOMPARE(r.cellText(4, 1), QStringLiteral("after"));
+    }
+
     void writeTestAndTimedRead()
     {
         ExcelEngine e;

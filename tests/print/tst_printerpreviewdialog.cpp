@@ -270,6 +270,14 @@ private slots:
             QCOMPARE(w->m_rockDescInfoList[0]->rock_desc, QStringLiteral("after"));
             QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第二次"));
         });
+
+        // A workbook task likewise keeps the settings as they were at its post.
+        SystemConfig::setRecTitleText(QStringLiteral("第三次"));
+        d.postExcelTask({}, "1createRockDescExcelDoWorker()");
+        SystemConfig::setRecTitleText(QStringLiteral("第四次"));
+        WAIT_COMPARE(ended(spy), 3);
+        ExcelOperation *e = d.excelOperation();
+        onThreadOf(e, [&] { QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第三次")); });
     }
 
     void imagePageCount_data()
