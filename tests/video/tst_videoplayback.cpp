@@ -451,10 +451,14 @@ void TestVideoPlayback::deleteGivesUpOnAStuckTask()
     QVERIFY(loggedGiveUp);
     QCOMPARE(session->demuxDone.load(), 0);
     // Let the open return: a writer comes and goes without writing. The task then ends and its thread
-    // and worker are cleaned up.
+    // and worker are cleaned up. The system may also end the open by itself (a signal interrupts it, and
+    // the stop flag then ends the task): then no reader waits and there is nothing to let go.
     int writer = -1;
-    QTRY_VERIFY_WITH_TIMEOUT((writer = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK)) >= 0, 30000);
-    ::close(writer);
+    QTRY_VERIFY_WITH_TIMEOUT(session->demuxDone.load() == 1
+                                 || (writer = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK)) >= 0,
+                             30000);
+    if (writer >= 0)
+        ::close(writer);
     QTRY_VERIFY_WITH_TIMEOUT(session->demuxDone.load() == 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 30000);
     const QWeakPointer<ClipSession> released = session;
