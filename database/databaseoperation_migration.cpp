@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "datafiles/holefilereader.h"
 #include "datafiles/miscutils.h"
 
 QString DataBaseOperation::tableCreateText(const QString &table)
@@ -160,9 +161,9 @@ void DataBaseOperation::transferRockTableNew()
 namespace
 {
 
-// Gamma samples lie where the file's image rows do, give or take this much (a log started above the camera
-// or run on below it).
-constexpr double kGammaMarginM = 100.0;
+// Gamma samples lie where the file's image rows do, give or take what the add path allows (a log started
+// above the camera or run on below it).
+constexpr double kGammaMarginM = HoleFileReader::kMinGrdJumpLimitMm / 1000.0;
 
 } // namespace
 
