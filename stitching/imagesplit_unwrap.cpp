@@ -65,6 +65,49 @@ inline int clamp255(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
+// One sample through the tables, inlined into the frame loops (a call per pixel cost as much as the sums).
+inline quint16 convertSample(const ChromaTables &t, int y, int u, int v)
+{
+    const double l = t.y[y];
+    const int r = clamp255(trunc0(l + t.rV[v]));
+    const int g = clamp255(trunc0(l - t.gU[u] - t.gV[v]));
+    const int b = clamp255(trunc0(l + t.bU[u]));
+    return quint16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// The frame loops' tables: red and blue depend on two samples each and are kept as their packed bits; green
+// keeps the luma-minus-U term as the double the formula computes first, so that subtracting the V term rounds
+// exactly as the formula does.
+struct FrameTables {
+    std::vector<quint16> redBits;   // [y][v]
+    std::vector<quint16> blueBits;  // [y][u]
+    std::vector<double> lumaMinusU; // [y][u]
+    const double *gV;
+    explicit FrameTables(const ChromaTables &t) : redBits(65536), blueBits(65536), lumaMinusU(65536), gV(t.gV)
+    {
+        for (int y = 0; y < 256; ++y)
+            for (int c = 0; c < 256; ++c) {
+                const double l = t.y[y];
+                redBits[size_t(y) * 256 + c] = quint16((clamp255(trunc0(l + t.rV[c])) >> 3) << 11);
+                blueBits[size_t(y) * 256 + c] = quint16(clamp255(trunc0(l + t.bU[c])) >> 3);
+                lumaMinusU[size_t(y) * 256 + c] = l - t.gU[c];
+            }
+    }
+    quint16 convert(int y, int u, int v) const
+    {
+        const size_t yu = size_t(y) * 256 + u, yv = size_t(y) * 256 + v;
+        const int g = clamp255(trunc0(lumaMinusU[yu] - gV[v]));
+        return quint16(redBits[yv] | ((g >> 2) << 5) | blueBits[yu]);
+    }
+};
+
+const FrameTables &frameTables(int matrix)
+{
+    static const FrameTables tables[3] = {FrameTables(chromaTables(0)), FrameTables(chromaTables(1)),
+                                          FrameTables(chromaTables(2))};
+    return tables[matrix < 0 || matrix > 2 ? 1 : matrix];
+}
+
 inline quint16 pack565(int r, int g, int b)
 {
     return quint16(((r << 8) & 0xf800) + ((g << 3) & 0x7e0) + ((b >> 3) & 0x1f));
@@ -282,12 +325,7 @@ quint16 ImageSplit::yuvToRgb565(int y, int u, int v, int matrix)
 
 quint16 ImageSplit::yuvToRgb565Fast(int y, int u, int v, int matrix)
 {
-    const ChromaTables &t = chromaTables(matrix);
-    const double l = t.y[y];
-    const int r = clamp255(trunc0(l + t.rV[v]));
-    const int g = clamp255(trunc0(l - t.gU[u] - t.gV[v]));
-    const int b = clamp255(trunc0(l + t.bU[u]));
-    return quint16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    return convertSample(chromaTables(matrix), y, u, v);
 }
 
 quint16 ImageSplit::yuvToRgb565Fast(int y, int u, int v)
@@ -298,25 +336,30 @@ quint16 ImageSplit::yuvToRgb565Fast(int y, int u, int v)
 void ImageSplit::convertYuvToRgb565(const uchar *y, const uchar *u, const uchar *v, quint16 *out, int width, int height)
 {
     const int cw = width / 2;
-    const int matrix = colourMatrixFor(width, height);
+    const FrameTables &t = frameTables(colourMatrixFor(width, height));
     for (int i = 0; i < height; ++i) {
         const uchar *yr = y + size_t(i) * width;
         const uchar *ur = u + size_t(cw) * (i / 2);
         const uchar *vr = v + size_t(cw) * (i / 2);
         quint16 *o = out + size_t(i) * width;
         for (int j = 0; j < width; ++j)
-            o[j] = yuvToRgb565Fast(yr[j], ur[j / 2], vr[j / 2], matrix);
+            o[j] = t.convert(yr[j], ur[j / 2], vr[j / 2]);
     }
 }
 
 void ImageSplit::convertNeededPixels(const uchar *y, const uchar *u, const uchar *v, quint16 *out) const
 {
     const int wf = m_nImageWidth, cw = wf / 2;
-    const int matrix = colourMatrixFor(m_nImageWidth, m_nImageHeight);
+    const FrameTables &t = frameTables(colourMatrixFor(m_nImageWidth, m_nImageHeight));
+    // The list is in ascending order: the row is followed along instead of divided out for every pixel.
+    int row = 0, rowStart = 0;
     for (int idx : m_neededPixels) {
-        const int row = idx / wf, col = idx - row * wf;
-        const int c = cw * (row / 2) + col / 2;
-        out[idx] = yuvToRgb565Fast(y[idx], u[c], v[c], matrix);
+        while (idx >= rowStart + wf) {
+            ++row;
+            rowStart += wf;
+        }
+        const int c = cw * (row / 2) + (idx - rowStart) / 2;
+        out[idx] = t.convert(y[idx], u[c], v[c]);
     }
 }
 
@@ -519,10 +562,12 @@ void ImageSplit::spreadImage1(int counter, double inclination, double roll, doub
         npixel = -npixel;
     m_nLastNpixel = npixel;
 
-    m_prevIntegral = m_curIntegral;
+    // The current unwrap becomes the previous one; the buffers are exchanged, not copied (the integral
+    // table is rebuilt below, the gray rows cleared).
+    m_prevIntegral.swap(m_curIntegral);
     m_prevGrayRowSum = m_grayRowSum;
-    m_prevGray = m_curGray;
-    std::fill(m_curGray.begin(), m_curGray.end(), 0);
+    m_prevGray.swap(m_curGray);
+    m_curGray.assign(m_prevGray.size(), 0);
 
     // Gains bring every row to the brightness of a reference band of the previous unwrap.
     const int refFirst = m_nMoveDirection == 1 ? 1 : H - 6;

@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -58,6 +60,8 @@ private slots:
     void conversionFormula_data();
     void conversionFormula();
     void fastConversionMatchesFormulaEverywhere();
+    void frameConversionMatchesFormulaForEverySample_data();
+    void frameConversionMatchesFormulaForEverySample();
     void sparseConversionGivesIdenticalStrips();
     void stripGivesWallRowsBack_data();
     void stripGivesWallRowsBack();
@@ -424,6 +428,49 @@ void TestImageSplitUnwrap::fastConversionMatchesFormulaEverywhere()
             QCOMPARE(out[size_t(i) * w + j],
                      ImageSplit::yuvToRgb565(py[i * w + j], py[w * h + c], py[w * h + w * h / 4 + c]));
         }
+}
+
+void TestImageSplitUnwrap::frameConversionMatchesFormulaForEverySample_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("matrix");
+    QTest::newRow("automatic, standard definition")
+        << int(SDL_YUV_CONVERSION_AUTOMATIC) << int(ImageSplit::ColourBt601);
+    QTest::newRow("BT.709") << int(SDL_YUV_CONVERSION_BT709) << int(ImageSplit::ColourBt709);
+    QTest::newRow("full range") << int(SDL_YUV_CONVERSION_JPEG) << int(ImageSplit::ColourJpeg);
+}
+
+void TestImageSplitUnwrap::frameConversionMatchesFormulaForEverySample()
+{
+    // Every (y, u, v) once through the frame converters: a 32768 x 512 frame whose 2x2 blocks carry every
+    // chroma pair 64 times, with four luma samples each, so that the 64 blocks of a pair hold all 256 lumas.
+    QFETCH(int, mode);
+    QFETCH(int, matrix);
+    SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_MODE(mode));
+    const int w = 32768, h = 512, cw = w / 2;
+    QCOMPARE(ImageSplit::colourMatrixFor(w, h), matrix);
+    std::vector<uchar> py(size_t(w) * h), pu(size_t(cw) * (h / 2)), pv(pu.size());
+    for (int by = 0; by < h / 2; ++by)
+        for (int bx = 0; bx < cw; ++bx) {
+            const int block = by * cw + bx;
+            const size_t c = size_t(by) * cw + bx;
+            pu[c] = uchar(block & 255);
+            pv[c] = uchar((block >> 8) & 255);
+            const int lumaGroup = block >> 16;
+            for (int k = 0; k < 4; ++k)
+                py[size_t(2 * by + k / 2) * w + 2 * bx + k % 2] = uchar(lumaGroup * 4 + k);
+        }
+    std::vector<quint16> whole(size_t(w) * h, 0);
+    ImageSplit::convertYuvToRgb565(py.data(), pu.data(), pv.data(), whole.data(), w, h);
+    int mismatches = 0;
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j) {
+            const size_t c = size_t(i / 2) * cw + j / 2;
+            if (whole[size_t(i) * w + j] != ImageSplit::yuvToRgb565(py[size_t(i) * w + j], pu[c], pv[c], matrix))
+                ++mismatches;
+        }
+    SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_AUTOMATIC);
+    QCOMPARE(mismatches, 0);
 }
 
 void TestImageSplitUnwrap::sparseConversionGivesIdenticalStrips()
