@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -211,11 +212,23 @@ bool writeSheet(lxw_workbook *wb, Formats &formats, const WorkbookSheet &sheet, 
         if (e != LXW_NO_ERROR)
             return fail(error, QStringLiteral("merged range on sheet \"%1\": %2").arg(sheet.name(), lxw_strerror(e)));
     }
+    // The library's format of each entry of the sheet's table, looked up once per entry rather than per cell.
+    std::vector<lxw_format *> byIndex(size_t(sheet.formats().size()), nullptr);
+    std::vector<char> resolved(byIndex.size(), 0);
+    auto formatOf = [&](int index) -> lxw_format * {
+        if (index < 0 || size_t(index) >= byIndex.size())
+            return formats.get(sheet.format(index));
+        if (!resolved[size_t(index)]) {
+            byIndex[size_t(index)] = formats.get(sheet.format(index));
+            resolved[size_t(index)] = 1;
+        }
+        return byIndex[size_t(index)];
+    };
     const auto &cells = sheet.cells();
     for (const WorkbookSheet::Cell &cell : cells) {
         const lxw_error e = writeValue(ws, lxw_row_t(WorkbookSheet::keyRow(cell.key) - 1),
                                        lxw_col_t(WorkbookSheet::keyColumn(cell.key) - 1), cell.value,
-                                       formats.get(sheet.format(cell.format)));
+                                       formatOf(cell.format));
         if (e != LXW_NO_ERROR)
             return fail(error, QStringLiteral("cell on sheet \"%1\": %2").arg(sheet.name(), lxw_strerror(e)));
     }
