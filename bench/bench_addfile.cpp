@@ -97,7 +97,9 @@ void BM_AddFile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_PlainReadAndInsert(benchmark::State &state)
+// The plain read and insert; with indexed, also the two depth indexes the add builds on the pixel table after
+// its rows, so that both sides do the same work.
+void plainReadInsert(benchmark::State &state, bool indexed)
 {
     const QByteArray qsi = QFile::encodeName(recording().path);
     for (auto _ : state) {
@@ -163,6 +165,12 @@ void BM_PlainReadAndInsert(benchmark::State &state)
         }
         sqlite3_finalize(stmt);
         sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        if (indexed)
+            for (const char *sql :
+                 {"CREATE INDEX IF NOT EXISTS \"index_table_B1_pixel_depth\" ON \"table_B1_pixel\" (depth)",
+                  "CREATE INDEX IF NOT EXISTS \"index_table_B1_pixel_pixel_depth\" ON \"table_B1_pixel\" "
+                  "(pixel_depth)"})
+                ok = ok && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         state.PauseTiming();
         if (!ok || encoders.size() != kRows)
             state.SkipWithError("plain read or insert failed");
@@ -170,6 +178,16 @@ void BM_PlainReadAndInsert(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_PlainReadAndInsert(benchmark::State &state)
+{
+    plainReadInsert(state, false);
+}
+
+void BM_PlainReadInsertIndexed(benchmark::State &state)
+{
+    plainReadInsert(state, true);
 }
 
 // The reading half of each, to show where the time goes.
@@ -188,6 +206,7 @@ void BM_ReadRows(benchmark::State &state)
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainReadAndInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainReadInsertIndexed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -56,7 +56,9 @@ out, names = sys.argv[1], sys.argv[2:]
 # benchmark file: (ours, baseline, aim) by entry name; modifiers such as iterations:3 or real_time
 # are left out of the names, and repeated runs are read from their median.
 PAIRS = {
-    "bench_addfile": [("BM_AddFile", "BM_PlainReadAndInsert", None)],
+    # The add against a plain read and insert that builds the same two depth indexes.
+    "bench_addfile": [("BM_AddFile", "BM_PlainReadInsertIndexed", 1.3),
+                      ("BM_AddFile", "BM_PlainReadAndInsert", None)],
     "bench_composeimage": [("BM_ComposeImage", "BM_MemcpyNearestRows", None)],
     "bench_contrast": [("BM_ContrastParallel/0", "BM_ContrastSerialLoop/0", 1.0),
                        ("BM_ContrastParallel/1", "BM_ContrastSerialLoop/1", 1.0)],
@@ -89,19 +91,19 @@ PAIRS = {
     "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],
     "bench_scrollwindow": [("BM_ScrollStep/%d" % i, "BM_PlainScrollStep/%d" % i, 1.5) for i in range(4)],
     "bench_stitchengine": [("BM_EnginePerFrame/0", "BM_OpenCvBaselinePerFrame/0", None),
-                           ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", None),
+                           ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", 2.5),
                            ("BM_RingPushPop1280", "BM_PlainMemcpy1280", 2.0)],
     # The ring preview's conversion against one cvtColor of the same I420 frame.
     "bench_stitchpreview": [("BM_PreviewConversion", "BM_CvtColorI420", 1.5)],
     "bench_stitchunwrap": [("BM_EngineUnwrap/0", "BM_OpenCvCvtColorRemap/0", None),
-                           ("BM_EngineUnwrap/1", "BM_OpenCvCvtColorRemap/1", None)],
+                           ("BM_EngineUnwrap/1", "BM_OpenCvCvtColorRemap/1", 1.2)],
     "bench_track3d": [("BM_ViewStations", "BM_PlainPointBatch", None)],
     "bench_trackexport": [("BM_ExportTrackFile", "BM_PlainFread", None)],
     "bench_trackpage": [("BM_UpdateTrackPage", "BM_PlainTableFill", None)],
     "bench_videoplayback": [("BM_ClipPlayerPerPicture", "BM_PlainDecodePerPicture", None)],
     "bench_videowidget": [("BM_WidgetPlaysToEnd", "BM_PlainOneThreadDecode", None)],
     "bench_videoyuvinfo": [("BM_PackYuvRecords", "BM_PlainMemcpy", None)],
-    "bench_workbook": [("BM_ModelWriteTest", "BM_PlainLibxlsxwriter", None),
+    "bench_workbook": [("BM_ModelWriteTest", "BM_PlainLibxlsxwriter", 2.0),
                        ("BM_ReadSheet", "BM_PlainXmlCount", None)],
 }
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
