@@ -69,10 +69,11 @@ void BM_ScrollStep(benchmark::State &state)
     record.lynxHeader.section_length = kWindow;
     float start = c.start;
     int rows = 0;
+    // The page keeps the data file open from one step to the next.
+    FileOperation file;
     for (auto _ : state) {
         // One display step down, then back, so every iteration reads a fresh window.
         start += (rows % 2 == 0) ? kStep : -kStep;
-        FileOperation file;
         DataFileLoader::ImageWindow window;
         if (DataFileLoader::readImageWindow(g_db, file, *c.path, record, start, window) != DataFileLoader::Loaded)
             state.SkipWithError("read failed");

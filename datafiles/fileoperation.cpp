@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -47,6 +49,18 @@ FileOperation::FileOperation(QObject *parent) : QObject(parent)
     init();
 }
 
+FileOperation::FileIdentity FileOperation::FileIdentity::of(const struct stat &st)
+{
+    FileIdentity id;
+    id.valid = true;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.mtimeSec = qint64(st.st_mtim.tv_sec);
+    id.mtimeNsec = qint64(st.st_mtim.tv_nsec);
+    return id;
+}
+
 FileOperation::~FileOperation()
 {
     closeFile();
@@ -65,6 +79,7 @@ bool FileOperation::openFile(const QString &fileName, int mode, int kind, FileHe
     qDebug("打开文件 fileName ... %s", qUtf8Printable(fileName));
     if (m_file.isOpen())
         m_file.close();
+    m_openedIdentity = FileIdentity();
     openMode = mode;
     currentFileType = kind;
     m_strFileName = fileName;
@@ -90,6 +105,10 @@ bool FileOperation::openFile(const QString &fileName, int mode, int kind, FileHe
         if (record)
             *record = m_fileHeader;
         m_file.seek(kHeaderSize);
+        {
+            struct stat opened = {};
+            m_openedIdentity = ::fstat(m_file.handle(), &opened) == 0 ? FileIdentity::of(opened) : FileIdentity();
+        }
         return true;
     case ModeWriteNew:
     case ModeWriteTemp:
@@ -498,6 +517,20 @@ bool FileOperation::isFileOpened() const
     if (!m_file.isOpen())
         qWarning("%s :file isn't opened", qUtf8Printable(m_strFileName));
     return m_file.isOpen();
+}
+
+bool FileOperation::isOpenForReading(const QString &fileName, int kind) const
+{
+    if (!m_file.isOpen() || openMode != ModeRead || currentFileType != kind || fileName != m_strFileName ||
+        !m_openedIdentity.valid)
+        return false;
+    struct stat named = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &named) != 0)
+        return false;
+    const FileIdentity now = FileIdentity::of(named);
+    return now.device == m_openedIdentity.device && now.inode == m_openedIdentity.inode &&
+           now.size == m_openedIdentity.size && now.mtimeSec == m_openedIdentity.mtimeSec &&
+           now.mtimeNsec == m_openedIdentity.mtimeNsec;
 }
 
 bool FileOperation::isFileWritable() const

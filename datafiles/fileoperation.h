@@ -20,6 +20,8 @@
 // and 56-byte records, 3 no header, 4 depth file (qsv), 5 companion layout (qsx), 6 none.
 // Open modes: 0 read, 1 write a new file through the temporary file (replacing the final name at
 // close), 2 write through the temporary file (taking the final name at close), 3 read and write.
+struct stat;
+
 class FileOperation : public QObject
 {
     Q_OBJECT
@@ -80,6 +82,10 @@ public:
     // Drops what was written: the record is zeroed and the file closed and removed.
     bool discardFile();
     bool isFileOpened() const;
+    // Open for reading as kind on fileName, and the name still leads to the very file that is open (same
+    // file, size and modification time): a caller that reads window after window keeps the file open and
+    // opens it again only when it was replaced or rewritten.
+    bool isOpenForReading(const QString &fileName, int kind) const;
     // Open and not read-only.
     bool isFileWritable() const;
     // Kinds 0, 1, 2, 4 and 5 hold a header: the file must be longer than it.
@@ -110,7 +116,19 @@ private:
     // The image header describes rows this file can hold; logs a refusal.
     bool checkImageRows(const char *caller) const;
 
+    // What the name led to when the file was opened for reading.
+    struct FileIdentity {
+        bool valid = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 mtimeSec = 0;
+        qint64 mtimeNsec = 0;
+        static FileIdentity of(const struct stat &st);
+    };
+
     QFile m_file;
+    FileIdentity m_openedIdentity;
     int openMode = ModeRead;
     int currentFileType = KindNone;
     FileHeader m_fileHeader = {};

@@ -34,7 +34,9 @@ DataFileLoader::Status DataFileLoader::readImageWindow(DataBaseOperation *db, Fi
     QVector<QVector3D> angles;
     db->getDepthAngleValue(window.firstRow, window.lastRow, depths, angles);
     // The record's own header (from the companion file) stays; the file's is read by the reader.
-    if (!file.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, nullptr))
+    // A file already open on this path (the previous window's) is read again without reopening it.
+    if (!file.isOpenForReading(path, FileOperation::KindImage) &&
+        !file.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, nullptr))
         return ImageReadFailed;
     const double angle = record.headerExt.dStartAzimuth + record.headerExt.dMagneticDeclination;
     if (!file.readImageRows(window.rows, window.firstRow, window.lastRow, angle, depths, angles))

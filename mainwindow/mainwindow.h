@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 class DataBaseOperation;
 class DbInfoEditDlg;
+class FileOperation;
 class FileProcess;
 class GrRockDescSelectDlg;
 class HoleDiameterSetupDlg;
@@ -348,6 +349,8 @@ private:
 
     // Document.
     QString m_strDataFilePath;
+    // The open data file, kept open from one display window to the next (opened again when it was replaced).
+    FileOperation *m_pWindowFile = nullptr;
     bool m_blFileOpened = false;
 
     // Rows of the displayed window (with an untouched copy) and the trajectory stations.

@@ -393,6 +393,8 @@ void MainWindow::enterClosedState()
 {
     resetDocument();
     m_strDataFilePath.clear();
+    if (m_pWindowFile)
+        m_pWindowFile->closeFile();
     m_blFileOpened = false;
     m_blGrDataExist = false;
     m_imageRowBackupList.clear();

@@ -382,9 +382,13 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
     if (!pDataBaseOperation)
         return -1;
 
-    FileOperation file;
-    QScopedPointer<FileHeader> scratch(new FileHeader());
-    file.openFile(m_strDataFilePath, 0, 0, scratch.data());
+    if (!m_pWindowFile)
+        m_pWindowFile = new FileOperation(this);
+    FileOperation &file = *m_pWindowFile;
+    if (!file.isOpenForReading(m_strDataFilePath, FileOperation::KindImage)) {
+        QScopedPointer<FileHeader> scratch(new FileHeader());
+        file.openFile(m_strDataFilePath, FileOperation::ModeRead, FileOperation::KindImage, scratch.data());
+    }
 
     const float stop = start + (length > 0.0f ? length : m_pFileHeader->lynxHeader.section_length);
     int firstRow = 0;

@@ -255,6 +255,40 @@ private slots:
         QVERIFY(!op.readImageRows(rows, -1, 0, 0.0, depths, angles));
     }
 
+    // A file kept open between display windows is used again only while its name still leads to the same,
+    // unchanged file: a file replaced under its name, or rewritten in place, is opened again.
+    void keptOpenOnlyWhileUnchanged()
+    {
+        const QString path =
+            writeQsi(ProbeFileWriter::qsiHeader(774), ProbeFileWriter::rowsWithEncoders(774, {10, 20, 30}), "kept.qsi");
+        FileOperation op;
+        QVERIFY(!op.isOpenForReading(path, FileOperation::KindImage));
+        FileHeader record = {};
+        QVERIFY(op.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, &record));
+        QVERIFY(op.isOpenForReading(path, FileOperation::KindImage));
+        QVERIFY(!op.isOpenForReading(path, FileOperation::KindDepth));
+        QVERIFY(!op.isOpenForReading(m_dir.filePath("other.qsi"), FileOperation::KindImage));
+
+        // Rewritten in place, one row more (another size, another time).
+        QVERIFY(ProbeFileWriter::appendBytes(path, ProbeFileWriter::rowBytes(774, ProbeFileWriter::row(774, 40))));
+        QVERIFY(!op.isOpenForReading(path, FileOperation::KindImage));
+        QVERIFY(op.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, &record));
+        QVERIFY(op.isOpenForReading(path, FileOperation::KindImage));
+
+        // Replaced under its name by another file of the same size.
+        const QString other =
+            writeQsi(ProbeFileWriter::qsiHeader(774), ProbeFileWriter::rowsWithEncoders(774, {1, 2, 3, 4}), "new.qsi");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+        QVERIFY(!op.isOpenForReading(path, FileOperation::KindImage));
+
+        // Gone, or closed.
+        QVERIFY(op.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, &record));
+        QVERIFY(op.isOpenForReading(path, FileOperation::KindImage));
+        op.closeFile();
+        QVERIFY(!op.isOpenForReading(path, FileOperation::KindImage));
+    }
+
     void impossibleWidthsAreRefused_data()
     {
         QTest::addColumn<int>("width");
