@@ -1,16 +1,35 @@
 #include "imageview/marklabellayout.h"
 
+#include <QHash>
+
 #include <QFontMetricsF>
 
 #include "datafiles/miscutils.h"
 
 QStringList MarkLabelLayout::wrapLine(const QString &line, const QFont &font, double limit)
 {
+    // The view wraps the same label lines at every repaint: their pieces are kept (per thread, bounded) by
+    // line, font and column width, and measured again only when one of them changes.
+    struct Cache {
+        QHash<QString, QStringList> pieces;
+    };
+    static thread_local Cache cache;
+    const QString key = font.key() + QLatin1Char('\x1f') + QString::number(limit, 'g', 17) + QLatin1Char('\x1f') + line;
+    const auto found = cache.pieces.constFind(key);
+    if (found != cache.pieces.constEnd())
+        return found.value();
+
+    QStringList result;
     const QFontMetricsF metrics(font);
     if (metrics.boundingRect(line).width() - 1 < limit)
-        return {line};
-    return MiscUtils::wrapLabelLine(
-        line, [&metrics](const QString &piece) { return metrics.horizontalAdvance(piece); }, limit);
+        result = QStringList{line};
+    else
+        result = MiscUtils::wrapLabelLine(
+            line, [&metrics](const QString &piece) { return metrics.horizontalAdvance(piece); }, limit);
+    if (cache.pieces.size() >= 4096)
+        cache.pieces.clear();
+    cache.pieces.insert(key, result);
+    return result;
 }
 
 QVector<int> MarkLabelLayout::stackTops(const QVector<int> &wanted, const QVector<int> &heights, int top, int bottom)
