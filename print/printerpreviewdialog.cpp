@@ -9,7 +9,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
+#include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
@@ -26,10 +27,14 @@
 #include "app/systemconfig.h"
 #include "datafiles/transientfile.h"
 #include "print/exceloperation.h"
+#include "print/printpreviewwindow.h"
 #include "report/wordoperation.h"
 
 namespace
 {
+
+// Print and preview pages are drawn at this resolution.
+constexpr int kPrintDpi = 150;
 
 // Copies of a list of records: the main window keeps changing its own records while a task runs.
 template <typename T> QList<QSharedPointer<T>> deepCopy(const QList<QSharedPointer<T>> &list)
@@ -420,22 +425,71 @@ int PrinterPreviewDialog::imagePageCount(double startDepth, double stopDepth, do
     return int(pages);
 }
 
+bool PrinterPreviewDialog::layOutPreviewPages(QSize *pageSize)
+{
+    // The preview's pages are those of the PDF printer: A4, full page, at 150 dpi.
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const QSize size = a4.fullRectPixels(kPrintDpi).size();
+    QImage probe(size, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(kPrintDpi / 0.0254);
+    probe.setDotsPerMeterX(dotsPerMeter);
+    probe.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&probe);
+    if (pageSize)
+        *pageSize = size;
+    return preparePages(&painter, kPrintDpi);
+}
+
 void PrinterPreviewDialog::showPrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    // The output format never changes while the preview paints: the printer is a PDF printer from the start.
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setFullPage(true);
-    printer.setResolution(150);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowFlags(preview.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    QSize pageSize;
+    {
+        GridSettingsRestorer grid;
+        if (!layOutPreviewPages(&pageSize)) {
+            QMessageBox::warning(this, tr("警告"), tr("预览页数为零！"), QMessageBox::Ok);
+            return;
+        }
+    }
+    // Each page is drawn when it comes into view, with the rows and columns of the layout in the settings
+    // while it is drawn, as a print has them.
+    PrintPreviewWindow preview(
+        m_plan.pageCount(), pageSize, kPrintDpi,
+        [this](QPainter *painter, int index) {
+            const int rows = SystemConfig::getRecImageRows();
+            const int cols = SystemConfig::getRecImageCols();
+            if (rows != m_plan.rows)
+                SystemConfig::setRecImageRows(m_plan.rows);
+            if (cols != m_plan.cols)
+                SystemConfig::setRecImageCols(m_plan.cols);
+            drawPage(painter, index);
+            if (rows != m_plan.rows)
+                SystemConfig::setRecImageRows(rows);
+            if (cols != m_plan.cols)
+                SystemConfig::setRecImageCols(cols);
+        },
+        this);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     preview.setGeometry(0, titleBar, area.width(), area.height() - titleBar);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &PrinterPreviewDialog::drawPrintPreview);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    connect(&preview, &PrintPreviewWindow::printRequested, this, [this, &preview]() {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QFileInfo info(m_pPrintRenderer->m_strDataFileName);
+        if (!m_pPrintRenderer->m_strDataFileName.isEmpty())
+            printer.setOutputFileName(info.absolutePath() + QLatin1Char('/') + info.fileName().section('.', 0, 0) +
+                                      QStringLiteral(".pdf"));
+        QPrintDialog dialog(&printer, &preview);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        drawPrintPreview(&printer);
+        // The print laid the renderer out for its printer: the pages still to be shown need the preview's.
+        GridSettingsRestorer grid;
+        layOutPreviewPages(nullptr);
+    });
+    m_pPreviewWindow = &preview;
     preview.exec();
+    m_pPreviewWindow = nullptr;
 }
 
 bool PrinterPreviewDialog::preparePages(QPainter *painter, int resolution)

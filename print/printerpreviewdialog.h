@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -17,6 +18,7 @@
 
 class DataBaseOperation;
 class ExcelOperation;
+class PrintPreviewWindow;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -73,8 +75,10 @@ public:
     void startCreateQsiNewExcel();
     void startCreateRockDescTempExcel();
 
-    // Opens the print preview and returns when the user closes it.
+    // Opens the print preview and returns when the user closes it. The pages are drawn as they come into view.
     void showPrintPreview();
+    // The open preview, while showPrintPreview runs.
+    PrintPreviewWindow *previewWindow() const { return m_pPreviewWindow; }
 
     // The page count of the image pages for a depth range (m), a section length (m) and a grid; lastColumns
     // gets the columns of a last, partial page (0 when every page is full). Every page of the range
@@ -131,6 +135,8 @@ private:
     // Lays the pages out for the painter's device and writes the lowered rows and columns into the settings;
     // false when there is no page to draw.
     bool preparePages(QPainter *painter, int resolution);
+    // Lays the pages out on an A4 page at the print resolution, as the preview shows them.
+    bool layOutPreviewPages(QSize *pageSize);
     // Draws page index (0-based, in print order) of the plan preparePages made.
     void drawPage(QPainter *painter, int index);
     // Every page on the device, with a progress dialog that can cancel when showProgress is set.
@@ -139,6 +145,7 @@ private:
     bool printToPdfFile(QPrinter *printer);
 
     PrintPlan m_plan;
+    PrintPreviewWindow *m_pPreviewWindow = nullptr;
 
     WordOperation *m_pWordOperation = nullptr;
     QThread *m_pWordThread = nullptr;
