@@ -28,6 +28,7 @@
 #include "datafiles/transientfile.h"
 #include "print/exceloperation.h"
 #include "print/printpreviewwindow.h"
+#include "report/gridsettingskeeper.h"
 #include "report/wordoperation.h"
 
 namespace
@@ -98,24 +99,6 @@ struct WordInputs {
         w->setExportFileName(dataFile, exportFile, false);
         w->setFileName(wordFile);
     }
-};
-
-// The row and column settings as they were, written back however the drawing ends.
-class GridSettingsRestorer
-{
-public:
-    GridSettingsRestorer() : m_rows(SystemConfig::getRecImageRows()), m_cols(SystemConfig::getRecImageCols()) {}
-    ~GridSettingsRestorer()
-    {
-        SystemConfig::setRecImageRows(m_rows);
-        SystemConfig::setRecImageCols(m_cols);
-    }
-    int rows() const { return m_rows; }
-    int cols() const { return m_cols; }
-
-private:
-    int m_rows;
-    int m_cols;
 };
 
 // The PDF writer does not look at what its writes return: this file remembers any write that failed
@@ -444,7 +427,7 @@ void PrinterPreviewDialog::showPrintPreview()
 {
     QSize pageSize;
     {
-        GridSettingsRestorer grid;
+        GridSettingsKeeper grid;
         if (!layOutPreviewPages(&pageSize)) {
             QMessageBox::warning(this, tr("警告"), tr("预览页数为零！"), QMessageBox::Ok);
             return;
@@ -455,17 +438,12 @@ void PrinterPreviewDialog::showPrintPreview()
     PrintPreviewWindow preview(
         m_plan.pageCount(), pageSize, kPrintDpi,
         [this](QPainter *painter, int index) {
-            const int rows = SystemConfig::getRecImageRows();
-            const int cols = SystemConfig::getRecImageCols();
-            if (rows != m_plan.rows)
+            GridSettingsKeeper grid;
+            if (SystemConfig::getRecImageRows() != m_plan.rows)
                 SystemConfig::setRecImageRows(m_plan.rows);
-            if (cols != m_plan.cols)
+            if (SystemConfig::getRecImageCols() != m_plan.cols)
                 SystemConfig::setRecImageCols(m_plan.cols);
             drawPage(painter, index);
-            if (rows != m_plan.rows)
-                SystemConfig::setRecImageRows(rows);
-            if (cols != m_plan.cols)
-                SystemConfig::setRecImageCols(cols);
         },
         this);
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -484,7 +462,7 @@ void PrinterPreviewDialog::showPrintPreview()
             return;
         drawPrintPreview(&printer);
         // The print laid the renderer out for its printer: the pages still to be shown need the preview's.
-        GridSettingsRestorer grid;
+        GridSettingsKeeper grid;
         layOutPreviewPages(nullptr);
     });
     m_pPreviewWindow = &preview;
@@ -623,7 +601,7 @@ void PrinterPreviewDialog::drawPrintPreview(QPrinter *printer)
     WordOperation *r = m_pPrintRenderer;
     // The record stays alive however long the drawing takes.
     const QSharedPointer<FileHeader> header = r->getShareData();
-    GridSettingsRestorer grid;
+    GridSettingsKeeper grid;
     // Undoes the preview's wait cursor on every way out; nothing when none is set.
     struct CursorRestorer {
         ~CursorRestorer() { QGuiApplication::restoreOverrideCursor(); }
