@@ -1,11 +1,15 @@
 // The report workers on their threads, the forwarders, tasks working on their inputs as posted, and printing
 // to PDF checked with poppler.
 
+#include <QAction>
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/systemconfig.h"
@@ -465,6 +469,56 @@ private slots:
         // The layout's rows and columns are the settings' again.
         QCOMPARE(SystemConfig::getRecImageCols(), 1);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // "打印" in the preview asks through the print dialog and prints every page to the PDF beside the data file;
+    // the preview goes on showing its pages afterwards.
+    void printFromPreview()
+    {
+        if (!havePoppler())
+            QSKIP("poppler-utils is not installed");
+        SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        SystemConfig::setRecSectionLen(0.1);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        PrinterPreviewDialog d;
+        feed(d);
+        const QString pdf = m_env.path(QStringLiteral("ZK7.pdf"));
+        QFile::remove(pdf);
+        ModalHelper modal;
+        int printDialogs = 0;
+        bool pageAfterPrint = false;
+        modal.expect(QString(), QString(), [&](QWidget *w) {
+            auto *preview = qobject_cast<PrintPreviewWindow *>(w);
+            QVERIFY(preview);
+            // Accepts the print dialog as it stands; the progress dialog runs by itself.
+            QTimer accepter;
+            connect(&accepter, &QTimer::timeout, [&]() {
+                if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                    ++printDialogs;
+                    dialog->accept();
+                }
+            });
+            accepter.start(20);
+            auto *print = preview->findChild<QAction *>(QStringLiteral("actionPrint"));
+            QVERIFY(print);
+            print->trigger();
+            accepter.stop();
+            preview->showPage(3);
+            preview->drawPendingPages();
+            pageAfterPrint = !preview->keptPage(3).isNull();
+        });
+        d.showPrintPreview();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(printDialogs, 1);
+        QCOMPARE(pdfFacts(pdf).pages, 6);
+        QVERIFY(pageAfterPrint);
+        // The other tests look for this name.
+        QVERIFY(QFile::remove(pdf));
     }
 
     // Nothing to print: the warning, and the row and column settings as they were.
