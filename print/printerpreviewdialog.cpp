@@ -1,28 +1,41 @@
 #include "print/printerpreviewdialog.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPrintPreviewDialog>
+#include <QPdfWriter>
+#include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
 #include "app/systemconfig.h"
+#include "datafiles/transientfile.h"
 #include "print/exceloperation.h"
+#include "print/printpreviewwindow.h"
+#include "report/gridsettingskeeper.h"
 #include "report/wordoperation.h"
 
 namespace
 {
+
+// Print and preview pages are drawn at this resolution.
+constexpr int kPrintDpi = 150;
 
 // Copies of a list of records: the main window keeps changing its own records while a task runs.
 template <typename T> QList<QSharedPointer<T>> deepCopy(const QList<QSharedPointer<T>> &list)
@@ -88,22 +101,29 @@ struct WordInputs {
     }
 };
 
-// The row and column settings as they were, written back however the drawing ends.
-class GridSettingsRestorer
+// The PDF writer does not look at what its writes return: this file remembers any write that failed
+// (a full disk), so that the print can say so instead of keeping a torn PDF.
+class CheckedFile : public QFile
 {
 public:
-    GridSettingsRestorer() : m_rows(SystemConfig::getRecImageRows()), m_cols(SystemConfig::getRecImageCols()) {}
-    ~GridSettingsRestorer()
+    using QFile::QFile;
+    bool hasFailed() const { return m_failed; }
+    QString failure() const { return m_failure.isEmpty() ? errorString() : m_failure; }
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
     {
-        SystemConfig::setRecImageRows(m_rows);
-        SystemConfig::setRecImageCols(m_cols);
+        const qint64 written = QFile::writeData(data, size);
+        if (written != size && !m_failed) {
+            m_failed = true;
+            m_failure = errorString();
+        }
+        return written;
     }
-    int rows() const { return m_rows; }
-    int cols() const { return m_cols; }
 
 private:
-    int m_rows;
-    int m_cols;
+    bool m_failed = false;
+    QString m_failure;
 };
 
 } // namespace
@@ -388,29 +408,200 @@ int PrinterPreviewDialog::imagePageCount(double startDepth, double stopDepth, do
     return int(pages);
 }
 
+bool PrinterPreviewDialog::layOutPreviewPages(QSize *pageSize)
+{
+    // The preview's pages are those of the PDF printer: A4, full page, at 150 dpi.
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const QSize size = a4.fullRectPixels(kPrintDpi).size();
+    QImage probe(size, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(kPrintDpi / 0.0254);
+    probe.setDotsPerMeterX(dotsPerMeter);
+    probe.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&probe);
+    if (pageSize)
+        *pageSize = size;
+    return preparePages(&painter, kPrintDpi);
+}
+
 void PrinterPreviewDialog::showPrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    // The output format never changes while the preview paints: the printer is a PDF printer from the start.
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setFullPage(true);
-    printer.setResolution(150);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowFlags(preview.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    QSize pageSize;
+    {
+        GridSettingsKeeper grid;
+        if (!layOutPreviewPages(&pageSize)) {
+            QMessageBox::warning(this, tr("警告"), tr("预览页数为零！"), QMessageBox::Ok);
+            return;
+        }
+    }
+    // Each page is drawn when it comes into view, with the rows and columns of the layout in the settings
+    // while it is drawn, as a print has them.
+    PrintPreviewWindow preview(
+        m_plan.pageCount(), pageSize, kPrintDpi,
+        [this](QPainter *painter, int index) {
+            GridSettingsKeeper grid;
+            if (SystemConfig::getRecImageRows() != m_plan.rows)
+                SystemConfig::setRecImageRows(m_plan.rows);
+            if (SystemConfig::getRecImageCols() != m_plan.cols)
+                SystemConfig::setRecImageCols(m_plan.cols);
+            drawPage(painter, index);
+        },
+        this);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     preview.setGeometry(0, titleBar, area.width(), area.height() - titleBar);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &PrinterPreviewDialog::drawPrintPreview);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    connect(&preview, &PrintPreviewWindow::printRequested, this, [this, &preview]() {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QFileInfo info(m_pPrintRenderer->m_strDataFileName);
+        if (!m_pPrintRenderer->m_strDataFileName.isEmpty())
+            printer.setOutputFileName(info.absolutePath() + QLatin1Char('/') + info.fileName().section('.', 0, 0) +
+                                      QStringLiteral(".pdf"));
+        QPrintDialog dialog(&printer, &preview);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        drawPrintPreview(&printer);
+        // The print laid the renderer out for its printer: the pages still to be shown need the preview's.
+        GridSettingsKeeper grid;
+        layOutPreviewPages(nullptr);
+    });
+    m_pPreviewWindow = &preview;
     preview.exec();
+    m_pPreviewWindow = nullptr;
+}
+
+bool PrinterPreviewDialog::preparePages(QPainter *painter, int resolution)
+{
+    WordOperation *r = m_pPrintRenderer;
+    const QSharedPointer<FileHeader> header = r->getShareData();
+    PrintPlan plan;
+    const QRect window = painter->window();
+    const int w = window.width();
+    const int h = window.height();
+    qDebug("开始绘制预览图形 w, h ... %d, %d", w, h);
+
+    const int wantedRows = SystemConfig::getRecImageRows();
+    const int wantedCols = SystemConfig::getRecImageCols();
+    plan.rows = wantedRows;
+    plan.cols = wantedCols;
+    r->initPageMetrics(resolution);
+    r->setPageSize(w, h);
+    r->calcPrintLayout(painter, plan.rows, plan.cols);
+    if (r->hasLayout() && plan.cols < wantedCols) {
+        const int diameter = header ? header->headerExt.nHoleDiameter : 0;
+        qWarning("%s", qUtf8Printable(WordOperation::columnsLoweredNotice(wantedCols, plan.cols, 0, diameter,
+                                                                          SystemConfig::getRecSectionLen())));
+    }
+    SystemConfig::setRecImageRows(plan.rows);
+    SystemConfig::setRecImageCols(plan.cols);
+
+    plan.title = SystemConfig::getRecTitleText();
+    r->reportParameters(plan.names, plan.values);
+    plan.projectPage = !plan.title.isEmpty() || !plan.names.isEmpty();
+
+    plan.start = SystemConfig::getRecStartDepth();
+    plan.stop = SystemConfig::getRecStopDepth();
+    qDebug("fStartDepth, fStopDepth ... %f, %f", plan.start, plan.stop);
+    const double sectionLength = SystemConfig::getRecSectionLen();
+    int sections = 0;
+    // Without a layout (no usable hole diameter or section length) no cell can be drawn: no image page.
+    plan.imagePages = r->hasLayout() ? imagePageCount(plan.start, plan.stop, sectionLength, plan.rows, plan.cols,
+                                                      &plan.lastColumns, &sections)
+                                     : 0;
+    const double depthMm =
+        std::isfinite(plan.stop - plan.start) ? qBound(-2e9, (plan.stop - plan.start) * 1000.0, 2e9) : 0.0;
+    qDebug("depth, sectionSum, pageGraph ... %d, %d, %d", int(std::lround(depthMm)), sections, plan.imagePages);
+    // In floating point: whole millimetres of an integer division would start the page too early and leave
+    // the last section out.
+    plan.lastStart = plan.start + double(plan.imagePages - 1) * plan.rows * plan.cols *
+                                      double(qRound64(sectionLength * 1000)) / 1000.0;
+    plan.rockPage = SystemConfig::getBlRecRockGapInfo();
+    plan.grPage = !r->getGrData()->isEmpty();
+    plan.fisherPage = SystemConfig::getBlRecFisher();
+    m_plan = plan;
+    return (plan.projectPage ? 1 : 0) + plan.imagePages >= 1;
+}
+
+int PrinterPreviewDialog::PrintPlan::pageCount() const
+{
+    return (projectPage ? 1 : 0) + imagePages + (rockPage ? 1 : 0) + (grPage ? 1 : 0) + (fisherPage ? 1 : 0);
+}
+
+void PrinterPreviewDialog::drawPage(QPainter *painter, int index)
+{
+    WordOperation *r = m_pPrintRenderer;
+    const PrintPlan &plan = m_plan;
+    if (plan.projectPage) {
+        if (index == 0) {
+            r->printProjectInfoPage(painter, plan.title, plan.names, plan.values);
+            return;
+        }
+        --index;
+    }
+    if (index < plan.imagePages) {
+        if (plan.lastColumns > 0 && index == plan.imagePages - 1)
+            r->printImagePage(painter, plan.lastStart, plan.stop, 0, plan.rows, plan.lastColumns);
+        else
+            r->printImagePage(painter, plan.start, plan.stop, index, plan.rows, plan.cols);
+        return;
+    }
+    index -= plan.imagePages;
+    if (plan.rockPage && index-- == 0)
+        r->printRockDescPage(painter);
+    else if (plan.grPage && index-- == 0)
+        r->printGrTempDescPage(painter);
+    else if (plan.fisherPage && index == 0)
+        r->printFisherPage(painter);
+}
+
+PrinterPreviewDialog::DrawResult PrinterPreviewDialog::drawAllPages(QPagedPaintDevice *device, int resolution,
+                                                                    bool showProgress)
+{
+    QPainter painter;
+    if (!painter.begin(device))
+        return DrawFailed;
+    if (!preparePages(&painter, resolution)) {
+        QMessageBox::warning(this, tr("警告"), tr("预览页数为零！"), QMessageBox::Ok);
+        painter.end();
+        return NothingToDraw;
+    }
+    const int count = m_plan.pageCount();
+    // Printing a long hole takes a while: the window keeps painting, and a cancel leaves the earlier file.
+    QScopedPointer<QProgressDialog> progress;
+    if (showProgress) {
+        progress.reset(new QProgressDialog(tr("正在打印到PDF ..."), tr("取消"), 0, count, this));
+        progress->setWindowTitle(tr("打印"));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(0);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        progress->show();
+        QCoreApplication::processEvents();
+    }
+    for (int k = 0; k < count; ++k) {
+        if (progress) {
+            progress->setLabelText(tr("正在打印到PDF：第 %1 / %2 页 ...").arg(k + 1).arg(count));
+            progress->setValue(k);
+            if (progress->wasCanceled()) {
+                painter.end();
+                return Cancelled;
+            }
+        }
+        if (k > 0)
+            device->newPage();
+        drawPage(&painter, k);
+    }
+    if (progress)
+        progress->setValue(count);
+    return painter.end() ? Drawn : DrawFailed;
 }
 
 void PrinterPreviewDialog::drawPrintPreview(QPrinter *printer)
 {
     WordOperation *r = m_pPrintRenderer;
+    // The record stays alive however long the drawing takes.
     const QSharedPointer<FileHeader> header = r->getShareData();
-    GridSettingsRestorer grid;
+    GridSettingsKeeper grid;
     // Undoes the preview's wait cursor on every way out; nothing when none is set.
     struct CursorRestorer {
         ~CursorRestorer() { QGuiApplication::restoreOverrideCursor(); }
@@ -418,85 +609,70 @@ void PrinterPreviewDialog::drawPrintPreview(QPrinter *printer)
 
     if (!usePdfPrinter(printer, this, r->m_strDataFileName))
         return;
-    QPainter painter;
-    if (!painter.begin(printer)) {
-        qWarning("drawPrintPreview: 无法在打印机上绘制 ... %s", qUtf8Printable(printer->outputFileName()));
+    const bool preview = printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Picture;
+    if (preview) {
+        if (drawAllPages(printer, printer->resolution(), false) == DrawFailed)
+            qWarning("drawPrintPreview: 无法绘制预览");
         return;
     }
-    const QRect window = painter.window();
-    const int w = window.width();
-    const int h = window.height();
-    qDebug("开始绘制预览图形 w, h ... %d, %d", w, h);
+    printToPdfFile(printer);
+}
 
-    int rows = grid.rows();
-    int cols = grid.cols();
-    r->initPageMetrics(printer->resolution());
-    r->setPageSize(w, h);
-    r->calcPrintLayout(&painter, rows, cols);
-    if (r->hasLayout() && cols < grid.cols()) {
-        const int diameter = header ? header->headerExt.nHoleDiameter : 0;
-        qWarning("%s", qUtf8Printable(WordOperation::columnsLoweredNotice(grid.cols(), cols, 0, diameter,
-                                                                          SystemConfig::getRecSectionLen())));
+bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
+{
+    const QString target = printer->outputFileName();
+    QString why;
+    // The pages go to a file that takes the chosen name only once it is whole: a kill, a full disk or a
+    // cancel leaves the earlier PDF of that name as it was.
+    TransientFile out(target);
+    DrawResult result = DrawFailed;
+    if (!out.open()) {
+        why = out.errorString();
+    } else {
+        struct stat old = {};
+        out.setPermissions(::stat(QFile::encodeName(target).constData(), &old) == 0 ? unsigned(old.st_mode & 07777)
+                                                                                    : 0644u);
+        CheckedFile file(out.path());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            why = file.errorString();
+        } else {
+            {
+                QPdfWriter writer(&file);
+                writer.setPdfVersion(printer->pdfVersion());
+                writer.setTitle(printer->docName());
+                writer.setCreator(printer->creator());
+                writer.setResolution(printer->resolution());
+                writer.setPageLayout(printer->pageLayout());
+                result = drawAllPages(&writer, printer->resolution(), true);
+            }
+            const bool written = file.flush() && !file.hasFailed();
+            file.close();
+            if (result == Drawn && (!written || file.error() != QFileDevice::NoError)) {
+                result = DrawFailed;
+                why = file.failure();
+            }
+        }
+        if (result == Drawn && !out.commit()) {
+            result = DrawFailed;
+            why = out.errorString();
+        }
+        if (result != Drawn)
+            out.cancel();
     }
-    SystemConfig::setRecImageRows(rows);
-    SystemConfig::setRecImageCols(cols);
-
-    const QString title = SystemConfig::getRecTitleText();
-    QStringList names, values;
-    r->reportParameters(names, values);
-    const bool projectPage = !title.isEmpty() || !names.isEmpty();
-
-    const double start = SystemConfig::getRecStartDepth();
-    const double stop = SystemConfig::getRecStopDepth();
-    qDebug("fStartDepth, fStopDepth ... %f, %f", start, stop);
-    const double sectionLength = SystemConfig::getRecSectionLen();
-    int lastColumns = 0;
-    int sections = 0;
-    // Without a layout (no usable hole diameter or section length) no cell can be drawn: no image page.
-    const int pages =
-        r->hasLayout() ? imagePageCount(start, stop, sectionLength, rows, cols, &lastColumns, &sections) : 0;
-    const double depthMm = std::isfinite(stop - start) ? qBound(-2e9, (stop - start) * 1000.0, 2e9) : 0.0;
-    qDebug("depth, sectionSum, pageGraph ... %d, %d, %d", int(std::lround(depthMm)), sections, pages);
-
-    if ((projectPage ? 1 : 0) + pages < 1) {
-        QMessageBox::warning(this, tr("警告"), tr("预览页数为零！"), QMessageBox::Ok);
-        return;
+    if (result == Drawn)
+        return true;
+    if (result == Cancelled) {
+        qDebug("drawPrintPreview: 打印已取消 ... %s", qUtf8Printable(target));
+        return false;
     }
-
-    bool first = true;
-    auto nextPage = [&]() {
-        if (!first)
-            printer->newPage();
-        first = false;
-    };
-    if (projectPage) {
-        nextPage();
-        r->printProjectInfoPage(&painter, title, names, values);
+    if (result == DrawFailed) {
+        if (why.isEmpty())
+            why = tr("无法在打印机上绘制");
+        qWarning("drawPrintPreview: PDF文件写入失败 ... %s, %s", qUtf8Printable(target), qUtf8Printable(why));
+        QMessageBox::warning(
+            this, tr("打印"),
+            tr("PDF文件 %1 未能写入：%2\n原有的文件保持不变。").arg(QDir::toNativeSeparators(target), why),
+            QMessageBox::Ok);
     }
-    const int fullPages = lastColumns > 0 ? pages - 1 : pages;
-    for (int k = 0; k < fullPages; ++k) {
-        nextPage();
-        r->printImagePage(&painter, start, stop, k, rows, cols);
-    }
-    if (lastColumns > 0) {
-        // In floating point: whole millimetres of an integer division would start the page too early and
-        // leave the last section out.
-        const double lastStart =
-            start + double(pages - 1) * rows * cols * double(qRound64(sectionLength * 1000)) / 1000.0;
-        nextPage();
-        r->printImagePage(&painter, lastStart, stop, 0, rows, lastColumns);
-    }
-    if (SystemConfig::getBlRecRockGapInfo()) {
-        nextPage();
-        r->printRockDescPage(&painter);
-    }
-    if (!r->getGrData()->isEmpty()) {
-        nextPage();
-        r->printGrTempDescPage(&painter);
-    }
-    if (SystemConfig::getBlRecFisher()) {
-        nextPage();
-        r->printFisherPage(&painter);
-    }
-    painter.end();
+    return false;
 }

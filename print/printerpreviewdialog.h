@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -17,6 +18,9 @@
 
 class DataBaseOperation;
 class ExcelOperation;
+class PrintPreviewWindow;
+class QPagedPaintDevice;
+class QPainter;
 class QPrinter;
 class QThread;
 class WordOperation;
@@ -71,8 +75,10 @@ public:
     void startCreateQsiNewExcel();
     void startCreateRockDescTempExcel();
 
-    // Opens the print preview and returns when the user closes it.
+    // Opens the print preview and returns when the user closes it. The pages are drawn as they come into view.
     void showPrintPreview();
+    // The open preview, while showPrintPreview runs.
+    PrintPreviewWindow *previewWindow() const { return m_pPreviewWindow; }
 
     // The page count of the image pages for a depth range (m), a section length (m) and a grid; lastColumns
     // gets the columns of a last, partial page (0 when every page is full). Every page of the range
@@ -106,6 +112,41 @@ protected:
     void postExcelTask(const QStringList &headers, const char *member);
 
 private:
+    // What one drawing prints, worked out on the painter it draws with.
+    struct PrintPlan {
+        int rows = 1;
+        int cols = 1;
+        QString title;
+        QStringList names;
+        QStringList values;
+        bool projectPage = false;
+        double start = 0;
+        double stop = 0;
+        int imagePages = 0;
+        int lastColumns = 0;   // columns of a last, partial image page; 0 when every page is full
+        double lastStart = 0;  // start depth of that page
+        bool rockPage = false; // the fracture-analysis page
+        bool grPage = false;
+        bool fisherPage = false;
+        int pageCount() const;
+    };
+    enum DrawResult { Drawn, NothingToDraw, Cancelled, DrawFailed };
+
+    // Lays the pages out for the painter's device and writes the lowered rows and columns into the settings;
+    // false when there is no page to draw.
+    bool preparePages(QPainter *painter, int resolution);
+    // Lays the pages out on an A4 page at the print resolution, as the preview shows them.
+    bool layOutPreviewPages(QSize *pageSize);
+    // Draws page index (0-based, in print order) of the plan preparePages made.
+    void drawPage(QPainter *painter, int index);
+    // Every page on the device, with a progress dialog that can cancel when showProgress is set.
+    DrawResult drawAllPages(QPagedPaintDevice *device, int resolution, bool showProgress);
+    // Prints to the printer's PDF file: the file is replaced only by a whole PDF; a failure is told the user.
+    bool printToPdfFile(QPrinter *printer);
+
+    PrintPlan m_plan;
+    PrintPreviewWindow *m_pPreviewWindow = nullptr;
+
     WordOperation *m_pWordOperation = nullptr;
     QThread *m_pWordThread = nullptr;
     ExcelOperation *m_pExcelOperation = nullptr;

@@ -41,7 +41,8 @@ public:
     void updateColumnsNotice();
 
 protected:
-    // The hole's diameter may have changed since the last showing: the column notice is checked again.
+    // Reloads every control (and the column notice): the record and the settings may have changed since the
+    // last showing.
     void showEvent(QShowEvent *event) override;
 
 signals:

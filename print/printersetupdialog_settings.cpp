@@ -151,7 +151,10 @@ void PrinterSetupDialog::updateColumnsNotice()
 
 void PrinterSetupDialog::showEvent(QShowEvent *event)
 {
-    updateColumnsNotice();
+    // The project information, the hole diameters and the settings may have changed since the file was
+    // opened: every showing starts from what the pages will print. Loading writes nothing into the record,
+    // so a text the user typed into the table stays as typed.
+    loadSettings();
     QDialog::showEvent(event);
 }
 

@@ -9,29 +9,12 @@
 #include <cmath>
 
 #include "app/systemconfig.h"
+#include "report/gridsettingskeeper.h"
 
 namespace
 {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// Restores the row and column settings however the export ends.
-class GridSettingsKeeper
-{
-public:
-    GridSettingsKeeper() : m_rows(SystemConfig::getRecImageRows()), m_cols(SystemConfig::getRecImageCols()) {}
-    ~GridSettingsKeeper()
-    {
-        if (SystemConfig::getRecImageRows() != m_rows)
-            SystemConfig::setRecImageRows(m_rows);
-        if (SystemConfig::getRecImageCols() != m_cols)
-            SystemConfig::setRecImageCols(m_cols);
-    }
-
-private:
-    int m_rows;
-    int m_cols;
-};
 
 } // namespace
 

@@ -106,6 +106,11 @@ PAIRS = {
     "bench_workbook": [("BM_ModelWriteTest", "BM_PlainLibxlsxwriter", 2.0),
                        ("BM_ReadSheet", "BM_PlainXmlCount", None)],
 }
+# Memory aims: a counter (MB) of one entry against the same counter of the smaller case, in the same run.
+MEMORY = {
+    # The print preview of 400 pages against one of 10, each paged through to its end.
+    "bench_printpreview": [("BM_PreviewPeakMemory/400", "BM_PreviewPeakMemory/10", "peak_MB", 2.0)],
+}
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
@@ -147,8 +152,31 @@ def fmt(ms):
     return "%.1f µs" % (ms * 1000)
 
 
+def counters(path, counter):
+    found = {}
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return found
+    for b in data.get("benchmarks", []):
+        if not b.get("error_occurred") and b.get("run_type") != "aggregate" and counter in b:
+            found.setdefault(plain(b["name"]), b[counter])
+    return found
+
+
 rows = []
 for name in names:
+    if name in MEMORY:
+        for ours, base, counter, aim in MEMORY[name]:
+            found = counters(os.path.join(out, name + ".json"), counter)
+            a, b = found.get(ours), found.get(base)
+            ratio = a / b if a is not None and b else None
+            met = "" if ratio is None else ("met" if ratio <= aim else "MISSED")
+            rows.append(("%s: %s %s" % (name, ours, counter), "—" if a is None else "%.0f MB" % a,
+                         "%s %s" % (base, "—" if b is None else "%.0f MB" % b),
+                         "%.2f×" % ratio if ratio is not None else "—", "≤ %g×" % aim, met))
+        continue
     found = results(os.path.join(out, name + ".json"))
     pairs = PAIRS.get(name)
     if not pairs:  # a benchmark without a known pair: its entries, one a row

@@ -1,17 +1,22 @@
 // The report workers on their threads, the forwarders, tasks working on their inputs as posted, and printing
 // to PDF checked with poppler.
 
+#include <QAction>
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "print/exceloperation.h"
 #include "print/printerpreviewdialog.h"
+#include "print/printpreviewwindow.h"
 #include "report/reporttestenv.h"
 #include "report/wordoperation.h"
 #include "support/dialoganswerer.h"
@@ -401,10 +406,119 @@ private slots:
         LogCapture log;
         d.showPrintPreview();
         QCOMPARE(modal.seen().size(), 1);
-        QVERIFY(modal.seen().first().className.contains("QPrintPreviewDialog"));
+        QVERIFY(modal.seen().first().className.contains("PrintPreviewWindow"));
         QVERIFY2(log.contains(QStringLiteral("开始绘制预览图形 w, h ... 1240, 1754")),
                  qPrintable(log.messages().join('\n')));
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A long preview opens at once and draws each page when it comes into view; paging through all of it keeps
+    // only a few pages, each showing the wall where its cell is.
+    void previewDrawsPagesInView()
+    {
+        constexpr int kPages = 60;
+        SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.0 + 0.05 * kPages);
+        SystemConfig::setRecSectionLen(0.05);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        PrinterPreviewDialog d;
+        feed(d);
+        ModalHelper modal;
+        int pageCount = 0, mostKept = 0, mostPagesKept = 0, drawnAtOpen = -1;
+        QList<QRgb> cellCentres;
+        QImage lastPage;
+        modal.expect(QString(), QString(), [&](QWidget *w) {
+            auto *preview = qobject_cast<PrintPreviewWindow *>(w);
+            QVERIFY(preview);
+            QVERIFY(preview == d.previewWindow());
+            pageCount = preview->pageCount();
+            drawnAtOpen = preview->keptPageCount();
+            const QRect cell = d.printRenderer()->getImageRect(0, 0);
+            for (int page = 0; page < pageCount; ++page) {
+                preview->showPage(page);
+                preview->drawPendingPages();
+                QCOMPARE(preview->currentPage(), page);
+                const QImage image = preview->keptPage(page);
+                QVERIFY2(!image.isNull(), qPrintable(QString::number(page)));
+                mostKept = int(qMax<qint64>(mostKept, preview->keptBytes() / (1024 * 1024)));
+                mostPagesKept = qMax(mostPagesKept, preview->keptPageCount());
+                if (page >= 1) {
+                    const double scale = double(image.width()) / 1240.0;
+                    cellCentres << image.pixel(int(cell.center().x() * scale), int(cell.center().y() * scale));
+                }
+                if (page == pageCount - 1)
+                    lastPage = image;
+            }
+            QVERIFY(preview->keptPage(0).isNull()); // long gone
+        });
+        d.showPrintPreview();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(pageCount, 1 + kPages);
+        QVERIFY(drawnAtOpen <= 2);
+        QVERIFY2(mostKept <= PrintPreviewWindow::kKeptBytes / (1024 * 1024), qPrintable(QString::number(mostKept)));
+        QVERIFY2(mostPagesKept <= PrintPreviewWindow::kKeptPages + 2, qPrintable(QString::number(mostPagesKept)));
+        // The wall is drawn in every image page's cell: rock, not paper.
+        QCOMPARE(cellCentres.size(), kPages);
+        for (QRgb c : cellCentres)
+            QVERIFY2(qGray(c) < 200, qPrintable(QString::number(qGray(c))));
+        QVERIFY(!lastPage.isNull());
+        // The layout's rows and columns are the settings' again.
+        QCOMPARE(SystemConfig::getRecImageCols(), 1);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // "打印" in the preview asks through the print dialog and prints every page to the PDF beside the data file;
+    // the preview goes on showing its pages afterwards.
+    void printFromPreview()
+    {
+        if (!havePoppler())
+            QSKIP("poppler-utils is not installed");
+        SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        SystemConfig::setRecSectionLen(0.1);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        PrinterPreviewDialog d;
+        feed(d);
+        const QString pdf = m_env.path(QStringLiteral("ZK7.pdf"));
+        QFile::remove(pdf);
+        ModalHelper modal;
+        int printDialogs = 0;
+        bool pageAfterPrint = false;
+        modal.expect(QString(), QString(), [&](QWidget *w) {
+            auto *preview = qobject_cast<PrintPreviewWindow *>(w);
+            QVERIFY(preview);
+            // Accepts the print dialog as it stands; the progress dialog runs by itself.
+            QTimer accepter;
+            connect(&accepter, &QTimer::timeout, [&]() {
+                if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                    ++printDialogs;
+                    dialog->accept();
+                }
+            });
+            accepter.start(20);
+            auto *print = preview->findChild<QAction *>(QStringLiteral("actionPrint"));
+            QVERIFY(print);
+            print->trigger();
+            accepter.stop();
+            preview->showPage(3);
+            preview->drawPendingPages();
+            pageAfterPrint = !preview->keptPage(3).isNull();
+        });
+        d.showPrintPreview();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(printDialogs, 1);
+        QCOMPARE(pdfFacts(pdf).pages, 6);
+        QVERIFY(pageAfterPrint);
+        // The other tests look for this name.
+        QVERIFY(QFile::remove(pdf));
     }
 
     // Nothing to print: the warning, and the row and column settings as they were.

@@ -889,6 +889,44 @@ private slots:
         QCOMPARE(second->headerExt.customParamValue[2][0], '\0');
     }
 
+    // The project information and the hole diameter edited after the file was opened (the main window edits the
+    // shared record in place): the next showing's table reads what the pages print, and a row the user typed
+    // keeps the user's text. Showing writes nothing into the record.
+    void showingReloadsTheTable()
+    {
+        auto record = makeRecord(10.0, 20000, 1.0);
+        putSlot(record->headerExt.customParamName[0], gb18030(QStringLiteral("钻孔编号：")));
+        putSlot(record->headerExt.customParamValue[0], gb18030(QStringLiteral("ZK-06")));
+        putSlot(record->headerExt.customParamName[1], gb18030(QStringLiteral("孔径(mm)：")));
+        putSlot(record->headerExt.customParamValue[1], gb18030(QStringLiteral("110")));
+        PrinterSetupDialog dialog;
+        dialog.setShareData(record);
+        auto *table = child<QTableWidget>(&dialog, QStringLiteral("tableWidgetCustomParams"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("ZK-06"));
+
+        // The user types a parameter of their own while the dialog is open, then closes it.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        table->setCurrentCell(4, 1);
+        table->item(4, 1)->setText(QStringLiteral("王工"));
+        QCOMPARE(QByteArray(record->headerExt.customParamValue[4]), gb18030(QStringLiteral("王工")));
+        dialog.hide();
+
+        // "工程信息" and "孔径设置" change the record.
+        putSlot(record->headerExt.customParamValue[0], gb18030(QStringLiteral("ZK-06A")));
+        putSlot(record->headerExt.customParamValue[1], gb18030(QStringLiteral("100")));
+        record->headerExt.nHoleDiameter = 100;
+        const FileHeader before = *record;
+        QSignalSpy changed(&dialog, &PrinterSetupDialog::printCustomTextChanged);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("ZK-06A"));
+        QCOMPARE(table->item(1, 1)->text(), QStringLiteral("100"));
+        QCOMPARE(table->item(4, 1)->text(), QStringLiteral("王工"));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(std::memcmp(record.data(), &before, sizeof(FileHeader)) == 0);
+    }
+
     void outputModeRules_data()
     {
         QTest::addColumn<int>("mode");

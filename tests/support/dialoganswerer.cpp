@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 DialogAnswerer::DialogAnswerer(const QStringList &answers) : m_answers(answers)
 {
@@ -16,6 +17,9 @@ void DialogAnswerer::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || modal == m_last)
+        return;
+    // A progress dialog asks nothing: it is left to run and to close by itself.
+    if (qobject_cast<QProgressDialog *>(modal))
         return;
     m_last = modal;
     const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();

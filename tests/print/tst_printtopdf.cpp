@@ -1,0 +1,242 @@
+// Printing to a PDF file replaces the earlier PDF of that name only with a whole one: a kill, a full disk or a
+// cancel leaves the earlier file as it was, and a failure is told the user.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "print/printerpreviewdialog.h"
+#include "report/reporttestenv.h"
+#include "support/dialoganswerer.h"
+#include "support/filesizelimit.h"
+#include "support/modalhelper.h"
+#include "support/testwait.h"
+
+namespace
+{
+
+constexpr char kLoopVariable[] = "ORBIS_PRINT_LOOP";
+constexpr int kWidth = 646;
+constexpr int kRows = 3000; // 2 mm a row: 10 .. 16 m
+
+// A survey of 10 .. 16 m with its project, and settings that print `pages` image pages of one section each.
+struct PrintSetup {
+    ReportTestEnv env;
+    DataBaseOperation db;
+    QString qsi;
+
+    bool make(int pages)
+    {
+        if (!env.reset())
+            return false;
+        MiscUtils::initRockTypeList();
+        qsi = env.path(QStringLiteral("ZK7.qsi"));
+        if (!ReportTestEnv::writeSurvey(qsi, db, env.path(QStringLiteral("p.db")), kWidth, kRows, 4, 1000,
+                                        [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }))
+            return false;
+        SystemConfig::setRecTitleText(QString());
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.0 + 0.05 * pages);
+        SystemConfig::setRecSectionLen(0.05);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        return true;
+    }
+
+    void feed(PrinterPreviewDialog &d)
+    {
+        auto header = ReportTestEnv::header(76);
+        header->lynxHeader.section_step = 0.05f;
+        d.setShareData(header);
+        d.setDataBaseOperation(&db);
+        d.setDepthRange(10.0, 16.0);
+        d.setExportFileName(qsi, QString(), false);
+    }
+};
+
+void print(PrinterPreviewDialog &d, const QString &pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    d.drawPrintPreview(&printer);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Pages of a PDF as poppler reads them; -1 when it cannot read the file.
+int pdfPages(const QString &pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+        return -1;
+    for (const QByteArray &line : info.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+bool havePoppler()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+// The child of killedPrintLeavesWholePdf: prints to target again and again until killed; says "ready" after the
+// first whole PDF.
+int printLoop(const QString &target, int pages)
+{
+    PrintSetup setup;
+    if (!setup.make(pages))
+        return 2;
+    PrinterPreviewDialog d;
+    setup.feed(d);
+    for (bool first = true;; first = false) {
+        print(d, target);
+        if (first) {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+class TestPrintToPdf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A print killed at any moment leaves a whole PDF under the chosen name (the earlier one or the new one) and
+    // nothing beside it.
+    void killedPrintLeavesWholePdf()
+    {
+        if (!havePoppler())
+            QSKIP("poppler-utils is not installed (scripts/install-deps.sh installs it)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/ZK7.pdf");
+        constexpr int kPages = 30;
+
+        QRandomGenerator random(17);
+        for (int round = 0; round < 10; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QLatin1String(kLoopVariable), QStringLiteral("%1:%2").arg(kPages).arg(target));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+            QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() == QProcess::NotRunning, 120000);
+            QVERIFY2(child.state() == QProcess::Running, child.readAllStandardError().constData());
+            // The moment only has to vary between rounds: nearly all of a print is spent drawing and writing.
+            QThread::usleep(random.bounded(400000));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+
+            const QByteArray pdf = bytesOf(target);
+            QVERIFY2(pdf.startsWith("%PDF-"),
+                     qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(pdf.size())));
+            QVERIFY2(pdf.trimmed().endsWith("%%EOF"),
+                     qPrintable(QStringLiteral("round %1: a torn PDF of %2 bytes").arg(round).arg(pdf.size())));
+            QCOMPARE(pdfPages(target), kPages);
+            // Only a kill in the instant of the fallback's rename can leave its hidden name; the next print
+            // removes it.
+            const QRegularExpression ours(QStringLiteral("^\\.ZK7\\.pdf\\.\\d+-\\d+$"));
+            QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [&](const QString &name) { return ours.match(name).hasMatch(); }),
+                       left.end());
+            QCOMPARE(left, QStringList{QStringLiteral("ZK7.pdf")});
+        }
+    }
+
+    // A disk that fills up half-way: the earlier PDF stays byte for byte and the user is told.
+    void fullDiskKeepsEarlierPdf()
+    {
+        PrintSetup setup;
+        QVERIFY(setup.make(2));
+        PrinterPreviewDialog d;
+        setup.feed(d);
+        const QString target = setup.env.path(QStringLiteral("report.pdf"));
+        print(d, target);
+        const QByteArray earlier = bytesOf(target);
+        QVERIFY(earlier.startsWith("%PDF-"));
+
+        SystemConfig::setRecStopDepth(10.0 + 0.05 * 12);
+        DialogAnswerer answers({QStringLiteral("OK")});
+        {
+            FileSizeLimit limit(earlier.size() / 2);
+            QVERIFY(limit.isActive());
+            print(d, target);
+        }
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY2(answers.texts.first().contains(QStringLiteral("未能写入")), qPrintable(answers.texts.first()));
+        QCOMPARE(bytesOf(target), earlier);
+        QCOMPARE(
+            QDir(QFileInfo(target).absolutePath()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("report.pdf")});
+
+        // With room again the print replaces it with the new, longer one.
+        print(d, target);
+        QVERIFY(bytesOf(target) != earlier);
+        if (havePoppler())
+            QCOMPARE(pdfPages(target), 12);
+    }
+
+    // Printing shows its progress; a cancel stops it and leaves the earlier PDF as it was, with no message.
+    void cancelKeepsEarlierPdf()
+    {
+        PrintSetup setup;
+        QVERIFY(setup.make(2));
+        PrinterPreviewDialog d;
+        setup.feed(d);
+        const QString target = setup.env.path(QStringLiteral("report.pdf"));
+        print(d, target);
+        const QByteArray earlier = bytesOf(target);
+        QVERIFY(earlier.startsWith("%PDF-"));
+
+        SystemConfig::setRecStopDepth(10.0 + 0.05 * 40);
+        ModalHelper modal;
+        modal.expect(QString(), QStringLiteral("取消"));
+        print(d, target);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().first().className, QStringLiteral("QProgressDialog"));
+        QCOMPARE(bytesOf(target), earlier);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const QString loop = qEnvironmentVariable(kLoopVariable);
+    QApplication app(argc, argv);
+    if (!loop.isEmpty()) {
+        const int colon = loop.indexOf(QLatin1Char(':'));
+        return printLoop(loop.mid(colon + 1), loop.left(colon).toInt());
+    }
+    TestPrintToPdf test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_printtopdf.moc"
