@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QPolygonF>
 #include <QRect>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -106,7 +108,19 @@ public:
     void drawCellColumns(QPainter *painter, int row, int col);
     void drawPieceImage(QPainter *painter, const QImage &image, int row, int col);
     void printImagePage(QPainter *painter, double startDepth, double stopDepth, int pageIndex, int rows, int cols);
-    void prepareImageDir();
+    // Starts a new set of images for the "PNG" folder: they are written into a hidden folder beside it and
+    // replace the earlier set only when all are written (commitImageDir). False when no such folder can be made.
+    bool prepareImageDir();
+    // Puts the new set in place of the earlier one in one step and lists the written names under the
+    // "PNG" folder; false (the earlier set stays, the new one is dropped) when that fails.
+    bool commitImageDir();
+    // Drops the new set; the earlier one stays as it was.
+    void discardImageDir();
+    // Writes an image of the new set as PNG, named as name's file name; false when it could not be written
+    // whole (a full disk). name goes into the list of written images either way.
+    bool saveSetImage(const QImage &image, const QString &name);
+    // Why the last export failed, for the user; empty after a success.
+    QString lastError() const { return m_strLastError; }
     void buildDepthPieces(int x1, int y1, int x2, int y2);
     // The depth pieces stacked at the heights of their rectangles, each row picked as QImage::scaled picks it
     // in its fast mode. The image lives in a buffer kept for the next cell: draw it before the next build.
@@ -156,6 +170,15 @@ public:
     static QVector<ScaleTick> gammaScaleTicks(double axisMin, double axisMax);
     static QVector<ScaleTick> tempScaleTicks(double axisMin, double axisMax);
     static QVector<DepthMark> gammaDepthMarks(const QVector<double> &depths);
+    struct DepthLabel {
+        int index;   // sample index
+        QRectF rect; // in the depth-scale column (x from its left edge), as high as a line of text
+        QString text;
+    };
+    // The depth labels that are drawn: the first and last depth inside the plot, and the whole metres that
+    // leave them and each other clear. plotBottom is the frame's bottom row.
+    static QVector<DepthLabel> gammaDepthLabels(const QVector<double> &depths, double P0, double dy, double plotBottom,
+                                                double textH, double width);
     // (top row, height) of each legend tile of a mark from row y1 to y2; adjacent tiles overlap by one row.
     static QVector<QPair<int, int>> legendTileRows(int y1, int y2, int tileHeight);
 
@@ -356,6 +379,12 @@ private:
     // A canvas for the next cell image: the last cell's pixels are taken over when nobody holds that image any
     // more, so that a page of cells does not fault in a fresh 16 MB canvas for each one.
     QSharedPointer<QImage> cellCanvas(const QSize &size);
+
+    // The hidden folder the current export's images are written into; empty when none is open.
+    QString m_strImageStagingDir;
+    QString m_strLastError;
+    QRegularExpression imageSetPattern() const;
+    void setLastError(const QString &text);
 
     QImage m_composedBuffer;
     struct CanvasSpare;

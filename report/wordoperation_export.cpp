@@ -96,7 +96,15 @@ void WordOperation::setAnalysisPageArea()
 bool WordOperation::exportToImage(bool forWord)
 {
     GridSettingsKeeper keeper;
-    prepareImageDir();
+    // Whatever way the export ends before its images are put in place, the earlier set stays.
+    struct SetGuard {
+        WordOperation *op;
+        ~SetGuard() { op->discardImageDir(); }
+    } setGuard{this};
+    if (!prepareImageDir()) {
+        emit progressPrompt(0);
+        return false;
+    }
     initPageMetrics(300);
     const QString dir = m_strImageDir;
     const QString base = exportBaseName();
@@ -171,7 +179,6 @@ bool WordOperation::exportToImage(bool forWord)
             depth += length;
         }
         const QString name = pageImageFileName(pageStart, dir, base, fileIndex);
-        m_strListImageFile.append(name);
         QImage out = page;
         if (mode == 1) {
             int left = 0, top = 0;
@@ -191,7 +198,7 @@ bool WordOperation::exportToImage(bool forWord)
             }
             out = page.copy(QRect(QPoint(left, top), QPoint(page.width() - 1, page.height() - 1)));
         }
-        if (!out.save(name)) {
+        if (!saveSetImage(out, name)) {
             qDebug("生成图片失败!");
             emit progressPrompt(0);
             return false;
@@ -227,8 +234,7 @@ bool WordOperation::exportToImage(bool forWord)
     if (SystemConfig::getBlRecRockGapInfo()) {
         drawRockDescPage(&painter);
         const QString name = rockDescImageFileName(dir, base, fileIndex);
-        m_strListImageFile.append(name);
-        if (!analysis.save(name)) {
+        if (!saveSetImage(analysis, name)) {
             qDebug("生成裂隙分析图片失败 ... %s", qUtf8Printable(name));
             painter.end();
             emit progressPrompt(0);
@@ -240,9 +246,8 @@ bool WordOperation::exportToImage(bool forWord)
     if (!m_grTempDataList.isEmpty()) {
         drawGrTempDescPage(&painter);
         const QString name = grTempImageFileName(dir, base, fileIndex);
-        m_strListImageFile.append(name);
         painter.end();
-        if (!analysis.save(name)) {
+        if (!saveSetImage(analysis, name)) {
             qDebug("生成测井分析图片失败 ... %s", qUtf8Printable(name));
             emit progressPrompt(0);
             return false;
@@ -262,12 +267,16 @@ bool WordOperation::exportToImage(bool forWord)
         drawFisherPage(&fp);
         fp.end();
         const QString name = fisherImageFileName(dir, base, fileIndex);
-        m_strListImageFile.append(name);
-        if (!fisher.save(name)) {
+        if (!saveSetImage(fisher, name)) {
             qDebug("生成节点等密图失败 ... %s", qUtf8Printable(name));
             emit progressPrompt(0);
             return false;
         }
+    }
+    // The whole new set replaces the earlier one in one step.
+    if (!commitImageDir()) {
+        emit progressPrompt(0);
+        return false;
     }
     if (forWord) {
         emit progressPrompt(70);
@@ -290,7 +299,14 @@ void WordOperation::createGapImageDoWorker()
 
 bool WordOperation::createGapImage()
 {
-    prepareImageDir();
+    struct SetGuard {
+        WordOperation *op;
+        ~SetGuard() { op->discardImageDir(); }
+    } setGuard{this};
+    if (!prepareImageDir()) {
+        emit progressPrompt(0);
+        return false;
+    }
     emit progressPrompt(20);
     initPageMetrics(300);
     setAnalysisPageArea();
@@ -302,7 +318,9 @@ bool WordOperation::createGapImage()
         drawn = drawRockDescPage(&painter);
     }
     const QString name = rockDescImageFileName(m_strImageDir, exportBaseName(), 0);
-    if (!drawn || !image.save(name)) {
+    const bool saved = drawn && saveSetImage(image, name);
+    m_strListImageFile.clear(); // this image is not one of an export's list
+    if (!saved || !commitImageDir()) {
         qDebug("生成裂隙分析图片失败!");
         emit progressPrompt(0);
         return false;

@@ -35,6 +35,15 @@ public:
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    // Default settings in a data root of the caller's (a child process of a test keeps its own).
+    static void useDataRoot(const QString &dir)
+    {
+        QDir().mkpath(dir);
+        qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(dir));
+        SystemConfig::init(dir + QStringLiteral("/param_config.xml"));
+        FontSubstitutions::install();
+    }
+
     // A zero-filled record with the hole diameter (mm), no aperture segments and no turn.
     static QSharedPointer<FileHeader> header(int diameterMm)
     {
