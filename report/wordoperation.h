@@ -17,6 +17,7 @@
 #include <QVector2D>
 #include <QVector3D>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,11 @@ public:
     // Writes an image of the new set as PNG, named as name's file name; false when it could not be written
     // whole (a full disk). name goes into the list of written images either way.
     bool saveSetImage(const QImage &image, const QString &name);
+    // Asks the running page image export or Word report to stop, from any thread: it ends with progress 0
+    // and leaves the earlier images and the earlier document as they were. A request holds until the
+    // running task ends.
+    void requestCancel() { m_cancelRequested.store(true); }
+    bool isCancelRequested() const { return m_cancelRequested.load(); }
     // Why the last export failed, for the user; empty after a success.
     QString lastError() const { return m_strLastError; }
     void buildDepthPieces(int x1, int y1, int x2, int y2);
@@ -361,7 +367,8 @@ private:
     void clearLayout(const char *reason);
     int cellIndex(int row, int col) const;
     QString exportBaseName() const;
-    void placePictures();
+    // False when a cancel stopped it.
+    bool placePictures();
     // The marks of the fracture-analysis pages: the custom list in custom-mark mode.
     const QList<QSharedPointer<RockDescInfo>> &statisticsSource() const;
     // Title block of an appendix; fill builds the table, and the table counter grows when it succeeds.
@@ -383,6 +390,10 @@ private:
     // The hidden folder the current export's images are written into; empty when none is open.
     QString m_strImageStagingDir;
     QString m_strLastError;
+    std::atomic<bool> m_cancelRequested{false};
+    // True (with the reason kept and progress 0 sent) when a cancel was asked for.
+    bool stopWhenCancelled();
+    void endOfTask() { m_cancelRequested.store(false); }
     QRegularExpression imageSetPattern() const;
     void setLastError(const QString &text);
 

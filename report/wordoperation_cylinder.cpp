@@ -219,6 +219,10 @@ bool WordOperation::exportCylinderImages(int from, int to)
     double d = SystemConfig::getRecStartDepth();
     const QString base = QFileInfo(m_strExportFileName).baseName();
     for (int s = 1; s <= n; ++s) {
+        if (stopWhenCancelled()) {
+            painter.end();
+            return false;
+        }
         painter.fillRect(page.rect(), Qt::white);
         if (!buildCylinderSection(float(d), length)) {
             qDebug("构建图片失败!");

@@ -169,6 +169,8 @@ bool WordOperation::exportToImage(bool forWord)
         drawTitleBand(&painter);
         const double pageStart = depth;
         for (int i = 0; i < cells; ++i) {
+            if (stopWhenCancelled())
+                return false;
             const int r = i / cols, c = i % cols;
             if (!buildCellImage(r, c, float(depth), float(length))) {
                 qDebug("构建图片失败!");
@@ -231,6 +233,8 @@ bool WordOperation::exportToImage(bool forWord)
     QImage analysis(m_resolutionH, m_resolutionV, QImage::Format_RGB888);
     setAnalysisPageArea();
     painter.begin(&analysis);
+    if (stopWhenCancelled())
+        return false;
     if (SystemConfig::getBlRecRockGapInfo()) {
         drawRockDescPage(&painter);
         const QString name = rockDescImageFileName(dir, base, fileIndex);
@@ -274,6 +278,8 @@ bool WordOperation::exportToImage(bool forWord)
         }
     }
     // The whole new set replaces the earlier one in one step.
+    if (stopWhenCancelled())
+        return false;
     if (!commitImageDir()) {
         emit progressPrompt(0);
         return false;
@@ -287,14 +293,25 @@ bool WordOperation::exportToImage(bool forWord)
     return true;
 }
 
+bool WordOperation::stopWhenCancelled()
+{
+    if (!isCancelRequested())
+        return false;
+    setLastError(tr("已取消，原有文件保持不变"));
+    emit progressPrompt(0);
+    return true;
+}
+
 void WordOperation::createImageDoWorker()
 {
     exportToImage(false);
+    endOfTask();
 }
 
 void WordOperation::createGapImageDoWorker()
 {
     createGapImage();
+    endOfTask();
 }
 
 bool WordOperation::createGapImage()
