@@ -323,9 +323,9 @@ QString pictureExtension(const QString &path)
 }
 
 // Pictures go into the package at the resolution they are printed at: 300 dpi of their shown size (never
-// more pixels than the file has), so that a report's size follows its printed area. A photograph (a wall
-// image) goes in as JPEG; a drawn picture (mostly flat colour: diagrams, text) as PNG, which keeps its lines
-// sharp and is the smaller there.
+// more pixels than the file has), so that a report's size follows its printed area. Each goes in as JPEG or
+// as PNG, whichever its content makes the smaller: a photographed wall is usually far smaller as JPEG, a drawn
+// page (flat colour, lines, text) as PNG, which also keeps its lines sharp.
 constexpr double kPrintDpi = 300;
 constexpr int kJpegQuality = 90;
 
@@ -341,8 +341,33 @@ double flatShare(const QImage &image)
     return all > 0 ? double(same) / double(all) : 1.0;
 }
 
-// The picture's bytes as printed and their extension; false when the file is not a picture this program
-// reads (it then goes in as it is).
+QByteArray encoded(const QImage &image, bool jpeg)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
+    if (jpeg)
+        writer.setQuality(kJpegQuality);
+    if (!writer.write(jpeg ? image.convertToFormat(QImage::Format_RGB888) : image))
+        return QByteArray();
+    return bytes;
+}
+
+// Whether JPEG suits the picture: a drawn page (almost all flat) never; otherwise a band of rows through its
+// middle, where the wall images lie, is tried both ways.
+bool jpegIsSmaller(const QImage &image)
+{
+    if (image.hasAlphaChannel() || flatShare(image) > 0.97)
+        return false;
+    const int rows = qMin(image.height(), 384);
+    const QImage band = image.copy(0, (image.height() - rows) / 2, image.width(), rows);
+    const QByteArray jpeg = encoded(band, true);
+    return !jpeg.isEmpty() && jpeg.size() < encoded(band, false).size();
+}
+
+// The picture's bytes as printed and their extension; false when the file goes in as it is (not a picture
+// this program reads, or already the smaller).
 bool printedPicture(const QString &path, const QSizeF &shownPoints, QByteArray *bytes, QString *extension)
 {
     QImageReader reader(path);
@@ -355,16 +380,12 @@ bool printedPicture(const QString &path, const QSizeF &shownPoints, QByteArray *
     if (printed.width() > 0 && printed.height() > 0 &&
         (printed.width() < image.width() || printed.height() < image.height()))
         image = image.scaled(printed.boundedTo(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const bool photograph = !image.hasAlphaChannel() && flatShare(image) < 0.85;
-    bytes->clear();
-    QBuffer buffer(bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, photograph ? "jpeg" : "png");
-    if (photograph)
-        writer.setQuality(kJpegQuality);
-    if (!writer.write(photograph ? image.convertToFormat(QImage::Format_RGB888) : image))
+    const bool jpeg = jpegIsSmaller(image);
+    *bytes = encoded(image, jpeg);
+    // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.
+    if (bytes->isEmpty() || bytes->size() >= QFileInfo(path).size())
         return false;
-    *extension = photograph ? QStringLiteral("jpeg") : QStringLiteral("png");
+    *extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
     return true;
 }
 

@@ -184,8 +184,8 @@ private slots:
         QCOMPARE(ProbeFileWriter::readBytes(output).left(2), QByteArray("PK"));
     }
 
-    // Each picture goes in once, at 300 dpi of the size it is shown at: the wall pages as JPEG, the drawn
-    // analysis page as PNG; each still shows its page image.
+    // Each picture goes in once, at 300 dpi of the size it is shown at, as JPEG or PNG, whichever is the
+    // smaller (or as the page image itself where that is smaller still); each still shows its page image.
     void picturesAtTheirPrintedSize()
     {
         if (!ReportTestEnv::hasPythonDocx())
@@ -212,12 +212,15 @@ private slots:
 
         const QStringList media = ReportTestEnv::extractMedia(output, m_env.path("size/media"));
         QCOMPARE(media.size(), pages.size());
-        qint64 mediaBytes = 0, pngBytes = 0;
+        int resized = 0;
         for (int i = 0; i < media.size(); ++i) {
             const QImage picture(media.at(i));
             const QImage page(pages.at(i));
             QVERIFY2(ReportTestEnv::samePicture(picture, page), qPrintable(media.at(i)));
-            // 300 dpi of the shown size, within a pixel of rounding.
+            // Never more bytes than the page image, and, unless it is that very file, 300 dpi of the shown size.
+            QVERIFY(QFileInfo(media.at(i)).size() <= QFileInfo(pages.at(i)).size());
+            if (ProbeFileWriter::readBytes(media.at(i)) == ProbeFileWriter::readBytes(pages.at(i)))
+                continue;
             const QSize printed(qRound(shown.at(i).width() / 25.4 * 300), qRound(shown.at(i).height() / 25.4 * 300));
             QVERIFY2(qAbs(picture.width() - printed.width()) <= 2 && qAbs(picture.height() - printed.height()) <= 2,
                      qPrintable(QStringLiteral("%1: %2 × %3 for %4 × %5")
@@ -226,12 +229,11 @@ private slots:
                                     .arg(picture.height())
                                     .arg(printed.width())
                                     .arg(printed.height())));
-            const bool analysis = pages.at(i).contains("rock_desc");
-            QCOMPARE(QImageReader(media.at(i)).format(), analysis ? QByteArray("png") : QByteArray("jpeg"));
-            mediaBytes += QFileInfo(media.at(i)).size();
-            pngBytes += QFileInfo(pages.at(i)).size();
+            const QByteArray format = QImageReader(media.at(i)).format();
+            QVERIFY2(format == "jpeg" || format == "png", format.constData());
+            ++resized;
         }
-        QVERIFY2(mediaBytes < pngBytes, qPrintable(QStringLiteral("%1 / %2").arg(mediaBytes).arg(pngBytes)));
+        QVERIFY(resized > 0);
     }
 };
 
