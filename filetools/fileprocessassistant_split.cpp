@@ -4,6 +4,7 @@
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/safefilewriter.h"
+#include "datafiles/stagedfolder.h"
 #include "datafiles/toolfilecheck.h"
 
 #include <QCoreApplication>
@@ -73,110 +74,7 @@ private:
     LYNXheader m_header;
 };
 
-// The pieces are written into a hidden folder beside the split folder and put in place in one step at
-// the end, so a split that is killed or fails leaves the previous set (or none), never a short one.
-QString stagingPrefix(const QString &folderName)
-{
-    return QLatin1Char('.') + folderName + QStringLiteral(".part-");
-}
-
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat sa, sb;
-    return ::lstat(QFile::encodeName(a).constData(), &sa) == 0 && ::lstat(QFile::encodeName(b).constData(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Empties what a killed split left: its pieces, and the links it made to the user's files that are still
-// in the split folder. Anything else of the user's goes back into the split folder (or stays, logged).
-void removeLeftovers(const QString &parent, const QString &folderName, const QRegularExpression &piece)
-{
-    const QDir dir(parent);
-    const QString prefix = stagingPrefix(folderName);
-    const QString folder = dir.filePath(folderName);
-    for (const QFileInfo &left : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (left.isSymLink() || !left.fileName().startsWith(prefix) || left.fileName().size() != prefix.size() + 6)
-            continue;
-        QDir staging(left.absoluteFilePath());
-        for (const QFileInfo &entry :
-             staging.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            const QString inFolder = folder + QLatin1Char('/') + entry.fileName();
-            // A piece, a piece's unfinished temporary file, or a link to a file still in the folder.
-            if ((!entry.isDir() || entry.isSymLink()) &&
-                (piece.match(entry.fileName()).hasMatch() || piece.match(entry.completeBaseName()).hasMatch() ||
-                 sameFile(entry.absoluteFilePath(), inFolder)))
-                QFile::remove(entry.absoluteFilePath());
-            else if (!QFileInfo::exists(inFolder) && QDir().mkpath(folder))
-                QDir().rename(entry.absoluteFilePath(), inFolder);
-        }
-        if (!QDir(parent).rmdir(left.fileName()))
-            qWarning("splitFileDoWorker: 无法清理上次未完成的分割 ... %s", qUtf8Printable(left.absoluteFilePath()));
-    }
-}
-
-// Swaps two paths in one step where the file system can; false where it cannot (or not here).
-bool exchangePaths(const QString &a, const QString &b)
-{
-#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
-    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
-                       RENAME_EXCHANGE) == 0;
-#else
-    Q_UNUSED(a)
-    Q_UNUSED(b)
-    return false;
-#endif
-}
-
 } // namespace
-
-// Puts the staged pieces in place of folder. The user's own entries in folder (anything that is not a
-// piece of this source) are kept: files are linked into the staging folder before the swap, folders
-// moved across. Then one exchange (or, where the file system has none, two renames) makes the new set
-// the folder, and the previous set is removed.
-static bool putSetInPlace(const QString &staging, const QString &folder, const QRegularExpression &piece,
-                          const std::function<void(const char *)> &step)
-{
-    if (!QFileInfo::exists(folder)) {
-        if (!QDir().rename(staging, folder))
-            return false;
-        step("swapped");
-        return true;
-    }
-    const QDir old(folder);
-    for (const QFileInfo &entry :
-         old.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!entry.isDir() && !entry.isSymLink() && piece.match(entry.fileName()).hasMatch())
-            continue;
-        const QString target = staging + QLatin1Char('/') + entry.fileName();
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            continue; // a new piece of that name wins, as the old one would have been cleared
-        const bool ok = entry.isDir() && !entry.isSymLink()
-                            ? QDir().rename(entry.absoluteFilePath(), target)
-                            : ::link(QFile::encodeName(entry.absoluteFilePath()).constData(),
-                                     QFile::encodeName(target).constData()) == 0 ||
-                                  QFile::copy(entry.absoluteFilePath(), target); // no links on this disk
-        if (!ok) {
-            qWarning("splitFileDoWorker: 无法保留文件 ... %s", qUtf8Printable(entry.absoluteFilePath()));
-            return false;
-        }
-    }
-    step("linked");
-    if (exchangePaths(staging, folder)) {
-        step("swapped");
-        QDir(staging).removeRecursively(); // the previous set; the user's files live on under folder
-        return true;
-    }
-    const QString aside = staging + QStringLiteral(".old");
-    if (!QDir().rename(folder, aside))
-        return false;
-    if (!QDir().rename(staging, folder)) {
-        QDir().rename(aside, folder);
-        return false;
-    }
-    step("swapped");
-    QDir(aside).removeRecursively();
-    return true;
-}
 
 void FileProcessAssistant::splitFile()
 {
@@ -250,8 +148,11 @@ void FileProcessAssistant::splitFile()
     auto progress = [this](double v) { emit splitProgressPrompt(int(qBound(0.0, std::floor(v + 0.5), 100.0))); };
     const QRegularExpression piecePattern(pieceNamePattern(base, intervalMode));
 
-    removeLeftovers(parent, folderName, piecePattern);
-    QTemporaryDir staging(parent + QLatin1Char('/') + stagingPrefix(folderName) + QStringLiteral("XXXXXX"));
+    // The pieces are written into a hidden folder beside the split folder and put in place in one step at
+    // the end, so a split that is killed or fails leaves the previous set (or none), never a short one.
+    StagedFolder::removeLeftovers(QDir(parent).filePath(folderName), piecePattern, "splitFileDoWorker");
+    QTemporaryDir staging(parent + QLatin1Char('/') + StagedFolder::stagingPrefix(folderName) +
+                          QStringLiteral("XXXXXX"));
     if (!staging.isValid())
         return fail("无法创建输出目录");
     // Removed by removeLeftovers, which never deletes what the user put into the folder.
@@ -447,11 +348,12 @@ void FileProcessAssistant::splitFile()
     const char *why = writePieces();
     if (!why) {
         splitStep("staged");
-        if (!putSetInPlace(work, folder, piecePattern, [this](const char *name) { splitStep(name); }))
+        if (!StagedFolder::putSetInPlace(
+                work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker"))
             why = "无法把分割文件放入文件夹";
     }
     if (why) {
-        removeLeftovers(parent, folderName, piecePattern);
+        StagedFolder::removeLeftovers(QDir(parent).filePath(folderName), piecePattern, "splitFileDoWorker");
         return fail(why);
     }
     splitStep("done");

@@ -1,9 +1,16 @@
 #include "report/docxwriter.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QFile>
 #include <QFileInfo>
+#include <QSizeF>
 #include <QStringList>
+#include <QVector>
 #include <QXmlStreamWriter>
 #include <QtDebug>
 
@@ -70,10 +77,13 @@ QString alignmentValue(DocxParagraph::Alignment a)
     }
 }
 
+// A picture as the body shows it: its file and its shown size in points.
+using PictureUse = QPair<QString, QSizeF>;
+
 class BodyWriter
 {
 public:
-    BodyWriter(QXmlStreamWriter &xml, QStringList &pictures) : m_xml(xml), m_pictures(pictures) {}
+    BodyWriter(QXmlStreamWriter &xml, QVector<PictureUse> &pictures) : m_xml(xml), m_pictures(pictures) {}
 
     void paragraph(const DocxParagraph &p)
     {
@@ -245,7 +255,7 @@ private:
 
     void picture(const DocxRun &r)
     {
-        m_pictures << r.text;
+        m_pictures.append(qMakePair(r.text, r.pictureSize));
         const int n = m_pictures.size();
         const QString cx = QString::number(qRound64(r.pictureSize.width() * kEmuPerPoint));
         const QString cy = QString::number(qRound64(r.pictureSize.height() * kEmuPerPoint));
@@ -299,7 +309,7 @@ private:
     }
 
     QXmlStreamWriter &m_xml;
-    QStringList &m_pictures;
+    QVector<PictureUse> &m_pictures;
 };
 
 QString pictureExtension(const QString &path)
@@ -310,6 +320,73 @@ QString pictureExtension(const QString &path)
     if (suffix == QLatin1String("bmp"))
         return QStringLiteral("bmp");
     return QStringLiteral("png");
+}
+
+// Pictures go into the package at the resolution they are printed at: 300 dpi of their shown size (never
+// more pixels than the file has), so that a report's size follows its printed area. Each goes in as JPEG or
+// as PNG, whichever its content makes the smaller: a photographed wall is usually far smaller as JPEG, a drawn
+// page (flat colour, lines, text) as PNG, which also keeps its lines sharp.
+constexpr double kPrintDpi = 300;
+constexpr int kJpegQuality = 90;
+
+// Share of pixels equal to their left neighbour, over every fourth row.
+double flatShare(const QImage &image)
+{
+    qint64 same = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 1; x < image.width(); ++x, ++all)
+            same += line[x] == line[x - 1] ? 1 : 0;
+    }
+    return all > 0 ? double(same) / double(all) : 1.0;
+}
+
+QByteArray encoded(const QImage &image, bool jpeg)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
+    if (jpeg)
+        writer.setQuality(kJpegQuality);
+    if (!writer.write(jpeg ? image.convertToFormat(QImage::Format_RGB888) : image))
+        return QByteArray();
+    return bytes;
+}
+
+// Whether JPEG suits the picture: a drawn page (almost all flat) never; otherwise a band of rows through its
+// middle, where the wall images lie, is tried both ways.
+bool jpegIsSmaller(const QImage &image)
+{
+    if (image.hasAlphaChannel() || flatShare(image) > 0.97)
+        return false;
+    const int rows = qMin(image.height(), 384);
+    const QImage band = image.copy(0, (image.height() - rows) / 2, image.width(), rows);
+    const QByteArray jpeg = encoded(band, true);
+    return !jpeg.isEmpty() && jpeg.size() < encoded(band, false).size();
+}
+
+// The picture's bytes as printed and their extension; false when the file goes in as it is (not a picture
+// this program reads, or already the smaller).
+bool printedPicture(const QString &path, const QSizeF &shownPoints, QByteArray *bytes, QString *extension)
+{
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QSize printed(qRound(shownPoints.width() / 72.0 * kPrintDpi),
+                        qRound(shownPoints.height() / 72.0 * kPrintDpi));
+    if (printed.width() > 0 && printed.height() > 0 &&
+        (printed.width() < image.width() || printed.height() < image.height()))
+        image = image.scaled(printed.boundedTo(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool jpeg = jpegIsSmaller(image);
+    *bytes = encoded(image, jpeg);
+    // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.
+    if (bytes->isEmpty() || bytes->size() >= QFileInfo(path).size())
+        return false;
+    *extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
+    return true;
 }
 
 // --- file access for minizip, counting the bytes so that tests can make a write fail ---
@@ -473,7 +550,19 @@ void DocxWriter::setWriteHook(std::function<bool(qint64)> hook)
 
 QByteArray DocxWriter::documentXml(const DocxDocument &document, QStringList *pictures)
 {
-    QStringList names;
+    QVector<PictureUse> uses;
+    const QByteArray bytes = bodyXml(document, &uses);
+    if (pictures) {
+        pictures->clear();
+        for (const PictureUse &use : qAsConst(uses))
+            *pictures << use.first;
+    }
+    return bytes;
+}
+
+QByteArray DocxWriter::bodyXml(const DocxDocument &document, QVector<QPair<QString, QSizeF>> *pictures)
+{
+    QVector<PictureUse> &names = *pictures;
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
@@ -515,12 +604,11 @@ QByteArray DocxWriter::documentXml(const DocxDocument &document, QStringList *pi
     xml.writeEndElement(); // body
     xml.writeEndElement(); // document
     xml.writeEndDocument();
-    if (pictures)
-        *pictures = names;
     return bytes;
 }
 
-bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QString *error)
+bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QString *error,
+                       const std::function<bool()> &cancelled)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -534,25 +622,9 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
     if (!target.absoluteDir().exists())
         return fail(QStringLiteral("the folder does not exist"));
 
-    QStringList pictures;
-    const QByteArray documentPart = documentXml(document, &pictures);
+    QVector<PictureUse> pictures;
+    const QByteArray documentPart = bodyXml(document, &pictures);
 
-    QByteArray rels;
-    {
-        QXmlStreamWriter xml(&rels);
-        xml.writeStartDocument(QStringLiteral("1.0"), true);
-        xml.writeStartElement("Relationships");
-        xml.writeDefaultNamespace("http://schemas.openxmlformats.org/package/2006/relationships");
-        for (int i = 0; i < pictures.size(); ++i) {
-            xml.writeEmptyElement("Relationship");
-            xml.writeAttribute("Id", QStringLiteral("rIdImage%1").arg(i + 1));
-            xml.writeAttribute("Type", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
-            xml.writeAttribute("Target",
-                               QStringLiteral("media/image%1.%2").arg(i + 1).arg(pictureExtension(pictures.at(i))));
-        }
-        xml.writeEndElement();
-        xml.writeEndDocument();
-    }
     const QByteArray contentTypes =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -584,12 +656,56 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
         Package package(out.path());
         ok = package.isOpen() && package.entry(QStringLiteral("[Content_Types].xml"), contentTypes, true) &&
              package.entry(QStringLiteral("_rels/.rels"), packageRels, true) &&
-             package.entry(QStringLiteral("word/document.xml"), documentPart, true) &&
-             package.entry(QStringLiteral("word/_rels/document.xml.rels"), rels, true);
-        for (int i = 0; ok && i < pictures.size(); ++i)
-            ok = package.fileEntry(
-                QStringLiteral("word/media/image%1.%2").arg(i + 1).arg(pictureExtension(pictures.at(i))),
-                pictures.at(i), &why);
+             package.entry(QStringLiteral("word/document.xml"), documentPart, true);
+        // Each picture once at the size it is shown; the same file at the same size is one part.
+        QStringList targets;
+        QHash<QString, QString> written;
+        for (int i = 0; ok && i < pictures.size(); ++i) {
+            if (cancelled && cancelled()) {
+                why = QStringLiteral("cancelled");
+                ok = false;
+                break;
+            }
+            const PictureUse &use = pictures.at(i);
+            const QString key = QStringLiteral("%1|%2|%3")
+                                    .arg(use.first)
+                                    .arg(qRound(use.second.width() * 100))
+                                    .arg(qRound(use.second.height() * 100));
+            const auto found = written.constFind(key);
+            if (found != written.constEnd()) {
+                targets << found.value();
+                continue;
+            }
+            const int n = written.size() + 1;
+            QByteArray bytes;
+            QString extension;
+            QString name;
+            if (printedPicture(use.first, use.second, &bytes, &extension)) {
+                name = QStringLiteral("media/image%1.%2").arg(n).arg(extension);
+                ok = package.entry(QStringLiteral("word/") + name, bytes, false);
+            } else {
+                name = QStringLiteral("media/image%1.%2").arg(n).arg(pictureExtension(use.first));
+                ok = package.fileEntry(QStringLiteral("word/") + name, use.first, &why);
+            }
+            written.insert(key, name);
+            targets << name;
+        }
+        if (ok) {
+            QByteArray rels;
+            QXmlStreamWriter xml(&rels);
+            xml.writeStartDocument(QStringLiteral("1.0"), true);
+            xml.writeStartElement("Relationships");
+            xml.writeDefaultNamespace("http://schemas.openxmlformats.org/package/2006/relationships");
+            for (int i = 0; i < targets.size(); ++i) {
+                xml.writeEmptyElement("Relationship");
+                xml.writeAttribute("Id", QStringLiteral("rIdImage%1").arg(i + 1));
+                xml.writeAttribute("Type", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+                xml.writeAttribute("Target", targets.at(i));
+            }
+            xml.writeEndElement();
+            xml.writeEndDocument();
+            ok = package.entry(QStringLiteral("word/_rels/document.xml.rels"), rels, true);
+        }
         if (ok)
             ok = package.close();
     }

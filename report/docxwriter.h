@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QPair>
+#include <QSizeF>
+#include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -13,8 +17,10 @@ struct DocxDocument;
 class DocxWriter
 {
 public:
-    // False when the package could not be written whole; error says why.
-    static bool write(const DocxDocument &document, const QString &fileName, QString *error = nullptr);
+    // False when the package could not be written whole; error says why. cancelled, when given, is asked
+    // before each picture: true drops the package (the target stays as it was).
+    static bool write(const DocxDocument &document, const QString &fileName, QString *error = nullptr,
+                      const std::function<bool()> &cancelled = nullptr);
 
     // The main part alone, for checking and for the benchmark.
     static QByteArray documentXml(const DocxDocument &document, QStringList *pictures = nullptr);
@@ -22,4 +28,8 @@ public:
     // Tests: called with the running count of bytes before every write to the package; returning false
     // makes that write fail as a full disk would.
     static void setWriteHook(std::function<bool(qint64)> hook);
+
+private:
+    // The main part and every picture of it with its shown size (points).
+    static QByteArray bodyXml(const DocxDocument &document, QVector<QPair<QString, QSizeF>> *pictures);
 };

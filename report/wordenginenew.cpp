@@ -46,7 +46,7 @@ bool WordEngineNew::save()
     if (!m_bNewFile || m_strFileName.isEmpty())
         return false;
     qDebug("保存新文件!");
-    return DocxWriter::write(m_document, m_strFileName);
+    return DocxWriter::write(m_document, m_strFileName, nullptr, m_cancelCheck);
 }
 
 bool WordEngineNew::close(bool saveFirst)
@@ -58,6 +58,7 @@ bool WordEngineNew::close(bool saveFirst)
     m_current = 0;
     m_bNewFile = m_bOpened = false;
     m_strFileName.clear();
+    m_cancelCheck = nullptr;
     return written;
 }
 

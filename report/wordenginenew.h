@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "report/docxdocument.h"
 
 // The word processor behind the Word report. No word processor can be driven here, so the operations work
@@ -30,6 +32,8 @@ public:
     // Saves when asked, then drops the document. Whether the file was written (true when not asked to save).
     bool close(bool save);
     bool isDocumentOpen() const { return m_bNewFile; }
+    // Asked between the pictures while the document is saved: true drops the save, the file stays as it was.
+    void setCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
     const DocxDocument &document() const { return m_document; }
 
     // --- text at the insertion point ---
@@ -95,6 +99,7 @@ public:
 
 protected:
     QString m_strFileName;
+    std::function<bool()> m_cancelCheck;
     bool m_bOpened = false;
     bool m_bNewFile = false;
 

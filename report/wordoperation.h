@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QPolygonF>
 #include <QRect>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,7 @@
 #include <QVector2D>
 #include <QVector3D>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -106,7 +109,24 @@ public:
     void drawCellColumns(QPainter *painter, int row, int col);
     void drawPieceImage(QPainter *painter, const QImage &image, int row, int col);
     void printImagePage(QPainter *painter, double startDepth, double stopDepth, int pageIndex, int rows, int cols);
-    void prepareImageDir();
+    // Starts a new set of images for the "PNG" folder: they are written into a hidden folder beside it and
+    // replace the earlier set only when all are written (commitImageDir). False when no such folder can be made.
+    bool prepareImageDir();
+    // Puts the new set in place of the earlier one in one step and lists the written names under the
+    // "PNG" folder; false (the earlier set stays, the new one is dropped) when that fails.
+    bool commitImageDir();
+    // Drops the new set; the earlier one stays as it was.
+    void discardImageDir();
+    // Writes an image of the new set as PNG, named as name's file name; false when it could not be written
+    // whole (a full disk). name goes into the list of written images either way.
+    bool saveSetImage(const QImage &image, const QString &name);
+    // Asks the running page image export or Word report to stop, from any thread: it ends with progress 0
+    // and leaves the earlier images and the earlier document as they were. A request holds until the
+    // running task ends.
+    void requestCancel() { m_cancelRequested.store(true); }
+    bool isCancelRequested() const { return m_cancelRequested.load(); }
+    // Why the last export failed, for the user; empty after a success.
+    QString lastError() const { return m_strLastError; }
     void buildDepthPieces(int x1, int y1, int x2, int y2);
     // The depth pieces stacked at the heights of their rectangles, each row picked as QImage::scaled picks it
     // in its fast mode. The image lives in a buffer kept for the next cell: draw it before the next build.
@@ -156,6 +176,15 @@ public:
     static QVector<ScaleTick> gammaScaleTicks(double axisMin, double axisMax);
     static QVector<ScaleTick> tempScaleTicks(double axisMin, double axisMax);
     static QVector<DepthMark> gammaDepthMarks(const QVector<double> &depths);
+    struct DepthLabel {
+        int index;   // sample index
+        QRectF rect; // in the depth-scale column (x from its left edge), as high as a line of text
+        QString text;
+    };
+    // The depth labels that are drawn: the first and last depth inside the plot, and the whole metres that
+    // leave them and each other clear. plotBottom is the frame's bottom row.
+    static QVector<DepthLabel> gammaDepthLabels(const QVector<double> &depths, double P0, double dy, double plotBottom,
+                                                double textH, double width);
     // (top row, height) of each legend tile of a mark from row y1 to y2; adjacent tiles overlap by one row.
     static QVector<QPair<int, int>> legendTileRows(int y1, int y2, int tileHeight);
 
@@ -338,7 +367,8 @@ private:
     void clearLayout(const char *reason);
     int cellIndex(int row, int col) const;
     QString exportBaseName() const;
-    void placePictures();
+    // False when a cancel stopped it.
+    bool placePictures();
     // The marks of the fracture-analysis pages: the custom list in custom-mark mode.
     const QList<QSharedPointer<RockDescInfo>> &statisticsSource() const;
     // Title block of an appendix; fill builds the table, and the table counter grows when it succeeds.
@@ -356,6 +386,16 @@ private:
     // A canvas for the next cell image: the last cell's pixels are taken over when nobody holds that image any
     // more, so that a page of cells does not fault in a fresh 16 MB canvas for each one.
     QSharedPointer<QImage> cellCanvas(const QSize &size);
+
+    // The hidden folder the current export's images are written into; empty when none is open.
+    QString m_strImageStagingDir;
+    QString m_strLastError;
+    std::atomic<bool> m_cancelRequested{false};
+    // True (with the reason kept and progress 0 sent) when a cancel was asked for.
+    bool stopWhenCancelled();
+    void endOfTask() { m_cancelRequested.store(false); }
+    QRegularExpression imageSetPattern() const;
+    void setLastError(const QString &text);
 
     QImage m_composedBuffer;
     struct CanvasSpare;

@@ -2,9 +2,10 @@
 // its depth scale, azimuth ruler, depth bar and caption band.
 #include "report/wordoperation.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
+#include <QImageWriter>
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
@@ -18,6 +19,8 @@
 #include "datafiles/fileoperation.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/safefilewriter.h"
+#include "datafiles/stagedfolder.h"
 
 namespace
 {
@@ -28,30 +31,6 @@ constexpr double kPi = 3.14159265358979323846;
 int tickStepCm(double sectionLen)
 {
     return 10 * ((int(sectionLen * 100) - 10) / 200 + 1);
-}
-
-// The source row of each of `to` rows when QImage::scaled stretches `from` rows in its fast mode, read from
-// a one-pixel-wide picture whose rows carry their own numbers: the rows come out exactly as Qt picks them,
-// without copying the wide piece twice. Empty when the numbers do not fit or Qt's result is not usable.
-QVector<int> fastScaledRows(int from, int to)
-{
-    QVector<int> rows;
-    if (from < 1 || to < 1 || from > 0xffff)
-        return rows;
-    QImage probe(1, from, QImage::Format_RGB16);
-    for (int r = 0; r < from; ++r)
-        *reinterpret_cast<quint16 *>(probe.scanLine(r)) = quint16(r);
-    const QImage scaled = probe.scaled(1, to, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (scaled.height() != to || scaled.format() != QImage::Format_RGB16)
-        return rows;
-    rows.resize(to);
-    for (int r = 0; r < to; ++r) {
-        const int source = *reinterpret_cast<const quint16 *>(scaled.constScanLine(r));
-        if (source >= from)
-            return {};
-        rows[r] = source;
-    }
-    return rows;
 }
 
 } // namespace
@@ -103,27 +82,21 @@ QImage WordOperation::composePieces()
     // A view of the rows in use; the buffer keeps its spare rows for a longer section.
     QImage composed(m_composedBuffer.bits(), composedW, composedH, m_composedBuffer.bytesPerLine(),
                     QImage::Format_RGB16);
-    QHash<quint64, QVector<int>> maps;
+    // Row k of a piece of n + 1 rows fills the band from trunc(k × h / n) to the next row's band, where
+    // imagePointToCell puts a mark on that row; the piece's last row is the next piece's first.
     int y = 0;
     for (int i = 0; i < m_pieceImages.size() && i < m_pieceRects.size() && y < composedH; ++i) {
         const int h = m_pieceRects.at(i).height();
         if (h < 1)
             continue;
         const QImage &piece = *m_pieceImages.at(i);
-        const quint64 key = (quint64(quint32(piece.height())) << 32) | quint32(h);
-        auto found = maps.find(key);
-        if (found == maps.end())
-            found = maps.insert(key, fastScaledRows(piece.height(), h));
-        const QVector<int> &rows = found.value();
         const int bytes = qMin(int(piece.bytesPerLine()), int(composed.bytesPerLine()));
-        if (rows.size() == h) {
-            for (int r = 0; r < h && y < composedH; ++r, ++y)
-                std::memcpy(composed.scanLine(y), piece.constScanLine(rows.at(r)), size_t(bytes));
-        } else {
-            const QImage scaled = piece.scaled(piece.width(), h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            const int scaledBytes = qMin(int(scaled.bytesPerLine()), int(composed.bytesPerLine()));
-            for (int r = 0; r < h && r < scaled.height() && y < composedH; ++r, ++y)
-                std::memcpy(composed.scanLine(y), scaled.constScanLine(r), size_t(scaledBytes));
+        const qint64 n = qMax(1, piece.height() - 1);
+        for (qint64 k = 0; k < n && y < composedH; ++k) {
+            const int end = qMin(int((k + 1) * h / n), h);
+            const uchar *source = piece.constScanLine(int(qMin<qint64>(k, piece.height() - 1)));
+            for (int r = int(k * h / n); r < end && y < composedH; ++r, ++y)
+                std::memcpy(composed.scanLine(y), source, size_t(bytes));
         }
     }
     return composed;
@@ -250,12 +223,16 @@ void WordOperation::buildDepthPieces(int x1, int y1, int x2, int y2)
     const int h = y2 - y1 + 1;
     const float sx = float(w) / m_pieceImages.first()->width();
     const float span = float(SystemConfig::getRecSectionLen());
+    // Each piece ends where its last depth lies below the section's first one, rounded once: rounding every
+    // piece's own height would add the errors up down the cell, away from the depth scale and the image.
+    const double first = m_pieceDepthRanges.first().first;
+    auto rowOf = [&](float depth) { return y1 + int(std::floor((double(depth) - first) * h / span + 0.5)); };
     int top = y1;
     for (int i = 0; i < vecIndex.size(); ++i) {
-        const auto &depth = m_pieceDepthRanges.at(i);
-        const int hi = int(std::floor((depth.second - depth.first) * h / span + 0.5f));
+        const int bottom = qMax(top, rowOf(m_pieceDepthRanges.at(i).second));
+        const int hi = bottom - top;
         m_pieceRects.append(QRect(QPoint(x1, top), QPoint(x1 + w - 1, top + hi - 1)));
-        top += hi;
+        top = bottom;
         m_pieceScales.append(qMakePair(sx, float(hi) / m_pieceImages.at(i)->height()));
     }
 
@@ -366,9 +343,9 @@ void WordOperation::drawPieceImage(QPainter *painter, const QImage &image, int r
     const QRect rect = getImageRect(row, col);
     if (rect.width() < 1 || rect.height() < 1)
         return;
-    const double secLen = SystemConfig::getRecSectionLen();
-    const double span = double(m_fPieceStopDepth) - double(m_fPieceStartDepth);
-    const QRectF target(rect.left(), rect.top(), rect.width(), rect.height() * span / secLen);
+    // The composed rows already stand at the heights of the piece rectangles, where the marks are placed:
+    // drawn unscaled in height, the image and its marks share one geometry.
+    const QRectF target(rect.left(), rect.top(), rect.width(), image.height());
     const QRectF source(0, 0, image.width(), image.height());
     qDebug("target, source ... [%f, %f, %f, %f], [%f, %f, %f, %f]", target.x(), target.y(), target.width(),
            target.height(), source.x(), source.y(), source.width(), source.height());
@@ -598,22 +575,80 @@ void WordOperation::printImagePage(QPainter *painter, double startDepth, double 
     }
 }
 
-void WordOperation::prepareImageDir()
+QRegularExpression WordOperation::imageSetPattern() const
 {
-    const QFileInfo info(m_strExportFileName);
-    const QString folder = info.absolutePath() + QStringLiteral("/PNG");
-    QDir dir(folder);
-    if (dir.exists()) {
-        // Only the images an export of this name writes ("<base>_<digit>…png"); the user's other files stay.
-        const QRegularExpression own(QStringLiteral("^%1_[0-9].*\\.png$")
-                                         .arg(QRegularExpression::escape(info.completeBaseName().section('.', 0, 0))));
-        const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &name : files)
-            if (own.match(name).hasMatch())
-                dir.remove(name);
-    } else {
-        QDir().mkpath(folder);
-    }
+    // The images an export of this name writes ("<base>_<digit>…png"); the user's other files stay.
+    return QRegularExpression(QStringLiteral("^%1_[0-9].*\\.png$")
+                                  .arg(QRegularExpression::escape(QFileInfo(m_strExportFileName).baseName())));
+}
+
+void WordOperation::setLastError(const QString &text)
+{
+    m_strLastError = text;
+    if (!text.isEmpty())
+        qWarning("%s", qUtf8Printable(text));
+}
+
+bool WordOperation::prepareImageDir()
+{
+    discardImageDir();
+    m_strLastError.clear();
+    const QString folder = QFileInfo(m_strExportFileName).absolutePath() + QStringLiteral("/PNG");
     m_strImageDir = folder;
     m_strListImageFile.clear();
+    // What an export killed half-way left beside the folder goes first.
+    StagedFolder::removeLeftovers(folder, imageSetPattern(), "prepareImageDir");
+    m_strImageStagingDir = StagedFolder::createStaging(folder);
+    if (m_strImageStagingDir.isEmpty()) {
+        setLastError(tr("无法在 %1 旁建立图片文件夹").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    return true;
+}
+
+bool WordOperation::saveSetImage(const QImage &image, const QString &name)
+{
+    m_strListImageFile.append(name);
+    if (m_strImageStagingDir.isEmpty())
+        return false;
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image)) {
+            setLastError(tr("图片 %1 编码失败").arg(QFileInfo(name).fileName()));
+            return false;
+        }
+    }
+    // Under its own name only when whole, so that not even the new set holds a cut picture.
+    SafeFileWriter out(m_strImageStagingDir + QLatin1Char('/') + QFileInfo(name).fileName());
+    if (!out.open() || !out.write(bytes) || !out.commit()) {
+        setLastError(tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool WordOperation::commitImageDir()
+{
+    const QString staging = m_strImageStagingDir;
+    m_strImageStagingDir.clear();
+    if (staging.isEmpty())
+        return false;
+    if (!StagedFolder::putSetInPlace(
+            staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir")) {
+        StagedFolder::removeLeftovers(m_strImageDir, imageSetPattern(), "commitImageDir");
+        setLastError(tr("无法把新图片放入文件夹 %1").arg(QDir::toNativeSeparators(m_strImageDir)));
+        return false;
+    }
+    return true;
+}
+
+void WordOperation::discardImageDir()
+{
+    if (m_strImageStagingDir.isEmpty())
+        return;
+    m_strImageStagingDir.clear();
+    StagedFolder::removeLeftovers(m_strImageDir, imageSetPattern(), "discardImageDir");
 }

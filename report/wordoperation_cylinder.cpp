@@ -55,12 +55,10 @@ bool WordOperation::buildCylinderSection(float startDepth, float length)
     // One full turn of the wall, twice the view width: a view shows half of it.
     m_cellImage = cellCanvas(QSize(2 * cell.width(), cell.height()));
     m_cellImage->fill(Qt::white);
-    const double secLen = SystemConfig::getRecSectionLen();
-    const double span = double(m_fPieceStopDepth) - double(m_fPieceStartDepth);
     if (!composed.isNull()) {
+        // The composed rows already stand at the depth pieces' heights.
         QPainter painter(m_cellImage.data());
-        painter.drawImage(QRectF(image.left(), image.top(), 2.0 * image.width(), image.height() * span / secLen),
-                          composed);
+        painter.drawImage(QRectF(image.left(), image.top(), 2.0 * image.width(), composed.height()), composed);
     }
     // The last column repeats the one before it, so that the seam of the turned views shows no white line.
     const int w = m_cellImage->width();
@@ -221,6 +219,10 @@ bool WordOperation::exportCylinderImages(int from, int to)
     double d = SystemConfig::getRecStartDepth();
     const QString base = QFileInfo(m_strExportFileName).baseName();
     for (int s = 1; s <= n; ++s) {
+        if (stopWhenCancelled()) {
+            painter.end();
+            return false;
+        }
         painter.fillRect(page.rect(), Qt::white);
         if (!buildCylinderSection(float(d), length)) {
             qDebug("构建图片失败!");
@@ -239,13 +241,13 @@ bool WordOperation::exportCylinderImages(int from, int to)
         drawCylinderDepthScale(&painter);
         const QString name = cylinderImageFileName(d, m_strImageDir, base, s);
         d += length;
-        if (!page.save(name)) {
+        if (!saveSetImage(page, name)) {
+            m_strListImageFile.removeLast(); // a cylinder page is listed once written
             qDebug("生成图片失败!");
             painter.end();
             emit progressPrompt(0);
             return false;
         }
-        m_strListImageFile.append(name);
         emit progressPrompt(qBound(qMin(from, to), from + qRound(double(s) * (to - from) / n), qMax(from, to)));
     }
     painter.end();

@@ -79,7 +79,15 @@ void WordOperation::setAnalysisPageArea()
 bool WordOperation::exportToImage(bool forWord)
 {
     GridSettingsKeeper keeper;
-    prepareImageDir();
+    // Whatever way the export ends before its images are put in place, the earlier set stays.
+    struct SetGuard {
+        WordOperation *op;
+        ~SetGuard() { op->discardImageDir(); }
+    } setGuard{this};
+    if (!prepareImageDir()) {
+        emit progressPrompt(0);
+        return false;
+    }
     initPageMetrics(300);
     const QString dir = m_strImageDir;
     const QString base = exportBaseName();
@@ -144,6 +152,8 @@ bool WordOperation::exportToImage(bool forWord)
         drawTitleBand(&painter);
         const double pageStart = depth;
         for (int i = 0; i < cells; ++i) {
+            if (stopWhenCancelled())
+                return false;
             const int r = i / cols, c = i % cols;
             if (!buildCellImage(r, c, float(depth), float(length))) {
                 qDebug("构建图片失败!");
@@ -154,7 +164,6 @@ bool WordOperation::exportToImage(bool forWord)
             depth += length;
         }
         const QString name = pageImageFileName(pageStart, dir, base, fileIndex);
-        m_strListImageFile.append(name);
         QImage out = page;
         if (mode == 1) {
             int left = 0, top = 0;
@@ -174,7 +183,7 @@ bool WordOperation::exportToImage(bool forWord)
             }
             out = page.copy(QRect(QPoint(left, top), QPoint(page.width() - 1, page.height() - 1)));
         }
-        if (!out.save(name)) {
+        if (!saveSetImage(out, name)) {
             qDebug("生成图片失败!");
             emit progressPrompt(0);
             return false;
@@ -207,11 +216,12 @@ bool WordOperation::exportToImage(bool forWord)
     QImage analysis(m_resolutionH, m_resolutionV, QImage::Format_RGB888);
     setAnalysisPageArea();
     painter.begin(&analysis);
+    if (stopWhenCancelled())
+        return false;
     if (SystemConfig::getBlRecRockGapInfo()) {
         drawRockDescPage(&painter);
         const QString name = rockDescImageFileName(dir, base, fileIndex);
-        m_strListImageFile.append(name);
-        if (!analysis.save(name)) {
+        if (!saveSetImage(analysis, name)) {
             qDebug("生成裂隙分析图片失败 ... %s", qUtf8Printable(name));
             painter.end();
             emit progressPrompt(0);
@@ -223,9 +233,8 @@ bool WordOperation::exportToImage(bool forWord)
     if (!m_grTempDataList.isEmpty()) {
         drawGrTempDescPage(&painter);
         const QString name = grTempImageFileName(dir, base, fileIndex);
-        m_strListImageFile.append(name);
         painter.end();
-        if (!analysis.save(name)) {
+        if (!saveSetImage(analysis, name)) {
             qDebug("生成测井分析图片失败 ... %s", qUtf8Printable(name));
             emit progressPrompt(0);
             return false;
@@ -245,12 +254,18 @@ bool WordOperation::exportToImage(bool forWord)
         drawFisherPage(&fp);
         fp.end();
         const QString name = fisherImageFileName(dir, base, fileIndex);
-        m_strListImageFile.append(name);
-        if (!fisher.save(name)) {
+        if (!saveSetImage(fisher, name)) {
             qDebug("生成节点等密图失败 ... %s", qUtf8Printable(name));
             emit progressPrompt(0);
             return false;
         }
+    }
+    // The whole new set replaces the earlier one in one step.
+    if (stopWhenCancelled())
+        return false;
+    if (!commitImageDir()) {
+        emit progressPrompt(0);
+        return false;
     }
     if (forWord) {
         emit progressPrompt(70);
@@ -261,19 +276,37 @@ bool WordOperation::exportToImage(bool forWord)
     return true;
 }
 
+bool WordOperation::stopWhenCancelled()
+{
+    if (!isCancelRequested())
+        return false;
+    setLastError(tr("已取消，原有文件保持不变"));
+    emit progressPrompt(0);
+    return true;
+}
+
 void WordOperation::createImageDoWorker()
 {
     exportToImage(false);
+    endOfTask();
 }
 
 void WordOperation::createGapImageDoWorker()
 {
     createGapImage();
+    endOfTask();
 }
 
 bool WordOperation::createGapImage()
 {
-    prepareImageDir();
+    struct SetGuard {
+        WordOperation *op;
+        ~SetGuard() { op->discardImageDir(); }
+    } setGuard{this};
+    if (!prepareImageDir()) {
+        emit progressPrompt(0);
+        return false;
+    }
     emit progressPrompt(20);
     initPageMetrics(300);
     setAnalysisPageArea();
@@ -285,7 +318,9 @@ bool WordOperation::createGapImage()
         drawn = drawRockDescPage(&painter);
     }
     const QString name = rockDescImageFileName(m_strImageDir, exportBaseName(), 0);
-    if (!drawn || !image.save(name)) {
+    const bool saved = drawn && saveSetImage(image, name);
+    m_strListImageFile.clear(); // this image is not one of an export's list
+    if (!saved || !commitImageDir()) {
         qDebug("生成裂隙分析图片失败!");
         emit progressPrompt(0);
         return false;

@@ -143,6 +143,50 @@ QVector<WordOperation::DepthMark> WordOperation::gammaDepthMarks(const QVector<d
     return marks;
 }
 
+QVector<WordOperation::DepthLabel> WordOperation::gammaDepthLabels(const QVector<double> &depths, double P0, double dy,
+                                                                   double plotBottom, double textH, double width)
+{
+    QVector<DepthLabel> labels;
+    auto text = [](double depth, bool unit) {
+        const qint64 mm = qint64(depth * 1000);
+        if (!unit)
+            return QString::asprintf("%.0f", double(mm / 1000));
+        return mm == 0 ? QStringLiteral("0m") : QString::asprintf("%.2fm", mm / 1000.0);
+    };
+    const QVector<DepthMark> marks = gammaDepthMarks(depths);
+    // The first and the last depth frame the scale inside the plot: the last one ends above the frame's
+    // bottom line, so it is never cut off below it. Whole metres are labelled only where they leave both, and
+    // each other, clear.
+    QRectF first, last;
+    for (const DepthMark &mark : marks) {
+        if (mark.kind == DepthMark::FirstLabel)
+            first = QRectF(0, qMax(P0 + 2, P0 + 20 - textH / 2), width, textH);
+        else if (mark.kind == DepthMark::LastLabel)
+            last = QRectF(0, plotBottom - 2 - textH, width, textH);
+    }
+    auto clear = [](const QRectF &a, const QRectF &b) {
+        return b.isNull() || a.bottom() + 2 <= b.top() || b.bottom() + 2 <= a.top();
+    };
+    QRectF previous;
+    for (const DepthMark &mark : marks) {
+        const double depth = depths.at(mark.index);
+        if (mark.kind == DepthMark::FirstLabel) {
+            labels.append({mark.index, first, text(depth, true)});
+        } else if (mark.kind == DepthMark::LastLabel) {
+            labels.append({mark.index, last, text(depth, true)});
+        } else if (mark.kind == DepthMark::MetreLabel) {
+            const double y = mark.index * dy + P0;
+            const QRectF r = y + textH / 2 > plotBottom ? QRectF(0, y - textH, width, textH)
+                                                        : QRectF(0, y - textH / 2, width, textH);
+            if (!clear(r, first) || !clear(r, last) || !clear(r, previous))
+                continue;
+            labels.append({mark.index, r, text(depth, false)});
+            previous = r;
+        }
+    }
+    return labels;
+}
+
 QVector<QPair<int, int>> WordOperation::legendTileRows(int y1, int y2, int tileHeight)
 {
     QVector<QPair<int, int>> tiles;
@@ -361,35 +405,18 @@ bool WordOperation::drawGrTempCurve(QPainter *painter, int)
     for (const auto &s : qAsConst(m_grTempDataList))
         depths << s->depth;
     for (const DepthMark &mark : gammaDepthMarks(depths)) {
-        const double depth = depths.at(mark.index);
-        const qint64 mm = qint64(depth * 1000);
         const double y = mark.index * dy + P0;
-        switch (mark.kind) {
-        case DepthMark::FirstLabel:
-            painter->drawText(QRect(C.left() - U, P0, U, 40), Qt::AlignCenter,
-                              mm == 0 ? QStringLiteral("0m") : QString::asprintf("%.2fm", mm / 1000.0));
-            break;
-        case DepthMark::LastLabel:
-            painter->drawText(QRect(C.left() - U, plotBottom + 2, U, 40), Qt::AlignHCenter | Qt::AlignTop,
-                              QString::asprintf("%.2fm", mm / 1000.0));
-            break;
-        case DepthMark::MetreLabel: {
-            const QString text = QString::asprintf("%.0f", double(mm / 1000));
-            if (y + LH > plotBottom)
-                painter->drawText(QRectF(C.left() - U, y - 40, U, 40), Qt::AlignHCenter | Qt::AlignBottom, text);
-            else
-                painter->drawText(QRectF(C.left() - U, y - 20, U, 40), Qt::AlignCenter, text);
+        if (mark.kind == DepthMark::MetreLabel) {
             painter->drawLine(QPoint(C.left() - 20, int(y)), QPoint(C.left(), int(y)));
             painter->setPen(QPen(Qt::black, pt / 2, Qt::DotLine));
             painter->drawLine(QPoint(C.left(), int(y)), QPoint(C.right(), int(y)));
             painter->setPen(QPen(Qt::black, pt, Qt::SolidLine));
-            break;
-        }
-        case DepthMark::FifthTick:
+        } else if (mark.kind == DepthMark::FifthTick) {
             painter->drawLine(QPoint(C.left() - 12, int(y)), QPoint(C.left(), int(y)));
-            break;
         }
     }
+    for (const DepthLabel &label : gammaDepthLabels(depths, P0, dy, plotBottom, fm.height(), U))
+        painter->drawText(label.rect.translated(C.left() - U, 0), Qt::AlignCenter, label.text);
     painter->restore();
     return true;
 }

@@ -237,12 +237,13 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
             qDebug("drawRockDesInfo: 无效路径，直接返回!");
             continue;
         }
+        // An attitude is a sine by its kind, as on the screen, whatever its description now says.
+        const bool attitude = mark.desc_type == 2;
         // A fracture cut by the section's edge: the part of its sine in the section, not the chord between the
         // cut ends (the next page draws the rest). Its vertices are the picked points in the section and the
         // ends of the visible runs.
-        const QVector<QPolygonF> sinePieces = !whole && outline.size() == 2 && isAttitudeText(mark.rock_desc)
-                                                  ? clippedSineTrace(mark.coord_pos)
-                                                  : QVector<QPolygonF>();
+        const QVector<QPolygonF> sinePieces =
+            !whole && outline.size() == 2 && attitude ? clippedSineTrace(mark.coord_pos) : QVector<QPolygonF>();
         if (!sinePieces.isEmpty()) {
             outline.clear();
             for (const QPoint &v : parsePointList(mark.coord_pos))
@@ -284,7 +285,7 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
         if (drawMarks) {
             painter->setPen(QPen(QColor(255, 0, 0), m_fPixelPrePound, Qt::SolidLine));
             painter->setBrush(Qt::NoBrush);
-            if (whole && outline.size() == 2 && isAttitudeText(mark.rock_desc))
+            if (whole && outline.size() == 2 && attitude)
                 painter->drawPath(
                     sineTracePath(outline.at(0).x(), outline.at(0).y(), outline.at(1).x(), outline.at(1).y(), R));
             else if (!sinePieces.isEmpty())

@@ -2,6 +2,7 @@
 // saved under the chosen name.
 #include "report/wordoperation.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -12,20 +13,28 @@
 
 void WordOperation::createNewWordDoWorker()
 {
+    struct TaskEnd {
+        WordOperation *op;
+        ~TaskEnd() { op->endOfTask(); }
+    } taskEnd{this};
     // A failed image export has already sent 0: a report without its pages is not made.
-    if (!exportToImage(true))
+    if (!exportToImage(true) || stopWhenCancelled())
         return;
     if (!createNewWord(false)) {
         close(false);
         emit progressPrompt(0);
         return;
     }
+    // A cancel while the package is written drops it; the earlier document stays.
+    setCancelCheck([this]() { return isCancelRequested(); });
     setupWordPage();
     buildReportHeader();
     emit progressPrompt(75);
 
-    if (!m_strListImageFile.isEmpty())
-        placePictures();
+    if (!m_strListImageFile.isEmpty() && !placePictures()) {
+        close(false);
+        return;
+    }
 
     if (SystemConfig::getBlRecRockGapInfo()) {
         buildGapResultTable();
@@ -37,9 +46,15 @@ void WordOperation::createNewWordDoWorker()
         buildRoseStatTable();
         emit progressPrompt(98);
     }
+    if (stopWhenCancelled()) {
+        close(false);
+        return;
+    }
     // A report that could not be written is a failure; an existing file of that name stays as it was.
     if (!close(true)) {
-        qWarning("createNewWordDoWorker: 保存文档失败");
+        if (stopWhenCancelled())
+            return;
+        setLastError(tr("无法保存报告 %1").arg(QDir::toNativeSeparators(m_strExportFileName)));
         emit progressPrompt(0);
         return;
     }
@@ -47,7 +62,7 @@ void WordOperation::createNewWordDoWorker()
     emit progressPrompt(1);
 }
 
-void WordOperation::placePictures()
+bool WordOperation::placePictures()
 {
     const int n = m_strListImageFile.size();
     const int step = 10 / n;
@@ -55,11 +70,13 @@ void WordOperation::placePictures()
     auto placed = [&]() { emit progressPrompt(75 + ++k * step); };
     if (SystemConfig::getRecImageOutputMode() != 1) {
         for (const QString &file : qAsConst(m_strListImageFile)) {
+            if (stopWhenCancelled())
+                return false;
             insertImageTableNewPage(file);
             placed();
         }
         qDebug("strImageList.size(), m_strListImageFile.size() ... %d, %d", n, n);
-        return;
+        return true;
     }
     QStringList inline_, analysis;
     for (const QString &file : qAsConst(m_strListImageFile)) {
@@ -71,6 +88,8 @@ void WordOperation::placePictures()
     }
     buildInsertShapes();
     for (const QString &file : qAsConst(inline_)) {
+        if (stopWhenCancelled())
+            return false;
         insertInlineImage(file);
         placed();
     }
@@ -82,6 +101,7 @@ void WordOperation::placePictures()
             insertImageTableNewPage(analysis.at(i));
         placed();
     }
+    return true;
 }
 
 void WordOperation::setupWordPage()

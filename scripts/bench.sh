@@ -112,6 +112,12 @@ MEMORY = {
     "bench_printpreview": [("BM_PreviewPeakMemory/400", "BM_PreviewPeakMemory/10", "peak_MB", 2.0)],
 }
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+# Size benchmarks: (entry, our counter, baseline counter, aim) compared by their counters, not their times.
+SIZES = {
+    # The Word report's bytes per printed page against the same pages as PNG at the print resolution (150 dpi).
+    "bench_reportsize": [("BM_WordReport/%d" % k, "docx_bytes_per_page", "png150_bytes_per_page", 2.0)
+                         for k in range(2)],
+}
 
 
 def plain(name):
@@ -142,6 +148,28 @@ def results(path):
     return found
 
 
+def counters(path):
+    found = {}
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except (OSError, ValueError):
+        return found
+    for b in data.get("benchmarks", []):
+        if b.get("error_occurred") or b.get("run_type") == "aggregate":
+            continue
+        found.setdefault(plain(b["name"]), b)
+    return found
+
+
+def fmt_bytes(n):
+    if n is None:
+        return "—"
+    if n >= 1e6:
+        return "%.2f MB" % (n / 1e6)
+    return "%.0f kB" % (n / 1e3)
+
+
 def fmt(ms):
     if ms is None:
         return "—"
@@ -152,7 +180,7 @@ def fmt(ms):
     return "%.1f µs" % (ms * 1000)
 
 
-def counters(path, counter):
+def counter_values(path, counter):
     found = {}
     try:
         with open(path) as f:
@@ -169,13 +197,23 @@ rows = []
 for name in names:
     if name in MEMORY:
         for ours, base, counter, aim in MEMORY[name]:
-            found = counters(os.path.join(out, name + ".json"), counter)
+            found = counter_values(os.path.join(out, name + ".json"), counter)
             a, b = found.get(ours), found.get(base)
             ratio = a / b if a is not None and b else None
             met = "" if ratio is None else ("met" if ratio <= aim else "MISSED")
             rows.append(("%s: %s %s" % (name, ours, counter), "—" if a is None else "%.0f MB" % a,
                          "%s %s" % (base, "—" if b is None else "%.0f MB" % b),
                          "%.2f×" % ratio if ratio is not None else "—", "≤ %g×" % aim, met))
+        continue
+    if name in SIZES:
+        entries = counters(os.path.join(out, name + ".json"))
+        for entry, ours, base, aim in SIZES[name]:
+            b = entries.get(entry, {})
+            a, c = b.get(ours), b.get(base)
+            ratio = a / c if a is not None and c else None
+            met = "" if aim is None or ratio is None else ("met" if ratio <= aim else "MISSED")
+            rows.append(("%s: %s (%s)" % (name, entry, ours), fmt_bytes(a), "%s %s" % (base, fmt_bytes(c)),
+                         "%.2f×" % ratio if ratio is not None else "—", "≤ %g×" % aim if aim else "—", met))
         continue
     found = results(os.path.join(out, name + ".json"))
     pairs = PAIRS.get(name)

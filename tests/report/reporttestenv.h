@@ -35,6 +35,15 @@ public:
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    // Default settings in a data root of the caller's (a child process of a test keeps its own).
+    static void useDataRoot(const QString &dir)
+    {
+        QDir().mkpath(dir);
+        qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(dir));
+        SystemConfig::init(dir + QStringLiteral("/param_config.xml"));
+        FontSubstitutions::install();
+    }
+
     // A zero-filled record with the hole diameter (mm), no aperture segments and no turn.
     static QSharedPointer<FileHeader> header(int diameterMm)
     {
@@ -100,6 +109,51 @@ print(json.dumps(out))
         QProcess p;
         p.start(python(), {"-c", "import docx"});
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // The pictures of a .docx in the order of their relationships (rIdImage1, 2, …), written into folder;
+    // their paths.
+    static QStringList extractMedia(const QString &docx, const QString &folder)
+    {
+        static const char *const script = R"PY(
+import sys, zipfile, re, os
+z = zipfile.ZipFile(sys.argv[1])
+rels = z.read("word/_rels/document.xml.rels").decode()
+items = sorted((int(m.group(1)), m.group(2)) for m in re.finditer(r'Id="rIdImage(\d+)"[^>]*Target="([^"]+)"', rels))
+for n, t in items:
+    p = os.path.join(sys.argv[2], "%03d_%s" % (n, os.path.basename(t)))
+    open(p, "wb").write(z.read("word/" + t))
+    print(p)
+)PY";
+        QDir().mkpath(folder);
+        QProcess p;
+        p.start(python(), {"-c", script, docx, folder});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return {};
+        QStringList paths;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                paths << QString::fromUtf8(line.trimmed());
+        return paths;
+    }
+
+    // Whether two pictures show the same thing at any size (a scaled or JPEG copy): their 48 × 48 thumbnails
+    // differ by less than 10 per channel on average.
+    static bool samePicture(const QImage &a, const QImage &b)
+    {
+        if (a.isNull() || b.isNull())
+            return false;
+        const QImage ta =
+            a.convertToFormat(QImage::Format_RGB32).scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage tb =
+            b.convertToFormat(QImage::Format_RGB32).scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 diff = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const QRgb p = ta.pixel(x, y), q = tb.pixel(x, y);
+                diff += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+            }
+        return diff < 10 * 3 * 48 * 48;
     }
 
     // RGB565 of an 8-bit colour.

@@ -191,10 +191,13 @@ private slots:
         QVector<float> even;
         for (int i = 0; i <= 12; ++i)
             even << 10.0f + i / 64.0f;
-        QTest::newRow("three whole pieces") << even << 1000 << QVector<QPoint>{{100, 104}, {104, 108}, {108, 112}}
-                                            << QVector<int>{31, 31, 31} << 112; // 31.25 → 31
+        // Each piece ends at its depth's row, rounded once, so that the rounding never adds up down the cell:
+        // 31.25, 62.5 and 93.75 rows down end the pieces at 31, 63 and 94.
+        QTest::newRow("three whole pieces")
+            << even << 1000 << QVector<QPoint>{{100, 104}, {104, 108}, {108, 112}} << QVector<int>{31, 32, 31} << 112;
+        // 31.5, 63 and 94.5: halves round up.
         QTest::newRow("halves round up") << even << 1008 << QVector<QPoint>{{100, 104}, {104, 108}, {108, 112}}
-                                         << QVector<int>{32, 32, 32} << 112; // 31.5 → 32
+                                         << QVector<int>{32, 31, 32} << 112;
         QVector<float> tail = even.mid(0, 11); // rows 0..10: a short last piece of two rows
         QTest::newRow("short last piece")
             << tail << 1024 << QVector<QPoint>{{100, 104}, {104, 108}, {108, 110}} << QVector<int>{32, 32, 16} << 110;
@@ -310,9 +313,10 @@ private slots:
         QCOMPARE(op.depthToCell(10.3, 0), QPoint(-1, -1));
     }
 
-    // The stacked pieces hold the rows QImage::scaled (fast mode) picks for each piece's drawn height, for
-    // stretched, equal and shrunk pieces (more than twice, where Qt takes another path), and odd widths.
-    void composedPiecesAsScaled_data()
+    // The stacked pieces show row k of a piece of n + 1 rows from trunc(k × h / n) down to the next row's band,
+    // where imagePointToCell puts a mark on that row (the last row starts the next piece), for stretched,
+    // equal and shrunk pieces, and odd widths.
+    void composedPiecesAtMarkRows_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<QVector<int>>("heights"); // source rows, drawn rows, ...
@@ -322,7 +326,7 @@ private slots:
         QTest::newRow("odd width") << 37 << QVector<int>{7, 100, 100, 49, 1, 5, 3, 1};
         QTest::newRow("empty piece") << 64 << QVector<int>{20, 0, 20, 33};
     }
-    void composedPiecesAsScaled()
+    void composedPiecesAtMarkRows()
     {
         QFETCH(int, width);
         QFETCH(QVector<int>, heights);
@@ -339,17 +343,18 @@ private slots:
             op.m_pieceRects.append(QRect(0, top, width, heights.at(i + 1)));
             top += heights.at(i + 1);
         }
-        // What the cell drew before: each piece scaled by Qt, its rows stacked.
         QImage expected(width, top, QImage::Format_RGB16);
         int y = 0;
         for (int i = 0; i < op.m_pieceImages.size(); ++i) {
             const int h = op.m_pieceRects.at(i).height();
-            if (h < 1)
-                continue;
-            const QImage scaled =
-                op.m_pieceImages.at(i)->scaled(width, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            for (int r = 0; r < h; ++r, ++y)
-                std::memcpy(expected.scanLine(y), scaled.constScanLine(r), size_t(width) * 2);
+            const QImage &piece = *op.m_pieceImages.at(i);
+            const int n = qMax(1, piece.height() - 1);
+            for (int r = 0; r < h; ++r, ++y) {
+                int k = 0;
+                while (k + 1 < n && (k + 1) * h / n <= r)
+                    ++k;
+                std::memcpy(expected.scanLine(y), piece.constScanLine(qMin(k, piece.height() - 1)), size_t(width) * 2);
+            }
         }
         const QImage composed = op.composePieces();
         QCOMPARE(composed.size(), expected.size());
@@ -625,14 +630,16 @@ private slots:
         QVERIFY(isWhite(page.pixelColor(100, 150)));
     }
 
-    // Only the images an export of this base name writes are removed from the "PNG" folder.
+    // Only the images an export of this base name writes are replaced in the "PNG" folder, and only when the
+    // new set is put in place.
     void prepareImageDir()
     {
         WordOperation op;
         const QString folder = m_env.path("exports/a b/PNG");
         op.setExportFileName(m_qsi, m_env.path("exports/a b/ZK.1.docx"), true);
         op.m_strListImageFile << "old";
-        op.prepareImageDir();
+        QVERIFY(op.prepareImageDir());
+        QVERIFY(op.commitImageDir());
         QVERIFY(QDir(folder).exists());
         QCOMPARE(op.m_strImageDir, folder);
         QVERIFY(op.m_strListImageFile.isEmpty());
@@ -643,7 +650,10 @@ private slots:
         for (const QString &name : ours + theirs)
             QVERIFY(ProbeFileWriter::writeBytes(folder + "/" + name, "x"));
         QVERIFY(QDir().mkpath(folder + "/ZK_1_sub.png"));
-        op.prepareImageDir();
+        QVERIFY(op.prepareImageDir());
+        for (const QString &name : ours) // the earlier set stays until the new one is whole
+            QVERIFY2(QFile::exists(folder + "/" + name), qPrintable(name));
+        QVERIFY(op.commitImageDir());
         for (const QString &name : ours)
             QVERIFY2(!QFile::exists(folder + "/" + name), qPrintable(name));
         for (const QString &name : theirs)

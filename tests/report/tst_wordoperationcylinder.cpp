@@ -92,6 +92,7 @@ private slots:
         prepare(op);
         QSignalSpy progress(&op, &WordOperation::progressPrompt);
         QVERIFY(op.exportCylinderImages(70, 90));
+        QVERIFY(op.commitImageDir()); // the pages join the folder with the rest of the export's set
         const QString dir = m_env.path("out/PNG");
         const QStringList expected{dir + "/ZK1_1_11_00_3D.png", dir + "/ZK1_2_13_00_3D.png",
                                    dir + "/ZK1_3_15_00_3D.png"};
@@ -168,6 +169,7 @@ private slots:
         QCOMPARE(progress.size(), 1);
         QCOMPARE(progress.first().first().toInt(), 65);
         QVERIFY(op.m_strListImageFile.isEmpty());
+        QVERIFY(op.commitImageDir()); // an empty new set replaces the earlier one
         QVERIFY(QDir(m_env.path("out/PNG")).entryList(QDir::Files).isEmpty());
     }
 

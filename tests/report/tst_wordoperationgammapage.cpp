@@ -346,6 +346,71 @@ private slots:
         MiscUtils::setAzimuthGrData(false);
     }
 
+    // The last depth ("137.00m") stands inside the frame, and no two depth labels overlap, at print and at page
+    // image resolution: samples every 0.1 m from 100 m, so that whole metres fall close to both ends.
+    void depthLabelsInsideAndApart_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<double>("last");
+        QTest::newRow("150 dpi, to 137 m") << 150 << 137.0;
+        QTest::newRow("300 dpi, to 137 m") << 300 << 137.0;
+        QTest::newRow("150 dpi, to 136.9 m") << 150 << 136.9;
+    }
+
+    void depthLabelsInsideAndApart()
+    {
+        QFETCH(int, dpi);
+        QFETCH(double, last);
+        WordOperation op;
+        op.initPageMetrics(dpi);
+        op.setShareData(ReportTestEnv::header(76));
+        op.getShareData()->headerExt.nGrScaleStep = 1;
+        op.getShareData()->headerExt.nTempScaleStep = 1;
+        QImage page(op.pageWidth(), op.pageHeight(), QImage::Format_RGB888);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        int rows = 1, cols = 1;
+        op.calcPrintLayout(&painter, rows, cols);
+        QList<QSharedPointer<GrDataInfo>> samples;
+        const int n = int(std::lround((last - 100.0) * 10)) + 1;
+        for (int k = 0; k < n; ++k)
+            samples << sample(100.0 + k * 0.1 + 1e-9, 50, 40, 25);
+        op.setGrData(samples);
+        op.setGrValueRange(20, 80);
+        op.setTempValueRange(20, 30);
+        op.printGrTempDescPage(&painter);
+        painter.end();
+        if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            page.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                          .filePath(QStringLiteral("report_gamma_labels_%1.png").arg(dpi)));
+
+        const QRect R = op.m_rectPageValid;
+        const int hdr = int(50 * op.m_fPixelPreMM);
+        const int P0 = R.top() + hdr;
+        const int U = op.m_grCurveW / 4;
+        const int left = R.left() + op.m_grCurveW - 2 - U;
+        QVector<double> depths;
+        for (const auto &s : samples)
+            depths << s->depth;
+        const QFontMetrics fm(op.m_smallFont);
+        const auto labels = WordOperation::gammaDepthLabels(depths, P0, double(R.height() - hdr) / n,
+                                                            R.top() + R.height(), fm.height(), U);
+        QVERIFY(labels.size() >= 3);
+        QCOMPARE(labels.last().text, QString::asprintf("%.2fm", last));
+        for (int i = 0; i < labels.size(); ++i) {
+            QVERIFY2(labels.at(i).rect.top() >= P0 && labels.at(i).rect.bottom() < R.bottom(),
+                     qPrintable(labels.at(i).text));
+            for (int j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(!labels.at(i).rect.intersects(labels.at(j).rect),
+                         qPrintable(labels.at(i).text + " / " + labels.at(j).text));
+        }
+        // On the page: the last label's ink inside the frame, none of it below the frame.
+        const QRectF lastRect = labels.last().rect.translated(left, 0);
+        QVERIFY(countIn(page, lastRect.toAlignedRect(), [](QColor c) { return c.lightness() < 128; }) > 20);
+        const QRect below(left, R.bottom() + 4, U - 4, page.height() - R.bottom() - 4); // clear of the frame line
+        QCOMPARE(countIn(page, below, [](QColor c) { return c.lightness() < 128; }), 0);
+    }
+
     void nothingWithoutSamples()
     {
         WordOperation op;

@@ -50,15 +50,6 @@ QSharedPointer<RockDescInfo> mark(double start, double stop, double elevation, c
     return m;
 }
 
-// SHA-1 of each picture in word/media, in the order of the relationships' numbers.
-const char *const kMediaHashes = R"PY(
-import sys, zipfile, hashlib, re
-z = zipfile.ZipFile(sys.argv[1])
-names = sorted((n for n in z.namelist() if n.startswith("word/media/")), key=lambda n: int(re.findall(r"\d+", n)[-1]))
-for n in names:
-    print(hashlib.sha1(z.read(n)).hexdigest())
-)PY";
-
 } // namespace
 
 class TestWordReport : public QObject
@@ -269,17 +260,12 @@ private slots:
         QCOMPARE(row4, (QStringList{"ZK1号孔", "130 ~ 140", "1", "135.00"}));
         QCOMPARE(rows[1].toArray()[4].toObject()["text"].toString(), QString());
 
-        // The pictures are the PNG files, in list order.
-        QProcess hashes;
-        hashes.start(ReportTestEnv::python(), {"-c", kMediaHashes, output});
-        QVERIFY(hashes.waitForFinished(60000));
-        const QList<QByteArray> got = hashes.readAllStandardOutput().trimmed().split('\n');
-        QCOMPARE(got.size(), pictures.size());
-        for (int i = 0; i < pictures.size(); ++i) {
-            QFile f(pictures.at(i));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(got.at(i), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
-        }
+        // The pictures are the PNG files, in list order, each at the size it is printed.
+        const QStringList media = ReportTestEnv::extractMedia(output, m_env.path("media"));
+        QCOMPARE(media.size(), pictures.size());
+        for (int i = 0; i < pictures.size(); ++i)
+            QVERIFY2(ReportTestEnv::samePicture(QImage(media.at(i)), QImage(pictures.at(i))),
+                     qPrintable(media.at(i) + " / " + pictures.at(i)));
 
         // A real reader: one picture on each of pages 2 to 4.
         const QString soffice = QStandardPaths::findExecutable("soffice");

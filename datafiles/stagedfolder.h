@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <functional>
+
+// A set of files in a folder that is replaced as a whole: the new set is written into a hidden folder beside
+// it ("." + folder name + ".part-" + six characters) and put in place in one step at the end, so a run that
+// is killed or fails leaves the previous set (or none), never a part of each. Files of the folder that are
+// not members of the set (the user's own, other sets) stay.
+class StagedFolder
+{
+public:
+    // Prefix of the hidden staging folders of folderName.
+    static QString stagingPrefix(const QString &folderName);
+    // Creates a staging folder for folder (its rights those of folder when it exists); empty on failure.
+    static QString createStaging(const QString &folder);
+    // Empties what a killed run left beside folder: its members, and the links it made to files still in
+    // the folder. Anything else goes back into the folder (or stays, logged with caller).
+    static void removeLeftovers(const QString &folder, const QRegularExpression &member, const char *caller);
+    // Puts the staged set in place of folder's members, keeping its other entries (linked into the staging
+    // folder before the swap, folders moved across); then one exchange (or, where the file system has none,
+    // two renames) makes the new set the folder, and the previous set is removed. step is told "linked" and
+    // "swapped" as they happen.
+    static bool putSetInPlace(const QString &staging, const QString &folder, const QRegularExpression &member,
+                              const std::function<void(const char *)> &step, const char *caller);
+};

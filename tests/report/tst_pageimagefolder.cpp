@@ -1,0 +1,238 @@
+// The "PNG" folder of the page image export, killed at many moments or on a full disk, holds the earlier set of
+// images or the whole new one, each whole under its own name, and a failed export says so.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "datafiles/miscutils.h"
+#include "report/wordoperation.h"
+#include "reporttestenv.h"
+#include "support/filesizelimit.h"
+#include "support/testwait.h"
+
+namespace
+{
+
+constexpr int kWidth = 646;     // 640 pixels
+constexpr int kEncoderStep = 4; // 2 mm a row
+constexpr int kRows = 1500;     // 10 .. 13 m
+
+// The two sets an export alternates between: their names and their pictures differ.
+void applySettings(int which)
+{
+    SystemConfig::setRecStartDepth(10.0);
+    SystemConfig::setRecStopDepth(12.0);
+    SystemConfig::setRecImageRows(1);
+    SystemConfig::setRecImageCols(1);
+    SystemConfig::setRecSectionLen(which == 0 ? 1.0 : 0.5);
+    SystemConfig::setRecTitleText(which == 0 ? QStringLiteral("ZK1 A") : QStringLiteral("ZK1 B"));
+    SystemConfig::setBlRecCylinder3D(false);
+    SystemConfig::setBlRecFisher(which == 1);
+    SystemConfig::setBlRecRockGapInfo(true);
+}
+
+void prepare(WordOperation &op, DataBaseOperation *db, const QString &qsi, const QString &output)
+{
+    auto header = ReportTestEnv::header(76);
+    header->lynxHeader.section_step = 0.05f;
+    op.setShareData(header);
+    op.setDataBaseOperation(db);
+    op.setExportFileName(qsi, output, false);
+}
+
+// Name → bytes of the export's own images in a folder (the user's note is not one of them).
+QMap<QString, QByteArray> imageSet(const QString &folder)
+{
+    QMap<QString, QByteArray> set;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({"ZK1_*.png"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            set.insert(name, f.readAll());
+    }
+    return set;
+}
+
+QString describe(const QMap<QString, QByteArray> &set)
+{
+    QStringList parts;
+    for (auto it = set.begin(); it != set.end(); ++it)
+        parts << QStringLiteral("%1 (%2 bytes)").arg(it.key()).arg(it.value().size());
+    return parts.join(QStringLiteral(", "));
+}
+
+// The child: exports the two sets in turn into the folder until killed, telling each progress value.
+int exportLoop(const QString &root)
+{
+    ReportTestEnv::useDataRoot(root + QStringLiteral("/child"));
+    MiscUtils::initRockTypeList();
+    DataBaseOperation db;
+    if (!db.openDataBase(root + QStringLiteral("/p.db")))
+        return 2;
+    db.setCurrentHoleFile(root + QStringLiteral("/ZK1.qsi"));
+    WordOperation op;
+    prepare(op, &db, root + QStringLiteral("/ZK1.qsi"), root + QStringLiteral("/out/ZK1.png"));
+    QObject::connect(&op, &WordOperation::progressPrompt, [](int value) {
+        std::fprintf(stdout, "%d\n", value);
+        std::fflush(stdout);
+    });
+    for (int n = 1;; ++n) {
+        applySettings(n % 2);
+        if (!op.exportToImage(false))
+            return 3;
+    }
+}
+
+} // namespace
+
+class TestPageImageFolder : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_root;
+    DataBaseOperation *m_db = nullptr;
+    QMap<QString, QByteArray> m_sets[2];
+
+    QString path(const QString &name) const { return m_root.filePath(name); }
+
+    // Exports set `which` into the folder beside output, in this process.
+    bool exportSet(int which, const QString &output)
+    {
+        applySettings(which);
+        WordOperation op;
+        prepare(op, m_db, path("ZK1.qsi"), output);
+        return op.exportToImage(false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        ReportTestEnv::useDataRoot(m_root.path());
+        MiscUtils::initRockTypeList();
+        m_db = new DataBaseOperation;
+        QVERIFY(ReportTestEnv::writeSurvey(path("ZK1.qsi"), *m_db, path("p.db"), kWidth, kRows, kEncoderStep, 1000,
+                                           [](int c, int r) { return ReportTestEnv::rockPixel(c, r, 640); }));
+        // The two sets as an undisturbed export writes them.
+        for (int which : {0, 1}) {
+            const QString out = path(QStringLiteral("ref%1/ZK1.png").arg(which));
+            QVERIFY(exportSet(which, out));
+            m_sets[which] = imageSet(QFileInfo(out).absolutePath() + "/PNG");
+            QVERIFY(m_sets[which].size() >= 3);
+        }
+        QVERIFY(m_sets[0].keys() != m_sets[1].keys());
+    }
+    void cleanupTestCase() { delete m_db; }
+
+    // A kill at any moment of an export leaves the earlier set or the new one, never a part of each or a cut
+    // picture; the user's own file in the folder stays.
+    void killedExportLeavesOldOrNewSet()
+    {
+        const QString out = path("out/ZK1.png");
+        QVERIFY(exportSet(0, out));
+        const QString folder = path("out/PNG");
+        QVERIFY(ProbeFileWriter::writeBytes(folder + "/notes.txt", "mine"));
+        QCOMPARE(imageSet(folder), m_sets[0]);
+        int seen[2] = {0, 0};
+        for (int round = 0; round < 16; ++round) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORBIS_PAGE_IMAGE_LOOP"), m_root.path());
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+            // The kill comes after a different number of progress values each round: during a page, an analysis
+            // page, the swap, or the next export.
+            const int lines = 1 + round % 9;
+            int got = 0;
+            const bool reached = TestWait::until(
+                [&]() {
+                    while (child.canReadLine()) {
+                        child.readLine();
+                        ++got;
+                    }
+                    return got >= lines || child.state() == QProcess::NotRunning;
+                },
+                120000);
+            QVERIFY2(reached, "the child export made no progress");
+            QVERIFY2(child.state() == QProcess::Running, qPrintable(child.readAllStandardError().right(2000)));
+            child.kill();
+            QVERIFY(child.waitForFinished(30000));
+
+            const QMap<QString, QByteArray> found = imageSet(folder);
+            const int which = found == m_sets[0] ? 0 : found == m_sets[1] ? 1 : -1;
+            QVERIFY2(which >= 0, qPrintable(QStringLiteral("round %1 (killed after %2 values): %3")
+                                                .arg(round)
+                                                .arg(lines)
+                                                .arg(describe(found))));
+            ++seen[which];
+            QVERIFY(QFile::exists(folder + "/notes.txt"));
+        }
+        // Both sets were seen in place: kills landed before and after swaps.
+        QVERIFY2(seen[0] > 0 && seen[1] > 0, qPrintable(QStringLiteral("%1, %2").arg(seen[0]).arg(seen[1])));
+        // The next export clears what the killed ones left beside the folder.
+        QVERIFY(exportSet(0, out));
+        QCOMPARE(imageSet(folder), m_sets[0]);
+        const QStringList hidden = QDir(path("out")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(hidden, QStringList{"PNG"});
+    }
+
+    // A full disk part-way through the new set: the export fails, says why, and the earlier set stays whole.
+    void fullDiskKeepsTheEarlierSet_data()
+    {
+        QTest::addColumn<int>("limitAt"); // which picture of the new set (by size, smallest first) fails
+        QTest::newRow("the first picture") << 0;
+        QTest::newRow("a middle picture") << 1;
+        QTest::newRow("the largest picture") << 2;
+    }
+
+    void fullDiskKeepsTheEarlierSet()
+    {
+        QFETCH(int, limitAt);
+        const QString out = path("disk/ZK1.png");
+        QDir(path("disk")).removeRecursively();
+        QVERIFY(exportSet(0, out));
+        const QString folder = path("disk/PNG");
+        QCOMPARE(imageSet(folder), m_sets[0]);
+        QList<qint64> sizes;
+        for (const QByteArray &bytes : m_sets[1])
+            sizes << bytes.size();
+        std::sort(sizes.begin(), sizes.end());
+        const qint64 limit = limitAt == 0 ? qMax<qint64>(20000, sizes.first() / 2)
+                                          : sizes.at(limitAt == 1 ? sizes.size() / 2 : sizes.size() - 1) - 1;
+        applySettings(1);
+        WordOperation op;
+        prepare(op, m_db, path("ZK1.qsi"), out);
+        QSignalSpy progress(&op, &WordOperation::progressPrompt);
+        bool ok = true;
+        {
+            FileSizeLimit full(limit);
+            QVERIFY(full.isActive());
+            ok = op.exportToImage(false);
+        }
+        QVERIFY(!ok);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().first().toInt(), 0); // the front end shows its failure message
+        QVERIFY2(!op.lastError().isEmpty(), "no reason for the user");
+        QCOMPARE(imageSet(folder), m_sets[0]);
+        const QStringList hidden = QDir(path("disk")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(hidden, QStringList{"PNG"});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QString loop = qEnvironmentVariable("ORBIS_PAGE_IMAGE_LOOP");
+    if (!loop.isEmpty())
+        return exportLoop(loop);
+    TestPageImageFolder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_pageimagefolder.moc"
