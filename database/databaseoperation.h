@@ -119,7 +119,8 @@ public:
 
     // Readers. getpixelDepthRangeSql and getDepthAngleValue may be called from a worker thread: there
     // they read through that thread's own read-only connection.
-    void getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel);
+    // False (rows 0) when no image row lies between the depths.
+    bool getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel);
     void getDepthAngleValue(int startPixel, int stopPixel, QVector<float> &vecDepth, QVector<QVector3D> &angles);
     void getPixelDataRow(int row, int *lPixel = nullptr, int *lPEC = nullptr, double *dDepth = nullptr,
                          int *sDirection1 = nullptr, int *sDirection2 = nullptr, int *sDirection3 = nullptr,

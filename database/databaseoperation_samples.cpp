@@ -302,16 +302,17 @@ bool DataBaseOperation::indexRange(int type, const QString &column, double start
     return found;
 }
 
-void DataBaseOperation::getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel)
+bool DataBaseOperation::getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel)
 {
     if (getTableName(TablePixel).isEmpty())
-        return;
+        return false;
     QElapsedTimer timer;
     timer.start();
-    indexRange(TablePixel, QStringLiteral("pixel_depth"), start_h, stop_h, start_pixel, stop_pixel);
+    const bool found = indexRange(TablePixel, QStringLiteral("pixel_depth"), start_h, stop_h, start_pixel, stop_pixel);
     qDebug("getpixelDepthRangeSql: start_h, stop_h, start_pixel, stop_pixel ... %f, %f, %d, %d", start_h, stop_h,
            start_pixel, stop_pixel);
     qDebug("getpixelDepthRangeSql: 耗时 ... %dms", int(timer.elapsed()));
+    return found;
 }
 
 void DataBaseOperation::getGrDataIndexRangeSql(double start_h, double stop_h, int &start_idx, int &stop_idx)

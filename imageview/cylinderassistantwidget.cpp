@@ -118,9 +118,19 @@ void CylinderAssistantWidget::changeCylinderMode(int mode)
     setCylinderMode(mode);
 }
 
+void CylinderAssistantWidget::setSceneSpan(double metres)
+{
+    const double span = metres > 0.0 && std::isfinite(metres) ? metres : 0.0;
+    if (span == m_dSceneSpan)
+        return;
+    m_dSceneSpan = span;
+    updateRadius();
+    update();
+}
+
 double CylinderAssistantWidget::sceneSpan() const
 {
-    return getDepthSpan();
+    return m_dSceneSpan > 0.0 ? m_dSceneSpan : getDepthSpan();
 }
 
 void CylinderAssistantWidget::updateRadius()

@@ -32,6 +32,9 @@ public:
     void setRockInfoVisible(bool visible);
     void setAbsElevation(bool abs);
     void changeCylinderMode(int mode);
+    // The depth (m) the cylinder's height stands for, where a page shows another window than the display
+    // section (the gamma page); 0, the default, keeps the display section's.
+    void setSceneSpan(double metres);
 
     float getRadius() const { return m_fRadius; }
     float getRealRadius() const { return m_fRealRadius; }
@@ -73,4 +76,5 @@ private:
     qint32 m_nStartPixel = 0;
     qint32 m_nStopPixel = 0;
     bool m_blTextureOutOfDate = false;
+    double m_dSceneSpan = 0.0;
 };

@@ -26,6 +26,7 @@
 #include "mainwindow/projectfilecommands.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"
+#include "rockdesc/rockczinfowidget.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Data-file commands
@@ -333,6 +334,9 @@ bool MainWindow::openFile(int row, QString path)
 
 bool MainWindow::closeFile(bool askSave, bool reset)
 {
+    // A measurement never stored is stored or dropped on request before its hole is left.
+    if (auto *panel = askSave ? findChild<RockCZInfoWidget *>() : nullptr)
+        panel->settleUnstoredMeasurement();
     if (askSave && m_pFileHeader->blChanged) {
         QMessageBox box(this);
         box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);

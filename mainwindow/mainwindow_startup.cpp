@@ -14,6 +14,7 @@
 #include "database/databaseoperation.h"
 #include "trajectory/companionfile.h"
 #include "mainwindow/showdatawidget.h"
+#include "rockdesc/rockczinfowidget.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Start-up with a project on the command line
@@ -125,6 +126,8 @@ bool MainWindow::systemShutdown()
 {
     if (m_strDataFilePath.isEmpty())
         return true;
+    if (auto *panel = findChild<RockCZInfoWidget *>())
+        panel->settleUnstoredMeasurement();
     const QString qsxPath = qsxFilePath();
     qDebug("systemShutdown: m_pFileHeader->blChanged ... %d", int(m_pFileHeader->blChanged));
     if (!m_pFileHeader->blChanged)

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/showaboutdialog.h"
+#include "app/startfolder.h"
 #include "database/databaseoperation.h"
 #include "database/processaccesssource.h"
 #include "database/miscutils_database.h"
@@ -211,8 +212,10 @@ bool MainWindow::applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, con
 
 QString MainWindow::askImportFile(const QString &caption, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(this, caption,
-                                        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), filter);
+    // The folder of the open data file (where the workbook exports go), else the pickers' usual fallback.
+    const QString folder = StartFolder::resolve(
+        m_strDataFilePath.isEmpty() ? QString() : QFileInfo(m_strDataFilePath).absolutePath(), nullptr);
+    return QFileDialog::getOpenFileName(this, caption, folder, filter);
 }
 
 bool MainWindow::confirmMarkReplacement()
@@ -240,17 +243,25 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     // The open file's depths (centimetres) bound the depths a row may hold; an unreadable file leaves the
     // importer's own bounds.
     const QPair<int, int> depthsCm = MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
-    int skipped = 0;
-    const bool read = ExcelImportRunner::run(
-        path, pProgressDialog, [&marks, &skipped, db, rowWidth, currentLayout, depthsCm](ExcelOperation &excel) {
-            if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
-                excel.setImportDepthRange(depthsCm.first / 100.0, depthsCm.second / 100.0);
-            if (currentLayout)
-                excel.importRockDescFromExcel(db, rowWidth, &marks);
-            else
-                excel.importOldRockDescFromExcel(&marks);
-            skipped = excel.skippedRowCount();
-        });
+    int skipped = 0, restored = 0, rebuilt = 0;
+    // Copies: the worker reads them on its own thread.
+    QList<RockDescInfo> stored;
+    for (const auto &m : qAsConst(m_rockDescList))
+        if (m)
+            stored.append(*m);
+    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&](ExcelOperation &excel) {
+        if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
+            excel.setImportDepthRange(depthsCm.first / 100.0, depthsCm.second / 100.0);
+        if (currentLayout) {
+            excel.setImportStoredMarks(stored);
+            excel.importRockDescFromExcel(db, rowWidth, &marks);
+        } else {
+            excel.importOldRockDescFromExcel(&marks);
+        }
+        skipped = excel.skippedRowCount();
+        restored = excel.restoredMarkCount();
+        rebuilt = excel.rebuiltMarkCount();
+    });
     if (!currentLayout) {
         qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
         for (const auto &m : marks)
@@ -258,9 +269,22 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
                 MarkImportRules::normalise(*m);
     }
     // A worker that failed may have left part of a reading behind; it replaces nothing.
-    if (!read)
+    if (!read) {
         marks.clear();
-    replaceImportedMarks(marks, read ? skipped : 0);
+        skipped = 0;
+    }
+    // A replacement that took place is reported here, with every count, skipped rows or not.
+    if (!replaceImportedMarks(marks, marks.isEmpty() ? skipped : 0))
+        return;
+    QString text = tr("已导入 %1 条记录。").arg(marks.size());
+    if (restored > 0)
+        text += tr("\n%1 条与已有标记一致：表格只含取整后的深度和产状，不含标记的类型和坐标，"
+                   "因此保留已有标记的类型、坐标、深度和产状，描述取自表格。")
+                    .arg(restored);
+    if (rebuilt > 0)
+        text += tr("\n%1 条在已有标记中找不到对应：有倾向和倾角的建为产状标记，其余建为缝宽标记（图像左边缘）。")
+                    .arg(rebuilt);
+    QMessageBox::information(this, tr("提示"), text + skippedRowsText(skipped), QMessageBox::Ok);
 }
 
 void MainWindow::importMarksFromDatabase(const QString &caption, const QString &filter)

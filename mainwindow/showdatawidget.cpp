@@ -400,10 +400,14 @@ void ShowDataWidget::onSelectedFile() {}
 
 void ShowDataWidget::onMapPolygonFinished(QString strInfo, RockDescInfo info)
 {
+    // The pane first: it may keep an earlier measurement that was never stored, and then the main window
+    // gets no measurement to describe (its tools are still released). A null summary still reaches the main
+    // window but leaves the pane's editor alone.
+    if (!strInfo.isNull() && !pShowInfoManageWidget->setMapPolygonResult(strInfo, info)) {
+        emit mapPolygonFinished(QString(), RockDescInfo());
+        return;
+    }
     emit mapPolygonFinished(strInfo, info);
-    // A null summary still reaches the main window but leaves the pane's editor alone.
-    if (!strInfo.isNull())
-        pShowInfoManageWidget->setMapPolygonResult(strInfo, info);
 }
 
 void ShowDataWidget::onRockDescSelectedChanged(int index)

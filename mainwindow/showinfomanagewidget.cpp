@@ -71,9 +71,9 @@ void ShowInfoManageWidget::clearData()
     pImagePlanarInfoWidget->clearInfo();
 }
 
-void ShowInfoManageWidget::setMapPolygonResult(const QString &text, const RockDescInfo &info)
+bool ShowInfoManageWidget::setMapPolygonResult(const QString &text, const RockDescInfo &info)
 {
-    pRockCZInfoWidget->setMapPolygonInfo(text, info);
+    return pRockCZInfoWidget->setMapPolygonInfo(text, info);
 }
 
 void ShowInfoManageWidget::setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list)

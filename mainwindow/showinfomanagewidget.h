@@ -28,7 +28,8 @@ public:
     void setPixelRange(int first, int last);
     void setFileDepthRange(double begin, double end);
     void clearData();
-    void setMapPolygonResult(const QString &text, const RockDescInfo &info);
+    // False when the user kept an earlier measurement that was never stored.
+    bool setMapPolygonResult(const QString &text, const RockDescInfo &info);
     void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);

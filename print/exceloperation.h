@@ -59,8 +59,31 @@ public:
     void importOldRockDescFromExcel(QList<QSharedPointer<RockDescInfo>> *out);
     void importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
                                  QList<QSharedPointer<RockDescInfo>> *out);
-    // Rows the last import skipped for a number out of range.
+    // Rows the last import skipped for a number out of range (or, in the geological list, for depths on no
+    // image row).
     int skippedRowCount() const { return m_nSkippedRows; }
+    // The geological list holds no tool type, points or pixel rows. The marks the list may have been written
+    // from (the open file's stored marks): a row that still reads as one of them (depths and angles equal
+    // within the list's rounding) takes that mark back whole, with the row's description. Other rows are
+    // built from the list alone: an attitude trace, or a width mark where the row has no attitude.
+    void setImportStoredMarks(const QList<RockDescInfo> &marks);
+    // Rows of the last geological-list import restored from a stored mark, and rows built from the list.
+    int restoredMarkCount() const { return m_nRestoredMarks; }
+    int rebuiltMarkCount() const { return m_nRebuiltMarks; }
+    // A dip-direction text of either angle format: "135.00SE" and the acute "45.00SE" both give 135, a bare
+    // number itself. False in ok for a number out of 0..360 (a text that is no number gives 0).
+    static double dipDirectionFromText(const QString &text, bool *ok);
+    // What a row of the list showed: half a unit of each number's last decimal, and which angles it held.
+    struct RowRounding {
+        double depth = 0.5;
+        bool hasDirection = false;
+        double direction = 0.5;
+        bool hasDip = false;
+        double dip = 0.5;
+    };
+    // The stored mark the row reads as (preferred first, then the first one not taken), or -1.
+    static int matchStoredMark(const RockDescInfo &row, const RowRounding &rounding, const QList<RockDescInfo> &stored,
+                               const QVector<bool> &taken, int preferred);
     // The depths (metres, either order) of the hole the marks go into. A mark's depth may lie up to
     // kDepthSlack beyond either end, as the list rounds depths to as few as 0 decimals. Without a hole, depths
     // lie within 0 .. MiscUtils::kMaxHoleDepthM.
@@ -144,6 +167,9 @@ protected:
     QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
     QList<QList<QVariant>> m_rowList;
     int m_nSkippedRows = 0;
+    QList<RockDescInfo> m_importStoredMarks;
+    int m_nRestoredMarks = 0;
+    int m_nRebuiltMarks = 0;
     bool m_bImportDepthRange = false;
     double m_dImportDepthFirst = 0.0;
     double m_dImportDepthLast = 0.0;

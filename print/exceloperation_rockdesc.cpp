@@ -264,15 +264,110 @@ void ExcelOperation::finishImport()
     emit progressPrompt(1);
 }
 
+namespace
+{
+
+// Half a unit of the last decimal a number text shows: the list rounds depths and angles to its settings,
+// so a value read back lies within this much of the value written.
+double roundingOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    const int dot = t.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (dot >= 0) {
+        for (int i = dot + 1; i < t.size() && t.at(i).isDigit(); ++i)
+            ++decimals;
+    }
+    return 0.5 * std::pow(10.0, -decimals) + 1e-9;
+}
+
+double angleGap(double a, double b)
+{
+    const double d = std::fabs(a - b);
+    return qMin(d, std::fabs(360.0 - d));
+}
+
+} // namespace
+
+void ExcelOperation::setImportStoredMarks(const QList<RockDescInfo> &marks)
+{
+    m_importStoredMarks = marks;
+}
+
+double ExcelOperation::dipDirectionFromText(const QString &text, bool *ok)
+{
+    QString t = text;
+    QString letters;
+    for (const char *quadrant : {"NW", "NE", "SW", "SE"}) {
+        if (t.contains(QLatin1String(quadrant), Qt::CaseInsensitive)) {
+            letters = QLatin1String(quadrant);
+            t.remove(QLatin1String(quadrant), Qt::CaseInsensitive);
+        }
+    }
+    double v = 0.0;
+    *ok = importNumber(t, 0.0, 360.0, &v);
+    if (!*ok || letters.isEmpty() || v > 90.0)
+        return v;
+    // The full-circle form names the quadrant the angle itself lies in; letters that do not fit it are the
+    // acute form, counted from the north or south line.
+    const QString fullCircle = QString((v < 90 || v >= 270) ? QLatin1Char('N') : QLatin1Char('S')) +
+                               QString(v > 180 ? QLatin1Char('W') : QLatin1Char('E'));
+    if (letters == fullCircle)
+        return v;
+    if (letters == QLatin1String("SE"))
+        return 180.0 - v;
+    if (letters == QLatin1String("SW"))
+        return 180.0 + v;
+    if (letters == QLatin1String("NW"))
+        return 360.0 - v;
+    return v;
+}
+
+int ExcelOperation::matchStoredMark(const RockDescInfo &row, const RowRounding &rounding,
+                                    const QList<RockDescInfo> &stored, const QVector<bool> &taken, int preferred)
+{
+    auto fits = [&](const RockDescInfo &s) {
+        if (std::fabs(s.start_depth - row.start_depth) > rounding.depth ||
+            std::fabs(s.stop_depth - row.stop_depth) > rounding.depth)
+            return false;
+        if (rounding.hasDirection != MiscUtils::isDipDirection(s.h_angle) ||
+            (rounding.hasDirection && angleGap(s.h_angle, row.h_angle) > rounding.direction))
+            return false;
+        if (rounding.hasDip != MiscUtils::isDip(s.p_angle) ||
+            (rounding.hasDip && std::fabs(s.p_angle - row.p_angle) > rounding.dip))
+            return false;
+        return true;
+    };
+    // The list keeps the stored order, so the mark in the row's own place is tried first.
+    if (preferred >= 0 && preferred < stored.size() && !taken.value(preferred) && fits(stored.at(preferred)))
+        return preferred;
+    for (int i = 0; i < stored.size(); ++i) {
+        if (!taken.value(i) && fits(stored.at(i)))
+            return i;
+    }
+    return -1;
+}
+
 void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
                                              QList<QSharedPointer<RockDescInfo>> *out)
 {
     QList<QSharedPointer<RockDescInfo>> marks;
+    QVector<RowRounding> roundings;
+    QVector<int> sheetRows;
     QSharedPointer<RockDescInfo> current;
+    RowRounding rounding;
+    int sheetRow = 0;
     const double depthMin = importDepthMin();
     const double depthMax = importDepthMax();
+    m_nRestoredMarks = 0;
+    m_nRebuiltMarks = 0;
     const bool read = readWorkbookRows(
-        2, 6, [&](int) { current = QSharedPointer<RockDescInfo>::create(); },
+        2, 6,
+        [&](int row) {
+            current = QSharedPointer<RockDescInfo>::create();
+            rounding = RowRounding();
+            sheetRow = row;
+        },
         [&](int column, const QString &text) {
             RockDescInfo &m = *current;
             switch (column) {
@@ -288,21 +383,24 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                     if (!importNumber(parts.at(0), depthMin, depthMax, &start) ||
                         !importNumber(parts.at(1), depthMin, depthMax, &stop))
                         return false;
+                    rounding.depth = qMax(roundingOf(parts.at(0)), roundingOf(parts.at(1)));
                 } else if (parts.size() == 1) {
                     if (!importNumber(parts.at(0), depthMin, depthMax, &start))
                         return false;
                     stop = start;
+                    rounding.depth = roundingOf(parts.at(0));
                 }
                 m.start_depth = start;
                 m.stop_depth = stop;
                 break;
             }
             case 4: {
-                QString t = text;
-                for (const char *quadrant : {"NW", "NE", "SW", "SE"})
-                    t.remove(QLatin1String(quadrant), Qt::CaseInsensitive);
-                if (!importNumber(t, 0.0, 360.0, &m.h_angle))
+                bool ok = false;
+                m.h_angle = dipDirectionFromText(text, &ok);
+                if (!ok)
                     return false;
+                rounding.hasDirection = true;
+                rounding.direction = roundingOf(text);
                 break;
             }
             case 5: {
@@ -310,6 +408,8 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                 t.remove(kDipSign);
                 if (!importNumber(t, 0.0, 90.0, &m.p_angle))
                     return false;
+                rounding.hasDip = true;
+                rounding.dip = roundingOf(t);
                 break;
             }
             case 6:
@@ -323,36 +423,73 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             return true;
         },
         [&](bool kept) {
-            if (kept)
+            if (kept) {
                 marks.append(current);
+                roundings.append(rounding);
+                sheetRows.append(sheetRow);
+            }
         });
     if (!read)
         return;
 
     emit progressPrompt(60);
     const int w = rowWidthWords - 6; // pixels per image row without the trailer words
+    QVector<bool> taken(m_importStoredMarks.size(), false);
+    QList<QSharedPointer<RockDescInfo>> kept;
     for (int k = 0; k < marks.size(); ++k) {
         RockDescInfo &m = *marks[k];
-        m.id = k + 1;
-        m.desc_type = 2;
+        // The list holds no tool type, no points and no pixel rows: a row that still reads as one of the
+        // stored marks gets them back from that mark, with the row's description.
+        const int match = matchStoredMark(m, roundings.at(k), m_importStoredMarks, taken, k);
+        if (match >= 0) {
+            taken[match] = true;
+            const QString description = m.rock_desc;
+            m = m_importStoredMarks.at(match);
+            m.rock_desc = description;
+            m.id = kept.size() + 1;
+            ++m_nRestoredMarks;
+            kept.append(marks.at(k));
+            continue;
+        }
+        m.id = kept.size() + 1;
         m.rock_len = m.stop_depth - m.start_depth;
         m.abs_height = 0 - m.stop_depth;
-        // The pixel rows through the service's connection of this thread; none found, or no service, gives 0.
+        // The pixel rows through the service's connection of this thread; without a service they stay 0.
         int first = 0, last = 0;
-        if (dataBase)
-            dataBase->getpixelDepthRangeSql(m.start_depth - 0.05, m.start_depth + 0.05, first, last);
-        m.start_pixel = (first + last) / 2;
-        first = last = 0;
-        if (dataBase)
-            dataBase->getpixelDepthRangeSql(m.stop_depth - 0.05, m.stop_depth + 0.05, first, last);
-        m.stop_pixel = (first + last) / 2;
-        // h_angle is a dip direction of 0..360 or the -100 of a row without one, so x stays small.
-        const int x = int(std::floor(double(w) * m.h_angle / 360.0 + 0.5));
-        m.coord_pos =
-            QStringLiteral("(%1, %2); (%3, %4)").arg(qMax(0, x - w / 2)).arg(m.start_pixel).arg(x).arg(m.stop_pixel);
+        bool found = true;
+        if (dataBase) {
+            found = dataBase->getpixelDepthRangeSql(m.start_depth - 0.05, m.start_depth + 0.05, first, last);
+            m.start_pixel = (first + last) / 2;
+            first = last = 0;
+            found = dataBase->getpixelDepthRangeSql(m.stop_depth - 0.05, m.stop_depth + 0.05, first, last) && found;
+            m.stop_pixel = (first + last) / 2;
+        }
+        // A row whose depths lie on no image row, or an image without columns, would give points off the
+        // image: the row is refused rather than stored where nothing can show it.
+        if (!found || w <= 0) {
+            ++m_nSkippedRows;
+            qWarning("导入工作簿 %s: 第 %d 行的深度 %.3f ~ %.3f 不在图像上，跳过该行", qUtf8Printable(getFileName()),
+                     sheetRows.at(k), m.start_depth, m.stop_depth);
+            continue;
+        }
+        if (MiscUtils::isDipDirection(m.h_angle) && MiscUtils::isDip(m.p_angle)) {
+            // An attitude: its trace is lowest in the dip direction and highest half a turn away.
+            const int x = int(std::floor(double(w) * m.h_angle / 360.0 + 0.5)) % w;
+            const int crest = (x + w / 2) % w;
+            m.desc_type = 2;
+            m.coord_pos = QStringLiteral("(%1, %2); (%3, %4)").arg(crest).arg(m.start_pixel).arg(x).arg(m.stop_pixel);
+        } else {
+            // No attitude to draw a trace from: the depth extent as a width mark on the first column.
+            m.desc_type = 1;
+            m.coord_pos = QStringLiteral("(0, %1); (0, %2)").arg(m.start_pixel).arg(m.stop_pixel);
+        }
+        ++m_nRebuiltMarks;
+        kept.append(marks.at(k));
     }
+    if (m_nSkippedRows > 0)
+        qWarning("导入工作簿 %s: 共跳过 %d 行", qUtf8Printable(getFileName()), m_nSkippedRows);
     if (out)
-        out->append(marks);
+        out->append(kept);
     finishImport();
 }
 

@@ -155,7 +155,14 @@ void GrCurveHelperWidget::updateRanges()
 QRect GrCurveHelperWidget::curveArea() const
 {
     const double length = m_pShareData ? double(m_pShareData->headerExt.fGrWindowLen) : 2.0;
-    return GrCurveLayout::curveArea(rect(), m_margins, m_dStartDepth, m_dStopDepth, length);
+    // The depth labels left of the area are drawn whole: a deep window's "103.100m" is wider than the usual
+    // margin, which would cut its first digit off.
+    QMargins margins = m_margins;
+    const QFontMetrics fm(scaledFont(font(), 13));
+    const int widest = qMax(fm.horizontalAdvance(QString::asprintf("%.3fm", m_dStartDepth)),
+                            fm.horizontalAdvance(QString::asprintf("%.3fm", m_dStopDepth)));
+    margins.setLeft(qMax(margins.left(), widest + 8));
+    return GrCurveLayout::curveArea(rect(), margins, m_dStartDepth, m_dStopDepth, length);
 }
 
 int GrCurveHelperWidget::rowOf(int index) const
@@ -285,13 +292,13 @@ void GrCurveHelperWidget::drawScales(QPainter &p)
             const double y = (t.value - s) * h / span + y1;
             p.drawLine(QPointF(x1 - (t.major ? 8 : 4), y), QPointF(x1, y));
             if (t.major && y > y1 + 10)
-                p.drawText(edges(0, y - 20, m_margins.left() - 9, y + 19), Qt::AlignCenter,
+                p.drawText(edges(0, y - 20, x1 - 9, y + 19), Qt::AlignCenter,
                            QString::asprintf("%.3f", t.value / 100.0));
         }
         const QString startLabel =
             s == 0 ? QString::asprintf("%.0fm", s / 100.0) : QString::asprintf("%.3fm", s / 100.0);
-        p.drawText(edges(0, y1 - 40, m_margins.left() - 9, y1 - 1), Qt::AlignHCenter | Qt::AlignBottom, startLabel);
-        p.drawText(edges(0, y1 + h, m_margins.left() - 9, y1 + h + 39), Qt::AlignHCenter | Qt::AlignTop,
+        p.drawText(edges(0, y1 - 40, x1 - 9, y1 - 1), Qt::AlignHCenter | Qt::AlignBottom, startLabel);
+        p.drawText(edges(0, y1 + h, x1 - 9, y1 + h + 39), Qt::AlignHCenter | Qt::AlignTop,
                    QString::asprintf("%.3f", e / 100.0));
     }
     p.restore();

@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+#include <cmath>
+
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
 
@@ -18,7 +20,8 @@ void RockAngleCheck::currentDip(const RockDescInfo &mark, double &dip, int &deci
 
 bool RockAngleCheck::needsCorrection(const QVector2D &angles)
 {
-    return angles.y() - angles.x() >= 1.0f;
+    const float difference = std::fabs(angles.y() - angles.x());
+    return std::isfinite(difference) && difference >= kTolerance;
 }
 
 QVector<int> RockAngleCheck::attitudeRows(const QList<QSharedPointer<RockDescInfo>> &marks)
@@ -39,6 +42,7 @@ RockAngleCheck::Result RockAngleCheck::compute(const QList<QSharedPointer<RockDe
                                                const QHash<int, QVector2D> &rowAttitudes)
 {
     Result result;
+    result.proposed = diameter > 0.0;
     for (const QSharedPointer<RockDescInfo> &mark : marks) {
         if (!mark || mark->desc_type != 2)
             continue;

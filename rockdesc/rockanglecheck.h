@@ -20,7 +20,12 @@ public:
         QStringList descriptions;
         QVector<QVector2D> angles; // x the current dip, y the corrected dip, degrees
         int decimals = 0;          // decimals of the dip written in the last attitude mark
+        // False without a hole diameter: no dip follows from a trace then, and the corrected dips are 0.
+        bool proposed = false;
     };
+
+    // Degrees a written dip may differ from the trace's dip before the check proposes to rewrite it.
+    static constexpr float kTolerance = 1.0f;
 
     // Attitude marks (type 2) in list order; other marks are skipped. The corrected dip is the true dip the
     // attitude tool gives for the mark's own trace (its first two points, top first, columns of an image
@@ -36,6 +41,7 @@ public:
     // The dip a mark's description states and its decimals: the number before the last "°" when the text holds
     // at least two; else p_angle with 2 decimals.
     static void currentDip(const RockDescInfo &mark, double &dip, int &decimals);
-    // Whether a pair (current, corrected) asks for correction: the corrected dip at least 1° above the current.
+    // Whether a pair (current, corrected) asks for correction: the two differ by kTolerance or more, the written
+    // dip too low or too high alike.
     static bool needsCorrection(const QVector2D &angles);
 };

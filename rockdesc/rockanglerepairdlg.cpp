@@ -83,7 +83,7 @@ void RockAngleRepairDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>> lis
         RockAngleCheck::compute(m_rockDescList, m_imageWidth, m_holeDiameter, &m_holeExt, m_rowAttitudes);
     m_angleList = result.angles;
     m_angleDecimal = result.decimals;
-    tableWidget->fillRows(result.depths, result.angles, result.descriptions, result.decimals);
+    tableWidget->fillRows(result.depths, result.angles, result.descriptions, result.decimals, result.proposed);
 }
 
 void RockAngleRepairDlg::setCurrentIndex(int index)

@@ -24,7 +24,7 @@ QStringList RockAngleRepairTableHelper::headerLabels() const
 }
 
 void RockAngleRepairTableHelper::fillRows(const QVector<QVector2D> &depths, const QVector<QVector2D> &angles,
-                                          const QStringList &descriptions, int decimals)
+                                          const QStringList &descriptions, int decimals, bool proposed)
 {
     const int rows = depths.size();
     resetRows(rows);
@@ -35,10 +35,10 @@ void RockAngleRepairTableHelper::fillRows(const QVector<QVector2D> &depths, cons
         setCellText(i, 2, numberText(pair.x(), decimals));
         setCellText(i, 3, numberText(pair.y(), decimals));
         auto *box = new QCheckBox(this);
-        const bool raise = RockAngleCheck::needsCorrection(pair);
-        if (raise)
+        const bool flag = proposed && RockAngleCheck::needsCorrection(pair);
+        if (flag)
             item(i, 3)->setBackground(QBrush(Qt::red));
-        box->setChecked(raise);
+        box->setChecked(flag);
         setCellWidget(i, kCheckColumn, box);
     }
 }

@@ -178,13 +178,55 @@ QString RockCZInfoWidget::depthRangeText(double start, double stop, int decimals
     return QStringLiteral("%1 ~ %2").arg(start, 0, 'f', decimals).arg(stop, 0, 'f', decimals);
 }
 
-void RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
+bool RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
 {
-    m_rockDescInfo = info;
     // The right click that cancels a pick sends an empty record: there is nothing measured to store.
-    m_blMeasurementPending = !MiscUtils::parseCoordPos(info.coord_pos).isEmpty();
+    const bool measured = !MiscUtils::parseCoordPos(info.coord_pos).isEmpty();
+    if (measured && hasStorableMeasurement()) {
+        QMessageBox box(QMessageBox::Question, tr("提示"),
+                        tr("上一次测量（%1m ~ %2m）尚未更新至数据库。\n是否放弃它，改用新的测量？")
+                            .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                            .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                        QMessageBox::NoButton, this);
+        QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() != yes) {
+            qDebug("setMapPolygonInfo: 保留未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
+                   m_rockDescInfo.stop_depth);
+            return false;
+        }
+    }
+    m_rockDescInfo = info;
+    m_blMeasurementPending = measured;
     pTextEditRealInfo->clear();
     pTextEditRealInfo->setPlainText(summaryText(text, m_rockDescInfo));
+    return true;
+}
+
+void RockCZInfoWidget::settleUnstoredMeasurement()
+{
+    if (!hasStorableMeasurement())
+        return;
+    QMessageBox box(QMessageBox::Question, tr("提示"),
+                    tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
+                        .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                        .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                    QMessageBox::NoButton, this);
+    QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() == yes) {
+        const QString typed = pTextEditRockCoreDesc->toPlainText();
+        storeMeasurement(typed.isEmpty() ? m_rockDescInfo.rock_desc : typed);
+        return;
+    }
+    qDebug("settleUnstoredMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
+           m_rockDescInfo.stop_depth);
+    m_blMeasurementPending = false;
 }
 
 void RockCZInfoWidget::setToolType(int tool)
@@ -328,9 +370,25 @@ void RockCZInfoWidget::on_btnAppendTempText_clicked()
         appendRockDescText(lEditRockDescTemp->text());
 }
 
+bool RockCZInfoWidget::boxHoldsMeasurement() const
+{
+    // The summary ends in "; " that an edit may have trimmed: its words decide.
+    QString key = m_rockDescInfo.rock_desc.trimmed();
+    while (!key.isEmpty() && QStringLiteral(";；").contains(key.back()))
+        key.chop(1);
+    key = key.trimmed();
+    return !key.isEmpty() && pTextEditRockCoreDesc->toPlainText().contains(key);
+}
+
 void RockCZInfoWidget::on_btnAddRockCoreDesc_clicked()
 {
     if (!m_rockDescInfo.rock_desc.isEmpty()) {
+        // The template dialog may have put it there already: one measurement, one copy.
+        if (boxHoldsMeasurement()) {
+            QMessageBox::information(this, tr("提示"), tr("岩性描述栏中已有本次测量结果，未重复添加。"),
+                                     QMessageBox::Ok);
+            return;
+        }
         // The measurement follows a typed note as the summaries follow each other ("; "), not run into it.
         const QString present = pTextEditRockCoreDesc->toPlainText();
         const bool separated = present.isEmpty() || present.back().isSpace() ||
@@ -367,6 +425,11 @@ void RockCZInfoWidget::on_btnRefreshDatabase_clicked()
         QMessageBox::warning(this, tr("警告"), why, QMessageBox::Ok);
         return;
     }
+    storeMeasurement(text);
+}
+
+void RockCZInfoWidget::storeMeasurement(const QString &text)
+{
     m_blMeasurementPending = false;
     m_rockDescInfo.rock_desc = text;
     pTextEditRockCoreDesc->clear();

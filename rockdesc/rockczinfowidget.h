@@ -33,7 +33,13 @@ public:
     explicit RockCZInfoWidget(QWidget *parent = nullptr);
     ~RockCZInfoWidget() override;
 
-    void setMapPolygonInfo(const QString &text, RockDescInfo info);
+    // A finished measurement. One that could still be stored and never was is replaced only when the user says
+    // so; false when the user kept it (the new measurement is then not taken).
+    bool setMapPolygonInfo(const QString &text, RockDescInfo info);
+    // Before the measurement is left behind (another hole, closing): a measurement that could still be stored
+    // and never was is stored on request (with the description box's text, or its own summary when the box is
+    // empty), else dropped.
+    void settleUnstoredMeasurement();
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     void clearData();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
@@ -78,6 +84,9 @@ private:
     void fillTemplateCombo();
     void insertRockDescText(const QString &text, bool atStart);
     bool confirmDeletion(const QString &question);
+    // Whether the description box already holds the measurement's own summary.
+    bool boxHoldsMeasurement() const;
+    void storeMeasurement(const QString &text);
 
     QVBoxLayout *verticalLayout = nullptr;
     QGroupBox *groupBoxRock = nullptr;

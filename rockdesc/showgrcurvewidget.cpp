@@ -113,6 +113,9 @@ void ShowGrCurveWidget::setSectionData(const QList<QSharedPointer<ImageRowInfo>>
                                        const QVector<QPoint> &sectionRowRanges)
 {
     m_pImageStrip->setSectionData(rows, sectionImages, sectionDepthRanges, sectionRowRanges);
+    // The cylinder stands for the gamma window, as the strip and the curves do, not for the display section.
+    const QSharedPointer<FileHeader> header = m_pImageStrip->getShareData();
+    m_pCylinder->setSceneSpan(header ? double(header->headerExt.fGrWindowLen) : 0.0);
     m_pCylinder->setSectionData(sectionImages, sectionDepthRanges, sectionRowRanges);
 }
 

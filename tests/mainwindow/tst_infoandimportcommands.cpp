@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -46,6 +47,7 @@ public:
     std::function<void(ImageFileInfoWidget *)> fillForm;
     QString file;
     QStringList messages;
+    QString dialogFolder; // where the last file dialog opened
 
     DialogDriver()
     {
@@ -67,6 +69,7 @@ private:
                 fillForm(form);
             form->findChild<QPushButton *>(QStringLiteral("btnConfirm"))->click();
         } else if (auto *fd = qobject_cast<QFileDialog *>(w)) {
+            dialogFolder = fd->directory().absolutePath();
             fd->selectFile(file);
             QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
         } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
@@ -105,9 +108,12 @@ private slots:
     void markImportThatReadsNothingChangesNothing();
     void oldProjectTableOfAnotherKindChangesNothing();
     void markImportCountsSkippedRows();
+    void markImportReportsCountsBesideTheDataFile();
 
 private:
     QVariant diameterOf(const QString &path);
+    // Image rows of the open file from 5.000 m on, one per centimetre.
+    void addPixelRows(int count);
     int rowOf(const QString &path);
 
     QTemporaryDir m_root;
@@ -178,6 +184,23 @@ QVariant TestInfoAndImportCommands::diameterOf(const QString &path)
     return sql.scalar(QStringLiteral("SELECT hole_diameter FROM table_primary_info WHERE file_path = ?"), {path});
 }
 
+void TestInfoAndImportCommands::addPixelRows(int count)
+{
+    DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
+    QVERIFY(db->createDataTable(DataBaseOperation::TablePixel));
+    const QString table = db->getTableName(DataBaseOperation::TablePixel);
+    {
+        PlainSql sql(m_fx->projectPath());
+        for (int i = 0; i < count; ++i)
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, angle_h, "
+                                            "pixel_offset) VALUES (?, ?, ?, 0, 0, 0, 0)")
+                                 .arg(sqlQuoted(table)),
+                             {i, i * 4, 5.0 + i * 0.01}));
+    }
+    db->openDataTable(DataBaseOperation::TablePixel, false);
+    MainWindowTestAccess::fileHeader(*m_w)->lynxHeader.width = 1286;
+}
+
 void TestInfoAndImportCommands::projectInfoWritesTheOpenFilesRow()
 {
     // The companion file exists, so the save succeeds.
@@ -219,7 +242,6 @@ void TestInfoAndImportCommands::failedCompanionSaveChangesNoDatabase()
     QVERIFY(driver.messages.at(0).contains(QStringLiteral("保存文件失败")));
     QVERIFY(driver.messages.at(1).contains(QStringLiteral("数据库未作修改")));
 }
-
 
 namespace
 {
@@ -429,7 +451,6 @@ void TestInfoAndImportCommands::markImportThatReadsNothingChangesNothing()
     QVERIFY(driver.messages.at(1).contains(QStringLiteral("已有记录未作修改")));
 }
 
-
 // An old project whose table is named after the hole but holds something else (here dates): nothing of it
 // is taken for marks, the hole keeps its own, and the user is told.
 void TestInfoAndImportCommands::oldProjectTableOfAnotherKindChangesNothing()
@@ -484,6 +505,7 @@ void TestInfoAndImportCommands::markImportCountsSkippedRows()
     sheet.setCell(3, 6, QStringLiteral("坏行"));
     const QString file = m_fx->path(QStringLiteral("skipped.xlsx"));
     QVERIFY(WorkbookWriter::write(book, file));
+    addPixelRows(200);
 
     DialogDriver driver;
     driver.file = file;
@@ -497,6 +519,42 @@ void TestInfoAndImportCommands::markImportCountsSkippedRows()
     QCOMPARE(driver.messages.size(), 2); // the confirmation, then the count
     QVERIFY2(driver.messages.at(1).contains(QStringLiteral("已导入 1 条记录")), qPrintable(driver.messages.at(1)));
     QVERIFY2(driver.messages.at(1).contains(QStringLiteral("另有 1 行")), qPrintable(driver.messages.at(1)));
+}
+
+void TestInfoAndImportCommands::markImportReportsCountsBesideTheDataFile()
+{
+    // A geological list whose every row is good: the import still ends with its counts, and the file dialog
+    // opened in the data file's folder.
+    WorkbookModel book;
+    WorkbookSheet &sheet = book.sheet(0);
+    const QStringList titles{"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"};
+    for (int c = 0; c < titles.size(); ++c)
+        sheet.setCell(1, c + 1, titles.at(c));
+    sheet.setCell(2, 2, QStringLiteral("5.00 ～ 5.50"));
+    sheet.setCell(2, 4, QStringLiteral("120.00SE"));
+    sheet.setCell(2, 5, QStringLiteral("∠30.00"));
+    sheet.setCell(2, 6, QStringLiteral("好行"));
+    sheet.setCell(3, 2, QStringLiteral("5.60 ～ 5.70"));
+    sheet.setCell(3, 6, QStringLiteral("泥岩"));
+    const QString file = m_fx->path(QStringLiteral("good.xlsx"));
+    QVERIFY(WorkbookWriter::write(book, file));
+    addPixelRows(200);
+
+    DialogDriver driver;
+    driver.file = file;
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_activeToolCurrRockExcel_triggered"));
+    QCOMPARE(driver.dialogFolder, QFileInfo(m_fileB).absolutePath());
+
+    QList<QSharedPointer<RockDescInfo>> after;
+    MainWindowTestAccess::database(*m_w)->getRockDescInfoList(after);
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after.at(0)->desc_type, 2);
+    QCOMPARE(after.at(1)->desc_type, 1);
+    QCOMPARE(driver.messages.size(), 2); // the confirmation, then the counts
+    const QString message = driver.messages.at(1);
+    QVERIFY2(message.contains(QStringLiteral("已导入 2 条记录")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("2 条在已有标记中找不到对应")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("另有")), qPrintable(message));
 }
 
 QTEST_MAIN(TestInfoAndImportCommands)

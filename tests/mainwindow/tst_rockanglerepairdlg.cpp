@@ -119,7 +119,9 @@ void TestRockAngleRepairDlg::rowsRedAndTickedByTheRise_data()
     QTest::newRow("30 written") << QStringLiteral("NE135° ∠30°") << true;
     QTest::newRow("44.5 written") << QStringLiteral("NE135° ∠44.5°") << false;
     QTest::newRow("44 written: exactly one degree") << QStringLiteral("NE135° ∠44°") << true;
-    QTest::newRow("60 written: lower is never picked") << QStringLiteral("NE135° ∠60°") << false;
+    QTest::newRow("60 written: above is picked too") << QStringLiteral("NE135° ∠60°") << true;
+    QTest::newRow("45.5 written") << QStringLiteral("NE135° ∠45.5°") << false;
+    QTest::newRow("45 written: equal") << QStringLiteral("NE135° ∠45°") << false;
 }
 
 void TestRockAngleRepairDlg::rowsRedAndTickedByTheRise()
@@ -176,7 +178,7 @@ void TestRockAngleRepairDlg::decimalsOfTheLastAttitudeMarkForDepthsAndDips()
 void TestRockAngleRepairDlg::selectAllAndNone()
 {
     m_dlg->setRockDescList({mark(2, QStringLiteral("A° ∠30°"), 10.0, 10.110),
-                            mark(2, QStringLiteral("B° ∠60°"), 11.0, 11.110),
+                            mark(2, QStringLiteral("B° ∠45.5°"), 11.0, 11.110),
                             mark(2, QStringLiteral("C° ∠10°"), 12.0, 12.110)});
     QCOMPARE(m_dlg->getCheckedRows(), (QVector<int>{0, 2}));
     child<QPushButton>("btnSelectAll")->click();
@@ -249,8 +251,9 @@ void TestRockAngleRepairDlg::inclinedHoleTicksOnlyWrongDips_data()
     QTest::newRow("the true dip written") << 50.01 << false;
     QTest::newRow("within a degree below") << 49.2 << false;
     QTest::newRow("far below") << 30.0 << true;
-    // What the check wrote before: the dip against the hole's axis, from the depth extent alone.
-    QTest::newRow("the dip against the axis") << 62.92 << false;
+    QTest::newRow("within a degree above") << 50.8 << false;
+    // What the check wrote before: the dip against the hole's axis, from the depth extent alone, too high.
+    QTest::newRow("the dip against the axis") << 62.92 << true;
 }
 
 void TestRockAngleRepairDlg::inclinedHoleTicksOnlyWrongDips()
@@ -296,7 +299,7 @@ void TestRockAngleRepairDlg::throughTheMainWindow()
     MarkCommandsTestAccess::record(w).headerExt.blFixedHole = 1;
     MarkCommandsTestAccess::record(w).headerExt.dHoleInclination = 90.0;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
-    // 12.0 m to 12.2 m across the 96 mm hole is far steeper than 3°; 13.0 m to 13.1 m is less steep than 70°.
+    // 12.0 m to 12.2 m across the 96 mm hole is far steeper than 3°; 13.0 m to 13.1 m is far less steep than 70°.
     emit view->addRockDescToDatabase(*mark(1, QStringLiteral("裂隙 3mm"), 11.0, 11.1, -100.0));
     emit view->addRockDescToDatabase(*mark(2, QStringLiteral("NE135° ∠3°"), 12.0, 12.2, 3.0));
     emit view->addRockDescToDatabase(*mark(2, QStringLiteral("SW200° ∠70°"), 13.0, 13.1, 70.0));
@@ -320,11 +323,12 @@ void TestRockAngleRepairDlg::throughTheMainWindow()
     QCOMPARE(stored().at(1)->p_angle, 3.0);
     QVERIFY(!QFileInfo::exists(backup));
 
-    // Accepted as offered: the first attitude mark is ticked; its dip is rewritten in the text and in p_angle.
+    // Accepted as offered: both attitude marks are ticked, the dip written too low and the one written too high;
+    // their dips are rewritten in the text and in p_angle.
     ModalHelper commit;
     commit.expect(QStringLiteral("岩性倾角检查"), QStringLiteral("提交所有修改"), [](QWidget *dialog) {
         auto *table = dialog->findChild<RockAngleRepairTableHelper *>(QStringLiteral("tableWidget"));
-        QCOMPARE(table->checkedRows(), QVector<int>{0});
+        QCOMPARE(table->checkedRows(), (QVector<int>{0, 1}));
     });
     repair->trigger();
     QVERIFY2(commit.isDone(), qPrintable(commit.report()));
@@ -332,8 +336,9 @@ void TestRockAngleRepairDlg::throughTheMainWindow()
     const auto after = stored();
     QCOMPARE(after.at(1)->rock_desc, QStringLiteral("NE135° ∠%1°").arg(std::lround(expected)));
     QVERIFY2(std::fabs(after.at(1)->p_angle - expected) < 1e-3, qPrintable(QString::number(after.at(1)->p_angle)));
-    QCOMPARE(after.at(2)->rock_desc, QStringLiteral("SW200° ∠70°"));
-    QCOMPARE(after.at(2)->p_angle, 70.0);
+    const double lower = dipAcross(0.1, 0.096);
+    QCOMPARE(after.at(2)->rock_desc, QStringLiteral("SW200° ∠%1°").arg(std::lround(lower)));
+    QVERIFY2(std::fabs(after.at(2)->p_angle - lower) < 1e-3, qPrintable(QString::number(after.at(2)->p_angle)));
     QCOMPARE(after.at(0)->rock_desc, QStringLiteral("裂隙 3mm"));
     QVERIFY(QFileInfo::exists(backup));
     QCOMPARE(MarkCommandsTestAccess::marks(w).at(1)->rock_desc, after.at(1)->rock_desc);

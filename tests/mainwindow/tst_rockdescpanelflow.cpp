@@ -2,6 +2,7 @@
 // file: a finished attitude goes through the pre-edit dialog into the panel, the user completes the
 // description, "更新至数据库" stores it, and the panel's table shows the re-read marks.
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@ private slots:
     void rejectedPreEditLeavesThePanelAlone();
     void deletionFromThePanelReachesTheDatabase();
     void cancelledPickStoresNothing();
+    void secondPickAsksAndKeepsTheUnstoredMeasurement();
+    void exitOffersToStoreTheUnstoredMeasurement();
 
 private:
     RockCZInfoWidget *panel() { return m_window->findChild<RockCZInfoWidget *>(); }
@@ -218,6 +221,44 @@ void TestRockDescPanelFlow::cancelledPickStoresNothing()
     QTest::mouseClick(store, Qt::LeftButton);
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(stored().size(), 1);
+}
+
+// A second pick while the first was never stored: the user keeps the first, so the main window gets no
+// measurement to describe (no pre-edit dialog), and "更新至数据库" stores the first.
+void TestRockDescPanelFlow::secondPickAsksAndKeepsTheUnstoredMeasurement()
+{
+    MarkCommandsTestAccess::container(*m_window)->setFileDepthRange(10.0, 30.0);
+    finishGap(12.0, 12.1);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("尚未更新至数据库"), QStringLiteral("否"));
+    finishAttitude(QStringLiteral("NE135° ∠42°"));
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1); // no pre-edit dialog for the measurement not taken
+    descBox()->setPlainText(QStringLiteral("first"));
+    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+    QCOMPARE(stored().size(), 1);
+    QCOMPARE(stored().first()->desc_type, 1);
+    QCOMPARE(stored().first()->start_depth, 12.0);
+}
+
+// Closing the program with a measurement never stored asks first; "是" stores it with the typed description.
+void TestRockDescPanelFlow::exitOffersToStoreTheUnstoredMeasurement()
+{
+    MarkCommandsTestAccess::container(*m_window)->setFileDepthRange(10.0, 30.0);
+    finishGap(12.0, 12.1);
+    descBox()->setPlainText(QStringLiteral("泥岩"));
+    QSignalSpy spy(panel(), SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("测量（12.000m ~ 12.100m）尚未更新至数据库"), QStringLiteral("是"));
+    QVERIFY(QMetaObject::invokeMethod(m_window, "on_actionFileExit_triggered"));
+    // The question comes first; whatever the exit asks next is declined (the helper rejects it).
+    QVERIFY2(!modal.seen().isEmpty(), qPrintable(modal.report()));
+    QVERIFY2(modal.seen().first().text.contains(QStringLiteral("尚未更新至数据库")), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().first().pressed, QStringLiteral("是"));
+    QCOMPARE(spy.count(), 1);
+    const auto rows = stored();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->rock_desc, QStringLiteral("泥岩"));
 }
 
 QTEST_MAIN(TestRockDescPanelFlow)

@@ -55,6 +55,42 @@ QSharedPointer<RockDescInfo> mark(double start, double stop, double h, double p,
     return m;
 }
 
+// A mark as a measuring tool leaves it: type, points, pixel rows, depths, elevation, attitude and summary.
+RockDescInfo toolMark(int type, double start, double stop, int startRow, int stopRow, const QString &points,
+                      double elevation, double h, double p, const QString &text)
+{
+    RockDescInfo m;
+    m.desc_type = type;
+    m.start_depth = start;
+    m.stop_depth = stop;
+    m.start_pixel = startRow;
+    m.stop_pixel = stopRow;
+    m.rock_len = stop - start;
+    m.abs_height = elevation;
+    m.h_angle = h;
+    m.p_angle = p;
+    m.rock_desc = text;
+    m.coord_pos = points;
+    return m;
+}
+
+// Every field a project stores for a mark (the id is the table's own).
+QString storedFields(const RockDescInfo &m)
+{
+    return QStringLiteral("type %1 | %2 ~ %3 | rows %4 ~ %5 | len %6 | width %7 | elev %8 | %9/%10 | %11 | %12")
+        .arg(m.desc_type)
+        .arg(m.start_depth, 0, 'g', 17)
+        .arg(m.stop_depth, 0, 'g', 17)
+        .arg(m.start_pixel)
+        .arg(m.stop_pixel)
+        .arg(m.rock_len, 0, 'g', 17)
+        .arg(m.rock_width, 0, 'g', 17)
+        .arg(m.abs_height, 0, 'g', 17)
+        .arg(m.h_angle, 0, 'g', 17)
+        .arg(m.p_angle, 0, 'g', 17)
+        .arg(m.rock_desc, m.coord_pos);
+}
+
 } // namespace
 
 class TestRockDescWorkbook : public QObject
@@ -377,18 +413,19 @@ private slots:
         QCOMPARE(a.p_angle, 45.0);
         QCOMPARE(a.rock_desc, QStringLiteral("裂隙"));
         // w = 1280, x = 1280 * 135 / 360 = 480; no database: pixel rows 0.
-        QCOMPARE(a.coord_pos, QStringLiteral("(0, 0); (480, 0)"));
+        QCOMPARE(a.coord_pos, QStringLiteral("(1120, 0); (480, 0)"));
 
         const RockDescInfo &b = *marks[1];
         QCOMPARE(b.start_depth, 12.35);
         QCOMPARE(b.stop_depth, 12.35);
         QCOMPARE(b.rock_len, 0.0);
         QCOMPARE(b.p_angle, -100.0); // no dip cell
-        QCOMPARE(b.coord_pos, QStringLiteral("(0, 0); (320, 0)"));
+        QCOMPARE(b.desc_type, 1);    // no attitude to draw: a width mark
+        QCOMPARE(b.coord_pos, QStringLiteral("(0, 0); (0, 0)"));
 
         const RockDescInfo &empty = *marks[2]; // row 4 has no cells
         QCOMPARE(empty.id, 3);
-        QCOMPARE(empty.desc_type, 2);
+        QCOMPARE(empty.desc_type, 1);
         QCOMPARE(empty.start_depth, 0.0);
         QCOMPARE(empty.h_angle, -100.0);
         QCOMPARE(empty.p_angle, -100.0);
@@ -567,6 +604,104 @@ private slots:
         QCOMPARE(marks[0]->coord_pos, QStringLiteral("(22, 0); (222, 0)"));
     }
 
+    // Our geological list read back into the file it came from: one mark of each tool on a vertical and on an
+    // inclined hole, in both angle formats. The list holds neither types nor points; every mark comes back whole.
+    void roundTripRestoresEveryStoredField_data()
+    {
+        QTest::addColumn<bool>("inclined");
+        QTest::addColumn<int>("angleFormat");
+        QTest::addColumn<int>("depthDecimals");
+        QTest::newRow("vertical hole") << false << 0 << 2;
+        QTest::newRow("vertical hole, acute angles") << false << 1 << 2;
+        QTest::newRow("inclined hole") << true << 0 << 2;
+        QTest::newRow("inclined hole, acute angles, whole metres") << true << 1 << 0;
+    }
+
+    void roundTripRestoresEveryStoredField()
+    {
+        QFETCH(bool, inclined);
+        QFETCH(int, angleFormat);
+        QFETCH(int, depthDecimals);
+        SystemConfig::setRockDepthDecimalLen(depthDecimals);
+        SystemConfig::setRockAngleDecimalLen(2);
+        SystemConfig::setCZAngleDescFormat(angleFormat);
+        // 1280 columns; an inclined hole's elevations and true attitudes are not the depths and the columns.
+        const double tilt = inclined ? std::sin(70.0 * M_PI / 180.0) : 1.0;
+        auto elevation = [tilt](double depth) { return 312.5 - depth * tilt; };
+        double dip = 50.0, direction = 90.0;
+        if (inclined) {
+            FileHeaderExt ext;
+            std::memset(&ext, 0, sizeof ext);
+            ext.blFixedHole = 1;
+            ext.dHoleAzimuth = 120.0;
+            ext.dHoleInclination = 70.0;
+            MiscUtils::calTraceTrueAngle(&ext, nullptr, 85.1043, 85.2137, 270.0, 90.0, 91.0, dip, direction);
+        }
+        const QList<RockDescInfo> stored{
+            toolMark(1, 84.3127, 84.3395, 3127, 3395, "(100, 3127); (103, 3395); ", elevation(84.3395), -100, -100,
+                     "L = 26.8mm; 张开"),
+            toolMark(2, 85.1043, 85.2137, 4043, 5137, "(960, 4043); (320, 5137); ", elevation(85.2137), direction, dip,
+                     QStringLiteral("倾向%1°, 倾角%2°").arg(direction, 0, 'f', 2).arg(dip, 0, 'f', 2)),
+            toolMark(3, 86.0011, 86.4089, 6011, 10089, "(200, 6011); (200, 10089); (400, 10089); (400, 6011)",
+                     elevation(86.4089), -100, -100, "S = 12.34cm^2; 破碎带"),
+            toolMark(4, 86.0011, 86.4089, 6011, 10089, "(500, 6011); (520, 10089); (600, 8000); ", elevation(86.4089),
+                     -100, -100, "S = 3.21cm^2; "),
+            toolMark(5, 87.25, 87.25, 12250, 12250, "(640, 12250); ", elevation(87.25), -100, -100, "H = 87.25m; "),
+        };
+        QList<QSharedPointer<RockDescInfo>> exported;
+        for (const RockDescInfo &m : stored)
+            exported << QSharedPointer<RockDescInfo>::create(m);
+        const QString file = path(QStringLiteral("back_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QCOMPARE(runExport(file, exported, false).last(), 1);
+
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.setImportStoredMarks(stored);
+        op.importRockDescFromExcel(nullptr, 1286, &marks);
+        QCOMPARE(op.skippedRowCount(), 0);
+        QCOMPARE(op.restoredMarkCount(), stored.size());
+        QCOMPARE(op.rebuiltMarkCount(), 0);
+        QCOMPARE(marks.size(), stored.size());
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(storedFields(*marks.at(i)), storedFields(stored.at(i)));
+    }
+
+    // A row that no stored mark reads as is built from the list: an attitude trace lowest in its dip
+    // direction and highest half a turn away, or a width mark where the row holds no attitude. An edited
+    // description keeps the stored mark.
+    void rowsWithoutStoredMarks()
+    {
+        const QString file = path("edited.xlsx");
+        ExcelOperation writer;
+        writer.setFileName(file);
+        QVERIFY(writer.openExcel());
+        writer.setRangeValue({"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"});
+        writer.writeCurrentSheet({{" ", "1.00 ～ 1.10", "N0.00W", "90.00SE", "∠40.00", "新产状"},
+                                  {" ", "2.00 ～ 2.10", "N0.00E", "0.00NW", "∠40.00", "北"},
+                                  {" ", "3.00 ～ 3.50", "", "", "", "强风化"},
+                                  {" ", "4.00 ～ 4.02", "", "", "", "改过的描述"}});
+        QVERIFY(writer.close(true));
+        RockDescInfo gap = toolMark(1, 4.0049, 4.0213, 400, 402, "(7, 400); (9, 402); ", -4.0213, -100, -100, "L");
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.setImportStoredMarks({gap});
+        op.importRockDescFromExcel(nullptr, 1286, &marks);
+        QCOMPARE(marks.size(), 4);
+        QCOMPARE(op.restoredMarkCount(), 1);
+        QCOMPARE(op.rebuiltMarkCount(), 3);
+        QCOMPARE(marks[0]->desc_type, 2);
+        QCOMPARE(marks[0]->h_angle, 90.0);
+        QCOMPARE(marks[0]->coord_pos, QStringLiteral("(960, 0); (320, 0)")); // crest at 270°, trough at 90°
+        QCOMPARE(marks[1]->h_angle, 360.0);                                  // the acute "0.00NW"
+        QCOMPARE(marks[1]->coord_pos, QStringLiteral("(640, 0); (0, 0)"));
+        QCOMPARE(marks[2]->desc_type, 1);
+        QCOMPARE(marks[2]->coord_pos, QStringLiteral("(0, 0); (0, 0)"));
+        gap.rock_desc = QStringLiteral("改过的描述");
+        QCOMPARE(storedFields(*marks[3]), storedFields(gap));
+    }
+
     // Workbooks made by LibreOffice from CSV: the old nine-column layout and the current one.
     void importFromLibreOffice()
     {
@@ -630,7 +765,7 @@ private slots:
         QCOMPARE(marks[0]->rock_desc, QStringLiteral("泥岩"));
         QCOMPARE(marks[1]->start_depth, 8.0);
         QCOMPARE(marks[1]->stop_depth, 8.0);
-        QCOMPARE(marks[1]->h_angle, 45.0);
+        QCOMPARE(marks[1]->h_angle, 135.0); // the acute "45.00SE"
         QCOMPARE(marks[1]->p_angle, 5.0);
     }
 
@@ -702,21 +837,23 @@ private slots:
         db.openDataTable(DataBaseOperation::TablePixel, false);
         QList<QSharedPointer<RockDescInfo>> marks;
         QList<int> values;
+        int skipped = -1;
         std::thread worker([&]() {
             ExcelOperation op;
             op.setFileName(path("pixels.xlsx"));
             QObject::connect(&op, &ExcelOperation::progressPrompt, [&](int v) { values << v; });
             op.importRockDescFromExcel(&db, 1286, &marks);
+            skipped = op.skippedRowCount();
         });
         worker.join();
         QCOMPARE(values.last(), 1);
-        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks.size(), 1);
         // 10.45 .. 10.55 holds rows 45 to 54; 10.95 .. 11.05 rows 95 to 104.
         QCOMPARE(marks[0]->start_pixel, (45 + 54) / 2);
         QCOMPARE(marks[0]->stop_pixel, (95 + 104) / 2);
-        QCOMPARE(marks[0]->coord_pos, QStringLiteral("(0, 49); (320, 99)"));
-        QCOMPARE(marks[1]->start_pixel, 0); // no rows there
-        QCOMPARE(marks[1]->stop_pixel, 0);
+        QCOMPARE(marks[0]->coord_pos, QStringLiteral("(960, 49); (320, 99)"));
+        // 50 to 60 m lies on no image row: refused and counted.
+        QCOMPARE(skipped, 1);
         db.closeDataBase();
     }
 };

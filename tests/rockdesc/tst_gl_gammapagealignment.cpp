@@ -12,6 +12,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/displaysections.h"
+#include "imageview/cylinderassistantwidget.h"
 #include "rockdesc/grcurvehelperwidget.h"
 #include "rockdesc/grimagehelperwidget.h"
 #include "rockdesc/showgrcurvewidget.h"
@@ -83,6 +84,68 @@ private slots:
         QFont font(QStringLiteral("Microsoft YaHei"));
         font.setPixelSize(13);
         QApplication::setFont(font);
+    }
+
+    // The cylinder beside the strip stands for the same gamma window: a wide red band anywhere in the window,
+    // also past the display section's length, is on the cylinder too.
+    void cylinderShowsTheWholeWindow_data()
+    {
+        QTest::addColumn<double>("windowLength");
+        QTest::addColumn<double>("bandDepth");
+        QTest::newRow("2 m window, band in the first metre") << 2.0 << 10.3;
+        QTest::newRow("2 m window, band in the second metre") << 2.0 << 11.6;
+        QTest::newRow("4 m window, band near its end") << 4.0 << 13.5;
+    }
+
+    void cylinderShowsTheWholeWindow()
+    {
+        QFETCH(double, windowLength);
+        QFETCH(double, bandDepth);
+        const double windowStart = 10.0;
+        QSharedPointer<FileHeader> header(new FileHeader);
+        std::memset(header.data(), 0, sizeof(FileHeader));
+        header->lynxHeader.section_length = 1.0f;
+        header->lynxHeader.section_step = 0.05f;
+        header->headerExt.fGrWindowLen = float(windowLength);
+        header->headerExt.fGrDepthStep = 0.05f;
+        header->headerExt.nGrScaleStep = 1;
+        header->headerExt.nTempScaleStep = 1;
+        const int millimetres = int(std::lround(windowLength * 1000));
+        const int bandMm = int(std::lround((bandDepth - windowStart) * 1000));
+        QList<QSharedPointer<ImageRowInfo>> rows;
+        for (int k = 0; k <= millimetres; ++k) {
+            QSharedPointer<ImageRowInfo> row = DisplayRows::makeRow(float(windowStart + k / 1000.0), 64);
+            const quint16 colour = std::abs(k - bandMm) <= 60 ? kRed : kGrey;
+            std::fill(row->pPixels, row->pPixels + row->nPixelCount, colour);
+            rows << row;
+        }
+        DisplaySections sections;
+        sections.build(rows, header->lynxHeader.section_step);
+
+        ShowGrCurveWidget page;
+        page.resize(1200, 800);
+        page.setShareData(header);
+        page.setPixelRange(0, rows.size() - 1);
+        page.setSectionData(sections.rows(), sections.images(), sections.depthRanges(), sections.rowRanges());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *cylinder = page.findChild<CylinderAssistantWidget *>();
+        QVERIFY(cylinder);
+        const QImage image = cylinder->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                           .filePath(QStringLiteral("gamma_cylinder_%1.png")
+                                         .arg(QTest::currentDataTag())
+                                         .replace(' ', '_')
+                                         .replace(',', '_')));
+        const double bandRow = meanRow(image, 0, image.width() - 1, isRed);
+        QVERIFY2(bandRow > 0, "the band is not on the cylinder");
+        // Top to bottom in depth order: the band's place down the cylinder follows its place in the window.
+        const double fraction = (bandDepth - windowStart) / windowLength;
+        QVERIFY2(std::fabs(bandRow / image.height() - fraction) < 0.25,
+                 qPrintable(QStringLiteral("band at %1 of the height, %2 of the window")
+                                .arg(bandRow / image.height())
+                                .arg(fraction)));
     }
 
     void peakAndWallShareARow_data()

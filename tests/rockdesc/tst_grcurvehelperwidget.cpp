@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/fontsubstitutions.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "rockdesc/grcurvehelperwidget.h"
@@ -95,6 +96,8 @@ private slots:
     void deletionQuestions_data();
     void deletionQuestions();
     void wheelForwardedOnlyWhenNotMarking();
+    void depthLabelsAreWhole_data();
+    void depthLabelsAreWhole();
 
 private:
     QImage paint() { return m_panel->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -120,6 +123,11 @@ private:
 
 void TestGrCurveHelperWidget::initTestCase()
 {
+    // The program's own font, so that labels measure as they do for the user.
+    FontSubstitutions::install();
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
     qRegisterMetaType<GrRockDescInfo>("GrRockDescInfo");
     MiscUtils::initRockTypeList();
 }
@@ -637,6 +645,63 @@ void TestGrCurveHelperWidget::wheelForwardedOnlyWhenNotMarking()
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_panel, &again);
     QCOMPARE(seen, 1);
+}
+
+// The start and end depth labels left of the curve area are drawn whole, also for deep windows whose labels are
+// wider than the usual margin ("103.100m" once lost its first digit).
+void TestGrCurveHelperWidget::depthLabelsAreWhole_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<bool>("usualMargin");
+    QTest::newRow("10 m") << 10.0 << true;
+    QTest::newRow("103.1 m") << 103.1 << false;
+    QTest::newRow("1103.1 m") << 1103.1 << false;
+}
+
+void TestGrCurveHelperWidget::depthLabelsAreWhole()
+{
+    QFETCH(double, start);
+    QFETCH(bool, usualMargin);
+    QList<QSharedPointer<GrDataInfo>> list = window();
+    for (int k = 0; k < list.size(); ++k)
+        list[k]->depth = start + k * 0.01;
+    m_panel->setGrData(list);
+    const QImage img = paint();
+    if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+        img.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                     .filePath(QStringLiteral("gamma_curve_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
+    const QRect area = m_panel->drawRect();
+    QFont font = m_panel->font();
+    font.setPixelSize(MiscUtils::getScaledSize(13, false));
+    font.setWeight(50);
+    const QFontMetrics fm(font);
+    // The ink of a label between two rows, left of the area's ticks: it starts inside the panel and is as wide
+    // as the text.
+    auto inkColumns = [&](int top, int bottom) {
+        int first = -1, last = -1;
+        for (int x = 0; x < area.left() - 8; ++x)
+            for (int y = qMax(0, top); y <= qMin(img.height() - 1, bottom); ++y)
+                if (qGray(img.pixel(x, y)) < 220) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return qMakePair(first, last);
+    };
+    const QString startText = QString::asprintf("%.3fm", start);
+    const QPair<int, int> head = inkColumns(area.top() - fm.height(), area.top() - 1);
+    QVERIFY2(head.first > 0, qPrintable(QStringLiteral("start label touches the panel's edge: %1").arg(head.first)));
+    QVERIFY2(head.second - head.first + 1 >= fm.horizontalAdvance(startText) - 4,
+             qPrintable(QStringLiteral("start label %1 px of ink, the text is %2 px")
+                            .arg(head.second - head.first + 1)
+                            .arg(fm.horizontalAdvance(startText))));
+    const QString endText = QString::asprintf("%.3f", list.last()->depth);
+    const QPair<int, int> tail = inkColumns(area.bottom() + 3, area.bottom() + fm.height() + 2); // below the axis
+    QVERIFY(tail.first > 0);
+    QVERIFY(tail.second - tail.first + 1 >= fm.horizontalAdvance(endText) - 4);
+    // Shallow windows keep the usual margin.
+    QCOMPARE(area.left() == kX1, usualMargin);
 }
 
 QTEST_MAIN(TestGrCurveHelperWidget)

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include "rockdesc/rockanglecheck.h"
 #include "support/inclinedhole.h"
@@ -117,6 +118,8 @@ void TestRockAngleCheck::correctedDip()
     // The depths travel as doubles into the arctangent; only the result is kept as a float.
     QVERIFY2(std::fabs(result.angles.at(0).y() - expected) < 1e-4,
              qPrintable(QStringLiteral("%1 vs %2").arg(result.angles.at(0).y()).arg(expected)));
+    // Without a diameter the 0 is no proposal, and nothing may be flagged for it.
+    QCOMPARE(result.proposed, diameter > 0.0);
 }
 
 void TestRockAngleCheck::trueDipOfATraceInTheHole_data()
@@ -232,11 +235,15 @@ void TestRockAngleCheck::needsCorrection_data()
     QTest::addColumn<float>("current");
     QTest::addColumn<float>("corrected");
     QTest::addColumn<bool>("needs");
-    QTest::newRow("30 to 45") << 30.0f << 45.0f << true;
-    QTest::newRow("44.5 to 45") << 44.5f << 45.0f << false;
-    QTest::newRow("exactly one degree") << 44.0f << 45.0f << true;
-    QTest::newRow("lower is never") << 60.0f << 45.0f << false;
-    QTest::newRow("diameter 0 gives 0") << 3.0f << 0.0f << false;
+    // Written dip below the proposal, above it, and equal to it.
+    QTest::newRow("below: 30 to 45") << 30.0f << 45.0f << true;
+    QTest::newRow("below by half a degree") << 44.5f << 45.0f << false;
+    QTest::newRow("below by exactly one degree") << 44.0f << 45.0f << true;
+    QTest::newRow("above: 62.92 to 50.02") << 62.92f << 50.02f << true;
+    QTest::newRow("above by half a degree") << 45.5f << 45.0f << false;
+    QTest::newRow("above by exactly one degree") << 46.0f << 45.0f << true;
+    QTest::newRow("equal") << 45.0f << 45.0f << false;
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 45.0f << false;
 }
 
 void TestRockAngleCheck::needsCorrection()

@@ -83,6 +83,11 @@ private slots:
     void templateComboFollowsTheTool();
     void prependAndAppendPlaceTheCursor();
     void clearDataKeepsTheRecordAndTemplates();
+    void measurementIsAddedOnce();
+    void newPickAsksBeforeReplacingAnUnstoredMeasurement_data();
+    void newPickAsksBeforeReplacingAnUnstoredMeasurement();
+    void leavingOffersToStoreAnUnstoredMeasurement_data();
+    void leavingOffersToStoreAnUnstoredMeasurement();
 
 private:
     QTemporaryDir m_dir;
@@ -489,6 +494,117 @@ void TestRockCZInfoWidget::clearDataKeepsTheRecordAndTemplates()
     click("btnRefreshDatabase");
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_pixel, 120);
+}
+
+// The template dialog puts the measurement into the box; "添加至岩性描述表" then adds nothing more, and a second
+// press after its own copy neither.
+void TestRockCZInfoWidget::measurementIsAddedOnce()
+{
+    m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+    m_panel->prependRockDescText(QString::fromUtf8("DR: NE135°∠42°; "));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("已有本次测量结果"), QStringLiteral("OK"));
+    click("btnAddRockCoreDesc");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(descBox()->toPlainText(), QString::fromUtf8("DR: NE135°∠42°; "));
+
+    click("btnClearRockCoreDesc");
+    click("btnAddRockCoreDesc");
+    QCOMPARE(descBox()->toPlainText(), QString::fromUtf8("NE135°∠42°"));
+    modal.expect(QStringLiteral("已有本次测量结果"), QStringLiteral("OK"));
+    click("btnAddRockCoreDesc");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(descBox()->toPlainText(), QString::fromUtf8("NE135°∠42°"));
+}
+
+// A second pick while the first measurement was never stored: the user is asked, and the answer decides which
+// measurement "更新至数据库" stores. A stored or unstorable measurement is replaced without a question.
+void TestRockCZInfoWidget::newPickAsksBeforeReplacingAnUnstoredMeasurement_data()
+{
+    QTest::addColumn<int>("before"); // 0 unstored, 1 stored, 2 outside the file
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<double>("storedStart");
+    QTest::newRow("unstored, replace") << 0 << QStringLiteral("是") << 15.5;
+    QTest::newRow("unstored, keep") << 0 << QStringLiteral("否") << 12.34567;
+    QTest::newRow("unstored, Esc keeps") << 0 << QString() << 12.34567;
+    QTest::newRow("stored before") << 1 << QString("-") << 15.5;
+    QTest::newRow("outside the file") << 2 << QString("-") << 15.5;
+}
+
+void TestRockCZInfoWidget::newPickAsksBeforeReplacingAnUnstoredMeasurement()
+{
+    QFETCH(int, before);
+    QFETCH(QString, answer);
+    QFETCH(double, storedStart);
+    m_panel->setFileDepthRange(10.0, 22.0);
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    RockDescInfo first = measurement();
+    if (before == 2)
+        first.start_depth = first.stop_depth = 30.0;
+    QVERIFY(m_panel->setMapPolygonInfo(QStringLiteral("p"), first));
+    if (before == 1) {
+        descBox()->setPlainText(QStringLiteral("first"));
+        click("btnRefreshDatabase");
+        QCOMPARE(spy.count(), 1);
+        spy.clear();
+    }
+    RockDescInfo second = measurement();
+    second.start_depth = 15.5;
+    second.stop_depth = 15.6;
+    ModalHelper modal;
+    const bool asked = answer != QStringLiteral("-");
+    if (asked)
+        modal.expect(QStringLiteral("上一次测量（12.346m ~ 12.900m）尚未更新至数据库"), answer);
+    const bool taken = m_panel->setMapPolygonInfo(QStringLiteral("q"), second);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), asked ? 1 : 0);
+    QCOMPARE(taken, storedStart == 15.5);
+
+    descBox()->setPlainText(QStringLiteral("desc"));
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_depth, storedStart);
+}
+
+// Leaving the hole or closing with a measurement never stored: stored on request (with the box's text, or the
+// measurement's own summary when the box is empty), else dropped; nothing is asked when there is nothing to store.
+void TestRockCZInfoWidget::leavingOffersToStoreAnUnstoredMeasurement_data()
+{
+    QTest::addColumn<bool>("measured");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("stored"); // "-": nothing sent
+    QTest::newRow("store the typed text")
+        << true << QStringLiteral("泥岩") << QStringLiteral("是") << QStringLiteral("泥岩");
+    QTest::newRow("store the summary") << true << QString() << QStringLiteral("是") << QString::fromUtf8("NE135°∠42°");
+    QTest::newRow("drop it") << true << QStringLiteral("泥岩") << QStringLiteral("否") << QStringLiteral("-");
+    QTest::newRow("nothing measured") << false << QStringLiteral("泥岩") << QString() << QStringLiteral("-");
+}
+
+void TestRockCZInfoWidget::leavingOffersToStoreAnUnstoredMeasurement()
+{
+    QFETCH(bool, measured);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    m_panel->setFileDepthRange(10.0, 22.0);
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    if (measured)
+        m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+    descBox()->setPlainText(typed);
+    ModalHelper modal;
+    if (measured)
+        modal.expect(QStringLiteral("测量（12.346m ~ 12.900m）尚未更新至数据库"), answer);
+    m_panel->settleUnstoredMeasurement();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), measured ? 1 : 0);
+    QCOMPARE(spy.count(), stored == QStringLiteral("-") ? 0 : 1);
+    if (spy.count() == 1)
+        QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().rock_desc, stored);
+    // Settled either way: a second leave asks nothing.
+    m_panel->settleUnstoredMeasurement();
+    QCOMPARE(modal.seen().size(), measured ? 1 : 0);
+    QVERIFY(!m_panel->hasStorableMeasurement());
 }
 
 QTEST_MAIN(TestRockCZInfoWidget)
