@@ -144,18 +144,34 @@ private slots:
         QCOMPARE(TrackCommandsTestAccess::devLeftRight(w).first(), 0.0);
         QCOMPARE(TrackCommandsTestAccess::angles(w).first(), TrackCommandsTestAccess::angles(w).at(1));
 
-        // The last station, 12.9 m along a straight line at 60 degrees east: east 12.9 cos 60, vertical
-        // 12.9 sin 60. Against the vertical design: final deviation 12.9 * sqrt(0.5^2 + (1 - sin 60)^2).
+        // The last station, 12.9 m along a straight line climbing at 60 degrees east: east 12.9 cos 60,
+        // vertical 12.9 sin 60 upward. Against the default design, straight down: 12.9 cos 60 across and
+        // 12.9 (1 + sin 60) along the vertical, final deviation 12.9 * sqrt(0.5^2 + (1 + sin 60)^2).
         const TrackPoint3D last = points.last();
         QVERIFY2(qAbs(last.x - 6.45) < 1e-4, qPrintable(QString::number(last.x, 'f', 6)));
         QVERIFY(qAbs(last.y) < 1e-4);
         QVERIFY(qAbs(last.z - 11.171759) < 1e-4);
-        const double expected = 12.9 * std::sqrt(0.25 + std::pow(1.0 - std::sin(M_PI / 3.0), 2));
+        const double expected = 12.9 * std::sqrt(0.25 + std::pow(1.0 + std::sin(M_PI / 3.0), 2));
         QVERIFY(qAbs(MainWindowTestAccess::fileHeader(w)->dFinalDeviation - expected) < 1e-4);
         QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2));
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 6.68"));
-        // The design line runs to the end of the survey: start 10 m + 2.99 m of encoder.
-        QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z - 12.99) < 1e-6);
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 24.92"));
+        // The design line runs down to the end of the survey: start 10 m + 2.99 m of encoder.
+        QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z + 12.99) < 1e-6);
+    }
+
+    // The hole's own design, typed as a driller gives it (60 degrees upward: -60, towards the east): no
+    // deviation anywhere, and the status line says so.
+    void ownDesignNoDeviation()
+    {
+        MainWindow &w = *m_window;
+        answerParameterDialog({{5, "-60"}, {6, "90"}}, QStringLiteral("确定"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        for (const QSharedPointer<TrackPointInfo> &p : TrackCommandsTestAccess::stations(w)) {
+            QVERIFY2(p->fDevLeftRight < 1e-3f, qPrintable(QString::number(p->fDevLeftRight)));
+            QVERIFY2(p->fDevUpDown < 1e-3f, qPrintable(QString::number(p->fDevUpDown)));
+        }
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 0.00"));
+        QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z - 12.99 * std::sin(M_PI / 3.0)) < 1e-6);
     }
 
     // Accepting the dialog without an edit still rebuilds: the collar offset is folded in and moves the
