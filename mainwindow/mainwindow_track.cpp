@@ -48,6 +48,10 @@ void MainWindow::updateTrackData(bool recompute)
     // status line keeps what it shows.
     if (m_trackPoints.isEmpty())
         return;
+    // The hole's depth is where its last station lies (not the length logged from the start depth): the
+    // parameter dialog, the workbook and the qsg file all give this one value.
+    if (m_trackPoints.last())
+        TrackFileWriter::setHoleDepth(m_pFileHeader->trackHeader, double(m_trackPoints.last()->fDepth));
 
     if (recompute)
         calTrackMeasureData();

@@ -235,18 +235,19 @@ private slots:
 
     // The design entered for the file and what its header knows reach the dialog, the workbook's
     // file-information row and the qsg header, and the design is there again when the file is opened anew.
+    // The hole's depth in all three is its last station's depth (12.90 m for a survey logged from 10 m),
+    // not the 2.99 m logged, whatever spacing the qsg records take.
     void designAndFileFieldsReachEveryExport()
     {
         MainWindow &w = *m_window;
         FileHeader *h = MainWindowTestAccess::fileHeader(w);
-        const QString surveyLength =
-            QString::number(h->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(h) / 1000.0, 'f', 2);
-        QVERIFY(surveyLength.toDouble() > 0.0);
+        const QString lastStation = QStringLiteral("12.90");
+        QCOMPARE(QString::number(double(TrackCommandsTestAccess::stations(w).last()->fDepth), 'f', 2), lastStation);
         QStringList shown;
         answerParameterDialog({{5, "60"}, {6, "45"}}, QStringLiteral("确定"), &shown);
         TrackCommandsTestAccess::runParameterCommand(w);
         QCOMPARE(shown.value(2), QStringLiteral("ZK9"));
-        QCOMPARE(shown.value(7), surveyLength);
+        QCOMPARE(shown.value(7), lastStation);
         QCOMPARE(shown.value(8), QStringLiteral("91"));
         QCOMPARE(shown.value(15), QStringLiteral("10.00"));
         QCOMPARE(h->trackHeader.dDesignInclination, 60.0);
@@ -257,7 +258,7 @@ private slots:
         QCOMPARE(row.value(2), QStringLiteral("ZK9"));
         QCOMPARE(row.value(6), QStringLiteral("60.00"));
         QCOMPARE(row.value(7), QStringLiteral("45.00"));
-        QCOMPARE(row.value(8), surveyLength);
+        QCOMPARE(row.value(8), lastStation);
         QCOMPARE(row.value(9), QStringLiteral("91"));
         QCOMPARE(row.value(16), QStringLiteral("10.00"));
         // ... saved under a name that says what it holds.
@@ -265,19 +266,21 @@ private slots:
         QCOMPARE(PrinterOperation::xlsxFileName(QStringLiteral("D:/a/ZK9.XLSX")), QStringLiteral("D:/a/ZK9.XLSX"));
         QCOMPARE(PrinterOperation::xlsxFileName(QStringLiteral("D:/a/ZK9")), QStringLiteral("D:/a/ZK9.xlsx"));
 
-        // The qsg header.
-        const QString qsg = m_dir->filePath("ZK9_trajectory.qsg");
-        QCOMPARE(TrackFileWriter::exportTrackFile(m_qsi, qsg, 10.0), TrackFileWriter::Written);
-        QFile file(qsg);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        TrackFileHeader written;
-        QCOMPARE(file.read(reinterpret_cast<char *>(&written), sizeof(written)), qint64(sizeof(written)));
-        QCOMPARE(written.dDesignInclination, 60.0);
-        QCOMPARE(written.dDesignAzimuth, 45.0);
-        QCOMPARE(QString::fromLatin1(written.szHoleNo), QStringLiteral("ZK9"));
-        QCOMPARE(QString::fromLatin1(written.szDiameter), QStringLiteral("91"));
-        QCOMPARE(QString::fromLatin1(written.szStartDepth), QStringLiteral("10.00"));
-        QVERIFY(QString::fromLatin1(written.szHoleDepth).toDouble() > 0.0);
+        // The qsg header, with records 10 cm and 50 cm apart.
+        for (double spacing : {10.0, 50.0}) {
+            const QString qsg = m_dir->filePath("ZK9_trajectory.qsg");
+            QCOMPARE(TrackFileWriter::exportTrackFile(m_qsi, qsg, spacing), TrackFileWriter::Written);
+            QFile file(qsg);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TrackFileHeader written;
+            QCOMPARE(file.read(reinterpret_cast<char *>(&written), sizeof(written)), qint64(sizeof(written)));
+            QCOMPARE(written.dDesignInclination, 60.0);
+            QCOMPARE(written.dDesignAzimuth, 45.0);
+            QCOMPARE(QString::fromLatin1(written.szHoleNo), QStringLiteral("ZK9"));
+            QCOMPARE(QString::fromLatin1(written.szDiameter), QStringLiteral("91"));
+            QCOMPARE(QString::fromLatin1(written.szStartDepth), QStringLiteral("10.00"));
+            QCOMPARE(QString::fromLatin1(written.szHoleDepth), lastStation);
+        }
 
         // Closed and opened again: the design is the one entered, the file's fields are filled again.
         TrackCommandsTestAccess::closeFile(w);
