@@ -91,6 +91,7 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     m_oldPitchAmend.append(h.trackHeader.dPitchAmend);
     if (!pTrackParamsSetupDlg || pTrackParamsSetupDlg->isVisible())
         return;
+    pTrackParamsSetupDlg->setDataFilePath(m_blFileOpened ? m_strDataFilePath : QString());
     pTrackParamsSetupDlg->updateWidgetFromData(&m_pFileHeader);
     if (pTrackParamsSetupDlg->exec() != QDialog::Accepted)
         return;

@@ -246,6 +246,7 @@ private slots:
         QStringList shown;
         answerParameterDialog({{5, "60"}, {6, "45"}}, QStringLiteral("确定"), &shown);
         TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(shown.value(0), QStringLiteral("ZK9.qsi"));
         QCOMPARE(shown.value(2), QStringLiteral("ZK9"));
         QCOMPARE(shown.value(7), lastStation);
         QCOMPARE(shown.value(8), QStringLiteral("91"));
