@@ -14,7 +14,10 @@ struct FileHeaderExt {
     static constexpr int kParamCount = 10;
     static constexpr int kTextSize = 128;
     static constexpr int kSegmentCount = 10;
-    static constexpr quint32 kTrackDesignTag = 0x4E475344; // "DSGN" as stored
+    // "DSG2" as stored: the design inclination in degrees below the horizontal (90 straight down).
+    static constexpr quint32 kTrackDesignTag = 0x32475344;
+    // "DSGN" as stored by earlier versions: the inclination in the probe's sense, above the horizontal.
+    static constexpr quint32 kTrackDesignTagAbove = 0x4E475344;
 
     char customParamName[kParamCount][kTextSize];  // names of the ten user-defined report parameters
     char customParamValue[kParamCount][kTextSize]; // their values
@@ -25,11 +28,11 @@ struct FileHeaderExt {
     double reserved_2672;              // written as 1.0
     float fSegDepth[kSegmentCount];    // start depth (m) of each hole-diameter segment; -100 = empty
     float fSegDiameter[kSegmentCount]; // diameter (m) of each segment; -100 = empty
-    // The trajectory design the user entered for this file. Only a block whose tag is kTrackDesignTag holds
+    // The trajectory design the user entered for this file. Only a block whose tag is one of the two above holds
     // one: companions written before it have zeros here.
     quint32 nTrackDesignTag;
     char reserved_2764[4];
-    double dTrackDesignInclination; // degrees from the horizontal plane
+    double dTrackDesignInclination; // degrees, in the sense its tag says
     double dTrackDesignAzimuth;     // degrees
     char reserved_2784[116];
     quint8 reserved_2900;

@@ -135,6 +135,15 @@ void ShowGapAnalysisWidget::setFileDepthRange(double begin, double end)
     m_fileBeginDepth = begin;
     m_fileEndDepth = end;
     lEditFileRangeH->setText(QStringLiteral("%1 ~ %2 m").arg(begin, 0, 'f', 3).arg(end, 0, 'f', 3));
+    // The start is a setting shared by every hole: one left by another hole (or never set) may lie outside
+    // this file, and its first page would then be empty. Such a start moves to the top of the file.
+    const double s = SystemConfig::getGapAnaStartDepth();
+    if (!(end > begin) || (s >= begin && s < end))
+        return;
+    const double len = MiscUtils::getPageLength(unsigned(SystemConfig::getGapAanSectionLen()));
+    lEditPageStart->setText(QString::number(begin, 'f', 3));
+    applyPage(begin, begin + len);
+    SystemConfig::setGapAnaStartDepth(begin);
 }
 
 void ShowGapAnalysisWidget::setData(QVector<QVector2D> dips, QVector<QVector2D> depths)

@@ -9,6 +9,8 @@
 
 #include "datafiles/miscutils.h"
 
+#include <cmath>
+
 ImageFileInfoWidget::ImageFileInfoWidget(QWidget *parent) : QDialog(parent)
 {
     setupUi();
@@ -91,6 +93,14 @@ void ImageFileInfoWidget::setupUi()
     gridLayout->addWidget(labelOriginHeadAngle, 7, 0);
     gridLayout->addWidget(lEditOriginHeadAngle, 7, 1);
 
+    // Says what the marks' attitudes are corrected by, so that nobody reads apparent attitudes as true ones
+    // or types a hole attitude the file does not use.
+    labelAttitudeNote = addLabel("labelAttitudeNote", QString());
+    labelAttitudeNote->setWordWrap(true);
+    labelAttitudeNote->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+    gridLayout->addWidget(labelAttitudeNote, 8, 0, 1, 4);
+    connect(lEditHolePitchAngle, &QLineEdit::textChanged, this, &ImageFileInfoWidget::updateAttitudeNote);
+
     widget = new QWidget(this);
     widget->setObjectName(QStringLiteral("widget"));
     horizontalLayout = new QHBoxLayout(widget);
@@ -103,7 +113,7 @@ void ImageFileInfoWidget::setupUi()
     btnCancel->setMinimumWidth(120);
     horizontalLayout->addWidget(btnConfirm);
     horizontalLayout->addWidget(btnCancel);
-    gridLayout->addWidget(widget, 8, 0, 1, 4);
+    gridLayout->addWidget(widget, 9, 0, 1, 4);
 
     showHoleAngleRows();
 }
@@ -116,6 +126,22 @@ void ImageFileInfoWidget::showHoleAngleRows()
     lEditHolePitchAngle->setVisible(true);
     labelOriginHeadAngle->setVisible(false);
     lEditOriginHeadAngle->setVisible(false);
+}
+
+QString ImageFileInfoWidget::attitudeNote(bool fixedHole, double holeInclination)
+{
+    if (!fixedHole)
+        return tr("产状按图像各行记录的探头倾角和方位校正；此处的钻孔方位角、倾斜角不参与产状计算。");
+    if (!(std::fabs(holeInclination) > 20.0))
+        return tr("产状未按钻孔倾斜校正（视产状）：钻孔倾斜角不大于20°时按直孔计算。");
+    return tr("产状按此处的钻孔方位角、倾斜角校正。");
+}
+
+void ImageFileInfoWidget::updateAttitudeNote()
+{
+    bool ok = false;
+    const double inclination = lEditHolePitchAngle->text().trimmed().toDouble(&ok);
+    labelAttitudeNote->setText(attitudeNote(m_fixedHole, ok && std::isfinite(inclination) ? inclination : 0.0));
 }
 
 void ImageFileInfoWidget::setFileHeader(QSharedPointer<FileHeader> *fileHeader)
@@ -141,6 +167,8 @@ void ImageFileInfoWidget::setFileHeader(QSharedPointer<FileHeader> *fileHeader)
     lEditOriginHeadAngle->setEnabled(t.startAzimuthEnabled);
     lEditMagneticAngle->setText(t.declination);
     m_shown = t;
+    m_fixedHole = (*fileHeader)->headerExt.blFixedHole != 0;
+    updateAttitudeNote();
 }
 
 ProjectInfoEdit::Texts ImageFileInfoWidget::enteredTexts() const

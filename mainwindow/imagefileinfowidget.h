@@ -27,6 +27,9 @@ public:
     int updateDataFromWidget(QSharedPointer<FileHeader> *fileHeader);
     // Shows the hole azimuth and inclination rows and hides the start-azimuth row in their cells.
     void showHoleAngleRows();
+    // What the attitudes of the file's marks are corrected by: the rows' recorded attitude, or the hole
+    // attitude of this dialog (no correction while its inclination is within 20 degrees of the vertical).
+    static QString attitudeNote(bool fixedHole, double holeInclination);
 
 private slots:
     void on_btnConfirm_clicked();
@@ -38,7 +41,10 @@ private:
     QLineEdit *addEdit(const char *name, bool readOnly);
     QLabel *addLabel(const char *name, const QString &text);
 
+    void updateAttitudeNote();
+
     ProjectInfoEdit::Texts m_shown; // what the form showed when it was last filled
+    bool m_fixedHole = false;       // the file's marks take the hole attitude of this dialog
 
     QGridLayout *gridLayout = nullptr;
     QLabel *labelHoleName = nullptr;
@@ -73,6 +79,7 @@ private:
     QLineEdit *lEditHolePitchAngle = nullptr;
     QLabel *labelOriginHeadAngle = nullptr;
     QLineEdit *lEditOriginHeadAngle = nullptr;
+    QLabel *labelAttitudeNote = nullptr;
     QWidget *widget = nullptr;
     QHBoxLayout *horizontalLayout = nullptr;
     QPushButton *btnConfirm = nullptr;

@@ -48,6 +48,10 @@ void MainWindow::updateTrackData(bool recompute)
     // status line keeps what it shows.
     if (m_trackPoints.isEmpty())
         return;
+    // The hole's depth is where its last station lies (not the length logged from the start depth): the
+    // parameter dialog, the workbook and the qsg file all give this one value.
+    if (m_trackPoints.last())
+        TrackFileWriter::setHoleDepth(m_pFileHeader->trackHeader, double(m_trackPoints.last()->fDepth));
 
     if (recompute)
         calTrackMeasureData();
@@ -87,6 +91,7 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     m_oldPitchAmend.append(h.trackHeader.dPitchAmend);
     if (!pTrackParamsSetupDlg || pTrackParamsSetupDlg->isVisible())
         return;
+    pTrackParamsSetupDlg->setDataFilePath(m_blFileOpened ? m_strDataFilePath : QString());
     pTrackParamsSetupDlg->updateWidgetFromData(&m_pFileHeader);
     if (pTrackParamsSetupDlg->exec() != QDialog::Accepted)
         return;

@@ -120,6 +120,8 @@ public:
     static QStringList trackHeaderList();
     // The 19 texts of the hole-information row.
     static QStringList trackFileInfoTexts(const FileHeader &header);
+    // The same row as the workbook holds it: texts in columns 2 to 6, numbers in the others.
+    static QList<QVariant> trackFileInfoValues(const FileHeader &header);
     // The collar row (number 0, angles and coal flag of the first station) and the row of station number k.
     static QList<QVariant> trackCollarRow(const FileHeader &header, const TrackPointInfo &first);
     static QList<QVariant> trackStationRow(const FileHeader &header, const TrackPointInfo &station, int number);

@@ -187,13 +187,35 @@ QList<QVariant> ExcelOperation::trackStationRow(const FileHeader &h, const Track
     return row;
 }
 
+QList<QVariant> ExcelOperation::trackFileInfoValues(const FileHeader &header)
+{
+    // Columns 2 to 6 are texts; the others are numbers, each exactly the number its text shows, so that a
+    // sheet can compute with them while the template's number formats decide how they look.
+    const QStringList texts = trackFileInfoTexts(header);
+    QList<QVariant> values;
+    for (int i = 0; i < texts.size(); ++i) {
+        const int column = i + 1;
+        if (column >= 2 && column <= 6)
+            values << (texts.at(i).isEmpty() ? QVariant() : QVariant(texts.at(i)));
+        else if (column == 1 || column == 10)
+            values << QVariant(texts.at(i).toInt());
+        else
+            values << QVariant(texts.at(i).toDouble());
+    }
+    return values;
+}
+
 bool ExcelOperation::writeFileInfoRow()
 {
     if (!m_pFileHeader)
         return false;
-    const QStringList texts = trackFileInfoTexts(*m_pFileHeader);
-    for (int column = 1; column <= texts.size(); ++column)
-        setCellValue(7, column, texts.at(column - 1));
+    WorkbookSheet *sheet = sheetForWriting();
+    if (!sheet)
+        return false;
+    const QList<QVariant> values = trackFileInfoValues(*m_pFileHeader);
+    for (int column = 1; column <= values.size(); ++column)
+        if (!sheet->setEnteredValue(7, column, values.at(column - 1)))
+            qWarning("writeFileInfoRow: 单元格 7, %d 在表外", column);
     return true;
 }
 

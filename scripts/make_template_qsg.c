@@ -5,7 +5,8 @@
  *   gcc scripts/make_template_qsg.c $(pkg-config --cflags --libs xlsxwriter) -o /tmp/make_template_qsg
  *   /tmp/make_template_qsg build/bin/template_qsg.xlsx
  * The export keeps the template's values, merged ranges, column widths and cell formats: a bold title, bordered
- * and shaded group and header cells, and bordered cells in row 7 for the values. */
+ * and shaded group and header cells, and bordered cells in row 7 for the values, with the number formats of
+ * the numbers they take (whole numbers in the number and diameter columns, two decimals in the others). */
 #include <stdio.h>
 
 #include <xlsxwriter.h>
@@ -95,6 +96,17 @@ int main(int argc, char **argv)
     format_set_align(value, LXW_ALIGN_CENTER);
     format_set_align(value, LXW_ALIGN_VERTICAL_CENTER);
     format_set_border(value, LXW_BORDER_THIN);
+    /* The export writes the numbers of row 7 as numbers: these formats show them as the program does. */
+    lxw_format *whole = workbook_add_format(wb);
+    format_set_align(whole, LXW_ALIGN_CENTER);
+    format_set_align(whole, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(whole, LXW_BORDER_THIN);
+    format_set_num_format(whole, "0");
+    lxw_format *decimal = workbook_add_format(wb);
+    format_set_align(decimal, LXW_ALIGN_CENTER);
+    format_set_align(decimal, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(decimal, LXW_BORDER_THIN);
+    format_set_num_format(decimal, "0.00");
 
     if (ok) {
         /* Row 1: the title over all columns; row 3: where the stations are; rows 5 and 6: the groups and the
@@ -108,7 +120,9 @@ int main(int argc, char **argv)
                        "group");
         for (int c = 0; ok && c < COLUMNS; ++c) {
             ok = check(worksheet_write_string(ws, 5, (lxw_col_t)c, kHeaders[c], header), "header") &&
-                 check(worksheet_write_blank(ws, 6, (lxw_col_t)c, value), "value cell") &&
+                 check(worksheet_write_blank(ws, 6, (lxw_col_t)c,
+                                             c >= 1 && c <= 5 ? value : (c == 0 || c == 9 ? whole : decimal)),
+                       "value cell") &&
                  check(worksheet_set_column(ws, (lxw_col_t)c, (lxw_col_t)c, kWidths[c], NULL), "width");
         }
     }

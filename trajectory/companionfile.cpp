@@ -134,8 +134,8 @@ void CompanionFile::fillTrackFileInfo(FileHeader *record)
 {
     TrackFileHeader &track = record->trackHeader;
     TrackFileWriter::fillFileFields(track, record->lynxHeader);
-    TrackFileWriter::setHoleDepth(track,
-                                  record->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(record) / 1000.0);
+    // The hole's depth is its last station's, which the trajectory sets once the stations are read.
+    std::memset(track.szHoleDepth, 0, sizeof(track.szHoleDepth));
     TrackDesignStore::Design design;
     if (TrackDesignStore::read(record->headerExt, design)) {
         track.dDesignInclination = design.inclination;
@@ -170,7 +170,8 @@ QStringList CompanionFile::sanitizeLoaded(FileHeader *record, const LYNXheader *
     if (record->lynxHeader.bore_diameter <= 0 && dataDiameter > 0)
         fix("bore_diameter", record->lynxHeader.bore_diameter, qint16(dataDiameter));
     if (ext.nHoleDiameter <= 0 && (dataDiameter > 0 || record->lynxHeader.bore_diameter > 0))
-        fix("nHoleDiameter", ext.nHoleDiameter, dataDiameter > 0 ? dataDiameter : qint32(record->lynxHeader.bore_diameter));
+        fix("nHoleDiameter", ext.nHoleDiameter,
+            dataDiameter > 0 ? dataDiameter : qint32(record->lynxHeader.bore_diameter));
     if (!withinTurn(ext.dStartAzimuth))
         fix("dStartAzimuth", ext.dStartAzimuth, 0.0);
     if (!withinTurn(ext.dMagneticDeclination))

@@ -28,8 +28,9 @@ Track2DShadowWidget::Track2DShadowWidget(QWidget *parent) : QWidget(parent)
         m_plots[i]->setTitle(titles[i]);
         m_plots[i]->setAxisTitle(QwtPlot::yLeft, left[i]);
         m_plots[i]->setAxisTitle(QwtPlot::xBottom, bottom[i]);
-        // The west-east and south-north sections show the hole going down from its collar.
-        m_plots[i]->setVerticalAxisDownward(i != 0);
+        // The sections plot the vertical coordinate, which grows upward (a hole going down has falling
+        // values), so their axis runs upward as its title "下 -- 上" says: the collar stays on top, as in
+        // the 3D view.
         m_tabWidget->addTab(m_plots[i], tabs[i]);
         connect(m_plots[i], SIGNAL(selectedChanged(int)), this, SLOT(onSelectedChanged(int)), Qt::AutoConnection);
     }

@@ -25,7 +25,8 @@ TrackPoint3D TrackDesign::direction() const
 {
     const double i = inclination * kDegToRad;
     const double a = azimuth * kDegToRad;
-    return TrackPoint3D(std::cos(i) * std::sin(a), std::cos(i) * std::cos(a), std::sin(i));
+    // Inclination below the horizontal: the vertical coordinate falls along a hole drilled down.
+    return TrackPoint3D(std::cos(i) * std::sin(a), std::cos(i) * std::cos(a), -std::sin(i));
 }
 
 TrackPoint3D TrackDesign::pointAt(double dist) const

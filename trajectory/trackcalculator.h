@@ -10,15 +10,18 @@
 
 struct FileHeader;
 
-// The straight design line of a hole: where it starts and where it points.
+// The straight design line of a hole: where it starts and where it points. The design inclination is given
+// as a driller gives it, in degrees below the horizontal plane (90: straight down; negative: a hole drilled
+// upward), while the stations' pitch is the probe's, positive above the horizontal, and the vertical coordinate
+// grows upward. Both therefore meet in one geometry: a hole going down has a falling vertical coordinate.
 struct TrackDesign {
-    double inclination = 90.0; // degrees from the horizontal plane
+    double inclination = 90.0; // degrees below the horizontal plane
     double azimuth = 0.0;      // degrees
     TrackPoint3D collar;       // survey coordinates of the collar, m
 
     // The design parameters kept in the record's trajectory header.
     static TrackDesign fromHeader(const FileHeader &header);
-    // Unit vector along the design line (east, north, vertical).
+    // Unit vector along the design line (east, north, vertical; vertical up).
     TrackPoint3D direction() const;
     // The point dist metres along the line from the collar.
     TrackPoint3D pointAt(double dist) const;

@@ -24,7 +24,8 @@ bool usable(double inclination, double azimuth)
 
 bool TrackDesignStore::read(const FileHeaderExt &ext, Design &design)
 {
-    if (ext.nTrackDesignTag != FileHeaderExt::kTrackDesignTag)
+    const bool above = ext.nTrackDesignTag == FileHeaderExt::kTrackDesignTagAbove;
+    if (ext.nTrackDesignTag != FileHeaderExt::kTrackDesignTag && !above)
         return false;
     if (!usable(ext.dTrackDesignInclination, ext.dTrackDesignAzimuth)) {
         qWarning("TrackDesignStore::read: 设计轨迹参数无效, 忽略 ... %f, %f", ext.dTrackDesignInclination,
@@ -33,6 +34,12 @@ bool TrackDesignStore::read(const FileHeaderExt &ext, Design &design)
     }
     design.inclination = ext.dTrackDesignInclination;
     design.azimuth = ext.dTrackDesignAzimuth;
+    if (above) {
+        if (ext.dTrackDesignInclination == 90.0 && ext.dTrackDesignAzimuth == 0.0)
+            design = Design();
+        else
+            design.inclination = -ext.dTrackDesignInclination;
+    }
     return true;
 }
 

@@ -10,11 +10,14 @@ class TrackDesignStore
 {
 public:
     struct Design {
-        double inclination = 90.0; // degrees from the horizontal plane
+        double inclination = 90.0; // degrees below the horizontal plane (90: straight down)
         double azimuth = 0.0;      // degrees
     };
 
-    // The design a block holds; false (and design untouched) when the block holds none.
+    // The design a block holds; false (and design untouched) when the block holds none. A design stored by
+    // earlier versions gave the inclination above the horizontal and is turned into today's sense, so it
+    // points where it always pointed; only their untouched default (90 / 0, which every accepted parameter
+    // dialog stored and which pointed straight up from a hole logged going down) is read as today's default.
     static bool read(const FileHeaderExt &ext, Design &design);
     static void write(FileHeaderExt &ext, const Design &design);
 

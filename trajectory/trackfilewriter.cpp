@@ -17,6 +17,7 @@ namespace
 {
 constexpr int kHeaderSize = 512;
 constexpr qint64 kChunkBytes = 4 << 20;
+constexpr double kStationSpacingCm = 10.0;
 } // namespace
 
 void TrackFileWriter::setTextField(char *field, int fieldSize, const QByteArray &text, int maxChars)
@@ -122,6 +123,8 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
     std::vector<char> buffer(size_t(chunkRows * rowBytes));
     QByteArray records;
     double last = 0.0;
+    double lastStation = 0.0;
+    bool anyStation = false;
     while (anyRow) {
         const qint64 got = source.read(buffer.data(), chunkRows * rowBytes);
         if (got < 0) {
@@ -139,6 +142,12 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
             tail.roll = qFromLittleEndian<qint16>(tailBytes + 6);
             tail.azimuth = qFromLittleEndian<qint16>(tailBytes + 8);
             tail.tail_flags = qFromLittleEndian<qint16>(tailBytes + 10);
+            // The hole's stations are 10 cm apart whatever spacing the records take (the trajectory reads the
+            // rows so), and the hole's depth is its last station's.
+            if ((tail.encoder - lastStation) * pulseStep / 10.0 >= kStationSpacingCm) {
+                lastStation = tail.encoder;
+                anyStation = true;
+            }
             const double length = (tail.encoder - last) * pulseStep / 10.0;
             if (length < spacingCm)
                 continue;
@@ -152,7 +161,10 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
             break;
     }
 
-    setHoleDepth(header, pulseStep * last / 1000.0);
+    // The depth as the trajectory computes it for its stations (in single precision), so that this header
+    // and the parameter dialog and workbook of the open file give the same text.
+    const double startDepth = MiscUtils::getHeaderBeginDepth(&lynx) / 100.0;
+    setHoleDepth(header, anyStation ? double(float(startDepth + pulseStep * lastStation / 1000.0)) : 0.0);
     const double rounded = std::floor(spacingCm + 0.5);
     const int spacing = int(qBound(-99999.0, rounded, 99999.0));
     setTextField(header.szPointSpacing, sizeof(header.szPointSpacing), QByteArray::number(spacing), 5);

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -83,6 +84,11 @@ double TrackParamsSetupDlg::cellNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+void TrackParamsSetupDlg::setDataFilePath(const QString &path)
+{
+    m_dataFilePath = path;
+}
+
 void TrackParamsSetupDlg::updateWidgetFromData(QSharedPointer<FileHeader> *fileHeader)
 {
     tableWidget->clearContents();
@@ -95,8 +101,8 @@ void TrackParamsSetupDlg::updateWidgetFromData(QSharedPointer<FileHeader> *fileH
     const auto fixed = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
 
     QStringList texts;
-    texts << holeNo << LYNXheader::fieldText(t.szWorkingFace, sizeof(t.szWorkingFace)) << holeNo
-          << LYNXheader::fieldText(t.szDrillSite, sizeof(t.szDrillSite))
+    texts << QFileInfo(m_dataFilePath).fileName() << LYNXheader::fieldText(t.szWorkingFace, sizeof(t.szWorkingFace))
+          << holeNo << LYNXheader::fieldText(t.szDrillSite, sizeof(t.szDrillSite))
           << (t.nHolePurpose == 0 ? tr("防治水") : tr("瓦斯抽采")) << fixed(t.dDesignInclination, 2)
           << fixed(t.dDesignAzimuth, 2) << fixed(cellNumber(latin1Field(t.szHoleDepth, sizeof(t.szHoleDepth))), 2)
           << QString::number(latin1Field(t.szDiameter, sizeof(t.szDiameter)).toInt())

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QSharedPointer>
+#include <QString>
 
 struct FileHeader;
 class QDialogButtonBox;
@@ -42,6 +43,8 @@ public:
     explicit TrackParamsSetupDlg(QWidget *parent = nullptr);
     ~TrackParamsSetupDlg() override;
 
+    // The image data file the record belongs to; its file name is shown in the first column.
+    void setDataFilePath(const QString &path);
     // Fills the row from the record.
     void updateWidgetFromData(QSharedPointer<FileHeader> *fileHeader);
     // Writes the edited cells back into the record. Returns the mask of the fields written, bit c
@@ -57,4 +60,5 @@ private:
     QGridLayout *gridLayout = nullptr;
     QTableWidget *tableWidget = nullptr;
     QDialogButtonBox *buttonBox = nullptr;
+    QString m_dataFilePath;
 };

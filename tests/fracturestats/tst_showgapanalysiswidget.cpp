@@ -191,6 +191,45 @@ private slots:
         QCOMPARE(SystemConfig::getGapAanSectionLen(), 3);
     }
 
+    // The page opens inside the file: a start left by another hole, or the 0 of a fresh setting, moves to
+    // the file's first depth; a start inside the file stays.
+    void startBroughtIntoTheFile_data()
+    {
+        QTest::addColumn<double>("savedStart");
+        QTest::addColumn<double>("begin");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<double>("start");
+        QTest::newRow("0 for a hole logged 80-140 m") << 0.0 << 80.0 << 140.0 << 80.0;
+        QTest::newRow("below the end of the file") << 200.0 << 80.0 << 140.0 << 80.0;
+        QTest::newRow("at the end of the file") << 140.0 << 80.0 << 140.0 << 80.0;
+        QTest::newRow("inside the file") << 100.0 << 80.0 << 140.0 << 100.0;
+        QTest::newRow("at the top of the file") << 80.0 << 80.0 << 140.0 << 80.0;
+        QTest::newRow("a hole from 0 m") << 0.0 << 0.0 << 230.0 << 0.0;
+        QTest::newRow("no file yet") << 35.0 << 0.0 << 0.0 << 35.0;
+    }
+
+    void startBroughtIntoTheFile()
+    {
+        QFETCH(double, savedStart);
+        QFETCH(double, begin);
+        QFETCH(double, end);
+        QFETCH(double, start);
+        SystemConfig::setGapAnaStartDepth(savedStart);
+        ShowGapAnalysisWidget page;
+        page.setFileDepthRange(begin, end);
+        // The marks arrive after the file's range when a file opens.
+        page.setData({QVector2D(40, 30)}, {QVector2D(float(begin) + 1.0f, float(begin) + 1.5f)});
+        auto *tracks = page.findChild<GapAnaTableWidget *>();
+        QCOMPARE(QPointF(tracks->startDepth(), tracks->stopDepth()), QPointF(start, start + 50));
+        QCOMPARE(SystemConfig::getGapAnaStartDepth(), start);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"))->text(), QString::number(start, 'f', 3));
+        page.grab().save(QDir::temp().filePath(
+            QStringLiteral("gapana_start_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
+        QCOMPARE(QPointF(tracks->startDepth(), tracks->stopDepth()), QPointF(start, start + 50));
+    }
+
     void fracturesPlacedByStopDepth()
     {
         SystemConfig::setGapAnaStartDepth(150.0);

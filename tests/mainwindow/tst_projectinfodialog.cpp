@@ -1,4 +1,5 @@
 // The project information dialog: the texts of its form and the write-back of the user's edits.
+#include <QLabel>
 #include <QLineEdit>
 #include <QTextCodec>
 #include <QtTest>
@@ -57,6 +58,8 @@ private slots:
     void holeNumberCutKeepsWholeCharacters_data();
     void holeNumberCutKeepsWholeCharacters();
     void widgetRoundTrip();
+    void attitudeNote_data();
+    void attitudeNote();
 };
 
 void TestProjectInfoDialog::formOfAnOpenFile()
@@ -272,6 +275,57 @@ void TestProjectInfoDialog::widgetRoundTrip()
     other->lynxHeader.bore_diameter = 55;
     dlg.setFileHeader(&other);
     QCOMPARE(dlg.findChild<QLineEdit *>(QStringLiteral("lEditDiameter"))->text(), QStringLiteral("91"));
+}
+
+// The dialog says what the marks' attitudes are corrected by: a file whose compass mounting gives its rows an
+// attitude (horizontal mode) takes the rows' and ignores the two hole angles here; any other takes those two,
+// and with an inclination within 20 degrees its attitudes stay apparent. The note follows what is typed.
+void TestProjectInfoDialog::attitudeNote_data()
+{
+    QTest::addColumn<int>("compassMode");
+    QTest::addColumn<double>("inclination");
+    QTest::addColumn<QString>("typed"); // empty: nothing typed
+    QTest::addColumn<QString>("note");
+    const QString rows =
+        QStringLiteral("产状按图像各行记录的探头倾角和方位校正；此处的钻孔方位角、倾斜角不参与产状计算。");
+    const QString apparent = QStringLiteral("产状未按钻孔倾斜校正（视产状）：钻孔倾斜角不大于20°时按直孔计算。");
+    const QString typedAttitude = QStringLiteral("产状按此处的钻孔方位角、倾斜角校正。");
+    QTest::newRow("horizontal mode, 0/0") << 1 << 0.0 << QString() << rows;
+    QTest::newRow("horizontal mode, 60 typed") << 1 << 0.0 << QStringLiteral("60") << rows;
+    QTest::newRow("vertical mode, 0/0") << 2 << 0.0 << QString() << apparent;
+    QTest::newRow("vertical mode, 20") << 2 << 20.0 << QString() << apparent;
+    QTest::newRow("vertical mode, -25") << 2 << -25.0 << QString() << typedAttitude;
+    QTest::newRow("vertical mode, 60 typed") << 2 << 0.0 << QStringLiteral("60") << typedAttitude;
+    QTest::newRow("vertical mode, 70 then 10 typed") << 2 << 70.0 << QStringLiteral("10") << apparent;
+}
+
+void TestProjectInfoDialog::attitudeNote()
+{
+    QFETCH(int, compassMode);
+    QFETCH(double, inclination);
+    QFETCH(QString, typed);
+    QFETCH(QString, note);
+    QSharedPointer<FileHeader> h = openRecord();
+    h->lynxHeader.compass_mode = compassMode;
+    h->headerExt.blFixedHole = compassMode != 1 ? 1 : 0; // as a new companion sets it
+    HeaderFieldAccess::setExt<double>(*h, HeaderFieldAccess::HoleInclination, inclination);
+    ImageFileInfoWidget dlg;
+    dlg.setFileHeader(&h);
+    if (!typed.isEmpty())
+        dlg.findChild<QLineEdit *>(QStringLiteral("lEditHolePitchAngle"))->setText(typed);
+    auto *label = dlg.findChild<QLabel *>(QStringLiteral("labelAttitudeNote"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), note);
+    QVERIFY(!label->isHidden());
+    // The road the note names is the one the attitude computation takes.
+    QCOMPARE(ImageFileInfoWidget::attitudeNote(h->headerExt.blFixedHole != 0,
+                                               typed.isEmpty() ? inclination : typed.toDouble()),
+             note);
+    if (QTest::currentDataTag() == QByteArray("horizontal mode, 0/0")) {
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.grab().save(QDir::temp().filePath(QStringLiteral("projectinfo_note.png")));
+    }
 }
 
 QTEST_MAIN(TestProjectInfoDialog)

@@ -144,18 +144,34 @@ private slots:
         QCOMPARE(TrackCommandsTestAccess::devLeftRight(w).first(), 0.0);
         QCOMPARE(TrackCommandsTestAccess::angles(w).first(), TrackCommandsTestAccess::angles(w).at(1));
 
-        // The last station, 12.9 m along a straight line at 60 degrees east: east 12.9 cos 60, vertical
-        // 12.9 sin 60. Against the vertical design: final deviation 12.9 * sqrt(0.5^2 + (1 - sin 60)^2).
+        // The last station, 12.9 m along a straight line climbing at 60 degrees east: east 12.9 cos 60,
+        // vertical 12.9 sin 60 upward. Against the default design, straight down: 12.9 cos 60 across and
+        // 12.9 (1 + sin 60) along the vertical, final deviation 12.9 * sqrt(0.5^2 + (1 + sin 60)^2).
         const TrackPoint3D last = points.last();
         QVERIFY2(qAbs(last.x - 6.45) < 1e-4, qPrintable(QString::number(last.x, 'f', 6)));
         QVERIFY(qAbs(last.y) < 1e-4);
         QVERIFY(qAbs(last.z - 11.171759) < 1e-4);
-        const double expected = 12.9 * std::sqrt(0.25 + std::pow(1.0 - std::sin(M_PI / 3.0), 2));
+        const double expected = 12.9 * std::sqrt(0.25 + std::pow(1.0 + std::sin(M_PI / 3.0), 2));
         QVERIFY(qAbs(MainWindowTestAccess::fileHeader(w)->dFinalDeviation - expected) < 1e-4);
         QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2));
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 6.68"));
-        // The design line runs to the end of the survey: start 10 m + 2.99 m of encoder.
-        QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z - 12.99) < 1e-6);
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 24.92"));
+        // The design line runs down to the end of the survey: start 10 m + 2.99 m of encoder.
+        QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z + 12.99) < 1e-6);
+    }
+
+    // The hole's own design, typed as a driller gives it (60 degrees upward: -60, towards the east): no
+    // deviation anywhere, and the status line says so.
+    void ownDesignNoDeviation()
+    {
+        MainWindow &w = *m_window;
+        answerParameterDialog({{5, "-60"}, {6, "90"}}, QStringLiteral("确定"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        for (const QSharedPointer<TrackPointInfo> &p : TrackCommandsTestAccess::stations(w)) {
+            QVERIFY2(p->fDevLeftRight < 1e-3f, qPrintable(QString::number(p->fDevLeftRight)));
+            QVERIFY2(p->fDevUpDown < 1e-3f, qPrintable(QString::number(p->fDevUpDown)));
+        }
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 0.00"));
+        QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z - 12.99 * std::sin(M_PI / 3.0)) < 1e-6);
     }
 
     // Accepting the dialog without an edit still rebuilds: the collar offset is folded in and moves the
@@ -219,18 +235,20 @@ private slots:
 
     // The design entered for the file and what its header knows reach the dialog, the workbook's
     // file-information row and the qsg header, and the design is there again when the file is opened anew.
+    // The hole's depth in all three is its last station's depth (12.90 m for a survey logged from 10 m),
+    // not the 2.99 m logged, whatever spacing the qsg records take.
     void designAndFileFieldsReachEveryExport()
     {
         MainWindow &w = *m_window;
         FileHeader *h = MainWindowTestAccess::fileHeader(w);
-        const QString surveyLength =
-            QString::number(h->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(h) / 1000.0, 'f', 2);
-        QVERIFY(surveyLength.toDouble() > 0.0);
+        const QString lastStation = QStringLiteral("12.90");
+        QCOMPARE(QString::number(double(TrackCommandsTestAccess::stations(w).last()->fDepth), 'f', 2), lastStation);
         QStringList shown;
         answerParameterDialog({{5, "60"}, {6, "45"}}, QStringLiteral("确定"), &shown);
         TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(shown.value(0), QStringLiteral("ZK9.qsi"));
         QCOMPARE(shown.value(2), QStringLiteral("ZK9"));
-        QCOMPARE(shown.value(7), surveyLength);
+        QCOMPARE(shown.value(7), lastStation);
         QCOMPARE(shown.value(8), QStringLiteral("91"));
         QCOMPARE(shown.value(15), QStringLiteral("10.00"));
         QCOMPARE(h->trackHeader.dDesignInclination, 60.0);
@@ -241,7 +259,7 @@ private slots:
         QCOMPARE(row.value(2), QStringLiteral("ZK9"));
         QCOMPARE(row.value(6), QStringLiteral("60.00"));
         QCOMPARE(row.value(7), QStringLiteral("45.00"));
-        QCOMPARE(row.value(8), surveyLength);
+        QCOMPARE(row.value(8), lastStation);
         QCOMPARE(row.value(9), QStringLiteral("91"));
         QCOMPARE(row.value(16), QStringLiteral("10.00"));
         // ... saved under a name that says what it holds.
@@ -249,19 +267,21 @@ private slots:
         QCOMPARE(PrinterOperation::xlsxFileName(QStringLiteral("D:/a/ZK9.XLSX")), QStringLiteral("D:/a/ZK9.XLSX"));
         QCOMPARE(PrinterOperation::xlsxFileName(QStringLiteral("D:/a/ZK9")), QStringLiteral("D:/a/ZK9.xlsx"));
 
-        // The qsg header.
-        const QString qsg = m_dir->filePath("ZK9_trajectory.qsg");
-        QCOMPARE(TrackFileWriter::exportTrackFile(m_qsi, qsg, 10.0), TrackFileWriter::Written);
-        QFile file(qsg);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        TrackFileHeader written;
-        QCOMPARE(file.read(reinterpret_cast<char *>(&written), sizeof(written)), qint64(sizeof(written)));
-        QCOMPARE(written.dDesignInclination, 60.0);
-        QCOMPARE(written.dDesignAzimuth, 45.0);
-        QCOMPARE(QString::fromLatin1(written.szHoleNo), QStringLiteral("ZK9"));
-        QCOMPARE(QString::fromLatin1(written.szDiameter), QStringLiteral("91"));
-        QCOMPARE(QString::fromLatin1(written.szStartDepth), QStringLiteral("10.00"));
-        QVERIFY(QString::fromLatin1(written.szHoleDepth).toDouble() > 0.0);
+        // The qsg header, with records 10 cm and 50 cm apart.
+        for (double spacing : {10.0, 50.0}) {
+            const QString qsg = m_dir->filePath("ZK9_trajectory.qsg");
+            QCOMPARE(TrackFileWriter::exportTrackFile(m_qsi, qsg, spacing), TrackFileWriter::Written);
+            QFile file(qsg);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            TrackFileHeader written;
+            QCOMPARE(file.read(reinterpret_cast<char *>(&written), sizeof(written)), qint64(sizeof(written)));
+            QCOMPARE(written.dDesignInclination, 60.0);
+            QCOMPARE(written.dDesignAzimuth, 45.0);
+            QCOMPARE(QString::fromLatin1(written.szHoleNo), QStringLiteral("ZK9"));
+            QCOMPARE(QString::fromLatin1(written.szDiameter), QStringLiteral("91"));
+            QCOMPARE(QString::fromLatin1(written.szStartDepth), QStringLiteral("10.00"));
+            QCOMPARE(QString::fromLatin1(written.szHoleDepth), lastStation);
+        }
 
         // Closed and opened again: the design is the one entered, the file's fields are filled again.
         TrackCommandsTestAccess::closeFile(w);

@@ -162,6 +162,11 @@ class TestTrackWorkbook : public QObject
 
     static QString text(const QJsonObject &cells, const QString &ref) { return cells[ref].toArray()[0].toString(); }
     static QString type(const QJsonObject &cells, const QString &ref) { return cells[ref].toArray()[1].toString(); }
+    static double number(const QJsonObject &cells, const QString &ref) { return cells[ref].toArray()[0].toDouble(); }
+    static bool isNumberCell(const QJsonObject &cells, const QString &ref)
+    {
+        return type(cells, ref) == QLatin1String("int") || type(cells, ref) == QLatin1String("float");
+    }
     static QString ref(int column, int row) { return ExcelEngine::columnToLetters(column) + QString::number(row); }
 
 private slots:
@@ -239,9 +244,15 @@ private slots:
         const QStringList row7{"1",      "1301工作面", "ZK3-1", "2号钻场", "瓦斯抽采", "扇形孔", "12.50",
                                "271.40", "120.50",     "75",    "1000.25", "1998.50",  "52.00",  "1.00",
                                "1.50",   "2.00",       "0.00",  "0.88",    "-5.00"};
+        // Texts in columns 2 to 6; every other cell a number cell holding the number shown.
         for (int c = 1; c <= 19; ++c) {
-            QCOMPARE(text(infoCells, ref(c, 7)), row7[c - 1]);
-            QCOMPARE(type(infoCells, ref(c, 7)), QStringLiteral("str"));
+            if (c >= 2 && c <= 6) {
+                QCOMPARE(text(infoCells, ref(c, 7)), row7[c - 1]);
+                QCOMPARE(type(infoCells, ref(c, 7)), QStringLiteral("str"));
+            } else {
+                QVERIFY2(isNumberCell(infoCells, ref(c, 7)), qPrintable(ref(c, 7) + ": " + type(infoCells, ref(c, 7))));
+                QCOMPARE(number(infoCells, ref(c, 7)), row7[c - 1].toDouble());
+            }
         }
 
         const QJsonObject table = sheets[1].toObject();
@@ -312,9 +323,16 @@ private slots:
                               "fill.pattern=solid", "fill.fg=F2F2F2", "align.vertical=center"})
             QVERIFY2(header.contains(QString::fromUtf8(p)), qPrintable(header.join(' ')));
         const QStringList value = SpreadsheetTools::cellFormat(file, 0, "K7", &err);
-        for (const char *p : {"border.top=thin", "border.right=thin", "align.horizontal=center", "font.b=False"})
+        for (const char *p :
+             {"border.top=thin", "border.right=thin", "align.horizontal=center", "font.b=False", "number_format=0.00"})
             QVERIFY2(value.contains(QString::fromUtf8(p)), qPrintable(value.join(' ')));
-        QCOMPARE(text(dump(file)[0].toObject()["cells"].toObject(), "K7"), QStringLiteral("1000.25"));
+        const QStringList whole = SpreadsheetTools::cellFormat(file, 0, "J7", &err);
+        QVERIFY2(whole.contains(QStringLiteral("number_format=0")), qPrintable(whole.join(' ')));
+        const QStringList textCell = SpreadsheetTools::cellFormat(file, 0, "C7", &err);
+        QVERIFY2(textCell.contains(QStringLiteral("number_format=General")), qPrintable(textCell.join(' ')));
+        const QJsonObject cells = dump(file)[0].toObject()["cells"].toObject();
+        QVERIFY(isNumberCell(cells, "K7"));
+        QCOMPARE(number(cells, "K7"), 1000.25);
     }
 
     // The texts of the hole-information row that depend on the header's codes and text fields.
@@ -365,8 +383,12 @@ private slots:
         QCOMPARE(runExport(file, twoStations(), h).last(), 1);
         const QJsonObject cells = dump(file)[0].toObject()["cells"].toObject();
         const QList<int> columns{5, 6, 9, 10, 17};
-        for (int i = 0; i < columns.size(); ++i)
-            QCOMPARE(text(cells, ref(columns[i], 7)), expected[i]);
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns[i] <= 6)
+                QCOMPARE(text(cells, ref(columns[i], 7)), expected[i]);
+            else
+                QCOMPARE(number(cells, ref(columns[i], 7)), expected[i].toDouble());
+        }
     }
 
     // One station: titles, the collar row and station row 1. With the collar at (1000, 2000, 50) and no
@@ -379,9 +401,9 @@ private slots:
         QCOMPARE(runExport(file, {station(0, -30, 5, 90, 1000, 2000, 50, -100, -100, 0)}, h).last(), 1);
         const QJsonArray sheets = dump(file);
         const QJsonObject info = sheets[0].toObject()["cells"].toObject();
-        QCOMPARE(text(info, "K7"), QStringLiteral("1000.00"));
-        QCOMPARE(text(info, "L7"), QStringLiteral("2000.00"));
-        QCOMPARE(text(info, "M7"), QStringLiteral("50.00"));
+        QCOMPARE(number(info, "K7"), 1000.0);
+        QCOMPARE(number(info, "L7"), 2000.0);
+        QCOMPARE(number(info, "M7"), 50.0);
         const QJsonObject table = sheets[1].toObject();
         QCOMPARE(table["maxRow"].toInt(), 3);
         const QJsonObject cells = table["cells"].toObject();

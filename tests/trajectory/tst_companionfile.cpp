@@ -8,9 +8,12 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include <sys/resource.h>
 
 #include "datafiles/lynxheader.h"
 #include "trajectory/companionfile.h"
@@ -50,7 +53,6 @@ bool writeSampleQsi(const QString &path, const LYNXheader &header)
     return ProbeFileWriter::writeQsi(path, header, ProbeFileWriter::rowsWithEncoders(16, {0, 1, 2}), false);
 }
 
-
 // Two records that differ in every block of the file, so a save cut short shows as a mix.
 QByteArray saveLoopRecord(FileHeader record, int which)
 {
@@ -79,6 +81,33 @@ int saveLoop(const QString &qsi)
             std::fflush(stdout);
         }
     }
+}
+
+// The child of killedSaveLeavesOldOrNew's first round: saves the two records whole, then starts a third save
+// with the file size limited to the image header's 512 bytes, so the kernel kills it (SIGXFSZ) the moment the
+// save writes past the header: between the companion's two parts, every time.
+int saveCut(const QString &qsi)
+{
+    FileHeader record = {};
+    if (!CompanionFile::loadOrCreate(qsi, &record).ok)
+        return 2;
+    FileHeader records[2] = {record, record};
+    for (int which = 0; which < 2; ++which) {
+        const QByteArray bytes = saveLoopRecord(record, which);
+        std::memcpy(&records[which].lynxHeader, bytes.constData(), size_t(bytes.size()));
+    }
+    if (!CompanionFile::save(qsi, records[0]).ok || !CompanionFile::save(qsi, records[1]).ok)
+        return 3;
+    std::signal(SIGXFSZ, SIG_DFL);
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const struct rlimit header = {sizeof(LYNXheader), sizeof(LYNXheader)};
+    if (setrlimit(RLIMIT_FSIZE, &header) != 0)
+        return 4;
+    CompanionFile::save(qsi, records[0]);
+    // Not reached when the save writes past the header; a save that failed instead is killed here.
+    std::raise(SIGKILL);
+    return 5;
 }
 
 } // namespace
@@ -421,7 +450,6 @@ private slots:
         QCOMPARE(std::memcmp(&back.lynxHeader, &record.lynxHeader, 10752), 0);
     }
 
-
     // A companion whose diameter and whose copy of the header both say 0 would turn the hole's layout
     // off; the data file's own header still knows the diameter.
     void unusableDiameterTakesTheDataFiles()
@@ -467,6 +495,23 @@ private slots:
         const QByteArray first = saveLoopRecord(record, 0);
         const QByteArray second = saveLoopRecord(record, 1);
 
+        // Killed between the two parts of a save, for certain: the companion is the record saved before.
+        {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORBIS_COMPANION_SAVE_CUT"), qsi);
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            const QByteArray found = ProbeFileWriter::readBytes(qsx);
+            QVERIFY2(found == second, qPrintable(QStringLiteral("cut save: a companion of %1 bytes, %2")
+                                                     .arg(found.size())
+                                                     .arg(found == first ? "the new record" : "a mix")));
+        }
+
+        // And at moments that vary from round to round.
         QRandomGenerator random(5);
         for (int round = 0; round < 25; ++round) {
             QProcess child;
@@ -483,9 +528,9 @@ private slots:
             QVERIFY(child.waitForFinished(30000));
 
             const QByteArray found = ProbeFileWriter::readBytes(qsx);
-            QVERIFY2(found == first || found == second, qPrintable(QStringLiteral("round %1: a mixed companion of %2 bytes")
-                                                                       .arg(round)
-                                                                       .arg(found.size())));
+            QVERIFY2(
+                found == first || found == second,
+                qPrintable(QStringLiteral("round %1: a mixed companion of %2 bytes").arg(round).arg(found.size())));
             // A kill in the instant between the temporary file getting its name and its rename over the
             // companion may leave that copy beside it (the save's own atomic step); the companion itself is
             // whole, which is what the user relies on.
@@ -502,6 +547,9 @@ int main(int argc, char **argv)
     const QString loop = qEnvironmentVariable("ORBIS_COMPANION_SAVE_LOOP");
     if (!loop.isEmpty())
         return saveLoop(loop);
+    const QString cut = qEnvironmentVariable("ORBIS_COMPANION_SAVE_CUT");
+    if (!cut.isEmpty())
+        return saveCut(cut);
     TestCompanionFile test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

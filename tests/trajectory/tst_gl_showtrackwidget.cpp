@@ -15,6 +15,7 @@
 #include "trajectory/track3dhelperwidget.h"
 #include "trajectory/trackcurvehelperwidget.h"
 #include "trajectory/trackdatainfohelpertable.h"
+#include "trajectory/trackcalculator.h"
 #include "trajectory/trackdatatablewidget.h"
 
 namespace
@@ -174,6 +175,59 @@ private slots:
         // slots begin at x = 20, 1176 and 2332.
         const QImage plot = m_page->shadowWidget()->grabShadowImage(1);
         QVERIFY(!plot.isNull());
+    }
+
+    // A hole logged 80-140 m at 70 degrees down towards 120 against the default design, as the trajectory
+    // computation hands it over: every view puts the collar on top and the hole and its design below it.
+    void downwardHoleCollarOnTop()
+    {
+        QList<QSharedPointer<TrackPointInfo>> stations;
+        for (int i = 1; i <= 600; ++i) {
+            auto p = QSharedPointer<TrackPointInfo>::create();
+            p->fDepth = float(80.0 + 0.1 * i);
+            p->fPitch = -70.0f;
+            p->fAzimuth = 120.0f;
+            stations << p;
+        }
+        const TrackDesign design;
+        QVERIFY(TrackCalculator::computeMeasured(stations, design, nullptr));
+        const TrackCalculator::Series s = TrackCalculator::buildSeries(stations, design, 0.0f);
+        const TrackCalculator::DesignData d = TrackCalculator::computeDesign(stations, design, 80.0, 60.0);
+        QVector<QPointF> h, we, sn, dh, dwe, dsn;
+        TrackCalculator::project(s.points, h, we, sn);
+        TrackCalculator::project(d.points, dh, dwe, dsn);
+        m_page->clearTrackData();
+        m_page->updateDesignData(d.lineBegin, d.lineEnd, dh, dwe, dsn, false);
+        m_page->setMeasurePointRange(0, stations.size());
+        m_page->updateMeasureData(s.points, s.angles, s.depths, s.devLeftRight, s.devUpDown, {0}, h, we, sn, s.geoTypes,
+                                  s.declinations);
+        const QSharedPointer<QImage> image = m_page->getTrackReportImage();
+        QVERIFY(image && !image->isNull());
+        image->scaled(1400, 990, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .save(QDir::temp().filePath("track_page_down.png"));
+
+        // The two section plots: the collar's row lies above the last station's and the design's end.
+        for (int tab : {1, 2}) {
+            auto *plot = m_page->shadowWidget()->curveWidget(tab)->findChild<QwtPlot *>();
+            QVERIFY(plot);
+            plot->updateAxes();
+            const QVector<QPointF> &measured = tab == 1 ? we : sn;
+            const QVector<QPointF> &designed = tab == 1 ? dwe : dsn;
+            const double collar = plot->transform(QwtPlot::yLeft, measured.first().y());
+            QVERIFY2(plot->transform(QwtPlot::yLeft, measured.last().y()) > collar + 20,
+                     qPrintable(QString::number(tab)));
+            QVERIFY2(plot->transform(QwtPlot::yLeft, designed.last().y()) > collar + 20,
+                     qPrintable(QString::number(tab)));
+        }
+        // The 3D view: the same, on the screen.
+        Track3DHelperWidget *view = m_page->view3D();
+        const auto screenY = [view](const QVector3D &p) {
+            return view->camera()->projectedCoordinatesOf(qglviewer::Vec(p.x(), p.y(), p.z())).y;
+        };
+        const TrackPoint3D end = d.lineEnd.first();
+        const double collar3d = screenY(view->boxPosition(0));
+        QVERIFY(screenY(view->boxPosition(s.points.size() - 1)) > collar3d + 20);
+        QVERIFY(screenY(view->boxPositionOf(TrackPoint3D(end.x, end.z, end.y))) > collar3d + 20);
     }
 
     // The layout from plain pictures: the 3D picture stretched over the top, the three plots side by

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "trajectory/track3dhelperwidget.h"
+#include "trajectory/trackcalculator.h"
 
 namespace
 {
@@ -158,6 +159,49 @@ private slots:
         const qglviewer::Vec s = m_view->camera()->projectedCoordinatesOf(qglviewer::Vec(mid.x(), mid.y(), mid.z()));
         const QColor green(image.pixel(qRound(s.x), qRound(s.y)));
         QVERIFY2(isColour(green, 0, 128, 0), qPrintable(green.name()));
+    }
+
+    // A hole logged 80-140 m at 70 degrees down towards 120 and its default design (straight down), as the
+    // trajectory computation hands them over: on screen both start at the collar on top and go down.
+    void holeAndDesignGoDown()
+    {
+        QList<QSharedPointer<TrackPointInfo>> stations;
+        for (int i = 1; i <= 600; ++i) {
+            auto p = QSharedPointer<TrackPointInfo>::create();
+            p->fDepth = float(80.0 + 0.1 * i);
+            p->fPitch = -70.0f; // the probe's pitch of a hole going down
+            p->fAzimuth = 120.0f;
+            stations << p;
+        }
+        const TrackDesign design; // the default
+        QVERIFY(TrackCalculator::computeMeasured(stations, design, nullptr));
+        const TrackCalculator::Series series = TrackCalculator::buildSeries(stations, design, 0.0f);
+        const TrackCalculator::DesignData d = TrackCalculator::computeDesign(stations, design, 80.0, 60.0);
+        m_view->updateMeasureData(series.points, {0});
+        m_view->updateDesignData(d.lineBegin, d.lineEnd, true);
+        m_view->setMeasurePointRange(0, stations.size());
+        const QImage image = m_view->grabTrackImage();
+        QVERIFY(!image.isNull());
+        image.save(QDir::temp().filePath("track3d_down.png"));
+
+        const auto screen = [&](const TrackPoint3D &stored) {
+            const QVector3D p = m_view->boxPositionOf(stored);
+            const qglviewer::Vec s = m_view->camera()->projectedCoordinatesOf(qglviewer::Vec(p.x(), p.y(), p.z()));
+            return QPoint(qRound(s.x), qRound(s.y));
+        };
+        const QPoint collar = screen(TrackPoint3D(0, 0, 0)); // stored as (east, vertical, north)
+        const QPoint bottom = screenOf(series.points.size() - 1);
+        const TrackPoint3D end = d.lineEnd.first();
+        const QPoint designEnd = screen(TrackPoint3D(end.x, end.z, end.y));
+        QVERIFY2(bottom.y() > collar.y() + image.height() / 4,
+                 qPrintable(QStringLiteral("collar %1, hole bottom %2").arg(collar.y()).arg(bottom.y())));
+        QVERIFY2(designEnd.y() > collar.y() + image.height() / 4,
+                 qPrintable(QStringLiteral("collar %1, design end %2").arg(collar.y()).arg(designEnd.y())));
+        // Drawn where they are: the last station red, the design line green halfway down.
+        QVERIFY2(isColour(QColor(image.pixel(bottom)), 255, 0, 0), qPrintable(QColor(image.pixel(bottom)).name()));
+        const QPoint designMid = screen(TrackPoint3D(end.x / 2, end.z / 2, end.y / 2));
+        QVERIFY2(isColour(QColor(image.pixel(designMid)), 0, 128, 0),
+                 qPrintable(QColor(image.pixel(designMid)).name()));
     }
 
     void picking_data()

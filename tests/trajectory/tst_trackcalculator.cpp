@@ -71,30 +71,36 @@ private slots:
         QTest::addColumn<double>("leftRight");
         QTest::addColumn<double>("finalDeviation");
 
+        // The probe's pitch is positive above the horizontal, the design inclination positive below it: a
+        // station at pitch -90 lies on the default design (90, straight down).
         QTest::newRow("one vertical station at 5 m")
-            << QVector<double>{5} << QVector<double>{90} << QVector<double>{0} << 90.0 << 0.0 << TrackPoint3D()
-            << TrackPoint3D(0, 0, 5) << 0.0 << 0.0 << 0.0;
+            << QVector<double>{5} << QVector<double>{-90} << QVector<double>{0} << 90.0 << 0.0 << TrackPoint3D()
+            << TrackPoint3D(0, 0, -5) << 0.0 << 0.0 << 0.0;
         QTest::newRow("collar 1000, 2000, 50 offsets the points, not the deviations")
-            << QVector<double>{5} << QVector<double>{90} << QVector<double>{0} << 90.0 << 0.0
-            << TrackPoint3D(1000, 2000, 50) << TrackPoint3D(1000, 2000, 55) << 0.0 << 0.0 << 0.0;
+            << QVector<double>{5} << QVector<double>{-90} << QVector<double>{0} << 90.0 << 0.0
+            << TrackPoint3D(1000, 2000, 50) << TrackPoint3D(1000, 2000, 45) << 0.0 << 0.0 << 0.0;
         // The first segment runs from depth 0: a file starting at 10 m puts its first station 10.5 m
         // along the hole from the collar.
         QTest::newRow("file starting at 10 m")
             << QVector<double>{10.5} << QVector<double>{0} << QVector<double>{90} << 0.0 << 90.0 << TrackPoint3D()
             << TrackPoint3D(10.5, 0, 0) << 0.0 << 0.0 << 0.0;
         // Independent script: segments of 1 m taking their lower station's angles.
-        QTest::newRow("builds and turns, vertical design")
-            << QVector<double>{1, 2, 3, 4} << QVector<double>{80, 70, 60, 50} << QVector<double>{10, 20, 30, 40} << 90.0
-            << 0.0 << TrackPoint3D() << TrackPoint3D(0.810307379, 1.417820455, 3.556570221) << 0.443429779
+        QTest::newRow("drops and turns, vertical design")
+            << QVector<double>{1, 2, 3, 4} << QVector<double>{-80, -70, -60, -50} << QVector<double>{10, 20, 30, 40}
+            << 90.0 << 0.0 << TrackPoint3D() << TrackPoint3D(0.810307379, 1.417820455, -3.556570221) << 0.443429779
             << 1.633037933 << 1.692171049;
-        QTest::newRow("builds and turns, design 60 / 45")
-            << QVector<double>{1, 2, 3, 4} << QVector<double>{80, 70, 60, 50} << QVector<double>{10, 20, 30, 40} << 60.0
-            << 45.0 << TrackPoint3D() << TrackPoint3D(0.810307379, 1.417820455, 3.556570221) << 0.092468606
+        QTest::newRow("drops and turns, design 60 / 45")
+            << QVector<double>{1, 2, 3, 4} << QVector<double>{-80, -70, -60, -50} << QVector<double>{10, 20, 30, 40}
+            << 60.0 << 45.0 << TrackPoint3D() << TrackPoint3D(0.810307379, 1.417820455, -3.556570221) << 0.092468606
             << 0.603916954 << 0.610955097;
         // Deviations accumulate: the last station follows the design, the one above did not.
         QTest::newRow("on-design station below an off-design one")
-            << QVector<double>{1, 2} << QVector<double>{0, 90} << QVector<double>{90, 0} << 90.0 << 0.0
-            << TrackPoint3D() << TrackPoint3D(1, 0, 1) << 1.0 << 1.0 << std::sqrt(2.0);
+            << QVector<double>{1, 2} << QVector<double>{0, -90} << QVector<double>{90, 0} << 90.0 << 0.0
+            << TrackPoint3D() << TrackPoint3D(1, 0, -1) << 1.0 << 1.0 << std::sqrt(2.0);
+        // A hole drilled upward from a roadway, against an upward design.
+        QTest::newRow("rising hole, design -90")
+            << QVector<double>{5} << QVector<double>{90} << QVector<double>{0} << -90.0 << 0.0 << TrackPoint3D()
+            << TrackPoint3D(0, 0, 5) << 0.0 << 0.0 << 0.0;
     }
 
     void measured()
@@ -125,12 +131,12 @@ private slots:
     // Every station of a hole that builds and turns, against the independent script.
     void everyStation()
     {
-        Points points = stations({1, 2, 3, 4}, {80, 70, 60, 50}, {10, 20, 30, 40});
+        Points points = stations({1, 2, 3, 4}, {-80, -70, -60, -50}, {10, 20, 30, 40});
         QVERIFY(TrackCalculator::computeMeasured(points, design(90, 0), nullptr));
-        const double expected[4][5] = {{0.030153690, 0.171010072, 0.984807753, 0.015192247, 0.173648178},
-                                       {0.147131468, 0.492403877, 1.924500374, 0.075499626, 0.513915602},
-                                       {0.397131468, 0.925416578, 2.790525778, 0.209474222, 1.007029913},
-                                       {0.810307379, 1.417820455, 3.556570221, 0.443429779, 1.633037933}};
+        const double expected[4][5] = {{0.030153690, 0.171010072, -0.984807753, 0.015192247, 0.173648178},
+                                       {0.147131468, 0.492403877, -1.924500374, 0.075499626, 0.513915602},
+                                       {0.397131468, 0.925416578, -2.790525778, 0.209474222, 1.007029913},
+                                       {0.810307379, 1.417820455, -3.556570221, 0.443429779, 1.633037933}};
         for (int i = 0; i < 4; ++i) {
             const TrackPointInfo &p = *points[i];
             QVERIFY(qAbs(p.fEast - expected[i][0]) < 1e-6);
@@ -183,6 +189,75 @@ private slots:
         QVERIFY(qAbs(wrapped.last()->fVertical - plain.last()->fVertical) < 1e-5);
     }
 
+    // A straight hole logged from a start depth down, at the probe's pitch -inclination: against its own
+    // design it has no deviation; against another design its last station lies off that design by the
+    // offsets of two straight lines of the same length (worked out apart from the program: across the
+    // design, the horizontal distance of the two ends; along the vertical, the difference of their drops).
+    void straightHole_data()
+    {
+        QTest::addColumn<double>("inclination"); // the hole's, below the horizontal
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<double>("startDepth");
+        QTest::addColumn<double>("endDepth");
+        QTest::addColumn<double>("designInclination");
+        QTest::addColumn<double>("designAzimuth");
+        QTest::addColumn<double>("leftRight");
+        QTest::addColumn<double>("upDown");
+        QTest::addColumn<double>("finalDeviation");
+
+        QTest::newRow("70/120 logged 80-140 m, own design")
+            << 70.0 << 120.0 << 80.0 << 140.0 << 70.0 << 120.0 << 0.0 << 0.0 << 0.0;
+        // Across the vertical 140 cos 70, along it 140 (1 - sin 70).
+        QTest::newRow("70/120 logged 80-140 m, default design")
+            << 70.0 << 120.0 << 80.0 << 140.0 << 90.0 << 0.0 << 47.882820066 << 8.443033090 << 48.621489747;
+        QTest::newRow("70/120 logged 80-140 m, design 60/45")
+            << 70.0 << 120.0 << 80.0 << 140.0 << 60.0 << 45.0 << 73.876562252 << 10.313410380 << 74.592981465;
+        QTest::newRow("45/300 logged 0.1-50 m, default design")
+            << 45.0 << 300.0 << 0.0 << 50.0 << 90.0 << 0.0 << 35.355339059 << 14.644660941 << 38.268343237;
+        QTest::newRow("vertical hole, default design")
+            << 90.0 << 0.0 << 2.0 << 30.0 << 90.0 << 0.0 << 0.0 << 0.0 << 0.0;
+    }
+
+    void straightHole()
+    {
+        QFETCH(double, inclination);
+        QFETCH(double, azimuth);
+        QFETCH(double, startDepth);
+        QFETCH(double, endDepth);
+        QFETCH(double, designInclination);
+        QFETCH(double, designAzimuth);
+        QFETCH(double, leftRight);
+        QFETCH(double, upDown);
+        QFETCH(double, finalDeviation);
+
+        QVector<double> depths, pitches, azimuths;
+        for (int i = 1; startDepth + i * 0.1 <= endDepth + 1e-9; ++i) {
+            depths << startDepth + i * 0.1;
+            pitches << -inclination;
+            azimuths << azimuth;
+        }
+        Points points = stations(depths, pitches, azimuths);
+        double final = -1.0;
+        QVERIFY(TrackCalculator::computeMeasured(points, design(designInclination, designAzimuth), &final));
+        const TrackPointInfo &last = *points.last();
+        // The hole goes down.
+        QVERIFY2(last.fVertical < -0.5 * endDepth, qPrintable(QString::number(last.fVertical)));
+        QVERIFY2(qAbs(last.fDevLeftRight - leftRight) < 2e-3, qPrintable(QString::number(last.fDevLeftRight, 'f', 6)));
+        QVERIFY2(qAbs(last.fDevUpDown - upDown) < 2e-3, qPrintable(QString::number(last.fDevUpDown, 'f', 6)));
+        QVERIFY2(qAbs(final - finalDeviation) < 2e-3, qPrintable(QString::number(final, 'f', 6)));
+        // Every station on the way agrees, scaled by its own depth.
+        for (const QSharedPointer<TrackPointInfo> &p : points) {
+            const double k = double(p->fDepth) / endDepth;
+            QVERIFY(qAbs(p->fDevLeftRight - k * leftRight) < 2e-3);
+            QVERIFY(qAbs(p->fDevUpDown - k * upDown) < 2e-3);
+        }
+        // The design line and the design points go down as well, where the hole does.
+        const TrackCalculator::DesignData d = TrackCalculator::computeDesign(
+            points, design(designInclination, designAzimuth), startDepth, endDepth - startDepth);
+        QVERIFY(d.lineEnd.first().z < 0.0);
+        QVERIFY(d.points.last().z < 0.0);
+    }
+
     void emptyListWritesNothing()
     {
         Points none;
@@ -202,15 +277,18 @@ private slots:
 
         // Both the design point and the deviation are measured from depth 0: a file that starts at
         // 10 m puts the design point of its station at 10.5 m 10.5 m from the collar.
-        QTest::newRow("vertical") << 90.0 << 0.0 << TrackPoint3D() << TrackPoint3D(0, 0, 10.5)
-                                  << TrackPoint3D(0, 0, 12);
+        QTest::newRow("vertical, going down")
+            << 90.0 << 0.0 << TrackPoint3D() << TrackPoint3D(0, 0, -10.5) << TrackPoint3D(0, 0, -12);
         QTest::newRow("horizontal east, collar offset")
             << 0.0 << 90.0 << TrackPoint3D(1000, 2000, 50) << TrackPoint3D(1010.5, 2000, 50)
             << TrackPoint3D(1012, 2000, 50);
-        // 30 degrees up towards north-east: cos 30 sin 45 = 0.612372436, sin 30 = 0.5.
+        // 30 degrees down towards north-east: cos 30 sin 45 = 0.612372436, sin 30 = 0.5.
         QTest::newRow("inclined north-east")
-            << 30.0 << 45.0 << TrackPoint3D() << TrackPoint3D(6.429910575, 6.429910575, 5.25)
-            << TrackPoint3D(7.348469228, 7.348469228, 6.0);
+            << 30.0 << 45.0 << TrackPoint3D() << TrackPoint3D(6.429910575, 6.429910575, -5.25)
+            << TrackPoint3D(7.348469228, 7.348469228, -6.0);
+        QTest::newRow("drilled upward") << -30.0 << 45.0 << TrackPoint3D()
+                                        << TrackPoint3D(6.429910575, 6.429910575, 5.25)
+                                        << TrackPoint3D(7.348469228, 7.348469228, 6.0);
     }
 
     void designData()
@@ -221,7 +299,8 @@ private slots:
         QFETCH(TrackPoint3D, stationPoint);
         QFETCH(TrackPoint3D, lineEnd);
 
-        const Points points = stations({10.5}, {inclination}, {azimuth});
+        // The probe's pitch of a station along the design: the same angle seen from above the horizontal.
+        const Points points = stations({10.5}, {-inclination}, {azimuth});
         const TrackCalculator::DesignData d =
             TrackCalculator::computeDesign(points, design(inclination, azimuth, collar), 10.0, 2.0);
         QCOMPARE(d.lineBegin, QVector<TrackPoint3D>{collar});
@@ -235,7 +314,7 @@ private slots:
         QVERIFY(near(d.lineEnd.first(), lineEnd));
 
         // A station on the design line has no deviation, and its measured point is its design point.
-        Points onLine = stations({10.5}, {inclination}, {azimuth});
+        Points onLine = stations({10.5}, {-inclination}, {azimuth});
         TrackCalculator::computeMeasured(onLine, design(inclination, azimuth, collar), nullptr);
         QVERIFY(onLine.first()->fDevUpDown < 1e-5f && onLine.first()->fDevLeftRight < 1e-5f);
         QVERIFY(

@@ -255,8 +255,10 @@ private slots:
         QCOMPARE(int(curves(w)[0]->dataSize()), 2);
     }
 
-    // A vertical 22 m hole: the two sections put the collar (depth 0) at the top and the hole going down, on
-    // the page and in the grabbed image; the plan view keeps north up. The samples stay as computed.
+    // A vertical 22 m hole, its vertical coordinate falling from the collar's 0 to -22 as the trajectory
+    // computes it: the two sections put the collar at the top and the hole going down, on the page and in the
+    // grabbed image, with their axis running upward as its title "下 -- 上" says (as the 3D view shows the
+    // same hole); the plan view keeps north up. The samples stay as computed.
     void sectionsShowTheHoleGoingDown()
     {
         Track2DShadowWidget shadow;
@@ -266,24 +268,24 @@ private slots:
         Points plan, section;
         for (int i = 0; i <= 22; ++i) {
             plan << QPointF(0, 0);
-            section << QPointF(0, i);
+            section << QPointF(0, -i);
         }
         shadow.updateMeasureData(plan, section, section);
         for (int i = 1; i <= 2; ++i) {
             TrackCurveHelperWidget *w = shadow.curveWidget(i);
-            QVERIFY(w->isVerticalAxisDownward());
-            QCOMPARE(curves(*w)[0]->sample(22), QPointF(0, 22));
+            QVERIFY(!w->isVerticalAxisDownward());
+            QCOMPARE(curves(*w)[0]->sample(22), QPointF(0, -22));
             w->plot()->updateAxes();
             const QPair<double, double> bounds = axis(*w, QwtPlot::yLeft);
-            QVERIFY2(bounds.first > bounds.second,
+            QVERIFY2(bounds.first < bounds.second,
                      qPrintable(QString("%1 .. %2").arg(bounds.first).arg(bounds.second)));
             shadow.setCurrentTab(i);
             const QImage image = shadow.grabShadowImage(i);
             if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
                 image.save(QStringLiteral("%1/section_%2.png").arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES")).arg(i));
             const QwtScaleMap yMap = w->plot()->canvasMap(QwtPlot::yLeft);
-            QVERIFY2(yMap.transform(0) < yMap.transform(22),
-                     qPrintable(QString("collar at %1, 22 m at %2").arg(yMap.transform(0)).arg(yMap.transform(22))));
+            QVERIFY2(yMap.transform(0) < yMap.transform(-22),
+                     qPrintable(QString("collar at %1, 22 m at %2").arg(yMap.transform(0)).arg(yMap.transform(-22))));
             // The collar's large symbol (yellow inside a green ring; the stations' small ones are mostly red) is
             // the widest yellow in the grabbed picture, and it lies in its upper third.
             int bestRow = -1, bestCount = 0;

@@ -83,11 +83,13 @@ private slots:
     {
         Dlg dlg;
         QSharedPointer<FileHeader> h = sampleRecord();
+        dlg.setDataFilePath(QStringLiteral("/data/矿区/ZK-7 复测.qsi"));
         dlg.updateWidgetFromData(&h);
         QCOMPARE(table(dlg)->rowCount(), 1);
-        const QStringList expected = {"ZK-7", "一号工作面", "ZK-7",   "三号钻场", "防治水", "90.00", "0.00",
-                                      "0.00", "0",          "100.25", "199.50",   "31.00",  "1.00",  "1.00",
-                                      "1.00", "12.34",      "-6.0",   "1.5",      "-0.5"};
+        // The file's name, not its hole number, under "文件名".
+        const QStringList expected = {"ZK-7 复测.qsi", "一号工作面", "ZK-7",   "三号钻场", "防治水", "90.00", "0.00",
+                                      "0.00",          "0",          "100.25", "199.50",   "31.00",  "1.00",  "1.00",
+                                      "1.00",          "12.34",      "-6.0",   "1.5",      "-0.5"};
         for (int c = 0; c < 19; ++c)
             QCOMPARE(cell(dlg, c), expected[c]);
         const QList<int> readOnly = {0, 1, 2, 3, 4, 7, 8, 15};
