@@ -258,7 +258,7 @@ void MainWindow::on_actionViewSectionLen_triggered()
     }
     qDebug("显示段长改变 ... %f, %f", double(oldLength), double(newLength));
     header.lynxHeader.section_length = newLength;
-    header.lynxHeader.section_step = ImageWindowRules::scaledStep(newLength, oldLength);
+    header.lynxHeader.section_step = ImageWindowRules::stepForLength(newLength);
     if (pShowDataWidget)
         pShowDataWidget->setFileHeader(m_pFileHeader);
     m_fImageStartDepth = m_fFileStartDepth;

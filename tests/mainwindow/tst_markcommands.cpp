@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +20,8 @@
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/mainwindow.h"
+#include "imageview/imageplanarhelperwidget.h"
+#include "imageview/showimageplanarwidget.h"
 #include "mainwindow/showdatawidget.h"
 #include "rockdesc/rockdescsetupdlg.h"
 #include "support/datafilefixture.h"
@@ -195,6 +198,8 @@ private slots:
     void sectionLengthRefused_data();
     void sectionLengthRefused();
     void sectionLengthUnchangedOrCancelled();
+    void sectionLengthSequencesKeepThePageAlive_data();
+    void sectionLengthSequencesKeepThePageAlive();
     void contrastFromRowsAsRead();
     void gammaStripFollowsTheGammaWindow();
     void imagePageCommand();
@@ -631,14 +636,14 @@ void TestMarkCommands::sectionLengthAccepted()
     QCOMPARE(MarkCommandsTestAccess::rows(w).size(), 201);
     QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
 
-    // The step follows the previous length: 2 to 3 gives 0.075.
+    // The step follows the length itself: 3 m gives 0.15 whatever the length before.
     {
         DialogAnswerer answers;
         answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("3"));
         emit MarkCommandsTestAccess::container(w)->menuViewSectionTriggered();
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
     }
-    COMPARE_NEAR(h.section_step, 0.075, 1e-7);
+    COMPARE_NEAR(h.section_step, 0.15, 1e-7);
     // A zoom replaces the typed length.
     MarkCommandsTestAccess::action(w, "actionViewVZoomAdd")->trigger();
     COMPARE_NEAR(h.section_length, 0.5, 1e-7);
@@ -696,6 +701,88 @@ void TestMarkCommands::sectionLengthUnchangedOrCancelled()
         QCOMPARE(h.section_length, 1.0f);
         COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 14.0, 1e-6);
     }
+}
+
+void TestMarkCommands::sectionLengthSequencesKeepThePageAlive_data()
+{
+    QTest::addColumn<QString>("lengths");
+    QTest::newRow("1, 10, 120, 1") << "1 10 120 1";
+    QTest::newRow("100, 10") << "100 10";
+    QTest::newRow("2, 10") << "2 10";
+    QTest::newRow("120, 0.5, 3") << "120 0.5 3";
+}
+
+void TestMarkCommands::sectionLengthSequencesKeepThePageAlive()
+{
+    QFETCH(QString, lengths);
+    // 10 m to 130 m at one row per 2 mm: room for a 120 m section, rows fine enough that a section
+    // step of a few millimetres cuts sections thinner than a screen line.
+    const int rowCount = 60001;
+    const int encoderStep = 4;
+    const QString folder = m_dir.filePath(QStringLiteral("long%1").arg(m_case));
+    QVERIFY(QDir().mkpath(folder));
+    const QString dataFile = folder + QStringLiteral("/K40.qsi");
+    QVERIFY(DataFileFixture::writeQsi(dataFile, m_header, rowCount, encoderStep));
+    delete m_window;
+    m_window = new MainWindow;
+    MainWindow &w = *m_window;
+    QVERIFY(MarkCommandsTestAccess::openFixture(w, folder + QStringLiteral("/survey.db"), dataFile, m_header, rowCount,
+                                                encoderStep));
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+    QVERIFY(bar);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    QVERIFY(view);
+    view->resize(600, 500);
+
+    const LYNXheader &h = MarkCommandsTestAccess::record(w).lynxHeader;
+    const QStringList typed = lengths.split(QLatin1Char(' '));
+    for (const QString &length : typed) {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), length);
+        MarkCommandsTestAccess::action(w, "actionViewSectionLen")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    const double length = typed.last().toDouble();
+    COMPARE_NEAR(h.section_length, length, 1e-6);
+    // Twenty steps to a section, whatever came before.
+    const double step = length * 0.05;
+    COMPARE_NEAR(h.section_step, step, 1e-6 * length);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0, 1e-5);
+
+    // The wall is drawn over the whole height (give or take the rounding of each section to whole lines):
+    // every line of the composed image is a row of the file (all rows share one pattern, so each line equals
+    // the first row of the first section).
+    QSharedPointer<QImage> composed = view->getComposeImage();
+    QVERIFY2(composed && !composed->isNull(), "nothing composed");
+    const int drawHeight = view->getDrawRect().height();
+    QVERIFY2(std::abs(composed->height() - drawHeight) <= drawHeight / 20,
+             qPrintable(QStringLiteral("composed %1 lines for %2").arg(composed->height()).arg(drawHeight)));
+    const QImage &first = *view->getImageList().first();
+    for (int line : {0, composed->height() / 2, composed->height() - 1})
+        for (int column : {0, first.width() / 3, first.width() - 1})
+            QCOMPARE(composed->pixel(column, line), first.pixel(column, 0));
+
+    // One unit of the bar moves the window one step down.
+    QVERIFY(bar->isEnabled());
+    QCOMPARE(bar->value(), 0);
+    bar->setValue(1);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0 + step, 1e-4);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).first()->fDepth, 10.0 + step, 2e-3);
+
+    // The depth jump lands on the window that starts at or just above the target.
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SeekDepthSetupDlg"), true, QStringLiteral("lEditSeekDepth"),
+                       QStringLiteral("11.3"));
+        MarkCommandsTestAccess::action(w, "actionViewJump")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    const double start = MarkCommandsTestAccess::imageStart(w);
+    QVERIFY2(start <= 11.3 + 1e-4 && start > 11.3 - step - 1e-4,
+             qPrintable(QStringLiteral("window starts at %1 after a jump to 11.3").arg(start, 0, 'f', 4)));
+    QVERIFY(view->getComposeImage() && !view->getComposeImage()->isNull());
 }
 
 void TestMarkCommands::contrastFromRowsAsRead()
@@ -862,7 +949,8 @@ void TestMarkCommands::gammaWindowLength()
         emit view->grMenuViewSectionTriggered();
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
     }
-    COMPARE_NEAR(ext.fGrDepthStep, 0.025, 1e-7);
+    // Back at the opening length, back at the opening step, whatever came before.
+    COMPARE_NEAR(ext.fGrDepthStep, 0.05, 1e-7);
 
     // The same length again changes and reloads nothing.
     MarkCommandsTestAccess::setGrStart(w, 12.0f);
