@@ -154,6 +154,16 @@ void ShowImagePlanarWidget::setToolType(int tool)
     m_pImagePlanarWidget->setToolType(tool);
 }
 
+bool ShowImagePlanarWidget::cancelPick()
+{
+    return m_pImagePlanarWidget->cancelPick();
+}
+
+void ShowImagePlanarWidget::clearFinishedTrace()
+{
+    m_pImagePlanarWidget->clearFinishedTrace();
+}
+
 void ShowImagePlanarWidget::setSelectedRockDesc(int index)
 {
     m_pImagePlanarWidget->setSelectedRockDesc(index);

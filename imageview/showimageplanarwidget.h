@@ -42,6 +42,8 @@ public:
     void clearRockDescList();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
+    bool cancelPick();
+    void clearFinishedTrace();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void updateElevationView(bool blUpdate);

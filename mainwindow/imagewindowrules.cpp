@@ -21,10 +21,9 @@ bool ImageWindowRules::isUnchanged(double newValue, double oldValue)
     return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
 }
 
-float ImageWindowRules::scaledStep(float newLength, float oldLength, float baseStep)
+float ImageWindowRules::stepForLength(float length, float baseLength, float baseStep)
 {
-    const double previous = (std::isfinite(oldLength) && oldLength > 0.0f) ? double(oldLength) : 1.0;
-    return float(double(newLength) / previous * double(baseStep));
+    return float(double(length) / double(baseLength) * double(baseStep));
 }
 
 bool ImageWindowRules::isAcceptableLength(double length, double rangeLength)

@@ -12,7 +12,8 @@ public:
     // Window length and depth step at zoom level 0 (also what opening a file sets).
     static constexpr float kBaseWindowLength = 1.0f;
     static constexpr float kBaseSectionStep = 0.05f;
-    // Depth step scale of the gamma window (its step follows the length the same way).
+    // Gamma window length and depth step after opening a file (its step follows the length the same way).
+    static constexpr float kBaseGrWindowLength = 2.0f;
     static constexpr float kBaseGrDepthStep = 0.05f;
 
     struct Window {
@@ -30,10 +31,11 @@ public:
     // |a - b| * 10^12 <= min(|a|, |b|).
     static bool isUnchanged(double newValue, double oldValue);
 
-    // The step that goes with a new window length: 0.05 scaled by new / old (the ratio to the previous
-    // length, not to the opening length). A previous length that is not a usable number counts as the
-    // opening length, so that a broken record cannot divide by zero.
-    static float scaledStep(float newLength, float oldLength, float baseStep = kBaseSectionStep);
+    // The step that goes with a window length: the opening step scaled by length / opening length, so a
+    // window always holds the same number of steps whatever lengths were set before (a step taken from the
+    // ratio to the previous length shrinks below a millimetre after a long-to-short change and kills the
+    // scroll bar).
+    static float stepForLength(float length, float baseLength = kBaseWindowLength, float baseStep = kBaseSectionStep);
 
     // A window length can be used when it is a finite number above 0 and no longer than the depth range
     // it windows. The range is shown to the user with two decimals, so a length up to one hundredth

@@ -80,6 +80,9 @@ public:
     void setMeasureTool(int tool);
     // Switches the document-dependent actions together (true: no data file is open).
     void setActionsEnabled(bool noDocument);
+    // The gamma curve and gamma mark actions stay in the menus and on the tool bar for every hole (a
+    // button that left would shift every button to its right); a hole without gamma data disables them.
+    void disableGrActionsWithoutData();
     void setCurrentPage(int index);
     // Tool buttons show their text under the icon on wide screens only.
     static Qt::ToolButtonStyle toolButtonStyleForWidth(int width);
@@ -98,6 +101,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Esc on the exit action: cancels a pick under way instead of exiting, and marks the exit as keyed.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     // Project database commands.
@@ -427,6 +432,9 @@ private:
 
     // Set while the exit command closes the window, so that only that close asks the Esc question.
     bool m_blCloseByExitCommand = false;
+    // Set when the exit action fired from its Esc key rather than from the menu: only then may the close
+    // have been a slip of the finger worth the Esc question.
+    bool m_blExitByEscKey = false;
     // Set while the exit command closes the window after its own save question was answered.
     bool m_blSaveQuestionAnswered = false;
 

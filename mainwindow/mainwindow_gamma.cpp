@@ -117,7 +117,8 @@ void MainWindow::onGrMenuViewSectionTriggered()
     }
     qDebug("GR曲线显示段长改变 ... %f, %f", double(oldLength), double(newLength));
     ext.fGrWindowLen = newLength;
-    ext.fGrDepthStep = ImageWindowRules::scaledStep(newLength, oldLength, ImageWindowRules::kBaseGrDepthStep);
+    ext.fGrDepthStep = ImageWindowRules::stepForLength(newLength, ImageWindowRules::kBaseGrWindowLength,
+                                                       ImageWindowRules::kBaseGrDepthStep);
     if (pShowDataWidget)
         pShowDataWidget->setFileHeader(m_pFileHeader);
     // The curves and the strip start again at the top of the gamma log, which the scroll bar's top stands for.

@@ -94,6 +94,7 @@ void MainWindow::updateDataFaceType(short type)
             activeToolAngleRepair},
            image || fractures);
     activeToolGrMark->setEnabled(gamma);
+    disableGrActionsWithoutData();
 
     switch (type) {
     case 1:
@@ -258,7 +259,7 @@ void MainWindow::on_actionViewSectionLen_triggered()
     }
     qDebug("显示段长改变 ... %f, %f", double(oldLength), double(newLength));
     header.lynxHeader.section_length = newLength;
-    header.lynxHeader.section_step = ImageWindowRules::scaledStep(newLength, oldLength);
+    header.lynxHeader.section_step = ImageWindowRules::stepForLength(newLength);
     if (pShowDataWidget)
         pShowDataWidget->setFileHeader(m_pFileHeader);
     m_fImageStartDepth = m_fFileStartDepth;

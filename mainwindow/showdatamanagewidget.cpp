@@ -235,6 +235,16 @@ void ShowDataManageWidget::setToolType(int tool)
     pShowImagePlanarWidget->setToolType(tool);
 }
 
+bool ShowDataManageWidget::cancelPick()
+{
+    return pShowImagePlanarWidget->cancelPick();
+}
+
+void ShowDataManageWidget::clearFinishedTrace()
+{
+    pShowImagePlanarWidget->clearFinishedTrace();
+}
+
 void ShowDataManageWidget::setSelectedRockDesc(int index)
 {
     pShowImagePlanarWidget->setSelectedRockDesc(index);

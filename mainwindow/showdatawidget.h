@@ -52,6 +52,10 @@ public:
     void clearRockDescDisplays();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
+    // Drops a pick under way on the image page; false when there was none.
+    bool cancelPick();
+    // Drops the trace of a finished pick whose dialog was cancelled.
+    void clearFinishedTrace();
     void prependRockDescText(const QString &text);
     void appendRockDescText(const QString &text);
     void clearRockDescText();

@@ -2,6 +2,7 @@
 // length, the depth range of a file and the start of the gamma page's image strip.
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,8 +36,8 @@ private slots:
     void zoomStepsStopAtTheBounds();
     void unchanged_data();
     void unchanged();
-    void scaledStep_data();
-    void scaledStep();
+    void stepForLength_data();
+    void stepForLength();
     void acceptableLength_data();
     void acceptableLength();
     void refusalNamesTheRangeAndTheOldLength();
@@ -105,29 +106,31 @@ void TestImageWindowRules::unchanged()
     QCOMPARE(ImageWindowRules::isUnchanged(oldValue, newValue), unchanged);
 }
 
-void TestImageWindowRules::scaledStep_data()
+void TestImageWindowRules::stepForLength_data()
 {
-    QTest::addColumn<float>("newLength");
-    QTest::addColumn<float>("oldLength");
+    QTest::addColumn<float>("length");
+    QTest::addColumn<float>("baseLength");
     QTest::addColumn<double>("step");
-    QTest::newRow("opening 1.0 to 2") << 2.0f << 1.0f << 0.1;
-    // The ratio to the previous length, not to the opening length.
-    QTest::newRow("2 to 3") << 3.0f << 2.0f << 0.075;
-    QTest::newRow("gamma 2.0 to 4.0") << 4.0f << 2.0f << 0.1;
-    QTest::newRow("gamma 4.0 to 2.0") << 2.0f << 4.0f << 0.025;
-    QTest::newRow("previous length 0 counts as 1") << 2.0f << 0.0f << 0.1;
-    QTest::newRow("previous length NaN counts as 1") << 0.5f << std::numeric_limits<float>::quiet_NaN() << 0.025;
-    QTest::newRow("previous length negative counts as 1") << 3.0f << -2.0f << 0.15;
+    QTest::newRow("opening length") << 1.0f << 1.0f << 0.05;
+    QTest::newRow("2 m") << 2.0f << 1.0f << 0.1;
+    QTest::newRow("3 m") << 3.0f << 1.0f << 0.15;
+    // Long sections and back: the step never shrinks below what the length itself asks for.
+    QTest::newRow("400 m") << 400.0f << 1.0f << 20.0;
+    QTest::newRow("10 m") << 10.0f << 1.0f << 0.5;
+    QTest::newRow("0.25 m") << 0.25f << 1.0f << 0.0125;
+    QTest::newRow("gamma opening 2.0") << 2.0f << 2.0f << 0.05;
+    QTest::newRow("gamma 4.0") << 4.0f << 2.0f << 0.1;
+    QTest::newRow("gamma 200") << 200.0f << 2.0f << 5.0;
 }
 
-void TestImageWindowRules::scaledStep()
+void TestImageWindowRules::stepForLength()
 {
-    QFETCH(float, newLength);
-    QFETCH(float, oldLength);
+    QFETCH(float, length);
+    QFETCH(float, baseLength);
     QFETCH(double, step);
-    const float actual = ImageWindowRules::scaledStep(newLength, oldLength);
+    const float actual = ImageWindowRules::stepForLength(length, baseLength, ImageWindowRules::kBaseSectionStep);
     QVERIFY(std::isfinite(actual));
-    COMPARE_NEAR(actual, step, 1e-7);
+    COMPARE_NEAR(actual, step, 1e-6 * std::max(1.0, step));
 }
 
 void TestImageWindowRules::acceptableLength_data()

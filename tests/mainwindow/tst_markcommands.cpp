@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +21,8 @@
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/mainwindow.h"
+#include "imageview/imageplanarhelperwidget.h"
+#include "imageview/showimageplanarwidget.h"
 #include "mainwindow/showdatawidget.h"
 #include "rockdesc/rockdescsetupdlg.h"
 #include "support/datafilefixture.h"
@@ -173,11 +177,15 @@ private slots:
 
     // Marks.
     void storeAndDelete();
+    void readOutSurvivesMarksAndFollowsTheWindow();
     void deleteIndexes_data();
     void deleteIndexes();
     void editKeepsTheDatabaseAndIgnoresAnIndexPastTheList();
     void finishedMeasurement_data();
     void finishedMeasurement();
+    void escapeCancelsAPickBeforeItAsksToExit();
+    void attitudeDialogCancelDropsTheTrace_data();
+    void attitudeDialogCancelDropsTheTrace();
     void repairWithEmptyListSaysSo();
     void repairCancelledOrUntickedMakesNoBackup();
     void repairBacksUpThenRewritesOnlyTheDip();
@@ -195,6 +203,8 @@ private slots:
     void sectionLengthRefused_data();
     void sectionLengthRefused();
     void sectionLengthUnchangedOrCancelled();
+    void sectionLengthSequencesKeepThePageAlive_data();
+    void sectionLengthSequencesKeepThePageAlive();
     void contrastFromRowsAsRead();
     void gammaStripFollowsTheGammaWindow();
     void imagePageCommand();
@@ -260,6 +270,47 @@ void TestMarkCommands::storeAndDelete()
     emit view->delRockDescFromIdx(0);
     QCOMPARE(storedMarks(w).size(), 0);
     QVERIFY(MarkCommandsTestAccess::marks(w).isEmpty());
+}
+
+// The image read-out ("段信息", "图像比例尺", "深度/角度") describes the image, not the marks: storing or deleting a
+// mark leaves it, and a window that moves under a still cursor updates it.
+void TestMarkCommands::readOutSurvivesMarksAndFollowsTheWindow()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs));
+    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit hub->startDepthDiffChanged(0.0f);
+    auto *section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
+    auto *scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
+    auto *depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
+    QVERIFY(section && scale && depth);
+    QCOMPARE(section->text(), QStringLiteral("10.00 ~ 11.00(1.00)"));
+    // The cursor half-way down the image: 10.5 m.
+    const QRect draw = view->getDrawRect();
+    const QPoint cursor(draw.center().x(), draw.top() + draw.height() / 2);
+    QMouseEvent move(QEvent::MouseMove, cursor, view->mapToGlobal(cursor), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QVERIFY(depth->text().startsWith(QStringLiteral("10.5")));
+    QVERIFY(scale->text().startsWith(QStringLiteral("H: ")));
+    const QStringList before{section->text(), scale->text(), depth->text()};
+
+    emit hub->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙"), 10.2, 10.3));
+    QCOMPARE(storedMarks(w).size(), 1);
+    QCOMPARE((QStringList{section->text(), scale->text(), depth->text()}), before);
+    emit hub->delRockDescToDatabase(0);
+    QCOMPARE(storedMarks(w).size(), 0);
+    QCOMPARE((QStringList{section->text(), scale->text(), depth->text()}), before);
+
+    // Ten steps down: the same cursor stands over the wall half a metre deeper.
+    emit hub->startDepthDiffChanged(10 * 0.05f);
+    QCOMPARE(section->text(), QStringLiteral("10.50 ~ 11.50(1.00)"));
+    QVERIFY2(depth->text().startsWith(QStringLiteral("11.0")), qPrintable(depth->text()));
 }
 
 void TestMarkCommands::deleteIndexes_data()
@@ -352,6 +403,95 @@ void TestMarkCommands::finishedMeasurement()
         WAIT_VERIFY2(!MarkCommandsTestAccess::action(w, name)->isChecked(), name);
     // Nothing is stored until the pane asks for it.
     QCOMPARE(storedMarks(w).size(), 0);
+}
+
+void TestMarkCommands::escapeCancelsAPickBeforeItAsksToExit()
+{
+    MainWindow &w = *m_window;
+    w.resize(1400, 900);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w, TestWait::kLimitMs));
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    QAction *gap = MarkCommandsTestAccess::action(w, "activeToolGap");
+    gap->trigger();
+    QVERIFY(gap->isChecked());
+    QVERIFY(view->isMarking());
+    // The first point of a gap width.
+    const QRect draw = view->getDrawRect();
+    const QPoint first = draw.center();
+    QTest::mouseMove(view, first);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, first);
+    QCOMPARE(view->getMapPolygon().size(), 1);
+
+    // Esc drops the pick and asks nothing.
+    {
+        DialogAnswerer answers;
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY2(answers.isDone() && answers.seen().isEmpty(), qPrintable(answers.report()));
+    }
+    QVERIFY(!view->isMarking());
+    QVERIFY(view->getMapPolygon().isEmpty());
+    QVERIFY(!gap->isChecked());
+    QVERIFY(w.isVisible());
+
+    // With no pick under way Esc is the exit command again, with its question.
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("QMessageBox:") + QString::fromUtf8("您可能误碰到ESC按键"), false);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    QVERIFY(w.isVisible());
+}
+
+void TestMarkCommands::attitudeDialogCancelDropsTheTrace_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("取消") << false;
+    QTest::newRow("确定") << true;
+}
+
+// An attitude pick ends in the template dialog. Cancelled, nothing of the pick may stay on the image; taken,
+// the trace stays until the mark comes back stored.
+void TestMarkCommands::attitudeDialogCancelDropsTheTrace()
+{
+    QFETCH(bool, accept);
+    MainWindow &w = *m_window;
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    view->resize(600, 500);
+    MarkCommandsTestAccess::container(w)->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit MarkCommandsTestAccess::container(w)->startDepthDiffChanged(0.0f);
+    QVERIFY(view->getComposeImage());
+    MarkCommandsTestAccess::action(w, "activeToolRockCZ")->trigger();
+    QVERIFY(view->isMarking());
+    const QPoint centre = view->getDrawRect().center();
+    const QPoint first = centre - QPoint(100, 60);
+    const QPoint second = centre + QPoint(100, 60);
+    QTest::mouseMove(view, first);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, first);
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("RockDescPreEditDlg"), accept);
+        QTest::mouseMove(view, second);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, second);
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    QVERIFY(!view->isMarking());
+    QCOMPARE(view->getMapPolygon().isEmpty(), !accept);
+    if (!accept) {
+        // Where the trace ran, the wall shows again: the pixel at the first picked point is the image's own.
+        const QImage shown = view->grab().toImage();
+        const QImage plain = [&] {
+            view->clearFinishedTrace();
+            return view->grab().toImage();
+        }();
+        QCOMPARE(shown.pixel(first), plain.pixel(first));
+    }
 }
 
 void TestMarkCommands::repairWithEmptyListSaysSo()
@@ -631,14 +771,14 @@ void TestMarkCommands::sectionLengthAccepted()
     QCOMPARE(MarkCommandsTestAccess::rows(w).size(), 201);
     QCOMPARE(int(MarkCommandsTestAccess::record(w).blChanged), 0);
 
-    // The step follows the previous length: 2 to 3 gives 0.075.
+    // The step follows the length itself: 3 m gives 0.15 whatever the length before.
     {
         DialogAnswerer answers;
         answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), QStringLiteral("3"));
         emit MarkCommandsTestAccess::container(w)->menuViewSectionTriggered();
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
     }
-    COMPARE_NEAR(h.section_step, 0.075, 1e-7);
+    COMPARE_NEAR(h.section_step, 0.15, 1e-7);
     // A zoom replaces the typed length.
     MarkCommandsTestAccess::action(w, "actionViewVZoomAdd")->trigger();
     COMPARE_NEAR(h.section_length, 0.5, 1e-7);
@@ -696,6 +836,88 @@ void TestMarkCommands::sectionLengthUnchangedOrCancelled()
         QCOMPARE(h.section_length, 1.0f);
         COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 14.0, 1e-6);
     }
+}
+
+void TestMarkCommands::sectionLengthSequencesKeepThePageAlive_data()
+{
+    QTest::addColumn<QString>("lengths");
+    QTest::newRow("1, 10, 120, 1") << "1 10 120 1";
+    QTest::newRow("100, 10") << "100 10";
+    QTest::newRow("2, 10") << "2 10";
+    QTest::newRow("120, 0.5, 3") << "120 0.5 3";
+}
+
+void TestMarkCommands::sectionLengthSequencesKeepThePageAlive()
+{
+    QFETCH(QString, lengths);
+    // 10 m to 130 m at one row per 2 mm: room for a 120 m section, rows fine enough that a section
+    // step of a few millimetres cuts sections thinner than a screen line.
+    const int rowCount = 60001;
+    const int encoderStep = 4;
+    const QString folder = m_dir.filePath(QStringLiteral("long%1").arg(m_case));
+    QVERIFY(QDir().mkpath(folder));
+    const QString dataFile = folder + QStringLiteral("/K40.qsi");
+    QVERIFY(DataFileFixture::writeQsi(dataFile, m_header, rowCount, encoderStep));
+    delete m_window;
+    m_window = new MainWindow;
+    MainWindow &w = *m_window;
+    QVERIFY(MarkCommandsTestAccess::openFixture(w, folder + QStringLiteral("/survey.db"), dataFile, m_header, rowCount,
+                                                encoderStep));
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+    QVERIFY(bar);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    QVERIFY(view);
+    view->resize(600, 500);
+
+    const LYNXheader &h = MarkCommandsTestAccess::record(w).lynxHeader;
+    const QStringList typed = lengths.split(QLatin1Char(' '));
+    for (const QString &length : typed) {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), length);
+        MarkCommandsTestAccess::action(w, "actionViewSectionLen")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    const double length = typed.last().toDouble();
+    COMPARE_NEAR(h.section_length, length, 1e-6);
+    // Twenty steps to a section, whatever came before.
+    const double step = length * 0.05;
+    COMPARE_NEAR(h.section_step, step, 1e-6 * length);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0, 1e-5);
+
+    // The wall is drawn over the whole height (give or take the rounding of each section to whole lines):
+    // every line of the composed image is a row of the file (all rows share one pattern, so each line equals
+    // the first row of the first section).
+    QSharedPointer<QImage> composed = view->getComposeImage();
+    QVERIFY2(composed && !composed->isNull(), "nothing composed");
+    const int drawHeight = view->getDrawRect().height();
+    QVERIFY2(std::abs(composed->height() - drawHeight) <= drawHeight / 20,
+             qPrintable(QStringLiteral("composed %1 lines for %2").arg(composed->height()).arg(drawHeight)));
+    const QImage &first = *view->getImageList().first();
+    for (int line : {0, composed->height() / 2, composed->height() - 1})
+        for (int column : {0, first.width() / 3, first.width() - 1})
+            QCOMPARE(composed->pixel(column, line), first.pixel(column, 0));
+
+    // One unit of the bar moves the window one step down.
+    QVERIFY(bar->isEnabled());
+    QCOMPARE(bar->value(), 0);
+    bar->setValue(1);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0 + step, 1e-4);
+    COMPARE_NEAR(MarkCommandsTestAccess::rows(w).first()->fDepth, 10.0 + step, 2e-3);
+
+    // The depth jump lands on the window that starts at or just above the target.
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SeekDepthSetupDlg"), true, QStringLiteral("lEditSeekDepth"),
+                       QStringLiteral("11.3"));
+        MarkCommandsTestAccess::action(w, "actionViewJump")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    const double start = MarkCommandsTestAccess::imageStart(w);
+    QVERIFY2(start <= 11.3 + 1e-4 && start > 11.3 - step - 1e-4,
+             qPrintable(QStringLiteral("window starts at %1 after a jump to 11.3").arg(start, 0, 'f', 4)));
+    QVERIFY(view->getComposeImage() && !view->getComposeImage()->isNull());
 }
 
 void TestMarkCommands::contrastFromRowsAsRead()
@@ -862,7 +1084,8 @@ void TestMarkCommands::gammaWindowLength()
         emit view->grMenuViewSectionTriggered();
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
     }
-    COMPARE_NEAR(ext.fGrDepthStep, 0.025, 1e-7);
+    // Back at the opening length, back at the opening step, whatever came before.
+    COMPARE_NEAR(ext.fGrDepthStep, 0.05, 1e-7);
 
     // The same length again changes and reloads nothing.
     MarkCommandsTestAccess::setGrStart(w, 12.0f);

@@ -34,8 +34,9 @@ public:
     static const int kRowCount = 2001;  // 10 m to 30 m
     static const int kGrCount = 2001;   // one gamma sample per 10 mm over the same range
 
+    // rowCount and encoderStep describe a file written with the same values (the defaults: 20 m at 10 mm).
     static bool openFixture(MainWindow &w, const QString &databasePath, const QString &dataFilePath,
-                            const LYNXheader &header)
+                            const LYNXheader &header, int rowCount = kRowCount, int encoderStep = kEncoderStep)
     {
         DataBaseOperation *db = w.pDataBaseOperation;
         if (!db || !db->openDataBase(databasePath))
@@ -46,7 +47,7 @@ public:
         db->setCurrentHoleFile(dataFilePath);
         for (int type = 2; type <= 6; ++type)
             db->openDataTable(type, true);
-        if (!DataFileFixture::fillPixelTable(*db, header, kRowCount, kEncoderStep))
+        if (!DataFileFixture::fillPixelTable(*db, header, rowCount, encoderStep))
             return false;
         QList<QSharedPointer<GrDataFileRecord>> samples;
         for (int i = 0; i < kGrCount; ++i) {
@@ -64,8 +65,8 @@ public:
         FileHeader &record = *w.m_pFileHeader;
         record.nFileType = 5;
         record.lynxHeader = header;
-        record.lynxHeader.rows = kRowCount;
-        record.lynxHeader.total_pulses = (kRowCount - 1) * kEncoderStep;
+        record.lynxHeader.rows = rowCount;
+        record.lynxHeader.total_pulses = (rowCount - 1) * encoderStep;
         record.lynxHeader.section_length = 1.0f;
         record.lynxHeader.section_step = 0.05f;
         record.headerExt.dStartDepth = kStartCm / 100.0;
