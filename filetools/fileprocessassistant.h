@@ -50,10 +50,8 @@ public:
     // place), with the step's name; lets a test stop the process at every such moment.
     void setSplitStepHook(std::function<void(const char *)> hook) { m_splitStepHook = std::move(hook); }
 
-    // Removes the pieces an earlier split of the source named baseName left in folder (files
-    // "<base>_<n>cm.qsi" in interval mode, "<base>_<n>cm_<m>cm.qsi" in depth mode), nothing else.
-    bool clearFolder(QString folder, QString baseName, bool intervalMode);
-    // The name pattern of the pieces clearFolder removes.
+    // The name pattern of the pieces an earlier split of the source named baseName left ("<base>_<n>cm.qsi"
+    // in interval mode, "<base>_<n>cm_<m>cm.qsi" in depth mode); only these are ever removed.
     static QString pieceNamePattern(const QString &baseName, bool intervalMode);
 
     QStringList sourceFiles() const { return m_srcFileList; }

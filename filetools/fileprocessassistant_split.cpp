@@ -368,25 +368,3 @@ QString FileProcessAssistant::pieceNamePattern(const QString &baseName, bool int
     return intervalMode ? QStringLiteral("^%1_-?\\d+cm\\.qsi$").arg(base)
                         : QStringLiteral("^%1_-?\\d+cm_-?\\d+cm\\.qsi$").arg(base);
 }
-
-bool FileProcessAssistant::clearFolder(QString folder, QString baseName, bool intervalMode)
-{
-    if (folder.isEmpty())
-        return false;
-    QDir dir(folder);
-    if (!dir.exists())
-        return true;
-    qDebug("dir.absolutePath ... %s", qUtf8Printable(dir.absolutePath()));
-    // Only the pieces an earlier split of this source wrote: any other file of the user's stays.
-    const QRegularExpression piece(pieceNamePattern(baseName, intervalMode));
-    bool ok = true;
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.isSymLink() || !piece.match(entry.fileName()).hasMatch())
-            continue;
-        if (!QFile::remove(entry.absoluteFilePath())) {
-            qWarning("clearFolder: 无法删除 ... %s", qUtf8Printable(entry.absoluteFilePath()));
-            ok = false;
-        }
-    }
-    return ok;
-}

@@ -4,6 +4,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
 #include "datafiles/safefilewriter.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -242,8 +243,13 @@ bool QsiFileRepair::mirror(const QString &source, const QString &destination, bo
     LYNXheader header = {};
     if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("读取源文件失败！"));
-    if (header.width <= ImageRowTail::kWords)
+    // The bounds of the other tools: a width they take, and at least one whole row of it.
+    if (!ToolFileCheck::hasToolWidth(header, "mirrorQsiFile"))
         return failWith(tr("图像宽度是错的！"));
+    if (in.size() - kHeaderBytes < header.rowBytes()) {
+        qWarning("mirrorQsiFile: 没有完整的图像行, 拒绝处理 ... %lld, %d", in.size() - kHeaderBytes, header.width);
+        return failWith(tr("没有图像数据！"));
+    }
     if (SafeFileWriter::namesAnInput(destination, {source}, "mirrorQsiFile"))
         return failWith(tr("目的文件与源文件相同！"));
     // The mirrored start is the far end of the travel: a header whose step or travel no hole has would put it

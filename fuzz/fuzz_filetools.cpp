@@ -12,7 +12,10 @@
 #include "filetools/qsifilerepair.h"
 #include "datafiles/toolfilecheck.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 namespace
 {
@@ -92,7 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString mirrorSource = copy(QStringLiteral("mirror.qsi"));
     QString why;
-    QsiFileRepair::mirror(mirrorSource, dir.filePath(QStringLiteral("mirrored.qsi")), true, &why);
+    const QString mirrored = dir.filePath(QStringLiteral("mirrored.qsi"));
+    if (QsiFileRepair::mirror(mirrorSource, mirrored, true, &why)) {
+        // Success means a header and whole rows of a width the tools take, as many as the source holds.
+        LYNXheader in = {};
+        std::memcpy(&in, input.constData(), sizeof in);
+        FuzzSupport::require(in.width > 6 && in.width <= ToolFileCheck::kMaxWidthWords);
+        const qint64 rowBytes = 2 * qint64(in.width);
+        const qint64 rows = (qint64(input.size()) - 512) / rowBytes;
+        FuzzSupport::require(rows >= 1 && QFileInfo(mirrored).size() == 512 + rows * rowBytes);
+    } else {
+        FuzzSupport::require(!why.isEmpty() && !QFile::exists(mirrored));
+    }
     FuzzSupport::require(readAll(mirrorSource) == input);
     return 0;
 }

@@ -54,6 +54,13 @@ public:
     bool isRunning() const { return m_bRunning.load(); }
     // Whether the running loop has made its first unwrap and now takes frames one by one.
     bool isPolling() const { return m_bPolling.load(); }
+    // Frames the current or last run lost (dropped by the ring, or skipped where the wall jumped past the
+    // strip), the jumps filled with black rows and their rows.
+    int lostFrames() const { return m_nLostFrames.load(); }
+    int gapCount() const { return m_nGapCount.load(); }
+    qint64 gapRows() const { return m_nGapRows.load(); }
+    // The sentence the page shows when a run that lost frames ends; empty otherwise.
+    QString runSummary() const;
     // Waits up to timeoutMs for a running loop to end (after stopSplit); true when none runs.
     bool waitForLoopEnd(int timeoutMs);
     // Posts the worker loop to the engine's thread (zero-delay single shot); counts as running from now.
@@ -202,7 +209,16 @@ private:
     bool readRows(qint64 firstRow, int count, quint16 *out);
     qint64 rowOffset(qint64 row) const;
     bool writeRowsAt(qint64 firstRow, const quint16 *rows, qint64 count);
-    bool writeBlackRows(qint64 firstRow, qint64 count, const quint16 *trailer);
+    // Black rows for wall that was never seen, carrying the strip's angles and counters that run on from
+    // lastCounter to the strip's.
+    bool writeGapRows(qint64 firstRow, qint64 count, qint32 lastCounter, const quint16 *strip);
+    qint32 gapRowCounter(qint32 lastCounter, qint32 stripCounter, int gapRows, int k) const;
+    // Counts frames the ring dropped while stitching (the ring mutex held).
+    void noteRingDrops(int frames);
+    // Counts the frames lost at a jump that left unseen wall (t rows for a counter advance of diff).
+    void noteAdvance(int diff, int t);
+    // What the run lost, said once it ends (empty when nothing was lost).
+    QString buildRunSummary() const;
     void grayFromRows(const quint16 *rows, int count, uchar *gray) const;
     void putTrailer(quint16 *row, int counter, double inclination, double roll, double azimuth) const;
     void fillSplitHeader(int counter);
@@ -250,6 +266,14 @@ private:
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bPolling{false};
     std::atomic<bool> m_bFrameSizeLogged{false};
+    std::atomic<int> m_nLostFrames{0};
+    std::atomic<int> m_nGapCount{0};
+    std::atomic<qint64> m_nGapRows{0};
+    int m_nRingDropsSinceAdvance = 0; // under m_ringMutex
+    std::vector<int> m_recentDiffs;   // counter advances of the last frames stitched without a jump
+    double m_dGapMm = 0.0;            // wall the run's jumps passed unseen, by the encoder (engine thread)
+    mutable QMutex m_summaryMutex;
+    QString m_runSummary;
 
     LYNXheader m_fileHeader = {};
     LYNXheader m_splitHeader = {};

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include <cstring>
@@ -96,10 +97,30 @@ void ImageSplit::cameraImageSplitTask()
 {
     m_bRunning.store(true);
     m_bFrameSizeLogged.store(false);
+    m_nLostFrames.store(0);
+    m_nGapCount.store(0);
+    m_nGapRows.store(0);
+    m_recentDiffs.clear();
+    m_dGapMm = 0.0;
+    {
+        QMutexLocker lock(&m_ringMutex);
+        m_nRingDropsSinceAdvance = 0;
+    }
+    {
+        QMutexLocker lock(&m_summaryMutex);
+        m_runSummary.clear();
+    }
     struct EndGuard {
         ImageSplit *e;
         ~EndGuard()
         {
+            const QString summary = e->buildRunSummary();
+            if (!summary.isEmpty())
+                qWarning("%s", qUtf8Printable(summary));
+            {
+                QMutexLocker lock(&e->m_summaryMutex);
+                e->m_runSummary = summary;
+            }
             e->m_bPolling.store(false);
             e->m_bRunning.store(false);
             emit e->splitLoopEnded();
@@ -207,7 +228,9 @@ void ImageSplit::advance(int counter, int diff, double inclination, double roll,
     const int ye = int(diff * m_fPulseStep * m_meanpixel);
     spreadImage1(counter, inclination, roll, azimuth, frame);
     if (!pullBack) {
-        writeSplitRows(matchSplitImage(ye));
+        const int t = matchSplitImage(ye);
+        noteAdvance(diff, t);
+        writeSplitRows(t);
         return;
     }
     // Return path: find where the probe is again, then match against the rows found there.
@@ -243,6 +266,7 @@ void ImageSplit::advance(int counter, int diff, double inclination, double roll,
             emitSplitImage(nullptr, 0, int((-u - s) / 2), false, false);
     }
     // The matcher may give 0 or less here; the writer refuses such a count.
+    noteAdvance(diff, t);
     writeSplitRows(t);
 }
 
@@ -284,4 +308,60 @@ void ImageSplit::pullBackTo(int counter, int diff, double inclination, double ro
         emitSplitImage(nullptr, int(rows - w), w, true, false);
     }
     setLogicalRows(rows - w);
+}
+
+void ImageSplit::noteAdvance(int diff, int t)
+{
+    int drops;
+    {
+        QMutexLocker lock(&m_ringMutex);
+        drops = m_nRingDropsSinceAdvance;
+        m_nRingDropsSinceAdvance = 0;
+    }
+    if (t <= m_nStripRows) {
+        // A frame that overlaps the rows before it: its advance is the pace of the run.
+        m_recentDiffs.push_back(diff);
+        if (m_recentDiffs.size() > 9)
+            m_recentDiffs.erase(m_recentDiffs.begin());
+        return;
+    }
+    // The wall jumped past the strip: the frames between were not seen. Their number is told by the
+    // counter's advance against the pace of the frames before; those the ring dropped are counted already.
+    int lost = 1;
+    if (!m_recentDiffs.empty()) {
+        // The mean, not the median: counters are whole pulses, and a pace of 8.4 pulses a frame read as 8
+        // would count a frame too many in every 20.
+        double sum = 0;
+        for (int d : m_recentDiffs)
+            sum += d;
+        const double pace = sum / double(m_recentDiffs.size());
+        if (pace > 0)
+            lost = std::max(1, int(std::lround(double(diff) / pace)) - 1);
+    }
+    m_nLostFrames += std::max(0, lost - drops);
+    // The wall not seen, by the encoder: the travel less the strip that the new frame still shows.
+    if (m_meanpixel > 0)
+        m_dGapMm += std::max(0.0, diff * m_fPulseStep - m_nStripRows / m_meanpixel);
+    qWarning("拼接跳跃 ... 计数差 %d, 约丢失 %d 帧", diff, lost);
+}
+
+QString ImageSplit::buildRunSummary() const
+{
+    const int lost = m_nLostFrames.load();
+    const int gaps = m_nGapCount.load();
+    if (lost <= 0 && gaps <= 0)
+        return QString();
+    if (gaps <= 0)
+        return tr("本次拼接丢失 %1 帧，其井壁已由相邻帧补全。").arg(lost);
+    const double mm = m_dGapMm;
+    return tr("本次拼接丢失 %1 帧：%2 处共约 %3 毫米井壁未拍到，图像中以黑色行填充。")
+        .arg(lost)
+        .arg(gaps)
+        .arg(mm, 0, 'f', 0);
+}
+
+QString ImageSplit::runSummary() const
+{
+    QMutexLocker lock(&m_summaryMutex);
+    return m_runSummary;
 }

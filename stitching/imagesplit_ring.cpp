@@ -89,6 +89,7 @@ bool ImageSplit::popFrame()
             d += m_nRingSize;
         if (d > 44) {
             readIndex = writeIndex;
+            noteRingDrops(d);
             qDebug("数据缓冲区溢出了，直接舍弃!\r\n");
             return false;
         }
@@ -96,6 +97,10 @@ bool ImageSplit::popFrame()
             qDebug("缓冲区临界值，数据进行抽值!\r\n");
             qDebug("抽值前 readIndex, writeIndex ... %d, %d\r\n", readIndex, writeIndex);
             decimateFrames();
+            int kept = writeIndex - readIndex;
+            if (kept < 0)
+                kept += m_nRingSize;
+            noteRingDrops(d - kept);
             qDebug("抽值后 readIndex, writeIndex ... %d, %d\r\n", readIndex, writeIndex);
             return false;
         }
@@ -111,6 +116,15 @@ bool ImageSplit::popFrame()
     if (remaining > 0)
         qDebug("nDistance ... %d", remaining);
     return true;
+}
+
+void ImageSplit::noteRingDrops(int frames)
+{
+    // Frames dropped while only previewing take nothing from the file.
+    if (!m_bSplitEnabled.load())
+        return;
+    m_nLostFrames += frames;
+    m_nRingDropsSinceAdvance += frames;
 }
 
 void ImageSplit::decimateFrames()

@@ -112,13 +112,29 @@ bool ImageSplit::writeRowsAt(qint64 firstRow, const quint16 *rows, qint64 count)
     return true;
 }
 
-bool ImageSplit::writeBlackRows(qint64 firstRow, qint64 count, const quint16 *trailer)
+qint32 ImageSplit::gapRowCounter(qint32 lastCounter, qint32 stripCounter, int gapRows, int k) const
 {
-    std::vector<quint16> chunk(size_t(kFillerChunkRows) * m_nWidth, 0);
-    for (int r = 0; r < kFillerChunkRows; ++r)
-        std::memcpy(&chunk[size_t(r) * m_nWidth + (m_nWidth - 6)], trailer, 12);
+    // Row k of g filler rows lies g - k rows above the strip's first row.
+    const double back = double(gapRows - k) * m_mean;
+    const qint64 c = qint64(stripCounter) - qint64(back + 0.5);
+    return qint32(std::min<qint64>(stripCounter, std::max<qint64>(lastCounter, c)));
+}
+
+bool ImageSplit::writeGapRows(qint64 firstRow, qint64 count, qint32 lastCounter, const quint16 *strip)
+{
+    const int W = m_nWidth;
+    const qint32 stripCounter = rowCounter(strip, W);
+    std::vector<quint16> chunk(size_t(kFillerChunkRows) * W, 0);
     for (qint64 done = 0; done < count;) {
         const qint64 n = std::min<qint64>(kFillerChunkRows, count - done);
+        for (qint64 r = 0; r < n; ++r) {
+            quint16 *t = &chunk[size_t(r) * W + (W - 6)];
+            // The strip's angles, a counter of the row's own place.
+            std::memcpy(t, strip + (W - 6), 12);
+            const quint32 c = quint32(gapRowCounter(lastCounter, stripCounter, int(count), int(done + r)));
+            t[0] = quint16(c & 0xffff);
+            t[1] = quint16(c >> 16);
+        }
         if (!writeRowsAt(firstRow + done, chunk.data(), n))
             return false;
         done += n;
@@ -177,47 +193,27 @@ bool ImageSplit::writeSplitRows(int t)
         shown.swap(merged);
         shownRow = pos, shownCount = H;
     } else {
+        // A jump past the strip: the wall between the file's last row and the strip was never seen. It is
+        // filled with black rows, never with copies of other wall, and their counters run on from the file's
+        // last row to the strip's, so that no depth ever goes back.
         const int g = t - H;
         const quint16 *strip = m_pStrip.data();
-        const size_t rowBytes = size_t(W) * 2;
-        if (t >= 2 * H && (t >= 21 * H || rows <= t)) {
-            // Too far for anything the file holds: black rows carrying the strip's first trailer.
-            ok = writeBlackRows(rows, g, strip + (W - 6)) && writeRowsAt(rows + g, strip, H);
-            const int viewRows = std::max(1, std::min(t, m_nDisplayHeight));
-            std::vector<quint16> view(size_t(viewRows) * W, 0);
-            for (int r = 0; r < viewRows; ++r) {
-                const int br = r;
-                if (br >= g)
-                    std::memcpy(&view[size_t(r) * W], strip + size_t(br - g) * W, rowBytes);
-                else
-                    std::memcpy(&view[size_t(r) * W + (W - 6)], strip + (W - 6), 12);
-            }
-            shown.swap(view);
-            shownRow = rows, shownCount = t, fusion = true;
-        } else {
-            std::vector<quint16> block(size_t(t) * W, 0);
-            std::memcpy(&block[size_t(g) * W], strip, rowBytes * H);
-            if (t < 2 * H) {
-                for (int k = 0; k < g; ++k)
-                    std::memcpy(&block[size_t(g - 1 - k) * W], strip + size_t(k) * W, rowBytes);
-                std::vector<quint16> fileRows(size_t(g) * W, 0);
-                readRows(rows - g, g, fileRows.data());
-                seamMerge(fileRows.data(), g, block.data(), 0);
-            } else {
-                for (int k = 0; k < H; ++k)
-                    std::memcpy(&block[size_t(t - H - 1 - k) * W], strip + size_t(k) * W, rowBytes);
-                const int m = t - 2 * H;
-                if (m > 0) {
-                    std::vector<quint16> fileRows(size_t(m) * W, 0);
-                    readRows(rows - m, m, fileRows.data());
-                    for (int k = 0; k < m; ++k)
-                        std::memcpy(&block[size_t(k) * W], &fileRows[size_t(m - 1 - k) * W], rowBytes);
-                }
-            }
-            ok = writeRowsAt(rows, block.data(), t);
-            shown.swap(block);
-            shownRow = rows, shownCount = t, fusion = true;
+        qint32 lastCounter = rowCounter(strip, W);
+        if (rows > 0) {
+            std::vector<quint16> last(size_t(W), 0);
+            if (readRows(rows - 1, 1, last.data()))
+                lastCounter = std::min(rowCounter(last.data(), W), lastCounter);
         }
+        ok = writeGapRows(rows, g, lastCounter, strip) && writeRowsAt(rows + g, strip, H);
+        ++m_nGapCount;
+        m_nGapRows += g;
+        qWarning("writeSplitRows: %d 行井壁未拍到, 以黑色行填充", g);
+        const int viewRows = std::max(1, std::min(t, m_nDisplayHeight));
+        std::vector<quint16> view(size_t(viewRows) * W, 0);
+        for (int r = g; r < viewRows; ++r)
+            std::memcpy(&view[size_t(r) * W], strip + size_t(r - g) * W, size_t(W) * 2);
+        shown.swap(view);
+        shownRow = rows, shownCount = t, fusion = true;
     }
     const qint64 newRows = rows + t;
     m_fileHeader.rows = qint32(newRows);

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -30,6 +31,7 @@ ShowSplitWidget::ShowSplitWidget(QWidget *parent) : QWidget(parent)
     qRegisterMetaType<QSharedPointer<QImage>>("QSharedPointer<QImage>");
     connect(pImageSplit, SIGNAL(produceSplitImage(QSharedPointer<QImage>, QVector3D, double, int, bool, bool)), this,
             SLOT(onProduceSplitImage(QSharedPointer<QImage>, QVector3D, double, int, bool, bool)));
+    connect(pImageSplit, &ImageSplit::splitLoopEnded, this, &ShowSplitWidget::onSplitLoopEnded, Qt::QueuedConnection);
 }
 
 ShowSplitWidget::~ShowSplitWidget()
@@ -193,4 +195,18 @@ void ShowSplitWidget::onProduceSplitImage(QSharedPointer<QImage> pImage, QVector
     const qint64 depth = qint64(std::floor(sign * fDepth * 100 + 0.5)) + pImageSplit->getStartDepth();
     labelSpeed->setText(QString::number(depth) + tr(" cm/") + QString::number(m_nImageCount));
     ++m_nImageCount;
+}
+
+void ShowSplitWidget::onSplitLoopEnded()
+{
+    // A run that lost frames says so once it has ended, even when the page is hidden by then.
+    const QString summary = pImageSplit->runSummary();
+    if (summary.isEmpty())
+        return;
+    m_lastRunSummary = summary;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("提示"), summary, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("lostFramesBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }

@@ -45,12 +45,15 @@ public:
     SplitSpreadWidget *stripView() const { return pSplitSpreadWidget; }
     SplitSpreadOrigWidget *currentImageView() const { return pSplitSpreadOrigWidget; }
     int imagesReceived() const { return m_nImageCount; }
+    // What the last run that lost frames said when it ended.
+    QString lastRunSummary() const { return m_lastRunSummary; }
     const QList<QSharedPointer<DepthFrameInfo>> &frameInfoList() const { return m_frameInfoList; }
 
 public slots:
     void onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo);
     void onProduceSplitImage(QSharedPointer<QImage> pImage, QVector3D angle, double fDepth, int yPos, bool blBack,
                              bool blFusion);
+    void onSplitLoopEnded();
 
 private:
     void buildForm();
@@ -68,5 +71,6 @@ private:
     QThread *pSplitThread = nullptr;
     bool m_bRunning = false;
     int m_nImageCount = 0;
+    QString m_lastRunSummary;
     QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
 };

@@ -442,7 +442,13 @@ void VideoPlayer::updateFrameInfo(PlayerState *state, const AVFrame *frame)
     if (index < 0) // no time stamp or rate: the decoder's count is all there is
         index = frame->coded_picture_number;
     info->frameIndex = int(qMin<qint64>(index, INT_MAX));
-    info->streamOrder = frame->coded_picture_number;
+    // The place in decode order, from the packet's decode stamp, for the same reason; without one the
+    // picture's own place stands in (the probe's recordings decode in display order).
+    qint64 order = -1;
+    if (state->videoSt && frame->pkt_dts != AV_NOPTS_VALUE)
+        order = PlayerHelpers::frameIndexOf(frame->pkt_dts, state->videoSt,
+                                            av_guess_frame_rate(state->ic.load(), state->videoSt, nullptr));
+    info->streamOrder = order >= 0 ? int(qMin<qint64>(order, INT_MAX)) : info->frameIndex;
     info->queueSize = state->videoq.size();
     emit frameInfoChanged(info);
 }

@@ -98,6 +98,8 @@ void TestFileToolBounds::claimedWidthRefused_data()
             QTest::newRow(qPrintable(QStringLiteral("%1, width %2").arg(QLatin1String(tool)).arg(width)))
                 << width << QString::fromLatin1(tool);
     }
+    // A width the tools take, but no whole row of it in the file.
+    QTest::newRow("mirror, width 774") << 774 << QStringLiteral("mirror");
 }
 
 void TestFileToolBounds::claimedWidthRefused()
@@ -141,8 +143,11 @@ void TestFileToolBounds::claimedWidthRefused()
         }
     }
     if (tool == "mirror") {
-        // The file holds no row of that width: nothing to mirror, and nothing beyond its bytes was taken.
-        QVERIFY(!mirrored || ProbeFileWriter::readBytes(m_dir->filePath("out.qsi")).size() == 512);
+        // The file holds no row of that width: refused with a reason, and no output left behind.
+        QVERIFY(!mirrored);
+        QVERIFY(!why.isEmpty());
+        QVERIFY(!QFile::exists(m_dir->filePath("out.qsi")));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"BH1.qsi", "BH2.qsi"}));
     } else {
         QCOMPARE(out.progress.value(out.progress.size() - 1), -1);
         QCOMPARE(out.progress.count(-1), 1);

@@ -112,6 +112,7 @@ private slots:
     void failedPieceIsRemoved();
     void estimateBeyond32Bits();
     void millimetreRowsRoundTrip();
+    void intervalAtOneMillimetre();
     void refusalSaysWhy();
     void killedSplitLeavesWholeSet();
 
@@ -328,6 +329,31 @@ void TestSplitFile::estimateBeyond32Bits()
     QCOMPARE(ph.rows, 501);
     QCOMPARE(MiscUtils::getHeaderBeginDepth(&ph), 8000);
     QCOMPARE(ph.total_pulses, 500);
+}
+
+void TestSplitFile::intervalAtOneMillimetre()
+{
+    // One count is one millimetre: depths 1000 1040 1099.4 1099.5 1100 | 1100.4 1199.6 1200 | 1200.5 cm.
+    // A row closes its piece only at the piece's end itself, 1099.5 cm included; its counts move by whole
+    // metres' worth of counts, so every row keeps its depth to the millimetre.
+    const QString source = m_dir->filePath("BH1.qsi");
+    const QVector<QsiRow> rows = sourceRows({0, 400, 994, 995, 1000, 1004, 1996, 2000, 2005});
+    QVERIFY(ProbeFileWriter::writeQsi(source, sourceHeader(1000, 100000), rows));
+    const QByteArray sourceBytes = ProbeFileWriter::readBytes(source);
+    LYNXheader written;
+    std::memcpy(&written, sourceBytes.constData(), 512);
+    QCOMPARE(MiscUtils::getHeaderPulseStep(&written), 1.0);
+
+    const Run run = runSplit(source, 1, {}, 1.0);
+    QCOMPARE(run.progress.last(), 100);
+    const QVector<PieceSpec> pieces{{"BH1_1000cm.qsi", 1000, {0, 1, 2, 3, 4}, {0, 400, 994, 995, 1000}},
+                                    {"BH1_1100cm.qsi", 1100, {5, 6, 7}, {4, 996, 1000}},
+                                    {"BH1_1200cm.qsi", 1200, {8}, {5}}};
+    const QDir out(m_dir->filePath("BH1_100cm"));
+    QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({"BH1_1000cm.qsi", "BH1_1100cm.qsi", "BH1_1200cm.qsi"}));
+    for (const PieceSpec &p : pieces)
+        QCOMPARE(ProbeFileWriter::readBytes(out.filePath(p.name)).toHex(), expectedPiece(written, rows, p).toHex());
 }
 
 void TestSplitFile::millimetreRowsRoundTrip()

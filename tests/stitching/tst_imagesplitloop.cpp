@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "stitching/imagesplit.h"
+#include "support/livestitchrun.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
@@ -126,6 +127,8 @@ private slots:
     void pullBackIntoFirstStrip();
     void stopWithFramesQueued();
     void endToEnd();
+    void stallFilledForward_data();
+    void stallFilledForward();
     void refusedParametersEndAtOnce();
     void parametersRefusedWhileRunning();
     void destroyingARunningEngineWritesTheHeader();
@@ -539,6 +542,70 @@ void TestImageSplitLoop::endToEnd()
             QVERIFY2(d >= -20.3 && d <= 9.0, qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(d)));
         }
     }
+}
+
+void TestImageSplitLoop::stallFilledForward_data()
+{
+    QTest::addColumn<int>("stall");
+    QTest::newRow("2 frames") << 2;
+    QTest::newRow("13 frames") << 13;
+    QTest::newRow("20 frames") << 20;
+}
+
+void TestImageSplitLoop::stallFilledForward()
+{
+    // A run at 10 rows a frame loses `stall` frames after its eighth: the wall it jumps past becomes black
+    // rows, every row's counter is at least the one before it, and the end of the run names the loss.
+    QFETCH(int, stall);
+    const int H = 20;
+    LiveStitchRun run(file("stall.qsi"), 2000);
+    const int advance = 10, before = 8, afterStall = 6;
+    QVector<int> offsets;
+    for (int k = 1; k <= before; ++k)
+        offsets << k * advance;
+    for (int k = 1; k <= afterStall; ++k)
+        offsets << (before + stall + k) * advance;
+    QVERIFY(run.stitch(offsets));
+    QCOMPARE(run.engine->lostFrames(), stall);
+    QCOMPARE(run.engine->gapCount(), 1);
+    const QString summary = run.engine->runSummary();
+    QVERIFY2(summary.contains(QStringLiteral("丢失 %1 帧").arg(stall)), qPrintable(summary));
+    // The wall not seen: the stall's travel by the encoder less the strip's 20 rows, in millimetres.
+    const int jump = run.counterAt(offsets[before]) - run.counterAt(offsets[before - 1]);
+    const double unseenMm = jump * run.engine->pulseStep() - H / run.engine->meanPixel();
+    QVERIFY2(summary.contains(QStringLiteral("约 %1 毫米").arg(unseenMm, 0, 'f', 0)), qPrintable(summary));
+
+    const int W = 1286, C = 1280;
+    QFile f(file("stall.qsi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    LYNXheader h;
+    std::memcpy(&h, bytes.constData(), 512);
+    QCOMPARE(qint64(bytes.size()), 512 + qint64(h.rows) * W * 2);
+    const quint16 *data = reinterpret_cast<const quint16 *>(bytes.constData() + 512);
+    qint32 prev = 0;
+    int firstBlack = -1, blackRows = 0;
+    for (int r = 0; r < h.rows; ++r) {
+        const quint16 *row = data + size_t(r) * W;
+        qint32 counter;
+        std::memcpy(&counter, row + C, 4);
+        QVERIFY2(counter >= prev, qPrintable(QString("row %1: counter %2 after %3").arg(r).arg(counter).arg(prev)));
+        prev = counter;
+        bool black = true;
+        for (int c = 0; c < C && black; ++c)
+            black = row[c] == 0;
+        if (black) {
+            if (firstBlack < 0)
+                firstBlack = r;
+            QCOMPARE(r, firstBlack + blackRows); // one band
+            ++blackRows;
+        }
+    }
+    // The band starts where the last frame before the stall ended.
+    QCOMPARE(firstBlack, H + before * advance);
+    QCOMPARE(qint64(blackRows), run.engine->gapRows());
+    QVERIFY(blackRows > 0);
+    QCOMPARE(prev, run.counterAt(offsets.last()));
 }
 
 void TestImageSplitLoop::refusedParametersEndAtOnce()

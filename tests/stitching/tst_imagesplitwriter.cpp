@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -107,11 +108,8 @@ private slots:
     void appendWhole();
     void oneRowOverlap();
     void seamFollowsCheapestRow();
-    void jumpBelowTwoStrips();
-    void jumpOfTwoAndThreeStrips_data();
-    void jumpOfTwoAndThreeStrips();
-    void blackFiller_data();
-    void blackFiller();
+    void jumpFilledWithBlackRows_data();
+    void jumpFilledWithBlackRows();
     void refusesNoAdvance_data();
     void refusesNoAdvance();
     void headerAKeptCurrent();
@@ -235,123 +233,69 @@ void TestImageSplitWriter::seamFollowsCheapestRow()
     QVERIFY(rows[pos + 2].words == fresh[2].words);
 }
 
-void TestImageSplitWriter::jumpBelowTwoStrips()
-{
-    SmallEngine s(file("jump7.qsi"));
-    s.strip(10, [](int r, int) { return pack(40 + 20 * r); });
-    QVERIFY(s.open());
-    const auto first = s.stripRows();
-    // t = 2H - 1: g = 3 rows of the new strip mirrored above it, and a seam with the file's last 3 rows.
-    // The new gray rows are 100 (the file's row 1 is gray 60, row 2 is 80, row 3 is 100): the file's
-    // last three rows against new gray rows 0, 1, 2 cost most in row 0, least in row 2.
-    s.strip(
-        20, [](int r, int c) { return quint16(0x2000 + r * 0x100 + (c & 0xff)); },
-        [](int r, int) {
-            return r == 0 ? ImageSplit::grayOf565(pack(60)) + 90
-                          : (r == 1 ? 200 : ImageSplit::grayOf565(pack(80 + 20)));
-        });
-    const auto fresh = s.stripRows();
-    QSignalSpy spy(&s.engine, &ImageSplit::produceSplitImage);
-    QVERIFY(s.engine.writeSplitRows(2 * H - 1));
-    const auto rows = s.fileRows();
-    QCOMPARE(int(rows.size()), H + 2 * H - 1);
-    // Costs per column: file row 1 (gray of 60) vs 150: large; file row 2 (80) vs 200: larger; file row 3
-    // (100) vs 100: 0. Candidates from rows 1 and 2 step to row 2 and stay (total 0), the one from row 1
-    // wins as the first of equals: from column 1 on, block rows 0..2 take the file's
-    // rows 1..3 in every column but the start column of the winner.
-    const int base = H;
-    for (int c = 1; c < C; ++c) {
-        QCOMPARE(rows[base + 0].words[c], first[1].words[c]);
-        QCOMPARE(rows[base + 1].words[c], first[2].words[c]);
-        QCOMPARE(rows[base + 2].words[c], first[3].words[c]);
-    }
-    // Trailers of the mirrored rows are the new strip's rows 2, 1, 0; then the strip itself.
-    for (int k = 0; k < 3; ++k)
-        for (int w = C; w < W; ++w)
-            QCOMPARE(rows[base + k].words[w], fresh[2 - k].words[w]);
-    for (int r = 0; r < H; ++r)
-        QVERIFY(rows[base + 3 + r].words == fresh[r].words);
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(3).toInt(), H);
-    QCOMPARE(spy.at(0).at(5).toBool(), true); // fusion
-}
-
-void TestImageSplitWriter::jumpOfTwoAndThreeStrips_data()
-{
-    QTest::addColumn<int>("strips");
-    QTest::newRow("t = 2H") << 2;
-    QTest::newRow("t = 3H") << 3;
-}
-
-void TestImageSplitWriter::jumpOfTwoAndThreeStrips()
-{
-    QFETCH(int, strips);
-    SmallEngine s(file("jump2.qsi"));
-    s.tagged(10, 1);
-    QVERIFY(s.open());
-    // Four strips first, so that the file holds more rows than t.
-    for (int k = 2; k <= 4; ++k) {
-        s.tagged(10 * k, k);
-        QVERIFY(s.engine.writeSplitRows(H));
-    }
-    const auto before = s.fileRows();
-    const int rows = 4 * H, t = strips * H;
-    s.tagged(99, 9);
-    const auto fresh = s.stripRows();
-    QVERIFY(s.engine.writeSplitRows(t));
-    const auto after = s.fileRows();
-    QCOMPARE(int(after.size()), rows + t);
-    // Rows t-H-1 .. t-2H of the block: the strip mirrored upwards.
-    for (int k = 0; k < H; ++k)
-        QVERIFY(after[rows + t - H - 1 - k].words == fresh[k].words);
-    // Rows 0 .. t-2H-1: the file's last rows, last first.
-    for (int k = 0; k < t - 2 * H; ++k)
-        QVERIFY(after[rows + k].words == before[rows - 1 - k].words);
-    for (int r = 0; r < H; ++r)
-        QVERIFY(after[rows + t - H + r].words == fresh[r].words);
-    for (int r = 0; r < rows; ++r)
-        QVERIFY(after[r].words == before[r].words);
-}
-
-void TestImageSplitWriter::blackFiller_data()
+void TestImageSplitWriter::jumpFilledWithBlackRows_data()
 {
     QTest::addColumn<int>("t");
     QTest::addColumn<int>("stripsBefore");
+    QTest::newRow("t = H + 1") << H + 1 << 4;
+    QTest::newRow("t = 2H - 1") << 2 * H - 1 << 4;
+    QTest::newRow("t = 2H") << 2 * H << 4;
+    QTest::newRow("t = 3H") << 3 * H << 4;
     QTest::newRow("t = 21H") << 21 * H << 1;
     QTest::newRow("more rows than the file holds") << 2 * H + 2 << 1;
     QTest::newRow("long filler in pieces") << 1000 << 1;
 }
 
-void TestImageSplitWriter::blackFiller()
+void TestImageSplitWriter::jumpFilledWithBlackRows()
 {
+    // Wall the strip jumped past was never seen: it becomes black rows, never a copy of other wall, and
+    // the counters run on from the file's last row to the strip's.
     QFETCH(int, t);
     QFETCH(int, stripsBefore);
-    SmallEngine s(file("black.qsi"));
+    SmallEngine s(file("jump.qsi"));
     s.tagged(10, 1);
     QVERIFY(s.open());
     for (int k = 2; k <= stripsBefore; ++k) {
         s.tagged(10 * k, k);
         QVERIFY(s.engine.writeSplitRows(H));
     }
-    const int rows = stripsBefore * H;
+    const auto before = s.fileRows();
+    const int rows = stripsBefore * H, g = t - H;
+    const qint32 lastCounter = 10 * stripsBefore;
     s.tagged(555, 7);
     const auto fresh = s.stripRows();
     QSignalSpy spy(&s.engine, &ImageSplit::produceSplitImage);
     QVERIFY(s.engine.writeSplitRows(t));
     const auto after = s.fileRows();
     QCOMPARE(int(after.size()), rows + t);
-    for (int k = 0; k < t - H; ++k) {
+    for (int r = 0; r < rows; ++r)
+        QVERIFY(after[r].words == before[r].words);
+    qint32 prev = after[rows - 1].counter();
+    QCOMPARE(prev, lastCounter);
+    for (int k = 0; k < g; ++k) {
         const Row &r = after[rows + k];
         for (int c = 0; c < C; ++c)
-            QVERIFY(r.words[c] == 0);
-        for (int w = C; w < W; ++w)
+            QVERIFY2(r.words[c] == 0, qPrintable(QString("filler row %1 column %2").arg(k).arg(c)));
+        QVERIFY2(r.counter() >= prev,
+                 qPrintable(QString("filler row %1: %2 after %3").arg(k).arg(r.counter()).arg(prev)));
+        QVERIFY(r.counter() <= 555);
+        prev = r.counter();
+        for (int w = C + 2; w < W; ++w)
             QCOMPARE(r.words[w], fresh[0].words[w]);
     }
+    // The filler row just above the strip lies one row's travel above it.
+    QCOMPARE(after[rows + g - 1].counter(), qint32(std::max<qint64>(lastCounter, 555 - std::lround(s.engine.mean()))));
     for (int r = 0; r < H; ++r)
         QVERIFY(after[rows + t - H + r].words == fresh[r].words);
     QCOMPARE(s.engine.fileHeaderBlock().rows, rows + t);
+    QCOMPARE(s.engine.gapCount(), 1);
+    QCOMPARE(s.engine.gapRows(), qint64(g));
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).value<QSharedPointer<QImage>>()->height(), std::min(t, 50));
+    QCOMPARE(spy.at(0).at(3).toInt(), rows);
+    QCOMPARE(spy.at(0).at(5).toBool(), true); // fusion
+    const QImage shown = *spy.at(0).at(0).value<QSharedPointer<QImage>>();
+    QCOMPARE(shown.height(), std::min(t, 50));
+    QCOMPARE(shown.pixel(5, 0) & 0xffffff, 0u);
 }
 
 void TestImageSplitWriter::refusesNoAdvance_data()

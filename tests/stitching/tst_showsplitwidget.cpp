@@ -14,6 +14,7 @@
 #include "support/testwait.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -70,6 +71,7 @@ private slots:
     void startEmptiesTheRing();
     void destroyingMidRunWritesTheHeader();
     void endToEnd();
+    void lostFramesSaidAtTheEnd();
 
 private:
     QTemporaryDir m_dir;
@@ -423,6 +425,50 @@ void TestShowSplitWidget::endToEnd()
             QVERIFY2(d >= -20.3 && d <= 9.0, qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(d)));
         }
     }
+}
+
+void TestShowSplitWidget::lostFramesSaidAtTheEnd()
+{
+    // The player skips 13 frames while stitching: once the run has ended, the page says how many were lost,
+    // though the video page has hidden it by then.
+    RingFrameRenderer ring;
+    ShowSplitWidget page;
+    page.resize(900, 700);
+    page.show();
+    ImageSplit *e = page.engine();
+    const double rowsPerPulse = 0.434 * 2.738095238;
+    const int frames = 29, stallFrom = 10, stall = 13;
+    auto offset = [](int k) { return std::max(0, k - 1) * 10; };
+    QVector<int> counters;
+    for (int k = 0; k < frames; ++k)
+        counters << 3000 + int(std::lround(offset(k) / rowsPerPulse));
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setQsiFilePath(m_dir.filePath("lost.qsi"));
+    page.setFrameInfoList(records(counters));
+    page.startSplit();
+    WAIT_VERIFY(e->isPolling());
+    QSignalSpy spy(e, &ImageSplit::produceSplitImage);
+    int shown = 0;
+    for (int k = 0; k < frames; ++k) {
+        if (k >= stallFrom && k < stallFrom + stall)
+            continue;
+        if (k == 2)
+            page.setSplitEnabled(true);
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, 512 * k));
+        ++shown;
+        WAIT_COMPARE(spy.count(), shown);
+    }
+    page.grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page_gap.png"));
+    page.stopSplit();
+    page.hide();
+    WAIT_VERIFY(!page.lastRunSummary().isEmpty());
+    QVERIFY2(page.lastRunSummary().contains(QStringLiteral("丢失 13 帧")), qPrintable(page.lastRunSummary()));
+    auto *box = page.findChild<QMessageBox *>(QStringLiteral("lostFramesBox"));
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text(), page.lastRunSummary());
+    box->grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_lost_frames_box.png"));
+    box->close();
 }
 
 QTEST_MAIN(TestShowSplitWidget)

@@ -662,11 +662,13 @@ void TestPlayerDecoding::frameIndexAfterSeekingBack()
     VideoPlayer player;
     QMutex lock;
     QVector<QPair<qint64, int>> records; // (pts, frameIndex) as the panel gets them
+    QVector<int> orders;                 // the panel's stream order of each
     connect(
         &player, &VideoPlayer::frameInfoChanged, &player,
         [&](QSharedPointer<VideoFrameInfo> info) {
             QMutexLocker locker(&lock);
             records.append({qint64(info->pts), info->frameIndex});
+            orders.append(info->streamOrder);
         },
         Qt::DirectConnection);
     HeadlessPlayer p(path, QByteArray(), &player);
@@ -678,8 +680,10 @@ void TestPlayerDecoding::frameIndexAfterSeekingBack()
         QMutexLocker locker(&lock);
         played = records.size();
         QCOMPARE(played, 500);
-        for (int i = 0; i < played; ++i)
+        for (int i = 0; i < played; ++i) {
             QCOMPARE(records[i], qMakePair(qint64(i) * 512, i));
+            QCOMPARE(orders[i], i);
+        }
     }
     // Back to 5.12 s: the decoder starts again at the key frame at 5 s.
     p.state.seekPosition = 5120000;
@@ -694,6 +698,8 @@ void TestPlayerDecoding::frameIndexAfterSeekingBack()
     for (int i = played; i < records.size(); ++i) {
         QCOMPARE(records[i].second, int(records[i].first / 512));
         QVERIFY(records[i].second <= 499);
+        // Without B-frames the stream order is the picture's place too, never a count of pictures decoded.
+        QCOMPARE(orders[i], records[i].second);
         saw128 = saw128 || records[i].second == 128;
     }
     QVERIFY(saw128);
