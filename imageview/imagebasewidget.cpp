@@ -4,9 +4,11 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -66,6 +68,140 @@ double ImageBaseWidget::getDepthSpan() const
     return double(m_fBottomDepth) - double(m_fTopDepth);
 }
 
+void ImageBaseWidget::buildKnots()
+{
+    m_knotRow.clear();
+    m_knotDepth.clear();
+    if (m_vecIndex.isEmpty() || m_vecDepth.isEmpty())
+        return;
+    const int first0 = m_vecIndex.first().x();
+    const qint64 total = qint64(m_vecIndex.last().y()) - first0 + 1;
+    bool ownDepths = total > 1 && total <= m_rowDepths.size();
+    for (qint64 k = 0; ownDepths && k < total; ++k) {
+        const float d = m_rowDepths.at(int(k));
+        if (!std::isfinite(d) || (k > 0 && d < m_rowDepths.at(int(k) - 1)))
+            ownDepths = false;
+    }
+    if (ownDepths) {
+        m_knotRow.reserve(int(total));
+        m_knotDepth.reserve(int(total));
+        for (int k = 0; k < int(total); ++k) {
+            m_knotRow.append(k);
+            m_knotDepth.append(double(m_rowDepths.at(k)));
+        }
+        return;
+    }
+    // The sections' ends: both numbers must rise, so a damaged range is left out rather than folding the axis.
+    const auto add = [this](double row, double depth) {
+        if (!std::isfinite(depth))
+            return;
+        if (!m_knotRow.isEmpty() && (row <= m_knotRow.last() || depth < m_knotDepth.last()))
+            return;
+        m_knotRow.append(row);
+        m_knotDepth.append(depth);
+    };
+    const int n = qMin(m_vecIndex.size(), m_vecDepth.size());
+    for (int i = 0; i < n; ++i)
+        add(double(m_vecIndex.at(i).x() - first0), double(m_vecDepth.at(i).x()));
+    add(double(m_vecIndex.at(n - 1).y() - first0), double(m_vecDepth.at(n - 1).y()));
+}
+
+double ImageBaseWidget::pixelsPerMetre() const
+{
+    return m_ppm;
+}
+
+double ImageBaseWidget::depthToY(double depth) const
+{
+    return m_drawTop + (depth - double(m_fTopDepth)) * m_ppm;
+}
+
+int ImageBaseWidget::depthToScreenRow(double depth) const
+{
+    const double y = std::floor(depthToY(depth));
+    if (!std::isfinite(y) || y > 1.0e9 || y < -1.0e9)
+        return y > 0 ? 1000000000 : -1000000000;
+    return int(y);
+}
+
+double ImageBaseWidget::rowToDepth(double row) const
+{
+    const int n = m_knotRow.size();
+    if (n == 0 || m_vecIndex.isEmpty())
+        return double(m_fTopDepth);
+    if (n == 1)
+        return m_knotDepth.first();
+    const double offset = row - m_vecIndex.first().x();
+    int j = int(std::upper_bound(m_knotRow.cbegin(), m_knotRow.cend(), offset) - m_knotRow.cbegin()) - 1;
+    j = qBound(0, j, n - 2);
+    const double t = qBound(0.0, (offset - m_knotRow.at(j)) / (m_knotRow.at(j + 1) - m_knotRow.at(j)), 1.0);
+    return m_knotDepth.at(j) + t * (m_knotDepth.at(j + 1) - m_knotDepth.at(j));
+}
+
+double ImageBaseWidget::depthToRow(double depth) const
+{
+    const int n = m_knotDepth.size();
+    if (n == 0 || m_vecIndex.isEmpty())
+        return -1.0;
+    const int first0 = m_vecIndex.first().x();
+    if (n == 1)
+        return first0 + m_knotRow.first();
+    int j = int(std::upper_bound(m_knotDepth.cbegin(), m_knotDepth.cend(), depth) - m_knotDepth.cbegin()) - 1;
+    j = qBound(0, j, n - 2);
+    const double span = m_knotDepth.at(j + 1) - m_knotDepth.at(j);
+    const double t = span > 0.0 ? qBound(0.0, (depth - m_knotDepth.at(j)) / span, 1.0) : 0.0;
+    return first0 + m_knotRow.at(j) + t * (m_knotRow.at(j + 1) - m_knotRow.at(j));
+}
+
+// The row nearest the depth at the middle of a composed line, as an offset from the first section's first row.
+int ImageBaseWidget::rowOffsetForLine(int line) const
+{
+    if (m_knotRow.isEmpty() || !(m_ppm > 0.0))
+        return 0;
+    const double centre = double(m_fTopDepth) + (line + 0.5) / m_ppm;
+    const double row = depthToRow(centre) - m_vecIndex.first().x();
+    return qBound(0, roundHalfUp(row), int(m_knotRow.last()));
+}
+
+int ImageBaseWidget::rowAtScreenRow(int y) const
+{
+    const int line = y - m_drawTop;
+    if (line < 0 || line >= composedLineCount() || m_vecIndex.isEmpty())
+        return -1;
+    return m_vecIndex.first().x() + rowOffsetForLine(line);
+}
+
+int ImageBaseWidget::sectionOfRowOffset(int offset) const
+{
+    if (m_vecIndex.isEmpty())
+        return -1;
+    const int first0 = m_vecIndex.first().x();
+    // The first section whose last row reaches the offset: a boundary row belongs to the upper section.
+    const auto it = std::lower_bound(m_vecIndex.cbegin(), m_vecIndex.cend(), offset,
+                                     [first0](const QPoint &range, int value) { return range.y() - first0 < value; });
+    if (it == m_vecIndex.cend() || it->x() - first0 > offset)
+        return -1;
+    return int(it - m_vecIndex.cbegin());
+}
+
+// One composed line from the row at an offset from the first section's first row.
+void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width,
+                                 quint16 *dst) const
+{
+    Q_UNUSED(hi);
+    const int i = sectionOfRowOffset(lo);
+    const QImage *from = i >= 0 && i < sources.size() ? sources.at(i) : nullptr;
+    const int srcLine = i >= 0 ? lo - (m_vecIndex.at(i).x() - first0) : -1;
+    if (!from || srcLine < 0 || srcLine >= from->height()) {
+        std::memset(dst, 0, size_t(width) * 2);
+        return;
+    }
+    const int copy = qMin(width, from->width());
+    std::memcpy(dst, from->constScanLine(srcLine), size_t(copy) * 2);
+    if (copy < width)
+        std::memset(dst + copy, 0, size_t(width - copy) * 2);
+}
+
 void ImageBaseWidget::composeImage()
 {
     m_vecScale.clear();
@@ -93,56 +229,59 @@ void ImageBaseWidget::composeImage()
         return;
     const float sx = float(double(W) / srcWidth);
 
-    QVector<int> heights;
-    heights.reserve(m_vecDepth.size());
-    int y = draw.top();
-    qint64 total = 0;
-    for (const QVector2D &range : m_vecDepth) {
-        const int h = roundHalfUp((double(range.y()) - double(range.x())) * H / D);
-        const int index = heights.size();
-        const int srcHeight = index < m_imageList.size() && m_imageList.at(index) ? m_imageList.at(index)->height() : 0;
-        m_vecDestRect.append(QRect(QPoint(draw.left(), y), QPoint(draw.right(), y + h - 1)));
-        m_vecScale.append(QVector2D(sx, srcHeight > 0 ? float(double(h) / srcHeight) : 0.0f));
-        heights.append(h);
-        if (h > 0)
-            total += h;
-        y += h;
-    }
-
     // A section length far below the sections' span (a damaged companion file) would ask for an image
     // taller than any painter draws: refuse it rather than allocate without bound.
-    if (total > kMaxComposedLines) {
-        qWarning("ImageBaseWidget::composeImage: 合成图像过高，不显示 ... %lld", static_cast<long long>(total));
-        m_vecScale.clear();
-        m_vecDestRect.clear();
+    const double ppm = H / D;
+    const double lines = (double(m_fBottomDepth) - double(m_fTopDepth)) * ppm;
+    if (!std::isfinite(lines) || lines > double(kMaxComposedLines)) {
+        qWarning("ImageBaseWidget::composeImage: 合成图像过高，不显示 ... %.0f", lines);
         m_composeImage.reset();
         return;
     }
-    // The composed image keeps the rows' pixel resolution across; painting stretches it to the draw width.
-    auto composed = QSharedPointer<QImage>::create(srcWidth, int(total), QImage::Format_RGB16);
+    m_ppm = ppm;
+    m_drawTop = draw.top();
+    buildKnots();
+    const int total = qMax(0, roundHalfUp(lines));
+
+    // Each section's rectangle and scale follow from the same depth axis: its rows from the pixel row of its
+    // start depth to the one before the next section's, and the widget pixels one of its rows takes.
+    const int n = m_vecDepth.size();
+    for (int i = 0; i < n; ++i) {
+        const int top = qBound(draw.top(), depthToScreenRow(m_vecDepth.at(i).x()), draw.top() + total);
+        const int next = i + 1 < n ? depthToScreenRow(m_vecDepth.at(i + 1).x()) : draw.top() + total;
+        const int bottom = qBound(top, next, draw.top() + total) - 1;
+        m_vecDestRect.append(QRect(QPoint(draw.left(), top), QPoint(draw.right(), bottom)));
+        const QSharedPointer<QImage> image = i < m_imageList.size() ? m_imageList.at(i) : QSharedPointer<QImage>();
+        const int rows = i < m_vecIndex.size() ? m_vecIndex.at(i).y() - m_vecIndex.at(i).x() : 0;
+        const double span = double(m_vecDepth.at(i).y()) - double(m_vecDepth.at(i).x());
+        const bool placed = image && image->height() > 0 && rows > 0 && span >= 0.0;
+        m_vecScale.append(QVector2D(sx, placed ? float(ppm * span / rows) : 0.0f));
+    }
+
+    // The composed image keeps the rows' pixel resolution across; painting stretches it to the draw width only.
+    auto composed = QSharedPointer<QImage>::create(srcWidth, total, QImage::Format_RGB16);
     if (composed->isNull() && total > 0)
         return;
-    const int dstBytes = composed->bytesPerLine();
-    int line = 0;
-    for (int i = 0; i < heights.size() && i < m_imageList.size(); ++i) {
-        const int h = heights.at(i);
-        const QSharedPointer<QImage> &src = m_imageList.at(i);
-        if (h <= 0 || !src || src->height() <= 0)
-            continue;
-        // Vertical nearest-pixel scaling: each destination line takes the source row under its centre,
-        // copied as a whole line.
-        const int srcHeight = src->height();
-        const int copyBytes = qMin(dstBytes, int(src->bytesPerLine()));
-        const bool sameFormat = src->format() == QImage::Format_RGB16;
-        const QImage converted = sameFormat ? QImage() : src->convertToFormat(QImage::Format_RGB16);
-        const QImage &from = sameFormat ? *src : converted;
-        for (int k = 0; k < h && line < composed->height(); ++k, ++line) {
-            const int row = qMin(srcHeight - 1, int((qint64(2 * k + 1) * srcHeight) / (2 * qint64(h))));
-            uchar *dst = composed->scanLine(line);
-            std::memcpy(dst, from.constScanLine(row), size_t(copyBytes));
-            if (copyBytes < dstBytes)
-                std::memset(dst + copyBytes, 0, size_t(dstBytes - copyBytes));
+    // Rows of another format are converted once, not once a line.
+    std::vector<QImage> converted;
+    converted.reserve(size_t(m_imageList.size()));
+    QVector<const QImage *> sources;
+    sources.reserve(m_imageList.size());
+    for (const QSharedPointer<QImage> &src : qAsConst(m_imageList)) {
+        if (!src || src->isNull()) {
+            sources.append(nullptr);
+        } else if (src->format() == QImage::Format_RGB16) {
+            sources.append(src.data());
+        } else {
+            converted.push_back(src->convertToFormat(QImage::Format_RGB16));
+            sources.append(&converted.back());
         }
+    }
+    const int first0 = m_vecIndex.first().x();
+    // Line k shows the row nearest the depth at its middle.
+    for (int line = 0; line < total; ++line) {
+        const int offset = rowOffsetForLine(line);
+        reduceRows(offset, offset, first0, sources, srcWidth, reinterpret_cast<quint16 *>(composed->scanLine(line)));
     }
     m_composeImage = composed;
 }

@@ -136,7 +136,10 @@ void TestImageBaseWidget::drawRectAndMargins()
     QCOMPARE(base.getMargins(), QMargins(90, 30, 100, 20));
 }
 
-// Heights h_i = floor((end - start) * H / D + 0.5), stacked from the draw top; worked out by hand.
+// One depth axis of H / D pixels a metre from the draw top: section i starts on the pixel row of its start depth,
+// floor(Y + (start - T) * H / D), and ends where the next starts; the image has floor((B - T) * H / D + 0.5) lines;
+// the vertical scale is the widget rows one of the section's rows takes, (H / D) * (end - start) / (last - first).
+// Worked out by hand.
 void TestImageBaseWidget::heights_data()
 {
     QTest::addColumn<int>("mode");
@@ -145,19 +148,21 @@ void TestImageBaseWidget::heights_data()
     QTest::addColumn<QVector<int>>("rowCounts");
     QTest::addColumn<int>("drawHeight");
     QTest::addColumn<QVector<int>>("expected");
+    QTest::addColumn<QVector<float>>("scales");
 
-    // Natural, D = 1, H = 100: 0.25 -> 25, 0.125 -> 12.5 -> 13, 0.0625 -> 6.25 -> 6.
+    // Natural, D = 1, H = 100: starts at 0, 25, 37.5 -> 37; 43.75 -> 44 lines; rows 2.5, 2.5, 100 * 0.0625 / 3.
     QTest::newRow("natural uneven") << 1 << 1.0f << QVector<float>{0.0f, 0.25f, 0.375f, 0.4375f}
-                                    << QVector<int>{11, 6, 4} << 100 << QVector<int>{25, 13, 6};
-    // Tiled, D = 1 (bottom - top): 0.3 * 101 = 30.3 -> 30; 0.05 * 101 = 5.05 -> 5; 0.65 * 101 = 65.65 -> 66.
+                                    << QVector<int>{11, 6, 4} << 100 << QVector<int>{25, 12, 7}
+                                    << QVector<float>{2.5f, 2.5f, float(6.25 / 3)};
+    // Tiled, D = 1 (bottom - top), H = 101: starts at 0, 30.3 -> 30, 35.35 -> 35; 101 lines; 1.01 a row.
     QTest::newRow("tiled uneven") << 0 << 1.0f << QVector<float>{2.0f, 2.3f, 2.35f, 3.0f} << QVector<int>{31, 6, 66}
-                                  << 101 << QVector<int>{30, 5, 66};
-    // Tiled, D = 0.5: 0.25 * 7 / 0.5 = 3.5 -> 4 twice: 8 lines for a draw height of 7.
-    QTest::newRow("tiled halves up") << 2 << 0.0f << QVector<float>{0.0f, 0.25f, 0.5f} << QVector<int>{5, 5} << 7
-                                     << QVector<int>{4, 4};
-    // Natural, D = 4: 0.0078125 * 50 / 4 = 0.098 -> 0: an empty rectangle.
+                                  << 101 << QVector<int>{30, 5, 66} << QVector<float>{1.01f, 1.01f, 1.01f};
+    // Tiled, D = 0.5, H = 7: the second starts at 3.5 -> 3; 7 lines, never more than the draw height.
+    QTest::newRow("tiled halves") << 2 << 0.0f << QVector<float>{0.0f, 0.25f, 0.5f} << QVector<int>{5, 5} << 7
+                                  << QVector<int>{3, 4} << QVector<float>{0.875f, 0.875f};
+    // Natural, D = 4, H = 50: 0.0078125 m is a tenth of a line, an empty rectangle; 12.6 -> 13 lines.
     QTest::newRow("zero height") << 1 << 4.0f << QVector<float>{0.0f, 0.0078125f, 1.0078125f} << QVector<int>{2, 10}
-                                 << 50 << QVector<int>{0, 13};
+                                 << 50 << QVector<int>{0, 13} << QVector<float>{0.09765625f, float(12.5 / 9)};
 }
 
 void TestImageBaseWidget::heights()
@@ -168,6 +173,7 @@ void TestImageBaseWidget::heights()
     QFETCH(QVector<int>, rowCounts);
     QFETCH(int, drawHeight);
     QFETCH(QVector<int>, expected);
+    QFETCH(QVector<float>, scales);
 
     ImageBaseWidget base;
     base.setImageMode(mode);
@@ -188,7 +194,7 @@ void TestImageBaseWidget::heights()
         QCOMPARE(rects.at(i).top(), y);
         QCOMPARE(rects.at(i).bottom(), y + expected.at(i) - 1);
         QCOMPARE(base.getScales().at(i).x(), 64.0f / 8.0f);
-        QCOMPARE(base.getScales().at(i).y(), float(double(expected.at(i)) / rowCounts.at(i)));
+        QCOMPARE(base.getScales().at(i).y(), scales.at(i));
         y += expected.at(i);
         total += expected.at(i);
     }
@@ -254,7 +260,8 @@ void TestImageBaseWidget::tiledModeFillsDrawHeight()
     }
 }
 
-// Each composed line holds the source row under the line's centre: row = floor((k + 0.5) * rows / h).
+// Each composed line holds the row nearest the depth at its middle: with n - 1 row intervals a quarter metre,
+// row = floor((k + 0.5) * 4 (n - 1) / H + 0.5) for line k of the whole image.
 void TestImageBaseWidget::composedPixelsAreNearestSourceRows_data()
 {
     QTest::addColumn<int>("rowsPerSection");
@@ -274,16 +281,13 @@ void TestImageBaseWidget::composedPixelsAreNearestSourceRows()
     const Sections s = makeSections({0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, QVector<int>(4, rowsPerSection), 16);
     base.setImageData(s.images, s.depths, s.rows);
     const QImage image = *base.getComposeImage();
-    const int h = drawHeight / 4;
     QCOMPARE(image.height(), drawHeight);
-    for (int section = 0; section < 4; ++section) {
-        for (int k = 0; k < h; ++k) {
-            const double centre = (k + 0.5) * rowsPerSection / h;
-            const int sourceRow = s.rows.at(section).x() + int(std::floor(centre));
-            const auto *line = reinterpret_cast<const quint16 *>(image.constScanLine(section * h + k));
-            QCOMPARE(int(line[0]), sourceRow);
-            QCOMPARE(int(line[15]), sourceRow);
-        }
+    for (int k = 0; k < drawHeight; ++k) {
+        const double centre = (k + 0.5) * 4.0 * (rowsPerSection - 1) / drawHeight;
+        const int sourceRow = int(std::floor(centre + 0.5));
+        const auto *line = reinterpret_cast<const quint16 *>(image.constScanLine(k));
+        QCOMPARE(int(line[0]), sourceRow);
+        QCOMPARE(int(line[15]), sourceRow);
     }
 }
 
