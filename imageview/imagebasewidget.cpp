@@ -184,22 +184,70 @@ int ImageBaseWidget::sectionOfRowOffset(int offset) const
     return int(it - m_vecIndex.cbegin());
 }
 
-// One composed line from the row at an offset from the first section's first row.
+// One composed line from the rows lo to hi (offsets from the first section's first row). A line that stands for
+// many rows keeps what is in all of them: each pixel is the mean of its column's pixels pulled halfway towards the
+// darkest of them. The mean alone leaves a uniform wall uniform but washes a fracture thinner than a line out of
+// the picture; the darkest pixel alone keeps it but turns any texture black. Halfway keeps a thin dark feature at
+// half its contrast at any section length, and a wall that is even over a line's rows stays as it is.
 void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width,
                                  quint16 *dst) const
 {
-    Q_UNUSED(hi);
-    const int i = sectionOfRowOffset(lo);
-    const QImage *from = i >= 0 && i < sources.size() ? sources.at(i) : nullptr;
-    const int srcLine = i >= 0 ? lo - (m_vecIndex.at(i).x() - first0) : -1;
-    if (!from || srcLine < 0 || srcLine >= from->height()) {
+    if (lo == hi) {
+        const int i = sectionOfRowOffset(lo);
+        const QImage *from = i >= 0 && i < sources.size() ? sources.at(i) : nullptr;
+        const int srcLine = i >= 0 ? lo - (m_vecIndex.at(i).x() - first0) : -1;
+        if (!from || srcLine < 0 || srcLine >= from->height()) {
+            std::memset(dst, 0, size_t(width) * 2);
+            return;
+        }
+        const int copy = qMin(width, from->width());
+        std::memcpy(dst, from->constScanLine(srcLine), size_t(copy) * 2);
+        if (copy < width)
+            std::memset(dst + copy, 0, size_t(width - copy) * 2);
+        return;
+    }
+    std::vector<quint32> sumR(size_t(width), 0), sumG(size_t(width), 0), sumB(size_t(width), 0);
+    std::vector<quint32> darkLuma(size_t(width), 0xFFFFFFFFu);
+    std::vector<quint16> dark(size_t(width), 0);
+    int count = 0;
+    int i = sectionOfRowOffset(lo);
+    for (int offset = lo; offset <= hi && i >= 0; ++offset) {
+        while (i < m_vecIndex.size() && m_vecIndex.at(i).y() - first0 < offset)
+            ++i;
+        if (i >= m_vecIndex.size())
+            break;
+        const QImage *from = i < sources.size() ? sources.at(i) : nullptr;
+        const int srcLine = offset - (m_vecIndex.at(i).x() - first0);
+        if (!from || srcLine < 0 || srcLine >= from->height())
+            continue;
+        const auto *src = reinterpret_cast<const quint16 *>(from->constScanLine(srcLine));
+        const int n = qMin(width, from->width());
+        for (int c = 0; c < n; ++c) {
+            const quint16 v = src[c];
+            const quint32 r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            sumR[size_t(c)] += r;
+            sumG[size_t(c)] += g;
+            sumB[size_t(c)] += b;
+            const quint32 luma = 77u * (r << 3) + 150u * (g << 2) + 29u * (b << 3);
+            if (luma < darkLuma[size_t(c)]) {
+                darkLuma[size_t(c)] = luma;
+                dark[size_t(c)] = v;
+            }
+        }
+        ++count;
+    }
+    if (count == 0) {
         std::memset(dst, 0, size_t(width) * 2);
         return;
     }
-    const int copy = qMin(width, from->width());
-    std::memcpy(dst, from->constScanLine(srcLine), size_t(copy) * 2);
-    if (copy < width)
-        std::memset(dst + copy, 0, size_t(width - copy) * 2);
+    for (int c = 0; c < width; ++c) {
+        const quint16 d = dark[size_t(c)];
+        // Twice the mean plus twice the darkest, over four, rounded.
+        const quint32 r = (2 * sumR[size_t(c)] + 2 * quint32(count) * (d >> 11) + count) / (4 * quint32(count));
+        const quint32 g = (2 * sumG[size_t(c)] + 2 * quint32(count) * ((d >> 5) & 0x3F) + count) / (4 * quint32(count));
+        const quint32 b = (2 * sumB[size_t(c)] + 2 * quint32(count) * (d & 0x1F) + count) / (4 * quint32(count));
+        dst[c] = quint16((r << 11) | (g << 5) | b);
+    }
 }
 
 void ImageBaseWidget::composeImage()
@@ -277,11 +325,23 @@ void ImageBaseWidget::composeImage()
             sources.append(&converted.back());
         }
     }
+    // The rows whose depths fall into each line, from the row axis at the lines' edges.
     const int first0 = m_vecIndex.first().x();
-    // Line k shows the row nearest the depth at its middle.
+    const int lastOffset = int(m_knotRow.last());
+    QVector<int> edges(total + 1);
+    for (int k = 0; k <= total; ++k) {
+        const double row = depthToRow(double(m_fTopDepth) + k / ppm) - first0;
+        edges[k] = qBound(0, int(std::ceil(row - 1e-9)), lastOffset + 1);
+    }
+    edges[total] = lastOffset + 1; // rows below the last line's middle still belong to it
+
+#pragma omp parallel for schedule(dynamic, 16)
     for (int line = 0; line < total; ++line) {
-        const int offset = rowOffsetForLine(line);
-        reduceRows(offset, offset, first0, sources, srcWidth, reinterpret_cast<quint16 *>(composed->scanLine(line)));
+        int lo = edges.at(line);
+        int hi = edges.at(line + 1) - 1;
+        if (hi < lo) // one row over several lines: the nearest
+            lo = hi = rowOffsetForLine(line);
+        reduceRows(lo, hi, first0, sources, srcWidth, reinterpret_cast<quint16 *>(composed->scanLine(line)));
     }
     m_composeImage = composed;
 }

@@ -60,6 +60,45 @@ public:
     int calls = 0;
 };
 
+// A display section of rows one millimetre apart, `length` metres long, cut every twentieth of it as the view
+// hub cuts it; every pixel of row k holds pixel(k).
+template <typename PixelFn> Sections millimetreRows(double length, PixelFn pixel)
+{
+    const int count = int(std::lround(length * 1000.0)) + 1;
+    const int perSection = (count - 1) / 20;
+    Sections s;
+    for (int first = 0; first + 1 < count; first += perSection) {
+        const int last = qMin(first + perSection, count - 1);
+        auto image = QSharedPointer<QImage>::create(8, last - first + 1, QImage::Format_RGB16);
+        for (int k = first; k <= last; ++k) {
+            auto *line = reinterpret_cast<quint16 *>(image->scanLine(k - first));
+            for (int c = 0; c < 8; ++c)
+                line[c] = pixel(k);
+        }
+        s.images.append(image);
+        s.depths.append(QVector2D(float(100.0 + first * 0.001), float(100.0 + last * 0.001)));
+        s.rows.append(QPoint(first, last));
+    }
+    return s;
+}
+
+int luma(quint16 v)
+{
+    return (77 * ((v >> 11) << 3) + 150 * (((v >> 5) & 0x3F) << 2) + 29 * ((v & 0x1F) << 3)) >> 8;
+}
+
+constexpr quint16 kWall = 0xC618; // light grey
+constexpr quint16 kBand = 0x2104; // near black
+
+void addLengths()
+{
+    QTest::addColumn<double>("length");
+    QTest::newRow("1 m") << 1.0;
+    QTest::newRow("10 m") << 10.0;
+    QTest::newRow("100 m") << 100.0;
+    QTest::newRow("400 m") << 400.0;
+}
+
 } // namespace
 
 class TestImageBaseWidget : public QObject
@@ -77,6 +116,10 @@ private slots:
     void tiledModeFillsDrawHeight();
     void composedPixelsAreNearestSourceRows_data();
     void composedPixelsAreNearestSourceRows();
+    void thinBandSurvivesEveryLength_data();
+    void thinBandSurvivesEveryLength();
+    void fineTextureShowsNoStripes_data();
+    void fineTextureShowsNoStripes();
     void zeroDrawHeightKeepsOldImage();
     void zeroSpanComposesNothing();
     void setImageDataComposesThroughVirtualCall();
@@ -260,13 +303,13 @@ void TestImageBaseWidget::tiledModeFillsDrawHeight()
     }
 }
 
-// Each composed line holds the row nearest the depth at its middle: with n - 1 row intervals a quarter metre,
+// A line that holds no more than one row shows the row nearest the depth at its middle (lines that hold several
+// rows are checked by the band and texture cases below): with n - 1 row intervals a quarter metre,
 // row = floor((k + 0.5) * 4 (n - 1) / H + 0.5) for line k of the whole image.
 void TestImageBaseWidget::composedPixelsAreNearestSourceRows_data()
 {
     QTest::addColumn<int>("rowsPerSection");
     QTest::addColumn<int>("drawHeight");
-    QTest::newRow("shrink 51 rows to 24 lines") << 51 << 96;
     QTest::newRow("stretch 5 rows to 40 lines") << 5 << 160;
     QTest::newRow("one to one") << 25 << 100;
 }
@@ -289,6 +332,69 @@ void TestImageBaseWidget::composedPixelsAreNearestSourceRows()
         QCOMPARE(int(line[0]), sourceRow);
         QCOMPARE(int(line[15]), sourceRow);
     }
+}
+
+// A dark band two rows thick in a light wall stays visibly dark on a 400-line view at any section length, and
+// the wall away from it keeps its own colour.
+void TestImageBaseWidget::thinBandSurvivesEveryLength_data()
+{
+    addLengths();
+}
+
+void TestImageBaseWidget::thinBandSurvivesEveryLength()
+{
+    QFETCH(double, length);
+    const int band = int(std::lround(length * 1000.0 * 0.37));
+    ImageBaseWidget base;
+    base.setShareData(headerWithSection(float(length)));
+    base.setViewRect(0, 0, 15, 399);
+    const Sections s = millimetreRows(length, [band](int k) { return k == band || k == band + 1 ? kBand : kWall; });
+    base.setImageData(s.images, s.depths, s.rows);
+    const QImage image = *base.getComposeImage();
+    QCOMPARE(image.height(), 400);
+    const int expectedLine = int(0.37 * 400);
+    int darkest = 255;
+    for (int y = expectedLine - 2; y <= expectedLine + 2; ++y)
+        darkest = qMin(darkest, luma(reinterpret_cast<const quint16 *>(image.constScanLine(y))[3]));
+    const int wall = luma(kWall);
+    QVERIFY2(darkest <= wall - (wall - luma(kBand)) * 4 / 10,
+             qPrintable(QString("darkest line %1, wall %2, band %3").arg(darkest).arg(wall).arg(luma(kBand))));
+    for (int y : {10, expectedLine - 10, expectedLine + 10, 390})
+        QCOMPARE(reinterpret_cast<const quint16 *>(image.constScanLine(y))[3], kWall);
+}
+
+// A wall even at the scale of a line but textured finer (three light rows, two darker, over and over) shows as
+// an even wall on a long section: no line differs from another by more than one step of a colour channel.
+void TestImageBaseWidget::fineTextureShowsNoStripes_data()
+{
+    // From 2 m on a line holds at least one period of the texture; at 1 m it shows as it is.
+    QTest::addColumn<double>("length");
+    QTest::newRow("2 m") << 2.0;
+    QTest::newRow("10 m") << 10.0;
+    QTest::newRow("100 m") << 100.0;
+    QTest::newRow("400 m") << 400.0;
+}
+
+void TestImageBaseWidget::fineTextureShowsNoStripes()
+{
+    QFETCH(double, length);
+    ImageBaseWidget base;
+    base.setShareData(headerWithSection(float(length)));
+    base.setViewRect(0, 0, 15, 399);
+    const Sections s = millimetreRows(length, [](int k) { return k % 5 < 3 ? kWall : quint16(0x8410); });
+    base.setImageData(s.images, s.depths, s.rows);
+    const QImage image = *base.getComposeImage();
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (int y = 1; y + 1 < image.height(); ++y) {
+        const quint16 v = reinterpret_cast<const quint16 *>(image.constScanLine(y))[3];
+        const int ch[3] = {v >> 11, (v >> 5) & 0x3F, v & 0x1F};
+        for (int j = 0; j < 3; ++j) {
+            lo[j] = qMin(lo[j], ch[j]);
+            hi[j] = qMax(hi[j], ch[j]);
+        }
+    }
+    for (int j = 0; j < 3; ++j)
+        QVERIFY2(hi[j] - lo[j] <= 1, qPrintable(QString("channel %1 runs from %2 to %3").arg(j).arg(lo[j]).arg(hi[j])));
 }
 
 void TestImageBaseWidget::zeroDrawHeightKeepsOldImage()

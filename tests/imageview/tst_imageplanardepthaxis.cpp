@@ -77,6 +77,7 @@ void addWindows()
     QTest::newRow("2 m at 125.5 m") << 2.0f << 0.1f << 125.5 << false << 700;
     QTest::newRow("2 m, odd step, columns shown") << 2.0f << 0.0375f << 125.5 << true << 600;
     QTest::newRow("0.25 m at 12.345 m") << 0.25f << 0.0125f << 12.345 << false << 300;
+    QTest::newRow("0.2 m, a row over several widget rows") << 0.2f << 0.01f << 30.0 << true << 700;
     QTest::newRow("4 m, short widget") << 4.0f << 0.15f << 40.0 << true << 380;
     QTest::newRow("10 m at 200 m") << 10.0f << 0.5f << 200.0 << false << 800;
 }
@@ -123,7 +124,7 @@ void TestImagePlanarDepthAxis::rulerTicksReadTheirDepth()
     QVector<double> tickDepths;
     for (const DepthRuler::Tick &tick :
          DepthRuler::compute(view.getTopDepth(), view.getBottomDepth(), draw.top(), draw.height(), 16.0).ticks)
-        if (tick.centimetre * 0.01 < double(view.getBottomDepth()) - 0.5 / ppm)
+        if (draw.top() + std::floor((tick.centimetre * 0.01 - double(view.getTopDepth())) * ppm) < bottomRow)
             tickDepths.append(tick.centimetre * 0.01);
     QVector<int> tickRows;
     for (int y = draw.top() + 1; y < bottomRow; ++y)
@@ -148,8 +149,10 @@ void TestImagePlanarDepthAxis::rulerTicksReadTheirDepth()
                                 .arg(double(depth), 0, 'f', 4)
                                 .arg(tolerance, 0, 'f', 4)));
         QCOMPARE(double(depth), double(rows.at(row - F::kStartPixel)->fDepth));
-        // What is painted there is the row read out.
-        QCOMPARE(shot.pixel(draw.left() + 3, y), screenColour(pixel));
+        // Where a widget row shows one image row, what is painted there is the row read out (where it stands for
+        // several, it shows them together).
+        if (ppm * kRowStep >= 1.0)
+            QCOMPARE(shot.pixel(draw.left() + 3, y), screenColour(pixel));
         // The vertical scale shown is the widget rows one image row takes where it is painted.
         QVERIFY2(std::fabs(double(scale.y()) - ppm * kRowStep) <= 1e-3 * ppm * kRowStep,
                  qPrintable(QString("scale %1, painted %2").arg(double(scale.y())).arg(ppm * kRowStep)));
