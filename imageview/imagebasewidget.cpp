@@ -4,9 +4,11 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -66,6 +68,188 @@ double ImageBaseWidget::getDepthSpan() const
     return double(m_fBottomDepth) - double(m_fTopDepth);
 }
 
+void ImageBaseWidget::buildKnots()
+{
+    m_knotRow.clear();
+    m_knotDepth.clear();
+    if (m_vecIndex.isEmpty() || m_vecDepth.isEmpty())
+        return;
+    const int first0 = m_vecIndex.first().x();
+    const qint64 total = qint64(m_vecIndex.last().y()) - first0 + 1;
+    bool ownDepths = total > 1 && total <= m_rowDepths.size();
+    for (qint64 k = 0; ownDepths && k < total; ++k) {
+        const float d = m_rowDepths.at(int(k));
+        if (!std::isfinite(d) || (k > 0 && d < m_rowDepths.at(int(k) - 1)))
+            ownDepths = false;
+    }
+    if (ownDepths) {
+        m_knotRow.reserve(int(total));
+        m_knotDepth.reserve(int(total));
+        for (int k = 0; k < int(total); ++k) {
+            m_knotRow.append(k);
+            m_knotDepth.append(double(m_rowDepths.at(k)));
+        }
+        return;
+    }
+    // The sections' ends: both numbers must rise, so a damaged range is left out rather than folding the axis.
+    const auto add = [this](double row, double depth) {
+        if (!std::isfinite(depth))
+            return;
+        if (!m_knotRow.isEmpty() && (row <= m_knotRow.last() || depth < m_knotDepth.last()))
+            return;
+        m_knotRow.append(row);
+        m_knotDepth.append(depth);
+    };
+    const int n = qMin(m_vecIndex.size(), m_vecDepth.size());
+    for (int i = 0; i < n; ++i)
+        add(double(m_vecIndex.at(i).x() - first0), double(m_vecDepth.at(i).x()));
+    add(double(m_vecIndex.at(n - 1).y() - first0), double(m_vecDepth.at(n - 1).y()));
+}
+
+double ImageBaseWidget::pixelsPerMetre() const
+{
+    return m_ppm;
+}
+
+double ImageBaseWidget::depthToY(double depth) const
+{
+    return m_drawTop + (depth - double(m_fTopDepth)) * m_ppm;
+}
+
+int ImageBaseWidget::depthToScreenRow(double depth) const
+{
+    const double y = std::floor(depthToY(depth));
+    if (!std::isfinite(y) || y > 1.0e9 || y < -1.0e9)
+        return y > 0 ? 1000000000 : -1000000000;
+    return int(y);
+}
+
+double ImageBaseWidget::rowToDepth(double row) const
+{
+    const int n = m_knotRow.size();
+    if (n == 0 || m_vecIndex.isEmpty())
+        return double(m_fTopDepth);
+    if (n == 1)
+        return m_knotDepth.first();
+    const double offset = row - m_vecIndex.first().x();
+    int j = int(std::upper_bound(m_knotRow.cbegin(), m_knotRow.cend(), offset) - m_knotRow.cbegin()) - 1;
+    j = qBound(0, j, n - 2);
+    const double t = qBound(0.0, (offset - m_knotRow.at(j)) / (m_knotRow.at(j + 1) - m_knotRow.at(j)), 1.0);
+    return m_knotDepth.at(j) + t * (m_knotDepth.at(j + 1) - m_knotDepth.at(j));
+}
+
+double ImageBaseWidget::depthToRow(double depth) const
+{
+    const int n = m_knotDepth.size();
+    if (n == 0 || m_vecIndex.isEmpty())
+        return -1.0;
+    const int first0 = m_vecIndex.first().x();
+    if (n == 1)
+        return first0 + m_knotRow.first();
+    int j = int(std::upper_bound(m_knotDepth.cbegin(), m_knotDepth.cend(), depth) - m_knotDepth.cbegin()) - 1;
+    j = qBound(0, j, n - 2);
+    const double span = m_knotDepth.at(j + 1) - m_knotDepth.at(j);
+    const double t = span > 0.0 ? qBound(0.0, (depth - m_knotDepth.at(j)) / span, 1.0) : 0.0;
+    return first0 + m_knotRow.at(j) + t * (m_knotRow.at(j + 1) - m_knotRow.at(j));
+}
+
+// The row nearest the depth at the middle of a composed line, as an offset from the first section's first row.
+int ImageBaseWidget::rowOffsetForLine(int line) const
+{
+    if (m_knotRow.isEmpty() || !(m_ppm > 0.0))
+        return 0;
+    const double centre = double(m_fTopDepth) + (line + 0.5) / m_ppm;
+    const double row = depthToRow(centre) - m_vecIndex.first().x();
+    return qBound(0, roundHalfUp(row), int(m_knotRow.last()));
+}
+
+int ImageBaseWidget::rowAtScreenRow(int y) const
+{
+    const int line = y - m_drawTop;
+    if (line < 0 || line >= composedLineCount() || m_vecIndex.isEmpty())
+        return -1;
+    return m_vecIndex.first().x() + rowOffsetForLine(line);
+}
+
+int ImageBaseWidget::sectionOfRowOffset(int offset) const
+{
+    if (m_vecIndex.isEmpty())
+        return -1;
+    const int first0 = m_vecIndex.first().x();
+    // The first section whose last row reaches the offset: a boundary row belongs to the upper section.
+    const auto it = std::lower_bound(m_vecIndex.cbegin(), m_vecIndex.cend(), offset,
+                                     [first0](const QPoint &range, int value) { return range.y() - first0 < value; });
+    if (it == m_vecIndex.cend() || it->x() - first0 > offset)
+        return -1;
+    return int(it - m_vecIndex.cbegin());
+}
+
+// One composed line from the rows lo to hi (offsets from the first section's first row). A line that stands for
+// many rows keeps what is in all of them: each pixel is the mean of its column's pixels pulled halfway towards the
+// darkest of them. The mean alone leaves a uniform wall uniform but washes a fracture thinner than a line out of
+// the picture; the darkest pixel alone keeps it but turns any texture black. Halfway keeps a thin dark feature at
+// half its contrast at any section length, and a wall that is even over a line's rows stays as it is.
+void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width,
+                                 quint16 *dst) const
+{
+    if (lo == hi) {
+        const int i = sectionOfRowOffset(lo);
+        const QImage *from = i >= 0 && i < sources.size() ? sources.at(i) : nullptr;
+        const int srcLine = i >= 0 ? lo - (m_vecIndex.at(i).x() - first0) : -1;
+        if (!from || srcLine < 0 || srcLine >= from->height()) {
+            std::memset(dst, 0, size_t(width) * 2);
+            return;
+        }
+        const int copy = qMin(width, from->width());
+        std::memcpy(dst, from->constScanLine(srcLine), size_t(copy) * 2);
+        if (copy < width)
+            std::memset(dst + copy, 0, size_t(width - copy) * 2);
+        return;
+    }
+    std::vector<quint32> sumR(size_t(width), 0), sumG(size_t(width), 0), sumB(size_t(width), 0);
+    std::vector<quint32> darkLuma(size_t(width), 0xFFFFFFFFu);
+    std::vector<quint16> dark(size_t(width), 0);
+    int count = 0;
+    int i = sectionOfRowOffset(lo);
+    for (int offset = lo; offset <= hi && i >= 0; ++offset) {
+        while (i < m_vecIndex.size() && m_vecIndex.at(i).y() - first0 < offset)
+            ++i;
+        if (i >= m_vecIndex.size())
+            break;
+        const QImage *from = i < sources.size() ? sources.at(i) : nullptr;
+        const int srcLine = offset - (m_vecIndex.at(i).x() - first0);
+        if (!from || srcLine < 0 || srcLine >= from->height())
+            continue;
+        const auto *src = reinterpret_cast<const quint16 *>(from->constScanLine(srcLine));
+        const int n = qMin(width, from->width());
+        for (int c = 0; c < n; ++c) {
+            const quint16 v = src[c];
+            const quint32 r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
+            sumR[size_t(c)] += r;
+            sumG[size_t(c)] += g;
+            sumB[size_t(c)] += b;
+            const quint32 luma = 77u * (r << 3) + 150u * (g << 2) + 29u * (b << 3);
+            if (luma < darkLuma[size_t(c)]) {
+                darkLuma[size_t(c)] = luma;
+                dark[size_t(c)] = v;
+            }
+        }
+        ++count;
+    }
+    if (count == 0) {
+        std::memset(dst, 0, size_t(width) * 2);
+        return;
+    }
+    for (int c = 0; c < width; ++c) {
+        const quint16 d = dark[size_t(c)];
+        // Twice the mean plus twice the darkest, over four, rounded.
+        const quint32 r = (2 * sumR[size_t(c)] + 2 * quint32(count) * (d >> 11) + count) / (4 * quint32(count));
+        const quint32 g = (2 * sumG[size_t(c)] + 2 * quint32(count) * ((d >> 5) & 0x3F) + count) / (4 * quint32(count));
+        const quint32 b = (2 * sumB[size_t(c)] + 2 * quint32(count) * (d & 0x1F) + count) / (4 * quint32(count));
+        dst[c] = quint16((r << 11) | (g << 5) | b);
+    }
+}
+
 void ImageBaseWidget::composeImage()
 {
     m_vecScale.clear();
@@ -93,56 +277,71 @@ void ImageBaseWidget::composeImage()
         return;
     const float sx = float(double(W) / srcWidth);
 
-    QVector<int> heights;
-    heights.reserve(m_vecDepth.size());
-    int y = draw.top();
-    qint64 total = 0;
-    for (const QVector2D &range : m_vecDepth) {
-        const int h = roundHalfUp((double(range.y()) - double(range.x())) * H / D);
-        const int index = heights.size();
-        const int srcHeight = index < m_imageList.size() && m_imageList.at(index) ? m_imageList.at(index)->height() : 0;
-        m_vecDestRect.append(QRect(QPoint(draw.left(), y), QPoint(draw.right(), y + h - 1)));
-        m_vecScale.append(QVector2D(sx, srcHeight > 0 ? float(double(h) / srcHeight) : 0.0f));
-        heights.append(h);
-        if (h > 0)
-            total += h;
-        y += h;
-    }
-
     // A section length far below the sections' span (a damaged companion file) would ask for an image
     // taller than any painter draws: refuse it rather than allocate without bound.
-    if (total > kMaxComposedLines) {
-        qWarning("ImageBaseWidget::composeImage: 合成图像过高，不显示 ... %lld", static_cast<long long>(total));
-        m_vecScale.clear();
-        m_vecDestRect.clear();
+    const double ppm = H / D;
+    const double lines = (double(m_fBottomDepth) - double(m_fTopDepth)) * ppm;
+    if (!std::isfinite(lines) || lines > double(kMaxComposedLines)) {
+        qWarning("ImageBaseWidget::composeImage: 合成图像过高，不显示 ... %.0f", lines);
         m_composeImage.reset();
         return;
     }
-    // The composed image keeps the rows' pixel resolution across; painting stretches it to the draw width.
-    auto composed = QSharedPointer<QImage>::create(srcWidth, int(total), QImage::Format_RGB16);
+    m_ppm = ppm;
+    m_drawTop = draw.top();
+    buildKnots();
+    const int total = qMax(0, roundHalfUp(lines));
+
+    // Each section's rectangle and scale follow from the same depth axis: its rows from the pixel row of its
+    // start depth to the one before the next section's, and the widget pixels one of its rows takes.
+    const int n = m_vecDepth.size();
+    for (int i = 0; i < n; ++i) {
+        const int top = qBound(draw.top(), depthToScreenRow(m_vecDepth.at(i).x()), draw.top() + total);
+        const int next = i + 1 < n ? depthToScreenRow(m_vecDepth.at(i + 1).x()) : draw.top() + total;
+        const int bottom = qBound(top, next, draw.top() + total) - 1;
+        m_vecDestRect.append(QRect(QPoint(draw.left(), top), QPoint(draw.right(), bottom)));
+        const QSharedPointer<QImage> image = i < m_imageList.size() ? m_imageList.at(i) : QSharedPointer<QImage>();
+        const int rows = i < m_vecIndex.size() ? m_vecIndex.at(i).y() - m_vecIndex.at(i).x() : 0;
+        const double span = double(m_vecDepth.at(i).y()) - double(m_vecDepth.at(i).x());
+        const bool placed = image && image->height() > 0 && rows > 0 && span >= 0.0;
+        m_vecScale.append(QVector2D(sx, placed ? float(ppm * span / rows) : 0.0f));
+    }
+
+    // The composed image keeps the rows' pixel resolution across; painting stretches it to the draw width only.
+    auto composed = QSharedPointer<QImage>::create(srcWidth, total, QImage::Format_RGB16);
     if (composed->isNull() && total > 0)
         return;
-    const int dstBytes = composed->bytesPerLine();
-    int line = 0;
-    for (int i = 0; i < heights.size() && i < m_imageList.size(); ++i) {
-        const int h = heights.at(i);
-        const QSharedPointer<QImage> &src = m_imageList.at(i);
-        if (h <= 0 || !src || src->height() <= 0)
-            continue;
-        // Vertical nearest-pixel scaling: each destination line takes the source row under its centre,
-        // copied as a whole line.
-        const int srcHeight = src->height();
-        const int copyBytes = qMin(dstBytes, int(src->bytesPerLine()));
-        const bool sameFormat = src->format() == QImage::Format_RGB16;
-        const QImage converted = sameFormat ? QImage() : src->convertToFormat(QImage::Format_RGB16);
-        const QImage &from = sameFormat ? *src : converted;
-        for (int k = 0; k < h && line < composed->height(); ++k, ++line) {
-            const int row = qMin(srcHeight - 1, int((qint64(2 * k + 1) * srcHeight) / (2 * qint64(h))));
-            uchar *dst = composed->scanLine(line);
-            std::memcpy(dst, from.constScanLine(row), size_t(copyBytes));
-            if (copyBytes < dstBytes)
-                std::memset(dst + copyBytes, 0, size_t(dstBytes - copyBytes));
+    // Rows of another format are converted once, not once a line.
+    std::vector<QImage> converted;
+    converted.reserve(size_t(m_imageList.size()));
+    QVector<const QImage *> sources;
+    sources.reserve(m_imageList.size());
+    for (const QSharedPointer<QImage> &src : qAsConst(m_imageList)) {
+        if (!src || src->isNull()) {
+            sources.append(nullptr);
+        } else if (src->format() == QImage::Format_RGB16) {
+            sources.append(src.data());
+        } else {
+            converted.push_back(src->convertToFormat(QImage::Format_RGB16));
+            sources.append(&converted.back());
         }
+    }
+    // The rows whose depths fall into each line, from the row axis at the lines' edges.
+    const int first0 = m_vecIndex.first().x();
+    const int lastOffset = int(m_knotRow.last());
+    QVector<int> edges(total + 1);
+    for (int k = 0; k <= total; ++k) {
+        const double row = depthToRow(double(m_fTopDepth) + k / ppm) - first0;
+        edges[k] = qBound(0, int(std::ceil(row - 1e-9)), lastOffset + 1);
+    }
+    edges[total] = lastOffset + 1; // rows below the last line's middle still belong to it
+
+#pragma omp parallel for schedule(dynamic, 16)
+    for (int line = 0; line < total; ++line) {
+        int lo = edges.at(line);
+        int hi = edges.at(line + 1) - 1;
+        if (hi < lo) // one row over several lines: the nearest
+            lo = hi = rowOffsetForLine(line);
+        reduceRows(lo, hi, first0, sources, srcWidth, reinterpret_cast<quint16 *>(composed->scanLine(line)));
     }
     m_composeImage = composed;
 }

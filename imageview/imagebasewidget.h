@@ -65,7 +65,29 @@ public:
     // floor(x + 0.5): halves go up, also below zero. Out-of-range values give 0.
     static int roundHalfUp(double x);
 
+    // The one geometry that painting, the rulers and picking share: depth runs down the draw rectangle from
+    // the top depth at a constant number of pixels per metre (H / D), widget pixel row p showing the depths
+    // from T + (p - Y) / ppm to T + (p - Y + 1) / ppm, and every row lies at its own depth. Rows here are
+    // numbered as the row ranges are; fractional rows lie between their neighbours' depths.
+    double pixelsPerMetre() const;
+    // Widget y of a depth, unrounded: the pixel row that shows the depth is its floor.
+    double depthToY(double depth) const;
+    int depthToScreenRow(double depth) const;
+    double rowToDepth(double row) const;
+    double depthToRow(double depth) const;
+    // The row the composed image shows on widget pixel row y; -1 above or below the image.
+    int rowAtScreenRow(int y) const;
+    // Lines of the composed image: the image covers widget rows Y to Y + lines - 1.
+    int composedLineCount() const { return m_composeImage ? m_composeImage->height() : 0; }
+
 protected:
+    // Depths of the rows from the first section's first row on, one a row, from a view that holds the rows;
+    // composing places each row at its own depth with them. Without them (or when they do not fit the
+    // sections or run backwards) rows are placed between their section's end depths.
+    void setRowDepths(QVector<float> depths) { m_rowDepths = std::move(depths); }
+    // The section that holds a row offset from the first section's first row; -1 when none does.
+    int sectionOfRowOffset(int offset) const;
+
     QRect m_viewRect;
     QMargins m_margins;
     QList<QSharedPointer<QImage>> m_imageList;
@@ -80,4 +102,17 @@ protected:
     int m_nImageMode = 1;          // 1 natural, else tiled
     int m_nCylinderMode = 0;       // 1 real hole diameter, 0 observation diameter
     int m_nRockSectionMode = 1;    // non-zero: cylinder shows attitude plane sections
+
+private:
+    void buildKnots();
+    int rowOffsetForLine(int line) const;
+    void reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width, quint16 *dst) const;
+
+    QVector<float> m_rowDepths;
+    // Depth knots of the composition: row offsets (from the first section's first row) and their depths, both
+    // rising; depths between knots are interpolated. Built by each composition.
+    QVector<double> m_knotRow;
+    QVector<double> m_knotDepth;
+    double m_ppm = 0.0; // widget pixels per metre of the last composition
+    int m_drawTop = 0;  // widget y of the draw rectangle's top at the last composition
 };

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -61,6 +62,13 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
 {
     if (&rows != &m_rowList)
         m_rowList = rows;
+    // Each row is placed at its own depth, from the first section's first row on.
+    QVector<float> depths;
+    const int from = rowRanges.isEmpty() ? 0 : qMax(0, rowRanges.first().x());
+    depths.reserve(qMax(0, m_rowList.size() - from));
+    for (int k = from; k < m_rowList.size(); ++k)
+        depths.append(m_rowList.at(k) ? m_rowList.at(k)->fDepth : std::numeric_limits<float>::quiet_NaN());
+    setRowDepths(std::move(depths));
     setViewRect(0, 0, width() - 1, height() - 1);
     setImageData(images, depthRanges, rowRanges);
     // The page hands ranges relative to the first loaded row; the view works in absolute rows.
@@ -95,6 +103,7 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
 void ImagePlanarHelperWidget::clearSectionData()
 {
     m_rowList.clear();
+    setRowDepths({});
     clearData();
     invalidateLayers();
 }
@@ -229,6 +238,8 @@ int ImagePlanarHelperWidget::findSectionAtPoint(const QPoint &pt) const
     return -1;
 }
 
+// Every mapping below goes through the base's one depth axis, the same that composes and paints the image and
+// places the ruler's ticks: a point reads the row painted under it, and a row lands where it is painted.
 QPoint ImagePlanarHelperWidget::screenToPixel(int x, int y) const
 {
     const int i = findSectionAtPoint(QPoint(x, y));
@@ -239,8 +250,10 @@ QPoint ImagePlanarHelperWidget::screenToPixel(int x, int y) const
     const float sy = m_vecScale.at(i).y();
     if (!(sx > 0.0f) || !(sy > 0.0f))
         return QPoint(-1, -1);
+    const int row = rowAtScreenRow(y);
+    if (row < 0)
+        return QPoint(-1, -1);
     const int column = truncated(float(x - rect.left()) / sx, -1);
-    const int row = truncated(float(m_vecIndex.at(i).x()) + float(y - rect.top()) / sy, -1);
     return QPoint(column, row);
 }
 
@@ -251,15 +264,13 @@ QPoint ImagePlanarHelperWidget::pixelToScreen(int column, int row) const
         return QPoint(-1, -1);
     const int n = m_rowList.first()->nPixelCount;
     const QRect &rect = m_vecDestRect.at(i);
-    const int first = m_vecIndex.at(i).x();
-    const int last = m_vecIndex.at(i).y();
-    if (n <= 0 || last <= first)
+    if (n <= 0 || m_vecIndex.at(i).y() <= m_vecIndex.at(i).x())
         return QPoint(-1, -1);
     const int x = rect.left() + int(double(column) * (rect.right() - rect.left() + 1) / n);
-    const int y = rect.top() + int(double(row - first) * (rect.bottom() - rect.top() + 1) / (last - first));
-    return QPoint(x, y);
+    return QPoint(x, depthToScreenRow(rowToDepth(row)));
 }
 
+// Unrounded: widget row p spans y from p to p + 1, so pixelToScreen's row is the floor of this y.
 QPointF ImagePlanarHelperWidget::pixelToScreenF(double column, double row) const
 {
     const int i = findSectionByRow(int(std::floor(row)));
@@ -267,12 +278,9 @@ QPointF ImagePlanarHelperWidget::pixelToScreenF(double column, double row) const
         return QPointF(-1, -1);
     const int n = m_rowList.first()->nPixelCount;
     const QRect &rect = m_vecDestRect.at(i);
-    const int first = m_vecIndex.at(i).x();
-    const int last = m_vecIndex.at(i).y();
-    if (n <= 0 || last <= first)
+    if (n <= 0 || m_vecIndex.at(i).y() <= m_vecIndex.at(i).x())
         return QPointF(-1, -1);
-    return QPointF(rect.left() + column * (rect.right() - rect.left() + 1) / n,
-                   rect.top() + (row - first) * (rect.bottom() - rect.top() + 1) / (last - first));
+    return QPointF(rect.left() + column * (rect.right() - rect.left() + 1) / n, depthToY(rowToDepth(row)));
 }
 
 QPoint ImagePlanarHelperWidget::depthToScreen(double depth, double azimuth) const
@@ -281,18 +289,10 @@ QPoint ImagePlanarHelperWidget::depthToScreen(double depth, double azimuth) cons
     if (i < 0 || i >= m_vecDestRect.size() || i >= m_vecIndex.size())
         return QPoint(-1, -1);
     const QRect &rect = m_vecDestRect.at(i);
-    const int a = m_vecIndex.at(i).x() - m_nStartPixel;
-    const int b = m_vecIndex.at(i).y() - m_nStartPixel;
-    if (b <= a)
+    if (m_vecIndex.at(i).y() <= m_vecIndex.at(i).x())
         return QPoint(-1, -1);
-    for (int k = qMax(a, 0); k <= b && k < m_rowList.size(); ++k) {
-        if (double(m_rowList.at(k)->fDepth) >= depth) {
-            const int y = rect.top() + int(double(k - a) * (rect.bottom() - rect.top() + 1) / (b - a));
-            const int x = rect.left() + int(double(rect.right() - rect.left() + 1) * azimuth / 360.0);
-            return QPoint(x, y);
-        }
-    }
-    return QPoint(-1, -1);
+    const int x = rect.left() + int(double(rect.right() - rect.left() + 1) * azimuth / 360.0);
+    return QPoint(x, depthToScreenRow(depth));
 }
 
 bool ImagePlanarHelperWidget::getPixelInfo(int column, int row, float &depth, float &azimuth, ushort &pixel) const

@@ -111,11 +111,10 @@ void ImagePlanarHelperWidget::paintLayers(QPainter &painter)
 {
     drawRulers(painter);
 
+    // One composed line a widget row: the image is stretched across only, so each row is painted where the
+    // mapping and the ruler put its depth.
     const QRect draw = getDrawRect();
-    const double D = getDepthSpan();
-    const double H = draw.height();
-    const double N = D > 0.0 ? (double(m_fBottomDepth) - double(m_fTopDepth)) * H / D : 0.0;
-    painter.drawImage(QRectF(draw.left(), draw.top(), draw.width(), N), *m_composeImage);
+    painter.drawImage(QRect(draw.left(), draw.top(), draw.width(), composedLineCount()), *m_composeImage);
 
     if (m_blRockInfoVisible)
         drawRockDesInfo(painter);
@@ -136,17 +135,23 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
     const double L = draw.left();
     const double Y = draw.top();
     const int W = draw.width();
-    const double D = getDepthSpan();
-    const double N = D > 0.0 ? (double(m_fBottomDepth) - double(m_fTopDepth)) * draw.height() / D : 0.0;
     const double mouth = m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0;
+    // Ticks sit on the widget row that shows their depth, by the same axis as the image and the read-out.
+    const double bottomY = depthToScreenRow(double(m_fBottomDepth));
+    const double N = bottomY - Y;
 
     painter.drawLine(QLineF(L, Y, L, Y + N));
     painter.setPen(QPen(Qt::black, 1));
     painter.drawLine(QLineF(L, Y, L - 16, Y));
 
-    const DepthRuler::Layout ruler = DepthRuler::compute(m_fTopDepth, m_fBottomDepth, Y, N, fh);
+    DepthRuler::Layout ruler = DepthRuler::compute(m_fTopDepth, m_fBottomDepth, Y, N, fh);
+    for (int j = 0; j < ruler.ticks.size(); ++j) {
+        DepthRuler::Tick &tick = ruler.ticks[j];
+        tick.y = depthToScreenRow(tick.centimetre * 0.01);
+        ruler.positions[j + 1] = tick.y;
+    }
     const double labelWidth = L - 16 - C;
-    for (const DepthRuler::Tick &tick : ruler.ticks) {
+    for (const DepthRuler::Tick &tick : qAsConst(ruler.ticks)) {
         painter.drawLine(QLineF(L, tick.y, L - 16, tick.y));
         painter.drawText(QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
                          DepthRuler::labelText(tick.centimetre * 0.01, m_blAbsElevation, mouth));

@@ -60,6 +60,45 @@ public:
     int calls = 0;
 };
 
+// A display section of rows one millimetre apart, `length` metres long, cut every twentieth of it as the view
+// hub cuts it; every pixel of row k holds pixel(k).
+template <typename PixelFn> Sections millimetreRows(double length, PixelFn pixel)
+{
+    const int count = int(std::lround(length * 1000.0)) + 1;
+    const int perSection = (count - 1) / 20;
+    Sections s;
+    for (int first = 0; first + 1 < count; first += perSection) {
+        const int last = qMin(first + perSection, count - 1);
+        auto image = QSharedPointer<QImage>::create(8, last - first + 1, QImage::Format_RGB16);
+        for (int k = first; k <= last; ++k) {
+            auto *line = reinterpret_cast<quint16 *>(image->scanLine(k - first));
+            for (int c = 0; c < 8; ++c)
+                line[c] = pixel(k);
+        }
+        s.images.append(image);
+        s.depths.append(QVector2D(float(100.0 + first * 0.001), float(100.0 + last * 0.001)));
+        s.rows.append(QPoint(first, last));
+    }
+    return s;
+}
+
+int luma(quint16 v)
+{
+    return (77 * ((v >> 11) << 3) + 150 * (((v >> 5) & 0x3F) << 2) + 29 * ((v & 0x1F) << 3)) >> 8;
+}
+
+constexpr quint16 kWall = 0xC618; // light grey
+constexpr quint16 kBand = 0x2104; // near black
+
+void addLengths()
+{
+    QTest::addColumn<double>("length");
+    QTest::newRow("1 m") << 1.0;
+    QTest::newRow("10 m") << 10.0;
+    QTest::newRow("100 m") << 100.0;
+    QTest::newRow("400 m") << 400.0;
+}
+
 } // namespace
 
 class TestImageBaseWidget : public QObject
@@ -77,6 +116,10 @@ private slots:
     void tiledModeFillsDrawHeight();
     void composedPixelsAreNearestSourceRows_data();
     void composedPixelsAreNearestSourceRows();
+    void thinBandSurvivesEveryLength_data();
+    void thinBandSurvivesEveryLength();
+    void fineTextureShowsNoStripes_data();
+    void fineTextureShowsNoStripes();
     void zeroDrawHeightKeepsOldImage();
     void zeroSpanComposesNothing();
     void setImageDataComposesThroughVirtualCall();
@@ -136,7 +179,10 @@ void TestImageBaseWidget::drawRectAndMargins()
     QCOMPARE(base.getMargins(), QMargins(90, 30, 100, 20));
 }
 
-// Heights h_i = floor((end - start) * H / D + 0.5), stacked from the draw top; worked out by hand.
+// One depth axis of H / D pixels a metre from the draw top: section i starts on the pixel row of its start depth,
+// floor(Y + (start - T) * H / D), and ends where the next starts; the image has floor((B - T) * H / D + 0.5) lines;
+// the vertical scale is the widget rows one of the section's rows takes, (H / D) * (end - start) / (last - first).
+// Worked out by hand.
 void TestImageBaseWidget::heights_data()
 {
     QTest::addColumn<int>("mode");
@@ -145,19 +191,21 @@ void TestImageBaseWidget::heights_data()
     QTest::addColumn<QVector<int>>("rowCounts");
     QTest::addColumn<int>("drawHeight");
     QTest::addColumn<QVector<int>>("expected");
+    QTest::addColumn<QVector<float>>("scales");
 
-    // Natural, D = 1, H = 100: 0.25 -> 25, 0.125 -> 12.5 -> 13, 0.0625 -> 6.25 -> 6.
+    // Natural, D = 1, H = 100: starts at 0, 25, 37.5 -> 37; 43.75 -> 44 lines; rows 2.5, 2.5, 100 * 0.0625 / 3.
     QTest::newRow("natural uneven") << 1 << 1.0f << QVector<float>{0.0f, 0.25f, 0.375f, 0.4375f}
-                                    << QVector<int>{11, 6, 4} << 100 << QVector<int>{25, 13, 6};
-    // Tiled, D = 1 (bottom - top): 0.3 * 101 = 30.3 -> 30; 0.05 * 101 = 5.05 -> 5; 0.65 * 101 = 65.65 -> 66.
+                                    << QVector<int>{11, 6, 4} << 100 << QVector<int>{25, 12, 7}
+                                    << QVector<float>{2.5f, 2.5f, float(6.25 / 3)};
+    // Tiled, D = 1 (bottom - top), H = 101: starts at 0, 30.3 -> 30, 35.35 -> 35; 101 lines; 1.01 a row.
     QTest::newRow("tiled uneven") << 0 << 1.0f << QVector<float>{2.0f, 2.3f, 2.35f, 3.0f} << QVector<int>{31, 6, 66}
-                                  << 101 << QVector<int>{30, 5, 66};
-    // Tiled, D = 0.5: 0.25 * 7 / 0.5 = 3.5 -> 4 twice: 8 lines for a draw height of 7.
-    QTest::newRow("tiled halves up") << 2 << 0.0f << QVector<float>{0.0f, 0.25f, 0.5f} << QVector<int>{5, 5} << 7
-                                     << QVector<int>{4, 4};
-    // Natural, D = 4: 0.0078125 * 50 / 4 = 0.098 -> 0: an empty rectangle.
+                                  << 101 << QVector<int>{30, 5, 66} << QVector<float>{1.01f, 1.01f, 1.01f};
+    // Tiled, D = 0.5, H = 7: the second starts at 3.5 -> 3; 7 lines, never more than the draw height.
+    QTest::newRow("tiled halves") << 2 << 0.0f << QVector<float>{0.0f, 0.25f, 0.5f} << QVector<int>{5, 5} << 7
+                                  << QVector<int>{3, 4} << QVector<float>{0.875f, 0.875f};
+    // Natural, D = 4, H = 50: 0.0078125 m is a tenth of a line, an empty rectangle; 12.6 -> 13 lines.
     QTest::newRow("zero height") << 1 << 4.0f << QVector<float>{0.0f, 0.0078125f, 1.0078125f} << QVector<int>{2, 10}
-                                 << 50 << QVector<int>{0, 13};
+                                 << 50 << QVector<int>{0, 13} << QVector<float>{0.09765625f, float(12.5 / 9)};
 }
 
 void TestImageBaseWidget::heights()
@@ -168,6 +216,7 @@ void TestImageBaseWidget::heights()
     QFETCH(QVector<int>, rowCounts);
     QFETCH(int, drawHeight);
     QFETCH(QVector<int>, expected);
+    QFETCH(QVector<float>, scales);
 
     ImageBaseWidget base;
     base.setImageMode(mode);
@@ -188,7 +237,7 @@ void TestImageBaseWidget::heights()
         QCOMPARE(rects.at(i).top(), y);
         QCOMPARE(rects.at(i).bottom(), y + expected.at(i) - 1);
         QCOMPARE(base.getScales().at(i).x(), 64.0f / 8.0f);
-        QCOMPARE(base.getScales().at(i).y(), float(double(expected.at(i)) / rowCounts.at(i)));
+        QCOMPARE(base.getScales().at(i).y(), scales.at(i));
         y += expected.at(i);
         total += expected.at(i);
     }
@@ -254,12 +303,13 @@ void TestImageBaseWidget::tiledModeFillsDrawHeight()
     }
 }
 
-// Each composed line holds the source row under the line's centre: row = floor((k + 0.5) * rows / h).
+// A line that holds no more than one row shows the row nearest the depth at its middle (lines that hold several
+// rows are checked by the band and texture cases below): with n - 1 row intervals a quarter metre,
+// row = floor((k + 0.5) * 4 (n - 1) / H + 0.5) for line k of the whole image.
 void TestImageBaseWidget::composedPixelsAreNearestSourceRows_data()
 {
     QTest::addColumn<int>("rowsPerSection");
     QTest::addColumn<int>("drawHeight");
-    QTest::newRow("shrink 51 rows to 24 lines") << 51 << 96;
     QTest::newRow("stretch 5 rows to 40 lines") << 5 << 160;
     QTest::newRow("one to one") << 25 << 100;
 }
@@ -274,17 +324,77 @@ void TestImageBaseWidget::composedPixelsAreNearestSourceRows()
     const Sections s = makeSections({0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, QVector<int>(4, rowsPerSection), 16);
     base.setImageData(s.images, s.depths, s.rows);
     const QImage image = *base.getComposeImage();
-    const int h = drawHeight / 4;
     QCOMPARE(image.height(), drawHeight);
-    for (int section = 0; section < 4; ++section) {
-        for (int k = 0; k < h; ++k) {
-            const double centre = (k + 0.5) * rowsPerSection / h;
-            const int sourceRow = s.rows.at(section).x() + int(std::floor(centre));
-            const auto *line = reinterpret_cast<const quint16 *>(image.constScanLine(section * h + k));
-            QCOMPARE(int(line[0]), sourceRow);
-            QCOMPARE(int(line[15]), sourceRow);
+    for (int k = 0; k < drawHeight; ++k) {
+        const double centre = (k + 0.5) * 4.0 * (rowsPerSection - 1) / drawHeight;
+        const int sourceRow = int(std::floor(centre + 0.5));
+        const auto *line = reinterpret_cast<const quint16 *>(image.constScanLine(k));
+        QCOMPARE(int(line[0]), sourceRow);
+        QCOMPARE(int(line[15]), sourceRow);
+    }
+}
+
+// A dark band two rows thick in a light wall stays visibly dark on a 400-line view at any section length, and
+// the wall away from it keeps its own colour.
+void TestImageBaseWidget::thinBandSurvivesEveryLength_data()
+{
+    addLengths();
+}
+
+void TestImageBaseWidget::thinBandSurvivesEveryLength()
+{
+    QFETCH(double, length);
+    const int band = int(std::lround(length * 1000.0 * 0.37));
+    ImageBaseWidget base;
+    base.setShareData(headerWithSection(float(length)));
+    base.setViewRect(0, 0, 15, 399);
+    const Sections s = millimetreRows(length, [band](int k) { return k == band || k == band + 1 ? kBand : kWall; });
+    base.setImageData(s.images, s.depths, s.rows);
+    const QImage image = *base.getComposeImage();
+    QCOMPARE(image.height(), 400);
+    const int expectedLine = int(0.37 * 400);
+    int darkest = 255;
+    for (int y = expectedLine - 2; y <= expectedLine + 2; ++y)
+        darkest = qMin(darkest, luma(reinterpret_cast<const quint16 *>(image.constScanLine(y))[3]));
+    const int wall = luma(kWall);
+    QVERIFY2(darkest <= wall - (wall - luma(kBand)) * 4 / 10,
+             qPrintable(QString("darkest line %1, wall %2, band %3").arg(darkest).arg(wall).arg(luma(kBand))));
+    for (int y : {10, expectedLine - 10, expectedLine + 10, 390})
+        QCOMPARE(reinterpret_cast<const quint16 *>(image.constScanLine(y))[3], kWall);
+}
+
+// A wall even at the scale of a line but textured finer (three light rows, two darker, over and over) shows as
+// an even wall on a long section: no line differs from another by more than one step of a colour channel.
+void TestImageBaseWidget::fineTextureShowsNoStripes_data()
+{
+    // From 2 m on a line holds at least one period of the texture; at 1 m it shows as it is.
+    QTest::addColumn<double>("length");
+    QTest::newRow("2 m") << 2.0;
+    QTest::newRow("10 m") << 10.0;
+    QTest::newRow("100 m") << 100.0;
+    QTest::newRow("400 m") << 400.0;
+}
+
+void TestImageBaseWidget::fineTextureShowsNoStripes()
+{
+    QFETCH(double, length);
+    ImageBaseWidget base;
+    base.setShareData(headerWithSection(float(length)));
+    base.setViewRect(0, 0, 15, 399);
+    const Sections s = millimetreRows(length, [](int k) { return k % 5 < 3 ? kWall : quint16(0x8410); });
+    base.setImageData(s.images, s.depths, s.rows);
+    const QImage image = *base.getComposeImage();
+    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+    for (int y = 1; y + 1 < image.height(); ++y) {
+        const quint16 v = reinterpret_cast<const quint16 *>(image.constScanLine(y))[3];
+        const int ch[3] = {v >> 11, (v >> 5) & 0x3F, v & 0x1F};
+        for (int j = 0; j < 3; ++j) {
+            lo[j] = qMin(lo[j], ch[j]);
+            hi[j] = qMax(hi[j], ch[j]);
         }
     }
+    for (int j = 0; j < 3; ++j)
+        QVERIFY2(hi[j] - lo[j] <= 1, qPrintable(QString("channel %1 runs from %2 to %3").arg(j).arg(lo[j]).arg(hi[j])));
 }
 
 void TestImageBaseWidget::zeroDrawHeightKeepsOldImage()

@@ -143,7 +143,8 @@ void TestImagePlanarHelperWidget::sectionDataMadeAbsolute()
     QCOMPARE(view.getDrawRect(), QRect(QPoint(90, 30), QPoint(450, 445)));
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(view.getDestRects().at(i), QRect(QPoint(90, 30 + 104 * i), QPoint(450, 30 + 104 * i + 103)));
-        QCOMPARE(view.getScales().at(i), QVector2D(1.0f, 4.0f));
+        // 416 widget rows a metre, one row a centimetre.
+        QCOMPARE(view.getScales().at(i), QVector2D(1.0f, 4.16f));
     }
 }
 
@@ -181,22 +182,24 @@ void TestImagePlanarHelperWidget::mapping()
     QCOMPARE(view.findSectionAtPoint(QPoint(450, 134)), 1);
     QCOMPARE(view.findSectionAtPoint(QPoint(89, 134)), -1);
 
-    // Widget point to pixel: column = x - 90, row = first + (y - top) / 4.
+    // Widget point to pixel: column = x - 90, row = the row nearest the depth in the middle of the widget row,
+    // 1000 + floor((y - 30 + 0.5) / 4.16 + 0.5).
     QCOMPARE(view.screenToPixel(90, 30), QPoint(0, 1000));
-    QCOMPARE(view.screenToPixel(180, 30 + 4 * 7 + 3), QPoint(90, 1007));
-    QCOMPARE(view.screenToPixel(450, 134), QPoint(360, 1025)); // top of section 1 is row 1025 again
+    QCOMPARE(view.screenToPixel(180, 30 + 4 * 7 + 3), QPoint(90, 1008)); // 31.5 / 4.16 = 7.57
+    QCOMPARE(view.screenToPixel(180, 30 + 4 * 7 + 1), QPoint(90, 1007)); // 29.5 / 4.16 = 7.09
+    QCOMPARE(view.screenToPixel(450, 134), QPoint(360, 1025));           // top of section 1 is row 1025 again
     QCOMPARE(view.screenToPixel(451, 134), QPoint(-1, -1));
     QCOMPARE(view.screenToPixel(100, 446), QPoint(-1, -1));
 
-    // Pixel to widget point: the boundary row, found in the upper section, lands on the lower top edge.
+    // Pixel to widget point: the widget row that shows the row's depth, floor(30 + 4.16 (row - 1000)).
     QCOMPARE(view.pixelToScreen(0, 1000), QPoint(90, 30));
     QCOMPARE(view.pixelToScreen(180, 1010), QPoint(270, 71)); // 10 * 104 / 25 = 41.6
     QCOMPARE(view.pixelToScreen(10, 1025), QPoint(100, 134));
     QCOMPARE(view.pixelToScreen(10, 1100), QPoint(100, 446));
     QCOMPARE(view.pixelToScreen(10, 999), QPoint(-1, -1));
 
-    // Depth and azimuth to widget point: the first row at or below the depth.
-    // 10.30 m: section 1 (rows 25..50), row 30, y = 134 + int(5 * 104 / 25) = 154; x = 90 + int(361 * 90 / 360).
+    // Depth and azimuth to widget point: the widget row that shows the depth.
+    // 10.30 m: y = floor(30 + 0.30 * 416) = 154; x = 90 + int(361 * 90 / 360).
     QCOMPARE(view.depthToScreen(10.30, 90.0), QPoint(90 + 90, 154));
     QCOMPARE(view.depthToScreen(10.0, 0.0), QPoint(90, 30));
     QCOMPARE(view.depthToScreen(11.5, 0.0), QPoint(-1, -1));
@@ -207,7 +210,7 @@ void TestImagePlanarHelperWidget::mapping()
     int column = 0, row = 0;
     ushort pixel = 0;
     QVERIFY(view.getPointInfo(90 + 45, 134 + 4 * 3, scale, depth, azimuth, column, row, pixel));
-    QCOMPARE(scale, QVector2D(1.0f, 4.0f));
+    QCOMPARE(scale, QVector2D(1.0f, 4.16f));
     QCOMPARE(column, 45);
     QCOMPARE(row, 1028);
     QCOMPARE(azimuth, 45.0f);
@@ -449,7 +452,7 @@ void TestImagePlanarHelperWidget::mouseMoveReadOut()
     sendMove(&view, QPoint(90 + 120, 238 + 4 * 10 + 2)); // section 2: top y = 238 is row 1050
     QCOMPARE(spy.count(), 1);
     const QList<QVariant> args = spy.takeFirst();
-    QCOMPARE(args.at(0).value<QVector2D>(), QVector2D(1.0f, 4.0f));
+    QCOMPARE(args.at(0).value<QVector2D>(), QVector2D(1.0f, 4.16f));
     QCOMPARE(args.at(1).toFloat(), float(10.0 + 60 * 0.01));
     QCOMPARE(args.at(2).toFloat(), 120.0f);
     QCOMPARE(args.at(3).toInt(), 1060);

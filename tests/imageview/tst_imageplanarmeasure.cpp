@@ -17,22 +17,10 @@ Q_DECLARE_METATYPE(QVector<QPoint>)
 namespace
 {
 
-// The widget point of image column `column` on absolute row `row`, from the view's own section rectangles:
-// one pixel below the row's first line, so truncation lands on the row.
+// The widget point of image column `column` on absolute row `row`: where the view paints that pixel.
 QPoint at(const ImagePlanarHelperWidget &view, int column, int row)
 {
-    const QVector<QPoint> ranges = view.getRowRanges();
-    const QVector<QRect> rects = view.getDestRects();
-    for (int i = 0; i < ranges.size(); ++i) {
-        const bool last = i == ranges.size() - 1;
-        if (ranges.at(i).x() <= row && (row < ranges.at(i).y() || (last && row == ranges.at(i).y()))) {
-            const float sy = view.getScales().at(i).y();
-            const float sx = view.getScales().at(i).x();
-            return QPoint(rects.at(i).left() + int(std::ceil(column * sx)),
-                          rects.at(i).top() + int(std::ceil((row - ranges.at(i).x()) * sy)) + 1);
-        }
-    }
-    return QPoint(-1, -1);
+    return view.pixelToScreen(column, row);
 }
 
 float depthOf(int row)
