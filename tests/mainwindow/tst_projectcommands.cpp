@@ -22,6 +22,7 @@ public:
     static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
     static QString databasePath(MainWindow &w) { return w.m_strDataBasePath; }
     static QStackedWidget *stack(MainWindow &w) { return w.pStackedWidget; }
+    static void selectFile(MainWindow &w, int row) { w.onSelectedFile(row); }
 };
 
 namespace
@@ -281,6 +282,49 @@ private slots:
         QVERIFY(projectActionsEnabled(w));
         QVERIFY2(answerer.texts.value(1).contains(QStringLiteral("只读")), qPrintable(answerer.texts.join('|')));
         QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + path);
+    }
+
+    // A hole whose index row is garbled or whose tables are gone is refused with the reason before anything is
+    // written: no table appears under a made-up name.
+    void openingABrokenHoleWritesNothing_data()
+    {
+        QTest::addColumn<QString>("storedPath");
+        QTest::newRow("garbled path") << QStringLiteral("12345");
+        QTest::newRow("empty path") << QStringLiteral("");
+        QTest::newRow("tables gone") << m_dir.filePath(QStringLiteral("gone/ZK-7.qsi"));
+    }
+
+    void openingABrokenHoleWritesNothing()
+    {
+        QFETCH(QString, storedPath);
+        const QString folder = m_dir.filePath(QStringLiteral("broken-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/survey.db");
+        QVERIFY(QFile::copy(m_dir.filePath("project.db"), path));
+        {
+            PlainSql sql(path);
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO table_primary_info (hole_num, hole_diameter, detect_depth, "
+                                            "file_path, file_size, pixel_depth, datetime) "
+                                            "VALUES ('x', 91, 1, ?, 0, 0, 0)"),
+                             {storedPath}));
+        }
+        const QStringList tablesBefore = PlainSql(path).tableNames();
+
+        MainWindow w;
+        w.show();
+        {
+            DialogAnswerer answerer({path});
+            w.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
+        }
+        QStringList paths;
+        ProjectFilesTestAccess::database(w)->getHoleFilePathList(paths);
+        const int row = paths.indexOf(storedPath);
+        QVERIFY(row >= 0);
+        DialogAnswerer answerer({QStringLiteral("OK")});
+        ProjectFilesTestAccess::selectFile(w, row);
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY2(answerer.texts.first().contains(QStringLiteral("未打开")), qPrintable(answerer.texts.first()));
+        QCOMPARE(PlainSql(path).tableNames(), tablesBefore);
     }
 
 private:
