@@ -246,8 +246,10 @@ bool DataBaseOperation::execStatement(const QString &sql, const QVariantList &va
     for (const QVariant &v : values)
         pQuery->addBindValue(v);
     const bool ok = pQuery->exec();
-    if (!ok)
+    if (!ok) {
         logError(line, pQuery->lastError());
+        m_lastErrorText = pQuery->lastError().text();
+    }
     pQuery->finish();
     return ok;
 }
@@ -256,8 +258,10 @@ bool DataBaseOperation::beginTransaction()
 {
     if (!pDb)
         return false;
+    m_lastErrorText.clear();
     if (!pDb->transaction()) {
         logError(__LINE__, pDb->lastError());
+        m_lastErrorText = pDb->lastError().text();
         return false;
     }
     return true;
@@ -268,7 +272,8 @@ bool DataBaseOperation::finishTransaction(bool ok, const char *what)
     if (ok) {
         if (pDb->commit())
             return true;
-        qWarning("%s: 提交失败 ... %s", what, qUtf8Printable(pDb->lastError().text()));
+        m_lastErrorText = pDb->lastError().text();
+        qWarning("%s: 提交失败 ... %s", what, qUtf8Printable(m_lastErrorText));
     }
     // Nothing of a failed write stays: the table is as it was before the call.
     if (!pDb->rollback())

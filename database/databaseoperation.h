@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QVector2D>
 #include <QVector3D>
 
 #include <functional>
@@ -60,6 +62,17 @@ public:
     // The same test on two table base names (SQLite ignores ASCII case in table names).
     static bool isSameTableName(const QString &a, const QString &b);
 
+    // What a file chosen as the project is, found by a read-only look that can change nothing: SQLite is not
+    // let near the file (nor a journal or write-ahead log beside it) before the look says it is ours.
+    enum ProjectFileKind {
+        NewProjectFile,     // no file, or an empty one (also an SQLite file without any table): a new project
+        ExistingProject,    // a project of this program: it holds the hole-file index
+        NotADatabase,       // not an SQLite database, or one that cannot be read
+        ForeignDatabase,    // an SQLite database without the hole-file index: another program's
+        WriteAheadLogBeside // a "-wal" file lies beside it, which opening would fold into the file or delete
+    };
+    static ProjectFileKind inspectProjectFile(const QString &path);
+
     // --- table lifecycle and models ---
     bool selectTable(int type);
     QSqlTableModel *getTableModel(int type) const;
@@ -76,7 +89,8 @@ public:
     bool insertRockDescTempList(const QList<QSharedPointer<RockDescTempInfo>> &list);
 
     // --- hole-file index ---
-    void insertDrillHoleInfoRow(const FileHeader &header, const QString &filePath);
+    // False (the row not stored, lastErrorText saying why) when the insert failed.
+    bool insertDrillHoleInfoRow(const FileHeader &header, const QString &filePath);
     QString getHoleFilePath(int row) const;
     void setHoleFilePath(int row, const QString &path);
     void holeInfoNameChanged(int row, const QString &holeNum);
@@ -86,12 +100,20 @@ public:
                               QStringList &filePaths, QVector<double> &fileSizes, QVector<int> &pixelDepths,
                               QVector<int> &dateTimes) const;
     void getHoleFilePathList(QStringList &filePaths) const;
-    void removeHoleFileData(const QString &filePath);
+    // Removes the file's index row and its tables, all or nothing; false (project unchanged) on failure.
+    bool removeHoleFileData(const QString &filePath);
 
     // --- mark and template records ---
     bool insertRockDescInfoRow(const RockDescInfo &info);
     // The mark is found by its id (the row is used only for a record that has no id).
     void rockDescInfoChanged(int row, const RockDescInfo &info);
+    // Writes every mark back to the row holding its id, all in one transaction: either every mark is
+    // stored or the table stays as it was. False when a statement or the commit fails, or when a mark's id
+    // names no row any more (the marks were replaced meanwhile, by another window on the same project);
+    // missing then gives the number of such marks. The rock model is re-read either way.
+    bool updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &marks, int *missing = nullptr);
+    // The text of the last failed statement or commit, for a message to the user.
+    QString lastErrorText() const { return m_lastErrorText; }
     bool deleteRockDescInfoRow(int id);
     bool getRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list);
     bool insertGrRockDescInfoRow(const GrRockDescInfo &info);
@@ -122,6 +144,9 @@ public:
     // False (rows 0) when no image row lies between the depths.
     bool getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel);
     void getDepthAngleValue(int startPixel, int stopPixel, QVector<float> &vecDepth, QVector<QVector3D> &angles);
+    // The hole's attitude at each of the given image rows, as the rows carry it: row -> (azimuth, inclination) in
+    // degrees, as FileOperation::setRowAngles reads a row. Rows that are not stored are left out.
+    QHash<int, QVector2D> getRowAttitudes(const QVector<int> &rows);
     void getPixelDataRow(int row, int *lPixel = nullptr, int *lPEC = nullptr, double *dDepth = nullptr,
                          int *sDirection1 = nullptr, int *sDirection2 = nullptr, int *sDirection3 = nullptr,
                          int *sOffset = nullptr);
@@ -194,6 +219,7 @@ private:
     QSqlTableModel *pModelGrRockInfo = nullptr;
     QString m_strCurrentFilePath;
     QString m_strTableNames[7];
+    QString m_lastErrorText;
 
 public:
     // --- mark import ---

@@ -23,11 +23,12 @@ bool submitModel(QSqlTableModel *model)
 
 } // namespace
 
-void DataBaseOperation::insertDrillHoleInfoRow(const FileHeader &header, const QString &filePath)
+bool DataBaseOperation::insertDrillHoleInfoRow(const FileHeader &header, const QString &filePath)
 {
     QSqlTableModel *model = pModelDrillHole;
     if (!model)
-        return;
+        return false;
+    m_lastErrorText.clear();
     const LYNXheader &lynx = header.lynxHeader;
     const QString holeNum = LYNXheader::fieldText(lynx.bore_number, int(sizeof(lynx.bore_number)));
     const int diameter = lynx.bore_diameter;
@@ -47,10 +48,14 @@ void DataBaseOperation::insertDrillHoleInfoRow(const FileHeader &header, const Q
     model->setData(model->index(row, 7), QDateTime::currentSecsSinceEpoch());
     if (submitModel(model)) {
         qDebug("insertDrillHoleInfoRow: 数据库修改成功!");
-    } else {
-        qWarning("insertDrillHoleInfoRow: 数据库修改失败!");
-        qWarning("insertDrillHoleInfoRow: error ...%s", qUtf8Printable(model->lastError().text()));
+        return true;
     }
+    m_lastErrorText = model->lastError().text();
+    qWarning("insertDrillHoleInfoRow: 数据库修改失败!");
+    qWarning("insertDrillHoleInfoRow: error ...%s", qUtf8Printable(m_lastErrorText));
+    // The refused row must not linger in the model as if it were listed.
+    selectTable(TablePrimaryInfo);
+    return false;
 }
 
 QString DataBaseOperation::getHoleFilePath(int row) const
@@ -127,43 +132,32 @@ void DataBaseOperation::getHoleFilePathList(QStringList &filePaths) const
         filePaths << model->data(model->index(row, 4)).toString();
 }
 
-void DataBaseOperation::removeHoleFileData(const QString &filePath)
+bool DataBaseOperation::removeHoleFileData(const QString &filePath)
 {
     const QString previous = m_strCurrentFilePath;
     setCurrentHoleFile(filePath);
 
-    if (dropTable(getTableName(TableRock)))
-        qDebug("removeHoleFileData: 删除岩性描述表成功!");
+    // The index row and every table of the file go in one transaction: a kill or a failed statement leaves
+    // the file listed with all its tables, never listed without its marks or unlisted with tables behind.
+    bool ok = beginTransaction();
+    if (ok) {
+        ok = execStatement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                               .arg(quoteIdentifier(getTableName(TablePrimaryInfo)), columnNames(0).at(3)),
+                           {filePath}, __LINE__);
+        for (int type : {TableRock, TablePixel, TableVideoH, TableGrData, TableGrRock}) {
+            if (!ok)
+                break;
+            if (isDataTableExist(type))
+                ok = execStatement(QStringLiteral("DROP TABLE ") + quoteIdentifier(getTableName(type)), {}, __LINE__);
+        }
+        ok = finishTransaction(ok, "removeHoleFileData");
+    }
+    if (ok)
+        qDebug("removeHoleFileData: 删除文件数据成功 ... %s", qUtf8Printable(filePath));
     else
-        qWarning("removeHoleFileData: 删除岩性描述表失败!");
-    if (dropTable(getTableName(TablePixel)))
-        qDebug("removeHoleFileData: 删除像素深度表成功!");
-    else
-        qWarning("removeHoleFileData: 删除像素深度表失败!");
-
-    execStatement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                      .arg(quoteIdentifier(getTableName(TablePrimaryInfo)), columnNames(0).at(3)),
-                  {filePath}, __LINE__);
-
-    if (isDataTableExist(TableVideoH)) {
-        if (dropTable(getTableName(TableVideoH)))
-            qDebug("removeHoleFileData: 删除视频深度表成功!");
-        else
-            qWarning("removeHoleFileData: 删除视频深度表失败!");
-    }
-    if (isDataTableExist(TableGrData)) {
-        if (dropTable(getTableName(TableGrData)))
-            qDebug("removeHoleFileData: 删除测井数据表成功!");
-        else
-            qWarning("removeHoleFileData: 删除测井数据表失败!");
-    }
-    if (isDataTableExist(TableGrRock)) {
-        if (dropTable(getTableName(TableGrRock)))
-            qDebug("removeHoleFileData: 删除测井岩性数据表成功!");
-        else
-            qWarning("removeHoleFileData: 删除测井岩性数据表失败!");
-    }
+        qWarning("removeHoleFileData: 删除文件数据失败，数据库未修改 ... %s", qUtf8Printable(filePath));
 
     setCurrentHoleFile(previous);
     selectTable(TablePrimaryInfo);
+    return ok;
 }

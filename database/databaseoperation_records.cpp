@@ -119,6 +119,57 @@ void DataBaseOperation::rockDescInfoChanged(int row, const RockDescInfo &info)
     updateModelRecordById(TableRock, row, info.id, rockValues(info), "rockDescInfoChanged", false);
 }
 
+bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &marks, int *missing)
+{
+    if (missing)
+        *missing = 0;
+    const QString name = getTableName(TableRock);
+    if (name.isEmpty() || !pDb || !pQuery)
+        return false;
+    if (!beginTransaction()) {
+        selectTable(TableRock);
+        return false;
+    }
+    QStringList assignments;
+    for (const QString &column : columnNames(TableRock))
+        assignments << column + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                            .arg(quoteIdentifier(name), assignments.join(QStringLiteral(", ")));
+    bool ok = pQuery->prepare(sql);
+    if (!ok) {
+        logError(__LINE__, pQuery->lastError());
+        m_lastErrorText = pQuery->lastError().text();
+    }
+    int gone = 0;
+    for (int i = 0; ok && i < marks.size(); ++i) {
+        const QSharedPointer<RockDescInfo> &mark = marks.at(i);
+        if (!mark)
+            continue;
+        for (const QVariant &value : rockValues(*mark))
+            pQuery->addBindValue(value);
+        pQuery->addBindValue(mark->id);
+        if (!pQuery->exec()) {
+            logError(__LINE__, pQuery->lastError());
+            m_lastErrorText = pQuery->lastError().text();
+            ok = false;
+        } else if (pQuery->numRowsAffected() != 1) {
+            // The mark is no longer there: storing the others would mix two versions of the list.
+            qWarning("updateRockDescInfoRows: 记录已不存在 ... %d", mark->id);
+            ++gone;
+        }
+    }
+    pQuery->finish();
+    if (gone > 0) {
+        ok = false;
+        m_lastErrorText.clear();
+    }
+    ok = finishTransaction(ok, "updateRockDescInfoRows");
+    if (missing)
+        *missing = gone;
+    selectTable(TableRock);
+    return ok;
+}
+
 void DataBaseOperation::grRockDescInfoChanged(int row, const GrRockDescInfo &info)
 {
     updateModelRecordById(TableGrRock, row, info.id, grRockValues(info), "grRockDescInfoChanged", true);

@@ -15,6 +15,9 @@
 
 #include <sqlite3.h>
 
+#include "datafiles/fileoperation.h"
+#include "datafiles/imagerowinfo.h"
+
 namespace
 {
 
@@ -385,6 +388,24 @@ void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVecto
     if (!vecDepth.isEmpty())
         qDebug("getDepthAngleValue: vecDepth ... %f, %f", double(vecDepth.first()), double(vecDepth.last()));
     qDebug("getDepthAngleValue: 耗时 ... %dms", int(timer.elapsed()));
+}
+
+QHash<int, QVector2D> DataBaseOperation::getRowAttitudes(const QVector<int> &rows)
+{
+    QHash<int, QVector2D> attitudes;
+    for (int row : rows) {
+        if (attitudes.contains(row))
+            continue;
+        QVector<float> depths;
+        QVector<QVector3D> angles;
+        getDepthAngleValue(row, row, depths, angles);
+        if (angles.isEmpty())
+            continue;
+        ImageRowInfo info;
+        FileOperation::setRowAngles(info, angles.first());
+        attitudes.insert(row, QVector2D(info.fAzimuth, info.fInclination));
+    }
+    return attitudes;
 }
 
 void DataBaseOperation::getPixelDataRow(int row, int *lPixel, int *lPEC, double *dDepth, int *sDirection1,

@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QDebug>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -193,6 +194,20 @@ bool SqliteDataBaseHelper::closeDataBase()
 bool SqliteDataBaseHelper::isDataBaseOpen() const
 {
     return pDb != nullptr;
+}
+
+bool SqliteDataBaseHelper::isReadOnly() const
+{
+    if (!pDb || !pDb->isOpen())
+        return false;
+    const QFileInfo file(m_strDbFilePath);
+    if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
+        return true;
+    const QVariant handle = pDb->driver() ? pDb->driver()->handle() : QVariant();
+    sqlite3 *raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                       ? *static_cast<sqlite3 *const *>(handle.constData())
+                       : nullptr;
+    return raw && sqlite3_db_readonly(raw, "main") == 1;
 }
 
 bool SqliteDataBaseHelper::isTableExist(const QString &tableName)

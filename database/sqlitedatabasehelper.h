@@ -24,6 +24,9 @@ public:
     bool openDataBase(const QString &path);
     bool closeDataBase();
     bool isDataBaseOpen() const;
+    // Whether the open project cannot take writes: SQLite opened it read-only, or the file or its folder (where
+    // the journal goes) cannot be written.
+    bool isReadOnly() const;
     // Table names in SQLite ignore ASCII case, so the check does too.
     bool isTableExist(const QString &tableName);
     bool dropTable(const QString &tableName);

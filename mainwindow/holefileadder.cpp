@@ -66,23 +66,28 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     // The open document's tables stay current whatever this command adds.
     const QString previousFile = m_db->getCurrentHoleFile();
     takeExistingNames();
+    m_failures.clear();
     int added = 0;
     for (int i = 0; i < paths.size(); ++i) {
         QString path = paths.at(i);
 
-        double startDepth = 0.0;
-        if (MiscUtils::getQsiFileEncoderStartDepth(path, startDepth) && prompts.askRebase &&
-            prompts.askRebase(startDepth, path)) {
+        double encoderDepth = 0.0;
+        if (MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) && prompts.askRebase &&
+            prompts.askRebase(surveyStartDepth(path, encoderDepth), path)) {
             path = MiscUtils::zeroQsiFileDepth(path);
-            if (path.isEmpty())
+            if (path.isEmpty()) {
                 qWarning("加入钻孔数据: 深度归零失败, 跳过 ... %s", qUtf8Printable(paths.at(i)));
+                m_failures << paths.at(i) + tr("：深度归零失败");
+            }
         }
         if (!path.isEmpty() && MiscUtils::isQsiFileBackward(path)) {
             if (!prompts.askMirror || !prompts.askMirror(path))
                 continue;
             const QString mirrored = MiscUtils::mirrorQsiFile(path);
-            if (mirrored.isEmpty())
+            if (mirrored.isEmpty()) {
                 qWarning("加入钻孔数据: 镜像失败, 跳过 ... %s", qUtf8Printable(path));
+                m_failures << path + tr("：镜像文件生成失败");
+            }
             path = mirrored;
         }
         qDebug("加入钻孔数据 i, name ... %d, %s", i, qUtf8Printable(path));
@@ -111,6 +116,7 @@ bool HoleFileAdder::importFile(const QString &path, int index)
     if (!file.open(QIODevice::ReadOnly) ||
         file.read(reinterpret_cast<char *>(&header.lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
         qWarning("加入钻孔数据: 读取文件头失败 ... %s", qUtf8Printable(path));
+        m_failures << path + tr("：读取文件头失败");
         return false;
     }
     file.close();
@@ -134,15 +140,32 @@ bool HoleFileAdder::importFile(const QString &path, int index)
 
     if (ok && HoleFileReader::isGrDataFileExist(path))
         ok = importSideFiles(path, header.lynxHeader);
+    // The index row is checked like every table: a file not listed must leave no table behind.
+    ok = ok && m_db->insertDrillHoleInfoRow(header, path);
     if (!ok) {
         qWarning("加入钻孔数据: 建表失败, 撤销 ... %s", qUtf8Printable(path));
+        const QString why = m_db->lastErrorText();
         dropFileTables();
+        m_failures << path + tr("：写入数据库失败（磁盘已满或工程数据库只读？）") +
+                          (why.isEmpty() ? QString() : QStringLiteral(" ") + why);
         return false;
     }
-    m_db->insertDrillHoleInfoRow(header, path);
 
     qDebug("第 %d 个文件建表完成!", index);
     return true;
+}
+
+double HoleFileAdder::surveyStartDepth(const QString &path, double encoderDepth)
+{
+    // The first row's depth: the header's begin depth moved by the first row's encoder distance (upward for a
+    // backward recording), as the rows' depths are stored.
+    QFile file(path);
+    LYNXheader header = {};
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char *>(&header), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader)))
+        return encoderDepth;
+    const int sign = header.move_dir == 2 ? -1 : 1;
+    return MiscUtils::getHeaderBeginDepth(&header) / 100.0 + sign * encoderDepth;
 }
 
 void HoleFileAdder::dropFileTables()

@@ -17,7 +17,7 @@ class HoleFileAdder
 {
 public:
     struct Prompts {
-        // "Rebase the file that starts at this depth (m)?" Unset: no.
+        // "Rebase the file whose first row lies at this depth (m)?" Unset: no.
         std::function<bool(double depth, const QString &path)> askRebase;
         // "Mirror this backward recording?" No skips the file. Unset: no.
         std::function<bool(const QString &path)> askMirror;
@@ -43,6 +43,11 @@ public:
     static QString refusalText(Check check, const QString &path);
     // Stores one checked file (index row, rock and pixel tables, side files) and lists its names.
     bool importFile(const QString &path, int index);
+    // The files of the last addFiles that were accepted but could not be stored, each "path：reason", for
+    // the user (refusals go through Prompts::warn).
+    const QStringList &failures() const { return m_failures; }
+    // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
+    static double surveyStartDepth(const QString &path, double encoderDepth);
 
 private:
     bool importSideFiles(const QString &path, const LYNXheader &header);
@@ -52,4 +57,5 @@ private:
     DataBaseOperation *m_db = nullptr;
     QStringList m_paths;
     QStringList m_baseNames;
+    QStringList m_failures;
 };

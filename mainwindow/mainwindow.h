@@ -490,9 +490,11 @@ private:
     void refreshGrRockDescList();
     // Deep copies of the marks for the edit dialogs; the attitude marks' positions when asked for.
     QList<QSharedPointer<RockDescInfo>> copyRockDescList(QVector<int> *attitudePositions) const;
-    void writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies);
-    // Backs the project up, then writes the corrected dips. False, with nothing written, when no backup
-    // could be made.
+    // Writes the edited marks back in one transaction. False, after telling the user why, when nothing
+    // could be stored (the project is as it was).
+    bool writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies);
+    // Backs the project up, then writes the corrected dips. False, with nothing written and the user told,
+    // when no backup could be made or the marks could not be stored.
     bool applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
                         const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs);
     float getHoleDiameterAtDepth(const QMap<float, float> &diameters, float depth) const;
@@ -503,6 +505,8 @@ private:
 private:
     // --- imports, report data, project information and trajectory parameters ---
     QString askImportFile(const QString &caption, const QString &filter);
+    // The marks read from an old project: the usable ones replace the hole's marks once the user agrees.
+    void importOldProjectMarks(const QList<QSharedPointer<RockDescInfo>> &marks);
     bool confirmMarkReplacement();
     void importMarksFromWorkbook(bool currentLayout);
     void importMarksFromDatabase(const QString &caption, const QString &filter);

@@ -61,24 +61,33 @@ void MainWindow::on_actionFileSub_triggered()
         return;
 
     const QString qsxPath = CompanionFile::companionPath(path);
-    bool deleted = false;
+    bool deleteQsx = false;
     if (QFileInfo::exists(qsxPath)) {
-        if (ask(tr("是否需要删除工程信息存储文件：") + qsxPath + tr("？"))) {
-            qDebug("删除同名qsx文件！");
-            QFile::remove(qsxPath);
-            deleted = true;
-        } else {
+        deleteQsx = ask(tr("是否需要删除工程信息存储文件：") + qsxPath + tr("？"));
+        if (!deleteQsx)
             qDebug("保留同名qsx文件！");
-        }
     }
     if (path == m_strDataFilePath) {
-        // Asks to save only when the companion file is still there to take the changes.
-        closeFile(!deleted, true);
+        // Asks to save only when the companion file is to stay and take the changes.
+        closeFile(!deleteQsx, true);
         // The file's tables go next: nothing may be marked into them any more.
         enterClosedState();
     }
-    pDataBaseOperation->removeHoleFileData(path);
+    // The companion file goes only once the project has let the file go: a failed removal keeps both.
+    const bool removed = pDataBaseOperation->removeHoleFileData(path);
     updateFileTable();
+    if (!removed) {
+        QMessageBox::warning(
+            this, tr("提示"),
+            tr("从数据库中移除文件失败，数据库未作任何修改：\n%1\n%2").arg(path, pDataBaseOperation->lastErrorText()),
+            QMessageBox::Ok);
+        return;
+    }
+    if (deleteQsx) {
+        qDebug("删除同名qsx文件！");
+        if (!QFile::remove(qsxPath))
+            QMessageBox::warning(this, tr("提示"), tr("工程信息存储文件删除失败：\n%1").arg(qsxPath), QMessageBox::Ok);
+    }
 }
 
 void MainWindow::on_actionFileSave_triggered()
@@ -109,12 +118,33 @@ void MainWindow::onSelectedFile(int row)
 {
     if (!pDataBaseOperation || !pShowDataWidget || !pPrinterOperation)
         return;
+    // Checked before anything is written: a garbled index row or a file whose image table is gone would
+    // otherwise get empty tables under a made-up name, and show a blank image without a word.
+    const QString path = pDataBaseOperation->getHoleFilePath(row);
+    QString refusal;
+    if (DataBaseOperation::tableBaseName(path).trimmed().isEmpty()) {
+        refusal = tr("数据库中该文件的记录已损坏（没有有效的文件路径），未打开。");
+    } else {
+        const QString previous = pDataBaseOperation->getCurrentHoleFile();
+        pDataBaseOperation->setCurrentHoleFile(path);
+        const bool hasRows = pDataBaseOperation->isDataTableExist(DataBaseOperation::TablePixel);
+        pDataBaseOperation->setCurrentHoleFile(previous);
+        if (!hasRows)
+            refusal = tr("数据库中没有该文件的图像深度表（数据表已丢失或记录已损坏），未打开：\n%1\n"
+                         "请将其从数据库中移除后重新加入。")
+                          .arg(path);
+    }
+    if (!refusal.isEmpty()) {
+        qWarning("onSelectedFile: 拒绝打开 ... %d, %s", row, qUtf8Printable(path));
+        QMessageBox::warning(this, tr("警告"), refusal, QMessageBox::Ok);
+        return;
+    }
+
     // The open file is closed (with its save question) before the next file's tables are prepared,
     // so that closing cannot clear the gamma marks read for the next file.
     if (m_blFileOpened)
         closeFile(true, false);
 
-    const QString path = pDataBaseOperation->getHoleFilePath(row);
     pDataBaseOperation->setCurrentHoleFile(path);
     pDataBaseOperation->openDataTable(DataBaseOperation::TablePixel, false);
     if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableVideoH))

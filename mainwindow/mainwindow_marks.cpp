@@ -91,23 +91,32 @@ void MainWindow::on_activeFileRockDescUp_triggered()
 void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
 {
     clearRockDescDisplays();
-    if (pDataBaseOperation)
-        pDataBaseOperation->insertRockDescInfoRow(info);
+    const bool stored = pDataBaseOperation && pDataBaseOperation->insertRockDescInfoRow(info);
     reloadRockDescList();
+    // A mark that was not stored must not vanish without a word: it is gone from the view now.
+    if (pDataBaseOperation && !stored)
+        QMessageBox::warning(this, tr("提示"), tr("测量记录保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
+                             QMessageBox::Ok);
 }
 
 void MainWindow::onDelRockDescToDatabase(int index)
 {
     qDebug("onDelRockDescToDatabase: 删除数据行 ... %d, %d", int(m_rockDescList.size()), index);
+    bool deleted = true;
     if (pDataBaseOperation) {
         if (index >= 0 && index < m_rockDescList.size()) {
-            pDataBaseOperation->deleteRockDescInfoRow(m_rockDescList.at(index)->id);
+            deleted = pDataBaseOperation->deleteRockDescInfoRow(m_rockDescList.at(index)->id);
         } else if (index == -1) {
             for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList))
-                pDataBaseOperation->deleteRockDescInfoRow(mark->id);
+                deleted = pDataBaseOperation->deleteRockDescInfoRow(mark->id) && deleted;
         }
     }
     refreshRockDescList();
+    if (!deleted)
+        QMessageBox::warning(
+            this, tr("提示"),
+            tr("测量记录删除失败（工程数据库只读或磁盘已满？）：\n%1").arg(pDataBaseOperation->lastErrorText()),
+            QMessageBox::Ok);
 }
 
 void MainWindow::onMapPolygonFinished(QString strInfo, RockDescInfo info)
@@ -141,11 +150,14 @@ void MainWindow::onRockDescEditTrigged(int index)
     QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(nullptr);
     pRockDescEditDlg->setRockDescList(copies);
     pRockDescEditDlg->setCurrentIndex(index);
-    if (pRockDescEditDlg->exec() == QDialog::Accepted) {
+    // A failed save shows the dialog again with the user's edits, so that nothing typed is lost.
+    while (pRockDescEditDlg->exec() == QDialog::Accepted) {
         QElapsedTimer timer;
         timer.start();
-        writeRockDescCopies(copies);
+        const bool stored = writeRockDescCopies(copies);
         qDebug("岩性编辑更新数据库: 耗时 ... %dms", int(timer.elapsed()));
+        if (stored)
+            break;
     }
     pRockDescEditDlg->clearRockDescList();
     refreshRockDescList();
@@ -192,10 +204,18 @@ QList<QSharedPointer<RockDescInfo>> MainWindow::copyRockDescList(QVector<int> *a
     return copies;
 }
 
-void MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies)
+bool MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies)
 {
     if (!pDataBaseOperation)
-        return;
-    for (int i = 0; i < copies.size(); ++i)
-        pDataBaseOperation->rockDescInfoChanged(i, *copies.at(i));
+        return false;
+    int missing = 0;
+    if (pDataBaseOperation->updateRockDescInfoRows(copies, &missing))
+        return true;
+    QString reason;
+    if (missing > 0)
+        reason = tr("有 %1 条记录已不在数据库中（可能已被其他窗口修改或替换），请重新打开文件后再试。").arg(missing);
+    else
+        reason = tr("数据库写入失败（磁盘已满或工程文件只读？）：\n%1").arg(pDataBaseOperation->lastErrorText());
+    QMessageBox::warning(this, tr("提示"), tr("岩性信息保存失败，数据库未作任何修改！\n") + reason, QMessageBox::Ok);
+    return false;
 }

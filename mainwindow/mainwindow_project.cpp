@@ -31,13 +31,42 @@
 
 bool MainWindow::openDatabase(const QString &path)
 {
+    if (!pDataBaseOperation)
+        return false;
+    // Only a file this program can call its own is opened: anything else stays as it is, byte for byte, and the
+    // project that was open stays open.
+    const DataBaseOperation::ProjectFileKind kind = DataBaseOperation::inspectProjectFile(path);
+    QString refusal;
+    switch (kind) {
+    case DataBaseOperation::NotADatabase:
+        refusal = tr("该文件不是数据库文件，或已损坏。");
+        break;
+    case DataBaseOperation::ForeignDatabase:
+        refusal = tr("该数据库中没有钻孔文件索引表，不是本软件的工程数据库。");
+        break;
+    case DataBaseOperation::WriteAheadLogBeside:
+        refusal = tr("该数据库旁有日志文件（%1），打开会改写数据库，可能属于其他程序。")
+                      .arg(QFileInfo(path + QStringLiteral("-wal")).fileName());
+        break;
+    case DataBaseOperation::NewProjectFile:
+    case DataBaseOperation::ExistingProject:
+        break;
+    }
+    if (!refusal.isEmpty()) {
+        qWarning("openDatabase: 拒绝打开 ... %s", qUtf8Printable(path));
+        QMessageBox box(QMessageBox::Warning, tr("警告"), tr("打开数据库失败!"), QMessageBox::Ok, this);
+        box.setInformativeText(refusal + QLatin1Char('\n') +
+                               tr("文件未作任何修改：%1").arg(QDir::toNativeSeparators(path)));
+        box.exec();
+        return false;
+    }
     closeFileForProjectChange();
-    if (!pDataBaseOperation || !pDataBaseOperation->openDataBase(path)) {
+    if (!pDataBaseOperation->openDataBase(path)) {
         QMessageBox::warning(this, tr("警告"), tr("打开数据库失败!"), QMessageBox::Ok);
         return false;
     }
     m_strDataBasePath = path;
-    const bool existed = pDataBaseOperation->isDataTableExist(0);
+    const bool existed = kind == DataBaseOperation::ExistingProject;
     pDataBaseOperation->setCurrentHoleFile(path);
     pDataBaseOperation->openDataTable(0, true);
     pDataBaseOperation->openDataTable(1, true);
@@ -45,6 +74,14 @@ bool MainWindow::openDatabase(const QString &path)
         qDebug("开始提取并显示表内容!");
     updateFileTable();
     updateRockTemplateList();
+    onShowStatusDBInfoMessage(tr("当前数据库: ") + path);
+    if (pDataBaseOperation->isReadOnly()) {
+        qWarning("openDatabase: 数据库只读 ... %s", qUtf8Printable(path));
+        QMessageBox::warning(this, tr("提示"),
+                             tr("工程数据库为只读（文件或所在文件夹不可写），只能查看，所作的任何修改都无法保存！\n%1")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             QMessageBox::Ok);
+    }
     if (!existed) {
         QMessageBox box(QMessageBox::Warning, tr("提示"), tr("数据库新建成功，\n是否现在开始添加钻孔数据？"),
                         QMessageBox::NoButton, this);

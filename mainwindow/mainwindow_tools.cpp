@@ -99,27 +99,24 @@ void MainWindow::on_activeToolAngleRepair_triggered()
     pRockAngleRepairDlg->setHoleDiameter(float(header.bore_diameter / 1000.0));
     // The hole's attitude where each trace ends, as the image rows there carry it: the check corrects for an
     // inclined hole exactly as the attitude tool did when the mark was drawn.
-    QHash<int, QVector2D> rowAttitudes;
-    if (pDataBaseOperation) {
-        for (int row : RockAngleCheck::attitudeRows(copies)) {
-            QVector<float> depths;
-            QVector<QVector3D> angles;
-            pDataBaseOperation->getDepthAngleValue(row, row, depths, angles);
-            if (angles.isEmpty())
-                continue;
-            ImageRowInfo info;
-            FileOperation::setRowAngles(info, angles.first());
-            rowAttitudes.insert(row, QVector2D(info.fAzimuth, info.fInclination));
-        }
-    }
+    const QHash<int, QVector2D> rowAttitudes =
+        pDataBaseOperation ? pDataBaseOperation->getRowAttitudes(RockAngleCheck::attitudeRows(copies))
+                           : QHash<int, QVector2D>();
     pRockAngleRepairDlg->setHoleAttitude(m_pFileHeader->headerExt, rowAttitudes);
     pRockAngleRepairDlg->setRockDescList(copies);
     pRockAngleRepairDlg->setCurrentIndex(0);
-    if (pRockAngleRepairDlg->exec() == QDialog::Accepted) {
+    // A failed save shows the dialog again as the user left it (ticks and all), so that it can be tried again.
+    while (pRockAngleRepairDlg->exec() == QDialog::Accepted) {
         const QVector<int> rows = pRockAngleRepairDlg->getCheckedRows();
-        if (!rows.isEmpty())
-            applyDipRepair(copies, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
-                           pRockAngleRepairDlg->getAngleList());
+        if (rows.isEmpty())
+            break;
+        // The corrections go to copies of their own: the dialog's marks stay as shown for another try.
+        QList<QSharedPointer<RockDescInfo>> corrected;
+        for (const QSharedPointer<RockDescInfo> &mark : qAsConst(copies))
+            corrected.append(QSharedPointer<RockDescInfo>(new RockDescInfo(*mark)));
+        if (applyDipRepair(corrected, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
+                           pRockAngleRepairDlg->getAngleList()))
+            break;
     }
     pRockAngleRepairDlg->clearRockDescList();
     refreshRockDescList();
@@ -205,9 +202,9 @@ bool MainWindow::applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, con
     DipRepairRules::applyCorrections(copies, attitudePositions, checkedRows, decimals, pairs);
     QElapsedTimer timer;
     timer.start();
-    writeRockDescCopies(copies);
+    const bool stored = writeRockDescCopies(copies);
     qDebug("岩性倾角更改更新数据库: 耗时 ... %dms", int(timer.elapsed()));
-    return true;
+    return stored;
 }
 
 QString MainWindow::askImportFile(const QString &caption, const QString &filter)
@@ -315,25 +312,17 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
         return;
     }
     qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
+    importOldProjectMarks(marks);
+}
+
+void MainWindow::importOldProjectMarks(const QList<QSharedPointer<RockDescInfo>> &marks)
+{
     // Only marks that can stand on this hole are taken; the others are counted and logged.
     const double holeStart = MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data()) / 100.0;
     const double holeStop = ImageWindowRules::headerStopDepth(*m_pFileHeader);
-    QList<QSharedPointer<RockDescInfo>> usable;
-    int skipped = 0;
-    for (const auto &m : marks) {
-        if (!m) {
-            ++skipped;
-            continue;
-        }
-        MarkImportRules::normalise(*m);
-        QString why;
-        if (MarkImportRules::isUsable(*m, holeStart, holeStop, &why)) {
-            usable.append(m);
-        } else {
-            ++skipped;
-            qWarning("导入岩性记录: 跳过 %.3f ~ %.3f ... %s", m->start_depth, m->stop_depth, qUtf8Printable(why));
-        }
-    }
+    const MarkImportRules::Selection selection = MarkImportRules::selectUsable(marks, holeStart, holeStop);
+    const QList<QSharedPointer<RockDescInfo>> &usable = selection.usable;
+    const int skipped = selection.skipped;
     if (usable.isEmpty()) {
         QMessageBox::information(this, tr("提示"),
                                  tr("未导入任何记录（跳过 %1 条不可用的记录），已有记录未作修改！").arg(skipped),
@@ -341,11 +330,18 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
         return;
     }
     // The hole's own descriptions go only when the user says so.
-    if (!m_rockDescList.isEmpty() &&
-        QMessageBox::question(this, tr("提示"),
-                              tr("导入将替换此文件已有的 %1 条岩性描述，是否继续？").arg(m_rockDescList.size()),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
+    if (!m_rockDescList.isEmpty()) {
+        QMessageBox box(QMessageBox::Question, tr("提示"),
+                        tr("导入将替换此文件已有的 %1 条岩性描述，是否继续？").arg(m_rockDescList.size()),
+                        QMessageBox::NoButton, this);
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+        box.setDefaultButton(qobject_cast<QPushButton *>(no));
+        box.setEscapeButton(no);
+        box.exec();
+        if (box.clickedButton() != yes)
+            return;
+    }
     if (replaceImportedMarks(usable))
         QMessageBox::information(this, tr("提示"),
                                  tr("导入 %1 条记录，跳过 %2 条不可用的记录。").arg(usable.size()).arg(skipped),

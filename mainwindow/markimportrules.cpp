@@ -1,5 +1,6 @@
 #include "mainwindow/markimportrules.h"
 
+#include <QDebug>
 #include <QVector2D>
 
 #include <cmath>
@@ -42,4 +43,25 @@ bool MarkImportRules::isUsable(const RockDescInfo &mark, double holeStart, doubl
     if (mark.desc_type < 1 || mark.desc_type > 6)
         return refuse(QStringLiteral("no usable shape"));
     return true;
+}
+
+MarkImportRules::Selection MarkImportRules::selectUsable(const QList<QSharedPointer<RockDescInfo>> &marks,
+                                                         double holeStart, double holeStop)
+{
+    Selection selection;
+    for (const QSharedPointer<RockDescInfo> &m : marks) {
+        if (!m) {
+            ++selection.skipped;
+            continue;
+        }
+        normalise(*m);
+        QString why;
+        if (isUsable(*m, holeStart, holeStop, &why)) {
+            selection.usable.append(m);
+        } else {
+            ++selection.skipped;
+            qWarning("导入岩性记录: 跳过 %.3f ~ %.3f ... %s", m->start_depth, m->stop_depth, qUtf8Printable(why));
+        }
+    }
+    return selection;
 }

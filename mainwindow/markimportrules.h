@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSharedPointer>
 #include <QString>
 
 #include "datafiles/rockdescinfo.h"
@@ -16,4 +18,12 @@ public:
     // depths within the hole, the start not below the stop, and a shape (a known type). Else false with
     // the reason for the log.
     static bool isUsable(const RockDescInfo &mark, double holeStart, double holeStop, QString *why = nullptr);
+
+    // The marks of an old project that can stand in the hole: each normalised and tested with isUsable, in
+    // order; the others (and empty entries) are counted as skipped and logged with their reason.
+    struct Selection {
+        QList<QSharedPointer<RockDescInfo>> usable;
+        int skipped = 0;
+    };
+    static Selection selectUsable(const QList<QSharedPointer<RockDescInfo>> &marks, double holeStart, double holeStop);
 };

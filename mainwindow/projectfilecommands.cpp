@@ -119,7 +119,12 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
     };
     prompts.warn = [parent](const QString &text) { QMessageBox::warning(parent, tr("警告"), text); };
 
-    const int added = HoleFileAdder(db).addFiles(files, prompts);
+    HoleFileAdder adder(db);
+    const int added = adder.addFiles(files, prompts);
     QApplication::restoreOverrideCursor();
+    if (!adder.failures().isEmpty())
+        QMessageBox::warning(parent, tr("警告"),
+                             tr("以下文件未能加入数据库，数据库中未留下这些文件的任何数据：\n") +
+                                 adder.failures().join(QLatin1Char('\n')));
     return added;
 }

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlTableModel>
 #include <QThread>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include "datafiles/miscutils.h"
 #include "mainwindow/holefileadder.h"
 #include "datafiles/holefilereader.h"
+#include "support/filesizelimit.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 
@@ -643,6 +645,53 @@ private slots:
         QCOMPARE(p.db.getTableName(DataBaseOperation::TableRock), QString("table_open_rock"));
     }
 
+    void storageFailureLeavesNothingAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("index row refused") << QStringLiteral("index");
+        QTest::newRow("full disk") << QStringLiteral("disk");
+    }
+
+    // A file that cannot be stored is named with the reason, and no table of it stays in the project.
+    void storageFailureLeavesNothingAndSaysWhy()
+    {
+        QFETCH(QString, obstacle);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("ZK-3.qsi");
+        QVector<qint32> encoders(20000);
+        for (int i = 0; i < encoders.size(); ++i)
+            encoders[i] = 2 * i;
+        QVERIFY(writeQsi(qsi, encoders));
+        int added = -1;
+        QStringList failures;
+        {
+            Project p(fx);
+            if (obstacle == QLatin1String("index")) {
+                PlainSql sql(fx.projectPath());
+                QVERIFY(sql.exec("CREATE TRIGGER refuse BEFORE INSERT ON table_primary_info "
+                                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+            }
+            HoleFileAdder adder(&p.db);
+            {
+                // Room for the empty tables, not for the rows.
+                QScopedPointer<FileSizeLimit> limit(obstacle == QLatin1String("disk")
+                                                        ? new FileSizeLimit(QFileInfo(fx.projectPath()).size() + 16384)
+                                                        : nullptr);
+                added = adder.addFiles({qsi}, {});
+            }
+            failures = adder.failures();
+            p.db.getTableModel(0)->select();
+            QCOMPARE(p.db.getTableModel(0)->rowCount(), 0);
+        }
+        QCOMPARE(added, 0);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(qsi), qPrintable(failures.first()));
+        PlainSql sql(fx.projectPath());
+        QVERIFY(sql.column("SELECT file_path FROM table_primary_info").isEmpty());
+        for (const QString &table : sql.tableNames())
+            QVERIFY2(!table.startsWith(QStringLiteral("table_ZK_3")), qPrintable(table));
+    }
+
     void questions_data()
     {
         QTest::addColumn<int>("firstEncoder");
@@ -653,11 +702,18 @@ private slots:
         QTest::addColumn<int>("mirrorAsked");
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<int>("firstStoredEncoder");
-        QTest::newRow("encoder 0: no question") << 0 << 1 << true << true << 0 << 0 << "q.qsi" << 0;
-        QTest::newRow("rebase declined") << 50 << 1 << false << true << 1 << 0 << "q.qsi" << 50;
-        QTest::newRow("rebase accepted") << 50 << 1 << true << true << 1 << 0 << "q.qsi" << 0;
-        QTest::newRow("backward, mirror declined") << 0 << 2 << true << false << 0 << 1 << "" << 0;
-        QTest::newRow("backward, mirrored") << 0 << 2 << true << true << 0 << 1 << "q_mirror.qsi" << 0;
+        QTest::addColumn<int>("beginCm");
+        QTest::addColumn<double>("askedStart");
+        // The question names the depth of the file's first row: begin depth and first encoder distance.
+        QTest::newRow("encoder 0: no question") << 0 << 1 << true << true << 0 << 0 << "q.qsi" << 0 << 100 << -1.0;
+        QTest::newRow("rebase declined") << 50 << 1 << false << true << 1 << 0 << "q.qsi" << 50 << 100 << 1.025;
+        QTest::newRow("rebase accepted") << 50 << 1 << true << true << 1 << 0 << "q.qsi" << 0 << 100 << 1.025;
+        QTest::newRow("stitched, starts at 20.44 m")
+            << 880 << 1 << false << true << 1 << 0 << "q.qsi" << 880 << 2000 << 20.44;
+        QTest::newRow("backward, starts above its begin depth")
+            << 50 << 2 << false << false << 1 << 1 << "" << 0 << 100 << 0.975;
+        QTest::newRow("backward, mirror declined") << 0 << 2 << true << false << 0 << 1 << "" << 0 << 100 << -1.0;
+        QTest::newRow("backward, mirrored") << 0 << 2 << true << true << 0 << 1 << "q_mirror.qsi" << 0 << 100 << -1.0;
     }
     void questions()
     {
@@ -669,10 +725,13 @@ private slots:
         QFETCH(int, mirrorAsked);
         QFETCH(QString, storedName);
         QFETCH(int, firstStoredEncoder);
+        QFETCH(int, beginCm);
+        QFETCH(double, askedStart);
         ProjectDbFixture fx;
         const QString qsi = fx.path("q.qsi");
         LYNXheader header = qsiHeader();
         header.move_dir = moveDir;
+        header.begin_depth = qint16(beginCm);
         QVERIFY(writeQsi(qsi, {firstEncoder, firstEncoder + 10, firstEncoder + 20}, header));
 
         int asked[2] = {0, 0};
@@ -694,7 +753,7 @@ private slots:
         QCOMPARE(asked[0], rebaseAsked);
         QCOMPARE(asked[1], mirrorAsked);
         if (rebaseAsked)
-            QCOMPARE(askedDepth, 0.025);
+            QVERIFY2(qAbs(askedDepth - askedStart) < 1e-9, qPrintable(QString::number(askedDepth, 'f', 6)));
         PlainSql sql(fx.projectPath());
         const QVariantList paths = sql.column("SELECT file_path FROM table_primary_info");
         if (storedName.isEmpty()) {

@@ -25,6 +25,7 @@
 #include "trajectory/companionfile.h"
 #include "datafiles/headerfieldaccess.h"
 #include "mainwindow/imagefileinfowidget.h"
+#include "mainwindow/imagewindowrules.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/exceloperation.h"
@@ -34,6 +35,7 @@
 #include "print/workbookwriter.h"
 #include "support/fixturepath.h"
 #include "support/mainwindowtestaccess.h"
+#include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
 
 namespace
@@ -109,6 +111,8 @@ private slots:
     void oldProjectTableOfAnotherKindChangesNothing();
     void markImportCountsSkippedRows();
     void markImportReportsCountsBesideTheDataFile();
+    void oldProjectImportAsksBeforeReplacing_data();
+    void oldProjectImportAsksBeforeReplacing();
 
 private:
     QVariant diameterOf(const QString &path);
@@ -555,6 +559,63 @@ void TestInfoAndImportCommands::markImportReportsCountsBesideTheDataFile()
     QVERIFY2(message.contains(QStringLiteral("已导入 2 条记录")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("2 条在已有标记中找不到对应")), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("另有")), qPrintable(message));
+}
+
+void TestInfoAndImportCommands::oldProjectImportAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("storedAfter");
+    QTest::newRow("否 keeps the hole's descriptions") << QStringLiteral("否") << QStringList{QStringLiteral("保留")};
+    QTest::newRow("是 replaces them") << QStringLiteral("是") << QStringList{QStringLiteral("旧工程 NE40° ∠60°")};
+}
+
+// The marks an old project gives replace the hole's own only when the user answers the question with "是".
+void TestInfoAndImportCommands::oldProjectImportAsksBeforeReplacing()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, storedAfter);
+
+    DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
+    FileHeader *h = MainWindowTestAccess::fileHeader(*m_w);
+    MiscUtils::setQsiFileBeginDepth(h, 3000);
+    const double holeStart = ImageWindowRules::headerStopDepth(*h) - ImageWindowRules::headerDepthLength(*h);
+    const double holeStop = ImageWindowRules::headerStopDepth(*h);
+    QVERIFY(holeStop > holeStart + 0.5);
+    RockDescInfo own;
+    own.start_depth = holeStart + 0.1;
+    own.stop_depth = holeStart + 0.2;
+    own.desc_type = 1;
+    own.coord_pos = QStringLiteral("(10, 100); (20, 300); ");
+    own.rock_desc = QStringLiteral("保留");
+    QVERIFY(db->insertRockDescInfoRow(own));
+    QList<QSharedPointer<RockDescInfo>> stored;
+    db->getRockDescInfoList(stored);
+    MainWindowTestAccess::setRockDescList(*m_w, stored);
+
+    // One mark that fits the hole, one below its end.
+    auto imported = [](double start, const QString &text) {
+        auto m = QSharedPointer<RockDescInfo>::create();
+        m->start_depth = start;
+        m->stop_depth = start + 0.1;
+        m->coord_pos = QStringLiteral("(10, 100); (20, 300); ");
+        m->rock_desc = text;
+        return m;
+    };
+    const QList<QSharedPointer<RockDescInfo>> marks{imported(holeStart + 0.3, QStringLiteral("旧工程 NE40° ∠60°")),
+                                                    imported(holeStop + 5.0, QStringLiteral("孔外 NE10° ∠20°"))};
+    ModalHelper modal;
+    modal.expect(QStringLiteral("导入将替换此文件已有的 1 条岩性描述"), answer);
+    if (answer == QStringLiteral("是"))
+        modal.expect(QStringLiteral("导入 1 条记录，跳过 1 条不可用的记录"), QStringLiteral("OK"));
+    MainWindowTestAccess::importOldProjectMarks(*m_w, marks);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+
+    QList<QSharedPointer<RockDescInfo>> after;
+    db->getRockDescInfoList(after);
+    QStringList texts;
+    for (const auto &m : after)
+        texts << m->rock_desc;
+    QCOMPARE(texts, storedAfter);
 }
 
 QTEST_MAIN(TestInfoAndImportCommands)

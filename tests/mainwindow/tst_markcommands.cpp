@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,10 +25,12 @@
 #include "imageview/imageplanarhelperwidget.h"
 #include "imageview/showimageplanarwidget.h"
 #include "mainwindow/showdatawidget.h"
+#include "rockdesc/rockanglerepairdlg.h"
 #include "rockdesc/rockdescsetupdlg.h"
 #include "support/datafilefixture.h"
 #include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
+#include "support/projectdbfixture.h"
 #include "support/testwait.h"
 
 namespace
@@ -190,6 +193,10 @@ private slots:
     void repairCancelledOrUntickedMakesNoBackup();
     void repairBacksUpThenRewritesOnlyTheDip();
     void repairWithoutBackupChangesNothing();
+    void failedSaveIsToldAndTheDialogKept_data();
+    void failedSaveIsToldAndTheDialogKept();
+    void refusedStoreOrDeleteIsTold_data();
+    void refusedStoreOrDeleteIsTold();
     void settingsCommand();
     void auxiliaryMarkFunctions();
     void markJumpShowsTheWholeMark_data();
@@ -573,6 +580,130 @@ void TestMarkCommands::repairWithoutBackupChangesNothing()
     QVERIFY2(answers.isDone(), qPrintable(answers.report()));
     QCOMPARE(storedMarks(w).at(0)->rock_desc, QString::fromUtf8("NE135° ∠3°"));
     QCOMPARE(storedMarks(w).at(0)->p_angle, 3.0);
+}
+
+void TestMarkCommands::failedSaveIsToldAndTheDialogKept_data()
+{
+    QTest::addColumn<bool>("dipCheck");
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("message");
+    for (bool dipCheck : {true, false}) {
+        const char *command = dipCheck ? "dip check" : "description edit";
+        QTest::addRow("%s, write refused", command)
+            << dipCheck << QStringLiteral("refuse") << QString::fromUtf8("数据库写入失败");
+        QTest::addRow("%s, marks replaced by another window", command)
+            << dipCheck << QStringLiteral("replace") << QString::fromUtf8("已不在数据库中");
+    }
+}
+
+// A save that stores nothing says so, and the dialog comes back as the user left it: once the obstacle is gone
+// the same answer stores the marks.
+void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
+{
+    QFETCH(bool, dipCheck);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, message);
+
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    const QString original = QString::fromUtf8("NE135° ∠3°");
+    emit view->addRockDescToDatabase(makeMark(2, original, 12.0, 12.2));
+    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
+    const QString table = QStringLiteral("table_K12_rock");
+    {
+        PlainSql sql(m_database);
+        if (obstacle == QLatin1String("refuse"))
+            QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 "
+                                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                 .arg(table)));
+        else // the same marks stored again under new ids
+            QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET id = id + 100").arg(table)));
+    }
+    const QString dialogTitle = dipCheck ? QString::fromUtf8("岩性倾角检查") : QString::fromUtf8("岩性内容编辑");
+    const QString edited = QString::fromUtf8("改过的描述");
+    QVector<int> firstTicks;
+    QVector<int> secondTicks;
+    QString secondText;
+    const bool retryStores = obstacle == QLatin1String("refuse");
+
+    ModalHelper answers;
+    answers.expect(dialogTitle, QString::fromUtf8("提交所有修改"), [&](QWidget *dialog) {
+        if (dipCheck)
+            firstTicks = qobject_cast<RockAngleRepairDlg *>(dialog)->getCheckedRows();
+        else
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->setPlainText(edited);
+    });
+    answers.expect(message, QStringLiteral("OK"));
+    answers.expect(dialogTitle, retryStores ? QString::fromUtf8("提交所有修改") : QString::fromUtf8("取消所有修改"),
+                   [&](QWidget *dialog) {
+                       if (dipCheck)
+                           secondTicks = qobject_cast<RockAngleRepairDlg *>(dialog)->getCheckedRows();
+                       else
+                           secondText =
+                               dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->toPlainText();
+                       if (retryStores) {
+                           PlainSql sql(m_database);
+                           QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+                       }
+                   });
+    if (dipCheck)
+        MarkCommandsTestAccess::action(w, "activeToolAngleRepair")->trigger();
+    else
+        emit view->rockDescEditTrigged(0);
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    if (dipCheck) {
+        QVERIFY(!firstTicks.isEmpty());
+        QCOMPARE(secondTicks, firstTicks);
+    } else {
+        QCOMPARE(secondText, edited);
+    }
+
+    const auto stored = storedMarks(w);
+    QCOMPARE(stored.size(), 2);
+    if (!retryStores) {
+        QCOMPARE(stored.at(0)->rock_desc, original);
+        QCOMPARE(stored.at(0)->p_angle, 3.0);
+    } else if (dipCheck) {
+        QVERIFY(stored.at(0)->rock_desc != original);
+        QVERIFY(stored.at(0)->p_angle != 3.0);
+    } else {
+        QCOMPARE(stored.at(0)->rock_desc, edited);
+    }
+    QCOMPARE(stored.at(1)->rock_desc, QStringLiteral("裂隙 3mm"));
+}
+
+void TestMarkCommands::refusedStoreOrDeleteIsTold_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("store") << QStringLiteral("INSERT") << QString::fromUtf8("测量记录保存失败");
+    QTest::newRow("delete") << QStringLiteral("DELETE") << QString::fromUtf8("测量记录删除失败");
+}
+
+// A project that refuses a write (read-only, full disk) makes the command say so; the list shows what is stored.
+void TestMarkCommands::refusedStoreOrDeleteIsTold()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    {
+        PlainSql sql(m_database);
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON table_K12_rock "
+                                        "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")
+                             .arg(statement)));
+    }
+    ModalHelper answers;
+    answers.expect(message, QStringLiteral("OK"));
+    if (statement == QLatin1String("INSERT"))
+        emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
+    else
+        emit view->delRockDescToDatabase(0);
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    QCOMPARE(storedMarks(w).size(), 1);
+    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), 1);
 }
 
 void TestMarkCommands::settingsCommand()

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -21,6 +22,7 @@ public:
     static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
     static QString databasePath(MainWindow &w) { return w.m_strDataBasePath; }
     static QStackedWidget *stack(MainWindow &w) { return w.pStackedWidget; }
+    static void selectFile(MainWindow &w, int row) { w.onSelectedFile(row); }
 };
 
 namespace
@@ -103,6 +105,8 @@ private slots:
             }
             QCOMPARE(ProjectFilesTestAccess::databasePath(w), dbPath);
             QVERIFY(projectActionsEnabled(w));
+            // The new project is named in the status bar, as an opened one is.
+            QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + dbPath);
 
             DialogAnswerer none({});
             w.addDataFiles({qsi});
@@ -155,6 +159,172 @@ private slots:
         QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + bad);
         QVERIFY(!projectActionsEnabled(w));
         QCOMPARE(ProjectFilesTestAccess::stack(w)->currentIndex(), 1);
+    }
+
+    // Only an empty file (or an SQLite file without any table) becomes a new project; another program's
+    // database, a project without its index table or one with a write-ahead log beside it is refused and
+    // left byte for byte, the log too.
+    void openOnlyWhatIsOurs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opened");
+
+        QTest::newRow("another program's database") << QStringLiteral("foreign") << false;
+        QTest::newRow("project without its index table") << QStringLiteral("noindex") << false;
+        QTest::newRow("project with another database's -wal") << QStringLiteral("wal") << false;
+        QTest::newRow("empty file with a -wal") << QStringLiteral("emptywal") << false;
+        QTest::newRow("not a database") << QStringLiteral("garbage") << false;
+        QTest::newRow("empty file") << QStringLiteral("empty") << true;
+        QTest::newRow("database without tables") << QStringLiteral("notables") << true;
+        QTest::newRow("project") << QStringLiteral("project") << true;
+    }
+
+    void openOnlyWhatIsOurs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, opened);
+
+        const QString folder = m_dir.filePath(QStringLiteral("ours-") + kind);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/survey.db");
+        const QString wal = path + QStringLiteral("-wal");
+        if (kind == QLatin1String("foreign")) {
+            PlainSql sql(path);
+            QVERIFY(sql.exec(QStringLiteral("CREATE TABLE customers (name text, city text)")));
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO customers VALUES ('Li', 'Xi''an')")));
+        } else if (kind == QLatin1String("noindex")) {
+            PlainSql sql(path);
+            QVERIFY(sql.exec(QStringLiteral("CREATE TABLE table_primary_rock_desc_temp (id integer primary key, "
+                                            "desc_type int, desc_info varchar(255))")));
+            QVERIFY(sql.exec(QStringLiteral("CREATE TABLE table_ZK_1_pixel (id integer primary key, depth double)")));
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO table_ZK_1_pixel (depth) VALUES (12.5)")));
+        } else if (kind == QLatin1String("wal") || kind == QLatin1String("emptywal")) {
+            if (kind == QLatin1String("wal")) {
+                DataBaseOperation db;
+                QVERIFY(db.openDataBase(path));
+                db.setCurrentHoleFile(path);
+                db.openDataTable(0, true);
+                db.releaseTableModels();
+            } else {
+                QVERIFY(ProbeFileWriter::writeBytes(path, QByteArray()));
+            }
+            // Another database's log, caught before its checkpoint.
+            const QString other = folder + QStringLiteral("/other.db");
+            PlainSql sql(other);
+            QVERIFY(sql.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+            QVERIFY(sql.exec(QStringLiteral("CREATE TABLE table_primary_info (id integer primary key, x text)")));
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO table_primary_info (x) VALUES ('not yours')")));
+            QVERIFY(QFile::copy(other + QStringLiteral("-wal"), wal));
+            QVERIFY(QFileInfo(wal).size() > 0);
+        } else if (kind == QLatin1String("garbage")) {
+            QVERIFY(ProbeFileWriter::writeBytes(path, QByteArray(4096, 'x')));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(ProbeFileWriter::writeBytes(path, QByteArray()));
+        } else if (kind == QLatin1String("notables")) {
+            PlainSql sql(path);
+            QVERIFY(sql.exec(QStringLiteral("CREATE TABLE t (x)")));
+            QVERIFY(sql.exec(QStringLiteral("DROP TABLE t")));
+        } else {
+            QVERIFY(QFile::copy(m_dir.filePath("project.db"), path));
+        }
+        auto bytes = [](const QString &file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(absent)");
+        };
+        const QByteArray before = bytes(path);
+        const QByteArray walBefore = bytes(wal);
+
+        MainWindow w;
+        w.show();
+        const bool isNew = kind == QLatin1String("empty") || kind == QLatin1String("notables");
+        DialogAnswerer answerer({path, opened ? QStringLiteral("否") : QStringLiteral("OK")});
+        w.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
+        QCOMPARE(projectActionsEnabled(w), opened);
+        if (!opened) {
+            QCOMPARE(answerer.texts.value(1), QStringLiteral("打开数据库失败!"));
+            QCOMPARE(bytes(path), before);
+            QCOMPARE(bytes(wal), walBefore);
+            return;
+        }
+        QCOMPARE(answerer.texts.value(1),
+                 isNew ? QStringLiteral("数据库新建成功，\n是否现在开始添加钻孔数据？") : QString());
+        QCOMPARE(ProjectFilesTestAccess::databasePath(w), path);
+        QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + path);
+        PlainSql sql(path);
+        QVERIFY(sql.tableNames().contains(QStringLiteral("table_primary_info")));
+    }
+
+    // A project that cannot be written (here: an immutable file, which even root cannot change) opens, and the
+    // user is told at once that nothing will be saved.
+    void readOnlyProjectIsSaidAtOpen()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("readonly"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/survey.db");
+        QVERIFY(QFile::copy(m_dir.filePath("project.db"), path));
+        struct Immutable {
+            QString path;
+            bool set = false;
+            ~Immutable()
+            {
+                if (set)
+                    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+            }
+        } guard{path};
+        guard.set = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+        if (!guard.set || QFileInfo(path).isWritable())
+            QSKIP("this file system cannot make a file immutable");
+
+        MainWindow w;
+        w.show();
+        DialogAnswerer answerer({path, QStringLiteral("OK")});
+        w.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
+        QVERIFY(projectActionsEnabled(w));
+        QVERIFY2(answerer.texts.value(1).contains(QStringLiteral("只读")), qPrintable(answerer.texts.join('|')));
+        QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + path);
+    }
+
+    // A hole whose index row is garbled or whose tables are gone is refused with the reason before anything is
+    // written: no table appears under a made-up name.
+    void openingABrokenHoleWritesNothing_data()
+    {
+        QTest::addColumn<QString>("storedPath");
+        QTest::newRow("garbled path") << QStringLiteral("12345");
+        QTest::newRow("empty path") << QStringLiteral("");
+        QTest::newRow("tables gone") << m_dir.filePath(QStringLiteral("gone/ZK-7.qsi"));
+    }
+
+    void openingABrokenHoleWritesNothing()
+    {
+        QFETCH(QString, storedPath);
+        const QString folder = m_dir.filePath(QStringLiteral("broken-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/survey.db");
+        QVERIFY(QFile::copy(m_dir.filePath("project.db"), path));
+        {
+            PlainSql sql(path);
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO table_primary_info (hole_num, hole_diameter, detect_depth, "
+                                            "file_path, file_size, pixel_depth, datetime) "
+                                            "VALUES ('x', 91, 1, ?, 0, 0, 0)"),
+                             {storedPath}));
+        }
+        const QStringList tablesBefore = PlainSql(path).tableNames();
+
+        MainWindow w;
+        w.show();
+        {
+            DialogAnswerer answerer({path});
+            w.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
+        }
+        QStringList paths;
+        ProjectFilesTestAccess::database(w)->getHoleFilePathList(paths);
+        const int row = paths.indexOf(storedPath);
+        QVERIFY(row >= 0);
+        DialogAnswerer answerer({QStringLiteral("OK")});
+        ProjectFilesTestAccess::selectFile(w, row);
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY2(answerer.texts.first().contains(QStringLiteral("未打开")), qPrintable(answerer.texts.first()));
+        QCOMPARE(PlainSql(path).tableNames(), tablesBefore);
     }
 
 private:

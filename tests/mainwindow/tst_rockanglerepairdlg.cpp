@@ -3,6 +3,7 @@
 // the correction through the main window on an open file, accepted and cancelled.
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +63,7 @@ private slots:
     void inclinedHoleTicksOnlyWrongDips_data();
     void inclinedHoleTicksOnlyWrongDips();
     void throughTheMainWindow();
+    void holeAttitudeFromItsRowsThroughTheMainWindow();
 
 private:
     template <typename T> T *child(const char *name) { return m_dlg->findChild<T *>(QLatin1String(name)); }
@@ -342,6 +344,49 @@ void TestRockAngleRepairDlg::throughTheMainWindow()
     QCOMPARE(after.at(0)->rock_desc, QStringLiteral("裂隙 3mm"));
     QVERIFY(QFileInfo::exists(backup));
     QCOMPARE(MarkCommandsTestAccess::marks(w).at(1)->rock_desc, after.at(1)->rock_desc);
+}
+
+// An inclined hole whose attitude only its image rows carry (the file fixes none): the main window hands the rows'
+// attitude to the check, which then finds the true dip of a plane drawn where the plane cuts the wall.
+void TestRockAngleRepairDlg::holeAttitudeFromItsRowsThroughTheMainWindow()
+{
+    const LYNXheader header = DataFileFixture::header(MarkCommandsTestAccess::kWidth, MarkCommandsTestAccess::kStartCm);
+    const QString dataFile = m_dir.filePath(QStringLiteral("K12.qsi"));
+    QVERIFY(DataFileFixture::writeQsi(dataFile, header, MarkCommandsTestAccess::kRowCount,
+                                      MarkCommandsTestAccess::kEncoderStep));
+    MainWindow w;
+    const QString database = m_dir.filePath(QStringLiteral("inclined.db"));
+    QVERIFY(MarkCommandsTestAccess::openFixture(w, database, dataFile, header));
+    MarkCommandsTestAccess::record(w).headerExt.blFixedHole = 0;
+    // Every row: azimuth 45°, inclination 60° (stored as the probe writes them, tenths of a degree).
+    {
+        QSqlQuery update(*MarkCommandsTestAccess::database(w)->getSqlDataBase());
+        QVERIFY(update.exec(QStringLiteral("UPDATE table_K12_pixel SET angle_p = 600, angle_h = -1350")));
+    }
+    const double diameterMm = header.bore_diameter;
+    const int imageWidth = header.width - 6;
+    const InclinedHole hole(45.0, 60.0, diameterMm);
+    const InclinedHole::Trace trace = hole.traceOf(120.0, 50.0, 15.0);
+    auto column = [imageWidth](double angle) { return qRound(angle / 360.0 * (imageWidth - 1)); };
+    auto row = [](double depth) { return qRound((depth - MarkCommandsTestAccess::kStartCm / 100.0) * 100.0); };
+    // The dip written is the one a vertical-hole reading gives, so only the hole's attitude tells it is wrong.
+    QSharedPointer<RockDescInfo> m = mark(2, QStringLiteral("SE120° ∠30°"), trace.topDepth, trace.bottomDepth, 30.0);
+    m->coord_pos = QStringLiteral("(%1, %2); (%3, %4); ")
+                       .arg(column(trace.topAngle))
+                       .arg(row(trace.topDepth))
+                       .arg(column(trace.bottomAngle))
+                       .arg(row(trace.bottomDepth));
+    emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(*m);
+
+    QVector<QVector2D> angles;
+    ModalHelper modal;
+    modal.expect(QStringLiteral("岩性倾角检查"), QStringLiteral("取消所有修改"),
+                 [&angles](QWidget *dialog) { angles = qobject_cast<RockAngleRepairDlg *>(dialog)->getAngleList(); });
+    MarkCommandsTestAccess::action(w, "activeToolAngleRepair")->trigger();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(angles.size(), 1);
+    // Columns of a 64-pixel image place the trace to a few degrees of position angle.
+    QVERIFY2(std::fabs(angles.at(0).y() - 50.0f) < 3.0f, qPrintable(QString::number(angles.at(0).y())));
 }
 
 QTEST_MAIN(TestRockAngleRepairDlg)

@@ -48,4 +48,9 @@ public:
     static bool grDataExist(MainWindow &w) { return w.m_blGrDataExist; }
     static float fileStartDepth(MainWindow &w) { return w.m_fFileStartDepth; }
     static void updateFileTable(MainWindow &w) { w.updateFileTable(); }
+    // The old-project import after its reader: the marks it read.
+    static void importOldProjectMarks(MainWindow &w, const QList<QSharedPointer<RockDescInfo>> &marks)
+    {
+        w.importOldProjectMarks(marks);
+    }
 };

@@ -1,0 +1,433 @@
+// Writes of the project that must land whole or not at all, whatever stops them (a failing statement, a full
+// disk, a mark that another window removed meanwhile, a killed process): a list of marks written back, and a
+// data file removed from the project.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlTableModel>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+
+#include "database/databaseoperation.h"
+#include "support/filesizelimit.h"
+#include "support/projectdbfixture.h"
+#include "support/testwait.h"
+
+namespace
+{
+
+const char *const kTable = "table_R1_rock";
+const char *const kChildVariable = "ORBIS_MARK_WRITE_LOOP";
+const char *const kRemoveVariable = "ORBIS_REMOVE_LOOP";
+const int kHoleCount = 16;
+
+RockDescInfo mark(double start, const QString &desc)
+{
+    RockDescInfo m;
+    m.desc_type = 2;
+    m.start_depth = start;
+    m.stop_depth = start + 0.1;
+    m.start_pixel = int(start * 100);
+    m.stop_pixel = int(start * 100) + 10;
+    m.h_angle = 120.0;
+    m.p_angle = 30.0;
+    m.rock_desc = desc;
+    m.coord_pos = QStringLiteral("(1, 2); ");
+    return m;
+}
+
+bool openProject(DataBaseOperation &db, const QString &project)
+{
+    if (!db.openDataBase(project))
+        return false;
+    db.setCurrentHoleFile(QStringLiteral("R1.qsi"));
+    db.openDataTable(DataBaseOperation::TableRock, true);
+    return db.getTableModel(DataBaseOperation::TableRock) != nullptr;
+}
+
+// Copies of the stored marks, every description replaced by text.
+QList<QSharedPointer<RockDescInfo>> relabelled(DataBaseOperation &db, const QString &text)
+{
+    QList<QSharedPointer<RockDescInfo>> list;
+    db.getRockDescInfoList(list);
+    for (auto &m : list)
+        m->rock_desc = text;
+    return list;
+}
+
+// The child of killedWriteLeavesOneGeneration: rewrites every mark with the round's number, round after
+// round, and says after each commit which round is stored.
+int writeLoop(const QString &project)
+{
+    DataBaseOperation db;
+    if (!openProject(db, project))
+        return 2;
+    std::printf("0\n"); // ready: the first save starts now
+    std::fflush(stdout);
+    for (int round = 1;; ++round) {
+        if (!db.updateRockDescInfoRows(relabelled(db, QStringLiteral("gen %1").arg(round))))
+            return 3;
+        std::printf("%d\n", round);
+        std::fflush(stdout);
+    }
+}
+
+QString holePath(int i)
+{
+    return QStringLiteral("/surveys/H%1.qsi").arg(i);
+}
+
+// A data file in the project as the add leaves it: its index row and its five tables, with image rows.
+bool addHole(DataBaseOperation &db, const QString &path, int rows)
+{
+    FileHeader header;
+    std::memset(&header, 0, sizeof(header));
+    db.setCurrentHoleFile(path);
+    db.insertDrillHoleInfoRow(header, path);
+    for (int type = DataBaseOperation::TableRock; type <= DataBaseOperation::TableGrRock; ++type)
+        if (!db.createDataTable(type))
+            return false;
+    QVector<int> numbers(rows);
+    QVector<double> depths(rows);
+    for (int i = 0; i < rows; ++i) {
+        numbers[i] = i;
+        depths[i] = i / 1000.0;
+    }
+    if (!db.insertPixelDataList(numbers, numbers, depths, numbers, numbers, numbers, numbers))
+        return false;
+    QSqlQuery insert(*db.getSqlDataBase());
+    return insert.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, rock_len, "
+                                      "abs_height, rock_desc, coord_pos, desc_type, h_angle, p_angle, rock_width) "
+                                      "VALUES (1, 1.1, 0, 10, 0, 0, 'mark', '', 2, 10, 20, 0)")
+                           .arg(DataBaseOperation::quoteIdentifier(db.getTableName(DataBaseOperation::TableRock))));
+}
+
+// What the project holds of a data file: "listed" and its tables, or "gone"; anything else is half removed.
+QString holeState(PlainSql &sql, const QString &path)
+{
+    const bool listed =
+        sql.scalar(QStringLiteral("SELECT count(*) FROM table_primary_info WHERE file_path = ?"), {path}).toInt() == 1;
+    const QString base = QStringLiteral("table_") + DataBaseOperation::tableBaseName(path);
+    const QStringList tables = sql.tableNames();
+    int present = 0;
+    for (const char *suffix : {"_rock", "_pixel", "_videoh", "_grdata", "_grrock"})
+        present += tables.contains(base + QLatin1String(suffix)) ? 1 : 0;
+    if (listed && present == 5)
+        return QStringLiteral("listed");
+    if (!listed && present == 0)
+        return QStringLiteral("gone");
+    return QStringLiteral("half: listed %1, %2 of 5 tables").arg(listed).arg(present);
+}
+
+// The child of killedRemovalLeavesNoHalfFile: removes the data files one by one, saying after each.
+int removeLoop(const QString &project)
+{
+    DataBaseOperation db;
+    if (!db.openDataBase(project))
+        return 2;
+    db.setCurrentHoleFile(project);
+    db.openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+    for (int i = 0; i < kHoleCount; ++i) {
+        if (!db.removeHoleFileData(holePath(i)))
+            return 3;
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+    db.releaseTableModels();
+    return 0;
+}
+
+} // namespace
+
+class TestProjectWrites : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listWrite_data();
+    void listWrite();
+    void killedWriteLeavesOneGeneration();
+    void removal_data();
+    void removal();
+    void killedRemovalLeavesNoHalfFile();
+
+private:
+    QScopedPointer<ProjectDbFixture> m_fx;
+    QScopedPointer<DataBaseOperation> m_db;
+};
+
+void TestProjectWrites::init()
+{
+    m_fx.reset(new ProjectDbFixture);
+    m_db.reset(new DataBaseOperation);
+    QVERIFY(openProject(*m_db, m_fx->projectPath()));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(m_db->insertRockDescInfoRow(mark(10.0 + i, QStringLiteral("old %1").arg(i))));
+}
+
+void TestProjectWrites::cleanup()
+{
+    m_db.reset();
+    m_fx.reset();
+}
+
+void TestProjectWrites::listWrite_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("missing");
+
+    QTest::newRow("nothing in the way") << QString() << true << 0;
+    QTest::newRow("fourth statement fails") << QStringLiteral("trigger") << false << 0;
+    QTest::newRow("full disk") << QStringLiteral("disk") << false << 0;
+    QTest::newRow("read-only connection") << QStringLiteral("readonly") << false << 0;
+    // Another window deleted one mark after this one read the list.
+    QTest::newRow("a mark removed meanwhile") << QStringLiteral("removed") << false << 1;
+    QTest::newRow("every mark replaced meanwhile") << QStringLiteral("replaced") << false << 5;
+}
+
+void TestProjectWrites::listWrite()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(bool, stored);
+    QFETCH(int, missing);
+
+    const QList<QSharedPointer<RockDescInfo>> edited = relabelled(*m_db, QStringLiteral("new"));
+    QCOMPARE(edited.size(), 5);
+    PlainSql sql(m_fx->projectPath());
+    const QList<QVariantList> before = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(kTable));
+    if (obstacle == "trigger") {
+        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON %1 WHEN old.id = %2 "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(kTable)
+                              .arg(edited.at(3)->id)),
+                 qPrintable(sql.lastError()));
+    } else if (obstacle == "removed") {
+        QVERIFY(sql.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(kTable), {edited.at(2)->id}));
+    } else if (obstacle == "replaced") {
+        QVERIFY(sql.exec(QStringLiteral("DELETE FROM %1").arg(kTable)));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, "
+                                            "rock_len, abs_height, rock_desc, coord_pos, desc_type, h_angle, "
+                                            "p_angle, rock_width) VALUES (?, 0, 0, 0, 0, 0, 'other', '', 2, 0, 0, 0)")
+                                 .arg(kTable),
+                             {20.0 + i}));
+    } else if (obstacle == "readonly") {
+        QSqlQuery pragma(*m_db->getSqlDataBase());
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));
+    }
+    const QList<QVariantList> expectedUnchanged = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(kTable));
+
+    int gone = -1;
+    bool ok = false;
+    {
+        QScopedPointer<FileSizeLimit> limit(obstacle == "disk" ? new FileSizeLimit(1024) : nullptr);
+        if (limit)
+            QVERIFY(limit->isActive());
+        ok = m_db->updateRockDescInfoRows(edited, &gone);
+    }
+    QCOMPARE(ok, stored);
+    QCOMPARE(gone, missing);
+    const QList<QVariantList> after = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(kTable));
+    if (stored) {
+        QCOMPARE(after.size(), before.size());
+        for (const QVariantList &row : after)
+            QCOMPARE(row.at(7).toString(), QStringLiteral("new"));
+        return;
+    }
+    // Nothing of the list was stored, not even the marks before the obstacle.
+    QCOMPARE(after, expectedUnchanged);
+    if (obstacle != "removed" && obstacle != "replaced")
+        QVERIFY(!m_db->lastErrorText().isEmpty());
+    // The model was re-read: it shows what the table holds, not the refused values.
+    QList<QSharedPointer<RockDescInfo>> shown;
+    m_db->getRockDescInfoList(shown);
+    QCOMPARE(shown.size(), after.size());
+    for (const auto &m : shown)
+        QVERIFY(m->rock_desc != QStringLiteral("new"));
+}
+
+// Killed at any moment while it rewrites many marks, the project holds one whole generation of the list:
+// never some marks of one save and the rest of another.
+void TestProjectWrites::killedWriteLeavesOneGeneration()
+{
+    m_db.reset(); // one connection at a time
+    const QString original = m_fx->path(QStringLiteral("marks.db"));
+    {
+        DataBaseOperation db;
+        QVERIFY(openProject(db, original));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        for (int i = 0; i < 3000; ++i)
+            marks << QSharedPointer<RockDescInfo>::create(mark(10.0 + i * 0.01, QStringLiteral("gen 0")));
+        QVERIFY(db.replaceRockDescInfoRows({}, marks));
+    }
+
+    int lastStored = 0;
+    for (int round = 0; round < 12; ++round) {
+        const QString project = m_fx->path(QStringLiteral("marks%1.db").arg(round));
+        QVERIFY(QFile::copy(original, project));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kChildVariable), project);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+        // The kill lands in the middle of a save: in even rounds after a number of whole saves that differs from
+        // round to round (the child starts another at once after each line), in odd rounds as soon as another
+        // connection sees any mark of the first save.
+        const int saves = 1 + (round / 2) % 4; // lines, the ready line included
+        QByteArray pending;
+        if (round % 2 == 0) {
+            WAIT_VERIFY2((pending += child.readAllStandardOutput(),
+                          pending.count('\n') >= saves || child.state() == QProcess::NotRunning),
+                         "the child never reported a save");
+        } else {
+            PlainSql reader(project);
+            const QString firstSave = QStringLiteral("SELECT count(*) FROM %1 WHERE rock_desc = 'gen 1'").arg(kTable);
+            WAIT_VERIFY2(reader.scalar(firstSave).toInt() > 0 || child.state() == QProcess::NotRunning,
+                         "the first save never showed");
+        }
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        pending += child.readAllStandardOutput();
+        const QList<QByteArray> lines = pending.trimmed().split('\n');
+        const int storedByChild = lines.last().toInt();
+
+        PlainSql sql(project);
+        const QVariantList generations = sql.column(QStringLiteral("SELECT DISTINCT rock_desc FROM %1").arg(kTable));
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(kTable)).toInt(), 3000);
+        QVERIFY2(
+            generations.size() == 1,
+            qPrintable(QStringLiteral("round %1: %2 generations side by side").arg(round).arg(generations.size())));
+        // The last save the child reported is there, or the one it committed just before the kill.
+        const int found = generations.first().toString().section(QLatin1Char(' '), 1).toInt();
+        QVERIFY2(
+            found == storedByChild || found == storedByChild + 1,
+            qPrintable(QStringLiteral("round %1: found %2, child stored %3").arg(round).arg(found).arg(storedByChild)));
+        lastStored = qMax(lastStored, found);
+    }
+    QVERIFY(lastStored > 0);
+}
+
+void TestProjectWrites::removal_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<qint64>("diskLimit");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("nothing in the way") << QString() << qint64(0) << true;
+    QTest::newRow("index row refused") << QStringLiteral("index") << qint64(0) << false;
+    QTest::newRow("full disk at once") << QString() << qint64(1024) << false;
+    // Room in the journal for the index row and the first tables' pages, not for the rest.
+    QTest::newRow("full disk part-way") << QString() << qint64(5 * 4096) << false;
+}
+
+// A removal that fails leaves the file listed with all its tables and marks, and says so.
+void TestProjectWrites::removal()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(qint64, diskLimit);
+    QFETCH(bool, removed);
+
+    m_db->openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+    const QString path = holePath(7);
+    QVERIFY(addHole(*m_db, path, 3000));
+    m_db->setCurrentHoleFile(QStringLiteral("R1.qsi"));
+    PlainSql sql(m_fx->projectPath());
+    QCOMPARE(holeState(sql, path), QStringLiteral("listed"));
+    if (obstacle == QLatin1String("index"))
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON table_primary_info "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+
+    bool ok = false;
+    {
+        QScopedPointer<FileSizeLimit> limit(diskLimit > 0 ? new FileSizeLimit(diskLimit) : nullptr);
+        if (limit)
+            QVERIFY(limit->isActive());
+        ok = m_db->removeHoleFileData(path);
+    }
+    QCOMPARE(ok, removed);
+    QCOMPARE(holeState(sql, path), removed ? QStringLiteral("gone") : QStringLiteral("listed"));
+    // The current file and the index model are as before.
+    QCOMPARE(m_db->getCurrentHoleFile(), QStringLiteral("R1.qsi"));
+    QCOMPARE(m_db->getTableModel(DataBaseOperation::TablePrimaryInfo)->rowCount(), removed ? 0 : 1);
+    if (!removed) {
+        QVERIFY(!m_db->lastErrorText().isEmpty());
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_H7_pixel")).toInt(), 3000);
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_H7_rock")).toInt(), 1);
+    }
+}
+
+// Killed at any moment while it removes data files, the project lists each file with all its tables or has
+// neither the row nor any table of it.
+void TestProjectWrites::killedRemovalLeavesNoHalfFile()
+{
+    m_db.reset(); // one connection at a time
+    const QString original = m_fx->path(QStringLiteral("holes.db"));
+    {
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(original));
+        db.setCurrentHoleFile(original);
+        db.openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+        for (int i = 0; i < kHoleCount; ++i)
+            QVERIFY(addHole(db, holePath(i), 2000));
+        db.releaseTableModels();
+    }
+
+    for (int round = 0; round < 12; ++round) {
+        const QString project = m_fx->path(QStringLiteral("holes%1.db").arg(round));
+        QVERIFY(QFile::copy(original, project));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kRemoveVariable), project);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+        // Killed after a number of whole removals that differs from round to round, in the next one.
+        const int removals = 1 + round * (kHoleCount - 4) / 12;
+        QByteArray pending;
+        WAIT_VERIFY2((pending += child.readAllStandardOutput(),
+                      pending.count('\n') >= removals || child.state() == QProcess::NotRunning),
+                     "the child never reported a removal");
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        pending += child.readAllStandardOutput();
+        const int reported = pending.count('\n');
+
+        PlainSql sql(project);
+        for (int i = 0; i < kHoleCount; ++i) {
+            const QString state = holeState(sql, holePath(i));
+            QVERIFY2(state == QLatin1String("listed") || state == QLatin1String("gone"),
+                     qPrintable(QStringLiteral("round %1, file %2: %3").arg(round).arg(i).arg(state)));
+            // Every removal the child reported is there; the files after the next one are untouched.
+            if (i < reported)
+                QCOMPARE(state, QStringLiteral("gone"));
+            else if (i > reported)
+                QCOMPARE(state, QStringLiteral("listed"));
+        }
+    }
+}
+
+int main(int argc, char **argv)
+{
+    const QString loop = qEnvironmentVariable(kChildVariable);
+    if (!loop.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return writeLoop(loop);
+    }
+    const QString removals = qEnvironmentVariable(kRemoveVariable);
+    if (!removals.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return removeLoop(removals);
+    }
+    QCoreApplication app(argc, argv);
+    TestProjectWrites test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_projectwrites.moc"
