@@ -292,9 +292,7 @@ bool MainWindow::openFile(int row, QString path)
         pShowDataWidget->setGrData(m_grDataList);
         pPrinterOperation->setGrData(m_grDataList);
     }
-    for (QAction *action : {pGrCurveToolAction, pGrMarkToolAction, activeViewGrCurve, activeToolGrMark})
-        if (action)
-            action->setVisible(m_blGrDataExist);
+    disableGrActionsWithoutData();
 
     qDebug("MainWindow::openFile: 耗时 4 ... %dms", int(timer.restart()));
     pShowDataWidget->setPixelRange(window.firstRow, window.lastRow);

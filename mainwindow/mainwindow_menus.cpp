@@ -284,6 +284,15 @@ void MainWindow::setActionsEnabled(bool noDocument)
     if (noDocument)
         actionFileExportToExcel->setEnabled(false);
     activeToolCustomRock->setEnabled(false);
+    disableGrActionsWithoutData();
+}
+
+void MainWindow::disableGrActionsWithoutData()
+{
+    if (m_blGrDataExist)
+        return;
+    activeViewGrCurve->setEnabled(false);
+    activeToolGrMark->setEnabled(false);
 }
 
 Qt::ToolButtonStyle MainWindow::toolButtonStyleForWidth(int width)

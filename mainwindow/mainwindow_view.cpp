@@ -94,6 +94,7 @@ void MainWindow::updateDataFaceType(short type)
             activeToolAngleRepair},
            image || fractures);
     activeToolGrMark->setEnabled(gamma);
+    disableGrActionsWithoutData();
 
     switch (type) {
     case 1:

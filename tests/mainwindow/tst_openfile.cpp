@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstring>
@@ -262,10 +263,56 @@ private slots:
         openWithoutQuestions(m_zk2);
         QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
         QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 50);
-        // ZK2 has no gamma table: no gamma actions, and nothing left of ZK1's gamma.
+        // ZK2 has no gamma table: the gamma actions are disabled, and nothing is left of ZK1's gamma.
         QVERIFY(!MainWindowTestAccess::grDataExist(*m_window));
         QCOMPARE(MainWindowTestAccess::grDataCount(*m_window), 0);
-        QVERIFY(!action("activeViewGrCurve")->isVisible());
+        for (const char *name : {"activeViewGrCurve", "activeToolGrMark"}) {
+            QVERIFY2(action(name)->isVisible(), name);
+            QVERIFY2(!action(name)->isEnabled(), name);
+        }
+    }
+
+    // A hole without gamma data keeps the gamma buttons on the tool bar, disabled: no button moves between
+    // holes, so a click lands on the button it was aimed at.
+    void toolBarButtonsStayInPlace()
+    {
+        auto buttons = [this] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QMap<QString, QRect> placed;
+            for (QToolButton *button : m_window->findChildren<QToolButton *>())
+                if (button->objectName().startsWith(QLatin1String("toolButton_")) && button->isVisible())
+                    placed.insert(button->objectName(), button->geometry());
+            return placed;
+        };
+        openWithoutQuestions(m_zk1);
+        const QMap<QString, QRect> withGamma = buttons();
+        QVERIFY(withGamma.contains(QStringLiteral("toolButton_activeViewGrCurve")));
+        QVERIFY(withGamma.contains(QStringLiteral("toolButton_activeToolGrMark")));
+        QVERIFY(action("activeViewGrCurve")->isEnabled());
+
+        openWithoutQuestions(m_zk2);
+        const QMap<QString, QRect> withoutGamma = buttons();
+        QCOMPARE(withoutGamma.keys(), withGamma.keys());
+        for (auto it = withGamma.cbegin(); it != withGamma.cend(); ++it)
+            QVERIFY2(withoutGamma.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1 at x = %2, was at x = %3")
+                                    .arg(it.key())
+                                    .arg(withoutGamma.value(it.key()).x())
+                                    .arg(it.value().x())));
+        for (const char *name : {"toolButton_activeViewGrCurve", "toolButton_activeToolGrMark"}) {
+            auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY2(button && !button->isEnabled(), name);
+        }
+        // A click where the gamma curve button sits does nothing.
+        QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("toolButton_activeViewGrCurve")),
+                          Qt::LeftButton);
+        QCOMPARE(int(m_window->getDataFaceType()), 1);
+
+        // Back to the hole with gamma data: the buttons work again, in the same places.
+        openWithoutQuestions(m_zk1);
+        QCOMPARE(buttons(), withGamma);
+        QVERIFY(action("activeViewGrCurve")->isEnabled());
     }
 
     // The survey live stitching writes is added and opened like any other, and so is one stitched before
