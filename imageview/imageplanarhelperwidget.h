@@ -68,6 +68,9 @@ public:
     void setToolType(int tool);
     int getToolType() const { return m_nToolType; }
     bool isMarking() const { return m_blMarking; }
+    // Drops a pick under way (a tool armed, with or without points) as a right click does; false when
+    // no pick was under way.
+    bool cancelPick();
     const QVector<QPoint> &getMapPolygon() const { return m_mapPolygon; }
 
     // Stored marks.

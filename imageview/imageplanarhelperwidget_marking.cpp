@@ -68,6 +68,17 @@ void ImagePlanarHelperWidget::markingPress(QMouseEvent *event)
     update();
 }
 
+bool ImagePlanarHelperWidget::cancelPick()
+{
+    if (!m_blMarking)
+        return false;
+    qDebug("取消当前标记!");
+    cancelMarking();
+    setCursor(Qt::ArrowCursor);
+    update();
+    return true;
+}
+
 // Drops the points and tells the receivers to clear what they show of the last measurement.
 void ImagePlanarHelperWidget::cancelMarking()
 {

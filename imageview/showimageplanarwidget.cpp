@@ -154,6 +154,11 @@ void ShowImagePlanarWidget::setToolType(int tool)
     m_pImagePlanarWidget->setToolType(tool);
 }
 
+bool ShowImagePlanarWidget::cancelPick()
+{
+    return m_pImagePlanarWidget->cancelPick();
+}
+
 void ShowImagePlanarWidget::setSelectedRockDesc(int index)
 {
     m_pImagePlanarWidget->setSelectedRockDesc(index);

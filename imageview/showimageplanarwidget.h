@@ -42,6 +42,7 @@ public:
     void clearRockDescList();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
+    bool cancelPick();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void updateElevationView(bool blUpdate);

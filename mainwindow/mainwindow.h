@@ -100,6 +100,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Esc on the exit action: cancels a pick under way instead of exiting, and marks the exit as keyed.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     // Project database commands.
@@ -427,6 +429,9 @@ private:
 
     // Set while the exit command closes the window, so that only that close asks the Esc question.
     bool m_blCloseByExitCommand = false;
+    // Set when the exit action fired from its Esc key rather than from the menu: only then may the close
+    // have been a slip of the finger worth the Esc question.
+    bool m_blExitByEscKey = false;
     // Set while the exit command closes the window after its own save question was answered.
     bool m_blSaveQuestionAnswered = false;
 

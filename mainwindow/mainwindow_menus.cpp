@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -16,6 +17,7 @@
 
 #include "app/statuswidget.h"
 #include "datafiles/miscutils.h"
+#include "mainwindow/showdatawidget.h"
 
 namespace
 {
@@ -125,6 +127,7 @@ void MainWindow::createFileMenu()
     menuFile->addSeparator();
     actionFileExit = makeAction(this, "actionFileExit", tr("退出软件"), tr("退出软件"));
     actionFileExit->setShortcut(QKeySequence(Qt::Key_Escape));
+    actionFileExit->installEventFilter(this);
     menuFile->addAction(actionFileExit);
 }
 
@@ -388,4 +391,19 @@ void MainWindow::createStatusBar()
         pStatusBar->addPermanentWidget(field, 0);
     }
     setStatusBar(pStatusBar);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The shortcut reaches the action as a shortcut event; the menu entry triggers it directly.
+    if (watched == actionFileExit && event->type() == QEvent::Shortcut) {
+        if (m_dataFaceType == 1 && pShowDataWidget && pShowDataWidget->cancelPick()) {
+            for (QAction *tool : {activeToolHLine, activeToolGap, activeToolRockCZ, activeToolFittingCZ, activeToolRect,
+                                  activeToolPolygon})
+                tool->setChecked(false);
+            return true;
+        }
+        m_blExitByEscKey = true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

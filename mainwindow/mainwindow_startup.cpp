@@ -72,9 +72,12 @@ bool MainWindow::openStartupFile(const QString &path)
 
 void MainWindow::on_actionFileExit_triggered()
 {
+    // Only the Esc key may have been a slip; the menu entry was chosen on purpose.
+    const bool byEscKey = m_blExitByEscKey;
+    m_blExitByEscKey = false;
     if (!systemShutdown())
         return;
-    m_blCloseByExitCommand = true;
+    m_blCloseByExitCommand = byEscKey;
     m_blSaveQuestionAnswered = true;
     close();
     m_blCloseByExitCommand = false;
@@ -94,7 +97,7 @@ bool MainWindow::confirmProgramExit()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A close the program issued itself through the exit command (Esc) may be a slip of the finger.
+    // A close the program issued itself through the exit command's Esc key may be a slip of the finger.
     // Closes from the window system, or from code that closes the window on purpose, ask nothing.
     const bool byExitCommand = m_blCloseByExitCommand && !event->spontaneous();
     m_blCloseByExitCommand = false;

@@ -235,6 +235,11 @@ void ShowDataManageWidget::setToolType(int tool)
     pShowImagePlanarWidget->setToolType(tool);
 }
 
+bool ShowDataManageWidget::cancelPick()
+{
+    return pShowImagePlanarWidget->cancelPick();
+}
+
 void ShowDataManageWidget::setSelectedRockDesc(int index)
 {
     pShowImagePlanarWidget->setSelectedRockDesc(index);

@@ -73,6 +73,8 @@ public:
     void clearRockDescDisplays();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
+    // Drops a pick under way on the image page; false when there was none.
+    bool cancelPick();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void setRockInfoVisible(bool blVisible);

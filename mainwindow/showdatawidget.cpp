@@ -189,6 +189,11 @@ void ShowDataWidget::setToolType(int tool)
     pShowDataManageWidget->setToolType(tool);
 }
 
+bool ShowDataWidget::cancelPick()
+{
+    return pShowDataManageWidget->cancelPick();
+}
+
 void ShowDataWidget::prependRockDescText(const QString &text)
 {
     pShowInfoManageWidget->prependRockDescText(text);

@@ -52,6 +52,8 @@ public:
     void clearRockDescDisplays();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
+    // Drops a pick under way on the image page; false when there was none.
+    bool cancelPick();
     void prependRockDescText(const QString &text);
     void appendRockDescText(const QString &text);
     void clearRockDescText();

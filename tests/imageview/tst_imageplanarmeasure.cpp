@@ -68,6 +68,8 @@ private slots:
     void tools();
     void cancel_data();
     void cancel();
+    void cancelPick_data();
+    void cancelPick();
     void middleButtonOnlyRepaints();
     void clickInRulerIsClamped();
     void pressesAfterTheEndDoNotMark();
@@ -223,6 +225,35 @@ void TestImagePlanarMeasure::cancel()
     QVERIFY(r.info.rock_desc.isEmpty());
     QVERIFY(!view.isMarking());
     QVERIFY(view.getMapPolygon().isEmpty());
+}
+
+void TestImagePlanarMeasure::cancelPick_data()
+{
+    cancel_data();
+}
+
+// Esc in the main window: the pick under way ends as a right click ends it, with no mark.
+void TestImagePlanarMeasure::cancelPick()
+{
+    QFETCH(int, tool);
+    QFETCH(int, leftClicks);
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    QVERIFY(!view.cancelPick()); // no tool armed: nothing to cancel
+    QCOMPARE(spy.count(), 0);
+    view.setToolType(tool);
+    for (int i = 0; i < leftClicks; ++i)
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 40 + 50 * i, 1010 + 10 * i));
+    QVERIFY(view.cancelPick());
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QVERIFY(r.text.isEmpty());
+    QVERIFY(r.info.coord_pos.isEmpty());
+    QVERIFY(!view.isMarking());
+    QVERIFY(view.getMapPolygon().isEmpty());
+    QVERIFY(!view.cancelPick());
+    QCOMPARE(spy.count(), 1);
 }
 
 void TestImagePlanarMeasure::middleButtonOnlyRepaints()

@@ -116,7 +116,7 @@ void TestMainWindowClose::closeSequences_data()
     QTest::addColumn<bool>("fileOpen");
     QTest::addColumn<bool>("changed");
     QTest::addColumn<bool>("qsxPresent");
-    QTest::addColumn<bool>("byExitCommand");
+    QTest::addColumn<QString>("via");         // "esc" key, "menu" entry or "window" system
     QTest::addColumn<QStringList>("answers"); // "question:button", in the order the questions come
     QTest::addColumn<bool>("written");
     QTest::addColumn<bool>("closed");
@@ -127,41 +127,57 @@ void TestMainWindowClose::closeSequences_data()
     const QString save = QStringLiteral("save:");
     const QString fail = QStringLiteral("fail:");
 
-    // Exit command: the save check runs first, then the close asks the Esc question.
-    QTest::newRow("exit, no file, yes") << false << false << false << true << QStringList{esc + "是"} << false << true
+    const QString kEsc = QStringLiteral("esc");
+    const QString kMenu = QStringLiteral("menu");
+    const QString kWindow = QStringLiteral("window");
+
+    // Exit command by its Esc key: the save check runs first, then the close asks the Esc question.
+    QTest::newRow("exit, no file, yes") << false << false << false << kEsc << QStringList{esc + "是"} << false << true
                                         << false << false;
-    QTest::newRow("exit, no file, no") << false << false << false << true << QStringList{esc + "否"} << false << false
+    QTest::newRow("exit, no file, no") << false << false << false << kEsc << QStringList{esc + "否"} << false << false
                                        << false << true;
-    QTest::newRow("exit, esc dismissed") << false << false << false << true << QStringList{esc} << false << false
+    QTest::newRow("exit, esc dismissed") << false << false << false << kEsc << QStringList{esc} << false << false
                                          << false << true;
     QTest::newRow("exit, no change, yes")
-        << true << false << true << true << QStringList{esc + "是"} << false << true << false << false;
-    QTest::newRow("exit, save, yes") << true << true << true << true << QStringList{save + "是", esc + "是"} << true
+        << true << false << true << kEsc << QStringList{esc + "是"} << false << true << false << false;
+    QTest::newRow("exit, save, yes") << true << true << true << kEsc << QStringList{save + "是", esc + "是"} << true
                                      << true << false << false;
-    QTest::newRow("exit, save, no") << true << true << true << true << QStringList{save + "是", esc + "否"} << true
+    QTest::newRow("exit, save, no") << true << true << true << kEsc << QStringList{save + "是", esc + "否"} << true
                                     << false << false << true;
     // The save question once: the answer given before the Esc question stands for the close.
-    QTest::newRow("exit, discard, yes")
-        << true << true << true << true << QStringList{save + "否", esc + "是"} << false << true << true << false;
-    QTest::newRow("exit, discard, no")
-        << true << true << true << true << QStringList{save + "否", esc + "否"} << false << false << true << true;
-    QTest::newRow("exit, cancel") << true << true << true << true << QStringList{save + "取消"} << false << false
+    QTest::newRow("exit, discard, yes") << true << true << true << kEsc << QStringList{save + "否", esc + "是"} << false
+                                        << true << true << false;
+    QTest::newRow("exit, discard, no") << true << true << true << kEsc << QStringList{save + "否", esc + "否"} << false
+                                       << false << true << true;
+    QTest::newRow("exit, cancel") << true << true << true << kEsc << QStringList{save + "取消"} << false << false
                                   << true << true;
-    QTest::newRow("exit, save fails") << true << true << false << true << QStringList{save + "是", fail + "OK"} << false
+    QTest::newRow("exit, save fails") << true << true << false << kEsc << QStringList{save + "是", fail + "OK"} << false
                                       << false << true << true;
 
-    // Window-system close: no Esc question.
-    QTest::newRow("window, no file") << false << false << false << false << QStringList{} << false << true << false
+    // Exit command from the menu: chosen on purpose, so only the save check asks.
+    QTest::newRow("menu, no file") << false << false << false << kMenu << QStringList{} << false << true << false
+                                   << false;
+    QTest::newRow("menu, no change") << true << false << true << kMenu << QStringList{} << false << true << false
                                      << false;
-    QTest::newRow("window, no change") << true << false << true << false << QStringList{} << false << true << false
+    QTest::newRow("menu, save") << true << true << true << kMenu << QStringList{save + "是"} << true << true << false
+                                << false;
+    QTest::newRow("menu, discard") << true << true << true << kMenu << QStringList{save + "否"} << false << true << true
+                                   << false;
+    QTest::newRow("menu, cancel") << true << true << true << kMenu << QStringList{save + "取消"} << false << false
+                                  << true << true;
+
+    // Window-system close: no Esc question.
+    QTest::newRow("window, no file") << false << false << false << kWindow << QStringList{} << false << true << false
+                                     << false;
+    QTest::newRow("window, no change") << true << false << true << kWindow << QStringList{} << false << true << false
                                        << false;
-    QTest::newRow("window, save") << true << true << true << false << QStringList{save + "是"} << true << true << false
-                                  << false;
-    QTest::newRow("window, discard") << true << true << true << false << QStringList{save + "否"} << false << true
+    QTest::newRow("window, save") << true << true << true << kWindow << QStringList{save + "是"} << true << true
+                                  << false << false;
+    QTest::newRow("window, discard") << true << true << true << kWindow << QStringList{save + "否"} << false << true
                                      << true << false;
-    QTest::newRow("window, cancel") << true << true << true << false << QStringList{save + "取消"} << false << false
+    QTest::newRow("window, cancel") << true << true << true << kWindow << QStringList{save + "取消"} << false << false
                                     << true << true;
-    QTest::newRow("window, save fails") << true << true << false << false << QStringList{save + "是", fail + "OK"}
+    QTest::newRow("window, save fails") << true << true << false << kWindow << QStringList{save + "是", fail + "OK"}
                                         << false << false << true << true;
 }
 
@@ -170,7 +186,7 @@ void TestMainWindowClose::closeSequences()
     QFETCH(bool, fileOpen);
     QFETCH(bool, changed);
     QFETCH(bool, qsxPresent);
-    QFETCH(bool, byExitCommand);
+    QFETCH(QString, via);
     QFETCH(QStringList, answers);
     QFETCH(bool, written);
     QFETCH(bool, closed);
@@ -190,7 +206,12 @@ void TestMainWindowClose::closeSequences()
         modal.expect(QString::fromUtf8(text), button);
     }
 
-    if (byExitCommand) {
+    if (via == QLatin1String("esc")) {
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window, 30000));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    } else if (via == QLatin1String("menu")) {
+        // A menu entry triggers its action directly, as this does.
         auto *exit = m_window->findChild<QAction *>(QStringLiteral("actionFileExit"));
         QVERIFY(exit);
         exit->trigger();

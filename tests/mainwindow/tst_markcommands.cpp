@@ -181,6 +181,7 @@ private slots:
     void editKeepsTheDatabaseAndIgnoresAnIndexPastTheList();
     void finishedMeasurement_data();
     void finishedMeasurement();
+    void escapeCancelsAPickBeforeItAsksToExit();
     void repairWithEmptyListSaysSo();
     void repairCancelledOrUntickedMakesNoBackup();
     void repairBacksUpThenRewritesOnlyTheDip();
@@ -357,6 +358,48 @@ void TestMarkCommands::finishedMeasurement()
         WAIT_VERIFY2(!MarkCommandsTestAccess::action(w, name)->isChecked(), name);
     // Nothing is stored until the pane asks for it.
     QCOMPARE(storedMarks(w).size(), 0);
+}
+
+void TestMarkCommands::escapeCancelsAPickBeforeItAsksToExit()
+{
+    MainWindow &w = *m_window;
+    w.resize(1400, 900);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w, TestWait::kLimitMs));
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    QAction *gap = MarkCommandsTestAccess::action(w, "activeToolGap");
+    gap->trigger();
+    QVERIFY(gap->isChecked());
+    QVERIFY(view->isMarking());
+    // The first point of a gap width.
+    const QRect draw = view->getDrawRect();
+    const QPoint first = draw.center();
+    QTest::mouseMove(view, first);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, first);
+    QCOMPARE(view->getMapPolygon().size(), 1);
+
+    // Esc drops the pick and asks nothing.
+    {
+        DialogAnswerer answers;
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY2(answers.isDone() && answers.seen().isEmpty(), qPrintable(answers.report()));
+    }
+    QVERIFY(!view->isMarking());
+    QVERIFY(view->getMapPolygon().isEmpty());
+    QVERIFY(!gap->isChecked());
+    QVERIFY(w.isVisible());
+
+    // With no pick under way Esc is the exit command again, with its question.
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("QMessageBox:") + QString::fromUtf8("您可能误碰到ESC按键"), false);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    QVERIFY(w.isVisible());
 }
 
 void TestMarkCommands::repairWithEmptyListSaysSo()
