@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QVector2D>
 #include <QWidget>
@@ -71,6 +72,8 @@ public:
     // Drops a pick under way (a tool armed, with or without points) as a right click does; false when
     // no pick was under way.
     bool cancelPick();
+    // Drops the trace of a finished pick that was never stored (its dialog was cancelled) and repaints.
+    void clearFinishedTrace();
     const QVector<QPoint> &getMapPolygon() const { return m_mapPolygon; }
 
     // Stored marks.
@@ -84,6 +87,9 @@ public:
     const QVector<QRect> &getShapeRects() const { return m_vecShapeRect; }
     const QVector<QRect> &getLabelRects() const { return m_vecLabelRect; }
     const QVector<int> &getVisibleIndexes() const { return m_vecVisibleIndex; }
+    // Where the last paint put the marks' depth texts in the left column, from top to bottom.
+    const QVector<QRect> &getDepthTextRects() const { return m_vecDepthTextRect; }
+    const QStringList &getDepthTexts() const { return m_depthTexts; }
     void coordPosStr2ScreenPolygon(const QString &coordPos, QPolygon &polygon, bool &blWhole) const;
     // The visible runs of a stored attitude's sine trace when the loaded rows cut it, in widget points; empty
     // for a point list that is not two points or lies wholly in the loaded rows.
@@ -228,6 +234,8 @@ private:
     QMap<float, float> m_mapHoleDiameter;
     QVector<QRect> m_vecShapeRect;
     QVector<QRect> m_vecLabelRect;
+    QVector<QRect> m_vecDepthTextRect;
+    QStringList m_depthTexts;
     QVector<int> m_vecVisibleIndex;
     int m_nSelectedIndex = 0;
     int m_nRulerWidth;

@@ -79,6 +79,14 @@ bool ImagePlanarHelperWidget::cancelPick()
     return true;
 }
 
+void ImagePlanarHelperWidget::clearFinishedTrace()
+{
+    if (m_blMarking)
+        return;
+    m_mapPolygon.clear();
+    update();
+}
+
 // Drops the points and tells the receivers to clear what they show of the last measurement.
 void ImagePlanarHelperWidget::cancelMarking()
 {

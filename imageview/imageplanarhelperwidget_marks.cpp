@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -165,6 +166,8 @@ QVector<QPolygonF> ImagePlanarHelperWidget::clippedSineTrace(const QString &coor
 
 void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
 {
+    m_vecDepthTextRect.clear();
+    m_depthTexts.clear();
     if (!m_blRockInfoVisible || m_rockDescList.isEmpty())
         return;
     painter.save();
@@ -303,6 +306,42 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
 
     painter.setFont(labelFont);
     const QFontMetrics labelMetrics(labelFont);
+
+    // The depths in the left column: a start depth just above its line, a stop depth just below its own. Marks
+    // close together would put one mark's stop over the next one's start, in reversed order; laid out
+    // together in the order of their lines they never overlap and read downwards.
+    struct DepthText {
+        int lineY;
+        int sequence;
+        int wantedTop;
+        QString text;
+    };
+    QVector<DepthText> depthTexts;
+    const int depthHeight = labelMetrics.height() + 2;
+    for (int j = 0; j < labels.size(); ++j) {
+        const RockDescInfo &info = *m_rockDescList.at(m_vecVisibleIndex.at(j));
+        const double start = m_blAbsElevation ? elevationAt(info.start_depth) : info.start_depth;
+        depthTexts.append(
+            {labels.at(j).top.y(), 2 * j, labels.at(j).top.y() - 4 - depthHeight, QString::asprintf("(%.2fm)", start)});
+        if (info.desc_type != 5) {
+            const double stop = m_blAbsElevation ? elevationAt(info.stop_depth) : info.stop_depth;
+            depthTexts.append(
+                {labels.at(j).bottom.y(), 2 * j + 1, labels.at(j).bottom.y() + 4, QString::asprintf("(%.2fm)", stop)});
+        }
+    }
+    std::sort(depthTexts.begin(), depthTexts.end(), [](const DepthText &a, const DepthText &b) {
+        return a.lineY != b.lineY ? a.lineY < b.lineY : a.sequence < b.sequence;
+    });
+    QVector<int> depthWanted;
+    for (const DepthText &d : qAsConst(depthTexts))
+        depthWanted.append(d.wantedTop);
+    const QVector<int> depthTops = MarkLabelLayout::spreadTops(
+        depthWanted, QVector<int>(depthTexts.size(), depthHeight), 0, qMax(0, height() - 1));
+    for (int i = 0; i < depthTexts.size() && i < depthTops.size(); ++i) {
+        m_vecDepthTextRect.append(QRect(0, depthTops.at(i), m_nRockInfoWidth, depthHeight));
+        m_depthTexts.append(depthTexts.at(i).text);
+    }
+
     for (int j = 0; j < labels.size(); ++j) {
         const int idx = m_vecVisibleIndex.at(j);
         const RockDescInfo &info = *m_rockDescList.at(idx);
@@ -332,16 +371,19 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
             y += lineHeight;
         }
 
-        const double start = m_blAbsElevation ? elevationAt(info.start_depth) : info.start_depth;
         painter.drawLine(0, label.top.y(), m_nRockInfoWidth, label.top.y());
-        painter.drawText(QRect(0, label.top.y() - 34, m_nRockInfoWidth, 30), Qt::AlignHCenter | Qt::AlignBottom,
-                         QString::asprintf("(%.2fm)", start));
-        if (info.desc_type != 5) {
-            const double stop = m_blAbsElevation ? elevationAt(info.stop_depth) : info.stop_depth;
+        if (info.desc_type != 5)
             painter.drawLine(0, label.bottom.y(), m_nRockInfoWidth, label.bottom.y());
-            painter.drawText(QRect(0, label.bottom.y() + 4, m_nRockInfoWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
-                             QString::asprintf("(%.2fm)", stop));
-        }
+    }
+    for (int i = 0; i < m_vecDepthTextRect.size(); ++i) {
+        const int idx = m_vecVisibleIndex.at(depthTexts.at(i).sequence / 2);
+        painter.setPen(QPen(idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255), 2));
+        // A neighbour's line may pass under a moved text: the text keeps a white ground of its own width.
+        const QRect &box = m_vecDepthTextRect.at(i);
+        const int textWidth = qMin(box.width(), labelMetrics.horizontalAdvance(depthTexts.at(i).text) + 4);
+        painter.fillRect(QRect(box.center().x() - textWidth / 2, box.top() + 1, textWidth, box.height() - 2),
+                         Qt::white);
+        painter.drawText(box, Qt::AlignCenter, depthTexts.at(i).text);
     }
     painter.restore();
 }

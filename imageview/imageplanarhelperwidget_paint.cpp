@@ -14,6 +14,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <limits>
 
 bool ImagePlanarHelperWidget::LayerKey::operator==(const LayerKey &other) const
 {
@@ -205,10 +206,42 @@ void ImagePlanarHelperWidget::drawHoleDiameterArrows(QPainter &painter)
     font.setPixelSize(MiscUtils::getScaledSize(13, false));
     font.setWeight(QFont::Normal);
     painter.setFont(font);
-    const int fh = painter.fontMetrics().height();
-    const int half = fh / 2;
-    const int boxWidth = MiscUtils::getScaledSize(100, false);
-    const int R = getDrawRect().right();
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int fh = metrics.height();
+    const QRect draw = getDrawRect();
+    const int L = draw.left();
+    const int R = draw.right();
+    const int Y = draw.top();
+
+    // The arrows point at the depth on both edges of the wall; the value goes beside the image, never on
+    // it, where it would hide the wall and the traces picked there: into the blank right column while the
+    // mark columns are hidden, else into the depth ruler's label column, clear of the ruler's own labels.
+    const int C = m_nRockInfoGap + m_nRockInfoWidth;
+    const int rightRoom = width() - 1 - R - 6;
+    const bool besideRight =
+        !m_blRockInfoVisible && rightRoom >= metrics.horizontalAdvance(QStringLiteral("D = 000mm"));
+    QVector<QPair<int, int>> taken; // label bands of the depth ruler, widget y
+    if (!besideRight) {
+        const double D = getDepthSpan();
+        const double N = D > 0.0 ? (double(m_fBottomDepth) - double(m_fTopDepth)) * draw.height() / D : 0.0;
+        const QFontMetricsF rulerMetrics(font);
+        const double rulerLine = rulerMetrics.height() * (m_blAbsElevation ? 2 : 1);
+        const DepthRuler::Layout ruler = DepthRuler::compute(m_fTopDepth, m_fBottomDepth, Y, N, rulerMetrics.height());
+        for (const DepthRuler::Tick &tick : ruler.ticks)
+            taken.append({int(std::floor(tick.y - rulerLine / 2)), int(std::ceil(tick.y + rulerLine / 2))});
+        if (ruler.topLabel)
+            taken.append({0, int(std::ceil(Y + rulerMetrics.height() / 2))});
+        if (ruler.bottomLabel)
+            taken.append({int(std::floor(Y + N - rulerMetrics.height() / 2)), int(std::ceil(Y + N + rulerLine))});
+    }
+    auto isFree = [&taken, fh](int centre) {
+        const int a = centre - fh / 2, b = centre - fh / 2 + fh;
+        for (const auto &band : taken)
+            if (a < band.second && band.first < b)
+                return false;
+        return true;
+    };
+
     for (float d : depths) {
         const QPoint p = depthToScreen(d, 0);
         if (p.x() < 0 && p.y() < 0)
@@ -225,7 +258,6 @@ void ImagePlanarHelperWidget::drawHoleDiameterArrows(QPainter &painter)
         left.addPolygon(leftHead);
         left.closeSubpath();
         painter.drawPath(left);
-        painter.drawText(QRect(x + 50, y - half, boxWidth, fh + 5), Qt::AlignLeft | Qt::AlignVCenter, text);
 
         QPainterPath right;
         right.moveTo(R - 50, y);
@@ -234,7 +266,28 @@ void ImagePlanarHelperWidget::drawHoleDiameterArrows(QPainter &painter)
         right.addPolygon(rightHead);
         right.closeSubpath();
         painter.drawPath(right);
-        painter.drawText(QRect(R - 150, y - half, boxWidth, fh + 5), Qt::AlignRight | Qt::AlignVCenter, text);
+
+        if (besideRight) {
+            painter.drawText(QRect(R + 6, y - fh / 2, rightRoom, fh), Qt::AlignLeft | Qt::AlignVCenter, text);
+            continue;
+        }
+        // The nearest place to the arrow's depth that no ruler label holds.
+        int centre = y;
+        if (!isFree(centre)) {
+            int best = y;
+            int bestDistance = std::numeric_limits<int>::max();
+            for (const auto &band : taken) {
+                for (int candidate : {band.first - (fh - fh / 2), band.second + fh / 2}) {
+                    const int distance = std::abs(candidate - y);
+                    if (distance < bestDistance && isFree(candidate)) {
+                        best = candidate;
+                        bestDistance = distance;
+                    }
+                }
+            }
+            centre = best;
+        }
+        painter.drawText(QRect(C, centre - fh / 2, L - 16 - C, fh), Qt::AlignCenter, text);
     }
     painter.restore();
 }

@@ -19,4 +19,9 @@ public:
     // slides up so that it and all after it end above `bottom` where it can, never above the previous
     // label's end (the first not above `top`).
     static QVector<int> stackTops(const QVector<int> &wanted, const QVector<int> &heights, int top, int bottom);
+    // Tops for labels of the given heights, listed in the order they must read from top to bottom, each
+    // wanting to start at `wanted`: no two overlap, the order holds, all lie within top..bottom where they
+    // fit, and a crowd of labels shares the shift (it centres on where its members want to be) rather than
+    // pushing the later ones away.
+    static QVector<int> spreadTops(const QVector<int> &wanted, const QVector<int> &heights, int top, int bottom);
 };

@@ -159,6 +159,11 @@ bool ShowImagePlanarWidget::cancelPick()
     return m_pImagePlanarWidget->cancelPick();
 }
 
+void ShowImagePlanarWidget::clearFinishedTrace()
+{
+    m_pImagePlanarWidget->clearFinishedTrace();
+}
+
 void ShowImagePlanarWidget::setSelectedRockDesc(int index)
 {
     m_pImagePlanarWidget->setSelectedRockDesc(index);

@@ -43,6 +43,7 @@ public:
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
     bool cancelPick();
+    void clearFinishedTrace();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void updateElevationView(bool blUpdate);

@@ -125,8 +125,13 @@ void MainWindow::onMapPolygonFinished(QString strInfo, RockDescInfo info)
     }
     pRockDescPreEditDlg->clearData();
     pRockDescPreEditDlg->setData(info.rock_desc, templates);
-    if (pRockDescPreEditDlg->exec() == QDialog::Accepted && pShowDataWidget)
+    const bool accepted = pRockDescPreEditDlg->exec() == QDialog::Accepted;
+    if (!pShowDataWidget)
+        return;
+    if (accepted)
         pShowDataWidget->prependRockDescText(pRockDescPreEditDlg->getDescText());
+    else
+        pShowDataWidget->clearFinishedTrace(); // a trace painted after the dialog would stay on the image
 }
 
 void MainWindow::onRockDescEditTrigged(int index)

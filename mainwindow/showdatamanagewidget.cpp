@@ -240,6 +240,11 @@ bool ShowDataManageWidget::cancelPick()
     return pShowImagePlanarWidget->cancelPick();
 }
 
+void ShowDataManageWidget::clearFinishedTrace()
+{
+    pShowImagePlanarWidget->clearFinishedTrace();
+}
+
 void ShowDataManageWidget::setSelectedRockDesc(int index)
 {
     pShowImagePlanarWidget->setSelectedRockDesc(index);

@@ -75,6 +75,7 @@ public:
     void setToolType(int tool);
     // Drops a pick under way on the image page; false when there was none.
     bool cancelPick();
+    void clearFinishedTrace();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void setRockInfoVisible(bool blVisible);

@@ -194,6 +194,11 @@ bool ShowDataWidget::cancelPick()
     return pShowDataManageWidget->cancelPick();
 }
 
+void ShowDataWidget::clearFinishedTrace()
+{
+    pShowDataManageWidget->clearFinishedTrace();
+}
+
 void ShowDataWidget::prependRockDescText(const QString &text)
 {
     pShowInfoManageWidget->prependRockDescText(text);

@@ -54,6 +54,8 @@ public:
     void setToolType(int tool);
     // Drops a pick under way on the image page; false when there was none.
     bool cancelPick();
+    // Drops the trace of a finished pick whose dialog was cancelled.
+    void clearFinishedTrace();
     void prependRockDescText(const QString &text);
     void appendRockDescText(const QString &text);
     void clearRockDescText();

@@ -250,6 +250,11 @@ private slots:
     void wrapKeepsEveryCharacter_data();
     void wrapKeepsEveryCharacter();
     void stacking();
+    void spreading_data();
+    void spreading();
+    void depthTextsOfNeighboursReadDownwards();
+    void diameterTextsBesideTheImage_data();
+    void diameterTextsBesideTheImage();
     void drawnOnlyWithColumns();
     void candidatesAndBoxes();
     void selectedRedOthersBlue();
@@ -484,6 +489,113 @@ void TestImagePlanarMarks::stacking()
     QCOMPARE(MarkLabelLayout::stackTops({400, 410, 420}, {60, 60, 60}, 30, 445), (QVector<int>{265, 325, 385}));
     // More than the column holds: they start at the top and run on below.
     QCOMPARE(MarkLabelLayout::stackTops({50, 60}, {300, 300}, 30, 445), (QVector<int>{30, 330}));
+}
+
+void TestImagePlanarMarks::spreading_data()
+{
+    QTest::addColumn<QVector<int>>("wanted");
+    QTest::addColumn<QVector<int>>("heights");
+    QTest::addColumn<QVector<int>>("tops");
+    // Between 0 and 400.
+    QTest::newRow("apart: where wanted") << QVector<int>{10, 100, 200} << QVector<int>{20, 20, 20}
+                                         << QVector<int>{10, 100, 200};
+    // Two that collide share the shift around the mean of their wishes (100 and 105 - 20 = 85: 92.5).
+    QTest::newRow("two collide") << QVector<int>{100, 105} << QVector<int>{20, 20} << QVector<int>{93, 113};
+    // Wished in reversed order: the order given holds.
+    QTest::newRow("reversed wishes") << QVector<int>{120, 100} << QVector<int>{20, 20} << QVector<int>{100, 120};
+    // A crowd grows into the run above it.
+    QTest::newRow("chain") << QVector<int>{100, 121, 125} << QVector<int>{20, 20, 20} << QVector<int>{95, 115, 135};
+    QTest::newRow("kept above the bottom") << QVector<int>{390, 395} << QVector<int>{20, 20} << QVector<int>{360, 380};
+    QTest::newRow("kept below the top") << QVector<int>{-30, -10} << QVector<int>{20, 20} << QVector<int>{0, 20};
+}
+
+void TestImagePlanarMarks::spreading()
+{
+    QFETCH(QVector<int>, wanted);
+    QFETCH(QVector<int>, heights);
+    QFETCH(QVector<int>, tops);
+    QCOMPARE(MarkLabelLayout::spreadTops(wanted, heights, 0, 400), tops);
+}
+
+// Two marks 2 cm apart (8 px): the first one's stop depth and the second one's start depth would sit over each
+// other in reversed order; all four read downwards without overlapping.
+void TestImagePlanarMarks::depthTextsOfNeighboursReadDownwards()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    view.setRockDescList({mark(1, "(10, 1010); (10, 1020); ", 1010, 1020, "L = 100.0mm; ", 10.10, 10.20),
+                          mark(1, "(60, 1022); (60, 1030); ", 1022, 1030, "L = 80.0mm; ", 10.22, 10.30),
+                          mark(5, "(50, 1080); ", 1080, 1080, "H = 10.80m; ", 10.8, 10.8)});
+    const QImage image = view.grab().toImage();
+    const QStringList texts = view.getDepthTexts();
+    const QVector<QRect> rects = view.getDepthTextRects();
+    QCOMPARE(texts, (QStringList{"(10.10m)", "(10.20m)", "(10.22m)", "(10.30m)", "(10.80m)"}));
+    QCOMPARE(rects.size(), texts.size());
+    for (int i = 0; i + 1 < rects.size(); ++i)
+        QVERIFY2(rects.at(i).bottom() < rects.at(i + 1).top(),
+                 qPrintable(QStringLiteral("%1 ends at %2, %3 starts at %4")
+                                .arg(texts.at(i))
+                                .arg(rects.at(i).bottom())
+                                .arg(texts.at(i + 1))
+                                .arg(rects.at(i + 1).top())));
+    // A mark with room keeps its depth just above its line: the line at row 1080 is at y = 30 + int(80 * 4.16).
+    const int line = 30 + int(80 * 416.0 / 100.0);
+    QVERIFY(rects.last().bottom() < line && rects.last().bottom() >= line - 10);
+    // Ink in every text's box, in the left column (red for the selected mark, blue for the others).
+    for (const QRect &r : rects) {
+        QVERIFY(r.left() == 0 && r.right() < 200);
+        int ink = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white))
+                    ++ink;
+        QVERIFY(ink > 10);
+    }
+}
+
+void TestImagePlanarMarks::diameterTextsBesideTheImage_data()
+{
+    QTest::addColumn<bool>("columns");
+    QTest::newRow("columns hidden") << false;
+    QTest::newRow("columns shown") << true;
+}
+
+// The "D = 91mm" value sits beside the wall, not on it: inside the image only the two arrows are red.
+void TestImagePlanarMarks::diameterTextsBesideTheImage()
+{
+    QFETCH(bool, columns);
+    auto header = F::makeHeader();
+    header->headerExt.fSegDepth[0] = 10.5f;
+    header->headerExt.fSegDiameter[0] = 0.091f;
+    ImagePlanarHelperWidget view;
+    if (columns)
+        setUpShown(view, header);
+    else
+        F::setUp(view, header);
+    view.updateHoleDiameter();
+    const QImage image = view.grab().toImage();
+    const QRect draw = view.getDrawRect();
+    const int y = view.depthToScreen(10.5, 0).y();
+    QVERIFY(y > draw.top() && y < draw.bottom());
+    auto isRed = [&image](int x, int yy) { return image.pixelColor(x, yy) == QColor(255, 0, 0); };
+    // The arrows: at both edges on the depth's line.
+    QVERIFY(isRed(draw.left() + 30, y));
+    QVERIFY(isRed(draw.right() - 30, y));
+    // Nothing red between them, over the text's height either side of the line.
+    int redInside = 0;
+    for (int yy = y - 12; yy <= y + 12; ++yy)
+        for (int x = draw.left() + 52; x <= draw.right() - 52; ++x)
+            redInside += isRed(x, yy) ? 1 : 0;
+    QCOMPARE(redInside, 0);
+    // The value is written in the margin: red ink right of the image (columns hidden) or in the depth
+    // ruler's label column (columns shown), near the line.
+    const int x0 = columns ? 110 : draw.right() + 2;
+    const int x1 = columns ? draw.left() - 17 : image.width() - 1;
+    int redBeside = 0;
+    for (int yy = y - 30; yy <= y + 30; ++yy)
+        for (int x = x0; x <= x1; ++x)
+            redBeside += isRed(x, yy) ? 1 : 0;
+    QVERIFY2(redBeside > 20, qPrintable(QString::number(redBeside)));
 }
 
 void TestImagePlanarMarks::drawnOnlyWithColumns()

@@ -182,6 +182,8 @@ private slots:
     void finishedMeasurement_data();
     void finishedMeasurement();
     void escapeCancelsAPickBeforeItAsksToExit();
+    void attitudeDialogCancelDropsTheTrace_data();
+    void attitudeDialogCancelDropsTheTrace();
     void repairWithEmptyListSaysSo();
     void repairCancelledOrUntickedMakesNoBackup();
     void repairBacksUpThenRewritesOnlyTheDip();
@@ -400,6 +402,53 @@ void TestMarkCommands::escapeCancelsAPickBeforeItAsksToExit()
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
     }
     QVERIFY(w.isVisible());
+}
+
+void TestMarkCommands::attitudeDialogCancelDropsTheTrace_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("取消") << false;
+    QTest::newRow("确定") << true;
+}
+
+// An attitude pick ends in the template dialog. Cancelled, nothing of the pick may stay on the image; taken,
+// the trace stays until the mark comes back stored.
+void TestMarkCommands::attitudeDialogCancelDropsTheTrace()
+{
+    QFETCH(bool, accept);
+    MainWindow &w = *m_window;
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    view->resize(600, 500);
+    MarkCommandsTestAccess::container(w)->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit MarkCommandsTestAccess::container(w)->startDepthDiffChanged(0.0f);
+    QVERIFY(view->getComposeImage());
+    MarkCommandsTestAccess::action(w, "activeToolRockCZ")->trigger();
+    QVERIFY(view->isMarking());
+    const QPoint centre = view->getDrawRect().center();
+    const QPoint first = centre - QPoint(100, 60);
+    const QPoint second = centre + QPoint(100, 60);
+    QTest::mouseMove(view, first);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, first);
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("RockDescPreEditDlg"), accept);
+        QTest::mouseMove(view, second);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, second);
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    QVERIFY(!view->isMarking());
+    QCOMPARE(view->getMapPolygon().isEmpty(), !accept);
+    if (!accept) {
+        // Where the trace ran, the wall shows again: the pixel at the first picked point is the image's own.
+        const QImage shown = view->grab().toImage();
+        const QImage plain = [&] {
+            view->clearFinishedTrace();
+            return view->grab().toImage();
+        }();
+        QCOMPARE(shown.pixel(first), plain.pixel(first));
+    }
 }
 
 void TestMarkCommands::repairWithEmptyListSaysSo()
