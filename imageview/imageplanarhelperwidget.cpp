@@ -80,6 +80,16 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
     }
     invalidateLayers();
     update();
+    // The wall under the cursor changed with the window: the read-out follows without waiting for the mouse.
+    QVector2D scale;
+    float depth = 0.0f;
+    float azimuth = 0.0f;
+    int column = 0;
+    int row = 0;
+    ushort pixel = 0;
+    if (hasSectionData() && getDrawRect().contains(m_curPoint) &&
+        getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
+        emit imageRealTimeInfoChanged(scale, depth, azimuth, row, pixel);
 }
 
 void ImagePlanarHelperWidget::clearSectionData()

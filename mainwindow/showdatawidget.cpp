@@ -142,6 +142,8 @@ void ShowDataWidget::setImageData(QList<QSharedPointer<ImageRowInfo>> rows)
 void ShowDataWidget::clearImageData()
 {
     pShowDataManageWidget->clearImageData();
+    // The read-out describes the image: it goes with it, and the next window's sections fill it again.
+    pShowInfoManageWidget->clearImageInfo();
 }
 
 void ShowDataWidget::setPixelRange(int first, int last)
@@ -174,7 +176,8 @@ bool ShowDataWidget::isCustomRockMode() const
 void ShowDataWidget::clearRockDescDisplays()
 {
     pShowDataManageWidget->clearRockDescDisplays();
-    pShowInfoManageWidget->clearData();
+    // Only the marks' part: storing or deleting a mark leaves the image and its read-out as they are.
+    pShowInfoManageWidget->clearRockData();
 }
 
 void ShowDataWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)

@@ -71,6 +71,16 @@ void ShowInfoManageWidget::clearData()
     pImagePlanarInfoWidget->clearInfo();
 }
 
+void ShowInfoManageWidget::clearRockData()
+{
+    pRockCZInfoWidget->clearData();
+}
+
+void ShowInfoManageWidget::clearImageInfo()
+{
+    pImagePlanarInfoWidget->clearInfo();
+}
+
 void ShowInfoManageWidget::setMapPolygonResult(const QString &text, const RockDescInfo &info)
 {
     pRockCZInfoWidget->setMapPolygonInfo(text, info);

@@ -28,6 +28,9 @@ public:
     void setPixelRange(int first, int last);
     void setFileDepthRange(double begin, double end);
     void clearData();
+    // The halves of clearData: the measurement panel, and the image read-out (section, scale, cursor depth).
+    void clearRockData();
+    void clearImageInfo();
     void setMapPolygonResult(const QString &text, const RockDescInfo &info);
     void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);

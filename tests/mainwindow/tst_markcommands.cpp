@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -176,6 +177,7 @@ private slots:
 
     // Marks.
     void storeAndDelete();
+    void readOutSurvivesMarksAndFollowsTheWindow();
     void deleteIndexes_data();
     void deleteIndexes();
     void editKeepsTheDatabaseAndIgnoresAnIndexPastTheList();
@@ -268,6 +270,47 @@ void TestMarkCommands::storeAndDelete()
     emit view->delRockDescFromIdx(0);
     QCOMPARE(storedMarks(w).size(), 0);
     QVERIFY(MarkCommandsTestAccess::marks(w).isEmpty());
+}
+
+// The image read-out ("段信息", "图像比例尺", "深度/角度") describes the image, not the marks: storing or deleting a
+// mark leaves it, and a window that moves under a still cursor updates it.
+void TestMarkCommands::readOutSurvivesMarksAndFollowsTheWindow()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs));
+    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit hub->startDepthDiffChanged(0.0f);
+    auto *section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
+    auto *scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
+    auto *depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
+    QVERIFY(section && scale && depth);
+    QCOMPARE(section->text(), QStringLiteral("10.00 ~ 11.00(1.00)"));
+    // The cursor half-way down the image: 10.5 m.
+    const QRect draw = view->getDrawRect();
+    const QPoint cursor(draw.center().x(), draw.top() + draw.height() / 2);
+    QMouseEvent move(QEvent::MouseMove, cursor, view->mapToGlobal(cursor), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QVERIFY(depth->text().startsWith(QStringLiteral("10.5")));
+    QVERIFY(scale->text().startsWith(QStringLiteral("H: ")));
+    const QStringList before{section->text(), scale->text(), depth->text()};
+
+    emit hub->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙"), 10.2, 10.3));
+    QCOMPARE(storedMarks(w).size(), 1);
+    QCOMPARE((QStringList{section->text(), scale->text(), depth->text()}), before);
+    emit hub->delRockDescToDatabase(0);
+    QCOMPARE(storedMarks(w).size(), 0);
+    QCOMPARE((QStringList{section->text(), scale->text(), depth->text()}), before);
+
+    // Ten steps down: the same cursor stands over the wall half a metre deeper.
+    emit hub->startDepthDiffChanged(10 * 0.05f);
+    QCOMPARE(section->text(), QStringLiteral("10.50 ~ 11.50(1.00)"));
+    QVERIFY2(depth->text().startsWith(QStringLiteral("11.0")), qPrintable(depth->text()));
 }
 
 void TestMarkCommands::deleteIndexes_data()
