@@ -309,8 +309,21 @@ void CylinderAssistantWidget::drawDepthRuler()
     glLineWidth(2.0f);
     glColor3f(0.0f, 0.0f, 0.0f);
     const double span = sceneSpan();
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPointSize(10);
+    const QFontMetrics fm(font);
+    const double unitsPerPixel = camera()->pixelGLRatio(qglviewer::Vec(0, 0, 0));
+    // As many labelled steps as the drawn height holds with two text lines between labels, and none closer
+    // than a line and a half to the end labels.
+    int maxIntervals = 20;
+    double minGap = 0.05;
+    if (unitsPerPixel > 0 && std::isfinite(unitsPerPixel) && span > 0) {
+        const double sectionPixels = 2.0 * (double(m_fBottomDepth) - double(m_fTopDepth)) / span / unitsPerPixel;
+        maxIntervals = qBound(1, int(sectionPixels / (2.0 * fm.height())), 20);
+        minGap = qMax(minGap, 1.5 * fm.height() * unitsPerPixel);
+    }
     const QVector<CylinderGeometry::RulerLabel> labels =
-        CylinderGeometry::rulerLabels(double(m_fTopDepth), double(m_fBottomDepth), span);
+        CylinderGeometry::rulerLabels(double(m_fTopDepth), double(m_fBottomDepth), span, maxIntervals, minGap);
     if (labels.isEmpty())
         return;
     const float R = m_fRadius;
@@ -331,10 +344,6 @@ void CylinderAssistantWidget::drawDepthRuler()
     }
     glEnd();
 
-    QFont font(QStringLiteral("Microsoft YaHei"));
-    font.setPointSize(10);
-    const QFontMetrics fm(font);
-    const double unitsPerPixel = camera()->pixelGLRatio(qglviewer::Vec(0, 0, 0));
     const double elevation = m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0;
     for (const CylinderGeometry::RulerLabel &l : labels) {
         const QString text = CylinderGeometry::rulerText(l.depth, m_blAbsElevation, elevation);

@@ -20,12 +20,20 @@ float CylinderGeometry::realRadius(int holeDiameterMm, double span)
     return float(holeDiameterMm / 1000.0 / span);
 }
 
-int CylinderGeometry::labelStepCm(double rangeCm)
+int CylinderGeometry::labelStepCm(double rangeCm, int maxIntervals)
 {
-    return (int(std::trunc(rangeCm)) / 200 + 1) * 10;
+    const int intervals = qMax(1, maxIntervals);
+    // 10, 20, 50, 100, 200, 500, ...; a range that is not a number gets the finest step.
+    static const int kMantissa[] = {1, 2, 5};
+    for (qint64 decade = 10; decade <= 1000000000; decade *= 10)
+        for (int m : kMantissa)
+            if (!(rangeCm / double(decade * m) >= intervals))
+                return int(decade * m);
+    return 1000000000;
 }
 
-QVector<CylinderGeometry::RulerLabel> CylinderGeometry::rulerLabels(double top, double bottom, double span)
+QVector<CylinderGeometry::RulerLabel> CylinderGeometry::rulerLabels(double top, double bottom, double span,
+                                                                    int maxIntervals, double minGap)
 {
     QVector<RulerLabel> labels;
     if (!(span > 0))
@@ -34,18 +42,26 @@ QVector<CylinderGeometry::RulerLabel> CylinderGeometry::rulerLabels(double top, 
     const float b100 = float(100.0 * bottom);
     const double range = double(b100) - double(t100);
     const double ratio = (bottom - top) / span;
-    labels.append({1.05, t100 / 100.0, false});
+    const double topY = 1.05;
+    const double bottomY = (1.0 - 2.0 * ratio) - 0.05;
+    labels.append({topY, t100 / 100.0, false});
     if (range > 0) {
-        const int step = labelStepCm(range);
-        for (int c = int(std::trunc(t100 + 1)); c <= int(std::trunc(b100)); ++c) {
+        const int step = labelStepCm(range, maxIntervals);
+        // Only the multiples of the step: a long section has few of them among many centimetres.
+        const qint64 first = qint64(std::floor(double(t100) / step)) * step + step;
+        for (qint64 c = first; c <= qint64(std::trunc(b100)); c += step) {
+            if (!(double(c) > double(t100)))
+                continue;
             // A tick on the section's end is the bottom label's own place: one label there, not two.
             if (std::fabs(double(c) - double(b100)) < 0.5)
                 continue;
-            if (c % step == 0)
-                labels.append({1.0 - 2.0 * (c - double(t100)) * ratio / range, c / 100.0, true});
+            const double y = 1.0 - 2.0 * (double(c) - double(t100)) * ratio / range;
+            if (topY - y < minGap - 1e-9 || y - bottomY < minGap - 1e-9)
+                continue;
+            labels.append({y, double(c) / 100.0, true});
         }
     }
-    labels.append({(1.0 - 2.0 * ratio) - 0.05, b100 / 100.0, false});
+    labels.append({bottomY, b100 / 100.0, false});
     return labels;
 }
 

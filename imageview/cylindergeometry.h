@@ -15,8 +15,10 @@ public:
     static double depthToY(double depth, double top, double span);
     // Hole diameter (mm) over the depth span (m): the radius that keeps the true diameter-to-height ratio.
     static float realRadius(int holeDiameterMm, double span);
-    // Label step of the ruler in centimetres: 10 below 2 m of section, 20 from 2 m, 30 from 4 m, ...
-    static int labelStepCm(double rangeCm);
+    // Label step of the ruler in centimetres: the smallest of 10, 20, 50, 100, 200, 500, ... cm that cuts the
+    // range into fewer than maxIntervals steps, so labels stand on round depths at an even spacing whatever
+    // the section's length (10 cm below 2 m, 20 cm below 4 m, 50 cm below 10 m, 10 m for 100 m, ...).
+    static int labelStepCm(double rangeCm, int maxIntervals = 20);
 
     struct RulerLabel {
         double y;     // scene height of the label
@@ -25,8 +27,10 @@ public:
     };
     // Every tick and label of the depth ruler for a section from top to bottom (m) drawn with the given span:
     // the top (label at 1.05, tick at 1), each multiple of the label step, and the bottom (tick at the end of
-    // the texture, label 0.05 lower).
-    static QVector<RulerLabel> rulerLabels(double top, double bottom, double span);
+    // the texture, label 0.05 lower). A step's label closer than minGap (scene units) to the top or the bottom
+    // label is left out, so that the end labels never crowd their neighbours.
+    static QVector<RulerLabel> rulerLabels(double top, double bottom, double span, int maxIntervals = 20,
+                                           double minGap = 0.05);
     // "%.2fm", or "%.2fm(%.2fm)" with the elevation minus the depth, then the depth.
     static QString rulerText(double depth, bool absElevation, double elevation);
 

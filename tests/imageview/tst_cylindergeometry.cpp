@@ -16,6 +16,8 @@ private slots:
     void labelStep_data();
     void labelStep();
     void rulerOfAShortSection();
+    void longSectionsEvenAndUncrowded_data();
+    void longSectionsEvenAndUncrowded();
     void bottomDepthLabelledOnce_data();
     void bottomDepthLabelledOnce();
     void rulerText_data();
@@ -52,7 +54,13 @@ void TestCylinderGeometry::labelStep_data()
     QTest::newRow("1.5 m") << 150.0 << 10;
     QTest::newRow("1.999 m") << 199.9 << 10;
     QTest::newRow("2.5 m") << 250.0 << 20;
-    QTest::newRow("4.0 m") << 400.0 << 30;
+    QTest::newRow("3.99 m") << 399.0 << 20;
+    // Long sections: round steps, fewer than twenty of them.
+    QTest::newRow("4.0 m") << 400.0 << 50;
+    QTest::newRow("9.99 m") << 999.0 << 50;
+    QTest::newRow("10 m") << 1000.0 << 100;
+    QTest::newRow("100 m") << 10000.0 << 1000;
+    QTest::newRow("400 m") << 40000.0 << 5000;
 }
 
 void TestCylinderGeometry::labelStep()
@@ -82,6 +90,54 @@ void TestCylinderGeometry::rulerOfAShortSection()
     // The last tick before the section's end.
     QVERIFY(labels.at(11).tick);
     QVERIFY(std::fabs(labels.at(11).depth - 11.1) < 1e-9);
+}
+
+void TestCylinderGeometry::longSectionsEvenAndUncrowded_data()
+{
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<int>("maxIntervals");
+    QTest::addColumn<double>("minGap");
+    QTest::addColumn<int>("step");  // cm
+    QTest::addColumn<int>("ticks"); // labelled steps between the end labels
+    // 10.03 .. 20.03 m: 11, 12, .. 20 m; 20 m lies 0.006 above the bottom tick, too near its label.
+    QTest::newRow("10 m off the round depth") << 10.03 << 20.03 << 20 << 0.1 << 100 << 9;
+    QTest::newRow("9 m off the round depth") << 10.03 << 19.03 << 20 << 0.1 << 50 << 17;
+    QTest::newRow("100 m") << 0.0 << 100.0 << 20 << 0.1 << 1000 << 9;
+    // 50 .. 350 m; 400 m lies 3.7 m (0.0185) above the bottom tick.
+    QTest::newRow("400 m") << 3.7 << 403.7 << 20 << 0.1 << 5000 << 7;
+    // A short view holds fewer labels: the step grows rather than the labels crowd.
+    QTest::newRow("400 m in little height") << 0.0 << 400.0 << 6 << 0.1 << 10000 << 3;
+    QTest::newRow("1 m") << 10.0 << 11.0 << 20 << 0.05 << 10 << 9;
+}
+
+void TestCylinderGeometry::longSectionsEvenAndUncrowded()
+{
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(int, maxIntervals);
+    QFETCH(double, minGap);
+    QFETCH(int, step);
+    QFETCH(int, ticks);
+    const double span = bottom - top;
+    const auto labels = CylinderGeometry::rulerLabels(top, bottom, span, maxIntervals, minGap);
+    QVERIFY(labels.size() >= 2);
+    QVector<double> depths;
+    for (const auto &l : labels)
+        if (l.tick)
+            depths << l.depth;
+    QCOMPARE(depths.size(), ticks);
+    for (int i = 0; i < depths.size(); ++i) {
+        // Round depths, one step apart.
+        const double cm = depths.at(i) * 100.0;
+        QVERIFY2(std::fabs(cm - std::round(cm / step) * step) < 1e-6, qPrintable(QString::number(depths.at(i))));
+        if (i > 0)
+            QVERIFY(std::fabs((depths.at(i) - depths.at(i - 1)) * 100.0 - step) < 1e-6);
+    }
+    // Top to bottom, no two labels nearer than the gap asked for.
+    for (int i = 1; i < labels.size(); ++i)
+        QVERIFY2(labels.at(i - 1).y - labels.at(i).y >= minGap - 1e-9,
+                 qPrintable(QStringLiteral("%1 m and %2 m").arg(labels.at(i - 1).depth).arg(labels.at(i).depth)));
 }
 
 // A section that ends on a labelled tick shows its bottom depth once.

@@ -71,6 +71,7 @@ private slots:
     void radiusModes();
     void compassSquares();
     void rulerTicks();
+    void rulerOfALongSection();
     void planes();
     void marksOutsideTheRowsOrOfOtherTypesAreNotDrawn();
     void keys();
@@ -232,6 +233,22 @@ void TestGlCylinderAssistantWidget::rulerTicks()
     // Between two ticks, outside the wall: background.
     const QPoint gap = project(r + 0.03, 0.7, 0);
     QVERIFY2(near(img.pixelColor(gap), Qt::white, 2), qPrintable(describe(img.pixelColor(gap))));
+}
+
+void TestGlCylinderAssistantWidget::rulerOfALongSection()
+{
+    // 100 m in one section: ticks on round depths only (50 m is one whatever the step), none at 51 m.
+    m_header->lynxHeader.section_length = 100.0f;
+    m_view->setShareData(m_header);
+    giveSection(0.0, 100.0);
+    const QImage img = frame();
+    const double r = m_view->getRadius();
+    for (double x : {r + 0.03, -r - 0.03}) {
+        const QPoint tick = project(x, 0.0, 0); // 50 m
+        QVERIFY2(near(img.pixelColor(tick), Qt::black, 80), qPrintable(describe(img.pixelColor(tick))));
+        const QPoint none = project(x, -0.02, 0); // 51 m
+        QVERIFY2(near(img.pixelColor(none), Qt::white, 2), qPrintable(describe(img.pixelColor(none))));
+    }
 }
 
 void TestGlCylinderAssistantWidget::planes()
