@@ -65,8 +65,12 @@ private slots:
 
 private:
     QAction *action(MainWindow &w, const QString &name) { return w.findChild<QAction *>(name); }
-    // The window as after opening a data file: document actions on, no view yet.
-    void openDocument(MainWindow &w) { w.setActionsEnabled(false); }
+    // The window as after opening a data file with its gamma log: document actions on, no view yet.
+    void openDocument(MainWindow &w)
+    {
+        MainWindowTestAccess::setGrDataExist(w, true);
+        w.setActionsEnabled(false);
+    }
     QStringList enabledStates(MainWindow &w);
 
     QTemporaryDir m_dir;

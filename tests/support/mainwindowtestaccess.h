@@ -46,6 +46,7 @@ public:
     // What printing, the page images and the Word report are handed of the gamma log.
     static void prepareReportGrData(MainWindow &w) { w.prepareReportGrData(); }
     static bool grDataExist(MainWindow &w) { return w.m_blGrDataExist; }
+    static void setGrDataExist(MainWindow &w, bool exists) { w.m_blGrDataExist = exists; }
     static float fileStartDepth(MainWindow &w) { return w.m_fFileStartDepth; }
     static void updateFileTable(MainWindow &w) { w.updateFileTable(); }
     // The old-project import after its reader: the marks it read.
