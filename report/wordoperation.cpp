@@ -251,6 +251,11 @@ void WordOperation::setPageMetrics(int dpi)
 
 void WordOperation::exportGrDataDoWorker()
 {
+    // A cancel meant for another task does not outlive this one.
+    struct TaskEnd {
+        WordOperation *op;
+        ~TaskEnd() { op->endOfTask(); }
+    } taskEnd{this};
     struct Sample {
         int index;
         double depth, gamma, temperature;

@@ -582,6 +582,13 @@ QRegularExpression WordOperation::imageSetPattern() const
                                   .arg(QRegularExpression::escape(QFileInfo(m_strExportFileName).baseName())));
 }
 
+// What a killed export of any name left beside the folder: its images go, whatever their base name, so that
+// none of them joins another export's set.
+static QRegularExpression leftoverPattern()
+{
+    return QRegularExpression(QStringLiteral("^.+_[0-9].*\\.png$"));
+}
+
 void WordOperation::setLastError(const QString &text)
 {
     m_strLastError = text;
@@ -597,7 +604,7 @@ bool WordOperation::prepareImageDir()
     m_strImageDir = folder;
     m_strListImageFile.clear();
     // What an export killed half-way left beside the folder goes first.
-    StagedFolder::removeLeftovers(folder, imageSetPattern(), "prepareImageDir");
+    StagedFolder::removeLeftovers(folder, leftoverPattern(), "prepareImageDir");
     m_strImageStagingDir = StagedFolder::createStaging(folder);
     if (m_strImageStagingDir.isEmpty()) {
         setLastError(tr("无法在 %1 旁建立图片文件夹").arg(QDir::toNativeSeparators(folder)));
@@ -638,7 +645,7 @@ bool WordOperation::commitImageDir()
         return false;
     if (!StagedFolder::putSetInPlace(
             staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir")) {
-        StagedFolder::removeLeftovers(m_strImageDir, imageSetPattern(), "commitImageDir");
+        StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
         setLastError(tr("无法把新图片放入文件夹 %1").arg(QDir::toNativeSeparators(m_strImageDir)));
         return false;
     }
@@ -650,5 +657,5 @@ void WordOperation::discardImageDir()
     if (m_strImageStagingDir.isEmpty())
         return;
     m_strImageStagingDir.clear();
-    StagedFolder::removeLeftovers(m_strImageDir, imageSetPattern(), "discardImageDir");
+    StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "discardImageDir");
 }

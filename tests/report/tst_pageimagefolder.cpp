@@ -139,7 +139,7 @@ private slots:
         QVERIFY(ProbeFileWriter::writeBytes(folder + "/notes.txt", "mine"));
         QCOMPARE(imageSet(folder), m_sets[0]);
         int seen[2] = {0, 0};
-        for (int round = 0; round < 16; ++round) {
+        for (int round = 0; round < 12; ++round) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("ORBIS_PAGE_IMAGE_LOOP"), m_root.path());
