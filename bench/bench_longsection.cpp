@@ -30,6 +30,7 @@ namespace
 constexpr int kWidth = 774;
 constexpr int kEncoderStep = 2; // 0.5 mm a count: 1 mm a row
 constexpr qint64 kRows = 400001;
+constexpr int kContrast = 0; // the contrast setting's default
 
 DataBaseOperation *g_db = nullptr;
 QString g_path;
@@ -76,11 +77,16 @@ bool loadWindow(float length, PageWindow &page, ImagePlanarHelperWidget &view)
     if (DataFileLoader::readImageWindow(g_db, file, g_path, record, 0.0f, window) != DataFileLoader::Loaded)
         return false;
     page.rows = window.rows;
-    // The main window keeps a deep copy of the rows as read for the next contrast change.
+    // The main window keeps the rows as read for the next contrast change: the rows themselves at the contrast
+    // the program starts with (0), a deep copy under any other.
     page.asRead.clear();
-    for (const QSharedPointer<ImageRowInfo> &row : qAsConst(page.rows))
-        page.asRead.append(QSharedPointer<ImageRowInfo>::create(*row));
-    MiscUtils::adjustContrast(page.rows, 40);
+    if (kContrast == 0) {
+        page.asRead = page.rows;
+    } else {
+        for (const QSharedPointer<ImageRowInfo> &row : qAsConst(page.rows))
+            page.asRead.append(QSharedPointer<ImageRowInfo>::create(*row));
+    }
+    MiscUtils::adjustContrast(page.rows, kContrast);
     page.sections.build(page.rows, record.lynxHeader.section_step);
     view.setPixelRange(window.firstRow, window.lastRow);
     view.setSectionData(page.sections.rows(), page.sections.images(), page.sections.depthRanges(),
