@@ -294,6 +294,8 @@ void ImageBaseWidget::composeImage()
     m_ppm = ppm;
     m_drawTop = draw.top();
     buildKnots();
+    if (m_knotRow.isEmpty()) // no usable depth: nothing to place
+        return;
     const int total = qMax(0, roundHalfUp(lines));
 
     // Each section's rectangle and scale follow from the same depth axis: its rows from the pixel row of its
