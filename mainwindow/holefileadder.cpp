@@ -67,6 +67,7 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     const QString previousFile = m_db->getCurrentHoleFile();
     takeExistingNames();
     m_failures.clear();
+    m_prompts = prompts;
     int added = 0;
     for (int i = 0; i < paths.size(); ++i) {
         QString path = paths.at(i);
@@ -103,6 +104,7 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
             ++added;
     }
 
+    m_prompts = Prompts();
     m_db->setCurrentHoleFile(previousFile);
     if (m_db->isDataTableExist(DataBaseOperation::TableGrData))
         m_db->selectTable(DataBaseOperation::TableGrData);
@@ -132,7 +134,15 @@ bool HoleFileAdder::importFile(const QString &path, int index)
     dropFileTables();
     bool ok = m_db->createDataTable(DataBaseOperation::TableRock) && m_db->createDataTable(DataBaseOperation::TablePixel);
     HoleFileReader::PixelRows rows;
-    HoleFileReader::readPixelRows(path, rows);
+    if (m_prompts.step)
+        m_prompts.step(tr("正在读取 %1 ...").arg(QFileInfo(path).fileName()));
+    const std::function<void()> read = [&path, &rows] { HoleFileReader::readPixelRows(path, rows); };
+    if (m_prompts.runLong)
+        m_prompts.runLong(read);
+    else
+        read();
+    if (m_prompts.step)
+        m_prompts.step(tr("正在将 %1 写入数据库 ...").arg(QFileInfo(path).fileName()));
     ok = ok && m_db->insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR,
                                          rows.anglesH, rows.offsets);
     // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.

@@ -23,6 +23,11 @@ public:
         std::function<bool(const QString &path)> askMirror;
         // A refusal to show the user (title "警告").
         std::function<void(const QString &text)> warn;
+        // What the add is doing now, for a progress display. Unset: nothing shown.
+        std::function<void(const QString &text)> step;
+        // Runs the reading of a file's rows (which can take seconds for a long hole) so that the window stays
+        // alive meanwhile, returning when it is done. Unset: run in place.
+        std::function<void(const std::function<void()> &work)> runLong;
     };
 
     enum Check { Accepted, AlreadyInProject, NameClash, Missing, BadFormat };
@@ -58,4 +63,5 @@ private:
     QStringList m_paths;
     QStringList m_baseNames;
     QStringList m_failures;
+    Prompts m_prompts;
 };

@@ -33,6 +33,8 @@ bool MainWindow::openDatabase(const QString &path)
 {
     if (!pDataBaseOperation)
         return false;
+    // The open data file is closed (with its save question) before another project is even tried.
+    closeFileForProjectChange();
     // Only a file this program can call its own is opened: anything else stays as it is, byte for byte, and the
     // project that was open stays open.
     const DataBaseOperation::ProjectFileKind kind = DataBaseOperation::inspectProjectFile(path);
@@ -60,7 +62,6 @@ bool MainWindow::openDatabase(const QString &path)
         box.exec();
         return false;
     }
-    closeFileForProjectChange();
     if (!pDataBaseOperation->openDataBase(path)) {
         QMessageBox::warning(this, tr("警告"), tr("打开数据库失败!"), QMessageBox::Ok);
         return false;

@@ -9,11 +9,15 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedPointer>
+#include <QThread>
 #include <QStandardPaths>
 
 namespace
@@ -118,9 +122,32 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
         return box.exec() == QMessageBox::Ok;
     };
     prompts.warn = [parent](const QString &text) { QMessageBox::warning(parent, tr("警告"), text); };
+    // A long survey takes seconds to read: the window keeps painting and shows a progress dialog meanwhile. No
+    // user input is handled until the add ends (and the dialog has no cancel): an add is whole or absent.
+    QProgressDialog progress(tr("正在加入钻孔数据..."), QString(), 0, 0, parent);
+    progress.setWindowTitle(tr("提示"));
+    progress.setWindowModality(Qt::NonModal);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.reset();
+    prompts.step = [&progress](const QString &text) {
+        progress.setLabelText(text);
+        progress.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    prompts.runLong = [](const std::function<void()> &work) {
+        QEventLoop loop;
+        QScopedPointer<QThread> thread(QThread::create(work));
+        QObject::connect(thread.data(), &QThread::finished, &loop, &QEventLoop::quit);
+        thread->start();
+        // finished reaches the loop as an event, even when the work ended before the loop started.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        thread->wait();
+    };
 
     HoleFileAdder adder(db);
     const int added = adder.addFiles(files, prompts);
+    progress.hide();
     QApplication::restoreOverrideCursor();
     if (!adder.failures().isEmpty())
         QMessageBox::warning(parent, tr("警告"),

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QtTest>
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/projectfilecommands.h"
 #include "support/dialoganswerer.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
@@ -325,6 +328,51 @@ private slots:
         QCOMPARE(answerer.texts.size(), 1);
         QVERIFY2(answerer.texts.first().contains(QStringLiteral("未打开")), qPrintable(answerer.texts.first()));
         QCOMPARE(PlainSql(path).tableNames(), tablesBefore);
+    }
+
+    // While a survey is read the window keeps handling its events (a repaint, a timer) behind a progress dialog,
+    // and the survey is added whole.
+    void addingKeepsTheWindowAlive()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("alive"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString qsi = folder + QStringLiteral("/ZK-8.qsi");
+        QVector<QsiRow> rows;
+        for (int i = 0; i < 5000; ++i)
+            rows << ProbeFileWriter::row(kWidth, 2 * i, 0, 0, 0);
+        QVERIFY(ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 0, 91), rows));
+        const QString project = folder + QStringLiteral("/survey.db");
+        QWidget window;
+        window.show();
+        int ticks = 0;
+        bool progressShown = false;
+        QTimer timer;
+        // Events handled while the progress dialog is up: handled during the add's own work.
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QProgressDialog *dialog : window.findChildren<QProgressDialog *>()) {
+                if (dialog->isVisible()) {
+                    progressShown = true;
+                    ++ticks;
+                }
+            }
+        });
+        int added = 0;
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(project));
+            db.setCurrentHoleFile(project);
+            db.openDataTable(0, true);
+            db.openDataTable(1, true);
+            timer.start(0);
+            added = ProjectFileCommands::addDataFiles(&window, &db, {qsi});
+            timer.stop();
+            db.releaseTableModels();
+        }
+        QCOMPARE(added, 1);
+        QVERIFY2(ticks > 0, "no event was handled while the survey was added");
+        QVERIFY(progressShown);
+        PlainSql sql(project);
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_8_pixel")).toInt(), 5000);
     }
 
 private:
