@@ -265,8 +265,10 @@ QString RepairFileDialog::problemText(int code)
 
 int RepairFileDialog::stopDepth(int start, double pulseStep, qint32 total, qint32 moveDir)
 {
+    // Rounded to the nearest centimetre as every other tool shows it: truncating put 0.434 mm x 944,700
+    // counts (40,999.98 cm) a centimetre short of the 410.00 m the split and conversion say.
     const int s = moveDir == 2 ? -1 : 1;
-    return start + int(std::trunc(s * pulseStep * double(total) / 10.0));
+    return start + int(std::floor(s * pulseStep * double(total) / 10.0 + 0.5));
 }
 
 void RepairFileDialog::on_btnSeekSrcFile_clicked()
@@ -328,7 +330,9 @@ void RepairFileDialog::showFileHeader()
     lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 5));
     m_startDepth = MiscUtils::getHeaderBeginDepth(&m_fileHeader);
     lEditStartDeep->setText(QString::number(m_startDepth));
-    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_fileHeader.total_pulses, m_fileHeader.move_dir);
+    // The header's own step, not its single-precision copy.
+    m_stopDepth = stopDepth(m_startDepth, MiscUtils::getHeaderPulseStep(&m_fileHeader), m_fileHeader.total_pulses,
+                            m_fileHeader.move_dir);
     lEditStopDeep->setText(QString::number(m_stopDepth));
     const int dir = m_fileHeader.move_dir, mode = m_fileHeader.compass_mode;
     cBoxMoveDirect->setCurrentIndex(dir >= 1 && dir <= 2 ? dir - 1 : -1);
@@ -426,6 +430,7 @@ void RepairFileDialog::on_btnFileHeader_clicked()
         changed = true;
     }
     const double oldStep = double(float(MiscUtils::getHeaderPulseStep(&h)));
+    const double headerStep = MiscUtils::getHeaderPulseStep(&h); // what the stop depth was shown with
     const double newStep = lEditPulseCount->text().toDouble(&ok);
     const bool stepUsable = ok && std::isfinite(newStep) && newStep > 0.0;
     if (!lEditPulseCount->text().isEmpty() && !stepUsable) {
@@ -439,7 +444,7 @@ void RepairFileDialog::on_btnFileHeader_clicked()
         changed = true;
     }
     const int stop = lEditStopDeep->text().toInt(&ok);
-    if (ok && stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), oldStep, h.total_pulses, h.move_dir)) {
+    if (ok && stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), headerStep, h.total_pulses, h.move_dir)) {
         qDebug("结束深度改变！");
         changed = true;
     }

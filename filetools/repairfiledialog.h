@@ -29,7 +29,8 @@ public:
 
     // The message the dialog appends for a check code.
     static QString problemText(int code);
-    // Stop depth in cm: start + trunc(s x pulse step x total / 10), s = -1 for direction 2.
+    // Stop depth in cm: start + s x pulse step x total / 10 to the nearest cm (halves up), s = -1 for
+    // direction 2.
     static int stopDepth(int start, double pulseStep, qint32 total, qint32 moveDir);
 
     // Takes path as the chosen file (what the picker does after a choice): check, messages, enabling

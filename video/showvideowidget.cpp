@@ -289,7 +289,9 @@ void ShowVideoWidget::on_btnFile_clicked()
 
 void ShowVideoWidget::openVideoFile(const QString &path)
 {
-    if (path.isEmpty() || path == m_videoFilePath)
+    // The file the player has open is left playing; once it has stopped (a run ended, the page was left),
+    // choosing it again is the way to play it again.
+    if (path.isEmpty() || (path == m_videoFilePath && videoWidget->status() != -1))
         return;
     m_videoFilePath = path;
     stopPlaying();

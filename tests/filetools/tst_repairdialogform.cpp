@@ -17,6 +17,7 @@
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/toolfilecheck.h"
 #include "filetools/repairfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
@@ -61,6 +62,7 @@ private slots:
     void resetOnShowing();
     void stopDepthShown_data();
     void stopDepthShown();
+    void stopDepthAgreesWithTheOtherTools();
     void pulseStepEditAndApply();
     void stopDepthEditScalesStep();
     void refusedPulseSteps();
@@ -195,6 +197,21 @@ void TestRepairDialogForm::stopDepthShown()
     QTest::qWait(50);
     QVERIFY(modal.seen().isEmpty());
     QCOMPARE(ProbeFileWriter::readBytes(path), before);
+}
+
+void TestRepairDialogForm::stopDepthAgreesWithTheOtherTools()
+{
+    // 0.434 mm x 944,700 counts is 40,999.98 cm: the split and conversion say 410.00 m, and so does this
+    // dialog, in its centimetres.
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("far.qsi"), 0, 43400, 944700, 1);
+    choose(d, path);
+    QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("0.43400"));
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("41000"));
+    LYNXheader header;
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &header), int(ToolFileCheck::FileOk));
+    const QString summary = ToolFileCheck::getFileInfoText("SplitFileDialog", path, header);
+    QVERIFY2(summary.contains(QStringLiteral("0.00m ~ 410.00m")), qPrintable(summary));
 }
 
 void TestRepairDialogForm::pulseStepEditAndApply()

@@ -32,6 +32,8 @@
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 #include "support/windowsystemclose.h"
+#include "imageview/showimageplanarwidget.h"
+#include "video/showvideowidget.h"
 
 namespace
 {
@@ -356,6 +358,47 @@ private slots:
             // The whole survey lies within the first display window of 1 m.
             QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), rows);
         }
+    }
+
+    // After a live stitching run on the video page and the survey added to the project, the first press
+    // of the image view's command shows the image.
+    void imageViewAfterStitchingAndAdding()
+    {
+        openWithoutQuestions(m_zk1);
+        auto *video = m_window->findChild<ShowVideoWidget *>();
+        auto *image = m_window->findChild<ShowImagePlanarWidget *>();
+        QVERIFY(video && image);
+        auto *faces = qobject_cast<QStackedWidget *>(video->parentWidget());
+        QVERIFY(faces);
+        QCOMPARE(faces->currentWidget(), image);
+        action("activeViewVideo")->trigger();
+        QCOMPARE(faces->currentWidget(), video);
+        QVERIFY(video->isVisible());
+
+        const QString stitched = file("ZK05.qsi");
+        {
+            QVector<int> offsets;
+            for (int o = 12; o <= 240; o += 12)
+                offsets << o;
+            LiveStitchRun run(stitched, 0);
+            QVERIFY(run.stitch(offsets));
+        }
+        video->startSplit();
+        video->stopSplit();
+        {
+            ModalHelper modal;
+            m_window->addDataFiles({stitched});
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QVERIFY(rowOf(stitched) >= 0);
+
+        action("activeViewImage")->trigger();
+        QCOMPARE(MainWindowTestAccess::stack(*m_window)->currentIndex(), 1);
+        QCOMPARE(faces->currentWidget(), image);
+        QVERIFY(image->isVisible());
+        QVERIFY(!video->isVisible());
+        QVERIFY(action("activeViewImage")->isChecked());
+        QVERIFY(!action("activeViewVideo")->isChecked());
     }
 
     void failedOpenEndsClosed_data()

@@ -1,5 +1,6 @@
 // The video page playing real recordings under Xvfb: controls in each state, the slider, the end of
 // the recording, the stream panel against ffprobe, and a destructor that leaves no thread behind.
+#include "support/logcapture.h"
 #include "support/probefilewriter.h"
 #include "support/videofixture.h"
 #include "support/testwait.h"
@@ -58,6 +59,7 @@ private slots:
     void sliderClickSeeksDragDoesNot();
     void panelAgreesWithFfprobe();
     void frameNumberAfterSeekingBack();
+    void sameFileAgainAfterItEnded();
     void destroyedWhilePlayingLeavesNoThread();
 
 private:
@@ -218,7 +220,38 @@ void TestGlShowVideoWidget::frameNumberAfterSeekingBack()
     // the pictures decoded since opening.
     QCOMPARE(number->text().toInt(), pts->text().toInt() / 512);
     QVERIFY(number->text().toInt() >= 25);
+    // The stream order too: no B-frames, so it is the same place, not a count of pictures decoded.
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelPacketIdx"))->text(), number->text());
     page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-frame-number.png")));
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::sameFileAgainAfterItEnded()
+{
+    ShowVideoWidget page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    page.openVideoFile(m_clip);
+    WAIT_COMPARE(video->status(), 0);
+    {
+        // Chosen again while it plays: it plays on.
+        LogCapture log;
+        page.openVideoFile(m_clip);
+        QVERIFY(!log.contains(QStringLiteral("停止视频播放器!")));
+        QCOMPARE(video->status(), 0);
+    }
+    // The recording ends; the user goes to another page and comes back: play is off.
+    WAIT_COMPARE(video->status(), -1);
+    page.hide();
+    page.show();
+    QVERIFY(!w(page, "btnPlay")->isEnabled());
+    // Choosing the same recording plays it again.
+    page.openVideoFile(m_clip);
+    WAIT_COMPARE(video->status(), 0);
+    QVERIFY(w(page, "btnPlay")->isEnabled());
+    QVERIFY(w(page, "btnSplitSetup")->isEnabled());
     page.on_btnStop_clicked();
 }
 

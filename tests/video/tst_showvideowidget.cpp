@@ -76,7 +76,7 @@ private slots:
     void controlsAfterConstructionAndShow();
     void imageFileChoice_data();
     void imageFileChoice();
-    void choosingTheLoadedFileChangesNothing();
+    void choosingTheStoppedFileOpensItAgain();
     void setUpReadsDepthRecords_data();
     void setUpReadsDepthRecords();
     void framesMatchIn64Bits_data();
@@ -229,19 +229,26 @@ void TestShowVideoWidget::imageFileChoice()
     QVERIFY(!QFile::exists(dir.filePath(image))); // choosing writes nothing
 }
 
-void TestShowVideoWidget::choosingTheLoadedFileChangesNothing()
+void TestShowVideoWidget::choosingTheStoppedFileOpensItAgain()
 {
+    // Offscreen the player cannot open anything: the file chosen is never loaded, so choosing it again
+    // opens it again (the loaded case runs under a window system).
     const QString clip = m_dir.filePath(QStringLiteral("same.mp4"));
     touch(clip);
     ShowVideoWidget page;
+    page.show();
     page.openVideoFile(clip);
-    const QString image = page.imageFilePath();
-    touch(image); // as if a run had written it
+    QCOMPARE(page.findChild<VideoWidget *>()->status(), -1);
+    page.hide();
+    page.show(); // the stopped page disables play
+    QVERIFY(!page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled());
     LogCapture log;
-    page.openVideoFile(clip);
     page.openVideoFile(QString()); // the dialog cancelled
     QVERIFY(!log.contains(QStringLiteral("停止视频播放器!")));
-    QCOMPARE(page.imageFilePath(), image);
+    page.openVideoFile(clip);
+    QVERIFY(log.contains(QStringLiteral("停止视频播放器!")));
+    QVERIFY(page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled());
+    QCOMPARE(page.videoFilePath(), clip);
 }
 
 void TestShowVideoWidget::setUpReadsDepthRecords_data()
