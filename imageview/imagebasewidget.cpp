@@ -190,7 +190,7 @@ int ImageBaseWidget::sectionOfRowOffset(int offset) const
 // the picture; the darkest pixel alone keeps it but turns any texture black. Halfway keeps a thin dark feature at
 // half its contrast at any section length, and a wall that is even over a line's rows stays as it is.
 void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width,
-                                 quint16 *dst) const
+                                 quint16 *dst, std::vector<quint32> &scratch) const
 {
     if (lo == hi) {
         const int i = sectionOfRowOffset(lo);
@@ -206,9 +206,14 @@ void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const
             std::memset(dst + copy, 0, size_t(width - copy) * 2);
         return;
     }
-    std::vector<quint32> sumR(size_t(width), 0), sumG(size_t(width), 0), sumB(size_t(width), 0);
-    std::vector<quint32> darkLuma(size_t(width), 0xFFFFFFFFu);
-    std::vector<quint16> dark(size_t(width), 0);
+    // Per column: the three channel sums, the darkest pixel's luma and the darkest pixel.
+    scratch.assign(size_t(width) * 5, 0);
+    quint32 *sumR = scratch.data();
+    quint32 *sumG = sumR + width;
+    quint32 *sumB = sumG + width;
+    quint32 *darkLuma = sumB + width;
+    quint32 *dark = darkLuma + width;
+    std::fill(darkLuma, darkLuma + width, 0xFFFFFFFFu);
     int count = 0;
     int i = sectionOfRowOffset(lo);
     for (int offset = lo; offset <= hi && i >= 0; ++offset) {
@@ -225,13 +230,13 @@ void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const
         for (int c = 0; c < n; ++c) {
             const quint16 v = src[c];
             const quint32 r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            sumR[size_t(c)] += r;
-            sumG[size_t(c)] += g;
-            sumB[size_t(c)] += b;
+            sumR[c] += r;
+            sumG[c] += g;
+            sumB[c] += b;
             const quint32 luma = 77u * (r << 3) + 150u * (g << 2) + 29u * (b << 3);
-            if (luma < darkLuma[size_t(c)]) {
-                darkLuma[size_t(c)] = luma;
-                dark[size_t(c)] = v;
+            if (luma < darkLuma[c]) {
+                darkLuma[c] = luma;
+                dark[c] = v;
             }
         }
         ++count;
@@ -241,11 +246,11 @@ void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const
         return;
     }
     for (int c = 0; c < width; ++c) {
-        const quint16 d = dark[size_t(c)];
+        const quint32 d = dark[c];
         // Twice the mean plus twice the darkest, over four, rounded.
-        const quint32 r = (2 * sumR[size_t(c)] + 2 * quint32(count) * (d >> 11) + count) / (4 * quint32(count));
-        const quint32 g = (2 * sumG[size_t(c)] + 2 * quint32(count) * ((d >> 5) & 0x3F) + count) / (4 * quint32(count));
-        const quint32 b = (2 * sumB[size_t(c)] + 2 * quint32(count) * (d & 0x1F) + count) / (4 * quint32(count));
+        const quint32 r = (2 * sumR[c] + 2 * quint32(count) * (d >> 11) + count) / (4 * quint32(count));
+        const quint32 g = (2 * sumG[c] + 2 * quint32(count) * ((d >> 5) & 0x3F) + count) / (4 * quint32(count));
+        const quint32 b = (2 * sumB[c] + 2 * quint32(count) * (d & 0x1F) + count) / (4 * quint32(count));
         dst[c] = quint16((r << 11) | (g << 5) | b);
     }
 }
@@ -289,6 +294,8 @@ void ImageBaseWidget::composeImage()
     m_ppm = ppm;
     m_drawTop = draw.top();
     buildKnots();
+    if (m_knotRow.isEmpty()) // no usable depth: nothing to place
+        return;
     const int total = qMax(0, roundHalfUp(lines));
 
     // Each section's rectangle and scale follow from the same depth axis: its rows from the pixel row of its
@@ -335,13 +342,23 @@ void ImageBaseWidget::composeImage()
     }
     edges[total] = lastOffset + 1; // rows below the last line's middle still belong to it
 
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int line = 0; line < total; ++line) {
-        int lo = edges.at(line);
-        int hi = edges.at(line + 1) - 1;
-        if (hi < lo) // one row over several lines: the nearest
-            lo = hi = rowOffsetForLine(line);
-        reduceRows(lo, hi, first0, sources, srcWidth, reinterpret_cast<quint16 *>(composed->scanLine(line)));
+    // Lines are independent; a long section's many rows are shared out among threads, while a short one (the
+    // usual page, recomposed on every resize step) stays on the calling thread rather than wake a thread pool.
+    uchar *bits = total > 0 ? composed->bits() : nullptr;
+    const qsizetype bytesPerLine = composed->bytesPerLine();
+    const bool parallel = qint64(lastOffset + 1) * srcWidth > (qint64(1) << 23);
+#pragma omp parallel if (parallel)
+    {
+        std::vector<quint32> scratch;
+#pragma omp for schedule(dynamic, 16)
+        for (int line = 0; line < total; ++line) {
+            int lo = edges.at(line);
+            int hi = edges.at(line + 1) - 1;
+            if (hi < lo) // one row over several lines: the nearest
+                lo = hi = rowOffsetForLine(line);
+            reduceRows(lo, hi, first0, sources, srcWidth, reinterpret_cast<quint16 *>(bits + line * bytesPerLine),
+                       scratch);
+        }
     }
     m_composeImage = composed;
 }

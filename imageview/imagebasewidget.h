@@ -9,6 +9,8 @@
 #include <QVector>
 #include <QVector2D>
 
+#include <vector>
+
 struct FileHeader;
 
 // The display section shared by the image views (unrolled view, cylinder view, gamma image strip):
@@ -106,7 +108,8 @@ protected:
 private:
     void buildKnots();
     int rowOffsetForLine(int line) const;
-    void reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width, quint16 *dst) const;
+    void reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width, quint16 *dst,
+                    std::vector<quint32> &scratch) const;
 
     QVector<float> m_rowDepths;
     // Depth knots of the composition: row offsets (from the first section's first row) and their depths, both

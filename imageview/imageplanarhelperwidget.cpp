@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 // Nearest integer, halves up, for event positions.
@@ -86,6 +90,7 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
             m_nStopPixel = m_vecIndex.last().y();
         }
     }
+    releaseLongWindowMemory();
     invalidateLayers();
     update();
     // The wall under the cursor changed with the window: the read-out follows without waiting for the mouse.
@@ -98,6 +103,24 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
     if (hasSectionData() && getDrawRect().contains(m_curPoint) &&
         getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
         emit imageRealTimeInfoChanged(scale, depth, azimuth, row, pixel);
+}
+
+// A long window's rows (a gigabyte at 400 m) are freed by the time the next window arrives here, but the C library
+// keeps freed small blocks in the process, pinned behind whatever was allocated after them, so the program would
+// hold the long window's memory until it quits. Hand it back once a window far smaller follows a large one.
+void ImagePlanarHelperWidget::releaseLongWindowMemory()
+{
+    constexpr qint64 kLargeWindowBytes = 64 * 1024 * 1024;
+    const int pixels = m_rowList.isEmpty() || !m_rowList.first() ? 0 : m_rowList.first()->nPixelCount;
+    const qint64 bytes = qint64(m_rowList.size()) * pixels * 2;
+    if (m_nLargestWindowBytes > kLargeWindowBytes && bytes * 4 < m_nLargestWindowBytes) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        m_nLargestWindowBytes = bytes;
+        return;
+    }
+    m_nLargestWindowBytes = qMax(m_nLargestWindowBytes, bytes);
 }
 
 void ImagePlanarHelperWidget::clearSectionData()

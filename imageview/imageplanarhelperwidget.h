@@ -177,6 +177,7 @@ private slots:
 
 private:
     bool hasSectionData() const;
+    void releaseLongWindowMemory();
     void applyMargins();
     void showImageMenu();
     void showRockMenu(const QPoint &pt);
@@ -244,6 +245,7 @@ private:
     int m_nBottomMargin;
     int m_nRightBlankWidth;
     QPixmap m_layerCache;
+    qint64 m_nLargestWindowBytes = 0; // pixel bytes of the largest window since memory was last handed back
     LayerKey m_layerKey;
     bool m_blLayersValid = false;
 };

@@ -415,6 +415,12 @@ void MainWindow::resetDocument()
 
 void MainWindow::backupImageRows()
 {
+    // Without a contrast the rows shown are the rows as read: they are their own copy to start a contrast change
+    // from (a change makes new rows from them and never touches these), and a long window is not held twice.
+    if (SystemConfig::getImageContrast() == 0) {
+        m_imageRowBackupList = m_imageRowList;
+        return;
+    }
     m_imageRowBackupList.clear();
     m_imageRowBackupList.reserve(m_imageRowList.size());
     for (const QSharedPointer<ImageRowInfo> &row : qAsConst(m_imageRowList))

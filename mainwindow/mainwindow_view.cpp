@@ -345,9 +345,15 @@ void MainWindow::onImageColorBoostChanged()
 {
     if (m_imageRowBackupList.isEmpty())
         return;
-    // Always from the rows as read, never on top of an earlier contrast.
-    restoreImageRows();
-    MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
+    // Always from the rows as read, never on top of an earlier contrast; without a contrast the rows as read are
+    // shown themselves rather than copied once more.
+    const int contrast = SystemConfig::getImageContrast();
+    if (contrast == 0) {
+        m_imageRowList = m_imageRowBackupList;
+    } else {
+        restoreImageRows();
+        MiscUtils::adjustContrast(m_imageRowList, contrast);
+    }
     if (pShowDataWidget)
         pShowDataWidget->setImageData(m_imageRowList);
 }

@@ -76,6 +76,10 @@ PAIRS = {
                             ("BM_PaintNet", "BM_FillRectBaseline", None)],
     "bench_grcurve": [("paintWindow/100000", "paintWindow/1000", None)],
     "bench_mp4tools": [("BM_ExportMdat", "BM_PlainCopyOfCutRecording", None)],
+    # Memory, not time: a 400 m display section against a 1 m one, and the resident memory with 1 m shown
+    # after a 400 m section against before it.
+    "bench_longsection": [("BM_WindowPeak/400", "BM_WindowPeak/1", 2.0),
+                          ("BM_ResidentAfterGoingBack", "BM_ResidentAt1m", 1.1)],
     # The large file's open against the small file's: the depth indexes keep it flat.
     "bench_openfile": [("BM_OpenWindow/1000000", "BM_OpenWindow/10000", 1.1),
                        ("BM_OpenWindow/10000", "BM_PlainFreadWindow/10000", None),
