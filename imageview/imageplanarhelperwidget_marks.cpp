@@ -1,6 +1,8 @@
 // Stored marks: drawing, labels, selection and the requests to edit or delete.
 #include "imageview/imageplanarhelperwidget.h"
 
+#include "imageview/axislinepainter.h"
+
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "imageview/marklabellayout.h"
@@ -243,8 +245,8 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         QPoint topVertex = poly.first();
         QPoint bottomVertex = poly.first();
         for (const QPoint &p : qAsConst(poly)) {
-            painter.drawLine(qMax(L, p.x() - 5), p.y(), qMin(R, p.x() + 5), p.y());
-            painter.drawLine(p.x(), qMax(Y, p.y() - 5), p.x(), qMin(Yb, p.y() + 5));
+            AxisLinePainter::drawLine(painter, QPoint(qMax(L, p.x() - 5), p.y()), QPoint(qMin(R, p.x() + 5), p.y()));
+            AxisLinePainter::drawLine(painter, QPoint(p.x(), qMax(Y, p.y() - 5)), QPoint(p.x(), qMin(Yb, p.y() + 5)));
             minX = qMin(minX, p.x());
             maxX = qMax(maxX, p.x());
             if (p.y() < minY) {
@@ -349,8 +351,8 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         const QRect &box = m_vecLabelRect.at(j);
         painter.setPen(QPen(idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255), 2, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
-        painter.drawLine(L, label.top.y(), R, label.top.y());
-        painter.drawLine(L, label.bottom.y(), R, label.bottom.y());
+        AxisLinePainter::drawLine(painter, QPoint(L, label.top.y()), QPoint(R, label.top.y()));
+        AxisLinePainter::drawLine(painter, QPoint(L, label.bottom.y()), QPoint(R, label.bottom.y()));
         painter.drawLine(QPoint(R, label.top.y()), box.topLeft());
         painter.drawRect(box);
 
@@ -371,9 +373,9 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
             y += lineHeight;
         }
 
-        painter.drawLine(0, label.top.y(), m_nRockInfoWidth, label.top.y());
+        AxisLinePainter::drawLine(painter, QPoint(0, label.top.y()), QPoint(m_nRockInfoWidth, label.top.y()));
         if (info.desc_type != 5)
-            painter.drawLine(0, label.bottom.y(), m_nRockInfoWidth, label.bottom.y());
+            AxisLinePainter::drawLine(painter, QPoint(0, label.bottom.y()), QPoint(m_nRockInfoWidth, label.bottom.y()));
     }
     for (int i = 0; i < m_vecDepthTextRect.size(); ++i) {
         const int idx = m_vecVisibleIndex.at(depthTexts.at(i).sequence / 2);
