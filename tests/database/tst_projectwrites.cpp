@@ -7,6 +7,8 @@
 #include <QSqlTableModel>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -136,7 +138,10 @@ int removeLoop(const QString &project)
         std::fflush(stdout);
     }
     db.releaseTableModels();
-    return 0;
+    // Done before the parent came to kill it: wait for the kill, so that a slow parent meets the child as a
+    // quick one does.
+    for (;;)
+        ::pause();
 }
 
 } // namespace
@@ -276,20 +281,13 @@ void TestProjectWrites::killedWriteLeavesOneGeneration()
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
         // The kill lands in the middle of a save: in even rounds after a number of whole saves that differs from
-        // round to round (the child starts another at once after each line), in odd rounds as soon as another
-        // connection sees any mark of the first save.
-        const int saves = 1 + (round / 2) % 4; // lines, the ready line included
+        // round to round (the child starts another at once after each line), in odd rounds as soon as the child
+        // says it is ready, while its first save runs.
+        const int saves = round % 2 == 0 ? 1 + (round / 2) % 4 : 1; // lines, the ready line included
         QByteArray pending;
-        if (round % 2 == 0) {
-            WAIT_VERIFY2((pending += child.readAllStandardOutput(),
-                          pending.count('\n') >= saves || child.state() == QProcess::NotRunning),
-                         "the child never reported a save");
-        } else {
-            PlainSql reader(project);
-            const QString firstSave = QStringLiteral("SELECT count(*) FROM %1 WHERE rock_desc = 'gen 1'").arg(kTable);
-            WAIT_VERIFY2(reader.scalar(firstSave).toInt() > 0 || child.state() == QProcess::NotRunning,
-                         "the first save never showed");
-        }
+        WAIT_VERIFY2((pending += child.readAllStandardOutput(),
+                      pending.count('\n') >= saves || child.state() == QProcess::NotRunning),
+                     "the child never reported a save");
         QCOMPARE(child.state(), QProcess::Running);
         child.kill();
         QVERIFY(child.waitForFinished(30000));

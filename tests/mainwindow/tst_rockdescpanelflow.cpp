@@ -17,6 +17,7 @@
 #include "rockdesc/rockczinfowidget.h"
 #include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
+#include "support/projectdbfixture.h"
 
 class TestRockDescPanelFlow : public QObject
 {
@@ -256,9 +257,10 @@ void TestRockDescPanelFlow::exitOffersToStoreTheUnstoredMeasurement()
     QVERIFY2(modal.seen().first().text.contains(QStringLiteral("尚未更新至数据库")), qPrintable(modal.report()));
     QCOMPARE(modal.seen().first().pressed, QStringLiteral("是"));
     QCOMPARE(spy.count(), 1);
-    const auto rows = stored();
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first()->rock_desc, QStringLiteral("泥岩"));
+    // The exit from the menu may have closed the project by now: the file is read as it is on disk.
+    PlainSql sql(m_dir.filePath(QStringLiteral("case%1/survey.db").arg(m_case)));
+    QCOMPARE(sql.column(QStringLiteral("SELECT rock_desc FROM table_K12_rock")),
+             QVariantList{QVariant(QStringLiteral("泥岩"))});
 }
 
 QTEST_MAIN(TestRockDescPanelFlow)
