@@ -50,6 +50,13 @@ void ProgressDialog::setupUi()
     m_btnExit->setText(tr("退出"));
     m_btnExit->hide();
     m_gridLayoutMain->addWidget(m_btnExit, 3, 0, 1, 2);
+
+    m_btnCancel = new QPushButton(this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel->setMinimumSize(0, 40);
+    m_btnCancel->setText(tr("取消"));
+    m_btnCancel->hide();
+    m_gridLayoutMain->addWidget(m_btnCancel, 4, 0, 1, 2);
 }
 
 void ProgressDialog::setPromptText(const QString &text)
@@ -78,6 +85,16 @@ void ProgressDialog::setResultText(const QString &text)
 void ProgressDialog::setTitle(const QString &title)
 {
     setWindowTitle(title);
+}
+
+void ProgressDialog::setCancelVisible(bool visible)
+{
+    m_btnCancel->setVisible(visible);
+}
+
+void ProgressDialog::on_btnCancel_clicked()
+{
+    emit cancelClicked();
 }
 
 void ProgressDialog::on_btnExit_clicked()

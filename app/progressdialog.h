@@ -21,9 +21,16 @@ public:
     void setProgress(int percent);
     void setResultText(const QString &text);
     void setTitle(const QString &title);
+    // Shows or hides the cancel button; a task that can stop half-way shows it while it runs.
+    void setCancelVisible(bool visible);
+
+signals:
+    // The cancel button was pressed; the dialog itself stays as it is, the caller stops its task.
+    void cancelClicked();
 
 private slots:
     void on_btnExit_clicked();
+    void on_btnCancel_clicked();
 
 private:
     void setupUi();
@@ -34,4 +41,5 @@ private:
     QLabel *m_labelPrompt = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QPushButton *m_btnExit = nullptr;
+    QPushButton *m_btnCancel = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include "app/progressdialog.h"
 #include "print/printerpreviewdialog.h"
 #include "print/printersetupdialog.h"
+#include "report/wordoperation.h"
 
 PrinterOperation::PrinterOperation(QWidget *parent) : QWidget(parent)
 {
@@ -23,6 +25,7 @@ PrinterOperation::PrinterOperation(QWidget *parent) : QWidget(parent)
     m_exportType = 0;
 
     connect(m_pPrinterPreviewDialog, &PrinterPreviewDialog::progressPrompt, this, &PrinterOperation::onProgressPrompt);
+    connect(m_pProgressDialog, &ProgressDialog::cancelClicked, this, &PrinterOperation::onCancelClicked);
     connect(m_pPrinterSetupDialog, &PrinterSetupDialog::projectInfoCilcked, this,
             &PrinterOperation::onProjectInfoCilcked);
     connect(m_pPrinterSetupDialog, &PrinterSetupDialog::outputWordCilcked, this,
@@ -160,13 +163,28 @@ bool PrinterOperation::readyForOutput()
     return false;
 }
 
-void PrinterOperation::beginTask(const QString &prompt)
+void PrinterOperation::beginTask(const QString &prompt, bool cancellable)
 {
     m_bTextExport = false;
+    m_bCancellable = cancellable;
+    m_bCancelling = false;
     m_pProgressDialog->setPromptText(prompt);
     m_pProgressDialog->resetProgress();
+    m_pProgressDialog->setCancelVisible(cancellable);
     m_pProgressDialog->show();
     m_bTaskRunning = true;
+}
+
+void PrinterOperation::onCancelClicked()
+{
+    if (!m_bTaskRunning || !m_bCancellable || m_bCancelling)
+        return;
+    // The worker stops at its next cell, page or picture and reports 0; until then no other output starts.
+    m_bCancelling = true;
+    m_pPrinterPreviewDialog->wordOperation()->requestCancel();
+    m_pProgressDialog->setCancelVisible(false);
+    m_pProgressDialog->setResultText(tr("正在取消 ... "));
+    m_pProgressDialog->hide();
 }
 
 void PrinterOperation::showPrinterSetupDialog()
@@ -182,7 +200,7 @@ void PrinterOperation::onOutputWordCilcked()
                                                       tr("Word文件(*.docx);;Word文件(*.doc)"));
     if (file.isEmpty())
         return;
-    beginTask(tr("正在生成WORD ... "));
+    beginTask(tr("正在生成WORD ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, true);
     m_exportType = 2;
     strExportFileName = file;
@@ -197,7 +215,7 @@ void PrinterOperation::onOutputImageCilcked()
                                                       tr("保存png图片文件(*.png)"));
     if (file.isEmpty())
         return;
-    beginTask(tr("正在生成图片 ... "));
+    beginTask(tr("正在生成图片 ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 3;
     m_pPrinterPreviewDialog->startCreateImage();
@@ -326,16 +344,27 @@ void PrinterOperation::onPrintCtrlParamsChanged()
 
 void PrinterOperation::onProgressPrompt(int process)
 {
-    if (process == 0) {
-        m_bTaskRunning = false;
-        m_pProgressDialog->setResultText(tr("操作失败！"));
-        return;
-    }
-    if (process != 1) {
+    if (process != 0 && process != 1) {
         m_pProgressDialog->setProgress(process);
         return;
     }
+    const bool cancelled = m_bCancelling;
     m_bTaskRunning = false;
+    m_bCancelling = false;
+    m_pProgressDialog->setCancelVisible(false);
+    if (process == 0) {
+        // The Word worker's page and report tasks say why they ended (the Excel and text tasks keep no reason).
+        const QString why =
+            (m_bTextExport || m_exportType == 1) ? QString() : m_pPrinterPreviewDialog->wordOperation()->lastError();
+        if (cancelled) {
+            m_pProgressDialog->hide();
+            QMessageBox::information(this, tr("提示"), why.isEmpty() ? tr("已取消，原有文件保持不变") : why,
+                                     QMessageBox::Ok);
+            return;
+        }
+        m_pProgressDialog->setResultText(why.isEmpty() ? tr("操作失败！") : tr("操作失败！") + QLatin1Char('\n') + why);
+        return;
+    }
     m_pProgressDialog->setResultText(tr("操作成功！"));
     m_pProgressDialog->hide();
     qDebug("m_exportType, strExportFileName ... %d, %s", m_exportType, qUtf8Printable(strExportFileName));

@@ -93,11 +93,16 @@ public slots:
     void onPrintCilcked();
     void onPrintCtrlParamsChanged();
 
+private slots:
+    // The progress dialog's cancel: the running Word report or page image export stops, the earlier files stay.
+    void onCancelClicked();
+
 private:
     // False, with the running task's progress shown again, while an export task runs.
     bool readyForOutput();
-    // Shows the progress dialog for a new task and marks the task as running.
-    void beginTask(const QString &prompt);
+    // Shows the progress dialog for a new task and marks the task as running; a cancellable task (one of the
+    // Word worker that stops half-way) gets the dialog's cancel button.
+    void beginTask(const QString &prompt, bool cancellable = false);
     void startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)());
 
     QString m_strDataFileName;
@@ -107,5 +112,7 @@ private:
     PrinterPreviewDialog *m_pPrinterPreviewDialog = nullptr;
     int m_exportType = 0; // 0 none, 1 Excel workbook, 2 Word report, 3 page images
     bool m_bTaskRunning = false;
-    bool m_bTextExport = false; // the running or last task is the gamma text export
+    bool m_bTextExport = false;  // the running or last task is the gamma text export
+    bool m_bCancellable = false; // the running task stops when asked to
+    bool m_bCancelling = false;  // a cancel was asked for and the task has not ended yet
 };

@@ -84,6 +84,8 @@ struct WordInputs {
     void applyTo(WordOperation *w) const
     {
         SystemConfig::useSnapshotOnThisThread(settings);
+        // A cancel pressed just as the task before ended must not stop this one.
+        w->clearCancelRequest();
         w->setDataBaseOperation(dataBase);
         w->setShareData(fileHeader);
         w->setRockDescList(marks);

@@ -125,6 +125,8 @@ public:
     // running task ends.
     void requestCancel() { m_cancelRequested.store(true); }
     bool isCancelRequested() const { return m_cancelRequested.load(); }
+    // Forgets a request that came too late for the task it was meant for; called before a task starts.
+    void clearCancelRequest() { m_cancelRequested.store(false); }
     // Why the last export failed, for the user; empty after a success.
     QString lastError() const { return m_strLastError; }
     void buildDepthPieces(int x1, int y1, int x2, int y2);

@@ -213,11 +213,12 @@ bool WordOperation::exportToImage(bool forWord)
 
     // Analysis pages on the A4 page with 5 mm margins.
     initPageMetrics(300);
+    // Before the painter opens on the image: the image goes before the painter when this returns.
+    if (stopWhenCancelled())
+        return false;
     QImage analysis(m_resolutionH, m_resolutionV, QImage::Format_RGB888);
     setAnalysisPageArea();
     painter.begin(&analysis);
-    if (stopWhenCancelled())
-        return false;
     if (SystemConfig::getBlRecRockGapInfo()) {
         drawRockDescPage(&painter);
         const QString name = rockDescImageFileName(dir, base, fileIndex);

@@ -88,6 +88,27 @@ private slots:
         QCOMPARE(rejected.count(), 1);
     }
 
+    // The cancel button is hidden until a caller shows it; pressing it tells the caller and leaves the dialog up.
+    void progressCancelTellsTheCaller()
+    {
+        ProgressDialog dialog;
+        dialog.show();
+        auto *cancel = dialog.findChild<QPushButton *>("btnCancel");
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        QVERIFY(!cancel->isVisible());
+        dialog.setCancelVisible(true);
+        QVERIFY(cancel->isVisible());
+        QSignalSpy clicked(&dialog, &ProgressDialog::cancelClicked);
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(rejected.count(), 0);
+        QVERIFY(dialog.isVisible());
+        dialog.setCancelVisible(false);
+        QVERIFY(!cancel->isVisible());
+    }
+
     void remindBox()
     {
         ShowRemindDialog dialog;

@@ -3,6 +3,9 @@
 // text file compared byte by byte.
 
 #include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtTest>
@@ -20,6 +23,8 @@
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
+
+#include <atomic>
 
 class UrlRecorder : public QObject
 {
@@ -165,6 +170,133 @@ private slots:
         QCOMPARE(ok.size(), 1);
     }
 
+    // The progress dialog's cancel stops a running Word report: the dialog closes, the user is told, and the
+    // earlier document and page images stay byte for byte with nothing half-written beside them.
+    void cancelKeepsTheEarlierReport_data()
+    {
+        QTest::addColumn<int>("pressAt"); // the first progress value at which the cancel is pressed
+        QTest::newRow("after the first page") << 2;
+        QTest::newRow("after the last page") << 45; // four pages of 0.5 m, cylinder pages to come
+    }
+    void cancelKeepsTheEarlierReport()
+    {
+        QFETCH(int, pressAt);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        SystemConfig::setRecSectionLen(0.5);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecCylinder3D(true);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        const QString dir = m_env.path("cancel");
+        QVERIFY(QDir().mkpath(dir + "/PNG"));
+        const QString file = dir + "/ZK9.docx";
+        const QByteArray earlier("the earlier report");
+        const QByteArray earlierPicture("the earlier picture");
+        auto writeFile = [](const QString &name, const QByteArray &bytes) {
+            QFile f(name);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(writeFile(file, earlier));
+        QVERIFY(writeFile(dir + "/PNG/ZK9_1_10_00.png", earlierPicture));
+
+        PrinterOperation p;
+        feed(p);
+        // The worker waits after its first progress until the cancel is pressed, so that the press lands inside
+        // the run however fast or busy the machine is.
+        QSemaphore pressed;
+        std::atomic<bool> held{false};
+        WordOperation *worker = p.printerPreviewDialog()->wordOperation();
+        struct Gate {
+            QMetaObject::Connection connection;
+            QSemaphore *pressed;
+            ~Gate()
+            {
+                QObject::disconnect(connection);
+                pressed->release(); // never leaves the worker waiting
+            }
+        } gate{connect(
+                   worker, &WordOperation::progressPrompt, worker,
+                   [&](int value) {
+                       if (value >= pressAt && !held.exchange(true))
+                           pressed.acquire();
+                   },
+                   Qt::DirectConnection),
+               &pressed};
+        {
+            DialogAnswerer answers({file, QStringLiteral("Yes")}); // the file dialog asks before a file is replaced
+            p.onOutputWordCilcked();
+        }
+        QVERIFY(p.isTaskRunning());
+        auto *cancel = p.progressDialog()->findChild<QPushButton *>("btnCancel");
+        QVERIFY(cancel);
+        auto *percent = p.progressDialog()->findChild<QLabel *>("labelProgress");
+        WAIT_VERIFY(held.load() && !percent->text().isEmpty());
+        QVERIFY(cancel->isVisible());
+        ModalHelper modal;
+        modal.expect(QStringLiteral("已取消"), QStringLiteral("OK"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!p.progressDialog()->isVisible());
+        pressed.release();
+        WAIT_VERIFY(!p.isTaskRunning());
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(!p.progressDialog()->isVisible());
+        QVERIFY(m_urls.opened.isEmpty());
+        QCOMPARE(fileBytes(file), earlier);
+        QCOMPARE(fileBytes(dir + "/PNG/ZK9_1_10_00.png"), earlierPicture);
+        // The worker drops its unfinished images right after it reported the end.
+        const auto entries = [&dir] {
+            return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        WAIT_VERIFY2(entries() == (QStringList{"PNG", "ZK9.docx"}), qPrintable(entries().join(", ")));
+        QCOMPARE(QDir(dir + "/PNG").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"ZK9_1_10_00.png"});
+    }
+
+    // A cancel that comes just as a task ended stops nothing: the next report is made whole.
+    void lateCancelStopsNoLaterReport()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        PrinterOperation p;
+        feed(p);
+        p.printerPreviewDialog()->wordOperation()->requestCancel();
+        QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
+        const QString file = m_env.path("late.docx");
+        {
+            DialogAnswerer answers({file});
+            p.onOutputWordCilcked();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 120000);
+        QCOMPARE(progress.last().at(0).toInt(), 1);
+        QVERIFY(fileBytes(file).startsWith("PK"));
+    }
+
+    // A failed report says why under "操作失败！".
+    void failureShowsTheReason()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        PrinterOperation p;
+        feed(p);
+        // A file stands where the report's folder would be: no page image folder can be made there.
+        QVERIFY(QFile(m_env.path("blocked")).open(QIODevice::WriteOnly));
+        {
+            DialogAnswerer answers({m_env.path("blocked/r.docx")});
+            p.onOutputWordCilcked();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        QVERIFY(p.progressDialog()->isVisible());
+        const QString result = p.progressDialog()->findChild<QLabel *>("labelPrompt")->text();
+        QVERIFY2(result.startsWith(QStringLiteral("操作失败！")), qPrintable(result));
+        QVERIFY2(result.contains(p.printerPreviewDialog()->wordOperation()->lastError()) &&
+                     result.contains(QStringLiteral("无法")),
+                 qPrintable(result));
+    }
+
     // Only 1 ends with success and only 0 with failure; 100 only moves the bar.
     void progressValues()
     {
@@ -306,7 +438,6 @@ private slots:
         QCOMPARE(fileBytes(kept), QByteArray("the earlier text\r\n"));
         QCOMPARE(QDir(m_env.path("full")).entryList(QDir::Files | QDir::Hidden), QStringList{"g.txt"});
     }
-
 
     // The three workbook commands: caption, proposed name and filters; a cancelled dialog starts nothing.
     void workbookDialogs()
