@@ -65,6 +65,13 @@ bool TransientFile::open()
     return true;
 }
 
+void TransientFile::keepTargetPermissions(unsigned otherwise)
+{
+    struct stat old = {};
+    setPermissions(::stat(QFile::encodeName(m_target).constData(), &old) == 0 ? unsigned(old.st_mode & 07777)
+                                                                              : otherwise);
+}
+
 bool TransientFile::commit()
 {
     if (m_fd < 0) {
@@ -98,8 +105,8 @@ bool TransientFile::commit()
     QByteArray linked;
     bool done = false;
     for (int attempt = 0; attempt < 100 && !done; ++attempt) {
-        linked = QFile::encodeName(info.absoluteDir().filePath(
-            QStringLiteral(".%1.%2-%3").arg(info.fileName()).arg(::getpid()).arg(attempt)));
+        linked = QFile::encodeName(
+            info.absoluteDir().filePath(QStringLiteral(".%1.%2-%3").arg(info.fileName()).arg(::getpid()).arg(attempt)));
         if (::linkat(AT_FDCWD, fdPath.constData(), AT_FDCWD, linked.constData(), AT_SYMLINK_FOLLOW) == 0)
             done = true;
         else if (errno != EEXIST)
@@ -128,8 +135,8 @@ void TransientFile::removeLeftovers() const
     // A process killed between the link and the rename above leaves its hidden name behind; such a name
     // of a process no longer running is ours to remove.
     const QFileInfo info(m_target);
-    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.(\\d+)-\\d+$")
-                                         .arg(QRegularExpression::escape(info.fileName())));
+    const QRegularExpression pattern(
+        QStringLiteral("^\\.%1\\.(\\d+)-\\d+$").arg(QRegularExpression::escape(info.fileName())));
     const QDir folder = info.absoluteDir();
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {

@@ -23,6 +23,8 @@ public:
     QString path() const { return m_path; }
     // Sets the permission bits the file gets (as chmod); done on commit.
     void setPermissions(unsigned mode) { m_mode = int(mode); }
+    // The permission bits of the file the target names now, or `otherwise` when there is none.
+    void keepTargetPermissions(unsigned otherwise);
     // Flushes the written bytes to disk and puts the file in place of the target. False (target unchanged,
     // nothing left behind) on failure.
     bool commit();

@@ -94,15 +94,8 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
     invalidateLayers();
     update();
     // The wall under the cursor changed with the window: the read-out follows without waiting for the mouse.
-    QVector2D scale;
-    float depth = 0.0f;
-    float azimuth = 0.0f;
-    int column = 0;
-    int row = 0;
-    ushort pixel = 0;
-    if (hasSectionData() && getDrawRect().contains(m_curPoint) &&
-        getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
-        emit imageRealTimeInfoChanged(scale, depth, azimuth, row, pixel);
+    if (hasSectionData())
+        emitReadOut();
 }
 
 // A long window's rows (a gigabyte at 400 m) are freed by the time the next window arrives here, but the C library
@@ -362,13 +355,8 @@ int ImagePlanarHelperWidget::getHoleDiameter(float depth) const
     return ImageBaseWidget::roundHalfUp(double(it.value()) * 1000.0);
 }
 
-// --- events ---
-
-void ImagePlanarHelperWidget::mouseMoveEvent(QMouseEvent *event)
+void ImagePlanarHelperWidget::emitReadOut()
 {
-    if (!m_composeImage || m_imageList.isEmpty() || m_vecDepth.isEmpty())
-        return;
-    m_curPoint = roundedPoint(event->localPos());
     QVector2D scale;
     float depth = 0.0f;
     float azimuth = 0.0f;
@@ -378,6 +366,16 @@ void ImagePlanarHelperWidget::mouseMoveEvent(QMouseEvent *event)
     if (getDrawRect().contains(m_curPoint) &&
         getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
         emit imageRealTimeInfoChanged(scale, depth, azimuth, row, pixel);
+}
+
+// --- events ---
+
+void ImagePlanarHelperWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_composeImage || m_imageList.isEmpty() || m_vecDepth.isEmpty())
+        return;
+    m_curPoint = roundedPoint(event->localPos());
+    emitReadOut();
     if (m_blMarking)
         update();
 }

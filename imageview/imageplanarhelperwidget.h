@@ -177,6 +177,8 @@ private slots:
 
 private:
     bool hasSectionData() const;
+    // Sends the depth, angle and pixel under the last cursor point, when it is on the image.
+    void emitReadOut();
     void releaseLongWindowMemory();
     void applyMargins();
     void showImageMenu();

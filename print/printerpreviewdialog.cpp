@@ -19,8 +19,6 @@
 #include <QTimer>
 #include <QtDebug>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <limits>
 
@@ -631,9 +629,7 @@ bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
     if (!out.open()) {
         why = out.errorString();
     } else {
-        struct stat old = {};
-        out.setPermissions(::stat(QFile::encodeName(target).constData(), &old) == 0 ? unsigned(old.st_mode & 07777)
-                                                                                    : 0644u);
+        out.keepTargetPermissions(0644u);
         CheckedFile file(out.path());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             why = file.errorString();

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <xlsxwriter.h>
 
 #include "datafiles/transientfile.h"
@@ -226,9 +224,9 @@ bool writeSheet(lxw_workbook *wb, Formats &formats, const WorkbookSheet &sheet, 
     };
     const auto &cells = sheet.cells();
     for (const WorkbookSheet::Cell &cell : cells) {
-        const lxw_error e = writeValue(ws, lxw_row_t(WorkbookSheet::keyRow(cell.key) - 1),
-                                       lxw_col_t(WorkbookSheet::keyColumn(cell.key) - 1), cell.value,
-                                       formatOf(cell.format));
+        const lxw_error e =
+            writeValue(ws, lxw_row_t(WorkbookSheet::keyRow(cell.key) - 1),
+                       lxw_col_t(WorkbookSheet::keyColumn(cell.key) - 1), cell.value, formatOf(cell.format));
         if (e != LXW_NO_ERROR)
             return fail(error, QStringLiteral("cell on sheet \"%1\": %2").arg(sheet.name(), lxw_strerror(e)));
     }
@@ -251,7 +249,8 @@ bool WorkbookWriter::write(const WorkbookModel &model, const QString &fileName, 
     // neither a half workbook nor a hidden copy beside it. The writer library opens it by path.
     TransientFile out(target.absoluteFilePath());
     if (!out.open())
-        return fail(error, QStringLiteral("cannot write in folder %1: %2").arg(target.absolutePath(), out.errorString()));
+        return fail(error,
+                    QStringLiteral("cannot write in folder %1: %2").arg(target.absolutePath(), out.errorString()));
     const QByteArray tempPath = QFile::encodeName(out.path());
 
     lxw_workbook_options options = {};
@@ -273,10 +272,7 @@ bool WorkbookWriter::write(const WorkbookModel &model, const QString &fileName, 
     if (!ok)
         return false; // the unnamed file goes with out
     // The workbook gets the usual permissions, or those of the file it replaces.
-    struct stat old = {};
-    out.setPermissions(::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0
-                           ? unsigned(old.st_mode & 07777)
-                           : 0644u);
+    out.keepTargetPermissions(0644u);
     if (!out.commit())
         return fail(error, QStringLiteral("cannot replace %1: %2").arg(fileName, out.errorString()));
     return true;

@@ -117,6 +117,11 @@ public:
     bool commitImageDir();
     // Drops the new set; the earlier one stays as it was.
     void discardImageDir();
+    // Drops a new set not yet put in place when it goes out of scope, whatever way an export ends.
+    struct ImageSetGuard {
+        WordOperation *op;
+        ~ImageSetGuard() { op->discardImageDir(); }
+    };
     // Writes an image of the new set as PNG, named as name's file name; false when it could not be written
     // whole (a full disk). name goes into the list of written images either way.
     bool saveSetImage(const QImage &image, const QString &name);

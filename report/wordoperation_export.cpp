@@ -80,10 +80,7 @@ bool WordOperation::exportToImage(bool forWord)
 {
     GridSettingsKeeper keeper;
     // Whatever way the export ends before its images are put in place, the earlier set stays.
-    struct SetGuard {
-        WordOperation *op;
-        ~SetGuard() { op->discardImageDir(); }
-    } setGuard{this};
+    const ImageSetGuard setGuard{this};
     if (!prepareImageDir()) {
         emit progressPrompt(0);
         return false;
@@ -300,10 +297,7 @@ void WordOperation::createGapImageDoWorker()
 
 bool WordOperation::createGapImage()
 {
-    struct SetGuard {
-        WordOperation *op;
-        ~SetGuard() { op->discardImageDir(); }
-    } setGuard{this};
+    const ImageSetGuard setGuard{this};
     if (!prepareImageDir()) {
         emit progressPrompt(0);
         return false;

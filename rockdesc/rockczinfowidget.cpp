@@ -183,17 +183,10 @@ bool RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
     // The right click that cancels a pick sends an empty record: there is nothing measured to store.
     const bool measured = !MiscUtils::parseCoordPos(info.coord_pos).isEmpty();
     if (measured && hasStorableMeasurement()) {
-        QMessageBox box(QMessageBox::Question, tr("提示"),
-                        tr("上一次测量（%1m ~ %2m）尚未更新至数据库。\n是否放弃它，改用新的测量？")
-                            .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                            .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
-                        QMessageBox::NoButton, this);
-        QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
-        box.setDefaultButton(no);
-        box.setEscapeButton(no);
-        box.exec();
-        if (box.clickedButton() != yes) {
+        if (!askYesNo(tr("上一次测量（%1m ~ %2m）尚未更新至数据库。\n是否放弃它，改用新的测量？")
+                          .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                          .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                      true)) {
             qDebug("setMapPolygonInfo: 保留未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
                    m_rockDescInfo.stop_depth);
             return false;
@@ -206,20 +199,26 @@ bool RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
     return true;
 }
 
+bool RockCZInfoWidget::askYesNo(const QString &text, bool noByDefault)
+{
+    QMessageBox box(QMessageBox::Question, tr("提示"), text, QMessageBox::NoButton, this);
+    QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+    if (noByDefault)
+        box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 void RockCZInfoWidget::settleUnstoredMeasurement()
 {
     if (!hasStorableMeasurement())
         return;
-    QMessageBox box(QMessageBox::Question, tr("提示"),
-                    tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
-                        .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                        .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
-                    QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
-    box.setEscapeButton(no);
-    box.exec();
-    if (box.clickedButton() == yes) {
+    if (askYesNo(tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
+                     .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                     .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                 false)) {
         const QString typed = pTextEditRockCoreDesc->toPlainText();
         storeMeasurement(typed.isEmpty() ? m_rockDescInfo.rock_desc : typed);
         return;
@@ -391,8 +390,8 @@ void RockCZInfoWidget::on_btnAddRockCoreDesc_clicked()
         }
         // The measurement follows a typed note as the summaries follow each other ("; "), not run into it.
         const QString present = pTextEditRockCoreDesc->toPlainText();
-        const bool separated = present.isEmpty() || present.back().isSpace() ||
-                               QStringLiteral(";；,，、。:：").contains(present.back());
+        const bool separated =
+            present.isEmpty() || present.back().isSpace() || QStringLiteral(";；,，、。:：").contains(present.back());
         appendRockDescText(separated ? m_rockDescInfo.rock_desc : QStringLiteral("; ") + m_rockDescInfo.rock_desc);
         return;
     }

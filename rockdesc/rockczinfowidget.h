@@ -80,6 +80,8 @@ private slots:
     void onRockDescJump(QTableWidgetItem *item);
 
 private:
+    // A question with 是 and 否 (Esc answers 否); true when 是 was chosen.
+    bool askYesNo(const QString &text, bool noByDefault);
     void setupUi();
     void fillTemplateCombo();
     void insertRockDescText(const QString &text, bool atStart);

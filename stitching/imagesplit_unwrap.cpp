@@ -65,16 +65,6 @@ inline int clamp255(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-// One sample through the tables, inlined into the frame loops (a call per pixel cost as much as the sums).
-inline quint16 convertSample(const ChromaTables &t, int y, int u, int v)
-{
-    const double l = t.y[y];
-    const int r = clamp255(trunc0(l + t.rV[v]));
-    const int g = clamp255(trunc0(l - t.gU[u] - t.gV[v]));
-    const int b = clamp255(trunc0(l + t.bU[u]));
-    return quint16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
 // The frame loops' tables: red and blue depend on two samples each and are kept as their packed bits; green
 // keeps the luma-minus-U term as the double the formula computes first, so that subtracting the V term rounds
 // exactly as the formula does.
@@ -325,7 +315,7 @@ quint16 ImageSplit::yuvToRgb565(int y, int u, int v, int matrix)
 
 quint16 ImageSplit::yuvToRgb565Fast(int y, int u, int v, int matrix)
 {
-    return convertSample(chromaTables(matrix), y, u, v);
+    return frameTables(matrix).convert(y, u, v);
 }
 
 quint16 ImageSplit::yuvToRgb565Fast(int y, int u, int v)
