@@ -144,6 +144,13 @@ public:
     // False (rows 0) when no image row lies between the depths.
     bool getpixelDepthRangeSql(double start_h, double stop_h, int &start_pixel, int &stop_pixel);
     void getDepthAngleValue(int startPixel, int stopPixel, QVector<float> &vecDepth, QVector<QVector3D> &angles);
+    // A display window at each scroll step: the row range of [start_h, stop_h] as getpixelDepthRangeSql gives it
+    // (0, 0 when no row lies there) and the depths and attitudes of rows start_pixel..stop_pixel as
+    // getDepthAngleValue gives them, read on the GUI thread under one lock of the project file. False (logged, rows
+    // 0 and nothing appended) when there is no current file or a statement fails; a window without rows is no
+    // failure.
+    bool getPixelWindow(double start_h, double stop_h, int &start_pixel, int &stop_pixel, QVector<float> &depths,
+                        QVector<QVector3D> &angles);
     // The hole's attitude at each of the given image rows, as the rows carry it: row -> (azimuth, inclination) in
     // degrees, as FileOperation::setRowAngles reads a row. Rows that are not stored are left out.
     QHash<int, QVector2D> getRowAttitudes(const QVector<int> &rows);
@@ -199,7 +206,13 @@ private:
     bool insertRows(const QString &table, const QStringList &columns, int n,
                     const std::function<void(int, QSqlQuery &, int)> &bindRow);
     bool insertTemplates(const QList<QSharedPointer<RockDescTempInfo>> &list);
-    bool indexRange(int type, const QString &column, double start_h, double stop_h, int &first, int &last);
+    bool indexRange(int type, const QString &column, double start_h, double stop_h, int &first, int &last,
+                    bool *failed = nullptr);
+    // The depth-angle rows of the pixel table named table (quoted) appended; false when the statement failed.
+    bool readDepthAngles(const QString &table, int startPixel, int stopPixel, QVector<float> &depths,
+                         QVector<QVector3D> &angles);
+    // The texts of the pixel table's window statements, built once per table (GUI thread only).
+    void updatePixelWindowSql(const QString &table);
     bool columnRange(const QString &column, double &minValue, double &maxValue);
     bool updateDepthPass(int type, const QString &sourceColumn, const std::function<double(const QVariant &)> &compute,
                          const char *timingMessage, bool *selectOk);
@@ -220,6 +233,10 @@ private:
     QString m_strCurrentFilePath;
     QString m_strTableNames[7];
     QString m_lastErrorText;
+    // The pixel table the window statement texts below were built for.
+    QString m_windowSqlTable;
+    QString m_pixelRangeSql;
+    QString m_pixelRowsSql;
 
 public:
     // --- mark import ---

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,38 +24,60 @@ namespace
 
 // A column's value as QSqlQuery::value(c).toDouble() / .toInt() give it: integers and reals as they are
 // (a real rounded to the nearest integer), null as 0, text and blobs parsed as numbers (0 when not one).
-QString columnText(sqlite3_stmt *statement, int column)
+// Each column is fetched once and read through its value: half the library calls of a window's rows. The
+// statements read here belong to the GUI thread's connection and are used on that thread only.
+QString valueText(sqlite3_value *value)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return QString::fromUtf8(text, sqlite3_value_bytes(value));
 }
 
 double columnDouble(sqlite3_stmt *statement, int column)
 {
-    switch (sqlite3_column_type(statement, column)) {
+    sqlite3_value *value = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return double(sqlite3_column_int64(statement, column));
+        return double(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
+        return sqlite3_value_double(value);
     case SQLITE_NULL:
         return 0.0;
     default:
-        return columnText(statement, column).toDouble();
+        return valueText(value).toDouble();
     }
 }
 
 int columnInt(sqlite3_stmt *statement, int column)
 {
-    switch (sqlite3_column_type(statement, column)) {
+    sqlite3_value *value = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return int(sqlite3_column_int64(statement, column));
+        return int(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return int(qRound64(sqlite3_column_double(statement, column)));
+        return int(qRound64(sqlite3_value_double(value)));
     case SQLITE_NULL:
         return 0;
     default:
-        return int(columnText(statement, column).toLongLong());
+        return int(valueText(value).toLongLong());
     }
+}
+
+// Window reads run at every scroll step: their traces are off unless asked for
+// (QT_LOGGING_RULES="orbis.window.debug=true").
+Q_LOGGING_CATEGORY(lcWindow, "orbis.window", QtInfoMsg)
+
+QString indexRangeText(const QString &quotedTable, const QString &column)
+{
+    return QStringLiteral("SELECT (SELECT %2 FROM %1 WHERE depth >= ? AND depth <= ? ORDER BY id ASC LIMIT 1), "
+                          "(SELECT %2 FROM %1 WHERE depth >= ? AND depth <= ? ORDER BY id DESC LIMIT 1)")
+        .arg(quotedTable, column);
+}
+
+QString depthAnglesText(const QString &quotedTable)
+{
+    return QStringLiteral("SELECT depth, angle_p, angle_r, angle_h FROM %1 WHERE pixel_depth >= ? AND "
+                          "pixel_depth <= ? ORDER BY id")
+        .arg(quotedTable);
 }
 
 // Rows written by one statement of a bulk insert: fewer statements to run, same values bound.
@@ -252,22 +275,40 @@ bool DataBaseOperation::insertGrDataRow(int dataIdx, const QSharedPointer<GrData
     return true;
 }
 
+void DataBaseOperation::updatePixelWindowSql(const QString &table)
+{
+    if (!m_pixelRangeSql.isEmpty() && table == m_windowSqlTable)
+        return;
+    const QString quoted = quoteIdentifier(table);
+    m_pixelRangeSql = indexRangeText(quoted, QStringLiteral("pixel_depth"));
+    m_pixelRowsSql = depthAnglesText(quoted);
+    m_windowSqlTable = table;
+}
+
 // First and last value of a column over the rows of a depth window, in id order. False (and 0, 0)
-// when no row lies in the window or the statement fails.
+// when no row lies in the window or the statement fails; failed tells the two apart.
 bool DataBaseOperation::indexRange(int type, const QString &column, double start_h, double stop_h, int &first,
-                                   int &last)
+                                   int &last, bool *failed)
 {
     first = 0;
     last = 0;
-    const QString table = quoteIdentifier(getTableName(type));
-    const QString sql = QStringLiteral("SELECT (SELECT %2 FROM %1 WHERE depth >= ? AND depth <= ? ORDER BY id ASC "
-                                       "LIMIT 1), (SELECT %2 FROM %1 WHERE depth >= ? AND depth <= ? ORDER BY id "
-                                       "DESC LIMIT 1)")
-                            .arg(table, column);
+    if (failed)
+        *failed = false;
+    const QString table = getTableName(type);
     if (QThread::currentThread() == thread()) {
+        QString sql;
+        if (type == TablePixel && column == QLatin1String("pixel_depth")) {
+            updatePixelWindowSql(table);
+            sql = m_pixelRangeSql;
+        } else {
+            sql = indexRangeText(quoteIdentifier(table), column);
+        }
         sqlite3_stmt *statement = preparedStatement(sql);
-        if (!statement)
+        if (!statement) {
+            if (failed)
+                *failed = true;
             return false;
+        }
         for (int pass = 0; pass < 2; ++pass) {
             sqlite3_bind_double(statement, 2 * pass + 1, round3(start_h));
             sqlite3_bind_double(statement, 2 * pass + 2, round3(stop_h));
@@ -280,28 +321,37 @@ bool DataBaseOperation::indexRange(int type, const QString &column, double start
             found = true;
         } else if (step != SQLITE_ROW && step != SQLITE_DONE) {
             qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(sqlite3_db_handle(statement)));
+            if (failed)
+                *failed = true;
         }
         sqlite3_reset(statement);
         return found;
     }
     QSqlQuery q(QSqlDatabase::database(readConnectionName()));
     q.setForwardOnly(true);
-    q.prepare(sql);
+    q.prepare(indexRangeText(quoteIdentifier(table), column));
     for (int pass = 0; pass < 2; ++pass) {
         q.bindValue(2 * pass, round3(start_h));
         q.bindValue(2 * pass + 1, round3(stop_h));
     }
-    if (!q.exec())
+    bool bad = false;
+    if (!q.exec()) {
         logError(__LINE__, q.lastError());
+        bad = true;
+    }
     bool found = false;
     if (q.next() && !q.value(0).isNull()) {
         first = q.value(0).toInt();
         last = q.value(1).toInt();
         found = true;
     }
-    if (q.lastError().isValid())
+    if (q.lastError().isValid()) {
         logError(__LINE__, q.lastError());
+        bad = true;
+    }
     q.finish();
+    if (failed)
+        *failed = bad;
     return found;
 }
 
@@ -312,9 +362,9 @@ bool DataBaseOperation::getpixelDepthRangeSql(double start_h, double stop_h, int
     QElapsedTimer timer;
     timer.start();
     const bool found = indexRange(TablePixel, QStringLiteral("pixel_depth"), start_h, stop_h, start_pixel, stop_pixel);
-    qDebug("getpixelDepthRangeSql: start_h, stop_h, start_pixel, stop_pixel ... %f, %f, %d, %d", start_h, stop_h,
-           start_pixel, stop_pixel);
-    qDebug("getpixelDepthRangeSql: 耗时 ... %dms", int(timer.elapsed()));
+    qCDebug(lcWindow, "getpixelDepthRangeSql: start_h, stop_h, start_pixel, stop_pixel ... %f, %f, %d, %d", start_h,
+            stop_h, start_pixel, stop_pixel);
+    qCDebug(lcWindow, "getpixelDepthRangeSql: 耗时 ... %dms", int(timer.elapsed()));
     return found;
 }
 
@@ -342,23 +392,15 @@ void DataBaseOperation::getVideoIndexRangeSql(double start_h, double stop_h, int
     qDebug("getVideoIndexRangeSql: 耗时 ... %dms", int(timer.elapsed()));
 }
 
-void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVector<float> &vecDepth,
-                                           QVector<QVector3D> &angles)
+bool DataBaseOperation::readDepthAngles(const QString &table, int startPixel, int stopPixel, QVector<float> &vecDepth,
+                                        QVector<QVector3D> &angles)
 {
-    const QString name = getTableName(TablePixel);
-    if (name.isEmpty())
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    const QString sql = QStringLiteral("SELECT depth, angle_p, angle_r, angle_h FROM %1 WHERE pixel_depth >= ? AND "
-                                       "pixel_depth <= ? ORDER BY id")
-                            .arg(quoteIdentifier(name));
-    const bool gui = QThread::currentThread() == thread();
-    if (gui) {
+    if (QThread::currentThread() == thread()) {
         // A display window is a hundred rows and more at every scroll step: read straight from SQLite.
-        sqlite3_stmt *statement = preparedStatement(sql);
+        updatePixelWindowSql(table);
+        sqlite3_stmt *statement = preparedStatement(m_pixelRowsSql);
         if (!statement)
-            return;
+            return false;
         sqlite3_bind_int(statement, 1, startPixel);
         sqlite3_bind_int(statement, 2, stopPixel);
         int step = SQLITE_ROW;
@@ -370,24 +412,71 @@ void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVecto
         if (step != SQLITE_DONE)
             qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(sqlite3_db_handle(statement)));
         sqlite3_reset(statement);
-    } else {
-        QSqlQuery q(QSqlDatabase::database(readConnectionName()));
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        q.bindValue(0, startPixel);
-        q.bindValue(1, stopPixel);
-        if (!q.exec())
-            logError(__LINE__, q.lastError());
-        while (q.next()) {
-            vecDepth.append(float(q.value(0).toDouble()));
-            angles.append(QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
-        }
-        q.finish();
+        return step == SQLITE_DONE;
     }
-    qDebug("getDepthAngleValue: vecPixel ... %d, %d", startPixel, stopPixel);
+    QSqlQuery q(QSqlDatabase::database(readConnectionName()));
+    q.setForwardOnly(true);
+    q.prepare(depthAnglesText(quoteIdentifier(table)));
+    q.bindValue(0, startPixel);
+    q.bindValue(1, stopPixel);
+    bool ok = q.exec();
+    if (!ok)
+        logError(__LINE__, q.lastError());
+    while (q.next()) {
+        vecDepth.append(float(q.value(0).toDouble()));
+        angles.append(QVector3D(float(q.value(1).toInt()), float(q.value(2).toInt()), float(q.value(3).toInt())));
+    }
+    if (ok && q.lastError().isValid()) {
+        logError(__LINE__, q.lastError());
+        ok = false;
+    }
+    q.finish();
+    return ok;
+}
+
+void DataBaseOperation::getDepthAngleValue(int startPixel, int stopPixel, QVector<float> &vecDepth,
+                                           QVector<QVector3D> &angles)
+{
+    const QString name = getTableName(TablePixel);
+    if (name.isEmpty())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    readDepthAngles(name, startPixel, stopPixel, vecDepth, angles);
+    qCDebug(lcWindow, "getDepthAngleValue: vecPixel ... %d, %d", startPixel, stopPixel);
     if (!vecDepth.isEmpty())
-        qDebug("getDepthAngleValue: vecDepth ... %f, %f", double(vecDepth.first()), double(vecDepth.last()));
-    qDebug("getDepthAngleValue: 耗时 ... %dms", int(timer.elapsed()));
+        qCDebug(lcWindow, "getDepthAngleValue: vecDepth ... %f, %f", double(vecDepth.first()), double(vecDepth.last()));
+    qCDebug(lcWindow, "getDepthAngleValue: 耗时 ... %dms", int(timer.elapsed()));
+}
+
+bool DataBaseOperation::getPixelWindow(double start_h, double stop_h, int &start_pixel, int &stop_pixel,
+                                       QVector<float> &depths, QVector<QVector3D> &angles)
+{
+    start_pixel = 0;
+    stop_pixel = 0;
+    const QString name = getTableName(TablePixel);
+    if (name.isEmpty()) {
+        qWarning("getPixelWindow: 未选择数据文件");
+        return false;
+    }
+    // Both statements read one state of the project, locked once.
+    const bool begun = QThread::currentThread() == thread() && beginReadTransaction();
+    bool failed = false;
+    indexRange(TablePixel, QStringLiteral("pixel_depth"), start_h, stop_h, start_pixel, stop_pixel, &failed);
+    const int depthCount = depths.size();
+    const int angleCount = angles.size();
+    const bool ok = !failed && readDepthAngles(name, start_pixel, stop_pixel, depths, angles);
+    endReadTransaction(begun);
+    if (!ok) {
+        qWarning("getPixelWindow: 读取深度窗口失败 ... %s, %f, %f", qUtf8Printable(name), start_h, stop_h);
+        start_pixel = 0;
+        stop_pixel = 0;
+        depths.resize(depthCount);
+        angles.resize(angleCount);
+    }
+    qCDebug(lcWindow, "getPixelWindow: %f, %f ... rows %d..%d, %d", start_h, stop_h, start_pixel, stop_pixel,
+            int(depths.size()));
+    return ok;
 }
 
 QHash<int, QVector2D> DataBaseOperation::getRowAttitudes(const QVector<int> &rows)

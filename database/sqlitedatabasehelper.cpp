@@ -91,16 +91,23 @@ void SqliteDataBaseHelper::logError(int line, const QSqlError &error)
     qWarning("line %d error ... %s", line, error.text().toUtf8().constData());
 }
 
+sqlite3 *SqliteDataBaseHelper::connectionHandle() const
+{
+    if (!pDb || !pDb->isOpen() || !pDb->driver())
+        return nullptr;
+    const QVariant handle = pDb->driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 sqlite3_stmt *SqliteDataBaseHelper::preparedStatement(const QString &sql)
 {
     if (!pDb || !pDb->isOpen() || !pQuery)
         return nullptr;
     if (sqlite3_stmt *statement = m_statements.value(sql))
         return statement;
-    const QVariant handle = pDb->driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *connection = connectionHandle();
     if (!connection)
         return nullptr;
     if (m_statements.size() >= 32)
@@ -114,6 +121,42 @@ sqlite3_stmt *SqliteDataBaseHelper::preparedStatement(const QString &sql)
     }
     m_statements.insert(sql, statement);
     return statement;
+}
+
+bool SqliteDataBaseHelper::beginReadTransaction()
+{
+    if (!pQuery)
+        return false;
+    sqlite3 *connection = connectionHandle();
+    if (!connection || !sqlite3_get_autocommit(connection))
+        return false;
+    sqlite3_stmt *begin = preparedStatement(QStringLiteral("BEGIN"));
+    if (!begin)
+        return false;
+    const int step = sqlite3_step(begin);
+    sqlite3_reset(begin);
+    if (step != SQLITE_DONE) {
+        qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(connection));
+        return false;
+    }
+    return true;
+}
+
+void SqliteDataBaseHelper::endReadTransaction(bool begun)
+{
+    sqlite3 *connection = begun ? connectionHandle() : nullptr;
+    if (!connection || sqlite3_get_autocommit(connection))
+        return;
+    sqlite3_stmt *commit = preparedStatement(QStringLiteral("COMMIT"));
+    const int step = commit ? sqlite3_step(commit) : SQLITE_ERROR;
+    if (commit)
+        sqlite3_reset(commit);
+    if (step == SQLITE_DONE && sqlite3_get_autocommit(connection))
+        return;
+    // A transaction left open would keep the project locked against every other writer and swallow this
+    // connection's later writes: give it up.
+    qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(connection));
+    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteDataBaseHelper::clearPreparedQueries()

@@ -7,6 +7,7 @@
 class QSqlDatabase;
 class QSqlQuery;
 class QSqlError;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // Owns the project's one named SQLite connection and the statement object that every raw statement
@@ -55,12 +56,21 @@ public:
     static void logError(int line, const QSqlError &error);
 
 protected:
+    // One read transaction of the GUI thread's connection across several statements: the project file is locked
+    // and checked for changes once instead of at each statement. Begins nothing (false) when no project is open
+    // or a transaction is already open on the connection; endReadTransaction(true) ends what the begin opened and
+    // never leaves the connection inside a transaction. Callers begin, run their reads and end, in one call.
+    bool beginReadTransaction();
+    void endReadTransaction(bool begun);
+
     QString m_strConnectionName;
     QString m_strDbFilePath;
     QSqlDatabase *pDb = nullptr;
     QSqlQuery *pQuery = nullptr;
 
 private:
+    // The open connection's SQLite handle, or null.
+    sqlite3 *connectionHandle() const;
     void clearPreparedQueries();
     QHash<QString, sqlite3_stmt *> m_statements;
 };

@@ -210,16 +210,19 @@ bool FileOperation::isSaveType() const
     return m_fileHeader.lynxHeader.versionText().contains(QLatin1String("Save"));
 }
 
-bool FileOperation::checkImageRows(const char *caller) const
+bool FileOperation::checkImageRows(const char *caller, qint64 *fileSize) const
 {
     if (!m_file.isOpen()) {
         qWarning("%s: 文件未打开 ... %s", caller, qUtf8Printable(m_strFileName));
         return false;
     }
     const LYNXheader &header = m_fileHeader.lynxHeader;
-    if (header.hasReadableRows(m_file.size()))
+    const qint64 size = m_file.size();
+    if (fileSize)
+        *fileSize = size;
+    if (header.hasReadableRows(size))
         return true;
-    qWarning("%s: 文件头行宽无效或文件不足一行, 拒绝读取 ... width %d, size %lld", caller, header.width, m_file.size());
+    qWarning("%s: 文件头行宽无效或文件不足一行, 拒绝读取 ... width %d, size %lld", caller, header.width, size);
     return false;
 }
 
@@ -228,7 +231,8 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
 {
     if (lastRow < firstRow)
         return true;
-    if (firstRow < 0 || !checkImageRows("readImageRows"))
+    qint64 fileSize = 0;
+    if (firstRow < 0 || !checkImageRows("readImageRows", &fileSize))
         return false;
     const LYNXheader &header = m_fileHeader.lynxHeader;
     const int n = header.width - ImageRowTail::kWords;
@@ -247,11 +251,16 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
     // Rows are fetched in large blocks straight from the file (a block this size passes by QFile's own
     // buffer), and the list grows once: a scroll or an open reads thousands of rows in one call.
     const qint64 chunkRows = qMin(count, qMax<qint64>(1, kChunkBytes / rowBytes));
+    // Kept from one window to the next while the file stays open (a window is read at every scroll step).
     // Left uninitialised: only the bytes a read filled are used.
-    const std::unique_ptr<char[]> block(new char[size_t(chunkRows * rowBytes)]);
-    char *const buffer = block.get();
+    const qint64 blockBytes = chunkRows * rowBytes;
+    if (m_rowBlockBytes < blockBytes) {
+        m_rowBlock.reset(new char[size_t(blockBytes)]);
+        m_rowBlockBytes = blockBytes;
+    }
+    char *const buffer = m_rowBlock.get();
     // Never more than the file's remaining rows, whatever range was asked for.
-    const qint64 available = (m_file.size() - m_file.pos()) / rowBytes;
+    const qint64 available = (fileSize - m_file.pos()) / rowBytes;
     rows.reserve(rows.size() +
                  int(qBound<qint64>(0, qMin(count, available), std::numeric_limits<int>::max() - rows.size())));
     for (qint64 done = 0; done < count;) {
@@ -266,7 +275,9 @@ bool FileOperation::readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int
                 row->fDepth = depths[int(i)];
             if (i < angles.size())
                 setRowAngles(*row, angles[int(i)]);
-            rows.append(row);
+            // Handed over rather than copied: no reference count traffic for each of a window's rows.
+            rows.append(QSharedPointer<ImageRowInfo>());
+            rows.last().swap(row);
         }
         if (whole < batch) {
             qWarning("readImageRows: 读取行失败 ... row %lld", firstRow + done + whole);
@@ -471,6 +482,8 @@ void FileOperation::restoreAzimuth(double &azimuth, bool fromTrackHeader)
 
 bool FileOperation::closeFile()
 {
+    m_rowBlock.reset();
+    m_rowBlockBytes = 0;
     if (!m_file.isOpen())
         return false;
     switch (openMode) {

@@ -8,6 +8,8 @@
 #include <QVector3D>
 #include <QVector>
 
+#include <memory>
+
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/imagerowinfo.h"
@@ -113,8 +115,9 @@ public slots:
     void onProgressPrompt(int state);
 
 private:
-    // The image header describes rows this file can hold; logs a refusal.
-    bool checkImageRows(const char *caller) const;
+    // The image header describes rows this file can hold; logs a refusal. fileSize, when given, gets the size
+    // the check saw.
+    bool checkImageRows(const char *caller, qint64 *fileSize = nullptr) const;
 
     // What the name led to when the file was opened for reading.
     struct FileIdentity {
@@ -134,4 +137,7 @@ private:
     FileHeader m_fileHeader = {};
     QString m_strFileName;
     QString m_strTempFilePath;
+    // readImageRows' read block, kept while the file is open.
+    std::unique_ptr<char[]> m_rowBlock;
+    qint64 m_rowBlockBytes = 0;
 };

@@ -29,10 +29,11 @@ DataFileLoader::Status DataFileLoader::readImageWindow(DataBaseOperation *db, Fi
 {
     window = ImageWindow();
     const float stopDepth = startDepth + record.lynxHeader.section_length;
-    db->getpixelDepthRangeSql(startDepth, stopDepth, window.firstRow, window.lastRow);
     QVector<float> depths;
     QVector<QVector3D> angles;
-    db->getDepthAngleValue(window.firstRow, window.lastRow, depths, angles);
+    // A project that cannot answer is a failed read, not a window of made-up rows.
+    if (!db->getPixelWindow(startDepth, stopDepth, window.firstRow, window.lastRow, depths, angles))
+        return ImageReadFailed;
     // The record's own header (from the companion file) stays; the file's is read by the reader.
     // A file already open on this path (the previous window's) is read again without reopening it.
     if (!file.isOpenForReading(path, FileOperation::KindImage) &&

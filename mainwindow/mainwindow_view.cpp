@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScopedPointer>
 
@@ -20,6 +21,10 @@
 
 namespace
 {
+
+// The image window is reloaded at every scroll step: its traces are off unless asked for
+// (QT_LOGGING_RULES="orbis.window.debug=true").
+Q_LOGGING_CATEGORY(lcWindow, "orbis.window", QtInfoMsg)
 
 // Start depth of the file in m, kept in the extension block at +2656 (a 64-bit real).
 double extStartDepth(const FileHeader &header)
@@ -400,18 +405,20 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
     const float stop = start + (length > 0.0f ? length : m_pFileHeader->lynxHeader.section_length);
     int firstRow = 0;
     int lastRow = 0;
-    pDataBaseOperation->getpixelDepthRangeSql(start, stop, firstRow, lastRow);
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    if (!pDataBaseOperation->getPixelWindow(start, stop, firstRow, lastRow, depths, angles)) {
+        qWarning("%s: 读取深度窗口失败 ... %s, %f", who, qUtf8Printable(m_strDataFilePath), double(start));
+        return -1;
+    }
     if (firstRow == 0 && lastRow == 0) {
-        qDebug("没有图像数据!");
+        qCDebug(lcWindow, "没有图像数据!");
         // A scroll into a stretch without rows still moves the window.
         if (startToMove)
             *startToMove += diff;
         return 0;
     }
 
-    QVector<float> depths;
-    QVector<QVector3D> angles;
-    pDataBaseOperation->getDepthAngleValue(firstRow, lastRow, depths, angles);
     const FileHeaderExt &ext = m_pFileHeader->headerExt;
     const bool read = file.readImageRows(m_imageRowList, firstRow, lastRow,
                                          ext.dStartAzimuth + ext.dMagneticDeclination, depths, angles);
@@ -432,9 +439,9 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
     }
     const int rowCount = m_imageRowList.size();
     const int pointCount = m_trackPoints.size();
-    qDebug("%s: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", who, rowCount,
-           rowCount * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, pointCount,
-           pointCount * 40.0 / 1048576.0);
+    qCDebug(lcWindow, "%s: 读取文件成功，数据个数为 ... (%d, %fMB), (%d, %fMB)", who, rowCount,
+            rowCount * (2.0 * m_pFileHeader->lynxHeader.width + 8) / 1048576.0, pointCount,
+            pointCount * 40.0 / 1048576.0);
     return 1;
 }
 

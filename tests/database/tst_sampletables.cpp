@@ -9,6 +9,7 @@
 
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
+#include "support/logcapture.h"
 #include "support/projectdbfixture.h"
 
 namespace
@@ -75,6 +76,12 @@ private slots:
     void failedRowRollsBack();
     void missingTableAndMismatchedLengths();
     void workerThreadReadsThroughItsOwnConnection();
+    void pixelWindowAsSeparateReads_data();
+    void pixelWindowAsSeparateReads();
+    void pixelWindowLeavesNoTransaction();
+    void pixelWindowFollowsFileAndProject();
+    void pixelWindowFailureIsReported_data();
+    void pixelWindowFailureIsReported();
     void gammaSamples();
     void gammaWindow_data();
     void gammaWindow();
@@ -429,6 +436,215 @@ void TestSampleTables::workerThreadReadsThroughItsOwnConnection()
     // The worker had a connection of its own, and it is gone with the thread.
     QCOMPARE(namesInWorker.size(), 2);
     QCOMPARE(QSqlDatabase::connectionNames(), QStringList{SqliteDataBaseHelper::connectionName()});
+}
+
+// The window of a scroll step in one call: the same rows, depths and attitudes as the two reads it stands for,
+// including a window without rows (0, 0 and the rows stored at pixel 0).
+void TestSampleTables::pixelWindowAsSeparateReads_data()
+{
+    depthWindow_data();
+    QTest::newRow("whole table") << 0.0 << 100.0 << 0 << 99;
+}
+
+void TestSampleTables::pixelWindowAsSeparateReads()
+{
+    QFETCH(double, start);
+    QFETCH(double, stop);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    PixelRows rows;
+    for (int i = 0; i < 100; ++i)
+        rows.add(i, 12.0 + 0.005 * i, 10 * i - 300);
+    QVERIFY(rows.insertInto(*m_db));
+    int a = -7, b = -7;
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    QVERIFY(m_db->getPixelWindow(start, stop, a, b, depths, angles));
+    QCOMPARE(a, first);
+    QCOMPARE(b, last);
+    int a2 = 0, b2 = 0;
+    QVector<float> depths2;
+    QVector<QVector3D> angles2;
+    m_db->getpixelDepthRangeSql(start, stop, a2, b2);
+    m_db->getDepthAngleValue(a2, b2, depths2, angles2);
+    QCOMPARE(depths, depths2);
+    QCOMPARE(angles, angles2);
+    QCOMPARE(depths.size(), last - first + 1);
+    QCOMPARE(depths.last(), float(12.0 + 0.005 * last));
+    QCOMPARE(angles.last(), QVector3D(10 * last - 300, 10 * last - 299, 10 * last - 298));
+}
+
+namespace
+{
+
+// Whether the connection can begin a transaction of its own: it is not left inside one.
+bool outsideTransaction()
+{
+    QSqlQuery q(QSqlDatabase::database(SqliteDataBaseHelper::connectionName()));
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return false;
+    return q.exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace
+
+// The window's two statements share one read of the project; the read ends with the call, and a transaction the
+// caller holds stays the caller's.
+void TestSampleTables::pixelWindowLeavesNoTransaction()
+{
+    PixelRows rows;
+    for (int i = 0; i < 10; ++i)
+        rows.add(i, 5.0 + i * 0.01, 100 + i);
+    QVERIFY(rows.insertInto(*m_db));
+    int first = 0, last = 0;
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    QVERIFY(m_db->getPixelWindow(5.02, 5.04, first, last, depths, angles));
+    QCOMPARE(depths, QVector<float>({5.02f, 5.03f, 5.04f}));
+    QVERIFY(outsideTransaction());
+    // Another connection may write at once: no lock is left behind.
+    const QString table = sqlQuoted(m_db->getTableName(DataBaseOperation::TablePixel));
+    {
+        PlainSql other(m_fx->projectPath());
+        QVERIFY2(other.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, angle_h, "
+                                           "pixel_offset) VALUES (10, 0, 5.1, 1, 2, 3, 0)")
+                                .arg(table)),
+                 qPrintable(other.lastError()));
+    }
+    depths.clear();
+    angles.clear();
+    QVERIFY(m_db->getPixelWindow(5.09, 5.1, first, last, depths, angles));
+    QCOMPARE(last, 10);
+    QCOMPARE(depths, QVector<float>({5.09f, 5.1f}));
+
+    // Inside the caller's own transaction: its uncommitted row is seen, and the transaction is still open after.
+    QSqlQuery q(QSqlDatabase::database(SqliteDataBaseHelper::connectionName()));
+    QVERIFY(q.exec(QStringLiteral("BEGIN")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, angle_h, "
+                                  "pixel_offset) VALUES (11, 0, 5.11, 1, 2, 3, 0)")
+                       .arg(table)));
+    depths.clear();
+    angles.clear();
+    QVERIFY(m_db->getPixelWindow(5.1, 5.11, first, last, depths, angles));
+    QCOMPARE(last, 11);
+    QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    depths.clear();
+    angles.clear();
+    QVERIFY(m_db->getPixelWindow(5.1, 5.11, first, last, depths, angles));
+    QCOMPARE(last, 10);
+    QVERIFY(outsideTransaction());
+}
+
+// The kept statements follow the current file (back and forth), a table written anew and the project.
+void TestSampleTables::pixelWindowFollowsFileAndProject()
+{
+    const auto window = [this](double start, double stop) {
+        int first = 0, last = 0;
+        QVector<float> depths;
+        QVector<QVector3D> angles;
+        if (!m_db->getPixelWindow(start, stop, first, last, depths, angles))
+            depths << -1.0f;
+        return depths;
+    };
+    PixelRows a;
+    for (int i = 0; i < 10; ++i)
+        a.add(i, 5.0 + i * 0.01);
+    QVERIFY(a.insertInto(*m_db));
+    m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows b;
+    for (int i = 0; i < 10; ++i)
+        b.add(i, 5.0 + i * 0.02);
+    QVERIFY(b.insertInto(*m_db));
+    for (int pass = 0; pass < 2; ++pass) {
+        m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
+        QCOMPARE(window(5.0, 5.02), QVector<float>({5.0f, 5.01f, 5.02f}));
+        m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+        QCOMPARE(window(5.0, 5.04), QVector<float>({5.0f, 5.02f, 5.04f}));
+    }
+    QVERIFY(m_db->dropDataTable(DataBaseOperation::TablePixel));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows again;
+    for (int i = 0; i < 10; ++i)
+        again.add(i, 5.0 + i * 0.005);
+    QVERIFY(again.insertInto(*m_db));
+    QCOMPARE(window(5.0, 5.01), QVector<float>({5.0f, 5.005f, 5.01f}));
+
+    // Another project holding a file of the same name: its rows, not the kept ones.
+    m_db->releaseTableModels();
+    QVERIFY(m_db->openDataBase(m_fx->path("other.db")));
+    QVERIFY(!heldOpen(m_fx->projectPath()));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows other;
+    for (int i = 0; i < 10; ++i)
+        other.add(i, 7.0 + i * 0.01);
+    QVERIFY(other.insertInto(*m_db));
+    QCOMPARE(window(7.0, 7.01), QVector<float>({7.0f, 7.01f}));
+    m_db->releaseTableModels();
+    QVERIFY(m_db->closeDataBase());
+    QCOMPARE(window(7.0, 7.01), QVector<float>({-1.0f}));
+}
+
+void TestSampleTables::pixelWindowFailureIsReported_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("table dropped") << 0;
+    QTest::newRow("table without the attitude columns") << 1;
+    QTest::newRow("no current file") << 2;
+    QTest::newRow("project closed") << 3;
+}
+
+// A project that cannot answer gives a failure and a log line, never an empty or made-up window, and leaves the
+// connection usable.
+void TestSampleTables::pixelWindowFailureIsReported()
+{
+    QFETCH(int, damage);
+    PixelRows rows;
+    for (int i = 0; i < 10; ++i)
+        rows.add(i, 5.0 + i * 0.01);
+    QVERIFY(rows.insertInto(*m_db));
+    int first = -1, last = -1;
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    QVERIFY(m_db->getPixelWindow(5.0, 5.05, first, last, depths, angles)); // statements prepared and kept
+    const QString table = m_db->getTableName(DataBaseOperation::TablePixel);
+    DataBaseOperation noFile;
+    DataBaseOperation *db = m_db.data();
+    switch (damage) {
+    case 0:
+        QVERIFY(m_db->dropDataTable(DataBaseOperation::TablePixel));
+        break;
+    case 1: {
+        PlainSql sql(m_fx->projectPath());
+        QVERIFY(sql.exec(QStringLiteral("DROP TABLE %1").arg(sqlQuoted(table))));
+        QVERIFY(sql.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, pixel_depth INTEGER, depth REAL)")
+                             .arg(sqlQuoted(table))));
+        QVERIFY(sql.exec(
+            QStringLiteral("INSERT INTO %1 (pixel_depth, depth) VALUES (0, 5.0), (1, 5.01)").arg(sqlQuoted(table))));
+        break;
+    }
+    case 2:
+        db = &noFile;
+        break;
+    default:
+        m_db->releaseTableModels();
+        QVERIFY(m_db->closeDataBase());
+        break;
+    }
+    LogCapture log;
+    depths.clear();
+    angles.clear();
+    QVERIFY(!db->getPixelWindow(5.0, 5.05, first, last, depths, angles));
+    QCOMPARE(first, 0);
+    QCOMPARE(last, 0);
+    QVERIFY(depths.isEmpty());
+    QVERIFY(angles.isEmpty());
+    bool logged = false;
+    for (const QString &line : log.messages())
+        logged = logged || line.startsWith(QStringLiteral("getPixelWindow: "));
+    QVERIFY2(logged, qPrintable(log.messages().join('\n')));
+    if (damage < 2)
+        QVERIFY(outsideTransaction());
 }
 
 void TestSampleTables::gammaSamples()

@@ -289,6 +289,51 @@ private slots:
         QVERIFY(!op.isOpenForReading(path, FileOperation::KindImage));
     }
 
+    // Window after window on one open file, then on a wider file: each window holds its own rows, whatever the
+    // windows before it read.
+    void windowsReadOneAfterAnother()
+    {
+        const auto rowsOf = [](int width, int count, int base) {
+            QVector<QsiRow> rows;
+            for (int r = 0; r < count; ++r) {
+                QsiRow row = ProbeFileWriter::row(width, r);
+                row.pixels = QVector<quint16>(width - 6, quint16(base + r));
+                row.pixels.last() = quint16(base + 2 * r);
+                rows << row;
+            }
+            return rows;
+        };
+        const QString narrow = writeQsi(ProbeFileWriter::qsiHeader(70), rowsOf(70, 300, 1), "narrow.qsi");
+        const QString wide = writeQsi(ProbeFileWriter::qsiHeader(1286), rowsOf(1286, 8, 5000), "wide.qsi");
+        FileOperation op;
+        FileHeader record = {};
+        const auto check = [&op](int first, int last, int width, int base) {
+            Rows rows;
+            QVector<float> depths;
+            QVector<QVector3D> angles;
+            if (!op.readImageRows(rows, first, last, 0.0, depths, angles) || rows.size() != last - first + 1)
+                return false;
+            for (int i = 0; i < rows.size(); ++i) {
+                const ImageRowInfo &row = *rows.at(i);
+                const int r = first + i;
+                if (row.nPixelCount != width - 6 || row.pPixels[0] != quint16(base + r) ||
+                    row.pPixels[width - 8] != quint16(base + r) || row.pPixels[width - 7] != quint16(base + 2 * r))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(op.openFile(narrow, FileOperation::ModeRead, FileOperation::KindImage, &record));
+        QVERIFY(check(0, 299, 70, 1));
+        QVERIFY(check(10, 12, 70, 1));
+        QVERIFY(check(150, 299, 70, 1));
+        QVERIFY(op.openFile(wide, FileOperation::ModeRead, FileOperation::KindImage, &record));
+        QVERIFY(check(0, 7, 1286, 5000));
+        QVERIFY(check(3, 4, 1286, 5000));
+        op.closeFile();
+        QVERIFY(op.openFile(narrow, FileOperation::ModeRead, FileOperation::KindImage, &record));
+        QVERIFY(check(290, 299, 70, 1));
+    }
+
     void impossibleWidthsAreRefused_data()
     {
         QTest::addColumn<int>("width");

@@ -169,6 +169,24 @@ private slots:
         db.releaseTableModels();
     }
 
+    // A project that cannot say which rows a window holds (the file's pixel table is gone, or the project is
+    // damaged) makes the read fail: never a window of rows with made-up depths.
+    void imageWindowOfUnansweringProject()
+    {
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path("unanswering.db")));
+        db.setCurrentHoleFile(m_qsi);
+        QVERIFY(DataFileFixture::fillPixelTable(db, m_header, kRows, kEncoderStep));
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        QCOMPARE(DataFileLoader::readImageWindow(&db, file, m_qsi, record(), 10.0f, window), DataFileLoader::Loaded);
+        QVERIFY(db.dropDataTable(DataBaseOperation::TablePixel));
+        QCOMPARE(DataFileLoader::readImageWindow(&db, file, m_qsi, record(), 10.0f, window),
+                 DataFileLoader::ImageReadFailed);
+        QVERIFY(window.rows.isEmpty());
+        db.releaseTableModels();
+    }
+
     void trackPoints_data()
     {
         QTest::addColumn<int>("rows");
