@@ -2,7 +2,9 @@
 // the two depth-window queries on the file's pixel table and the row read, as after every shift. Steps at
 // the start, middle and end of a 1,000,000-row file (1 cm a row: 10 km) and on a 10,000-row file, against
 // the same two queries through plain sqlite3 prepared statements on the indexed table plus a plain fread
-// of the same rows. The project's tables get their depth indexes when the file is opened.
+// of the same rows. The project's tables get their depth indexes when the file is opened. Ours runs both
+// queries in one read of the project file (the baseline's run each in their own), reads four columns a row
+// where the baseline reads one, and builds the turned display rows the baseline leaves as bytes.
 // Run: build/bench/bench_scrollwindow    (the first run writes about 1.6 GB under the temporary folder)
 
 #include <benchmark/benchmark.h>

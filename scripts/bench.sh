@@ -93,7 +93,9 @@ PAIRS = {
     "bench_playerdecode": [("BM_PlayerDecodeIntoRing", "BM_PlainDecodeLoop", None)],
     "bench_printpdf": [("BM_PrintTenPages", "BM_PlainCellImagesToPdf", None)],
     "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],
-    "bench_scrollwindow": [("BM_ScrollStep/%d" % i, "BM_PlainScrollStep/%d" % i, 1.5) for i in range(4)],
+    # A scroll step against the two window queries by plain sqlite3 (each its own read of the file) and a fread of
+    # the rows; ours reads the project once for both and builds the display rows the baseline leaves out.
+    "bench_scrollwindow": [("BM_ScrollStep/%d" % i, "BM_PlainScrollStep/%d" % i, 1.3) for i in range(4)],
     "bench_stitchengine": [("BM_EnginePerFrame/0", "BM_OpenCvBaselinePerFrame/0", None),
                            ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", 2.5),
                            ("BM_RingPushPop1280", "BM_PlainMemcpy1280", 2.0)],
