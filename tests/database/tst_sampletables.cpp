@@ -533,6 +533,25 @@ void TestSampleTables::pixelWindowLeavesNoTransaction()
     QVERIFY(m_db->getPixelWindow(5.1, 5.11, first, last, depths, angles));
     QCOMPARE(last, 10);
     QVERIFY(outsideTransaction());
+
+    // A read of the connection still in progress (a model fetching lazily) goes on undisturbed.
+    QSqlQuery pending(QSqlDatabase::database(SqliteDataBaseHelper::connectionName()));
+    pending.setForwardOnly(true);
+    QVERIFY(pending.exec(QStringLiteral("SELECT pixel_depth FROM %1 ORDER BY id").arg(table)));
+    QVERIFY(pending.next());
+    QCOMPARE(pending.value(0).toInt(), 0);
+    LogCapture log;
+    for (int step = 0; step < 3; ++step) {
+        depths.clear();
+        angles.clear();
+        QVERIFY(m_db->getPixelWindow(5.0 + step * 0.01, 5.02 + step * 0.01, first, last, depths, angles));
+        QCOMPARE(first, step);
+        QVERIFY(pending.next());
+        QCOMPARE(pending.value(0).toInt(), step + 1);
+    }
+    QVERIFY2(log.messages().isEmpty(), qPrintable(log.messages().join('\n')));
+    pending.finish();
+    QVERIFY(outsideTransaction());
 }
 
 // The kept statements follow the current file (back and forth), a table written anew and the project.
