@@ -1,0 +1,132 @@
+// A long display window in the main window: read reduced behind a progress box whose cancel button leaves the
+// earlier window, its length and its rows as they were.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/progressdialog.h"
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/displaysections.h"
+#include "mainwindow/datafileloader.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/showdatamanagewidget.h"
+#include "mainwindow/showdatawidget.h"
+#include "support/datafilefixture.h"
+#include "support/mainwindowtestaccess.h"
+
+namespace
+{
+
+constexpr int kWidth = 774;     // as the probe writes rows: several chunks for a 20 m window
+constexpr int kEncoderStep = 2; // 1 mm a row
+constexpr int kRows = 20001;    // 20 m
+constexpr int kStartCm = 1000;  // 10 m
+
+} // namespace
+
+class TestLongWindow : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_qsi;
+    LYNXheader m_header = {};
+
+    // The window with the file as opening leaves it: the project, the record and the 1 m window at the top.
+    void openFile(MainWindow &w)
+    {
+        DataBaseOperation *db = MainWindowTestAccess::database(w);
+        QVERIFY(db->openDataBase(m_dir.filePath(QStringLiteral("project%1.db").arg(qrand()))));
+        db->setCurrentHoleFile(m_qsi);
+        QVERIFY(DataFileFixture::fillPixelTable(*db, m_header, kRows, kEncoderStep));
+        db->openDataTable(DataBaseOperation::TablePixel, false);
+        FileHeader *record = MainWindowTestAccess::fileHeader(w);
+        record->lynxHeader = m_header;
+        MainWindowTestAccess::setDataFilePath(w, m_qsi);
+        MainWindowTestAccess::setDepths(w, 10.0f, 10.0f);
+        w.updateDataFaceType(1);
+        QVERIFY(MainWindowTestAccess::showWindowOfLength(w, 1.0f, 0.05f));
+        QCOMPARE(MainWindowTestAccess::imageRows(w).size(), 1001);
+    }
+
+    static int shownRows(MainWindow &w)
+    {
+        auto *stack = MainWindowTestAccess::viewContainer(w)->findChild<ShowDataManageWidget *>();
+        return stack ? stack->sections().rows().size() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.filePath("root").toUtf8());
+        SystemConfig::init(m_dir.filePath(QStringLiteral("param_config.xml")));
+        qApp->setQuitOnLastWindowClosed(false);
+        m_header = DataFileFixture::header(kWidth, kStartCm);
+        m_qsi = m_dir.filePath("ZK1.qsi");
+        QVERIFY(DataFileFixture::writeQsi(m_qsi, m_header, kRows, kEncoderStep));
+    }
+
+    // The whole file as one window: reduced, every file row accounted for, the last depth reached.
+    void longWindowIsShownReduced()
+    {
+        MainWindow w;
+        openFile(w);
+        QVERIFY(MainWindowTestAccess::showWindowOfLength(w, 20.0f, 1.0f));
+        const QList<QSharedPointer<ImageRowInfo>> rows = MainWindowTestAccess::imageRows(w);
+        QVERIFY(rows.size() <= DataFileLoader::kMaxWindowRows);
+        qint64 fileRows = 0;
+        for (const auto &row : rows)
+            fileRows += row->nRowCount;
+        QCOMPARE(fileRows, qint64(kRows));
+        QCOMPARE(MainWindowTestAccess::backupRowCount(w), rows.size());
+        QCOMPARE(shownRows(w), rows.size());
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->lynxHeader.section_length, 20.0f);
+        QVERIFY(qAbs(rows.last()->fDepth - float(DataFileFixture::rowDepth(m_header, kRows - 1, kEncoderStep))) <
+                1e-3f);
+    }
+
+    // Cancel in the progress box: the 1 m window stays, with its length, start, rows and view.
+    void cancelKeepsTheEarlierWindow()
+    {
+        MainWindow w;
+        openFile(w);
+        const QList<QSharedPointer<ImageRowInfo>> before = MainWindowTestAccess::imageRows(w);
+        MainWindowTestAccess::setLongReadDialogDelay(w, 0);
+        bool clicked = false;
+        QTimer clicker;
+        clicker.setInterval(0);
+        connect(&clicker, &QTimer::timeout, &w, [&w, &clicked, &clicker]() {
+            auto *box = w.findChild<ProgressDialog *>(QStringLiteral("windowReadProgress"));
+            if (!box || !box->isVisible())
+                return;
+            auto *cancel = box->findChild<QAbstractButton *>(QStringLiteral("btnCancel"));
+            if (!cancel || !cancel->isVisible())
+                return;
+            cancel->click();
+            clicked = true;
+            clicker.stop();
+        });
+        clicker.start();
+        QVERIFY(!MainWindowTestAccess::showWindowOfLength(w, 20.0f, 1.0f));
+        clicker.stop();
+        QVERIFY(clicked);
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->lynxHeader.section_length, 1.0f);
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->lynxHeader.section_step, 0.05f);
+        QCOMPARE(MainWindowTestAccess::imageStartDepth(w), 10.0f);
+        const QList<QSharedPointer<ImageRowInfo>> after = MainWindowTestAccess::imageRows(w);
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after.first() == before.first());
+        QCOMPARE(MainWindowTestAccess::backupRowCount(w), before.size());
+        QCOMPARE(shownRows(w), before.size());
+        // The progress box is gone with the read.
+        QVERIFY(!w.findChild<ProgressDialog *>(QStringLiteral("windowReadProgress")));
+    }
+};
+
+QTEST_MAIN(TestLongWindow)
+#include "tst_longwindow.moc"
