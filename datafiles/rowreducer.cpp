@@ -37,6 +37,18 @@ void RowReducer::add(const quint16 *pixels, int count)
     ++m_count;
 }
 
+void RowReducer::writeDarkest(quint16 *dst) const
+{
+    const int width = m_width;
+    if (m_count == 0) {
+        std::memset(dst, 0, size_t(width) * 2);
+        return;
+    }
+    const quint32 *dark = m_scratch.data() + 4 * width;
+    for (int c = 0; c < width; ++c)
+        dst[c] = quint16(dark[c]);
+}
+
 void RowReducer::write(quint16 *dst) const
 {
     const int width = m_width;

@@ -20,6 +20,11 @@ public:
     int rowCount() const { return m_count; }
     // The reduced row into dst (`width` pixels); a zero row when nothing was added.
     void write(quint16 *dst) const;
+    // The darkest pixel of each column into dst. Rows that are themselves reduced rows of equal stretches of wall
+    // (m + d) / 2 (mean m, darkest d of each) make one by their darkest: as long as the means of the stretches
+    // agree, that is (m + the darkest d) / 2, what reducing all their rows at once gives; halfway once more would
+    // pull a thin dark feature back towards the wall.
+    void writeDarkest(quint16 *dst) const;
 
 private:
     int m_width = 0;

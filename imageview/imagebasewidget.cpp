@@ -241,7 +241,11 @@ void ImageBaseWidget::reduceRows(int lo, int hi, const QVector<QPoint> &lines, c
             continue;
         reducer.add(reinterpret_cast<const quint16 *>(from->constScanLine(srcLine)), from->width());
     }
-    reducer.write(dst);
+    // Lines that are rows reduced as they were read already hold their stretches' halfway value.
+    if (m_rowOffsets.isEmpty())
+        reducer.write(dst);
+    else
+        reducer.writeDarkest(dst);
 }
 
 void ImageBaseWidget::composeImage()

@@ -11,12 +11,15 @@
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/displaysections.h"
+#include "datafiles/fileoperation.h"
+#include "imageview/imageplanarhelperwidget.h"
 #include "mainwindow/datafileloader.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatamanagewidget.h"
 #include "mainwindow/showdatawidget.h"
 #include "support/datafilefixture.h"
 #include "support/mainwindowtestaccess.h"
+#include "support/probefilewriter.h"
 
 namespace
 {
@@ -88,6 +91,83 @@ private slots:
         QCOMPARE(MainWindowTestAccess::fileHeader(w)->lynxHeader.section_length, 20.0f);
         QVERIFY(qAbs(rows.last()->fDepth - float(DataFileFixture::rowDepth(m_header, kRows - 1, kEncoderStep))) <
                 1e-3f);
+    }
+
+    // The unrolled view draws a window reduced as it was read as it draws the same window as read: a black row
+    // thinner than a line keeps the contrast it has there, and the even wall around it stays even.
+    void reducedWindowLooksAsRead()
+    {
+        constexpr int kNarrow = 70; // 64 pixels
+        constexpr int kBand = 12345;
+        constexpr quint16 kWall = 0x8410;
+        const LYNXheader header = DataFileFixture::header(kNarrow, kStartCm);
+        const QString path = m_dir.filePath("band.qsi");
+        {
+            QVector<QsiRow> rows;
+            for (int n = 0; n < kRows; ++n) {
+                QsiRow row = ProbeFileWriter::row(kNarrow, n * kEncoderStep);
+                row.pixels.fill(n == kBand ? quint16(0) : kWall);
+                rows.append(row);
+            }
+            QVERIFY(ProbeFileWriter::writeQsi(path, header, rows));
+        }
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_dir.filePath("band.db")));
+        db.setCurrentHoleFile(path);
+        QVERIFY(DataFileFixture::fillPixelTable(db, header, kRows, kEncoderStep));
+        FileHeader record = {};
+        record.lynxHeader = header;
+        record.lynxHeader.section_length = 20.0f;
+        record.lynxHeader.section_step = 1.0f;
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        QCOMPARE(DataFileLoader::readImageWindow(&db, file, path, record, 10.0f, window), DataFileLoader::Loaded);
+        QVERIFY(window.rows.size() < kRows / 2);
+        QList<QSharedPointer<ImageRowInfo>> asRead;
+        QVector<float> depths;
+        QVector<QVector3D> angles;
+        db.getDepthAngleValue(0, kRows - 1, depths, angles);
+        QVERIFY(file.readImageRows(asRead, 0, kRows - 1, 0.0, depths, angles));
+
+        const auto compose = [&record](const QList<QSharedPointer<ImageRowInfo>> &rows) {
+            DisplaySections sections;
+            sections.build(rows, record.lynxHeader.section_step);
+            ImagePlanarHelperWidget view;
+            view.setAttribute(Qt::WA_DontShowOnScreen);
+            view.resize(700, 800);
+            view.show();
+            view.setShareData(QSharedPointer<FileHeader>::create(record));
+            view.setPixelRange(0, kRows - 1);
+            view.setSectionData(sections.rows(), sections.images(), sections.depthRanges(), sections.rowRanges());
+            return view.getComposeImage() ? *view.getComposeImage() : QImage();
+        };
+        const QImage reduced = compose(window.rows);
+        const QImage direct = compose(asRead);
+        QCOMPARE(reduced.size(), direct.size());
+        const auto darkest = [](const QImage &image, int *line) {
+            int value = 64;
+            for (int y = 0; y < image.height(); ++y) {
+                const int green = (reinterpret_cast<const quint16 *>(image.constScanLine(y))[7] >> 5) & 0x3F;
+                if (green < value)
+                    value = green, *line = y;
+            }
+            return value;
+        };
+        int reducedLine = -1, directLine = -1;
+        const int reducedValue = darkest(reduced, &reducedLine);
+        const int directValue = darkest(direct, &directLine);
+        const int wall = (kWall >> 5) & 0x3F;
+        QVERIFY2(directValue < wall * 3 / 4, qPrintable(QString::number(directValue)));
+        QVERIFY2(std::abs(reducedValue - directValue) <= 2,
+                 qPrintable(QStringLiteral("reduced %1, as read %2").arg(reducedValue).arg(directValue)));
+        QVERIFY(std::abs(reducedLine - directLine) <= 1);
+        for (int y = 0; y < reduced.height(); ++y) {
+            if (std::abs(y - reducedLine) <= 1)
+                continue;
+            for (int x = 0; x < reduced.width(); x += 7)
+                QCOMPARE(reinterpret_cast<const quint16 *>(reduced.constScanLine(y))[x], kWall);
+        }
+        db.releaseTableModels();
     }
 
     // Cancel in the progress box: the 1 m window stays, with its length, start, rows and view.
