@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include "database/databaseoperation.h"
 #include "datafiles/displaysections.h"
 #include "datafiles/fileoperation.h"
+#include "imageview/showimageplanarwidget.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "mainwindow/datafileloader.h"
 #include "mainwindow/mainwindow.h"
@@ -54,6 +56,25 @@ private:
         w.updateDataFaceType(1);
         QVERIFY(MainWindowTestAccess::showWindowOfLength(w, 1.0f, 0.05f));
         QCOMPARE(MainWindowTestAccess::imageRows(w).size(), 1001);
+    }
+
+    // Clicks "取消" in the read's progress box as soon as it shows; clicked tells whether it did.
+    static void cancelWhenAsked(MainWindow &w, QTimer &clicker, bool &clicked)
+    {
+        MainWindowTestAccess::setLongReadDialogDelay(w, 0);
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, &w, [&w, &clicked, &clicker]() {
+            auto *box = w.findChild<ProgressDialog *>(QStringLiteral("windowReadProgress"));
+            if (!box || !box->isVisible())
+                return;
+            auto *cancel = box->findChild<QAbstractButton *>(QStringLiteral("btnCancel"));
+            if (!cancel || !cancel->isVisible())
+                return;
+            cancel->click();
+            clicked = true;
+            clicker.stop();
+        });
+        clicker.start();
     }
 
     static int shownRows(MainWindow &w)
@@ -176,22 +197,9 @@ private slots:
         MainWindow w;
         openFile(w);
         const QList<QSharedPointer<ImageRowInfo>> before = MainWindowTestAccess::imageRows(w);
-        MainWindowTestAccess::setLongReadDialogDelay(w, 0);
         bool clicked = false;
         QTimer clicker;
-        clicker.setInterval(0);
-        connect(&clicker, &QTimer::timeout, &w, [&w, &clicked, &clicker]() {
-            auto *box = w.findChild<ProgressDialog *>(QStringLiteral("windowReadProgress"));
-            if (!box || !box->isVisible())
-                return;
-            auto *cancel = box->findChild<QAbstractButton *>(QStringLiteral("btnCancel"));
-            if (!cancel || !cancel->isVisible())
-                return;
-            cancel->click();
-            clicked = true;
-            clicker.stop();
-        });
-        clicker.start();
+        cancelWhenAsked(w, clicker, clicked);
         QVERIFY(!MainWindowTestAccess::showWindowOfLength(w, 20.0f, 1.0f));
         clicker.stop();
         QVERIFY(clicked);
@@ -205,6 +213,41 @@ private slots:
         QCOMPARE(shownRows(w), before.size());
         // The progress box is gone with the read.
         QVERIFY(!w.findChild<ProgressDialog *>(QStringLiteral("windowReadProgress")));
+    }
+
+    // A page down in a long window, cancelled: the window stays where it was, and so does the scroll bar.
+    void cancelledScrollStays()
+    {
+        MainWindow w;
+        openFile(w);
+        FileHeader *record = MainWindowTestAccess::fileHeader(w);
+        record->lynxHeader.rows = kRows;
+        record->lynxHeader.total_pulses = (kRows - 1) * kEncoderStep;
+        QVERIFY(MainWindowTestAccess::showWindowOfLength(w, 5.0f, 0.25f));
+        const QList<QSharedPointer<ImageRowInfo>> before = MainWindowTestAccess::imageRows(w);
+        QVERIFY(before.size() < 5001);
+        auto *page = MainWindowTestAccess::viewContainer(w)->findChild<ShowImagePlanarWidget *>();
+        QVERIFY(page);
+        auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+        QVERIFY(bar && bar->isEnabled());
+        QCOMPARE(bar->value(), 0);
+
+        bool clicked = false;
+        QTimer clicker;
+        cancelWhenAsked(w, clicker, clicked);
+        QVERIFY(QMetaObject::invokeMethod(page, "onMenuViewPageDnTriggered"));
+        clicker.stop();
+        QVERIFY(clicked);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(MainWindowTestAccess::imageStartDepth(w), 10.0f);
+        QVERIFY(MainWindowTestAccess::imageRows(w).first() == before.first());
+
+        // Not cancelled, the same page down moves the window by a page, and the bar with it.
+        MainWindowTestAccess::setLongReadDialogDelay(w, 60 * 60 * 1000);
+        QVERIFY(QMetaObject::invokeMethod(page, "onMenuViewPageDnTriggered"));
+        QCOMPARE(bar->value(), bar->pageStep());
+        QVERIFY(qAbs(MainWindowTestAccess::imageStartDepth(w) - 15.0f) < 1e-3f);
+        QVERIFY(qAbs(MainWindowTestAccess::imageRows(w).first()->fDepth - 15.0f) < 2e-3f);
     }
 };
 
