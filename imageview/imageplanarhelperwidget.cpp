@@ -107,9 +107,10 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
         emitReadOut();
 }
 
-// A long window's rows (a gigabyte at 400 m) are freed by the time the next window arrives here, but the C library
-// keeps freed small blocks in the process, pinned behind whatever was allocated after them, so the program would
-// hold the long window's memory until it quits. Hand it back once a window far smaller follows a large one.
+// A large window's rows (the main window reduces long ones as it reads them, but a caller may hand any) are freed by
+// the time the next window arrives here, but the C library keeps freed small blocks in the process, pinned behind
+// whatever was allocated after them, so the program would hold the long window's memory until it quits. Hand it back
+// once a window far smaller follows a large one.
 void ImagePlanarHelperWidget::releaseLongWindowMemory()
 {
     constexpr qint64 kLargeWindowBytes = 64 * 1024 * 1024;
