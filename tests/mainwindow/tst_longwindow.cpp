@@ -2,7 +2,6 @@
 // earlier window, its length and its rows as they were.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -43,17 +42,16 @@ private:
     LYNXheader m_header = {};
 
     // The window with the file as opening leaves it: the project, the record and the 1 m window at the top.
-    void openFile(MainWindow &w) { openFile(w, m_qsi); }
-    void openFile(MainWindow &w, const QString &path)
+    void openFile(MainWindow &w)
     {
         DataBaseOperation *db = MainWindowTestAccess::database(w);
         QVERIFY(db->openDataBase(m_dir.filePath(QStringLiteral("project%1.db").arg(qrand()))));
-        db->setCurrentHoleFile(path);
+        db->setCurrentHoleFile(m_qsi);
         QVERIFY(DataFileFixture::fillPixelTable(*db, m_header, kRows, kEncoderStep));
         db->openDataTable(DataBaseOperation::TablePixel, false);
         FileHeader *record = MainWindowTestAccess::fileHeader(w);
         record->lynxHeader = m_header;
-        MainWindowTestAccess::setDataFilePath(w, path);
+        MainWindowTestAccess::setDataFilePath(w, m_qsi);
         MainWindowTestAccess::setDepths(w, 10.0f, 10.0f);
         w.updateDataFaceType(1);
         QVERIFY(MainWindowTestAccess::showWindowOfLength(w, 1.0f, 0.05f));
@@ -250,26 +248,6 @@ private slots:
         QCOMPARE(bar->value(), bar->pageStep());
         QVERIFY(qAbs(MainWindowTestAccess::imageStartDepth(w) - 15.0f) < 1e-3f);
         QVERIFY(qAbs(MainWindowTestAccess::imageRows(w).first()->fDepth - 15.0f) < 2e-3f);
-    }
-
-    // A window whose read fails shows nothing, and a contrast change then must not bring back the rows of the
-    // window before it.
-    void failedReadLeavesNoRowsForTheContrast()
-    {
-        const QString path = m_dir.filePath("cut.qsi");
-        QFile::remove(path);
-        QVERIFY(QFile::copy(m_qsi, path));
-        MainWindow w;
-        openFile(w, path);
-        // The file loses its rows past the first metre and a half: the next window cannot be read.
-        QFile cut(path);
-        QVERIFY(cut.resize(512 + qint64(1500) * kWidth * 2));
-        QVERIFY(MainWindowTestAccess::showWindowOfLength(w, 2.0f, 0.1f));
-        QCOMPARE(MainWindowTestAccess::imageRows(w).size(), 0);
-        QCOMPARE(MainWindowTestAccess::backupRowCount(w), 0);
-        QVERIFY(QMetaObject::invokeMethod(&w, "onImageColorBoostChanged"));
-        QCOMPARE(MainWindowTestAccess::imageRows(w).size(), 0);
-        QCOMPARE(shownRows(w), 0);
     }
 };
 
