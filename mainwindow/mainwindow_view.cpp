@@ -427,10 +427,10 @@ void MainWindow::onRockDescJump(int index)
 
 int MainWindow::loadImageWindow(float start, float *startToMove, float diff, const char *who, float length)
 {
-    // The window shown stays until the next one is read: a cancelled read leaves it as it was.
+    // The window shown stays until the next one is read: a cancelled read leaves it as it was. The rows as read
+    // stay with the window last read whatever follows.
     const auto clearWindow = [this]() {
         m_imageRowList.clear();
-        m_imageRowBackupList.clear();
         if (pShowDataWidget)
             pShowDataWidget->clearImageData();
     };
