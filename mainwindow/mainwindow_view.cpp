@@ -155,10 +155,7 @@ void MainWindow::showViewType(short type, QAction *action)
 
 void MainWindow::on_activeViewImage_triggered()
 {
-    if (pShowDataWidget)
-        pShowDataWidget->setFileHeader(m_pFileHeader);
-    m_fImageStartDepth = m_fFileStartDepth;
-    onStartDepthDiffChanged(0.0f);
+    showWindowOfLength(m_pFileHeader->lynxHeader.section_length, m_pFileHeader->lynxHeader.section_step);
     if (pShowDataWidget) {
         pShowDataWidget->cylinderFaceTriggered(true);
         pShowDataWidget->setRockInfoVisible(false);
@@ -363,26 +360,22 @@ void MainWindow::onStartDepthDiffChanged(float diff)
 
 bool MainWindow::showWindowOfLength(float length, float step)
 {
+    // The views share the record, so the sections are cut with the new step; the scroll bar takes the new length
+    // (and goes to the top) only once the window is read, so that a cancelled read leaves bar, start and rows.
     FileHeader &header = *m_pFileHeader;
     const float oldLength = header.lynxHeader.section_length;
     const float oldStep = header.lynxHeader.section_step;
-    const float oldStart = m_fImageStartDepth;
     header.lynxHeader.section_length = length;
     header.lynxHeader.section_step = step;
+    if (loadImageWindow(m_fFileStartDepth, nullptr, 0.0f, "showWindowOfLength") == -2) {
+        header.lynxHeader.section_length = oldLength;
+        header.lynxHeader.section_step = oldStep;
+        return false;
+    }
+    m_fImageStartDepth = m_fFileStartDepth;
     if (pShowDataWidget)
         pShowDataWidget->setFileHeader(m_pFileHeader);
-    m_fImageStartDepth = m_fFileStartDepth;
-    if (loadImageWindow(m_fImageStartDepth, &m_fImageStartDepth, 0.0f, "showWindowOfLength") != -2)
-        return true;
-    header.lynxHeader.section_length = oldLength;
-    header.lynxHeader.section_step = oldStep;
-    if (pShowDataWidget) {
-        // The bar went to the top with the new length; it goes back to the earlier window, whose rows are still
-        // shown (a window away from the top is read again on the way).
-        pShowDataWidget->setFileHeader(m_pFileHeader);
-        pShowDataWidget->jumpToDepth(m_fImageStartDepth, oldStart);
-    }
-    return false;
+    return true;
 }
 
 void MainWindow::onImageColorBoostChanged()

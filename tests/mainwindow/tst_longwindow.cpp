@@ -196,6 +196,19 @@ private slots:
     {
         MainWindow w;
         openFile(w);
+        // A page down first, so that the window shown is not the one at the file's start.
+        FileHeader *record = MainWindowTestAccess::fileHeader(w);
+        record->lynxHeader.rows = kRows;
+        record->lynxHeader.total_pulses = (kRows - 1) * kEncoderStep;
+        QVERIFY(MainWindowTestAccess::showWindowOfLength(w, 1.0f, 0.05f));
+        auto *page = MainWindowTestAccess::viewContainer(w)->findChild<ShowImagePlanarWidget *>();
+        QVERIFY(page);
+        auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+        QVERIFY(bar && bar->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(page, "onMenuViewPageDnTriggered"));
+        QCOMPARE(bar->value(), 20);
+        QVERIFY(qAbs(MainWindowTestAccess::imageStartDepth(w) - 11.0f) < 1e-4f);
+
         const QList<QSharedPointer<ImageRowInfo>> before = MainWindowTestAccess::imageRows(w);
         bool clicked = false;
         QTimer clicker;
@@ -205,7 +218,8 @@ private slots:
         QVERIFY(clicked);
         QCOMPARE(MainWindowTestAccess::fileHeader(w)->lynxHeader.section_length, 1.0f);
         QCOMPARE(MainWindowTestAccess::fileHeader(w)->lynxHeader.section_step, 0.05f);
-        QCOMPARE(MainWindowTestAccess::imageStartDepth(w), 10.0f);
+        QVERIFY(qAbs(MainWindowTestAccess::imageStartDepth(w) - 11.0f) < 1e-4f);
+        QCOMPARE(bar->value(), 20);
         const QList<QSharedPointer<ImageRowInfo>> after = MainWindowTestAccess::imageRows(w);
         QCOMPARE(after.size(), before.size());
         QVERIFY(after.first() == before.first());
