@@ -2,7 +2,9 @@
 
 #include <QtNumeric>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 void DisplaySections::cut(const QVector<float> &depths, float step, QVector<QVector2D> *depthRanges,
                           QVector<QPoint> *rowRanges)
@@ -78,6 +80,26 @@ void DisplaySections::build(const QList<QSharedPointer<ImageRowInfo>> &rows, flo
         depths.append(row ? row->fDepth : qQNaN());
     cut(depths, step, &m_depthRanges, &m_rowRanges);
     m_images = makeImages(rows, m_rowRanges);
+    m_rowOffsets = rowOffsets(rows);
+    if (!m_rowOffsets.isEmpty())
+        for (QPoint &range : m_rowRanges)
+            range = QPoint(m_rowOffsets.at(range.x()), m_rowOffsets.at(range.y()));
+}
+
+QVector<int> DisplaySections::rowOffsets(const QList<QSharedPointer<ImageRowInfo>> &rows)
+{
+    QVector<int> offsets;
+    const bool reduced = std::any_of(rows.cbegin(), rows.cend(),
+                                     [](const QSharedPointer<ImageRowInfo> &row) { return row && row->nRowCount > 1; });
+    if (!reduced)
+        return offsets;
+    offsets.reserve(rows.size());
+    qint64 offset = 0;
+    for (const QSharedPointer<ImageRowInfo> &row : rows) {
+        offsets.append(int(qMin<qint64>(offset, std::numeric_limits<int>::max())));
+        offset += row ? qMax<quint32>(1, row->nRowCount) : 1;
+    }
+    return offsets;
 }
 
 void DisplaySections::clear()
@@ -86,4 +108,5 @@ void DisplaySections::clear()
     m_images.clear();
     m_depthRanges.clear();
     m_rowRanges.clear();
+    m_rowOffsets.clear();
 }

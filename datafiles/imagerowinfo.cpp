@@ -10,7 +10,7 @@ ImageRowInfo::ImageRowInfo(quint16 pixelCount)
 
 ImageRowInfo::ImageRowInfo(const ImageRowInfo &other)
     : nPixelCount(other.nPixelCount), fDepth(other.fDepth), fInclination(other.fInclination), fRoll(other.fRoll),
-      fAzimuth(other.fAzimuth)
+      fAzimuth(other.fAzimuth), nRowCount(other.nRowCount)
 {
     if (other.pPixels && nPixelCount > 0) {
         pPixels = new quint16[nPixelCount];
@@ -22,7 +22,7 @@ ImageRowInfo::ImageRowInfo(const ImageRowInfo &other)
 
 ImageRowInfo::ImageRowInfo(ImageRowInfo &&other) noexcept
     : nPixelCount(other.nPixelCount), pPixels(other.pPixels), fDepth(other.fDepth), fInclination(other.fInclination),
-      fRoll(other.fRoll), fAzimuth(other.fAzimuth)
+      fRoll(other.fRoll), fAzimuth(other.fAzimuth), nRowCount(other.nRowCount)
 {
     other.pPixels = nullptr;
     other.nPixelCount = 0;
@@ -47,6 +47,7 @@ ImageRowInfo &ImageRowInfo::operator=(ImageRowInfo &&other) noexcept
         fInclination = other.fInclination;
         fRoll = other.fRoll;
         fAzimuth = other.fAzimuth;
+        nRowCount = other.nRowCount;
         other.pPixels = nullptr;
         other.nPixelCount = 0;
     }

@@ -12,6 +12,9 @@ struct ImageRowInfo {
     float fInclination = -100.0f; // degrees
     float fRoll = -100.0f;
     float fAzimuth = -100.0f;
+    // File rows the row stands for: 1 for a row as read; more for a row a long window was reduced to, which then
+    // holds the depth and attitude of the first of them.
+    quint32 nRowCount = 1;
 
     ImageRowInfo() = default;
     // A row of pixelCount pixels, all zero.

@@ -70,10 +70,11 @@ CylinderAssistantWidget::~CylinderAssistantWidget()
 // ----- data -----
 
 void CylinderAssistantWidget::setSectionData(const QList<QSharedPointer<QImage>> &images,
-                                             const QVector<QVector2D> &depthRanges, const QVector<QPoint> &rowRanges)
+                                             const QVector<QVector2D> &depthRanges, const QVector<QPoint> &rowRanges,
+                                             const QVector<int> &rowOffsets)
 {
     setViewRect(0, 0, width() - 1, height() - 1);
-    setImageData(images, depthRanges, rowRanges);
+    setImageData(images, depthRanges, rowRanges, rowOffsets);
     paintAzimuthMarks();
     uploadTexture();
     update();

@@ -24,8 +24,9 @@ public:
     explicit CylinderAssistantWidget(QWidget *parent = nullptr);
     ~CylinderAssistantWidget() override;
 
+    // rowOffsets as ImageBaseWidget::setImageData takes them (empty for rows as read).
     void setSectionData(const QList<QSharedPointer<QImage>> &images, const QVector<QVector2D> &depthRanges,
-                        const QVector<QPoint> &rowRanges);
+                        const QVector<QPoint> &rowRanges, const QVector<int> &rowOffsets = QVector<int>());
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     void clearRockDescList();
     void setPixelRange(int first, int last);

@@ -1,6 +1,7 @@
 #include "imageview/imagebasewidget.h"
 
 #include "datafiles/fileheader.h"
+#include "datafiles/rowreducer.h"
 
 #include <QtGlobal>
 
@@ -36,12 +37,21 @@ void ImageBaseWidget::setMargins(int left, int top, int right, int bottom)
 }
 
 void ImageBaseWidget::setImageData(const QList<QSharedPointer<QImage>> &images, const QVector<QVector2D> &depthRanges,
-                                   const QVector<QPoint> &rowRanges)
+                                   const QVector<QPoint> &rowRanges, const QVector<int> &rowOffsets)
 {
     m_imageList = images;
     m_vecDepth = depthRanges;
     m_vecIndex = rowRanges;
+    m_rowOffsets = rowOffsets;
     composeImage();
+}
+
+int ImageBaseWidget::lineOfRowOffset(int offset) const
+{
+    if (m_rowOffsets.isEmpty())
+        return offset;
+    const int j = int(std::upper_bound(m_rowOffsets.cbegin(), m_rowOffsets.cend(), offset) - m_rowOffsets.cbegin());
+    return qMax(0, j - 1);
 }
 
 void ImageBaseWidget::clearData()
@@ -49,6 +59,7 @@ void ImageBaseWidget::clearData()
     m_imageList.clear();
     m_vecDepth.clear();
     m_vecIndex.clear();
+    m_rowOffsets.clear();
     m_composeImage.reset();
 }
 
@@ -75,8 +86,29 @@ void ImageBaseWidget::buildKnots()
     if (m_vecIndex.isEmpty() || m_vecDepth.isEmpty())
         return;
     const int first0 = m_vecIndex.first().x();
+    if (!m_rowOffsets.isEmpty()) {
+        // Reduced rows: each line's first file row lies at the line's depth.
+        const int lines = m_rowOffsets.size();
+        bool usable = lines > 1 && lines <= m_rowDepths.size() && m_rowOffsets.first() == 0 &&
+                      m_rowOffsets.last() == m_vecIndex.last().y() - first0;
+        for (int k = 0; usable && k < lines; ++k) {
+            const float d = m_rowDepths.at(k);
+            if (!std::isfinite(d) ||
+                (k > 0 && (d < m_rowDepths.at(k - 1) || m_rowOffsets.at(k) <= m_rowOffsets.at(k - 1))))
+                usable = false;
+        }
+        if (usable) {
+            m_knotRow.reserve(lines);
+            m_knotDepth.reserve(lines);
+            for (int k = 0; k < lines; ++k) {
+                m_knotRow.append(m_rowOffsets.at(k));
+                m_knotDepth.append(double(m_rowDepths.at(k)));
+            }
+            return;
+        }
+    }
     const qint64 total = qint64(m_vecIndex.last().y()) - first0 + 1;
-    bool ownDepths = total > 1 && total <= m_rowDepths.size();
+    bool ownDepths = m_rowOffsets.isEmpty() && total > 1 && total <= m_rowDepths.size();
     for (qint64 k = 0; ownDepths && k < total; ++k) {
         const float d = m_rowDepths.at(int(k));
         if (!std::isfinite(d) || (k > 0 && d < m_rowDepths.at(int(k) - 1)))
@@ -171,31 +203,21 @@ int ImageBaseWidget::rowAtScreenRow(int y) const
     return m_vecIndex.first().x() + rowOffsetForLine(line);
 }
 
-int ImageBaseWidget::sectionOfRowOffset(int offset) const
+// One composed line from the image lines lo to hi (counted from the first section's first line; `lines` holds each
+// section's first and last line so counted), reduced as RowReducer says.
+void ImageBaseWidget::reduceRows(int lo, int hi, const QVector<QPoint> &lines, const QVector<const QImage *> &sources,
+                                 int width, quint16 *dst, RowReducer &reducer) const
 {
-    if (m_vecIndex.isEmpty())
-        return -1;
-    const int first0 = m_vecIndex.first().x();
-    // The first section whose last row reaches the offset: a boundary row belongs to the upper section.
-    const auto it = std::lower_bound(m_vecIndex.cbegin(), m_vecIndex.cend(), offset,
-                                     [first0](const QPoint &range, int value) { return range.y() - first0 < value; });
-    if (it == m_vecIndex.cend() || it->x() - first0 > offset)
-        return -1;
-    return int(it - m_vecIndex.cbegin());
-}
-
-// One composed line from the rows lo to hi (offsets from the first section's first row). A line that stands for
-// many rows keeps what is in all of them: each pixel is the mean of its column's pixels pulled halfway towards the
-// darkest of them. The mean alone leaves a uniform wall uniform but washes a fracture thinner than a line out of
-// the picture; the darkest pixel alone keeps it but turns any texture black. Halfway keeps a thin dark feature at
-// half its contrast at any section length, and a wall that is even over a line's rows stays as it is.
-void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width,
-                                 quint16 *dst, std::vector<quint32> &scratch) const
-{
+    // The first section whose last line reaches the line: a boundary line belongs to the upper section.
+    const auto sectionOf = [&lines](int line) {
+        const auto it = std::lower_bound(lines.cbegin(), lines.cend(), line,
+                                         [](const QPoint &range, int value) { return range.y() < value; });
+        return it == lines.cend() || it->x() > line ? -1 : int(it - lines.cbegin());
+    };
     if (lo == hi) {
-        const int i = sectionOfRowOffset(lo);
+        const int i = sectionOf(lo);
         const QImage *from = i >= 0 && i < sources.size() ? sources.at(i) : nullptr;
-        const int srcLine = i >= 0 ? lo - (m_vecIndex.at(i).x() - first0) : -1;
+        const int srcLine = i >= 0 ? lo - lines.at(i).x() : -1;
         if (!from || srcLine < 0 || srcLine >= from->height()) {
             std::memset(dst, 0, size_t(width) * 2);
             return;
@@ -206,53 +228,24 @@ void ImageBaseWidget::reduceRows(int lo, int hi, int first0, const QVector<const
             std::memset(dst + copy, 0, size_t(width - copy) * 2);
         return;
     }
-    // Per column: the three channel sums, the darkest pixel's luma and the darkest pixel.
-    scratch.assign(size_t(width) * 5, 0);
-    quint32 *sumR = scratch.data();
-    quint32 *sumG = sumR + width;
-    quint32 *sumB = sumG + width;
-    quint32 *darkLuma = sumB + width;
-    quint32 *dark = darkLuma + width;
-    std::fill(darkLuma, darkLuma + width, 0xFFFFFFFFu);
-    int count = 0;
-    int i = sectionOfRowOffset(lo);
-    for (int offset = lo; offset <= hi && i >= 0; ++offset) {
-        while (i < m_vecIndex.size() && m_vecIndex.at(i).y() - first0 < offset)
+    reducer.reset(width);
+    int i = sectionOf(lo);
+    for (int line = lo; line <= hi && i >= 0; ++line) {
+        while (i < lines.size() && lines.at(i).y() < line)
             ++i;
-        if (i >= m_vecIndex.size())
+        if (i >= lines.size())
             break;
         const QImage *from = i < sources.size() ? sources.at(i) : nullptr;
-        const int srcLine = offset - (m_vecIndex.at(i).x() - first0);
+        const int srcLine = line - lines.at(i).x();
         if (!from || srcLine < 0 || srcLine >= from->height())
             continue;
-        const auto *src = reinterpret_cast<const quint16 *>(from->constScanLine(srcLine));
-        const int n = qMin(width, from->width());
-        for (int c = 0; c < n; ++c) {
-            const quint16 v = src[c];
-            const quint32 r = v >> 11, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            sumR[c] += r;
-            sumG[c] += g;
-            sumB[c] += b;
-            const quint32 luma = 77u * (r << 3) + 150u * (g << 2) + 29u * (b << 3);
-            if (luma < darkLuma[c]) {
-                darkLuma[c] = luma;
-                dark[c] = v;
-            }
-        }
-        ++count;
+        reducer.add(reinterpret_cast<const quint16 *>(from->constScanLine(srcLine)), from->width());
     }
-    if (count == 0) {
-        std::memset(dst, 0, size_t(width) * 2);
-        return;
-    }
-    for (int c = 0; c < width; ++c) {
-        const quint32 d = dark[c];
-        // Twice the mean plus twice the darkest, over four, rounded.
-        const quint32 r = (2 * sumR[c] + 2 * quint32(count) * (d >> 11) + count) / (4 * quint32(count));
-        const quint32 g = (2 * sumG[c] + 2 * quint32(count) * ((d >> 5) & 0x3F) + count) / (4 * quint32(count));
-        const quint32 b = (2 * sumB[c] + 2 * quint32(count) * (d & 0x1F) + count) / (4 * quint32(count));
-        dst[c] = quint16((r << 11) | (g << 5) | b);
-    }
+    // Lines that are rows reduced as they were read already hold their stretches' halfway value.
+    if (m_rowOffsets.isEmpty())
+        reducer.write(dst);
+    else
+        reducer.writeDarkest(dst);
 }
 
 void ImageBaseWidget::composeImage()
@@ -341,23 +334,34 @@ void ImageBaseWidget::composeImage()
         edges[k] = qBound(0, int(std::ceil(row - 1e-9)), lastOffset + 1);
     }
     edges[total] = lastOffset + 1; // rows below the last line's middle still belong to it
+    // Reduced rows: a line takes the image lines whose first file row falls into it.
+    QVector<QPoint> sectionLines;
+    sectionLines.reserve(m_vecIndex.size());
+    for (const QPoint &range : qAsConst(m_vecIndex))
+        sectionLines.append(QPoint(lineOfRowOffset(range.x() - first0), lineOfRowOffset(range.y() - first0)));
+    int lastLine = lastOffset;
+    if (!m_rowOffsets.isEmpty()) {
+        for (int &edge : edges)
+            edge = int(std::lower_bound(m_rowOffsets.cbegin(), m_rowOffsets.cend(), edge) - m_rowOffsets.cbegin());
+        lastLine = m_rowOffsets.size() - 1;
+    }
 
     // Lines are independent; a long section's many rows are shared out among threads, while a short one (the
     // usual page, recomposed on every resize step) stays on the calling thread rather than wake a thread pool.
     uchar *bits = total > 0 ? composed->bits() : nullptr;
     const qsizetype bytesPerLine = composed->bytesPerLine();
-    const bool parallel = qint64(lastOffset + 1) * srcWidth > (qint64(1) << 23);
+    const bool parallel = qint64(lastLine + 1) * srcWidth > (qint64(1) << 23);
 #pragma omp parallel if (parallel)
     {
-        std::vector<quint32> scratch;
+        RowReducer reducer;
 #pragma omp for schedule(dynamic, 16)
         for (int line = 0; line < total; ++line) {
             int lo = edges.at(line);
             int hi = edges.at(line + 1) - 1;
             if (hi < lo) // one row over several lines: the nearest
-                lo = hi = rowOffsetForLine(line);
-            reduceRows(lo, hi, first0, sources, srcWidth, reinterpret_cast<quint16 *>(bits + line * bytesPerLine),
-                       scratch);
+                lo = hi = lineOfRowOffset(rowOffsetForLine(line));
+            reduceRows(lo, hi, sectionLines, sources, srcWidth, reinterpret_cast<quint16 *>(bits + line * bytesPerLine),
+                       reducer);
         }
     }
     m_composeImage = composed;

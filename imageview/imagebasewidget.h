@@ -12,6 +12,7 @@
 #include <vector>
 
 struct FileHeader;
+class RowReducer;
 
 // The display section shared by the image views (unrolled view, cylinder view, gamma image strip):
 // the section images cut by the view hub with their depth and row ranges, stacked into one composed
@@ -43,9 +44,14 @@ public:
     int getRockSectionMode() const { return m_nRockSectionMode; }
     void setRockSectionMode(int mode) { m_nRockSectionMode = mode; }
 
-    // Replaces the sections, then composes through the virtual call.
+    // Replaces the sections, then composes through the virtual call. Row ranges count file rows; rowOffsets gives,
+    // for each line of the section images in turn (sections sharing their boundary line), the file row it starts
+    // at, counted from the first section's first row. Empty: one line a row, as read.
     void setImageData(const QList<QSharedPointer<QImage>> &images, const QVector<QVector2D> &depthRanges,
-                      const QVector<QPoint> &rowRanges);
+                      const QVector<QPoint> &rowRanges, const QVector<int> &rowOffsets = QVector<int>());
+    // The image line (counted as rowOffsets are) that shows a file row offset from the first section's first row:
+    // the offset itself without row offsets, else the last line starting at or above it.
+    int lineOfRowOffset(int offset) const;
     // Drops the sections and the composed image; rectangles and scales stay until the next composition.
     void clearData();
 
@@ -83,12 +89,11 @@ public:
     int composedLineCount() const { return m_composeImage ? m_composeImage->height() : 0; }
 
 protected:
-    // Depths of the rows from the first section's first row on, one a row, from a view that holds the rows;
+    // Depths of the rows from the first section's first row on, one a row (one an image line when the rows are
+    // reduced), from a view that holds the rows;
     // composing places each row at its own depth with them. Without them (or when they do not fit the
     // sections or run backwards) rows are placed between their section's end depths.
     void setRowDepths(QVector<float> depths) { m_rowDepths = std::move(depths); }
-    // The section that holds a row offset from the first section's first row; -1 when none does.
-    int sectionOfRowOffset(int offset) const;
 
     QRect m_viewRect;
     QMargins m_margins;
@@ -108,10 +113,11 @@ protected:
 private:
     void buildKnots();
     int rowOffsetForLine(int line) const;
-    void reduceRows(int lo, int hi, int first0, const QVector<const QImage *> &sources, int width, quint16 *dst,
-                    std::vector<quint32> &scratch) const;
+    void reduceRows(int lo, int hi, const QVector<QPoint> &lines, const QVector<const QImage *> &sources, int width,
+                    quint16 *dst, RowReducer &reducer) const;
 
     QVector<float> m_rowDepths;
+    QVector<int> m_rowOffsets; // file row offset of each image line; empty when lines are rows
     // Depth knots of the composition: row offsets (from the first section's first row) and their depths, both
     // rising; depths between knots are interpolated. Built by each composition.
     QVector<double> m_knotRow;

@@ -1,5 +1,6 @@
 #include "imageview/imageplanarhelperwidget.h"
 
+#include "datafiles/displaysections.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 
@@ -66,15 +67,23 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
 {
     if (&rows != &m_rowList)
         m_rowList = rows;
-    // Each row is placed at its own depth, from the first section's first row on.
+    // Each row is placed at its own depth, from the first section's first row on; a row reduced from a long
+    // window at the depth of its first file row.
     QVector<float> depths;
-    const int from = rowRanges.isEmpty() ? 0 : qMax(0, rowRanges.first().x());
+    QVector<int> offsets = DisplaySections::rowOffsets(m_rowList);
+    const int fromRow = rowRanges.isEmpty() ? 0 : qMax(0, rowRanges.first().x());
+    const int from = offsets.isEmpty() ? fromRow : int(offsets.indexOf(fromRow));
+    if (!offsets.isEmpty()) {
+        offsets = offsets.mid(qMax(0, from));
+        for (int &offset : offsets)
+            offset -= fromRow;
+    }
     depths.reserve(qMax(0, m_rowList.size() - from));
-    for (int k = from; k < m_rowList.size(); ++k)
+    for (int k = qMax(0, from); k < m_rowList.size(); ++k)
         depths.append(m_rowList.at(k) ? m_rowList.at(k)->fDepth : std::numeric_limits<float>::quiet_NaN());
     setRowDepths(std::move(depths));
     setViewRect(0, 0, width() - 1, height() - 1);
-    setImageData(images, depthRanges, rowRanges);
+    setImageData(images, depthRanges, rowRanges, offsets);
     // The page hands ranges relative to the first loaded row; the view works in absolute rows.
     for (QPoint &range : m_vecIndex)
         range += QPoint(m_nStartPixel, m_nStartPixel);
@@ -98,9 +107,10 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
         emitReadOut();
 }
 
-// A long window's rows (a gigabyte at 400 m) are freed by the time the next window arrives here, but the C library
-// keeps freed small blocks in the process, pinned behind whatever was allocated after them, so the program would
-// hold the long window's memory until it quits. Hand it back once a window far smaller follows a large one.
+// A large window's rows (the main window reduces long ones as it reads them, but a caller may hand any) are freed by
+// the time the next window arrives here, but the C library keeps freed small blocks in the process, pinned behind
+// whatever was allocated after them, so the program would hold the long window's memory until it quits. Hand it back
+// once a window far smaller follows a large one.
 void ImagePlanarHelperWidget::releaseLongWindowMemory()
 {
     constexpr qint64 kLargeWindowBytes = 64 * 1024 * 1024;
@@ -315,14 +325,15 @@ bool ImagePlanarHelperWidget::getPixelInfo(int column, int row, float &depth, fl
 {
     if (m_rowList.isEmpty())
         return false;
-    const int k = qMax(0, qMin(row - m_nStartPixel, m_rowList.size() - 1));
+    const int k = qMax(0, qMin(lineOfRowOffset(row - m_nStartPixel), m_rowList.size() - 1));
     const int n = m_rowList.first()->nPixelCount;
     const ImageRowInfo &info = *m_rowList.at(k);
     const int c = qMax(0, qMin(column, n - 1));
     azimuth = n > 1 ? float(c) * 360.0f / float(n - 1) : 0.0f;
     // A row shorter than the first (a damaged file) reads no pixel beyond its own end.
     pixel = c < info.nPixelCount && info.pPixels ? info.pPixels[c] : 0;
-    depth = info.fDepth;
+    // A reduced row holds its first file row's depth; the file row asked for lies on the depth axis between.
+    depth = info.nRowCount > 1 && !m_vecIndex.isEmpty() ? float(rowToDepth(row)) : info.fDepth;
     return true;
 }
 

@@ -164,7 +164,7 @@ void ImagePlanarHelperWidget::calcMapResult()
         const FileHeaderExt *ext = m_pShareData ? &m_pShareData->headerExt : nullptr;
         const ImageRowInfo *row = nullptr;
         if (!m_rowList.isEmpty())
-            row = m_rowList.at(qMax(0, qMin(rows.at(1) - m_nStartPixel, m_rowList.size() - 1))).data();
+            row = m_rowList.at(qMax(0, qMin(lineOfRowOffset(rows.at(1) - m_nStartPixel), m_rowList.size() - 1))).data();
         double dip = 0.0;
         double direction = 0.0;
         MiscUtils::calTraceTrueAngle(ext, row, minDepth, maxDepth, azimuths.at(0), azimuths.at(1), D * 1000.0, dip,

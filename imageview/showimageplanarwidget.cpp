@@ -1,6 +1,7 @@
 #include "imageview/showimageplanarwidget.h"
 
 #include "app/minisplitter.h"
+#include "datafiles/displaysections.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "imageview/cylinderassistantwidget.h"
@@ -107,7 +108,8 @@ void ShowImagePlanarWidget::setData(const QList<QSharedPointer<ImageRowInfo>> &r
                                     const QVector<QPoint> &sectionRowRanges)
 {
     m_pImagePlanarWidget->setSectionData(rows, sectionImages, sectionDepthRanges, sectionRowRanges);
-    m_pCylinderWidget->setSectionData(sectionImages, sectionDepthRanges, sectionRowRanges);
+    m_pCylinderWidget->setSectionData(sectionImages, sectionDepthRanges, sectionRowRanges,
+                                      DisplaySections::rowOffsets(rows));
     // Without sections there is no range to report.
     if (!sectionDepthRanges.isEmpty())
         emit sectionDepthRangeChanged(double(sectionDepthRanges.first().x()), double(sectionDepthRanges.last().y()));
@@ -276,8 +278,17 @@ void ShowImagePlanarWidget::on_verticalScrollBar_valueChanged(int value)
         return;
     const QSharedPointer<FileHeader> header = getShareData();
     const float step = header ? header->lynxHeader.section_step : 0.0f;
-    emit startDepthDiffChanged(float(value - m_nLastScrollValue) * step);
+    m_nPreviousScrollValue = m_nLastScrollValue;
     m_nLastScrollValue = value;
+    emit startDepthDiffChanged(float(value - m_nPreviousScrollValue) * step);
+}
+
+void ShowImagePlanarWidget::takeBackScroll()
+{
+    m_blScrollUpdating = true;
+    verticalScrollBar->setValue(m_nPreviousScrollValue);
+    m_nLastScrollValue = verticalScrollBar->value();
+    m_blScrollUpdating = false;
 }
 
 void ShowImagePlanarWidget::moveBarBy(int steps)

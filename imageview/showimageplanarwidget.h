@@ -56,6 +56,9 @@ public:
     void cylinderFaceTriggered(bool blVisible);
     bool isCylinderVisible() const;
     void jumpToDepth(float currentStart, float target);
+    // Puts the bar back where it stood before its last move without asking for a window: the read that move
+    // asked for was cancelled, and the window shown is still the earlier one.
+    void takeBackScroll();
     void setVideoEnabled(bool blEnabled);
     void setVideoShown(bool blShown);
 
@@ -113,5 +116,6 @@ private:
     MiniSplitter *m_pSplitter = nullptr;
     QScrollBar *verticalScrollBar = nullptr;
     int m_nLastScrollValue = 0;
+    int m_nPreviousScrollValue = 0;
     bool m_blScrollUpdating = true;
 };

@@ -3,6 +3,7 @@
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/rowreducer.h"
 
 #include <QDebug>
 #include <QVector3D>
@@ -25,7 +26,8 @@ float DataFileLoader::applyOpenSettings(FileHeader *record)
 }
 
 DataFileLoader::Status DataFileLoader::readImageWindow(DataBaseOperation *db, FileOperation &file, const QString &path,
-                                                       const FileHeader &record, float startDepth, ImageWindow &window)
+                                                       const FileHeader &record, float startDepth, ImageWindow &window,
+                                                       const Progress &progress)
 {
     window = ImageWindow();
     const float stopDepth = startDepth + record.lynxHeader.section_length;
@@ -39,10 +41,86 @@ DataFileLoader::Status DataFileLoader::readImageWindow(DataBaseOperation *db, Fi
     if (!file.isOpenForReading(path, FileOperation::KindImage) &&
         !file.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, nullptr))
         return ImageReadFailed;
-    const double angle = record.headerExt.dStartAzimuth + record.headerExt.dMagneticDeclination;
-    if (!file.readImageRows(window.rows, window.firstRow, window.lastRow, angle, depths, angles))
-        return ImageReadFailed;
+    const Status status =
+        readImageRows(file, record, window.firstRow, window.lastRow, depths, angles, window.rows, progress);
+    if (status != Loaded)
+        return status;
     return window.rows.isEmpty() ? ImageEmpty : Loaded;
+}
+
+DataFileLoader::Status DataFileLoader::readImageRows(DataBaseOperation *db, FileOperation &file,
+                                                     const FileHeader &record, int firstRow, int lastRow,
+                                                     QList<QSharedPointer<ImageRowInfo>> &rows,
+                                                     const Progress &progress)
+{
+    rows.clear();
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    db->getDepthAngleValue(firstRow, lastRow, depths, angles);
+    return readImageRows(file, record, firstRow, lastRow, depths, angles, rows, progress);
+}
+
+DataFileLoader::Status DataFileLoader::readImageRows(FileOperation &file, const FileHeader &record, int firstRow,
+                                                     int lastRow, const QVector<float> &depths,
+                                                     const QVector<QVector3D> &angles,
+                                                     QList<QSharedPointer<ImageRowInfo>> &rows,
+                                                     const Progress &progress)
+{
+    rows.clear();
+    const double angle = record.headerExt.dStartAzimuth + record.headerExt.dMagneticDeclination;
+    const qint64 count = qint64(lastRow) - firstRow + 1;
+    if (count <= kMaxWindowRows)
+        return file.readImageRows(rows, firstRow, lastRow, angle, depths, angles) ? Loaded : ImageReadFailed;
+
+    // Rows firstRow .. lastRow - 1 in groups of `group`, then the last row alone.
+    const qint64 group = (count - 1 + kMaxWindowRows - 2) / (kMaxWindowRows - 1);
+    // Chunks of whole groups, some megabytes of rows each.
+    const qint64 rowBytes = qMax<qint64>(1, file.getFileHeader().lynxHeader.rowBytes());
+    const qint64 chunk = group * qMax<qint64>(1, (qint64(8) << 20) / (rowBytes * group));
+    rows.reserve(int((count - 1 + group - 1) / group + 1));
+    RowReducer reducer;
+    QList<QSharedPointer<ImageRowInfo>> read;
+    for (qint64 done = 0; done < count - 1;) {
+        if (progress && !progress(done, count)) {
+            rows.clear();
+            return Cancelled;
+        }
+        const qint64 batch = qMin(chunk, count - 1 - done);
+        read.clear();
+        QVector<float> chunkDepths = depths.mid(int(qMin<qint64>(done, depths.size())), int(batch));
+        QVector<QVector3D> chunkAngles = angles.mid(int(qMin<qint64>(done, angles.size())), int(batch));
+        if (!file.readImageRows(read, int(firstRow + done), int(firstRow + done + batch - 1), angle, chunkDepths,
+                                chunkAngles)) {
+            rows.clear();
+            return ImageReadFailed;
+        }
+        for (int start = 0; start < read.size(); start += int(group)) {
+            const ImageRowInfo &head = *read.at(start);
+            const int end = int(qMin<qint64>(start + group, read.size()));
+            reducer.reset(head.nPixelCount);
+            for (int k = start; k < end; ++k)
+                reducer.add(read.at(k)->pPixels, read.at(k)->nPixelCount);
+            auto row = QSharedPointer<ImageRowInfo>::create(head.nPixelCount);
+            reducer.write(row->pPixels);
+            row->fDepth = head.fDepth;
+            row->fInclination = head.fInclination;
+            row->fRoll = head.fRoll;
+            row->fAzimuth = head.fAzimuth;
+            row->nRowCount = quint32(end - start);
+            rows.append(row);
+        }
+        done += batch;
+    }
+    read.clear();
+    QVector<float> lastDepth = depths.mid(int(count - 1), 1);
+    QVector<QVector3D> lastAngles = angles.mid(int(count - 1), 1);
+    if (!file.readImageRows(rows, lastRow, lastRow, angle, lastDepth, lastAngles)) {
+        rows.clear();
+        return ImageReadFailed;
+    }
+    if (progress)
+        progress(count, count);
+    return Loaded;
 }
 
 DataFileLoader::Status DataFileLoader::readTrackPoints(FileOperation &file,

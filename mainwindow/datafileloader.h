@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QList>
+
+#include <functional>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
+#include <QVector3D>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
@@ -19,7 +23,16 @@ class FileOperation;
 class DataFileLoader
 {
 public:
-    enum Status { Loaded = 0, ImageReadFailed, ImageEmpty, TrackReadFailed, TrackEmpty };
+    enum Status { Loaded = 0, ImageReadFailed, ImageEmpty, TrackReadFailed, TrackEmpty, Cancelled };
+
+    // No screen shows a display window in more than about two thousand lines (the unrolled view's draw height), and
+    // the view reduces the rows of each line itself. A window of more file rows than this is reduced as it is read
+    // into at most this many rows, so that a window of hundreds of metres costs what one of a few metres does;
+    // up to it (four metres of a 1 mm survey, the 1 m window of any usual one) the rows stay as read.
+    static constexpr int kMaxWindowRows = 4096;
+
+    // Told between the chunks of a long read how many of its file rows are read; false stops the read.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
 
     // The first display window of a file.
     struct ImageWindow {
@@ -50,8 +63,26 @@ public:
     // The rows of [startDepth, startDepth + the record's load window]: their row range from the pixel
     // table of the database's current file, their depths and attitudes, and the rows themselves
     // turned by the start azimuth plus the declination. file is opened here on path.
+    // A window longer than kMaxWindowRows comes reduced (see readImageRows); progress, when given, is told how
+    // the read goes and may stop it (Cancelled, no rows).
     static Status readImageWindow(DataBaseOperation *db, FileOperation &file, const QString &path,
-                                  const FileHeader &record, float startDepth, ImageWindow &window);
+                                  const FileHeader &record, float startDepth, ImageWindow &window,
+                                  const Progress &progress = Progress());
+
+    // File rows firstRow..lastRow of the image file open in `file`, with their depths and attitudes from the
+    // project and turned by the record's start azimuth plus declination. More than kMaxWindowRows rows are
+    // reduced as they are read, a chunk at a time (never all of them in memory): consecutive rows in groups of
+    // equal size become one row each (RowReducer, as the unrolled view reduces its lines), carrying the group's
+    // size in nRowCount and the depth and attitude of its first row; the last file row stays a row of its own,
+    // so the rows end at the window's last depth. False on a failed read; progress as readImageWindow says.
+    static Status readImageRows(DataBaseOperation *db, FileOperation &file, const FileHeader &record, int firstRow,
+                                int lastRow, QList<QSharedPointer<ImageRowInfo>> &rows,
+                                const Progress &progress = Progress());
+    // The same with the rows' depths and attitudes already read from the project (as a window's read gets them
+    // together with its row range).
+    static Status readImageRows(FileOperation &file, const FileHeader &record, int firstRow, int lastRow,
+                                const QVector<float> &depths, const QVector<QVector3D> &angles,
+                                QList<QSharedPointer<ImageRowInfo>> &rows, const Progress &progress = Progress());
 
     // The trajectory stations of the file opened by readImageWindow.
     static Status readTrackPoints(FileOperation &file, QList<QSharedPointer<TrackPointInfo>> &points);

@@ -356,6 +356,8 @@ private:
     QString m_strDataFilePath;
     // The open data file, kept open from one display window to the next (opened again when it was replaced).
     FileOperation *m_pWindowFile = nullptr;
+    // A window read that is still going after this long shows its progress and a cancel button.
+    int m_nLongReadDialogDelayMs = 400;
     bool m_blFileOpened = false;
 
     // Rows of the displayed window (with an untouched copy) and the trajectory stations.
@@ -472,13 +474,18 @@ private:
     friend class MarkCommandsTestAccess; // tests run the dip repair with chosen corrections
     // Reads the rows from start to start + window length (the display section length unless a length is
     // given) into the views. Returns 1 when rows were shown, 0 when the range holds no rows, -1 when the read
-    // failed. *startToMove (when given) moves by diff on 1 and 0, not on -1.
+    // failed, -2 when the user cancelled a long read (the earlier window stays shown, rows and all).
+    // *startToMove (when given) moves by diff on 1 and 0, not on -1 or -2.
     int loadImageWindow(float start, float *startToMove, float diff, const char *who, float length = -1.0f);
     // The gamma page's strip shows the rows of the gamma window, so a feature on the wall and its gamma peak
     // share a screen row.
     void loadGrStrip();
     void restoreImageRows();
-    void applyZoomLevel();
+    // False when the user cancelled the read: the earlier length and window stay.
+    bool applyZoomLevel();
+    // Shows the window of a new length (and step) from the file's start; false when the user cancelled the read,
+    // which leaves the earlier length and window.
+    bool showWindowOfLength(float length, float step);
     // Reads the gamma window moved by diff; false (window unmoved, curves empty) when the read failed.
     bool loadGrWindow(float diff);
     // The mark list refresh: clearing the displays, then reading the list back and handing it down.

@@ -3,16 +3,22 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScopedPointer>
 
+#include <memory>
+
 #include <cstring>
 
+#include "app/progressdialog.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "mainwindow/datafileloader.h"
 #include "mainwindow/imagewindowrules.h"
 #include "mainwindow/sectionsetupdlg.h"
 #include "mainwindow/seekdepthsetupdlg.h"
@@ -154,10 +160,7 @@ void MainWindow::showViewType(short type, QAction *action)
 
 void MainWindow::on_activeViewImage_triggered()
 {
-    if (pShowDataWidget)
-        pShowDataWidget->setFileHeader(m_pFileHeader);
-    m_fImageStartDepth = m_fFileStartDepth;
-    onStartDepthDiffChanged(0.0f);
+    showWindowOfLength(m_pFileHeader->lynxHeader.section_length, m_pFileHeader->lynxHeader.section_step);
     if (pShowDataWidget) {
         pShowDataWidget->cylinderFaceTriggered(true);
         pShowDataWidget->setRockInfoVisible(false);
@@ -226,8 +229,12 @@ void MainWindow::on_activeViewGapAna_triggered()
 
 void MainWindow::on_actionViewVZoomAdd_triggered()
 {
+    const int level = m_nZoomLevel;
     m_nZoomLevel = ImageWindowRules::zoomedIn(m_nZoomLevel, m_nZoomMax);
-    applyZoomLevel();
+    if (!applyZoomLevel()) {
+        m_nZoomLevel = level;
+        return;
+    }
     if (m_nZoomLevel >= m_nZoomMax)
         actionViewVZoomAdd->setEnabled(false);
     actionViewVZoomSub->setEnabled(true);
@@ -235,8 +242,12 @@ void MainWindow::on_actionViewVZoomAdd_triggered()
 
 void MainWindow::on_actionViewVZoomSub_triggered()
 {
+    const int level = m_nZoomLevel;
     m_nZoomLevel = ImageWindowRules::zoomedOut(m_nZoomLevel, m_nZoomMin);
-    applyZoomLevel();
+    if (!applyZoomLevel()) {
+        m_nZoomLevel = level;
+        return;
+    }
     if (m_nZoomLevel <= m_nZoomMin)
         actionViewVZoomSub->setEnabled(false);
     actionViewVZoomAdd->setEnabled(true);
@@ -263,6 +274,10 @@ void MainWindow::on_actionViewSectionLen_triggered()
         return;
     }
     qDebug("显示段长改变 ... %f, %f", double(oldLength), double(newLength));
+    if (m_dataFaceType != 7) {
+        showWindowOfLength(newLength, ImageWindowRules::stepForLength(newLength));
+        return;
+    }
     header.lynxHeader.section_length = newLength;
     header.lynxHeader.section_step = ImageWindowRules::stepForLength(newLength);
     if (pShowDataWidget)
@@ -343,7 +358,29 @@ void MainWindow::on_activeToolGrMark_triggered()
 
 void MainWindow::onStartDepthDiffChanged(float diff)
 {
-    loadImageWindow(m_fImageStartDepth + diff, &m_fImageStartDepth, diff, "onStartDepthDiffChanged");
+    if (loadImageWindow(m_fImageStartDepth + diff, &m_fImageStartDepth, diff, "onStartDepthDiffChanged") == -2 &&
+        diff != 0.0f && pShowDataWidget)
+        pShowDataWidget->takeBackScroll();
+}
+
+bool MainWindow::showWindowOfLength(float length, float step)
+{
+    // The views share the record, so the sections are cut with the new step; the scroll bar takes the new length
+    // (and goes to the top) only once the window is read, so that a cancelled read leaves bar, start and rows.
+    FileHeader &header = *m_pFileHeader;
+    const float oldLength = header.lynxHeader.section_length;
+    const float oldStep = header.lynxHeader.section_step;
+    header.lynxHeader.section_length = length;
+    header.lynxHeader.section_step = step;
+    if (loadImageWindow(m_fFileStartDepth, nullptr, 0.0f, "showWindowOfLength") == -2) {
+        header.lynxHeader.section_length = oldLength;
+        header.lynxHeader.section_step = oldStep;
+        return false;
+    }
+    m_fImageStartDepth = m_fFileStartDepth;
+    if (pShowDataWidget)
+        pShowDataWidget->setFileHeader(m_pFileHeader);
+    return true;
 }
 
 void MainWindow::onImageColorBoostChanged()
@@ -388,11 +425,17 @@ void MainWindow::onRockDescJump(int index)
 
 int MainWindow::loadImageWindow(float start, float *startToMove, float diff, const char *who, float length)
 {
-    m_imageRowList.clear();
-    if (pShowDataWidget)
-        pShowDataWidget->clearImageData();
-    if (!pDataBaseOperation)
+    // The window shown stays until the next one is read: a cancelled read leaves it as it was. The rows as read
+    // stay with the window last read whatever follows.
+    const auto clearWindow = [this]() {
+        m_imageRowList.clear();
+        if (pShowDataWidget)
+            pShowDataWidget->clearImageData();
+    };
+    if (!pDataBaseOperation) {
+        clearWindow();
         return -1;
+    }
 
     if (!m_pWindowFile)
         m_pWindowFile = new FileOperation(this);
@@ -409,26 +452,61 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
     QVector<QVector3D> angles;
     if (!pDataBaseOperation->getPixelWindow(start, stop, firstRow, lastRow, depths, angles)) {
         qWarning("%s: 读取深度窗口失败 ... %s, %f", who, qUtf8Printable(m_strDataFilePath), double(start));
+        clearWindow();
         return -1;
     }
     if (firstRow == 0 && lastRow == 0) {
         qCDebug(lcWindow, "没有图像数据!");
+        clearWindow();
         // A scroll into a stretch without rows still moves the window.
         if (startToMove)
             *startToMove += diff;
         return 0;
     }
 
-    const FileHeaderExt &ext = m_pFileHeader->headerExt;
-    const bool read = file.readImageRows(m_imageRowList, firstRow, lastRow,
-                                         ext.dStartAzimuth + ext.dMagneticDeclination, depths, angles);
-    if (!read || m_imageRowList.isEmpty()) {
+    // A long window (reduced as it is read) can take seconds on a slow disk: once it has taken a moment, a box
+    // shows how far it has come and lets the user stop it. The box is modal, so nothing else starts meanwhile.
+    std::unique_ptr<ProgressDialog> box;
+    bool cancelled = false;
+    QElapsedTimer clock;
+    clock.start();
+    DataFileLoader::Progress progress;
+    if (qint64(lastRow) - firstRow + 1 > DataFileLoader::kMaxWindowRows) {
+        progress = [&](qint64 done, qint64 total) {
+            if (!box && clock.elapsed() >= m_nLongReadDialogDelayMs) {
+                box.reset(new ProgressDialog(this));
+                box->setObjectName(QStringLiteral("windowReadProgress"));
+                box->setTitle(tr("读取图像"));
+                box->setPromptText(tr("正在读取显示段的图像数据 ... "));
+                box->setCancelVisible(true);
+                box->setWindowModality(Qt::ApplicationModal);
+                connect(box.get(), &ProgressDialog::cancelClicked, box.get(), [&cancelled]() { cancelled = true; });
+                box->show();
+            }
+            if (box) {
+                box->setProgress(total > 0 ? int(done * 100 / total) : 0);
+                QCoreApplication::processEvents();
+            }
+            return !cancelled;
+        };
+    }
+    QList<QSharedPointer<ImageRowInfo>> rows;
+    const DataFileLoader::Status status =
+        DataFileLoader::readImageRows(file, *m_pFileHeader, firstRow, lastRow, depths, angles, rows, progress);
+    box.reset();
+    if (status == DataFileLoader::Cancelled) {
+        qDebug("%s: 读取图像数据已取消 ... %d, %d", who, firstRow, lastRow);
+        return -2;
+    }
+    if (status != DataFileLoader::Loaded || rows.isEmpty()) {
         qWarning("%s: 读取图像数据失败 ... %s, %d, %d, %d", who, qUtf8Printable(m_strDataFilePath), firstRow, lastRow,
-                 int(m_imageRowList.size()));
-        m_imageRowList.clear();
+                 int(rows.size()));
+        clearWindow();
         return -1;
     }
 
+    m_imageRowList = rows;
+    rows.clear();
     backupImageRows();
     MiscUtils::adjustContrast(m_imageRowList, SystemConfig::getImageContrast());
     if (startToMove)
@@ -452,13 +530,8 @@ void MainWindow::restoreImageRows()
         m_imageRowList.append(QSharedPointer<ImageRowInfo>(new ImageRowInfo(*row)));
 }
 
-void MainWindow::applyZoomLevel()
+bool MainWindow::applyZoomLevel()
 {
     const ImageWindowRules::Window window = ImageWindowRules::zoomWindow(m_nZoomLevel);
-    m_pFileHeader->lynxHeader.section_length = window.length;
-    m_pFileHeader->lynxHeader.section_step = window.step;
-    if (pShowDataWidget)
-        pShowDataWidget->setFileHeader(m_pFileHeader);
-    m_fImageStartDepth = m_fFileStartDepth;
-    onStartDepthDiffChanged(0.0f);
+    return showWindowOfLength(window.length, window.step);
 }

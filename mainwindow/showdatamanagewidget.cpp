@@ -295,6 +295,11 @@ void ShowDataManageWidget::jumpToDepth(float currentStart, float target)
     pShowImagePlanarWidget->jumpToDepth(currentStart, target);
 }
 
+void ShowDataManageWidget::takeBackScroll()
+{
+    pShowImagePlanarWidget->takeBackScroll();
+}
+
 QSharedPointer<FileHeader> ShowDataManageWidget::getShareData() const
 {
     return pShowImagePlanarWidget->getShareData();

@@ -86,6 +86,7 @@ public:
     void cylinderFaceTriggered(bool blVisible);
     bool isCylinderVisible() const;
     void jumpToDepth(float currentStart, float target);
+    void takeBackScroll();
     QSharedPointer<FileHeader> getShareData() const;
     bool isCustomRockMode() const;
     void setFileDepthRange(double begin, double end);

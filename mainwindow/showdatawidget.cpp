@@ -267,6 +267,11 @@ void ShowDataWidget::jumpToDepth(float currentStart, float target)
     pShowDataManageWidget->jumpToDepth(currentStart, target);
 }
 
+void ShowDataWidget::takeBackScroll()
+{
+    pShowDataManageWidget->takeBackScroll();
+}
+
 void ShowDataWidget::closePlaybackWidget()
 {
     pShowDataManageWidget->closePlaybackWidget();

@@ -70,6 +70,7 @@ public:
     void cylinderFaceTriggered(bool blVisible);
     bool isCylinderVisible() const;
     void jumpToDepth(float currentStart, float target);
+    void takeBackScroll();
     void closePlaybackWidget();
     void loadVideoIndex(const QString &dataFilePath);
     void setFileDepthRange(double begin, double end);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "datafiles/displaysections.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
@@ -36,7 +37,7 @@ void GrImageHelperWidget::setSectionData(const QList<QSharedPointer<ImageRowInfo
     if (rows != m_rowList)
         m_rowList = rows;
     setViewRect(0, 0, width() - 1, height() - 1);
-    setImageData(images, depthRanges, rowRanges);
+    setImageData(images, depthRanges, rowRanges, DisplaySections::rowOffsets(m_rowList));
     // The view hub numbers rows within the loaded data; the strip keeps absolute image rows.
     for (QPoint &range : m_vecIndex)
         range += QPoint(m_nStartPixel, m_nStartPixel);
@@ -90,8 +91,9 @@ QPoint GrImageHelperWidget::depthToPoint(double depth, double azimuth) const
         const QVector2D range = m_vecDepth.at(i);
         if (depth < range.x() || depth > range.y())
             continue;
-        const int first = m_vecIndex.at(i).x() - m_nStartPixel;
-        const int last = m_vecIndex.at(i).y() - m_nStartPixel;
+        // Rows reduced from a long window stand for several file rows each: count in rows of the list.
+        const int first = lineOfRowOffset(m_vecIndex.at(i).x() - m_nStartPixel);
+        const int last = lineOfRowOffset(m_vecIndex.at(i).y() - m_nStartPixel);
         const QRect dest = m_vecDestRect.at(i);
         for (int row = qMax(0, first); row <= last && row < m_rowList.size(); ++row) {
             const QSharedPointer<ImageRowInfo> &info = m_rowList.at(row);

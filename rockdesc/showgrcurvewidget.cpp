@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/minisplitter.h"
+#include "datafiles/displaysections.h"
 #include "datafiles/fileheader.h"
 #include "imageview/cylinderassistantwidget.h"
 #include "rockdesc/grcurvehelperwidget.h"
@@ -116,7 +117,7 @@ void ShowGrCurveWidget::setSectionData(const QList<QSharedPointer<ImageRowInfo>>
     // The cylinder stands for the gamma window, as the strip and the curves do, not for the display section.
     const QSharedPointer<FileHeader> header = m_pImageStrip->getShareData();
     m_pCylinder->setSceneSpan(header ? double(header->headerExt.fGrWindowLen) : 0.0);
-    m_pCylinder->setSectionData(sectionImages, sectionDepthRanges, sectionRowRanges);
+    m_pCylinder->setSectionData(sectionImages, sectionDepthRanges, sectionRowRanges, DisplaySections::rowOffsets(rows));
 }
 
 void ShowGrCurveWidget::clearImageData()

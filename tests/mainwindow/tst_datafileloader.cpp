@@ -318,6 +318,98 @@ private slots:
         db.releaseTableModels();
     }
 
+    // A window of more rows than the view can ever show is reduced as it is read: groups of rows become one row
+    // each with the reduction the unrolled view draws with, the rows carry the file rows they stand for and the
+    // depth of the first, and the last row stays as it is, so the window still ends at its last depth.
+    void longWindowIsReduced()
+    {
+        constexpr int kLongRows = 20001; // 20 m of a 1 mm survey
+        constexpr int kLongStep = 2;     // 1 mm a row
+        constexpr int kBand = 12345;     // one black row: a fracture thinner than a line
+        constexpr quint16 kWall = 0x8410;
+        const QString path = m_fx.path("long.qsi");
+        const LYNXheader header = DataFileFixture::header(kWidth, kStartCm);
+        {
+            QVector<QsiRow> rows;
+            rows.reserve(kLongRows);
+            for (int n = 0; n < kLongRows; ++n) {
+                QsiRow row = ProbeFileWriter::row(kWidth, n * kLongStep);
+                row.pixels.fill(n == kBand ? quint16(0) : kWall);
+                rows.append(row);
+            }
+            QVERIFY(ProbeFileWriter::writeQsi(path, header, rows));
+        }
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path("long.db")));
+        db.setCurrentHoleFile(path);
+        QVERIFY(DataFileFixture::fillPixelTable(db, header, kLongRows, kLongStep));
+        FileHeader r = record();
+        r.lynxHeader = header;
+        r.lynxHeader.section_length = 20.0f;
+        FileOperation file;
+        DataFileLoader::ImageWindow window;
+        QVector<qint64> told;
+        const DataFileLoader::Progress progress = [&told](qint64 done, qint64 total) {
+            told.append(done);
+            return total == kLongRows;
+        };
+        QCOMPARE(DataFileLoader::readImageWindow(&db, file, path, r, 10.0f, window, progress), DataFileLoader::Loaded);
+        QCOMPARE(window.firstRow, 0);
+        QCOMPARE(window.lastRow, kLongRows - 1);
+        QVERIFY2(window.rows.size() <= DataFileLoader::kMaxWindowRows, qPrintable(QString::number(window.rows.size())));
+        QVERIFY(window.rows.size() > DataFileLoader::kMaxWindowRows / 2);
+        QVERIFY(told.size() >= 2);
+        QCOMPARE(told.last(), qint64(kLongRows));
+
+        qint64 fileRow = 0;
+        int bandRow = -1;
+        for (int i = 0; i < window.rows.size(); ++i) {
+            const ImageRowInfo &row = *window.rows.at(i);
+            QVERIFY(row.nRowCount >= 1);
+            // Each row lies at the depth of its first file row.
+            NEAR(row.fDepth, DataFileFixture::rowDepth(header, fileRow, kLongStep), 1e-4);
+            const bool band = fileRow <= kBand && kBand < fileRow + row.nRowCount;
+            if (band)
+                bandRow = i;
+            // A uniform wall stays exactly as it is: no stripes at the group boundaries.
+            for (int c = 0; c < row.nPixelCount && !band; ++c)
+                QCOMPARE(row.pPixels[c], kWall);
+            fileRow += row.nRowCount;
+        }
+        QCOMPARE(fileRow, qint64(kLongRows));
+        QCOMPARE(window.rows.last()->nRowCount, 1u);
+        NEAR(window.rows.last()->fDepth, DataFileFixture::rowDepth(header, kLongRows - 1, kLongStep), 1e-4);
+
+        // The one black row is kept: its group is pulled halfway towards black, every column of it.
+        QVERIFY(bandRow >= 0);
+        const ImageRowInfo &band = *window.rows.at(bandRow);
+        QVERIFY(band.nRowCount > 1);
+        for (int c = 0; c < band.nPixelCount; ++c) {
+            const int red = band.pPixels[c] >> 11;
+            const int green = (band.pPixels[c] >> 5) & 0x3F;
+            QVERIFY2(red <= (kWall >> 11) / 2 + 1 && green <= ((kWall >> 5) & 0x3F) / 2 + 1,
+                     qPrintable(QString::number(band.pPixels[c], 16)));
+        }
+
+        // Cancelled at its first chunk: no rows, and the caller is told.
+        DataFileLoader::ImageWindow cancelled;
+        QCOMPARE(
+            DataFileLoader::readImageWindow(&db, file, path, r, 10.0f, cancelled, [](qint64, qint64) { return false; }),
+            DataFileLoader::Cancelled);
+        QVERIFY(cancelled.rows.isEmpty());
+
+        // Up to the bound the rows stay as read, one file row each.
+        QList<QSharedPointer<ImageRowInfo>> exact;
+        QCOMPARE(DataFileLoader::readImageRows(&db, file, r, 100, 100 + DataFileLoader::kMaxWindowRows - 1, exact),
+                 DataFileLoader::Loaded);
+        QCOMPARE(exact.size(), DataFileLoader::kMaxWindowRows);
+        for (int i = 0; i < exact.size(); i += 97) {
+            QCOMPARE(exact.at(i)->nRowCount, 1u);
+            NEAR(exact.at(i)->fDepth, DataFileFixture::rowDepth(header, 100 + i, kLongStep), 1e-4);
+        }
+        db.releaseTableModels();
+    }
+
     // A file without gamma must not show the gamma ranges of the file opened before it.
     void noGammaTable()
     {

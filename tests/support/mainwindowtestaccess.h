@@ -48,6 +48,14 @@ public:
     static bool grDataExist(MainWindow &w) { return w.m_blGrDataExist; }
     static void setGrDataExist(MainWindow &w, bool exists) { w.m_blGrDataExist = exists; }
     static float fileStartDepth(MainWindow &w) { return w.m_fFileStartDepth; }
+    // The display window: its rows, where it starts, and a new length read as the section-length command does.
+    static QList<QSharedPointer<ImageRowInfo>> imageRows(MainWindow &w) { return w.m_imageRowList; }
+    static float imageStartDepth(MainWindow &w) { return w.m_fImageStartDepth; }
+    static bool showWindowOfLength(MainWindow &w, float length, float step)
+    {
+        return w.showWindowOfLength(length, step);
+    }
+    static void setLongReadDialogDelay(MainWindow &w, int ms) { w.m_nLongReadDialogDelayMs = ms; }
     static void updateFileTable(MainWindow &w) { w.updateFileTable(); }
     // The old-project import after its reader: the marks it read.
     static void importOldProjectMarks(MainWindow &w, const QList<QSharedPointer<RockDescInfo>> &marks)
