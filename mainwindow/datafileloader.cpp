@@ -61,8 +61,7 @@ DataFileLoader::Status DataFileLoader::readImageRows(DataBaseOperation *db, File
 }
 
 DataFileLoader::Status DataFileLoader::readImageRows(FileOperation &file, const FileHeader &record, int firstRow,
-                                                     int lastRow, const QVector<float> &depths,
-                                                     const QVector<QVector3D> &angles,
+                                                     int lastRow, QVector<float> &depths, QVector<QVector3D> &angles,
                                                      QList<QSharedPointer<ImageRowInfo>> &rows,
                                                      const Progress &progress)
 {

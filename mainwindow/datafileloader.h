@@ -81,7 +81,7 @@ public:
     // The same with the rows' depths and attitudes already read from the project (as a window's read gets them
     // together with its row range).
     static Status readImageRows(FileOperation &file, const FileHeader &record, int firstRow, int lastRow,
-                                const QVector<float> &depths, const QVector<QVector3D> &angles,
+                                QVector<float> &depths, QVector<QVector3D> &angles,
                                 QList<QSharedPointer<ImageRowInfo>> &rows, const Progress &progress = Progress());
 
     // The trajectory stations of the file opened by readImageWindow.
