@@ -19,6 +19,7 @@
 #include "datafiles/rockdesctempinfo.h"
 #include "datafiles/trackpointinfo.h"
 #include "imageview/imagebasewidget.h"
+#include "imageview/picturecache.h"
 
 class QBrush;
 class QPainter;
@@ -212,6 +213,7 @@ private:
     void drawPointCircles(QPainter &painter, const QVector<QPoint> &points, int count, const QBrush &brush,
                           const QPen &pen, int width, int height, const QRect &clip);
     void drawRockDesInfo(QPainter &painter);
+    void drawLabelConnector(QPainter &painter, const QPoint &from, const QPoint &to, const QRect &visible);
     void calcMapResult();
 
     QList<QSharedPointer<ImageRowInfo>> m_rowList;
@@ -247,6 +249,7 @@ private:
     int m_nBottomMargin;
     int m_nRightBlankWidth;
     QPixmap m_layerCache;
+    PictureCache m_markPictures;      // marks' outlines, numbers, label boxes and depth texts of the last paint
     qint64 m_nLargestWindowBytes = 0; // pixel bytes of the largest window since memory was last handed back
     LayerKey m_layerKey;
     bool m_blLayersValid = false;

@@ -124,8 +124,19 @@ enum PaintState {
     Scrolled,
     AbsElevation,
     MouthInPlace,
-    Resized
+    Resized,
+    LabelInPlace,
+    FontChanged
 };
+
+// Another font for the view: the labels are drawn in its family and style at their own sizes.
+QFont otherFont(const QWidget &view)
+{
+    QFont font = view.font();
+    font.setFamily(QStringLiteral("Liberation Serif"));
+    font.setItalic(true);
+    return font;
+}
 
 // Brings a view to one state. With `paintBetween` the view is painted after every step, so that the picture it
 // shows at the end was kept from earlier states wherever the cache is not rebuilt; without, it is painted once.
@@ -157,6 +168,11 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
         view.setAbsElevation(true);
     if (state == MouthInPlace && !paintBetween)
         header->headerExt.dMouthElevation = 80.0;
+    // The same length: the label box keeps its size, only the text tells the two apart.
+    if (state == LabelInPlace && !paintBetween)
+        marks[1]->rock_desc = "S = 9.87cm^2; ";
+    if (state == FontChanged && !paintBetween)
+        view.setFont(otherFont(view));
     paint();
     switch (state) {
     case Selected:
@@ -208,6 +224,16 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
     case Resized:
         if (paintBetween)
             view.resize(800, 520);
+        break;
+    case LabelInPlace:
+        if (paintBetween) {
+            marks[1]->rock_desc = "S = 9.87cm^2; ";
+            view.update();
+        }
+        break;
+    case FontChanged:
+        if (paintBetween)
+            view.setFont(otherFont(view));
         break;
     case Marks:
         break;
@@ -268,6 +294,7 @@ private slots:
     void cachedPaintMatchesFresh_data();
     void cachedPaintMatchesFresh();
     void markAddedShowsAtOnce();
+    void editedLabelTextShows();
     void scrollShowsNewRows();
     void liveTraceFollowsTheMouse();
     void otherPixelRatioPaintsAgain();
@@ -818,6 +845,8 @@ void TestImagePlanarMarks::cachedPaintMatchesFresh_data()
     QTest::newRow("elevation") << int(AbsElevation);
     QTest::newRow("mouth elevation in place") << int(MouthInPlace);
     QTest::newRow("resized") << int(Resized);
+    QTest::newRow("label text in place") << int(LabelInPlace);
+    QTest::newRow("font") << int(FontChanged);
 }
 
 // A view painted at every step (its stored layers kept between paints) shows the same pixels as a view brought
@@ -837,6 +866,32 @@ void TestImagePlanarMarks::cachedPaintMatchesFresh()
     QCOMPARE(cached.getShapeRects(), fresh.getShapeRects());
     // A second paint comes wholly from the kept layers (a finished mark is painted only once, on both).
     QCOMPARE(differingPixels(cached.grab().toImage(), fresh.grab().toImage(), at), 0);
+}
+
+// A label's text edited in the page's record, its box the same size: the new text shows, not a kept picture of
+// the old one.
+void TestImagePlanarMarks::editedLabelTextShows()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    auto marks = storedMarks();
+    view.setRockDescList(marks);
+    const QImage before = view.grab().toImage();
+    const QRect label = view.getLabelRects().at(1);
+    marks[1]->rock_desc = "S = 9.87cm^2; ";
+    view.update();
+    const QImage after = view.grab().toImage();
+    QCOMPARE(view.getLabelRects().at(1), label);
+
+    ImagePlanarHelperWidget fresh;
+    setUpShown(fresh);
+    auto edited = storedMarks();
+    edited[1]->rock_desc = "S = 9.87cm^2; ";
+    fresh.setRockDescList(edited);
+    const QImage expected = fresh.grab().toImage();
+    QPoint at;
+    QVERIFY(differingPixels(after.copy(label), before.copy(label), at) > 0);
+    QCOMPARE(differingPixels(after.copy(label), expected.copy(label), at), 0);
 }
 
 void TestImagePlanarMarks::markAddedShowsAtOnce()
