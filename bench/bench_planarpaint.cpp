@@ -4,15 +4,17 @@
 //   BM_PlanarPaint            a whole paint of the view as it stands (an expose, a repaint)
 //   BM_PlanarMouseMove        a mouse move while picking and the repaint it asks for
 //   BM_PlanarPaintAfterChange a paint after a setting that alters the labels changed (all layers painted again)
-//   BM_PlanarScrollStep       a scroll step: the next window of rows handed over as the page does (its
-//                             composition included) and the repaint, every mark moved
-//   BM_PlanarMarkEdit         a mark's text edited: the page's new mark list and the repaint
+//   BM_PlanarScrollStep       the repaint after a scroll step: the next window of rows handed over as the
+//                             page does (its composition reported apart) and every mark moved
+//   BM_PlanarMarkEdit         a mark's text edited, one edit after another: the page's new mark list and the
+//                             repaint (the rulers and the image under the marks are kept)
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_planarpaint
 // With ORBIS_PLANAR_PNG=<file> set, the scene is also rendered to that PNG, to look at: painted once, then
 // painted again after a change from what the view kept.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -153,7 +155,8 @@ void BM_PlanarPaintAfterChange(benchmark::State &state)
 BENCHMARK(BM_PlanarPaintAfterChange)->Unit(benchmark::kMillisecond);
 
 // Scroll steps of 25 rows (2.5 cm) down through eight windows, then back to the first: each step hands over
-// a window with other rows, and every mark moves.
+// a window with other rows (every mark moves) and the view repaints. The repaint is timed; the handover (the
+// composition of the new rows, measured on its own by bench_composeimage) is reported as handover_ms.
 void BM_PlanarScrollStep(benchmark::State &state)
 {
     Scene scene;
@@ -163,11 +166,18 @@ void BM_PlanarScrollStep(benchmark::State &state)
     QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     scene.view.render(&target);
     size_t k = 0;
+    qint64 handover = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        QElapsedTimer timer;
+        timer.start();
         scene.load(windows[++k % windows.size()]);
+        handover += timer.nsecsElapsed();
+        state.ResumeTiming();
         scene.view.render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
+    state.counters["handover_ms"] = state.iterations() ? handover / 1e6 / double(state.iterations()) : 0.0;
 }
 BENCHMARK(BM_PlanarScrollStep)->Unit(benchmark::kMillisecond);
 

@@ -189,7 +189,9 @@ private:
     void cancelMarking();
     // The layers that change only with the data, the marks or a setting (rulers, composed image, stored marks
     // and labels, diameter arrows) are painted into m_layerCache; a paint while picking draws the cached
-    // picture and the live trace over it. Every change to what those layers show calls invalidateLayers().
+    // picture and the live trace over it. Every change to what those layers show calls invalidateLayers(),
+    // or invalidateMarkLayer() when only the marks changed: while marks are being edited or selected the
+    // rulers and the image under them are kept in m_baseCache and only the marks are painted again.
     struct LayerKey {
         QSize size;
         qreal devicePixelRatio = 0.0;
@@ -203,16 +205,22 @@ private:
         int imageMode = 0;
         uint marks = 0;
         bool operator==(const LayerKey &other) const;
+        // Equal but for the marks.
+        bool sameBase(const LayerKey &other) const;
     };
     LayerKey layerKey(qreal devicePixelRatio) const;
     void invalidateLayers();
+    void invalidateMarkLayer();
     void paintLayers(QPainter &painter);
+    void paintBaseLayers(QPainter &painter);
+    void paintMarkLayers(QPainter &painter);
     void drawRulers(QPainter &painter);
     void drawHoleDiameterArrows(QPainter &painter);
     void drawMarking(QPainter &painter);
     void drawPointCircles(QPainter &painter, const QVector<QPoint> &points, int count, const QBrush &brush,
                           const QPen &pen, int width, int height, const QRect &clip);
     void drawRockDesInfo(QPainter &painter);
+    void drawDashedRow(QPainter &painter, const QPoint &from, int toX);
     void drawLabelConnector(QPainter &painter, const QPoint &from, const QPoint &to, const QRect &visible);
     void calcMapResult();
 
@@ -249,8 +257,11 @@ private:
     int m_nBottomMargin;
     int m_nRightBlankWidth;
     QPixmap m_layerCache;
+    QPixmap m_baseCache;              // rulers and image alone, kept only while marks change by themselves
     PictureCache m_markPictures;      // marks' outlines, numbers, label boxes and depth texts of the last paint
     qint64 m_nLargestWindowBytes = 0; // pixel bytes of the largest window since memory was last handed back
     LayerKey m_layerKey;
     bool m_blLayersValid = false;
+    bool m_blBaseValid = false;
+    bool m_blKeepBase = false;
 };

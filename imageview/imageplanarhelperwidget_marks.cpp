@@ -41,14 +41,14 @@ void ImagePlanarHelperWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>
     m_rockDescList.clear();
     m_rockDescList = list;
     m_nSelectedIndex = 0;
-    invalidateLayers();
+    invalidateMarkLayer();
     update();
 }
 
 void ImagePlanarHelperWidget::clearRockDescList()
 {
     m_rockDescList.clear();
-    invalidateLayers();
+    invalidateMarkLayer();
     update();
 }
 
@@ -62,7 +62,7 @@ void ImagePlanarHelperWidget::setSelectedRockDesc(int index)
     if (index == m_nSelectedIndex)
         return;
     m_nSelectedIndex = index;
-    invalidateLayers();
+    invalidateMarkLayer();
     update();
 }
 
@@ -169,7 +169,9 @@ QVector<QPolygonF> ImagePlanarHelperWidget::clippedSineTrace(const QString &coor
 
 // The dashed line from a mark's top line to its label. A label stacked far below the view would have the
 // stroker cut thousands of dashes nobody sees: the line stops a little past the view's bottom instead, on
-// the same course from the same start, so the dashes on show keep their places.
+// the same course from the same start, so the dashes on show keep their places. (Labels pushed down the
+// column stay where they are while their marks scroll, so the line's course changes at every step: it is
+// drawn, not kept.)
 void ImagePlanarHelperWidget::drawLabelConnector(QPainter &painter, const QPoint &from, const QPoint &to,
                                                  const QRect &visible)
 {
@@ -180,6 +182,25 @@ void ImagePlanarHelperWidget::drawLabelConnector(QPainter &painter, const QPoint
     }
     const double t = double(stop - from.y()) / double(to.y() - from.y());
     painter.drawLine(QLineF(QPointF(from), QPointF(from.x() + (to.x() - from.x()) * t, stop)));
+}
+
+// A dashed line along a row in the painter's pen colour, from `from` to column `toX`: every mark has four,
+// a hundred dashes each across the image, and they differ only in their row, so one picture serves all.
+void ImagePlanarHelperWidget::drawDashedRow(QPainter &painter, const QPoint &from, int toX)
+{
+    const QColor colour = painter.pen().color();
+    const QPoint to(toX, from.y());
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << quint8(5) << colour.rgba() << toX - from.x();
+    }
+    m_markPictures.draw(
+        painter, from, key, [&]() { return QRect(from, to).normalized().adjusted(-3, -3, 3, 3); },
+        [&](QPainter &on) {
+            on.setPen(QPen(colour, 2, Qt::DashLine));
+            AxisLinePainter::drawLine(on, from, to);
+        });
 }
 
 void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
@@ -420,8 +441,8 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         const QRect &box = m_vecLabelRect.at(j);
         painter.setPen(QPen(idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255), 2, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
-        AxisLinePainter::drawLine(painter, QPoint(L, label.top.y()), QPoint(R, label.top.y()));
-        AxisLinePainter::drawLine(painter, QPoint(L, label.bottom.y()), QPoint(R, label.bottom.y()));
+        drawDashedRow(painter, QPoint(L, label.top.y()), R);
+        drawDashedRow(painter, QPoint(L, label.bottom.y()), R);
         drawLabelConnector(painter, QPoint(R, label.top.y()), box.topLeft(), visible);
         // Labels stacked below the view's bottom are laid out (their boxes take clicks once scrolled to) but
         // not drawn: their text is the costliest part of a repaint and none of it would show.
@@ -450,11 +471,13 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
                 QDataStream key(&boxKey, QIODevice::WriteOnly);
                 key << quint8(3) << boxColour.rgba() << label.text << labelFontKey << box.size() << G;
             }
+            // Laid out once when the picture is made (the bounds come first), or when painted directly.
+            QPair<QStringList, QVector<QPair<QRect, QFont>>> laid;
             m_markPictures.draw(
                 painter, box.topLeft(), boxKey,
                 [&]() {
                     QRect area = box;
-                    const auto laid = layoutLines();
+                    laid = layoutLines();
                     for (int i = 0; i < laid.second.size(); ++i) {
                         const QRect &lineBox = laid.second.at(i).first;
                         area |= lineBox;
@@ -467,7 +490,8 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
                     on.setPen(QPen(boxColour, 2, Qt::DashLine));
                     on.setBrush(Qt::NoBrush);
                     on.drawRect(box);
-                    const auto laid = layoutLines();
+                    if (laid.first.isEmpty())
+                        laid = layoutLines();
                     for (int i = 0; i < laid.second.size(); ++i) {
                         on.setFont(laid.second.at(i).second);
                         on.drawText(laid.second.at(i).first, lineFlags(i), laid.first.at(i));
@@ -475,9 +499,9 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
                 });
         }
 
-        AxisLinePainter::drawLine(painter, QPoint(0, label.top.y()), QPoint(m_nRockInfoWidth, label.top.y()));
+        drawDashedRow(painter, QPoint(0, label.top.y()), m_nRockInfoWidth);
         if (info.desc_type != 5)
-            AxisLinePainter::drawLine(painter, QPoint(0, label.bottom.y()), QPoint(m_nRockInfoWidth, label.bottom.y()));
+            drawDashedRow(painter, QPoint(0, label.bottom.y()), m_nRockInfoWidth);
     }
     for (int i = 0; i < m_vecDepthTextRect.size(); ++i) {
         const int idx = m_vecVisibleIndex.at(depthTexts.at(i).sequence / 2);

@@ -58,9 +58,24 @@ ImagePlanarHelperWidget::LayerKey ImagePlanarHelperWidget::layerKey(qreal device
     return key;
 }
 
+bool ImagePlanarHelperWidget::LayerKey::sameBase(const LayerKey &other) const
+{
+    LayerKey copy = other;
+    copy.marks = marks;
+    return *this == copy;
+}
+
 void ImagePlanarHelperWidget::invalidateLayers()
 {
     m_blLayersValid = false;
+    m_blBaseValid = false;
+    m_blKeepBase = false;
+}
+
+void ImagePlanarHelperWidget::invalidateMarkLayer()
+{
+    m_blLayersValid = false;
+    m_blKeepBase = true;
 }
 
 void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
@@ -69,6 +84,8 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     if (!hasSectionData()) {
         painter.fillRect(rect(), Qt::white);
         m_layerCache = QPixmap(); // no picture of the last file is kept once it is gone
+        m_baseCache = QPixmap();
+        m_blBaseValid = false;
         qDebug("ImagePlanarHelperWidget: 数据为空，直接返回了!");
         return;
     }
@@ -85,19 +102,48 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
     const LayerKey key = layerKey(ratio);
     if (!m_blLayersValid || !(key == m_layerKey) || m_layerCache.isNull()) {
+        // Marks edited in the page's records show in the key alone: only their layer is painted again.
+        if (m_blLayersValid && key.sameBase(m_layerKey))
+            m_blKeepBase = true;
         // The same pixmap is painted over while its size holds: the rulers fill it wholly first.
         const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
-        if (m_layerCache.size() != pixels || m_layerCache.devicePixelRatioF() != ratio) {
-            m_layerCache = QPixmap(pixels);
-            m_layerCache.setDevicePixelRatio(ratio);
+        const auto fit = [&pixels, ratio](QPixmap &pixmap) {
+            if (pixmap.size() != pixels || pixmap.devicePixelRatioF() != ratio) {
+                pixmap = QPixmap(pixels);
+                pixmap.setDevicePixelRatio(ratio);
+            }
+        };
+        fit(m_layerCache);
+        // The state a painter on this widget starts with, so that the picture is the one painted directly.
+        const auto start = [this](QPainter &on) {
+            on.setPen(palette().color(foregroundRole()));
+            on.setBrush(palette().brush(backgroundRole()));
+            on.setFont(font());
+            on.setLayoutDirection(layoutDirection());
+        };
+        const bool baseKept = m_blBaseValid && key.sameBase(m_layerKey) && m_baseCache.size() == pixels &&
+                              m_baseCache.devicePixelRatioF() == ratio;
+        if (!baseKept && m_blKeepBase) {
+            fit(m_baseCache);
+            QPainter base(&m_baseCache);
+            start(base);
+            paintBaseLayers(base);
+            m_blBaseValid = true;
+        } else if (!baseKept) {
+            m_baseCache = QPixmap();
+            m_blBaseValid = false;
         }
         QPainter layers(&m_layerCache);
-        // The state a painter on this widget starts with, so that the picture is the one painted directly.
-        layers.setPen(palette().color(foregroundRole()));
-        layers.setBrush(palette().brush(backgroundRole()));
-        layers.setFont(font());
-        layers.setLayoutDirection(layoutDirection());
-        paintLayers(layers);
+        if (m_blBaseValid) {
+            layers.setCompositionMode(QPainter::CompositionMode_Source);
+            layers.drawPixmap(0, 0, m_baseCache);
+            layers.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            start(layers);
+        } else {
+            start(layers);
+            paintBaseLayers(layers);
+        }
+        paintMarkLayers(layers);
         layers.end();
         m_layerKey = key;
         m_blLayersValid = true;
@@ -109,13 +155,22 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
 
 void ImagePlanarHelperWidget::paintLayers(QPainter &painter)
 {
+    paintBaseLayers(painter);
+    paintMarkLayers(painter);
+}
+
+void ImagePlanarHelperWidget::paintBaseLayers(QPainter &painter)
+{
     drawRulers(painter);
 
     // One composed line a widget row: the image is stretched across only, so each row is painted where the
     // mapping and the ruler put its depth.
     const QRect draw = getDrawRect();
     painter.drawImage(QRect(draw.left(), draw.top(), draw.width(), composedLineCount()), *m_composeImage);
+}
 
+void ImagePlanarHelperWidget::paintMarkLayers(QPainter &painter)
+{
     if (m_blRockInfoVisible)
         drawRockDesInfo(painter);
     drawHoleDiameterArrows(painter);
