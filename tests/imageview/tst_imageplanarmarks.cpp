@@ -126,7 +126,8 @@ enum PaintState {
     MouthInPlace,
     Resized,
     LabelInPlace,
-    FontChanged
+    FontChanged,
+    MouthAfterSelection
 };
 
 // Another font for the view: the labels are drawn in its family and style at their own sizes.
@@ -173,6 +174,11 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
         marks[1]->rock_desc = "S = 9.87cm^2; ";
     if (state == FontChanged && !paintBetween)
         view.setFont(otherFont(view));
+    if (state == MouthAfterSelection && !paintBetween) {
+        view.setAbsElevation(true);
+        view.setSelectedRockDesc(2);
+        header->headerExt.dMouthElevation = 80.0;
+    }
     paint();
     switch (state) {
     case Selected:
@@ -234,6 +240,18 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
     case FontChanged:
         if (paintBetween)
             view.setFont(otherFont(view));
+        break;
+    case MouthAfterSelection:
+        // A selection paints the marks alone over the kept rulers; the record's mouth then changes under the
+        // view, which is only asked to repaint: the rulers' elevations must follow.
+        if (paintBetween) {
+            view.setAbsElevation(true);
+            paint();
+            view.setSelectedRockDesc(2);
+            paint();
+            header->headerExt.dMouthElevation = 80.0;
+            view.update();
+        }
         break;
     case Marks:
         break;
@@ -847,6 +865,7 @@ void TestImagePlanarMarks::cachedPaintMatchesFresh_data()
     QTest::newRow("resized") << int(Resized);
     QTest::newRow("label text in place") << int(LabelInPlace);
     QTest::newRow("font") << int(FontChanged);
+    QTest::newRow("mouth in place after a selection") << int(MouthAfterSelection);
 }
 
 // A view painted at every step (its stored layers kept between paints) shows the same pixels as a view brought
