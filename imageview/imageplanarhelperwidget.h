@@ -215,6 +215,7 @@ private:
     void paintBaseLayers(QPainter &painter);
     void paintMarkLayers(QPainter &painter);
     void drawRulers(QPainter &painter);
+    void drawKeptText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
     void drawHoleDiameterArrows(QPainter &painter);
     void drawMarking(QPainter &painter);
     void drawPointCircles(QPainter &painter, const QVector<QPoint> &points, int count, const QBrush &brush,
@@ -258,7 +259,7 @@ private:
     int m_nRightBlankWidth;
     QPixmap m_layerCache;
     QPixmap m_baseCache;              // rulers and image alone, kept only while marks change by themselves
-    PictureCache m_markPictures;      // marks' outlines, numbers, label boxes and depth texts of the last paint
+    PictureCache m_layerPictures;     // ruler texts, marks, label boxes and depth texts of the last repaints
     qint64 m_nLargestWindowBytes = 0; // pixel bytes of the largest window since memory was last handed back
     LayerKey m_layerKey;
     bool m_blLayersValid = false;

@@ -195,7 +195,7 @@ void ImagePlanarHelperWidget::drawDashedRow(QPainter &painter, const QPoint &fro
         QDataStream out(&key, QIODevice::WriteOnly);
         out << quint8(5) << colour.rgba() << toX - from.x();
     }
-    m_markPictures.draw(
+    m_layerPictures.draw(
         painter, from, key, [&]() { return QRect(from, to).normalized().adjusted(-3, -3, 3, 3); },
         [&](QPainter &on) {
             on.setPen(QPen(colour, 2, Qt::DashLine));
@@ -207,11 +207,8 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
 {
     m_vecDepthTextRect.clear();
     m_depthTexts.clear();
-    if (!m_blRockInfoVisible || m_rockDescList.isEmpty()) {
-        m_markPictures.clear();
+    if (!m_blRockInfoVisible || m_rockDescList.isEmpty())
         return;
-    }
-    m_markPictures.beginPass();
     painter.save();
     const QRect draw = getDrawRect();
     const int L = draw.left();
@@ -369,7 +366,7 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
             on.setFont(numberFont);
             on.drawText(shapeBox, Qt::AlignCenter, number);
         };
-        m_markPictures.draw(painter, anchor, shapeKey, shapeBounds, paintShape);
+        m_layerPictures.draw(painter, anchor, shapeKey, shapeBounds, paintShape);
 
         QString text = number + QLatin1Char('\n');
         int height = fh + 2;
@@ -473,7 +470,7 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
             }
             // Laid out once when the picture is made (the bounds come first), or when painted directly.
             QPair<QStringList, QVector<QPair<QRect, QFont>>> laid;
-            m_markPictures.draw(
+            m_layerPictures.draw(
                 painter, box.topLeft(), boxKey,
                 [&]() {
                     QRect area = box;
@@ -513,7 +510,7 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
             QDataStream key(&textKey, QIODevice::WriteOnly);
             key << quint8(4) << textColour.rgba() << text << labelFontKey << box.size();
         }
-        m_markPictures.draw(
+        m_layerPictures.draw(
             painter, box.topLeft(), textKey,
             [&]() { return (box | labelMetrics.boundingRect(box, Qt::AlignCenter, text)).adjusted(-4, -4, 4, 4); },
             [&](QPainter &on) {
@@ -526,7 +523,6 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
                 on.drawText(box, Qt::AlignCenter, text);
             });
     }
-    m_markPictures.endPass();
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include "datafiles/miscutils.h"
 #include "imageview/depthruler.h"
 
+#include <QDataStream>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintEngine>
@@ -134,6 +135,7 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
             m_blBaseValid = false;
         }
         QPainter layers(&m_layerCache);
+        m_layerPictures.beginPass();
         if (m_blBaseValid) {
             layers.setCompositionMode(QPainter::CompositionMode_Source);
             layers.drawPixmap(0, 0, m_baseCache);
@@ -144,6 +146,7 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
             paintBaseLayers(layers);
         }
         paintMarkLayers(layers);
+        m_layerPictures.endPass();
         layers.end();
         m_layerKey = key;
         m_blLayersValid = true;
@@ -174,6 +177,32 @@ void ImagePlanarHelperWidget::paintMarkLayers(QPainter &painter)
     if (m_blRockInfoVisible)
         drawRockDesInfo(painter);
     drawHoleDiameterArrows(painter);
+}
+
+// A ruler text in the painter's font and pen, kept as a picture: the same depths come back at other rows as
+// the view scrolls. The rectangle's fraction of a pixel is part of the key, so the text lands where drawText
+// would put it.
+void ImagePlanarHelperWidget::drawKeptText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    const QPoint anchor(int(std::floor(rect.left())), int(std::floor(rect.top())));
+    const QFont font = painter.font();
+    const QColor colour = painter.pen().color();
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << quint8(7) << colour.rgba() << text << font.key() << flags << rect.size()
+            << rect.topLeft() - QPointF(anchor);
+    }
+    m_layerPictures.draw(
+        painter, anchor, key,
+        [&]() {
+            return (rect | QFontMetricsF(font).boundingRect(rect, flags, text)).toAlignedRect().adjusted(-4, -4, 4, 4);
+        },
+        [&](QPainter &on) {
+            on.setFont(font);
+            on.setPen(painter.pen());
+            on.drawText(rect, flags, text);
+        });
 }
 
 void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
@@ -208,18 +237,18 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
     const double labelWidth = L - 16 - C;
     for (const DepthRuler::Tick &tick : qAsConst(ruler.ticks)) {
         painter.drawLine(QLineF(L, tick.y, L - 16, tick.y));
-        painter.drawText(QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
-                         DepthRuler::labelText(tick.centimetre * 0.01, m_blAbsElevation, mouth));
+        drawKeptText(painter, QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
+                     DepthRuler::labelText(tick.centimetre * 0.01, m_blAbsElevation, mouth));
     }
     const float t = 100.0f * m_fTopDepth;
     const float b = 100.0f * m_fBottomDepth;
     if (ruler.topLabel)
-        painter.drawText(QRectF(C, 0, labelWidth, Y + fh / 2), Qt::AlignHCenter | Qt::AlignBottom,
-                         DepthRuler::labelText(double(t) * 0.01, m_blAbsElevation, mouth));
+        drawKeptText(painter, QRectF(C, 0, labelWidth, Y + fh / 2), Qt::AlignHCenter | Qt::AlignBottom,
+                     DepthRuler::labelText(double(t) * 0.01, m_blAbsElevation, mouth));
     painter.drawLine(QLineF(L, Y + N, L - 16, Y + N));
     if (ruler.bottomLabel)
-        painter.drawText(QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
-                         DepthRuler::labelText(double(b) * 0.01, m_blAbsElevation, mouth));
+        drawKeptText(painter, QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
+                     DepthRuler::labelText(double(b) * 0.01, m_blAbsElevation, mouth));
 
     // Azimuth ruler: north at both edges, clockwise.
     for (int j = 0; j <= 20; ++j) {
@@ -228,7 +257,7 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
             painter.drawLine(QLineF(x, Y, x, Y - 16));
             static const char *const names[] = {QT_TR_NOOP("N"), QT_TR_NOOP("E"), QT_TR_NOOP("S"), QT_TR_NOOP("W"),
                                                 QT_TR_NOOP("N")};
-            painter.drawText(QRectF(x - 15, 0, 30, Y - 16), Qt::AlignCenter, tr(names[j / 5]));
+            drawKeptText(painter, QRectF(x - 15, 0, 30, Y - 16), Qt::AlignCenter, tr(names[j / 5]));
         } else {
             painter.drawLine(QLineF(x, Y, x, Y - 8));
         }
