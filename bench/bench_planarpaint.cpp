@@ -3,9 +3,10 @@
 // drawImage of the same image into the same rectangle:
 //   BM_PlanarPaint            a whole paint of the view as it stands (an expose, a repaint)
 //   BM_PlanarMouseMove        a mouse move while picking and the repaint it asks for
-//   BM_PlanarPaintAfterChange a paint after a setting that alters the labels changed (all layers painted again)
+//   BM_PlanarPaintAfterChange a paint after a setting that alters the labels changed (the marks painted again
+//                             over the kept rulers and image)
 //   BM_PlanarScrollStep       the repaint after a scroll step: the next window of rows handed over as the
-//                             page does (its composition reported apart) and every mark moved
+//                             page does (its composition reported apart), every layer painted again
 //   BM_PlanarMarkEdit         a mark's text edited, one edit after another: the page's new mark list and the
 //                             repaint (the rulers and the image under the marks are kept)
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_planarpaint
@@ -160,6 +161,8 @@ BENCHMARK(BM_PlanarPaintAfterChange)->Unit(benchmark::kMillisecond);
 void BM_PlanarScrollStep(benchmark::State &state)
 {
     Scene scene;
+    // The wheel is held while a pick is under way: a scroll comes with no live trace.
+    scene.view.cancelPick();
     std::vector<Window> windows;
     for (int k = 0; k < 8; ++k)
         windows.emplace_back(25 * k);

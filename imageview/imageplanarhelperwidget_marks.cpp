@@ -196,7 +196,8 @@ void ImagePlanarHelperWidget::drawDashedRow(QPainter &painter, const QPoint &fro
         out << quint8(5) << colour.rgba() << toX - from.x();
     }
     m_layerPictures.draw(
-        painter, from, key, [&]() { return QRect(from, to).normalized().adjusted(-3, -3, 3, 3); },
+        // The pen's two rows and a pixel to spare: the picture is blitted a hundred times a repaint.
+        painter, from, key, [&]() { return QRect(from, to).normalized().adjusted(-2, -2, 2, 1); },
         [&](QPainter &on) {
             on.setPen(QPen(colour, 2, Qt::DashLine));
             AxisLinePainter::drawLine(on, from, to);
