@@ -2,6 +2,7 @@
 #include "imageview/imageplanarhelperwidget.h"
 
 #include "imageview/axislinepainter.h"
+#include "imageview/dashlinepainter.h"
 
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
@@ -171,17 +172,21 @@ QVector<QPolygonF> ImagePlanarHelperWidget::clippedSineTrace(const QString &coor
 // stroker cut thousands of dashes nobody sees: the line stops a little past the view's bottom instead, on
 // the same course from the same start, so the dashes on show keep their places. (Labels pushed down the
 // column stay where they are while their marks scroll, so the line's course changes at every step: it is
-// drawn, not kept.)
+// drawn, not kept, its dashes filled rather than stroked.)
 void ImagePlanarHelperWidget::drawLabelConnector(QPainter &painter, const QPoint &from, const QPoint &to,
                                                  const QRect &visible)
 {
-    const int stop = visible.bottom() + 8;
-    if (to.y() <= stop || from.y() >= stop || painter.worldTransform().type() > QTransform::TxTranslate) {
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
         painter.drawLine(from, to);
         return;
     }
+    const int stop = visible.bottom() + 8;
+    if (to.y() <= stop || from.y() >= stop) {
+        DashLinePainter::drawLine(painter, QLineF(from, to));
+        return;
+    }
     const double t = double(stop - from.y()) / double(to.y() - from.y());
-    painter.drawLine(QLineF(QPointF(from), QPointF(from.x() + (to.x() - from.x()) * t, stop)));
+    DashLinePainter::drawLine(painter, QLineF(QPointF(from), QPointF(from.x() + (to.x() - from.x()) * t, stop)));
 }
 
 // A dashed line along a row in the painter's pen colour, from `from` to column `toX`: every mark has four,
