@@ -214,6 +214,7 @@ private:
     void paintLayers(QPainter &painter);
     void paintBaseLayers(QPainter &painter);
     void paintMarkLayers(QPainter &painter);
+    void drawComposedImage(QPainter &painter, const QRect &target);
     void drawRulers(QPainter &painter);
     void drawKeptText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
     void drawHoleDiameterArrows(QPainter &painter);
@@ -258,6 +259,9 @@ private:
     int m_nBottomMargin;
     int m_nRightBlankWidth;
     QPixmap m_layerCache;
+    QImage m_stretchedImage; // the composed image stretched to the draw width, 32-bit
+    qint64 m_stretchedKey = 0;
+    int m_stretchedLeft = 0;
     QPixmap m_baseCache;              // rulers and image alone, kept only while marks change by themselves
     PictureCache m_layerPictures;     // ruler texts, marks, label boxes and depth texts of the last repaints
     qint64 m_nLargestWindowBytes = 0; // pixel bytes of the largest window since memory was last handed back

@@ -87,6 +87,7 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
         m_layerCache = QPixmap(); // no picture of the last file is kept once it is gone
         m_baseCache = QPixmap();
         m_blBaseValid = false;
+        m_stretchedImage = QImage();
         qDebug("ImagePlanarHelperWidget: 数据为空，直接返回了!");
         return;
     }
@@ -169,7 +170,69 @@ void ImagePlanarHelperWidget::paintBaseLayers(QPainter &painter)
     // One composed line a widget row: the image is stretched across only, so each row is painted where the
     // mapping and the ruler put its depth.
     const QRect draw = getDrawRect();
-    painter.drawImage(QRect(draw.left(), draw.top(), draw.width(), composedLineCount()), *m_composeImage);
+    drawComposedImage(painter, QRect(draw.left(), draw.top(), draw.width(), composedLineCount()));
+}
+
+// The composed image stretched across into `target`. Qt stretches a 16-bit image onto the 32-bit layer pixel by
+// pixel through its general transform path, the dearest part of a repaint after a scroll; the same pixels come
+// from a table of the columns Qt samples (found by letting it stretch one row of column numbers the same way)
+// and a table of its 16 to 32-bit colours, into a 32-bit image drawn unscaled. Anything else goes to drawImage.
+void ImagePlanarHelperWidget::drawComposedImage(QPainter &painter, const QRect &target)
+{
+    const QImage &image = *m_composeImage;
+    const QTransform shift = painter.worldTransform();
+    const QPaintDevice *device = painter.device();
+    const bool plain = device && device->devicePixelRatioF() == 1.0 && shift.type() <= QTransform::TxTranslate &&
+                       shift.dx() == std::floor(shift.dx()) && shift.dy() == std::floor(shift.dy()) &&
+                       image.format() == QImage::Format_RGB16 && image.width() > 0 && image.width() <= 0xFFFF &&
+                       target.height() == image.height() && target.width() > 0 && target.left() >= 0 &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0 &&
+                       !painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (!plain) {
+        painter.drawImage(target, image);
+        return;
+    }
+    if (m_stretchedKey != image.cacheKey() || m_stretchedImage.size() != target.size() ||
+        m_stretchedLeft != target.left() + int(shift.dx())) {
+        static const QVector<QRgb> colours = [] {
+            QImage all(256, 256, QImage::Format_RGB16);
+            for (int v = 0; v < 65536; ++v)
+                reinterpret_cast<quint16 *>(all.scanLine(v / 256))[v % 256] = quint16(v);
+            const QImage wide = all.convertToFormat(QImage::Format_RGB32);
+            QVector<QRgb> table(65536);
+            for (int v = 0; v < 65536; ++v)
+                table[v] = reinterpret_cast<const QRgb *>(wide.constScanLine(v / 256))[v % 256];
+            return table;
+        }();
+        // Where Qt's stretch of this width into this place on the device takes each column from.
+        const int left = target.left() + int(shift.dx());
+        QImage numbers(image.width(), 1, QImage::Format_RGB16);
+        for (int c = 0; c < image.width(); ++c)
+            reinterpret_cast<quint16 *>(numbers.scanLine(0))[c] = quint16(c);
+        QImage probe(left + target.width(), 1, QImage::Format_RGB32);
+        probe.fill(Qt::black);
+        {
+            QPainter on(&probe);
+            on.drawImage(QRect(left, 0, target.width(), 1), numbers);
+        }
+        QHash<QRgb, int> columnOf;
+        for (int c = 0; c < image.width(); ++c)
+            columnOf.insert(colours.at(c), c);
+        QVector<int> columns(target.width());
+        const QRgb *sampled = reinterpret_cast<const QRgb *>(probe.constScanLine(0)) + left;
+        for (int x = 0; x < target.width(); ++x)
+            columns[x] = qBound(0, columnOf.value(sampled[x], 0), image.width() - 1);
+        m_stretchedImage = QImage(target.size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            const quint16 *from = reinterpret_cast<const quint16 *>(image.constScanLine(y));
+            QRgb *to = reinterpret_cast<QRgb *>(m_stretchedImage.scanLine(y));
+            for (int x = 0; x < target.width(); ++x)
+                to[x] = colours.at(from[columns.at(x)]);
+        }
+        m_stretchedKey = image.cacheKey();
+        m_stretchedLeft = left;
+    }
+    painter.drawImage(target.topLeft(), m_stretchedImage);
 }
 
 void ImagePlanarHelperWidget::paintMarkLayers(QPainter &painter)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
@@ -313,6 +314,8 @@ private slots:
     void cachedPaintMatchesFresh();
     void markAddedShowsAtOnce();
     void editedLabelTextShows();
+    void composedImageAsQtStretchesIt_data();
+    void composedImageAsQtStretchesIt();
     void scrollShowsNewRows();
     void liveTraceFollowsTheMouse();
     void otherPixelRatioPaintsAgain();
@@ -911,6 +914,49 @@ void TestImagePlanarMarks::editedLabelTextShows()
     QPoint at;
     QVERIFY(differingPixels(after.copy(label), before.copy(label), at) > 0);
     QCOMPARE(differingPixels(after.copy(label), expected.copy(label), at), 0);
+}
+
+// The view stretches the composed image across the draw width itself: pixel for pixel as Qt's drawImage would,
+// whatever the stretch (or squeeze) and wherever the draw rectangle starts.
+void TestImagePlanarMarks::composedImageAsQtStretchesIt_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("columns");
+    QTest::newRow("one to one") << 721 << true;
+    QTest::newRow("stretched") << 1013 << true;
+    QTest::newRow("stretched, no columns") << 1013 << false;
+    QTest::newRow("squeezed") << 600 << true;
+    QTest::newRow("odd stretch") << 1777 << false;
+}
+
+void TestImagePlanarMarks::composedImageAsQtStretchesIt()
+{
+    QFETCH(int, width);
+    QFETCH(bool, columns);
+    ImagePlanarHelperWidget view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRockInfoVisible(columns);
+    view.resize(width, F::kWidgetSize.height());
+    view.show();
+    view.setShareData(F::makeHeader());
+    F::load(view, F::makeRows());
+    const QImage shot = view.grab().toImage();
+    const QImage composed = *view.getComposeImage();
+    const QRect draw = view.getDrawRect();
+    const QRect area(draw.left(), draw.top(), draw.width(), composed.height());
+    QVERIFY(composed.width() != area.width() || width == 721);
+    QImage expected(shot.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(area, composed);
+    }
+    QPoint at;
+    const int differing = differingPixels(shot.copy(area), expected.copy(area), at);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at (%2, %3)")
+                                            .arg(differing)
+                                            .arg(at.x() + area.left())
+                                            .arg(at.y() + area.top())));
 }
 
 void TestImagePlanarMarks::markAddedShowsAtOnce()
