@@ -125,6 +125,7 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
         };
         const bool baseKept = m_blBaseValid && key.sameBase(m_layerKey) && m_baseCache.size() == pixels &&
                               m_baseCache.devicePixelRatioF() == ratio;
+        m_layerPictures.beginPass();
         if (!baseKept && m_blKeepBase) {
             fit(m_baseCache);
             QPainter base(&m_baseCache);
@@ -136,7 +137,6 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
             m_blBaseValid = false;
         }
         QPainter layers(&m_layerCache);
-        m_layerPictures.beginPass();
         if (m_blBaseValid) {
             layers.setCompositionMode(QPainter::CompositionMode_Source);
             layers.drawPixmap(0, 0, m_baseCache);

@@ -27,10 +27,12 @@ void PictureCache::draw(QPainter &painter, const QPoint &anchor, const QByteArra
     auto found = m_pictures.find(full);
     if (found == m_pictures.end()) {
         const QRect area = bounds();
-        const qint64 size = qint64(qCeil(area.width() * ratio)) * qCeil(area.height() * ratio) * 4;
-        if (!area.isEmpty() && m_bytes + size > m_budget)
+        // A part far larger than any screen (a shape from odd stored points) is never kept.
+        const bool keepable = !area.isEmpty() && area.width() <= 32768 && area.height() <= 32768 && ratio <= 8.0;
+        const qint64 size = keepable ? qint64(qCeil(area.width() * ratio)) * qCeil(area.height() * ratio) * 4 : 0;
+        if (keepable && m_bytes + size > m_budget)
             dropUntil(m_budget - size, m_pass);
-        if (area.isEmpty() || m_bytes + size > m_budget) {
+        if (!keepable || m_bytes + size > m_budget) {
             paint(painter);
             return;
         }

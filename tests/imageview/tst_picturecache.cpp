@@ -117,6 +117,26 @@ private slots:
         QCOMPARE(cache.count(), 0);
     }
 
+    void hugePartIsPaintedDirectly()
+    {
+        PictureCache cache;
+        QImage image = canvas();
+        QPainter painter(&image);
+        bool painted = false;
+        cache.beginPass();
+        cache.draw(
+            painter, QPoint(0, 0), "huge", []() { return QRect(-2000000000, 0, 2100000000, 40); },
+            [&](QPainter &on) {
+                painted = true;
+                on.fillRect(QRect(10, 10, 5, 5), Qt::red);
+            });
+        cache.endPass();
+        painter.end();
+        QVERIFY(painted);
+        QCOMPARE(cache.count(), 0);
+        QCOMPARE(image.pixelColor(12, 12), QColor(Qt::red));
+    }
+
     void unusedPicturesAreDropped()
     {
         PictureCache cache(48 * 1024 * 1024, 2);
