@@ -225,10 +225,12 @@ void ImagePlanarHelperWidget::setCZDisplayMode(char mode)
     update();
 }
 
-// The page asks for this after changing what the labels read (the mouth elevation, the stations).
+// The page asks for this after changing what the labels read (the mouth elevation, the stations). The marks are
+// painted again; the rulers under them too when the record's mouth elevation changed, which the layers' key
+// sees.
 void ImagePlanarHelperWidget::updateView(int)
 {
-    invalidateLayers();
+    invalidateMarkLayer();
     update();
 }
 

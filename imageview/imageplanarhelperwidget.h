@@ -19,6 +19,7 @@
 #include "datafiles/rockdesctempinfo.h"
 #include "datafiles/trackpointinfo.h"
 #include "imageview/imagebasewidget.h"
+#include "imageview/picturecache.h"
 
 class QBrush;
 class QPainter;
@@ -188,7 +189,9 @@ private:
     void cancelMarking();
     // The layers that change only with the data, the marks or a setting (rulers, composed image, stored marks
     // and labels, diameter arrows) are painted into m_layerCache; a paint while picking draws the cached
-    // picture and the live trace over it. Every change to what those layers show calls invalidateLayers().
+    // picture and the live trace over it. Every change to what those layers show calls invalidateLayers(),
+    // or invalidateMarkLayer() when only the marks changed: while marks are being edited or selected the
+    // rulers and the image under them are kept in m_baseCache and only the marks are painted again.
     struct LayerKey {
         QSize size;
         qreal devicePixelRatio = 0.0;
@@ -202,16 +205,25 @@ private:
         int imageMode = 0;
         uint marks = 0;
         bool operator==(const LayerKey &other) const;
+        // Equal but for the marks.
+        bool sameBase(const LayerKey &other) const;
     };
     LayerKey layerKey(qreal devicePixelRatio) const;
     void invalidateLayers();
+    void invalidateMarkLayer();
     void paintLayers(QPainter &painter);
+    void paintBaseLayers(QPainter &painter);
+    void paintMarkLayers(QPainter &painter);
+    void drawComposedImage(QPainter &painter, const QRect &target);
     void drawRulers(QPainter &painter);
+    void drawKeptText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
     void drawHoleDiameterArrows(QPainter &painter);
     void drawMarking(QPainter &painter);
     void drawPointCircles(QPainter &painter, const QVector<QPoint> &points, int count, const QBrush &brush,
                           const QPen &pen, int width, int height, const QRect &clip);
     void drawRockDesInfo(QPainter &painter);
+    void drawDashedRow(QPainter &painter, const QPoint &from, int toX);
+    void drawLabelConnector(QPainter &painter, const QPoint &from, const QPoint &to, const QRect &visible);
     void calcMapResult();
 
     QList<QSharedPointer<ImageRowInfo>> m_rowList;
@@ -247,7 +259,14 @@ private:
     int m_nBottomMargin;
     int m_nRightBlankWidth;
     QPixmap m_layerCache;
+    QImage m_stretchedImage; // the composed image stretched to the draw width, 32-bit
+    qint64 m_stretchedKey = 0;
+    int m_stretchedLeft = 0;
+    QPixmap m_baseCache;              // rulers and image alone, kept only while marks change by themselves
+    PictureCache m_layerPictures;     // ruler texts, marks, label boxes and depth texts of the last repaints
     qint64 m_nLargestWindowBytes = 0; // pixel bytes of the largest window since memory was last handed back
     LayerKey m_layerKey;
     bool m_blLayersValid = false;
+    bool m_blBaseValid = false;
+    bool m_blKeepBase = false;
 };

@@ -2,11 +2,13 @@
 #include "imageview/imageplanarhelperwidget.h"
 
 #include "imageview/axislinepainter.h"
+#include "imageview/dashlinepainter.h"
 
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "imageview/marklabellayout.h"
 
+#include <QDataStream>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,14 +42,14 @@ void ImagePlanarHelperWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>
     m_rockDescList.clear();
     m_rockDescList = list;
     m_nSelectedIndex = 0;
-    invalidateLayers();
+    invalidateMarkLayer();
     update();
 }
 
 void ImagePlanarHelperWidget::clearRockDescList()
 {
     m_rockDescList.clear();
-    invalidateLayers();
+    invalidateMarkLayer();
     update();
 }
 
@@ -61,7 +63,7 @@ void ImagePlanarHelperWidget::setSelectedRockDesc(int index)
     if (index == m_nSelectedIndex)
         return;
     m_nSelectedIndex = index;
-    invalidateLayers();
+    invalidateMarkLayer();
     update();
 }
 
@@ -166,6 +168,47 @@ QVector<QPolygonF> ImagePlanarHelperWidget::clippedSineTrace(const QString &coor
     return pieces;
 }
 
+// The dashed line from a mark's top line to its label. A label stacked far below the view would have the
+// stroker cut thousands of dashes nobody sees: the line stops a little past the view's bottom instead, on
+// the same course from the same start, so the dashes on show keep their places. (Labels pushed down the
+// column stay where they are while their marks scroll, so the line's course changes at every step: it is
+// drawn, not kept, its dashes filled rather than stroked.)
+void ImagePlanarHelperWidget::drawLabelConnector(QPainter &painter, const QPoint &from, const QPoint &to,
+                                                 const QRect &visible)
+{
+    if (painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.drawLine(from, to);
+        return;
+    }
+    const int stop = visible.bottom() + 8;
+    if (to.y() <= stop || from.y() >= stop) {
+        DashLinePainter::drawLine(painter, QLineF(from, to));
+        return;
+    }
+    const double t = double(stop - from.y()) / double(to.y() - from.y());
+    DashLinePainter::drawLine(painter, QLineF(QPointF(from), QPointF(from.x() + (to.x() - from.x()) * t, stop)));
+}
+
+// A dashed line along a row in the painter's pen colour, from `from` to column `toX`: every mark has four,
+// a hundred dashes each across the image, and they differ only in their row, so one picture serves all.
+void ImagePlanarHelperWidget::drawDashedRow(QPainter &painter, const QPoint &from, int toX)
+{
+    const QColor colour = painter.pen().color();
+    const QPoint to(toX, from.y());
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << quint8(5) << colour.rgba() << toX - from.x();
+    }
+    m_layerPictures.draw(
+        // The pen's two rows and a pixel to spare: the picture is blitted a hundred times a repaint.
+        painter, from, key, [&]() { return QRect(from, to).normalized().adjusted(-2, -2, 2, 1); },
+        [&](QPainter &on) {
+            on.setPen(QPen(colour, 2, Qt::DashLine));
+            AxisLinePainter::drawLine(on, from, to);
+        });
+}
+
 void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
 {
     m_vecDepthTextRect.clear();
@@ -200,6 +243,9 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
     QFont labelFont = font;
     labelFont.setPixelSize(MiscUtils::getScaledSize(15, false));
     const int fh = QFontMetrics(labelFont).height();
+    // Part of every picture's key; QFont::key() spells the whole font out each time it is asked.
+    const QString numberFontKey = numberFont.key();
+    const QString labelFontKey = labelFont.key();
 
     struct Label {
         QString text;
@@ -245,8 +291,6 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         QPoint topVertex = poly.first();
         QPoint bottomVertex = poly.first();
         for (const QPoint &p : qAsConst(poly)) {
-            AxisLinePainter::drawLine(painter, QPoint(qMax(L, p.x() - 5), p.y()), QPoint(qMin(R, p.x() + 5), p.y()));
-            AxisLinePainter::drawLine(painter, QPoint(p.x(), qMax(Y, p.y() - 5)), QPoint(p.x(), qMin(Yb, p.y() + 5)));
             minX = qMin(minX, p.x());
             maxX = qMax(maxX, p.x());
             if (p.y() < minY) {
@@ -270,19 +314,67 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         const QRect shapeBox(QPoint(x1, y1), QPoint(x1 + w - 1, y1 + h - 1));
         m_vecShapeRect.append(shapeBox);
 
-        if (whole && poly.size() == 2 && info.desc_type == 2)
-            painter.drawPath(buildSinePath(poly.at(0).x(), poly.at(0).y(), poly.at(1).x(), poly.at(1).y()));
-        else if (!sinePieces.isEmpty())
+        // The crosses at the vertices, the outline and the mark's number, kept as one picture while they, as
+        // seen from the shape's top, stay the same (a scroll moves them, an edit or a zoom changes them).
+        enum Outline : quint8 { None, Sine, SinePieces, Polygon };
+        const Outline outline = whole && poly.size() == 2 && info.desc_type == 2 ? Sine
+                                : !sinePieces.isEmpty()                          ? SinePieces
+                                : poly.size() > 1                                ? Polygon
+                                                                                 : None;
+        // A cross near an edge of the draw rectangle is cut there; the sine runs across its whole width.
+        const auto crossLines = [&](const QPoint &p) {
+            return QVector<QPoint>{QPoint(qMax(L, p.x() - 5), p.y()), QPoint(qMin(R, p.x() + 5), p.y()),
+                                   QPoint(p.x(), qMax(Y, p.y() - 5)), QPoint(p.x(), qMin(Yb, p.y() + 5))};
+        };
+        const QString number = circledNumberText(idx + 1);
+        const QPoint anchor(L, minY);
+        QByteArray shapeKey;
+        {
+            QDataStream key(&shapeKey, QIODevice::WriteOnly);
+            key << quint8(1) << colour.rgba() << quint8(outline) << L - anchor.x() << R - anchor.x();
+            for (const QPoint &p : qAsConst(poly)) {
+                key << p - anchor;
+                for (const QPoint &end : crossLines(p))
+                    key << end - anchor;
+            }
             for (const QPolygonF &piece : qAsConst(sinePieces))
-                painter.drawPolyline(piece);
-        else if (poly.size() > 1)
-            painter.drawPolygon(poly);
+                key << piece.translated(-QPointF(anchor));
+            key << number << numberFontKey << shapeBox.topLeft() - anchor << shapeBox.size();
+        }
+        const auto shapeBounds = [&]() {
+            QRect area(QPoint(minX, minY), QPoint(maxX, maxY));
+            for (const QPoint &p : qAsConst(poly)) {
+                const QVector<QPoint> ends = crossLines(p);
+                area |= QRect(ends.at(0), ends.at(1)) | QRect(ends.at(2), ends.at(3));
+            }
+            if (outline == Sine)
+                area |= QRect(QPoint(L, minY), QPoint(R, maxY));
+            for (const QPolygonF &piece : qAsConst(sinePieces))
+                area |= piece.boundingRect().toAlignedRect();
+            area |= shapeBox | QFontMetrics(numberFont).boundingRect(shapeBox, Qt::AlignCenter, number);
+            return area.adjusted(-4, -4, 4, 4);
+        };
+        const auto paintShape = [&](QPainter &on) {
+            on.setPen(QPen(colour, 2, Qt::SolidLine));
+            on.setBrush(Qt::NoBrush);
+            for (const QPoint &p : qAsConst(poly)) {
+                const QVector<QPoint> ends = crossLines(p);
+                AxisLinePainter::drawLine(on, ends.at(0), ends.at(1));
+                AxisLinePainter::drawLine(on, ends.at(2), ends.at(3));
+            }
+            if (outline == Sine)
+                on.drawPath(buildSinePath(poly.at(0).x(), poly.at(0).y(), poly.at(1).x(), poly.at(1).y()));
+            else if (outline == SinePieces)
+                for (const QPolygonF &piece : qAsConst(sinePieces))
+                    on.drawPolyline(piece);
+            else if (outline == Polygon)
+                on.drawPolygon(poly);
+            on.setFont(numberFont);
+            on.drawText(shapeBox, Qt::AlignCenter, number);
+        };
+        m_layerPictures.draw(painter, anchor, shapeKey, shapeBounds, paintShape);
 
-        painter.setFont(numberFont);
-        painter.drawText(shapeBox, Qt::AlignCenter, circledNumberText(idx + 1));
-        painter.setFont(font);
-
-        QString text = circledNumberText(idx + 1) + QLatin1Char('\n');
+        QString text = number + QLatin1Char('\n');
         int height = fh + 2;
         for (int i = 0; i < lines.size(); ++i) {
             const QStringList pieces = MarkLabelLayout::wrapLine(lines.at(i), labelFont, G - 8);
@@ -344,6 +436,7 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         m_depthTexts.append(depthTexts.at(i).text);
     }
 
+    const QRect visible = rect();
     for (int j = 0; j < labels.size(); ++j) {
         const int idx = m_vecVisibleIndex.at(j);
         const RockDescInfo &info = *m_rockDescList.at(idx);
@@ -351,41 +444,90 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
         const QRect &box = m_vecLabelRect.at(j);
         painter.setPen(QPen(idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255), 2, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
-        AxisLinePainter::drawLine(painter, QPoint(L, label.top.y()), QPoint(R, label.top.y()));
-        AxisLinePainter::drawLine(painter, QPoint(L, label.bottom.y()), QPoint(R, label.bottom.y()));
-        painter.drawLine(QPoint(R, label.top.y()), box.topLeft());
-        painter.drawRect(box);
-
-        const QStringList lines = label.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        int y = box.top();
-        for (int i = 0; i < lines.size(); ++i) {
-            const int lineHeight = labelMetrics.boundingRect(lines.at(i)).height() + 2;
-            const QRect lineBox(box.left() + 4, y, G - 8, lineHeight);
-            // A number or depth range wider than the column is never cut: it is drawn smaller to fit.
-            const double wide = labelMetrics.horizontalAdvance(lines.at(i));
-            if (wide > G - 8 && G > 8) {
-                QFont smaller = labelFont;
-                smaller.setPixelSize(qMax(6, int(labelFont.pixelSize() * (G - 8) / wide)));
-                painter.setFont(smaller);
+        drawDashedRow(painter, QPoint(L, label.top.y()), R);
+        drawDashedRow(painter, QPoint(L, label.bottom.y()), R);
+        drawLabelConnector(painter, QPoint(R, label.top.y()), box.topLeft(), visible);
+        // Labels stacked below the view's bottom are laid out (their boxes take clicks once scrolled to) but
+        // not drawn: their text is the costliest part of a repaint and none of it would show.
+        if (box.adjusted(-2, -2, 2, 2).intersects(visible)) {
+            const QColor boxColour = idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255);
+            // Each line of the label: its box and the font it is drawn in (a line wider than the column, a
+            // number or depth range that is never cut, is drawn smaller to fit).
+            const auto layoutLines = [&]() {
+                QVector<QPair<QRect, QFont>> placed;
+                const QStringList lines = label.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                int y = box.top();
+                for (int i = 0; i < lines.size(); ++i) {
+                    const int lineHeight = labelMetrics.boundingRect(lines.at(i)).height() + 2;
+                    QFont lineFont = labelFont;
+                    const double wide = labelMetrics.horizontalAdvance(lines.at(i));
+                    if (wide > G - 8 && G > 8)
+                        lineFont.setPixelSize(qMax(6, int(labelFont.pixelSize() * (G - 8) / wide)));
+                    placed.append({QRect(box.left() + 4, y, G - 8, lineHeight), lineFont});
+                    y += lineHeight;
+                }
+                return qMakePair(lines, placed);
+            };
+            const auto lineFlags = [](int i) { return i == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter); };
+            QByteArray boxKey;
+            {
+                QDataStream key(&boxKey, QIODevice::WriteOnly);
+                key << quint8(3) << boxColour.rgba() << label.text << labelFontKey << box.size() << G;
             }
-            painter.drawText(lineBox, i == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter), lines.at(i));
-            painter.setFont(labelFont);
-            y += lineHeight;
+            // Laid out once when the picture is made (the bounds come first), or when painted directly.
+            QPair<QStringList, QVector<QPair<QRect, QFont>>> laid;
+            m_layerPictures.draw(
+                painter, box.topLeft(), boxKey,
+                [&]() {
+                    QRect area = box;
+                    laid = layoutLines();
+                    for (int i = 0; i < laid.second.size(); ++i) {
+                        const QRect &lineBox = laid.second.at(i).first;
+                        area |= lineBox;
+                        area |= QFontMetrics(laid.second.at(i).second)
+                                    .boundingRect(lineBox, lineFlags(i), laid.first.at(i));
+                    }
+                    return area.adjusted(-4, -4, 4, 4);
+                },
+                [&](QPainter &on) {
+                    on.setPen(QPen(boxColour, 2, Qt::DashLine));
+                    on.setBrush(Qt::NoBrush);
+                    on.drawRect(box);
+                    if (laid.first.isEmpty())
+                        laid = layoutLines();
+                    for (int i = 0; i < laid.second.size(); ++i) {
+                        on.setFont(laid.second.at(i).second);
+                        on.drawText(laid.second.at(i).first, lineFlags(i), laid.first.at(i));
+                    }
+                });
         }
 
-        AxisLinePainter::drawLine(painter, QPoint(0, label.top.y()), QPoint(m_nRockInfoWidth, label.top.y()));
+        drawDashedRow(painter, QPoint(0, label.top.y()), m_nRockInfoWidth);
         if (info.desc_type != 5)
-            AxisLinePainter::drawLine(painter, QPoint(0, label.bottom.y()), QPoint(m_nRockInfoWidth, label.bottom.y()));
+            drawDashedRow(painter, QPoint(0, label.bottom.y()), m_nRockInfoWidth);
     }
     for (int i = 0; i < m_vecDepthTextRect.size(); ++i) {
         const int idx = m_vecVisibleIndex.at(depthTexts.at(i).sequence / 2);
-        painter.setPen(QPen(idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255), 2));
-        // A neighbour's line may pass under a moved text: the text keeps a white ground of its own width.
+        const QColor textColour = idx == m_nSelectedIndex ? QColor(255, 0, 0) : QColor(0, 0, 255);
         const QRect &box = m_vecDepthTextRect.at(i);
-        const int textWidth = qMin(box.width(), labelMetrics.horizontalAdvance(depthTexts.at(i).text) + 4);
-        painter.fillRect(QRect(box.center().x() - textWidth / 2, box.top() + 1, textWidth, box.height() - 2),
-                         Qt::white);
-        painter.drawText(box, Qt::AlignCenter, depthTexts.at(i).text);
+        const QString &text = depthTexts.at(i).text;
+        QByteArray textKey;
+        {
+            QDataStream key(&textKey, QIODevice::WriteOnly);
+            key << quint8(4) << textColour.rgba() << text << labelFontKey << box.size();
+        }
+        m_layerPictures.draw(
+            painter, box.topLeft(), textKey,
+            [&]() { return (box | labelMetrics.boundingRect(box, Qt::AlignCenter, text)).adjusted(-4, -4, 4, 4); },
+            [&](QPainter &on) {
+                // A neighbour's line may pass under a moved text: the text keeps a white ground of its own width.
+                const int textWidth = qMin(box.width(), labelMetrics.horizontalAdvance(text) + 4);
+                on.fillRect(QRect(box.center().x() - textWidth / 2, box.top() + 1, textWidth, box.height() - 2),
+                            Qt::white);
+                on.setPen(QPen(textColour, 2));
+                on.setFont(labelFont);
+                on.drawText(box, Qt::AlignCenter, text);
+            });
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 #include "datafiles/miscutils.h"
 #include "imageview/depthruler.h"
 
+#include <QDataStream>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintEngine>
@@ -58,9 +59,24 @@ ImagePlanarHelperWidget::LayerKey ImagePlanarHelperWidget::layerKey(qreal device
     return key;
 }
 
+bool ImagePlanarHelperWidget::LayerKey::sameBase(const LayerKey &other) const
+{
+    LayerKey copy = other;
+    copy.marks = marks;
+    return *this == copy;
+}
+
 void ImagePlanarHelperWidget::invalidateLayers()
 {
     m_blLayersValid = false;
+    m_blBaseValid = false;
+    m_blKeepBase = false;
+}
+
+void ImagePlanarHelperWidget::invalidateMarkLayer()
+{
+    m_blLayersValid = false;
+    m_blKeepBase = true;
 }
 
 void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
@@ -69,6 +85,9 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     if (!hasSectionData()) {
         painter.fillRect(rect(), Qt::white);
         m_layerCache = QPixmap(); // no picture of the last file is kept once it is gone
+        m_baseCache = QPixmap();
+        m_blBaseValid = false;
+        m_stretchedImage = QImage();
         qDebug("ImagePlanarHelperWidget: 数据为空，直接返回了!");
         return;
     }
@@ -85,19 +104,50 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
     const LayerKey key = layerKey(ratio);
     if (!m_blLayersValid || !(key == m_layerKey) || m_layerCache.isNull()) {
+        // Marks edited in the page's records show in the key alone: only their layer is painted again.
+        if (m_blLayersValid && key.sameBase(m_layerKey))
+            m_blKeepBase = true;
         // The same pixmap is painted over while its size holds: the rulers fill it wholly first.
         const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
-        if (m_layerCache.size() != pixels || m_layerCache.devicePixelRatioF() != ratio) {
-            m_layerCache = QPixmap(pixels);
-            m_layerCache.setDevicePixelRatio(ratio);
+        const auto fit = [&pixels, ratio](QPixmap &pixmap) {
+            if (pixmap.size() != pixels || pixmap.devicePixelRatioF() != ratio) {
+                pixmap = QPixmap(pixels);
+                pixmap.setDevicePixelRatio(ratio);
+            }
+        };
+        fit(m_layerCache);
+        // The state a painter on this widget starts with, so that the picture is the one painted directly.
+        const auto start = [this](QPainter &on) {
+            on.setPen(palette().color(foregroundRole()));
+            on.setBrush(palette().brush(backgroundRole()));
+            on.setFont(font());
+            on.setLayoutDirection(layoutDirection());
+        };
+        const bool baseKept = m_blBaseValid && key.sameBase(m_layerKey) && m_baseCache.size() == pixels &&
+                              m_baseCache.devicePixelRatioF() == ratio;
+        m_layerPictures.beginPass();
+        if (!baseKept && m_blKeepBase) {
+            fit(m_baseCache);
+            QPainter base(&m_baseCache);
+            start(base);
+            paintBaseLayers(base);
+            m_blBaseValid = true;
+        } else if (!baseKept) {
+            m_baseCache = QPixmap();
+            m_blBaseValid = false;
         }
         QPainter layers(&m_layerCache);
-        // The state a painter on this widget starts with, so that the picture is the one painted directly.
-        layers.setPen(palette().color(foregroundRole()));
-        layers.setBrush(palette().brush(backgroundRole()));
-        layers.setFont(font());
-        layers.setLayoutDirection(layoutDirection());
-        paintLayers(layers);
+        if (m_blBaseValid) {
+            layers.setCompositionMode(QPainter::CompositionMode_Source);
+            layers.drawPixmap(0, 0, m_baseCache);
+            layers.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            start(layers);
+        } else {
+            start(layers);
+            paintBaseLayers(layers);
+        }
+        paintMarkLayers(layers);
+        m_layerPictures.endPass();
         layers.end();
         m_layerKey = key;
         m_blLayersValid = true;
@@ -109,16 +159,113 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
 
 void ImagePlanarHelperWidget::paintLayers(QPainter &painter)
 {
+    paintBaseLayers(painter);
+    paintMarkLayers(painter);
+}
+
+void ImagePlanarHelperWidget::paintBaseLayers(QPainter &painter)
+{
     drawRulers(painter);
 
     // One composed line a widget row: the image is stretched across only, so each row is painted where the
     // mapping and the ruler put its depth.
     const QRect draw = getDrawRect();
-    painter.drawImage(QRect(draw.left(), draw.top(), draw.width(), composedLineCount()), *m_composeImage);
+    drawComposedImage(painter, QRect(draw.left(), draw.top(), draw.width(), composedLineCount()));
+}
 
+// The composed image stretched across into `target`. Qt stretches a 16-bit image onto the 32-bit layer pixel by
+// pixel through its general transform path, the dearest part of a repaint after a scroll; the same pixels come
+// from a table of the columns Qt samples (found by letting it stretch one row of column numbers the same way)
+// and a table of its 16 to 32-bit colours, into a 32-bit image drawn unscaled. Anything else goes to drawImage.
+void ImagePlanarHelperWidget::drawComposedImage(QPainter &painter, const QRect &target)
+{
+    const QImage &image = *m_composeImage;
+    const QTransform shift = painter.worldTransform();
+    const QPaintDevice *device = painter.device();
+    const bool plain = device && device->devicePixelRatioF() == 1.0 && shift.type() <= QTransform::TxTranslate &&
+                       shift.dx() == std::floor(shift.dx()) && shift.dy() == std::floor(shift.dy()) &&
+                       image.format() == QImage::Format_RGB16 && image.width() > 0 && image.width() <= 0xFFFF &&
+                       target.height() == image.height() && target.width() > 0 && target.left() >= 0 &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0 &&
+                       !painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    if (!plain) {
+        painter.drawImage(target, image);
+        return;
+    }
+    if (m_stretchedKey != image.cacheKey() || m_stretchedImage.size() != target.size() ||
+        m_stretchedLeft != target.left() + int(shift.dx())) {
+        static const QVector<QRgb> colours = [] {
+            QImage all(256, 256, QImage::Format_RGB16);
+            for (int v = 0; v < 65536; ++v)
+                reinterpret_cast<quint16 *>(all.scanLine(v / 256))[v % 256] = quint16(v);
+            const QImage wide = all.convertToFormat(QImage::Format_RGB32);
+            QVector<QRgb> table(65536);
+            for (int v = 0; v < 65536; ++v)
+                table[v] = reinterpret_cast<const QRgb *>(wide.constScanLine(v / 256))[v % 256];
+            return table;
+        }();
+        // Where Qt's stretch of this width into this place on the device takes each column from.
+        const int left = target.left() + int(shift.dx());
+        QImage numbers(image.width(), 1, QImage::Format_RGB16);
+        for (int c = 0; c < image.width(); ++c)
+            reinterpret_cast<quint16 *>(numbers.scanLine(0))[c] = quint16(c);
+        QImage probe(left + target.width(), 1, QImage::Format_RGB32);
+        probe.fill(Qt::black);
+        {
+            QPainter on(&probe);
+            on.drawImage(QRect(left, 0, target.width(), 1), numbers);
+        }
+        QHash<QRgb, int> columnOf;
+        for (int c = 0; c < image.width(); ++c)
+            columnOf.insert(colours.at(c), c);
+        QVector<int> columns(target.width());
+        const QRgb *sampled = reinterpret_cast<const QRgb *>(probe.constScanLine(0)) + left;
+        for (int x = 0; x < target.width(); ++x)
+            columns[x] = qBound(0, columnOf.value(sampled[x], 0), image.width() - 1);
+        m_stretchedImage = QImage(target.size(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            const quint16 *from = reinterpret_cast<const quint16 *>(image.constScanLine(y));
+            QRgb *to = reinterpret_cast<QRgb *>(m_stretchedImage.scanLine(y));
+            for (int x = 0; x < target.width(); ++x)
+                to[x] = colours.at(from[columns.at(x)]);
+        }
+        m_stretchedKey = image.cacheKey();
+        m_stretchedLeft = left;
+    }
+    painter.drawImage(target.topLeft(), m_stretchedImage);
+}
+
+void ImagePlanarHelperWidget::paintMarkLayers(QPainter &painter)
+{
     if (m_blRockInfoVisible)
         drawRockDesInfo(painter);
     drawHoleDiameterArrows(painter);
+}
+
+// A ruler text in the painter's font and pen, kept as a picture: the same depths come back at other rows as
+// the view scrolls. The rectangle's fraction of a pixel is part of the key, so the text lands where drawText
+// would put it.
+void ImagePlanarHelperWidget::drawKeptText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    const QPoint anchor(int(std::floor(rect.left())), int(std::floor(rect.top())));
+    const QFont font = painter.font();
+    const QColor colour = painter.pen().color();
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << quint8(7) << colour.rgba() << text << font.key() << flags << rect.size()
+            << rect.topLeft() - QPointF(anchor);
+    }
+    m_layerPictures.draw(
+        painter, anchor, key,
+        [&]() {
+            return (rect | QFontMetricsF(font).boundingRect(rect, flags, text)).toAlignedRect().adjusted(-4, -4, 4, 4);
+        },
+        [&](QPainter &on) {
+            on.setFont(font);
+            on.setPen(painter.pen());
+            on.drawText(rect, flags, text);
+        });
 }
 
 void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
@@ -153,18 +300,18 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
     const double labelWidth = L - 16 - C;
     for (const DepthRuler::Tick &tick : qAsConst(ruler.ticks)) {
         painter.drawLine(QLineF(L, tick.y, L - 16, tick.y));
-        painter.drawText(QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
-                         DepthRuler::labelText(tick.centimetre * 0.01, m_blAbsElevation, mouth));
+        drawKeptText(painter, QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
+                     DepthRuler::labelText(tick.centimetre * 0.01, m_blAbsElevation, mouth));
     }
     const float t = 100.0f * m_fTopDepth;
     const float b = 100.0f * m_fBottomDepth;
     if (ruler.topLabel)
-        painter.drawText(QRectF(C, 0, labelWidth, Y + fh / 2), Qt::AlignHCenter | Qt::AlignBottom,
-                         DepthRuler::labelText(double(t) * 0.01, m_blAbsElevation, mouth));
+        drawKeptText(painter, QRectF(C, 0, labelWidth, Y + fh / 2), Qt::AlignHCenter | Qt::AlignBottom,
+                     DepthRuler::labelText(double(t) * 0.01, m_blAbsElevation, mouth));
     painter.drawLine(QLineF(L, Y + N, L - 16, Y + N));
     if (ruler.bottomLabel)
-        painter.drawText(QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
-                         DepthRuler::labelText(double(b) * 0.01, m_blAbsElevation, mouth));
+        drawKeptText(painter, QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
+                     DepthRuler::labelText(double(b) * 0.01, m_blAbsElevation, mouth));
 
     // Azimuth ruler: north at both edges, clockwise.
     for (int j = 0; j <= 20; ++j) {
@@ -173,7 +320,7 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
             painter.drawLine(QLineF(x, Y, x, Y - 16));
             static const char *const names[] = {QT_TR_NOOP("N"), QT_TR_NOOP("E"), QT_TR_NOOP("S"), QT_TR_NOOP("W"),
                                                 QT_TR_NOOP("N")};
-            painter.drawText(QRectF(x - 15, 0, 30, Y - 16), Qt::AlignCenter, tr(names[j / 5]));
+            drawKeptText(painter, QRectF(x - 15, 0, 30, Y - 16), Qt::AlignCenter, tr(names[j / 5]));
         } else {
             painter.drawLine(QLineF(x, Y, x, Y - 8));
         }

@@ -14,9 +14,18 @@ QStringList MarkLabelLayout::wrapLine(const QString &line, const QFont &font, do
     // line, font and column width, and measured again only when one of them changes.
     struct Cache {
         QHash<QString, QStringList> pieces;
+        // The key's font and width part, spelt out again only when they change (QFont::key() is not cheap).
+        QFont font;
+        double limit = -1.0;
+        QString prefix;
     };
     static thread_local Cache cache;
-    const QString key = font.key() + QLatin1Char('\x1f') + QString::number(limit, 'g', 17) + QLatin1Char('\x1f') + line;
+    if (cache.prefix.isEmpty() || cache.limit != limit || !(cache.font == font)) {
+        cache.font = font;
+        cache.limit = limit;
+        cache.prefix = font.key() + QLatin1Char('\x1f') + QString::number(limit, 'g', 17) + QLatin1Char('\x1f');
+    }
+    const QString key = cache.prefix + line;
     const auto found = cache.pieces.constFind(key);
     if (found != cache.pieces.constEnd())
         return found.value();

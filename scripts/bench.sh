@@ -85,11 +85,14 @@ PAIRS = {
                        ("BM_OpenWindow/10000", "BM_PlainFreadWindow/10000", None),
                        ("BM_FirstOpenOlderProject/1000000", "BM_OpenWindow/1000000", None)],
     "bench_pageexport": [("BM_ExportPerPage", "BM_PlainPage", None)],
-    # A whole paint and a mouse-move repaint while picking come from the kept picture; the paint after a
-    # change paints the stored layers again and has no aim.
+    # A whole paint and a mouse-move repaint while picking come from the kept picture; the repaint after a
+    # label setting changed, after a scroll step (every layer painted again, the marks' pictures moved) and
+    # after a mark edit (the marks over the kept rulers and image).
     "bench_planarpaint": [("BM_PlanarPaint", "BM_FillAndDrawImage", 2.0),
                           ("BM_PlanarMouseMove", "BM_FillAndDrawImage", 1.5),
-                          ("BM_PlanarPaintAfterChange", "BM_FillAndDrawImage", None)],
+                          ("BM_PlanarPaintAfterChange", "BM_FillAndDrawImage", 2.0),
+                          ("BM_PlanarScrollStep", "BM_FillAndDrawImage", 2.0),
+                          ("BM_PlanarMarkEdit", "BM_FillAndDrawImage", 2.0)],
     "bench_playerdecode": [("BM_PlayerDecodeIntoRing", "BM_PlainDecodeLoop", None)],
     "bench_printpdf": [("BM_PrintTenPages", "BM_PlainCellImagesToPdf", None)],
     "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],

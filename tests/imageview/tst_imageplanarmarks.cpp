@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
@@ -124,8 +125,20 @@ enum PaintState {
     Scrolled,
     AbsElevation,
     MouthInPlace,
-    Resized
+    Resized,
+    LabelInPlace,
+    FontChanged,
+    MouthAfterSelection
 };
+
+// Another font for the view: the labels are drawn in its family and style at their own sizes.
+QFont otherFont(const QWidget &view)
+{
+    QFont font = view.font();
+    font.setFamily(QStringLiteral("Liberation Serif"));
+    font.setItalic(true);
+    return font;
+}
 
 // Brings a view to one state. With `paintBetween` the view is painted after every step, so that the picture it
 // shows at the end was kept from earlier states wherever the cache is not rebuilt; without, it is painted once.
@@ -157,6 +170,16 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
         view.setAbsElevation(true);
     if (state == MouthInPlace && !paintBetween)
         header->headerExt.dMouthElevation = 80.0;
+    // The same length: the label box keeps its size, only the text tells the two apart.
+    if (state == LabelInPlace && !paintBetween)
+        marks[1]->rock_desc = "S = 9.87cm^2; ";
+    if (state == FontChanged && !paintBetween)
+        view.setFont(otherFont(view));
+    if (state == MouthAfterSelection && !paintBetween) {
+        view.setAbsElevation(true);
+        view.setSelectedRockDesc(2);
+        header->headerExt.dMouthElevation = 80.0;
+    }
     paint();
     switch (state) {
     case Selected:
@@ -208,6 +231,28 @@ void bringTo(ImagePlanarHelperWidget &view, PaintState state, bool paintBetween)
     case Resized:
         if (paintBetween)
             view.resize(800, 520);
+        break;
+    case LabelInPlace:
+        if (paintBetween) {
+            marks[1]->rock_desc = "S = 9.87cm^2; ";
+            view.update();
+        }
+        break;
+    case FontChanged:
+        if (paintBetween)
+            view.setFont(otherFont(view));
+        break;
+    case MouthAfterSelection:
+        // A selection paints the marks alone over the kept rulers; the record's mouth then changes under the
+        // view, which is only asked to repaint: the rulers' elevations must follow.
+        if (paintBetween) {
+            view.setAbsElevation(true);
+            paint();
+            view.setSelectedRockDesc(2);
+            paint();
+            header->headerExt.dMouthElevation = 80.0;
+            view.update();
+        }
         break;
     case Marks:
         break;
@@ -268,6 +313,9 @@ private slots:
     void cachedPaintMatchesFresh_data();
     void cachedPaintMatchesFresh();
     void markAddedShowsAtOnce();
+    void editedLabelTextShows();
+    void composedImageAsQtStretchesIt_data();
+    void composedImageAsQtStretchesIt();
     void scrollShowsNewRows();
     void liveTraceFollowsTheMouse();
     void otherPixelRatioPaintsAgain();
@@ -818,6 +866,9 @@ void TestImagePlanarMarks::cachedPaintMatchesFresh_data()
     QTest::newRow("elevation") << int(AbsElevation);
     QTest::newRow("mouth elevation in place") << int(MouthInPlace);
     QTest::newRow("resized") << int(Resized);
+    QTest::newRow("label text in place") << int(LabelInPlace);
+    QTest::newRow("font") << int(FontChanged);
+    QTest::newRow("mouth in place after a selection") << int(MouthAfterSelection);
 }
 
 // A view painted at every step (its stored layers kept between paints) shows the same pixels as a view brought
@@ -837,6 +888,75 @@ void TestImagePlanarMarks::cachedPaintMatchesFresh()
     QCOMPARE(cached.getShapeRects(), fresh.getShapeRects());
     // A second paint comes wholly from the kept layers (a finished mark is painted only once, on both).
     QCOMPARE(differingPixels(cached.grab().toImage(), fresh.grab().toImage(), at), 0);
+}
+
+// A label's text edited in the page's record, its box the same size: the new text shows, not a kept picture of
+// the old one.
+void TestImagePlanarMarks::editedLabelTextShows()
+{
+    ImagePlanarHelperWidget view;
+    setUpShown(view);
+    auto marks = storedMarks();
+    view.setRockDescList(marks);
+    const QImage before = view.grab().toImage();
+    const QRect label = view.getLabelRects().at(1);
+    marks[1]->rock_desc = "S = 9.87cm^2; ";
+    view.update();
+    const QImage after = view.grab().toImage();
+    QCOMPARE(view.getLabelRects().at(1), label);
+
+    ImagePlanarHelperWidget fresh;
+    setUpShown(fresh);
+    auto edited = storedMarks();
+    edited[1]->rock_desc = "S = 9.87cm^2; ";
+    fresh.setRockDescList(edited);
+    const QImage expected = fresh.grab().toImage();
+    QPoint at;
+    QVERIFY(differingPixels(after.copy(label), before.copy(label), at) > 0);
+    QCOMPARE(differingPixels(after.copy(label), expected.copy(label), at), 0);
+}
+
+// The view stretches the composed image across the draw width itself: pixel for pixel as Qt's drawImage would,
+// whatever the stretch (or squeeze) and wherever the draw rectangle starts.
+void TestImagePlanarMarks::composedImageAsQtStretchesIt_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("columns");
+    QTest::newRow("one to one") << 721 << true;
+    QTest::newRow("stretched") << 1013 << true;
+    QTest::newRow("stretched, no columns") << 1013 << false;
+    QTest::newRow("squeezed") << 600 << true;
+    QTest::newRow("odd stretch") << 1777 << false;
+}
+
+void TestImagePlanarMarks::composedImageAsQtStretchesIt()
+{
+    QFETCH(int, width);
+    QFETCH(bool, columns);
+    ImagePlanarHelperWidget view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRockInfoVisible(columns);
+    view.resize(width, F::kWidgetSize.height());
+    view.show();
+    view.setShareData(F::makeHeader());
+    F::load(view, F::makeRows());
+    const QImage shot = view.grab().toImage();
+    const QImage composed = *view.getComposeImage();
+    const QRect draw = view.getDrawRect();
+    const QRect area(draw.left(), draw.top(), draw.width(), composed.height());
+    QVERIFY(composed.width() != area.width() || width == 721);
+    QImage expected(shot.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(area, composed);
+    }
+    QPoint at;
+    const int differing = differingPixels(shot.copy(area), expected.copy(area), at);
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at (%2, %3)")
+                                            .arg(differing)
+                                            .arg(at.x() + area.left())
+                                            .arg(at.y() + area.top())));
 }
 
 void TestImagePlanarMarks::markAddedShowsAtOnce()
