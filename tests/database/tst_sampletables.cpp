@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <functional>
+
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "support/logcapture.h"
@@ -93,7 +95,39 @@ private slots:
 private:
     QScopedPointer<ProjectDbFixture> m_fx;
     QScopedPointer<DataBaseOperation> m_db;
+
+    void checkWindowFollowsTheFile(const std::function<QVector<float>(double, double)> &window);
 };
+
+// Files S1 and S2 of the project, read back and forth through `window` (the depths of a depth range): each
+// answers from its own table, and S2 written again answers with its new rows.
+void TestSampleTables::checkWindowFollowsTheFile(const std::function<QVector<float>(double, double)> &window)
+{
+    PixelRows a;
+    for (int i = 0; i < 10; ++i)
+        a.add(i, 5.0 + i * 0.01);
+    QVERIFY(a.insertInto(*m_db));
+    m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows b;
+    for (int i = 0; i < 10; ++i)
+        b.add(i, 5.0 + i * 0.02);
+    QVERIFY(b.insertInto(*m_db));
+    for (int pass = 0; pass < 2; ++pass) {
+        m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
+        QCOMPARE(window(5.0, 5.02), QVector<float>({5.0f, 5.01f, 5.02f}));
+        m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
+        QCOMPARE(window(5.0, 5.04), QVector<float>({5.0f, 5.02f, 5.04f}));
+    }
+    // S2 written again: its table is dropped and made anew.
+    QVERIFY(m_db->dropDataTable(DataBaseOperation::TablePixel));
+    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
+    PixelRows again;
+    for (int i = 0; i < 10; ++i)
+        again.add(i, 5.0 + i * 0.005);
+    QVERIFY(again.insertInto(*m_db));
+    QCOMPARE(window(5.0, 5.01), QVector<float>({5.0f, 5.005f, 5.01f}));
+}
 
 void TestSampleTables::init()
 {
@@ -305,30 +339,7 @@ void TestSampleTables::statementsFollowTheFileAndItsTable()
         m_db->getDepthAngleValue(first, last, depths, angles);
         return depths;
     };
-    PixelRows a;
-    for (int i = 0; i < 10; ++i)
-        a.add(i, 5.0 + i * 0.01);
-    QVERIFY(a.insertInto(*m_db));
-    m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
-    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
-    PixelRows b;
-    for (int i = 0; i < 10; ++i)
-        b.add(i, 5.0 + i * 0.02);
-    QVERIFY(b.insertInto(*m_db));
-    for (int pass = 0; pass < 2; ++pass) {
-        m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
-        QCOMPARE(window(5.0, 5.02), QVector<float>({5.0f, 5.01f, 5.02f}));
-        m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
-        QCOMPARE(window(5.0, 5.04), QVector<float>({5.0f, 5.02f, 5.04f}));
-    }
-    // S2 written again: its table is dropped and made anew.
-    QVERIFY(m_db->dropDataTable(DataBaseOperation::TablePixel));
-    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
-    PixelRows again;
-    for (int i = 0; i < 10; ++i)
-        again.add(i, 5.0 + i * 0.005);
-    QVERIFY(again.insertInto(*m_db));
-    QCOMPARE(window(5.0, 5.01), QVector<float>({5.0f, 5.005f, 5.01f}));
+    checkWindowFollowsTheFile(window);
 }
 
 void TestSampleTables::failedRowRollsBack_data()
@@ -565,29 +576,9 @@ void TestSampleTables::pixelWindowFollowsFileAndProject()
             depths << -1.0f;
         return depths;
     };
-    PixelRows a;
-    for (int i = 0; i < 10; ++i)
-        a.add(i, 5.0 + i * 0.01);
-    QVERIFY(a.insertInto(*m_db));
-    m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
-    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
-    PixelRows b;
-    for (int i = 0; i < 10; ++i)
-        b.add(i, 5.0 + i * 0.02);
-    QVERIFY(b.insertInto(*m_db));
-    for (int pass = 0; pass < 2; ++pass) {
-        m_db->setCurrentHoleFile(m_fx->path("S1.qsi"));
-        QCOMPARE(window(5.0, 5.02), QVector<float>({5.0f, 5.01f, 5.02f}));
-        m_db->setCurrentHoleFile(m_fx->path("S2.qsi"));
-        QCOMPARE(window(5.0, 5.04), QVector<float>({5.0f, 5.02f, 5.04f}));
-    }
-    QVERIFY(m_db->dropDataTable(DataBaseOperation::TablePixel));
-    QVERIFY(m_db->createDataTable(DataBaseOperation::TablePixel));
-    PixelRows again;
-    for (int i = 0; i < 10; ++i)
-        again.add(i, 5.0 + i * 0.005);
-    QVERIFY(again.insertInto(*m_db));
-    QCOMPARE(window(5.0, 5.01), QVector<float>({5.0f, 5.005f, 5.01f}));
+    checkWindowFollowsTheFile(window);
+    if (QTest::currentTestFailed())
+        return;
 
     // Another project holding a file of the same name: its rows, not the kept ones.
     m_db->releaseTableModels();
