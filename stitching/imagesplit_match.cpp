@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -33,15 +34,27 @@ static Window matchWindow(const ImageSplit &e)
 
 int ImageSplit::nccAtOffset(int ye, int h, double &best)
 {
-    const int H = m_nStripRows;
+    const int H = m_nStripRows, C = m_nWidth - 6;
     const Window win = matchWindow(*this);
     const int A = ye + 8 < H - 1 ? ye + 8 : H - 2;
     best = 0.0;
     int bestV = 0;
+    // Every window of this offset pairs rows of the same two column ranges: their sums of squares are
+    // taken once, only the cross products are summed per window.
+    const int cc0 = win.x0 + h;
+    const bool inside = H > 0 && win.n > 0 && win.x0 >= 0 && win.x0 + win.n <= C && cc0 >= 0 && cc0 + win.n <= C;
+    std::vector<int> squares(inside ? size_t(H) * 2 : 0);
+    if (inside) {
+        StripTools::rowSquares(m_prevGray.data(), C, H, win.x0, win.n, squares.data());
+        StripTools::rowSquares(m_curGray.data(), C, H, cc0, win.n, squares.data() + H);
+    }
     for (int v = 0; v < A; ++v) {
         const int n = std::min(20, H - 1 - v);
         double ncc;
-        if (windowNcc(*this, v + 1, n, win.x0, win.n, h, ncc) && ncc > best) {
+        if (inside &&
+            StripTools::nccScore(m_prevGray.data(), m_prevIntegral.data(), m_curGray.data(), m_curIntegral.data(), C, H,
+                                 v + 1, n, win.x0, win.n, h, squares.data(), squares.data() + H, ncc) &&
+            ncc > best) {
             best = ncc;
             bestV = v;
         }

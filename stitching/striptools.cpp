@@ -2,8 +2,35 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
+
+// Sum of p[k] * c[k] over k < N, exactly. Two bytes are multiplied and added pairwise in 32 bits
+// (pmaddwd) with two running sums, so that the loop is not held up by one chain of additions.
+inline int crossProduct(const uchar *p, const uchar *c, int N)
+{
+    int k = 0, sum = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc0 = zero, acc1 = zero;
+    for (; k + 16 <= N; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k));
+        acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)));
+        acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+    }
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), _mm_add_epi32(acc0, acc1));
+    sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; k < N; ++k)
+        sum += int(p[k]) * int(c[k]);
+    return sum;
+}
 
 inline long long rectSum(const int *I, int C, int r0, int r1, int c0, int c1)
 {
@@ -15,6 +42,14 @@ inline long long rectSum(const int *I, int C, int r0, int r1, int c0, int c1)
 
 bool StripTools::nccScore(const uchar *prevGray, const int *prevIntegral, const uchar *curGray, const int *curIntegral,
                           int columns, int rows, int pr0, int n, int x0, int N, int h, double &ncc)
+{
+    return nccScore(prevGray, prevIntegral, curGray, curIntegral, columns, rows, pr0, n, x0, N, h, nullptr, nullptr,
+                    ncc);
+}
+
+bool StripTools::nccScore(const uchar *prevGray, const int *prevIntegral, const uchar *curGray, const int *curIntegral,
+                          int columns, int rows, int pr0, int n, int x0, int N, int h, const int *prevSquares,
+                          const int *curSquares, double &ncc)
 {
     const int C = columns;
     if (n <= 0 || pr0 < 0 || pr0 + n > rows || 1 + n > rows)
@@ -28,17 +63,25 @@ bool StripTools::nccScore(const uchar *prevGray, const int *prevIntegral, const 
     const long long sumP = rectSum(prevIntegral, C, pr0, pr0 + n - 1, x0, x0 + N - 1);
     const long long sumC = rectSum(curIntegral, C, 1, n, cc0, cc0 + N - 1);
     long long spc = 0, spp = 0, scc = 0;
-    for (int r = 0; r < n; ++r) {
-        const uchar *p = prevGray + size_t(pr0 + r) * C + x0;
-        const uchar *c = curGray + size_t(1 + r) * C + cc0;
-        int rpc = 0, rpp = 0, rcc = 0;
-        for (int k = 0; k < N; ++k) {
-            const int pv = p[k], cv = c[k];
-            rpc += pv * cv;
-            rpp += pv * pv;
-            rcc += cv * cv;
+    if (prevSquares && curSquares) {
+        for (int r = 0; r < n; ++r) {
+            const uchar *p = prevGray + size_t(pr0 + r) * C + x0;
+            const uchar *c = curGray + size_t(1 + r) * C + cc0;
+            spc += crossProduct(p, c, N), spp += prevSquares[pr0 + r], scc += curSquares[1 + r];
         }
-        spc += rpc, spp += rpp, scc += rcc;
+    } else {
+        for (int r = 0; r < n; ++r) {
+            const uchar *p = prevGray + size_t(pr0 + r) * C + x0;
+            const uchar *c = curGray + size_t(1 + r) * C + cc0;
+            int rpc = 0, rpp = 0, rcc = 0;
+            for (int k = 0; k < N; ++k) {
+                const int pv = p[k], cv = c[k];
+                rpc += pv * cv;
+                rpp += pv * pv;
+                rcc += cv * cv;
+            }
+            spc += rpc, spp += rpp, scc += rcc;
+        }
     }
     // n * N times the centred sums.
     const double cov = double(count * spc - sumP * sumC);
@@ -48,6 +91,14 @@ bool StripTools::nccScore(const uchar *prevGray, const int *prevIntegral, const 
         return false;
     ncc = cov / std::sqrt(varP * varC);
     return true;
+}
+
+void StripTools::rowSquares(const uchar *gray, int columns, int rows, int x0, int N, int *squares)
+{
+    for (int r = 0; r < rows; ++r) {
+        const uchar *p = gray + size_t(r) * columns + x0;
+        squares[r] = crossProduct(p, p, N);
+    }
 }
 
 void StripTools::buildIntegral(const uchar *gray, int columns, int rows, std::vector<int> &table)

@@ -15,6 +15,14 @@ public:
     // the strip or has no contrast (0/0), so that it can never win.
     static bool nccScore(const uchar *prevGray, const int *prevIntegral, const uchar *curGray, const int *curIntegral,
                          int columns, int rows, int pr0, int n, int x0, int N, int h, double &ncc);
+    // The same with each row's sum of squares over its window given (prevSquares[r]: previous strip's row r
+    // over x0 .. x0+N-1, curSquares[r]: current strip's row r over x0+h ..), as rowSquares gives them: the
+    // searches score many windows over the same rows and need only the cross products anew.
+    static bool nccScore(const uchar *prevGray, const int *prevIntegral, const uchar *curGray, const int *curIntegral,
+                         int columns, int rows, int pr0, int n, int x0, int N, int h, const int *prevSquares,
+                         const int *curSquares, double &ncc);
+    // Sum of squares of every row's columns x0 .. x0+N-1 into squares[0 .. rows-1].
+    static void rowSquares(const uchar *gray, int columns, int rows, int x0, int N, int *squares);
     // I(c, r) = sum of gray over columns <= c and rows <= r.
     static void buildIntegral(const uchar *gray, int columns, int rows, std::vector<int> &table);
     // Gray of an RGB565 pixel: trunc(0.30 R + 0.59 G + 0.11 B) of its channels expanded to 8 bits.
