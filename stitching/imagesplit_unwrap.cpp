@@ -121,6 +121,39 @@ inline int wrapColumn(int c, int columns)
     return c < 0 ? c + columns : c;
 }
 
+// The unwrap works through a row in runs of cells: the frame pixels and weights of a run are gathered
+// first, then the blend, gain, gray and packing run over the whole run at once, in the same double
+// arithmetic as one cell at a time, so that the compiler can do several cells per instruction.
+constexpr int kRun = 64;
+struct UnwrapRun {
+    double w0[kRun], w1[kRun], w2[kRun], w3[kRun];
+    int p[4][kRun]; // the four neighbours' RGB565 words
+    int gray[kRun];
+    int packed[kRun];
+};
+
+inline int blendChannel(double gain, double w0, double w1, double w2, double w3, int c0, int c1, int c2, int c3)
+{
+    const int v = trunc0(gain * (w2 * (w0 * c1 + w1 * c0) + w3 * (w0 * c3 + w1 * c2)));
+    return v > 255 ? 255 : v;
+}
+
+void blendRun(UnwrapRun &run, int n, double gain)
+{
+    for (int j = 0; j < n; ++j) {
+        const double w0 = run.w0[j], w1 = run.w1[j], w2 = run.w2[j], w3 = run.w3[j];
+        const int p0 = run.p[0][j], p1 = run.p[1][j], p2 = run.p[2][j], p3 = run.p[3][j];
+        const int r =
+            blendChannel(gain, w0, w1, w2, w3, (p0 >> 11) << 3, (p1 >> 11) << 3, (p2 >> 11) << 3, (p3 >> 11) << 3);
+        const int g = blendChannel(gain, w0, w1, w2, w3, ((p0 >> 5) & 63) << 2, ((p1 >> 5) & 63) << 2,
+                                   ((p2 >> 5) & 63) << 2, ((p3 >> 5) & 63) << 2);
+        const int b =
+            blendChannel(gain, w0, w1, w2, w3, (p0 & 31) << 3, (p1 & 31) << 3, (p2 & 31) << 3, (p3 & 31) << 3);
+        run.gray[j] = grayOf(r, g, b);
+        run.packed[j] = ((r << 8) & 0xf800) + ((g << 3) & 0x7e0) + ((b >> 3) & 0x1f);
+    }
+}
+
 } // namespace
 
 int ImageSplit::grayOf565(quint16 p)
@@ -579,37 +612,49 @@ void ImageSplit::spreadImage1(int counter, double inclination, double roll, doub
     std::fill(m_rowColorSum.begin(), m_rowColorSum.end(), 0);
     std::fill(m_grayRowSum.begin(), m_grayRowSum.end(), 0);
 
+    UnwrapRun run;
+    bool skip[kRun];
+    const int firstColumn = wrapColumn(npixel, C);
     for (int i = 0; i < H; ++i) {
         const double gain = m_rowGain[i];
         quint16 *stripRow = &m_pStrip[size_t(i) * m_nWidth];
         uchar *grayRow = &m_curGray[size_t(i) * C];
+        const int *src = &m_srcIndex[size_t(i) * C];
+        const int *near = &m_nearIndex[size_t(i) * C];
+        const double *weights = &m_weights[size_t(i) * C * 4];
         int colorSum = 0, graySum = 0;
-        for (int j = 0; j < C; ++j) {
-            const size_t cell = size_t(i) * C + j;
-            const int s = m_srcIndex[cell];
-            if (s < 0)
-                continue;
-            const double *wt = &m_weights[cell * 4];
-            int ch[4][3];
-            unpack565(frame[s], ch[0][0], ch[0][1], ch[0][2]);
-            unpack565(frame[s + 1], ch[1][0], ch[1][1], ch[1][2]);
-            unpack565(frame[s + wf], ch[2][0], ch[2][1], ch[2][2]);
-            unpack565(frame[s + wf + 1], ch[3][0], ch[3][1], ch[3][2]);
-            int out[3];
-            for (int q = 0; q < 3; ++q) {
-                const int v = trunc0(gain * (wt[2] * (wt[0] * ch[1][q] + wt[1] * ch[0][q]) +
-                                             wt[3] * (wt[0] * ch[3][q] + wt[1] * ch[2][q])));
-                out[q] = v > 255 ? 255 : v;
+        int c = firstColumn;
+        for (int j0 = 0; j0 < C; j0 += kRun) {
+            const int n = std::min(kRun, C - j0);
+            for (int k = 0; k < n; ++k) {
+                const int j = j0 + k;
+                const int s = src[j];
+                skip[k] = s < 0;
+                // A cell without a source keeps the strip's old pixel; its run entry is blended from
+                // the frame's first pixels and dropped.
+                const int at = s < 0 ? 0 : s;
+                const double *wt = weights + size_t(j) * 4;
+                run.w0[k] = wt[0], run.w1[k] = wt[1], run.w2[k] = wt[2], run.w3[k] = wt[3];
+                run.p[0][k] = frame[at];
+                run.p[1][k] = frame[at + 1];
+                run.p[2][k] = frame[at + wf];
+                run.p[3][k] = frame[at + wf + 1];
+                if (s >= 0) {
+                    const quint16 np = frame[near[j]];
+                    colorSum += ((np >> 11) << 3) + (((np >> 5) & 63) << 2) + ((np & 31) << 3);
+                }
             }
-            const int c = wrapColumn(j + npixel, C);
-            const int gray = grayOf(out[0], out[1], out[2]);
-            grayRow[c] = uchar(gray);
-            if (j % 2 == 0)
-                graySum += gray;
-            int nr, ng, nb;
-            unpack565(frame[m_nearIndex[cell]], nr, ng, nb);
-            colorSum += nr + ng + nb;
-            stripRow[c] = pack565(out[0], out[1], out[2]);
+            blendRun(run, n, gain);
+            for (int k = 0; k < n; ++k, ++c) {
+                if (c == C)
+                    c = 0;
+                if (skip[k])
+                    continue;
+                grayRow[c] = uchar(run.gray[k]);
+                if ((j0 + k) % 2 == 0)
+                    graySum += run.gray[k];
+                stripRow[c] = quint16(run.packed[k]);
+            }
         }
         m_rowColorSum[i] = colorSum;
         m_grayRowSum[i] = graySum;
