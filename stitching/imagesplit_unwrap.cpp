@@ -66,27 +66,26 @@ inline int clamp255(int v)
 }
 
 // The frame loops' tables: red and blue depend on two samples each and are kept as their packed bits; green
-// keeps the luma-minus-U term as the double the formula computes first, so that subtracting the V term rounds
-// exactly as the formula does.
+// is summed from the per-sample terms as the formula sums them (a table of its first difference by two
+// samples would not stay in the first level cache).
 struct FrameTables {
-    std::vector<quint16> redBits;   // [y][v]
-    std::vector<quint16> blueBits;  // [y][u]
-    std::vector<double> lumaMinusU; // [y][u]
+    std::vector<quint16> redBits;  // [y][v]
+    std::vector<quint16> blueBits; // [y][u]
+    const double *y;
+    const double *gU;
     const double *gV;
-    explicit FrameTables(const ChromaTables &t) : redBits(65536), blueBits(65536), lumaMinusU(65536), gV(t.gV)
+    explicit FrameTables(const ChromaTables &t) : redBits(65536), blueBits(65536), y(t.y), gU(t.gU), gV(t.gV)
     {
-        for (int y = 0; y < 256; ++y)
+        for (int l = 0; l < 256; ++l)
             for (int c = 0; c < 256; ++c) {
-                const double l = t.y[y];
-                redBits[size_t(y) * 256 + c] = quint16((clamp255(trunc0(l + t.rV[c])) >> 3) << 11);
-                blueBits[size_t(y) * 256 + c] = quint16(clamp255(trunc0(l + t.bU[c])) >> 3);
-                lumaMinusU[size_t(y) * 256 + c] = l - t.gU[c];
+                redBits[size_t(l) * 256 + c] = quint16((clamp255(trunc0(t.y[l] + t.rV[c])) >> 3) << 11);
+                blueBits[size_t(l) * 256 + c] = quint16(clamp255(trunc0(t.y[l] + t.bU[c])) >> 3);
             }
     }
-    quint16 convert(int y, int u, int v) const
+    quint16 convert(int l, int u, int v) const
     {
-        const size_t yu = size_t(y) * 256 + u, yv = size_t(y) * 256 + v;
-        const int g = clamp255(trunc0(lumaMinusU[yu] - gV[v]));
+        const size_t yu = size_t(l) * 256 + u, yv = size_t(l) * 256 + v;
+        const int g = clamp255(trunc0(y[l] - gU[u] - gV[v]));
         return quint16(redBits[yv] | ((g >> 2) << 5) | blueBits[yu]);
     }
 };
