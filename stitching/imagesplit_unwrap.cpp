@@ -137,6 +137,11 @@ inline int blendChannel(double gain, double w0, double w1, double w2, double w3,
     return v > 255 ? 255 : v;
 }
 
+// Four cells per instruction where the processor has AVX2 (chosen when the program loads). The clone
+// enables no fused multiply-add, so every product and sum rounds as in the plain build.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void blendRun(UnwrapRun &run, int n, double gain)
 {
     for (int j = 0; j < n; ++j) {
