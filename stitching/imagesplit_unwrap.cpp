@@ -378,15 +378,28 @@ void ImageSplit::convertNeededPixels(const uchar *y, const uchar *u, const uchar
 {
     const int wf = m_nImageWidth, cw = wf / 2;
     const FrameTables &t = frameTables(colourMatrixFor(m_nImageWidth, m_nImageHeight));
-    // The list is in ascending order: the row is followed along instead of divided out for every pixel.
+    // The list is in ascending order and mostly runs of neighbours along a row: the row is followed along
+    // instead of divided out for every pixel, and a run is converted from its row's planes directly.
+    const int *list = m_neededPixels.data();
+    const size_t count = m_neededPixels.size();
     int row = 0, rowStart = 0;
-    for (int idx : m_neededPixels) {
-        while (idx >= rowStart + wf) {
+    size_t k = 0;
+    while (k < count) {
+        const int first = list[k];
+        while (first >= rowStart + wf) {
             ++row;
             rowStart += wf;
         }
-        const int c = cw * (row / 2) + (idx - rowStart) / 2;
-        out[idx] = t.convert(y[idx], u[c], v[c]);
+        const int rowEnd = rowStart + wf;
+        size_t end = k + 1;
+        while (end < count && list[end] == list[end - 1] + 1 && list[end] < rowEnd)
+            ++end;
+        const uchar *yr = y + rowStart, *ur = u + size_t(cw) * (row / 2), *vr = v + size_t(cw) * (row / 2);
+        quint16 *o = out + rowStart;
+        const int x1 = first - rowStart + int(end - k);
+        for (int x = first - rowStart; x < x1; ++x)
+            o[x] = t.convert(yr[x], ur[x >> 1], vr[x >> 1]);
+        k = end;
     }
 }
 
