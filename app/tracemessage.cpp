@@ -98,3 +98,5 @@ void TraceMessage::messageHandler(QtMsgType type, const QMessageLogContext &cont
     }
     t_inHandler = false;
 }
+
+Q_LOGGING_CATEGORY(lcWindow, "orbis.window", QtInfoMsg)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 
@@ -21,3 +22,7 @@ public:
     // "(yyyy-MM-dd hh:mm:ss ) msg\r\n"
     static QString formatLine(const QDateTime &time, const QString &msg);
 };
+
+// Traces of the image window's reads, which run at every scroll step: off unless asked for
+// (QT_LOGGING_RULES="orbis.window.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcWindow)

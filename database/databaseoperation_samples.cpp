@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "app/tracemessage.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/imagerowinfo.h"
 
@@ -61,10 +61,6 @@ int columnInt(sqlite3_stmt *statement, int column)
         return int(valueText(value).toLongLong());
     }
 }
-
-// Window reads run at every scroll step: their traces are off unless asked for
-// (QT_LOGGING_RULES="orbis.window.debug=true").
-Q_LOGGING_CATEGORY(lcWindow, "orbis.window", QtInfoMsg)
 
 QString indexRangeText(const QString &quotedTable, const QString &column)
 {

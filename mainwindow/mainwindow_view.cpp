@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScopedPointer>
 
@@ -15,6 +14,7 @@
 
 #include "app/progressdialog.h"
 #include "app/systemconfig.h"
+#include "app/tracemessage.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
@@ -27,10 +27,6 @@
 
 namespace
 {
-
-// The image window is reloaded at every scroll step: its traces are off unless asked for
-// (QT_LOGGING_RULES="orbis.window.debug=true").
-Q_LOGGING_CATEGORY(lcWindow, "orbis.window", QtInfoMsg)
 
 // Start depth of the file in m, kept in the extension block at +2656 (a 64-bit real).
 double extStartDepth(const FileHeader &header)
