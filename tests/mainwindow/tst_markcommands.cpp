@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/progressdialog.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/imagerowinfo.h"
@@ -89,6 +90,10 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || modal == m_last)
+            return;
+        // The box of a long window read asks nothing: on a slow machine it shows during a read and closes by
+        // itself; rejecting it would cancel the read.
+        if (qobject_cast<ProgressDialog *>(modal))
             return;
         m_last = modal;
         auto *dialog = qobject_cast<QDialog *>(modal);
