@@ -20,6 +20,20 @@ QVector<HoleDiameterSegments::Segment> HoleDiameterSegments::validSegments(const
     return out;
 }
 
+int HoleDiameterSegments::diameterMmAt(const FileHeader &header, double depth)
+{
+    const Segment *at = nullptr;
+    const QVector<Segment> segments = validSegments(header);
+    for (const Segment &s : segments) {
+        if (s.depth <= float(depth) && (!at || s.depth >= at->depth))
+            at = &s;
+    }
+    if (!at)
+        return header.headerExt.nHoleDiameter;
+    const double mm = std::floor(double(at->diameter) * 1000.0 + 0.5);
+    return std::isfinite(mm) && mm < 1e9 ? int(mm) : header.headerExt.nHoleDiameter;
+}
+
 bool HoleDiameterSegments::parseDiameterMm(const QString &text, double *mm)
 {
     bool ok = false;

@@ -23,6 +23,10 @@ public:
     static QVector<Segment> validSegments(const FileHeader &header);
     static bool isValid(float depth, float diameter) { return depth > kEmpty && diameter > 0.0f; }
 
+    // The diameter (whole mm, halves up) at a depth (m): that of the segment with the greatest start depth not
+    // below it (of equal start depths the later entry), else the record's nominal diameter.
+    static int diameterMmAt(const FileHeader &header, double depth);
+
     // A typed diameter (mm) is accepted only when it is a number above 0.
     static bool parseDiameterMm(const QString &text, double *mm);
 

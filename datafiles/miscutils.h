@@ -167,6 +167,13 @@ double calDipAngleFromTrace(int imageWidth, int column1, int column2, double dep
 void calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double depthTop, double depthBottom,
                        double angleTop, double angleBottom, double diameterMm, double &dTrueDip,
                        double &dTrueDipDirection);
+// The inverse of calTraceTrueAngle for the same hole attitude (ext, row as there): the trace that a plane of
+// the given true dip and dip direction (degrees) leaves on the wall of a hole of diameterMm, as the position
+// angle of its bottom point (degrees, 0..360; the top point lies half a turn away) and the depth from its top
+// to its bottom point (m). The angle is always written. False, with the depth extent left alone, when the plane
+// has no closed trace of finite height: it runs along the hole, or the diameter is not positive.
+bool calTraceFromTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double trueDip, double trueDipDirection,
+                           double diameterMm, double &angleBottom, double &depthExtent);
 void calTrueAngle2(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L, double dAngle_H,
                    double dAngle_L, double dDiamater, double &dTrueDip, double &dTrueDipDirection);
 void calTrueAngleByNormal(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L, double dAngle_H,

@@ -493,6 +493,78 @@ void MiscUtils::calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *
     }
 }
 
+namespace
+{
+
+// The upward unit normal of a plane of the given dip and dip direction (degrees): the normal leans toward the
+// dip direction, as attitudeFromNormal reads it.
+Vec3 upwardNormal(double dip, double dipDirection)
+{
+    const double d = toRadians(dip);
+    const double a = toRadians(dipDirection);
+    return {std::sin(d) * std::sin(a), std::sin(d) * std::cos(a), std::cos(d)};
+}
+
+// Turns v about the horizontal axis across the hole azimuth F (radians) by theta (radians), the turn the
+// true-dip methods tilt the hole with.
+Vec3 turnAcrossAzimuth(const Vec3 &v, double F, double theta)
+{
+    return fromRotated(
+        MiscUtils::rotateAroundAxis(v.x, v.y, v.z, 0.0, 0.0, 0.0, -std::cos(F), std::sin(F), 0.0, theta));
+}
+
+double wrapDegrees(double degrees)
+{
+    double d = std::fmod(degrees, 360.0);
+    if (d < 0.0)
+        d += 360.0;
+    return d + 0.0; // no negative zero
+}
+
+} // namespace
+
+bool MiscUtils::calTraceFromTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double trueDip,
+                                      double trueDipDirection, double diameterMm, double &angleBottom,
+                                      double &depthExtent)
+{
+    const Vec3 n = upwardNormal(trueDip, trueDipDirection);
+    // In the frame each branch of calTraceTrueAngle reads the trace in: the normal's part across the hole and
+    // its part along it, whose ratio is the trace's height over the diameter.
+    double across = 0.0;
+    double along = 0.0;
+    if (ext && ext->blFixedHole && std::fabs(ext->dHoleInclination) > 20.0) {
+        // By trace: the normal of (k sin aL, k cos aL, 1) in the frame of the hole tilted up to the vertical.
+        const double F = toRadians(ext->dHoleAzimuth);
+        Vec3 v = turnAcrossAzimuth(n, F, toRadians(90.0 - std::fabs(ext->dHoleInclination)));
+        if (v.z < 0.0)
+            v = {-v.x, -v.y, -v.z};
+        across = std::sqrt(v.x * v.x + v.y * v.y);
+        along = v.z;
+        angleBottom = wrapDegrees(toDegrees(std::atan2(v.x, v.y)));
+    } else if (!(ext && ext->blFixedHole) && row) {
+        // By points: the normal of (h sin aL, R, h cos aL) in the frame of a horizontal hole pointing north,
+        // after the hole is tilted back up and turned back from its azimuth.
+        const double F = toRadians(double(row->fAzimuth));
+        const Vec3 h = turnAcrossAzimuth(n, F, -toRadians(std::fabs(double(row->fInclination))));
+        Vec3 v{h.x * std::cos(F) - h.y * std::sin(F), h.x * std::sin(F) + h.y * std::cos(F), h.z};
+        if (v.y < 0.0)
+            v = {-v.x, -v.y, -v.z};
+        across = std::sqrt(v.x * v.x + v.z * v.z);
+        along = v.y;
+        angleBottom = wrapDegrees(toDegrees(std::atan2(v.x, v.z)));
+    } else {
+        // No correction: the trace is read as in a vertical hole, lowest in the dip direction.
+        across = std::sin(toRadians(trueDip));
+        along = std::cos(toRadians(trueDip));
+        angleBottom = wrapDegrees(trueDipDirection);
+    }
+    // A plane along the hole meets the wall in two lines, not in a closed trace.
+    if (!(diameterMm > 0.0) || !(along > 1e-9 * across) || !std::isfinite(across / along))
+        return false;
+    depthExtent = diameterMm / 1000.0 * across / along;
+    return std::isfinite(depthExtent);
+}
+
 void MiscUtils::calTrueAngle2(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L,
                               double dAngle_H, double dAngle_L, double dDiamater, double &dTrueDip,
                               double &dTrueDipDirection)

@@ -246,11 +246,19 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     for (const auto &m : qAsConst(m_rockDescList))
         if (m)
             stored.append(*m);
+    // Rows that match no stored mark are measured on this hole: its record and trajectory, copied as well.
+    const QSharedPointer<FileHeader> hole = QSharedPointer<FileHeader>::create(*m_pFileHeader);
+    QList<QSharedPointer<TrackPointInfo>> stations;
+    for (const auto &s : qAsConst(m_trackPoints))
+        if (s)
+            stations.append(QSharedPointer<TrackPointInfo>::create(*s));
     const bool read = ExcelImportRunner::run(path, pProgressDialog, [&](ExcelOperation &excel) {
         if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
             excel.setImportDepthRange(depthsCm.first / 100.0, depthsCm.second / 100.0);
         if (currentLayout) {
             excel.setImportStoredMarks(stored);
+            excel.setShareData(hole);
+            excel.setTrackDataList(stations);
             excel.importRockDescFromExcel(db, rowWidth, &marks);
         } else {
             excel.importOldRockDescFromExcel(&marks);

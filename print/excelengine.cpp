@@ -3,10 +3,34 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtDebug>
 
 #include "print/workbookreader.h"
 #include "print/workbookwriter.h"
+
+namespace
+{
+
+// The text a cell shows: a number under a format of fixed decimals ("0", "0.00", ...) with those decimals, as
+// the spreadsheet needs room for them; any other value in its shortest form.
+QString shownText(const QVariant &value, const WorkbookFormat &format)
+{
+    if (WorkbookSheet::isNumber(value)) {
+        static const QRegularExpression fixed(QStringLiteral("^0(?:\\.(0+))?$"));
+        const QRegularExpressionMatch match = fixed.match(format.numberFormat);
+        int decimals = -1;
+        if (match.hasMatch())
+            decimals = match.capturedLength(1);
+        else if (format.numberFormat.isEmpty() && (format.numberFormatId == 1 || format.numberFormatId == 2))
+            decimals = format.numberFormatId == 1 ? 0 : 2;
+        if (decimals >= 0)
+            return QString::number(value.toDouble(), 'f', decimals);
+    }
+    return WorkbookSheet::valueText(value);
+}
+
+} // namespace
 
 ExcelEngine::ExcelEngine(QObject *parent) : QObject(parent)
 {
@@ -243,7 +267,7 @@ void ExcelEngine::autoFitColumns()
         if (acrossColumns)
             continue;
         int widest = 0;
-        for (const QString &line : WorkbookSheet::valueText(cell.value).split(QLatin1Char('\n')))
+        for (const QString &line : shownText(cell.value, sheet->format(cell.format)).split(QLatin1Char('\n')))
             widest = qMax(widest, displayWidth(line));
         int &w = widths[column];
         w = qMax(w, widest);

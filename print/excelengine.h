@@ -61,9 +61,9 @@ public:
     void setRangeValue(QStringList texts);
     // Columns count from 0 here (0 = A). Only the upper-left value stays; a one-cell merge does nothing.
     void mergeCells(int firstRow, int firstColumn, int lastRow, int lastColumn);
-    // Widths from the longest line of each column's texts (East Asian wide characters count twice, cells
-    // merged across columns left out), at most 255. A cell merged down one column counts for that column:
-    // its text has no other room.
+    // Widths from the longest line of each column's texts (East Asian wide characters count twice, a number
+    // under a format of fixed decimals with its decimals, cells merged across columns left out), at most 255. A cell
+    // merged down one column counts for that column: its text has no other room.
     void autoFitColumns();
     int usedRowCount() const;
     int usedColumnCount() const;

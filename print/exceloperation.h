@@ -65,7 +65,14 @@ public:
     // The geological list holds no tool type, points or pixel rows. The marks the list may have been written
     // from (the open file's stored marks): a row that still reads as one of them (depths and angles equal
     // within the list's rounding) takes that mark back whole, with the row's description. Other rows are
-    // built from the list alone: an attitude trace, or a width mark where the row has no attitude.
+    // built from the list and the hole, as a pick would measure them: the file's record (setShareData: the
+    // mouth elevation, the hole's attitude and diameters) and its stations (setTrackDataList) give the
+    // elevation at the mark's bottom, and an attitude row becomes the trace that a plane of its attitude
+    // leaves in this hole about the middle of the row's depths, corrected as the attitude tool corrects (by
+    // the fixed hole attitude, or by the image row's at the trace's bottom, looked up through the database
+    // service). A row without an attitude becomes a width mark. Without a record the hole is read as a
+    // vertical one of unknown diameter: the trace keeps the row's depths and its low point lies in the dip
+    // direction; without stations the elevation is the mouth elevation less the depth.
     void setImportStoredMarks(const QList<RockDescInfo> &marks);
     // Rows of the last geological-list import restored from a stored mark, and rows built from the list.
     int restoredMarkCount() const { return m_nRestoredMarks; }
@@ -113,8 +120,8 @@ public:
     // Trajectory workbook: row 7 of the current sheet (the template's first) with the hole's 19 texts; false
     // without a file record.
     bool writeFileInfoRow();
-    // Adds the sheet after the last one, writes m_headerList into row 1 and the rows from row 2, fits the
-    // column widths.
+    // Adds the sheet after the last one, writes m_headerList into row 1 and the rows from row 2 (the numbers of
+    // columns 2 to 11 formatted with the decimals the table shows), fits the column widths.
     void writeTrackDataSheet(QString sheetName, const QList<QList<QVariant>> &rows);
     // The 16 translated column titles of the station table.
     static QStringList trackHeaderList();
@@ -122,7 +129,9 @@ public:
     static QStringList trackFileInfoTexts(const FileHeader &header);
     // The same row as the workbook holds it: texts in columns 2 to 6, numbers in the others.
     static QList<QVariant> trackFileInfoValues(const FileHeader &header);
-    // The collar row (number 0, angles and coal flag of the first station) and the row of station number k.
+    // The collar row (number 0, angles and coal flag of the first station) and the row of station number k:
+    // the number, then numbers in columns 2 to 11 (each the number the table shows: two decimals, the angles
+    // one), then the geology and the four CAD texts.
     static QList<QVariant> trackCollarRow(const FileHeader &header, const TrackPointInfo &first);
     static QList<QVariant> trackStationRow(const FileHeader &header, const TrackPointInfo &station, int number);
     // The template beside the executable, unless another path was set (tests); an empty path restores it.
@@ -161,6 +170,9 @@ protected:
     double importDepthMax() const;
     // The importers' last progress values: 80, 100 and 1.
     void finishImport();
+    // An unmatched attitude row of the geological list: the depths of the trace of its plane in this hole and
+    // the wall angle of the trace's low point (degrees).
+    void rebuildTrace(DataBaseOperation *dataBase, RockDescInfo *mark, double *lowAngle) const;
 
     QStringList m_headerList;
     QSharedPointer<FileHeader> m_pFileHeader;

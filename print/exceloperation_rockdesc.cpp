@@ -9,6 +9,8 @@
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "datafiles/holediametersegments.h"
+#include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
@@ -348,6 +350,45 @@ int ExcelOperation::matchStoredMark(const RockDescInfo &row, const RowRounding &
     return -1;
 }
 
+void ExcelOperation::rebuildTrace(DataBaseOperation *dataBase, RockDescInfo *mark, double *lowAngle) const
+{
+    // Without the file's record the hole is unknown: the trace stays as a vertical hole shows it, lowest in the
+    // dip direction, between the row's own depths.
+    const QSharedPointer<FileHeader> header = m_pFileHeader;
+    *lowAngle = mark->h_angle;
+    if (!header)
+        return;
+    const double middle = (mark->start_depth + mark->stop_depth) / 2.0;
+    double top = mark->start_depth;
+    double bottom = mark->stop_depth;
+    // A pick corrects by the hole's attitude at its bottom row and takes the diameter at its top: first as the
+    // row's own depths place them, then once more where the trace itself lies.
+    for (int pass = 0; pass < 2; ++pass) {
+        ImageRowInfo row;
+        const ImageRowInfo *rowAt = nullptr;
+        int first = 0, last = 0;
+        if (dataBase && dataBase->getpixelDepthRangeSql(bottom - 0.05, bottom + 0.05, first, last)) {
+            const int bottomRow = (first + last) / 2;
+            const QHash<int, QVector2D> attitudes = dataBase->getRowAttitudes({bottomRow});
+            const auto found = attitudes.constFind(bottomRow);
+            if (found != attitudes.constEnd()) {
+                row.fAzimuth = found->x();
+                row.fInclination = found->y();
+                rowAt = &row;
+            }
+        }
+        double extent = 0.0;
+        // A plane along the hole, or a hole without a diameter, has no trace height: the row's depths stay.
+        if (MiscUtils::calTraceFromTrueAngle(&header->headerExt, rowAt, mark->p_angle, mark->h_angle,
+                                             HoleDiameterSegments::diameterMmAt(*header, top), *lowAngle, extent)) {
+            top = middle - extent / 2.0;
+            bottom = middle + extent / 2.0;
+        }
+    }
+    mark->start_depth = top;
+    mark->stop_depth = bottom;
+}
+
 void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
                                              QList<QSharedPointer<RockDescInfo>> *out)
 {
@@ -419,7 +460,6 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                 return true;
             }
             m.rock_len = m.stop_depth - m.start_depth;
-            m.abs_height = 0 - m.stop_depth;
             return true;
         },
         [&](bool kept) {
@@ -452,8 +492,16 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             continue;
         }
         m.id = kept.size() + 1;
+        const bool attitude = MiscUtils::isDipDirection(m.h_angle) && MiscUtils::isDip(m.p_angle);
+        // Where the plane of the row's attitude cuts this hole, about the middle of the row's depths: the low
+        // point's wall angle and the trace's depths, as a pick on that plane gives them.
+        double lowAngle = m.h_angle;
+        if (attitude)
+            rebuildTrace(dataBase, &m, &lowAngle);
         m.rock_len = m.stop_depth - m.start_depth;
-        m.abs_height = 0 - m.stop_depth;
+        // As a pick stores it: the elevation of the trajectory at the trace's bottom.
+        m.abs_height = MiscUtils::getElevation(m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0,
+                                               m_trackDataList, m.stop_depth);
         // The pixel rows through the service's connection of this thread; without a service they stay 0.
         int first = 0, last = 0;
         bool found = true;
@@ -472,9 +520,9 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                      sheetRows.at(k), m.start_depth, m.stop_depth);
             continue;
         }
-        if (MiscUtils::isDipDirection(m.h_angle) && MiscUtils::isDip(m.p_angle)) {
-            // An attitude: its trace is lowest in the dip direction and highest half a turn away.
-            const int x = int(std::floor(double(w) * m.h_angle / 360.0 + 0.5)) % w;
+        if (attitude) {
+            // The trace is lowest at its low point and highest half a turn away.
+            const int x = int(std::floor(double(w) * lowAngle / 360.0 + 0.5)) % w;
             const int crest = (x + w / 2) % w;
             m.desc_type = 2;
             m.coord_pos = QStringLiteral("(%1, %2); (%3, %4)").arg(crest).arg(m.start_pixel).arg(x).arg(m.stop_pixel);

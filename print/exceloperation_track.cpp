@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "datafiles/lynxheader.h"
+#include "print/workbooksheet.h"
 
 namespace
 {
@@ -49,15 +50,36 @@ QString fixed2(double v)
     return QString::asprintf("%.2f", v);
 }
 
-QString fixed1(double v)
+// A cell format showing a number with the given decimals.
+WorkbookFormat numberFormat(int decimals)
 {
-    return QString::asprintf("%.1f", v);
+    WorkbookFormat format;
+    format.numberFormat = QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+    return format;
+}
+
+// The number a cell of the station table holds: exactly the number its text shows with that many decimals, so
+// that a sheet computes with what it shows (no negative zero, which would show as "-0.00").
+QVariant shownNumber(double v, int decimals)
+{
+    return QVariant(QString::asprintf("%.*f", decimals, v).toDouble() + 0.0);
 }
 
 // -100 marks a deviation the trajectory has not computed.
-QString deviationText(float v)
+QVariant deviationNumber(float v)
 {
-    return fixed2(v == -100.0f ? 0.0 : double(v));
+    return shownNumber(v == -100.0f ? 0.0 : double(v), 2);
+}
+
+// The decimals the station table shows in each column (from 1): the coordinates, deviations and depth two, the
+// angles one; 0 for a column that holds no number shown with decimals.
+int stationDecimals(int column)
+{
+    if ((column >= 2 && column <= 6) || column == 11)
+        return 2;
+    if (column >= 7 && column <= 10)
+        return 1;
+    return 0;
 }
 
 // The collar as the hole-information row shows it: the header's collar plus the record's corrections.
@@ -147,17 +169,17 @@ QStringList ExcelOperation::trackFileInfoTexts(const FileHeader &h)
 QList<QVariant> ExcelOperation::trackCollarRow(const FileHeader &h, const TrackPointInfo &first)
 {
     const double declination = fieldNumber(h.trackHeader.szDeclination, 4);
-    const QString zero = fixed2(0.0);
+    const QVariant zero = shownNumber(0.0, 2);
     QList<QVariant> row{0,
                         zero,
                         zero,
                         zero,
                         zero,
                         zero,
-                        fixed1(first.fPitch),
-                        fixed1(first.fRoll),
-                        fixed1(first.fAzimuth),
-                        fixed1(declination),
+                        shownNumber(first.fPitch, 1),
+                        shownNumber(first.fRoll, 1),
+                        shownNumber(first.fAzimuth, 1),
+                        shownNumber(declination, 1),
                         zero,
                         geologyText(first.cGeoType)};
     row << cadTexts(correctedCollar(h), 0.0, 0.0, 0.0);
@@ -169,16 +191,16 @@ QList<QVariant> ExcelOperation::trackStationRow(const FileHeader &h, const Track
     const TrackFileHeader &t = h.trackHeader;
     const double declination = fieldNumber(t.szDeclination, 4);
     QList<QVariant> row{number,
-                        fixed2(s.fEast),
-                        fixed2(s.fNorth),
-                        fixed2(s.fVertical),
-                        deviationText(s.fDevLeftRight),
-                        deviationText(s.fDevUpDown),
-                        fixed1(s.fPitch),
-                        fixed1(s.fRoll),
-                        fixed1(s.fAzimuth),
-                        fixed1(declination),
-                        fixed2(s.fDepth),
+                        shownNumber(s.fEast, 2),
+                        shownNumber(s.fNorth, 2),
+                        shownNumber(s.fVertical, 2),
+                        deviationNumber(s.fDevLeftRight),
+                        deviationNumber(s.fDevUpDown),
+                        shownNumber(s.fPitch, 1),
+                        shownNumber(s.fRoll, 1),
+                        shownNumber(s.fAzimuth, 1),
+                        shownNumber(declination, 1),
+                        shownNumber(s.fDepth, 2),
                         geologyText(s.cGeoType)};
     // The trajectory stores coordinates with the header's collar already added: the CAD texts take the
     // station's offset from that collar, so the collar (with its corrections) counts once.
@@ -224,6 +246,16 @@ void ExcelOperation::writeTrackDataSheet(QString sheetName, const QList<QList<QV
     appendSheet(sheetName);
     setRangeValue(m_headerList);
     writeCurrentSheet(rows);
+    // The numbers show the decimals of the station table, as the texts for CAD beside them do.
+    if (WorkbookSheet *sheet = sheetForWriting()) {
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int column = 1; column <= rows.at(r).size(); ++column) {
+                const int decimals = stationDecimals(column);
+                if (decimals > 0 && WorkbookSheet::isNumber(rows.at(r).at(column - 1)))
+                    sheet->setCellFormat(r + 2, column, numberFormat(decimals));
+            }
+        }
+    }
     autoFitColumns();
 }
 

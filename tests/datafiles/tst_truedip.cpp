@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
+#include "support/inclinedhole.h"
 
 // Reference values below were worked out independently of the code under test: by hand for the simple
 // geometries, and with Rodrigues' rotation formula and the upward plane normal for the inclined holes.
@@ -51,6 +53,29 @@ double degrees(double radians)
 {
     return radians * 180.0 / M_PI;
 }
+
+// How the attitude tool learns the hole's attitude: not at all, from the record's fixed attitude, or from the
+// image row at the trace's bottom (its inclination negative downward, as the probe records it).
+enum HoleSource { NoAttitude, FixedAttitude, RowAttitude };
+
+struct HoleAttitude {
+    FileHeaderExt ext = {};
+    ImageRowInfo row;
+
+    HoleAttitude(int source, double azimuth, double inclination)
+    {
+        ext.blFixedHole = source == FixedAttitude;
+        ext.dHoleAzimuth = azimuth;
+        ext.dHoleInclination = inclination;
+        row.fAzimuth = float(azimuth);
+        row.fInclination = float(-std::fabs(inclination));
+        m_row = source == RowAttitude;
+    }
+    const ImageRowInfo *rowAt() const { return m_row ? &row : nullptr; }
+
+private:
+    bool m_row = false;
+};
 
 // Collects what the code under test logs, for checks on whole sequences of lines.
 class LogCapture
@@ -531,6 +556,153 @@ private slots:
                          .hasMatch(),
                      qPrintable(block.at(5)));
             QCOMPARE(block.at(6), QStringLiteral(" "));
+        }
+    }
+
+    // The trace rebuilt from a true attitude, measured again as a pick measures it, gives that attitude back:
+    // every way the tool learns the hole's attitude, vertical, inclined and horizontal holes, planes square to
+    // the hole and planes nearly along it.
+    void traceFromTrueAngleRoundTrip_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<double>("holeAzimuth");
+        QTest::addColumn<double>("holeInclination");
+        QTest::addColumn<double>("dip");
+        QTest::addColumn<double>("direction");
+        const struct {
+            const char *name;
+            int source;
+            double azimuth, inclination;
+        } holes[] = {
+            {"no attitude", NoAttitude, 0.0, 90.0},
+            {"fixed vertical", FixedAttitude, 0.0, 90.0},
+            {"fixed 70/45", FixedAttitude, 45.0, 70.0},
+            {"fixed -69/300, given upward", FixedAttitude, 300.0, -69.0},
+            {"fixed 21/10", FixedAttitude, 10.0, 21.0},
+            {"fixed 15/45, read as vertical", FixedAttitude, 45.0, 15.0},
+            {"row vertical, azimuth 200", RowAttitude, 200.0, 90.0},
+            {"row 70/45", RowAttitude, 45.0, 70.0},
+            {"row 71/359.5", RowAttitude, 359.5, 71.0},
+            {"row horizontal", RowAttitude, 10.0, 0.0},
+        };
+        const struct {
+            const char *name;
+            double dip, direction;
+        } planes[] = {{"120/50", 50.0, 120.0},    {"300/75", 75.0, 300.0},   {"10/20", 20.0, 10.0},
+                      {"horizontal", 0.0, 0.0},   {"0.01/225", 0.01, 225.0}, {"89.5/135", 89.5, 135.0},
+                      {"359.99/33", 33.0, 359.99}};
+        for (const auto &h : holes) {
+            const double plunge = std::fabs(h.inclination);
+            for (const auto &p : planes) {
+                // A horizontal hole lies in the horizontal plane, which has no closed trace there.
+                if (plunge == 0.0 && p.dip < 1.0)
+                    continue;
+                QTest::addRow("%s, plane %s", h.name, p.name)
+                    << h.source << h.azimuth << h.inclination << p.dip << p.direction;
+            }
+            // The plane square to the hole, and one a tenth of a degree off the plane that dips along the hole.
+            QTest::addRow("%s, plane square to the hole", h.name)
+                << h.source << h.azimuth << h.inclination << 90.0 - plunge << std::fmod(h.azimuth + 180.0, 360.0);
+            QTest::addRow("%s, plane nearly along the hole", h.name)
+                << h.source << h.azimuth << h.inclination << (plunge >= 45.0 ? plunge - 0.1 : plunge + 0.1)
+                << h.azimuth;
+        }
+    }
+    void traceFromTrueAngleRoundTrip()
+    {
+        QFETCH(int, source);
+        QFETCH(double, holeAzimuth);
+        QFETCH(double, holeInclination);
+        QFETCH(double, dip);
+        QFETCH(double, direction);
+        const HoleAttitude hole(source, holeAzimuth, holeInclination);
+        const double diameter = 91.0;
+        double angle = -1.0;
+        double extent = -1.0;
+        QVERIFY(MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), dip, direction, diameter, angle, extent));
+        QVERIFY2(angle >= 0.0 && angle < 360.0, qPrintable(QString::number(angle, 'g', 12)));
+        QVERIFY2(extent >= 0.0 && std::isfinite(extent), qPrintable(QString::number(extent, 'g', 12)));
+
+        double backDip = 0.0;
+        double backDirection = 0.0;
+        MiscUtils::calTraceTrueAngle(&hole.ext, hole.rowAt(), 25.0, 25.0 + extent, std::fmod(angle + 180.0, 360.0),
+                                     angle, diameter, backDip, backDirection);
+        COMPARE_NEAR(backDip, dip, 1e-3);
+        // A (nearly) horizontal plane has no dip direction to give back.
+        if (dip >= 0.01)
+            COMPARE_DIRECTION(backDirection, direction, dip < 1.0 ? 0.5 : 1e-3);
+    }
+
+    // The trace lies where a plane of that attitude cuts the hole, worked out from plain vector geometry: its low
+    // point's wall angle and its height, for the image rows' attitude, which the geometry's wall angle follows.
+    void traceFromTrueAngleFollowsThePlane_data()
+    {
+        QTest::addColumn<double>("holeAzimuth");
+        QTest::addColumn<double>("holeInclination");
+        QTest::addColumn<double>("dip");
+        QTest::addColumn<double>("direction");
+        QTest::newRow("vertical hole, 120/50") << 45.0 << 90.0 << 50.0 << 120.0;
+        QTest::newRow("vertical hole, 300/75") << 200.0 << 90.0 << 75.0 << 300.0;
+        QTest::newRow("69/45 hole, 120/50") << 45.0 << 69.0 << 50.0 << 120.0;
+        QTest::newRow("70/45 hole, 300/75") << 45.0 << 70.0 << 75.0 << 300.0;
+        QTest::newRow("71/45 hole, 10/20") << 45.0 << 71.0 << 20.0 << 10.0;
+        QTest::newRow("35/250 hole, 80/40") << 250.0 << 35.0 << 40.0 << 80.0;
+        QTest::newRow("60/45 hole, nearly along it") << 45.0 << 60.0 << 89.0 << 135.0;
+    }
+    void traceFromTrueAngleFollowsThePlane()
+    {
+        QFETCH(double, holeAzimuth);
+        QFETCH(double, holeInclination);
+        QFETCH(double, dip);
+        QFETCH(double, direction);
+        const double diameter = 91.0;
+        const InclinedHole::Trace trace =
+            InclinedHole(holeAzimuth, holeInclination, diameter).traceOf(direction, dip, 20.0);
+        const HoleAttitude hole(RowAttitude, holeAzimuth, holeInclination);
+        double angle = -1.0;
+        double extent = -1.0;
+        QVERIFY(MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), dip, direction, diameter, angle, extent));
+        COMPARE_DIRECTION(angle, trace.bottomAngle, 1e-3);
+        COMPARE_NEAR(extent, trace.bottomDepth - trace.topDepth, 1e-6 * (1.0 + extent));
+    }
+
+    // No closed trace: a plane containing the hole's axis, or a hole without a diameter. The low point's angle
+    // is still given; the height is left alone.
+    void traceFromTrueAngleWithoutHeight_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<double>("dip");
+        QTest::addColumn<double>("direction");
+        QTest::addColumn<double>("diameter");
+        QTest::newRow("vertical plane, no attitude") << int(NoAttitude) << 90.0 << 30.0 << 91.0;
+        QTest::newRow("vertical plane, fixed vertical hole") << int(FixedAttitude) << 90.0 << 30.0 << 91.0;
+        QTest::newRow("no diameter") << int(RowAttitude) << 50.0 << 120.0 << 0.0;
+        QTest::newRow("negative diameter") << int(FixedAttitude) << 50.0 << 120.0 << -91.0;
+        QTest::newRow("diameter not a number") << int(NoAttitude) << 50.0 << 120.0 << qQNaN();
+    }
+    void traceFromTrueAngleWithoutHeight()
+    {
+        QFETCH(int, source);
+        QFETCH(double, dip);
+        QFETCH(double, direction);
+        QFETCH(double, diameter);
+        const HoleAttitude hole(source, 0.0, 90.0);
+        double angle = -1.0;
+        double extent = -1.0;
+        QVERIFY(!MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), dip, direction, diameter, angle, extent));
+        QCOMPARE(extent, -1.0);
+        QVERIFY(angle >= 0.0 && angle < 360.0);
+    }
+
+    // A plane along an inclined hole (vertical, striking with the hole's azimuth): no closed trace either.
+    void traceFromTrueAngleAlongAnInclinedHole()
+    {
+        for (int source : {int(FixedAttitude), int(RowAttitude)}) {
+            const HoleAttitude hole(source, 45.0, 70.0);
+            double angle = -1.0;
+            double extent = -1.0;
+            QVERIFY(!MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), 90.0, 135.0, 91.0, angle, extent));
+            QCOMPARE(extent, -1.0);
         }
     }
 

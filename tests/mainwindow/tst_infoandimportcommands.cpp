@@ -1,6 +1,7 @@
 // The project information command and the import commands of the main window: which file-list row they
 // write, what a failed companion-file save leaves behind, and imports that read nothing.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <functional>
 
 #include "app/progressdialog.h"
+#include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "database/showdatabasewidget.h"
 #include "datafiles/miscutils.h"
@@ -33,7 +35,9 @@
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
 #include "print/workbookwriter.h"
+#include "support/datafilefixture.h"
 #include "support/fixturepath.h"
+#include "support/inclinedhole.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
@@ -111,6 +115,7 @@ private slots:
     void oldProjectTableOfAnotherKindChangesNothing();
     void markImportCountsSkippedRows();
     void markImportReportsCountsBesideTheDataFile();
+    void menuRoundTripOnAHoleWithStoredMarks();
     void oldProjectImportAsksBeforeReplacing_data();
     void oldProjectImportAsksBeforeReplacing();
 
@@ -559,6 +564,172 @@ void TestInfoAndImportCommands::markImportReportsCountsBesideTheDataFile()
     QVERIFY2(message.contains(QStringLiteral("已导入 2 条记录")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("2 条在已有标记中找不到对应")), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("另有")), qPrintable(message));
+}
+
+// Our own geological list of a hole with stored marks, two depths corrected by hand, imported through the menu
+// into an inclined hole (70° towards 45°, 1 mm rows from 10 m, 400 pixels a row): the rows that still read as a
+// stored mark take it back whole, the two others are measured on this hole as a pick would measure them (the
+// trajectory's elevation at the bottom, and for the attitude the trace that its plane leaves in this hole).
+void TestInfoAndImportCommands::menuRoundTripOnAHoleWithStoredMarks()
+{
+    const int w = 400;
+    const double mouth = 100.0;
+    const InclinedHole hole(45.0, 70.0, 91.0);
+    DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
+    FileHeader *h = MainWindowTestAccess::fileHeader(*m_w);
+    const LYNXheader lynx = DataFileFixture::header(w + 6, 1000);
+    h->lynxHeader.width = lynx.width;
+    h->headerExt.nHoleDiameter = 91;
+    h->headerExt.dMouthElevation = mouth;
+    for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i)
+        h->headerExt.fSegDepth[i] = h->headerExt.fSegDiameter[i] = -100.0f;
+    QVERIFY(DataFileFixture::fillStraightHolePixelTable(*db, lynx, 6001, 2, 45.0, 70.0));
+    db->openDataTable(DataBaseOperation::TablePixel, false);
+    QList<QSharedPointer<TrackPointInfo>> stations;
+    for (int k = 1; k <= 200; ++k) {
+        auto station = QSharedPointer<TrackPointInfo>::create();
+        station->fDepth = float(k * 0.1);
+        station->fPitch = -70.0f;
+        station->fAzimuth = 45.0f;
+        stations << station;
+    }
+    MainWindowTestAccess::setTrackPoints(*m_w, stations);
+
+    const auto rowOf = [](double depth) { return qRound((depth - 10.0) / 0.001); };
+    const auto columnOf = [w](double angle) { return qRound(angle / 360.0 * (w - 1)); };
+    const auto elevationOf = [&](double depth) { return mouth - hole.verticalDepth(depth); };
+    // Marks as the tools leave them: attitudes picked on two planes, a gap width and a rectangle.
+    const auto pick = [&](double direction, double dip, double depth) {
+        const InclinedHole::Trace t = hole.traceOf(direction, dip, depth);
+        RockDescInfo m;
+        m.desc_type = 2;
+        m.start_depth = t.topDepth;
+        m.stop_depth = t.bottomDepth;
+        m.start_pixel = rowOf(t.topDepth);
+        m.stop_pixel = rowOf(t.bottomDepth);
+        m.rock_len = t.bottomDepth - t.topDepth;
+        m.abs_height = elevationOf(t.bottomDepth);
+        m.h_angle = direction;
+        m.p_angle = dip;
+        m.rock_desc = QStringLiteral("倾向%1°, 倾角%2°").arg(direction, 0, 'f', 2).arg(dip, 0, 'f', 2);
+        m.coord_pos = QStringLiteral("(%1, %2); (%3, %4); ")
+                          .arg(columnOf(t.topAngle))
+                          .arg(m.start_pixel)
+                          .arg(columnOf(t.bottomAngle))
+                          .arg(m.stop_pixel);
+        return m;
+    };
+    const auto tool = [&](int type, double start, double stop, const QString &points, const QString &text) {
+        RockDescInfo m;
+        m.desc_type = type;
+        m.start_depth = start;
+        m.stop_depth = stop;
+        m.start_pixel = rowOf(start);
+        m.stop_pixel = rowOf(stop);
+        m.rock_len = stop - start;
+        m.abs_height = elevationOf(stop);
+        m.rock_desc = text;
+        m.coord_pos = points;
+        return m;
+    };
+    for (const RockDescInfo &m :
+         {tool(1, 11.2, 11.23, QStringLiteral("(100, 1200); (103, 1230); "), QStringLiteral("L = 30.1mm; 张开")),
+          pick(120.0, 50.0, 12.0),
+          tool(3, 13.5, 13.9, QStringLiteral("(20, 3500); (20, 3900); (60, 3900); (60, 3500)"),
+               QStringLiteral("S = 12.34cm^2; 破碎带")),
+          pick(342.0, 35.0, 14.5)})
+        QVERIFY(db->insertRockDescInfoRow(m));
+    QList<QSharedPointer<RockDescInfo>> stored;
+    db->getRockDescInfoList(stored);
+    QCOMPARE(stored.size(), 4);
+    MainWindowTestAccess::setRockDescList(*m_w, stored);
+
+    // The list of these marks, as the export writes it; then the gap's depths and the second attitude's are
+    // corrected: the attitude now lies 30 cm deeper, the depths typed where its plane cuts the hole there.
+    SystemConfig::setRockDepthDecimalLen(3);
+    SystemConfig::setRockAngleDecimalLen(2);
+    SystemConfig::setCZAngleDescFormat(0);
+    SystemConfig::setRockDescListMode(0);
+    const QString file = m_fx->path(QStringLiteral("ZK-7_岩性描述表.xlsx"));
+    {
+        ExcelOperation exporter;
+        exporter.setShareData(QSharedPointer<FileHeader>::create(*h));
+        exporter.setRockDescList(stored);
+        exporter.setHeaderList(ExcelOperation::rockDescHeaderList(false));
+        exporter.setFileName(file);
+        QList<int> values;
+        connect(&exporter, &ExcelOperation::progressPrompt, [&](int v) { values << v; });
+        QMetaObject::invokeMethod(&exporter, "createRockDescExcelDoWorker", Qt::DirectConnection);
+        QCOMPARE(values.value(values.size() - 1), 1);
+    }
+    const InclinedHole::Trace moved = hole.traceOf(342.0, 35.0, 14.8);
+    {
+        WorkbookModel book;
+        QString error;
+        QVERIFY2(WorkbookReader::read(file, &book, &error), qPrintable(error));
+        QCOMPARE(book.sheet(0).cellText(2, 2), QStringLiteral("11.200 ～ 11.230"));
+        book.sheet(0).setCell(2, 2, QStringLiteral("11.400 ～ 11.430"));
+        book.sheet(0).setCell(5, 2, QString::asprintf("%.3f ～ %.3f", moved.topDepth, moved.bottomDepth));
+        QVERIFY(WorkbookWriter::write(book, file));
+    }
+
+    DialogDriver driver;
+    driver.file = file;
+    QAction *command = m_w->findChild<QAction *>(QStringLiteral("activeToolCurrRockExcel"));
+    QVERIFY(command);
+    QCOMPARE(command->text(), QStringLiteral("导入当前版本岩性表"));
+    command->setEnabled(true); // enabled when a file is opened through the file commands
+    command->trigger();
+
+    QList<QSharedPointer<RockDescInfo>> after;
+    db->getRockDescInfoList(after);
+    QCOMPARE(after.size(), 4);
+    QCOMPARE(driver.messages.size(), 2); // the confirmation, then the counts
+    QVERIFY2(driver.messages.at(1).contains(QStringLiteral("已导入 4 条记录")), qPrintable(driver.messages.at(1)));
+    QVERIFY2(driver.messages.at(1).contains(QStringLiteral("2 条与已有标记一致")), qPrintable(driver.messages.at(1)));
+    QVERIFY2(driver.messages.at(1).contains(QStringLiteral("2 条在已有标记中找不到对应")),
+             qPrintable(driver.messages.at(1)));
+
+    // The unchanged rows: the stored marks whole, their type and points included.
+    for (int i : {1, 2}) {
+        const RockDescInfo &a = *after.at(i);
+        const RockDescInfo &b = *stored.at(i);
+        QCOMPARE(a.desc_type, b.desc_type);
+        QCOMPARE(a.coord_pos, b.coord_pos);
+        QCOMPARE(a.start_depth, b.start_depth);
+        QCOMPARE(a.stop_depth, b.stop_depth);
+        QCOMPARE(a.start_pixel, b.start_pixel);
+        QCOMPARE(a.stop_pixel, b.stop_pixel);
+        QCOMPARE(a.abs_height, b.abs_height);
+        QCOMPARE(a.rock_desc, b.rock_desc);
+    }
+    // The corrected gap: a width mark at its new depths, at the trajectory's elevation.
+    const RockDescInfo &gap = *after.at(0);
+    QCOMPARE(gap.desc_type, 1);
+    QCOMPARE(gap.start_depth, 11.4);
+    QCOMPARE(gap.stop_depth, 11.43);
+    QVERIFY2(std::fabs(gap.abs_height - elevationOf(11.43)) < 1e-6, qPrintable(QString::number(gap.abs_height)));
+    // The moved attitude: the trace of its plane 30 cm deeper, within a row and a pixel.
+    const RockDescInfo &attitude = *after.at(3);
+    QCOMPARE(attitude.desc_type, 2);
+    QCOMPARE(attitude.h_angle, 342.0);
+    QCOMPARE(attitude.p_angle, 35.0);
+    QVERIFY2(std::fabs(attitude.start_depth - moved.topDepth) <= 0.001 &&
+                 std::fabs(attitude.stop_depth - moved.bottomDepth) <= 0.001,
+             qPrintable(QStringLiteral("%1 ~ %2").arg(attitude.start_depth).arg(attitude.stop_depth)));
+    QVERIFY2(std::fabs(attitude.abs_height - elevationOf(attitude.stop_depth)) < 1e-6,
+             qPrintable(QString::number(attitude.abs_height)));
+    const QVector<QPoint> points = MiscUtils::parseCoordPos(attitude.coord_pos);
+    QCOMPARE(points.size(), 2);
+    const double lowest = w * moved.bottomAngle / 360.0;
+    QVERIFY2(std::fabs(std::fmod(points.at(1).x() - lowest + 1.5 * w, double(w)) - w / 2.0) <= 1.0 &&
+                 std::abs(points.at(1).y() - rowOf(moved.bottomDepth)) <= 1 &&
+                 std::abs(points.at(0).y() - rowOf(moved.topDepth)) <= 1,
+             qPrintable(QStringLiteral("%1, the plane lowest at column %2, rows %3 ~ %4")
+                            .arg(attitude.coord_pos)
+                            .arg(lowest)
+                            .arg(rowOf(moved.topDepth))
+                            .arg(rowOf(moved.bottomDepth))));
 }
 
 void TestInfoAndImportCommands::oldProjectImportAsksBeforeReplacing_data()

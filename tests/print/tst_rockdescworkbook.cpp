@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +17,8 @@
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "print/exceloperation.h"
+#include "support/datafilefixture.h"
+#include "support/inclinedhole.h"
 #include "support/projectdbfixture.h"
 #include "support/spreadsheettools.h"
 
@@ -700,6 +703,151 @@ private slots:
         QCOMPARE(marks[2]->coord_pos, QStringLiteral("(0, 0); (0, 0)"));
         gap.rock_desc = QStringLiteral("改过的描述");
         QCOMPARE(storedFields(*marks[3]), storedFields(gap));
+    }
+
+    // An attitude row that reads as no stored mark, imported into an inclined hole: stored at the elevation of
+    // the hole's trajectory at its bottom, as a pick stores it, and drawn where the plane of its attitude cuts
+    // this hole: the low point's column and the depth extent of the plane's trace worked out from vector
+    // geometry, for the hole's attitude as the image rows carry it. A vertical hole whose record fixes its
+    // attitude reads the trace as before, lowest in the dip direction. A row without an attitude gets the
+    // trajectory's elevation too.
+    void unmatchedRowsFollowTheHole_data()
+    {
+        QTest::addColumn<double>("holeAzimuth");
+        QTest::addColumn<double>("holeInclination");
+        QTest::addColumn<bool>("fixedVertical");
+        QTest::addColumn<double>("dip");
+        QTest::addColumn<double>("direction");
+        QTest::newRow("fixed vertical hole, 120/50") << 0.0 << 90.0 << true << 50.0 << 120.0;
+        QTest::newRow("vertical hole by its rows, 300/75") << 200.0 << 90.0 << false << 75.0 << 300.0;
+        QTest::newRow("69° hole, 120/50") << 45.0 << 69.0 << false << 50.0 << 120.0;
+        QTest::newRow("70° hole, 342/35") << 45.0 << 70.0 << false << 35.0 << 342.0;
+        QTest::newRow("71° hole, 10/20") << 127.0 << 71.0 << false << 20.0 << 10.0;
+    }
+
+    void unmatchedRowsFollowTheHole()
+    {
+        QFETCH(double, holeAzimuth);
+        QFETCH(double, holeInclination);
+        QFETCH(bool, fixedVertical);
+        QFETCH(double, dip);
+        QFETCH(double, direction);
+        const int w = 1280;       // pixels of a row of 1286 words
+        const double mouth = 100; // hole-mouth elevation, m
+        const double diameterMm = 91.0;
+
+        // 1 mm rows from 10 to 16 m, every one with the hole's attitude.
+        ProjectDbFixture fx;
+        const LYNXheader lynx = DataFileFixture::header(1286, 1000);
+        const auto rowOf = [](double depth) { return (depth - 10.0) / 0.001; };
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(fx.projectPath()));
+            db.setCurrentHoleFile(fx.path("ZK-7.qsi"));
+            QVERIFY(DataFileFixture::fillStraightHolePixelTable(db, lynx, 6001, 2, holeAzimuth, holeInclination));
+            db.closeDataBase();
+        }
+        QSharedPointer<FileHeader> record(new FileHeader());
+        std::memset(record.data(), 0, sizeof(FileHeader));
+        record->lynxHeader = lynx;
+        record->headerExt.nHoleDiameter = int(diameterMm);
+        record->headerExt.dMouthElevation = mouth;
+        for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i)
+            record->headerExt.fSegDepth[i] = record->headerExt.fSegDiameter[i] = -100.0f;
+        record->headerExt.blFixedHole = fixedVertical;
+        record->headerExt.dHoleInclination = holeInclination;
+        // The trajectory: a station every 10 cm, as the reader makes them, inclined as the probe records it.
+        QList<QSharedPointer<TrackPointInfo>> stations;
+        for (int k = 1; k <= 200; ++k) {
+            auto station = QSharedPointer<TrackPointInfo>::create();
+            station->fDepth = float(k * 0.1);
+            station->fPitch = float(-holeInclination);
+            station->fAzimuth = float(holeAzimuth);
+            stations << station;
+        }
+
+        // The plane through the hole's axis at 12.5 m, as the geologist types its depths into the list.
+        const InclinedHole hole(holeAzimuth, holeInclination, diameterMm);
+        InclinedHole::Trace trace = hole.traceOf(direction, dip, 12.5);
+        if (fixedVertical) {
+            // The record's vertical hole: the low point in the dip direction, as before.
+            const double extent = diameterMm / 1000.0 * std::tan(dip * M_PI / 180.0);
+            trace.topDepth = 12.5 - extent / 2.0;
+            trace.bottomDepth = 12.5 + extent / 2.0;
+            trace.bottomAngle = direction;
+            trace.topAngle = std::fmod(direction + 180.0, 360.0);
+        }
+        const QString file = path(QStringLiteral("unmatched_%1.xlsx")
+                                      .arg(QString::fromUtf8(QTest::currentDataTag()))
+                                      .replace(QRegularExpression(QStringLiteral("[ /,°]")), QStringLiteral("_")));
+        ExcelOperation writer;
+        writer.setFileName(file);
+        QVERIFY(writer.openExcel());
+        writer.setRangeValue({"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"});
+        writer.writeCurrentSheet(
+            {{" ", QString::asprintf("%.3f ～ %.3f", trace.topDepth, trace.bottomDepth), "",
+              ExcelOperation::rockDipDirectionText(direction, 2, 0), ExcelOperation::rockDipText(dip, 2), "裂隙"},
+             {" ", "13.400 ～ 13.650", "", "", "", "破碎带"}});
+        QVERIFY(writer.close(true));
+
+        // On a thread of its own with the database service, as the main window runs it.
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(fx.projectPath()));
+        db.setCurrentHoleFile(fx.path("ZK-7.qsi"));
+        db.openDataTable(DataBaseOperation::TablePixel, false);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        int rebuilt = 0;
+        std::thread worker([&]() {
+            ExcelOperation op;
+            op.setFileName(file);
+            op.setShareData(record);
+            op.setTrackDataList(stations);
+            op.setImportStoredMarks({});
+            op.importRockDescFromExcel(&db, 1286, &marks);
+            rebuilt = op.rebuiltMarkCount();
+        });
+        worker.join();
+        db.closeDataBase();
+        QCOMPARE(rebuilt, 2);
+        QCOMPARE(marks.size(), 2);
+        const RockDescInfo &m = *marks.at(0);
+        QCOMPARE(m.desc_type, 2);
+        QCOMPARE(m.h_angle, direction);
+        QCOMPARE(m.p_angle, dip);
+
+        // Depths and rows within a row of the plane's trace.
+        QVERIFY2(std::fabs(m.start_depth - trace.topDepth) <= 0.001 &&
+                     std::fabs(m.stop_depth - trace.bottomDepth) <= 0.001,
+                 qPrintable(QStringLiteral("%1 ~ %2, the plane %3 ~ %4")
+                                .arg(m.start_depth, 0, 'f', 4)
+                                .arg(m.stop_depth, 0, 'f', 4)
+                                .arg(trace.topDepth, 0, 'f', 4)
+                                .arg(trace.bottomDepth, 0, 'f', 4)));
+        QCOMPARE(m.rock_len, m.stop_depth - m.start_depth);
+        const QVector<QPoint> points = MiscUtils::parseCoordPos(m.coord_pos);
+        QCOMPARE(points.size(), 2);
+        QVERIFY2(std::fabs(points.at(0).y() - rowOf(trace.topDepth)) <= 1.5 &&
+                     std::fabs(points.at(1).y() - rowOf(trace.bottomDepth)) <= 1.5,
+                 qPrintable(m.coord_pos));
+        QCOMPARE(m.start_pixel, points.at(0).y());
+        QCOMPARE(m.stop_pixel, points.at(1).y());
+        // The trace's lowest and highest columns within a pixel of the plane's, around the wall.
+        const auto columnGap = [w](int column, double angle) {
+            return std::fabs(std::fmod(column - w * angle / 360.0 + 1.5 * w, double(w)) - w / 2.0);
+        };
+        QVERIFY2(columnGap(points.at(1).x(), trace.bottomAngle) <= 1.0 &&
+                     columnGap(points.at(0).x(), trace.topAngle) <= 1.0,
+                 qPrintable(QStringLiteral("%1, the plane lowest at %2°").arg(m.coord_pos).arg(trace.bottomAngle)));
+
+        // The elevation of the trajectory at the bottom, as a pick on the same fracture stores it.
+        for (const auto &mark : marks) {
+            const double elevation = mouth - hole.verticalDepth(mark->stop_depth);
+            QVERIFY2(std::fabs(mark->abs_height - elevation) < 1e-6,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(mark->abs_height, 0, 'f', 4).arg(elevation, 0, 'f', 4)));
+        }
+        QCOMPARE(marks.at(1)->desc_type, 1);
+        QCOMPARE(marks.at(1)->start_depth, 13.4);
+        QCOMPARE(marks.at(1)->stop_depth, 13.65);
     }
 
     // Workbooks made by LibreOffice from CSV: the old nine-column layout and the current one.

@@ -25,15 +25,16 @@
 namespace
 {
 
-// Every sheet as openpyxl sees it: title, cells with their value types, merged ranges, last row. Handed an
+// Every sheet as openpyxl sees it: title, cells with their value types and number formats, merged ranges, last
+// row and column. Handed an
 // open file, as openpyxl refuses an ".xls" name whatever the content.
 const char *kDumpScript = R"PY(
 import sys, json, openpyxl
 wb = openpyxl.load_workbook(open(sys.argv[1], "rb"))
 out = []
 for ws in wb.worksheets:
-    cells = {c.coordinate: [c.value, type(c.value).__name__] for row in ws.iter_rows() for c in row
-             if c.value is not None}
+    cells = {c.coordinate: [c.value, type(c.value).__name__, c.number_format] for row in ws.iter_rows()
+             for c in row if c.value is not None}
     out.append({"title": ws.title, "cells": cells, "maxRow": ws.max_row, "maxColumn": ws.max_column,
                 "merged": sorted(str(r) for r in ws.merged_cells.ranges)})
 print(json.dumps(out, ensure_ascii=False))
@@ -163,6 +164,10 @@ class TestTrackWorkbook : public QObject
     static QString text(const QJsonObject &cells, const QString &ref) { return cells[ref].toArray()[0].toString(); }
     static QString type(const QJsonObject &cells, const QString &ref) { return cells[ref].toArray()[1].toString(); }
     static double number(const QJsonObject &cells, const QString &ref) { return cells[ref].toArray()[0].toDouble(); }
+    static QString numberFormat(const QJsonObject &cells, const QString &ref)
+    {
+        return cells[ref].toArray()[2].toString();
+    }
     static bool isNumberCell(const QJsonObject &cells, const QString &ref)
     {
         return type(cells, ref) == QLatin1String("int") || type(cells, ref) == QLatin1String("float");
@@ -289,13 +294,24 @@ private slots:
              "1000.75,1999.75", "1000.75,52.75", "1999.75,52.75", "1000.75,1999.75,52.75"},
             {"1001.00", "2002.50", "51.50", "0.30", "0.00", "11.7", "-2.4", "268.6", "-5.0", "6.00", "岩",
              "1001.25,2001.00", "1001.25,53.50", "2001.00,53.50", "1001.25,2001.00,53.50"}};
+        // Columns 2 to 11 are number cells, each holding the number shown, shown with the table's decimals by
+        // its number format, so that an office program calculates with them; the geology and CAD texts are texts.
         for (int r = 0; r < rows.size(); ++r) {
             const QJsonArray number = cells[ref(1, r + 2)].toArray();
             QCOMPARE(number[1].toString(), QStringLiteral("int"));
             QCOMPARE(number[0].toInt(), r);
             for (int c = 2; c <= 16; ++c) {
-                QCOMPARE(text(cells, ref(c, r + 2)), rows[r][c - 2]);
-                QCOMPARE(type(cells, ref(c, r + 2)), QStringLiteral("str"));
+                const QString at = ref(c, r + 2);
+                const QString shown = rows[r][c - 2];
+                if (c <= 11) {
+                    QVERIFY2(isNumberCell(cells, at), qPrintable(at + ": " + type(cells, at)));
+                    QCOMPARE(this->number(cells, at), shown.toDouble());
+                    const int decimals = shown.size() - shown.indexOf(QLatin1Char('.')) - 1;
+                    QCOMPARE(numberFormat(cells, at), decimals == 1 ? QStringLiteral("0.0") : QStringLiteral("0.00"));
+                } else {
+                    QCOMPARE(text(cells, at), shown);
+                    QCOMPARE(type(cells, at), QStringLiteral("str"));
+                }
             }
         }
     }
@@ -409,12 +425,31 @@ private slots:
         const QJsonObject cells = table["cells"].toObject();
         QCOMPARE(text(cells, "P2"), QStringLiteral("1000.00,2000.00,50.00"));
         QCOMPARE(text(cells, "P3"), QStringLiteral("1000.00,2000.00,50.00"));
-        QCOMPARE(text(cells, "G2"), QStringLiteral("-30.0"));
+        QCOMPARE(number(cells, "G2"), -30.0);
+        QCOMPARE(numberFormat(cells, "G2"), QStringLiteral("0.0"));
         QCOMPARE(text(cells, "L2"), QStringLiteral("岩"));
-        QCOMPARE(text(cells, "E3"), QStringLiteral("0.00"));
-        QCOMPARE(text(cells, "F3"), QStringLiteral("0.00"));
+        QCOMPARE(number(cells, "E3"), 0.0);
+        QCOMPARE(number(cells, "F3"), 0.0);
+        QCOMPARE(numberFormat(cells, "F3"), QStringLiteral("0.00"));
         for (const QString &r : {"M2", "N2", "O2", "P2", "M3", "N3", "O3", "P3"})
             QVERIFY2(!text(cells, r).contains(' '), qPrintable(r));
+    }
+
+    // Each number column is wide enough for the number as it is shown, decimals included: a spreadsheet shows
+    // "####" for a number its column cannot hold.
+    void stationColumnsFitTheShownNumbers()
+    {
+        ExcelOperation op;
+        op.setFileName(path(QStringLiteral("widths.xlsx")));
+        QVERIFY(op.openExcel());
+        op.setHeaderList({"n", "e", "n", "v", "lr", "ud", "p", "r", "a", "d", "m", "g", "h", "w", "s", "3"});
+        const auto s = station(1234.5f, -30.0f, 5.0f, 90.0f, 3456789.5, 2000.0, 50.0, -100.0f, -100.0f, 0);
+        op.writeTrackDataSheet(QStringLiteral("S"), {ExcelOperation::trackStationRow(*makeHeader(), *s, 1)});
+        const WorkbookSheet *sheet = op.currentSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->columnWidth(2), 10.0); // 3456789.50
+        QCOMPARE(sheet->columnWidth(7), 5.0);  // -30.0
+        QCOMPARE(sheet->columnWidth(11), 7.0); // 1234.50
     }
 
     // A hole number the spreadsheet refuses as a sheet name (a forbidden character, empty, the template's own

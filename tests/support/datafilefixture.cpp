@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QVector>
 
+#include <functional>
+
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "support/probefilewriter.h"
@@ -23,6 +25,41 @@ qint16 rollOf(qint64 n)
 qint16 azimuthOf(qint64 n)
 {
     return qint16(n % 360);
+}
+
+// The three angles of a row as a probe records them, in tenths of a degree.
+struct Attitude {
+    qint16 inclination;
+    qint16 roll;
+    qint16 azimuth;
+};
+
+bool fillRows(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount, int encoderStep,
+              const std::function<Attitude(qint64)> &attitudeOf)
+{
+    if (!db.createDataTable(DataBaseOperation::TablePixel))
+        return false;
+    QVector<int> pixels, encoders, anglesP, anglesR, anglesH, offsets;
+    QVector<double> depths;
+    for (qint64 done = 0; done < rowCount;) {
+        const qint64 batch = qMin(kChunkRows * 10, rowCount - done);
+        pixels.clear(), encoders.clear(), anglesP.clear(), anglesR.clear(), anglesH.clear(), offsets.clear();
+        depths.clear();
+        for (qint64 n = done; n < done + batch; ++n) {
+            const Attitude a = attitudeOf(n);
+            pixels << int(n);
+            encoders << int(n * encoderStep);
+            depths << DataFileFixture::rowDepth(header, n, encoderStep);
+            anglesP << a.inclination;
+            anglesR << a.roll;
+            anglesH << a.azimuth;
+            offsets << 0;
+        }
+        if (!db.insertPixelDataList(pixels, encoders, depths, anglesP, anglesR, anglesH, offsets))
+            return false;
+        done += batch;
+    }
+    return true;
 }
 
 } // namespace
@@ -79,26 +116,14 @@ double DataFileFixture::rowDepth(const LYNXheader &header, qint64 n, int encoder
 
 bool DataFileFixture::fillPixelTable(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount, int encoderStep)
 {
-    if (!db.createDataTable(DataBaseOperation::TablePixel))
-        return false;
-    QVector<int> pixels, encoders, anglesP, anglesR, anglesH, offsets;
-    QVector<double> depths;
-    for (qint64 done = 0; done < rowCount;) {
-        const qint64 batch = qMin(kChunkRows * 10, rowCount - done);
-        pixels.clear(), encoders.clear(), anglesP.clear(), anglesR.clear(), anglesH.clear(), offsets.clear();
-        depths.clear();
-        for (qint64 n = done; n < done + batch; ++n) {
-            pixels << int(n);
-            encoders << int(n * encoderStep);
-            depths << rowDepth(header, n, encoderStep);
-            anglesP << inclinationOf(n);
-            anglesR << rollOf(n);
-            anglesH << azimuthOf(n);
-            offsets << 0;
-        }
-        if (!db.insertPixelDataList(pixels, encoders, depths, anglesP, anglesR, anglesH, offsets))
-            return false;
-        done += batch;
-    }
-    return true;
+    return fillRows(db, header, rowCount, encoderStep, [](qint64 n) {
+        return Attitude{inclinationOf(n), rollOf(n), azimuthOf(n)};
+    });
+}
+
+bool DataFileFixture::fillStraightHolePixelTable(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount,
+                                                 int encoderStep, double azimuth, double inclination)
+{
+    const Attitude attitude{qint16(qRound(inclination * 10.0)), 0, qint16(qRound((azimuth - 180.0) * 10.0))};
+    return fillRows(db, header, rowCount, encoderStep, [attitude](qint64) { return attitude; });
 }

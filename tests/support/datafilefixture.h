@@ -24,6 +24,11 @@ public:
     // The pixel table of the database's current file (created anew) with one record per row of such a
     // file: row number, encoder, depth = start + encoder * pulse step / 1000 (m), the three angles, 0.
     static bool fillPixelTable(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount, int encoderStep);
+    // The same rows, each with the attitude of a straight hole: azimuth clockwise from north and inclination
+    // below the horizontal (degrees), stored in the tenths a probe records (the inclination negative downward,
+    // the azimuth half a turn back), so that the rows read back as that azimuth and minus that inclination.
+    static bool fillStraightHolePixelTable(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount,
+                                           int encoderStep, double azimuth, double inclination);
 
     // Depth (m) of row n of such a file.
     static double rowDepth(const LYNXheader &header, qint64 n, int encoderStep);

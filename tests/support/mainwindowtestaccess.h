@@ -41,6 +41,10 @@ public:
     static int imageRowCount(MainWindow &w) { return w.m_imageRowList.size(); }
     static int backupRowCount(MainWindow &w) { return w.m_imageRowBackupList.size(); }
     static int trackPointCount(MainWindow &w) { return w.m_trackPoints.size(); }
+    static void setTrackPoints(MainWindow &w, const QList<QSharedPointer<TrackPointInfo>> &stations)
+    {
+        w.m_trackPoints = stations;
+    }
     static int grDataCount(MainWindow &w) { return w.m_grDataList.size(); }
     static QList<QSharedPointer<GrDataInfo>> grDataList(MainWindow &w) { return w.m_grDataList; }
     // What printing, the page images and the Word report are handed of the gamma log.
