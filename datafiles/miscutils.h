@@ -83,6 +83,11 @@ inline constexpr double kMaxHoleDepthM = 15000.0; // deeper than any borehole dr
 // line naming caller, when that depth is not finite or lies beyond kMaxHoleDepthM: a broken header or
 // row count, which no caller may convert to int.
 bool headerDepthCm(const LYNXheader *header, double counts, int *cm, const char *caller);
+// Where a recording ends, in whole cm: the start plus the pulse step x the total pulses (minus for
+// move_dir 2), halves upward. The one rule behind every end depth shown (tool summaries, the project
+// information, the header edit). False, as headerDepthCm, for a depth no hole has.
+bool endDepthCm(int startCm, double pulseStepMm, qint32 totalPulses, qint32 moveDir, int *cm);
+bool headerEndDepthCm(const LYNXheader *header, int *cm, const char *caller);
 
 // --- UI scaling and environment (datafiles/miscutils_scaling.cpp) ---
 // Rock type names (49, fixed order) and their legend resource paths; built once at start-up.

@@ -68,6 +68,17 @@ bool sameContents(const QString &a, const QString &b)
     return true;
 }
 
+// The rule behind every depth in whole cm: start plus counts x step, halves upward; false for a depth that
+// is not finite or lies beyond any hole, which no caller may convert to int.
+bool depthCm(int startCm, double pulseStepMm, double counts, int *cm)
+{
+    const double depth = double(startCm) + counts * pulseStepMm / 10.0;
+    if (!std::isfinite(depth) || std::fabs(depth) > MiscUtils::kMaxHoleDepthM * 100.0)
+        return false;
+    *cm = int(std::floor(depth + 0.5));
+    return true;
+}
+
 bool mirroredHeader(const LYNXheader &header, LYNXheader *mirrored, const char *caller)
 {
     const double step = MiscUtils::getHeaderPulseStep(&header);
@@ -181,14 +192,24 @@ bool MiscUtils::hasUsableDepthScale(const LYNXheader *header, const char *caller
 
 bool MiscUtils::headerDepthCm(const LYNXheader *header, double counts, int *cm, const char *caller)
 {
-    const double depth = double(getHeaderBeginDepth(header)) + counts * getHeaderPulseStep(header) / 10.0;
-    if (!std::isfinite(depth) || std::fabs(depth) > kMaxHoleDepthM * 100.0) {
+    if (!depthCm(getHeaderBeginDepth(header), getHeaderPulseStep(header), counts, cm)) {
         qWarning("%s: 深度超出范围, 拒绝处理 ... counts %f, pulse step %f mm", caller, counts,
                  getHeaderPulseStep(header));
         return false;
     }
-    *cm = int(std::floor(depth + 0.5));
     return true;
+}
+
+bool MiscUtils::endDepthCm(int startCm, double pulseStepMm, qint32 totalPulses, qint32 moveDir, int *cm)
+{
+    const double sign = moveDir == 2 ? -1.0 : 1.0;
+    return depthCm(startCm, pulseStepMm, sign * double(totalPulses), cm);
+}
+
+bool MiscUtils::headerEndDepthCm(const LYNXheader *header, int *cm, const char *caller)
+{
+    const double sign = header->move_dir == 2 ? -1.0 : 1.0;
+    return headerDepthCm(header, sign * double(header->total_pulses), cm, caller);
 }
 
 int MiscUtils::setHeaderBeginDepth(LYNXheader *header, int centimetres)
@@ -278,12 +299,10 @@ QPair<int, int> MiscUtils::getQsiFileDepthRange(QString path)
     if (!checkQsiRows(header, file.size(), "getQsiFileDepthRange") ||
         !hasUsableDepthScale(&header, "getQsiFileDepthRange"))
         return qMakePair(-1, -1);
-    const int start = getHeaderBeginDepth(&header);
-    const int sign = header.move_dir == 2 ? -1 : 1;
     int stop = 0;
-    if (!headerDepthCm(&header, double(sign) * header.total_pulses, &stop, "getQsiFileDepthRange"))
+    if (!headerEndDepthCm(&header, &stop, "getQsiFileDepthRange"))
         return qMakePair(-1, -1);
-    return qMakePair(start, stop);
+    return qMakePair(getHeaderBeginDepth(&header), stop);
 }
 
 bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)

@@ -267,8 +267,8 @@ int RepairFileDialog::stopDepth(int start, double pulseStep, qint32 total, qint3
 {
     // Rounded to the nearest centimetre as every other tool shows it: truncating put 0.434 mm x 944,700
     // counts (40,999.98 cm) a centimetre short of the 410.00 m the split and conversion say.
-    const int s = moveDir == 2 ? -1 : 1;
-    return start + int(std::floor(s * pulseStep * double(total) / 10.0 + 0.5));
+    int end = start;
+    return MiscUtils::endDepthCm(start, pulseStep, total, moveDir, &end) ? end : start;
 }
 
 void RepairFileDialog::on_btnSeekSrcFile_clicked()
