@@ -634,11 +634,8 @@ void RepairFileDialog::on_btnQsvSrc_clicked()
     const QFileInfo info(path);
     SystemConfig::setLastRepairFilePath(info.absolutePath());
     lEditQsvDst->setText(path);
-    // Only the file name changes; the folder keeps its name even when it equals the base name.
-    const QString name = info.fileName();
-    const int dot = name.indexOf(QLatin1Char('.'));
-    const QString rest = dot >= 0 ? name.mid(dot) : QString();
-    lEditQsvSrc->setText(info.path() + QLatin1Char('/') + info.baseName() + tr("-bak") + rest);
+    // The name the upgrade keeps the old file under, exactly as it writes it.
+    lEditQsvSrc->setText(MiscUtils::qsvUpgradeBackupPath(path));
     btnStartQsvRepair->setEnabled(true);
     textEditRemind->append(tr("点击'启动修复'按键可启动 QSV 文件修复！"));
 }
@@ -657,6 +654,7 @@ void RepairFileDialog::on_btnStartQsvRepair_clicked()
     switch (result) {
     case 0:
         textEditRemind->append(tr("QSV文件 ") + path + tr("修复完成"));
+        textEditRemind->append(tr("原文件保存为 ") + MiscUtils::qsvUpgradeBackupPath(path));
         break;
     case 1:
         textEditRemind->append(tr("QSV文件 ") + path + tr(" 已是新版本，无需修复"));
