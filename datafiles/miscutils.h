@@ -63,12 +63,16 @@ QString zeroQsiFileDepth(QString path);
 // Mirrored copy of a backward recording, as a forward one. Returns the copy's path, or an empty
 // text when no copy was made.
 QString mirrorQsiFile(QString path);
-// The mirrored rows of an image data file, last row first: pixels reversed, the tail kept, and with
-// invert the encoder count replaced by total - count. Whole rows from offset 512 are read many at a
-// time going backwards and handed to write in order. False on a short read, a count outside 32 bits
+// The mirrored copy of an image data file whose header was read from source, handed to write in file
+// order: the header with the start depth moved to the far end of the travel and the direction reversed,
+// then the rows last first, pixels reversed, the tail kept and, with invert, each encoder count counted
+// from the other end. The start is the whole centimetre at or just beyond the far end; the part of a
+// centimetre between the two is carried in the counts (and in total_pulses), so every row keeps its depth
+// within half a pulse. Whole rows from offset 512 are read many at a time going backwards. False (a log
+// line naming caller) for a header without a usable depth scale, on a short read, a count outside 32 bits
 // or when write fails.
-bool mirrorQsiRows(QFile &source, const LYNXheader &header, qint32 total, bool invert,
-                   const std::function<bool(const char *, qint64)> &write);
+bool writeMirroredQsi(QFile &source, const LYNXheader &header, bool invert,
+                      const std::function<bool(const char *, qint64)> &write, const char *caller);
 // Whether the header's depth fields describe a real hole: a finite pulse step above 0 and at most
 // kMaxPulseStepMm, a start depth and a total travel within kMaxHoleDepthM. Readers that compute depths
 // from the pulse step refuse any other file (one log line naming caller).
@@ -79,6 +83,11 @@ inline constexpr double kMaxHoleDepthM = 15000.0; // deeper than any borehole dr
 // line naming caller, when that depth is not finite or lies beyond kMaxHoleDepthM: a broken header or
 // row count, which no caller may convert to int.
 bool headerDepthCm(const LYNXheader *header, double counts, int *cm, const char *caller);
+// Where a recording ends, in whole cm: the start plus the pulse step x the total pulses (minus for
+// move_dir 2), halves upward. The one rule behind every end depth shown (tool summaries, the project
+// information, the header edit). False, as headerDepthCm, for a depth no hole has.
+bool endDepthCm(int startCm, double pulseStepMm, qint32 totalPulses, qint32 moveDir, int *cm);
+bool headerEndDepthCm(const LYNXheader *header, int *cm, const char *caller);
 
 // --- UI scaling and environment (datafiles/miscutils_scaling.cpp) ---
 // Rock type names (49, fixed order) and their legend resource paths; built once at start-up.

@@ -68,6 +68,88 @@ bool sameContents(const QString &a, const QString &b)
     return true;
 }
 
+// The rule behind every depth in whole cm: start plus counts x step, halves upward; false for a depth that
+// is not finite or lies beyond any hole, which no caller may convert to int.
+bool depthCm(int startCm, double pulseStepMm, double counts, int *cm)
+{
+    const double depth = double(startCm) + counts * pulseStepMm / 10.0;
+    if (!std::isfinite(depth) || std::fabs(depth) > MiscUtils::kMaxHoleDepthM * 100.0)
+        return false;
+    *cm = int(std::floor(depth + 0.5));
+    return true;
+}
+
+bool mirroredHeader(const LYNXheader &header, LYNXheader *mirrored, const char *caller)
+{
+    const double step = MiscUtils::getHeaderPulseStep(&header);
+    const qint64 total = header.total_pulses;
+    // The travel in cm and the whole centimetre at or just beyond it, so that no mirrored count goes below
+    // zero. A quarter pulse of slack keeps a travel that lies on a centimetre but for the binary fraction of
+    // the step on that centimetre.
+    const double travel = double(total) * step / 10.0;
+    const double slack = step / 40.0;
+    const double whole = travel >= 0.0 ? std::ceil(travel - slack) : -std::ceil(-travel - slack);
+    // The counts that span the rest of that centimetre go into every mirrored count, not into the start.
+    const qint64 carried = qint64(std::floor((whole - travel) * 10.0 / step + 0.5));
+    const qint64 mirroredTotal = total + carried;
+    if (mirroredTotal > std::numeric_limits<qint32>::max() || mirroredTotal < std::numeric_limits<qint32>::min()) {
+        qWarning("%s: 编码器计数超出范围, 拒绝处理 ... total pulses %lld", caller, total);
+        return false;
+    }
+    const int sign = header.move_dir == 2 ? -1 : 1;
+    *mirrored = header;
+    MiscUtils::setHeaderBeginDepth(mirrored, MiscUtils::getHeaderBeginDepth(&header) + sign * int(whole));
+    // The rows run the other way, so the direction flips: a backward recording reads as a forward one.
+    mirrored->move_dir = header.move_dir == 2 ? 1 : 2;
+    mirrored->total_pulses = qint32(mirroredTotal);
+    return true;
+}
+
+bool mirrorRows(QFile &source, const LYNXheader &header, qint32 total, bool invert,
+                const std::function<bool(const char *, qint64)> &write)
+{
+    if (header.width <= ImageRowTail::kWords)
+        return false;
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 rowCount = (source.size() - kHeaderBytes) / rowBytes;
+    const qint64 pixels = header.width - ImageRowTail::kWords;
+    // Never more rows in the buffers than the file holds: a header may claim rows of gigabytes.
+    const qint64 blockRows = qMin(rowCount, qMax<qint64>(1, kBlockBytes / rowBytes));
+    std::vector<char> in(static_cast<size_t>(blockRows * rowBytes)), out(static_cast<size_t>(blockRows * rowBytes));
+    // Whole rows counted from the header, so surplus bytes at the end never shift the rows read.
+    for (qint64 end = rowCount; end > 0;) {
+        const qint64 batch = qMin(blockRows, end);
+        const qint64 first = end - batch;
+        if (!source.seek(kHeaderBytes + first * rowBytes) ||
+            source.read(in.data(), batch * rowBytes) != batch * rowBytes) {
+            qWarning("镜像操作失败退出!");
+            return false;
+        }
+        for (qint64 r = 0; r < batch; ++r) {
+            const char *src = in.data() + (batch - 1 - r) * rowBytes;
+            char *dst = out.data() + r * rowBytes;
+            const quint16 *sp = reinterpret_cast<const quint16 *>(src);
+            quint16 *dp = reinterpret_cast<quint16 *>(dst);
+            for (qint64 k = 0; k < pixels; ++k)
+                dp[k] = sp[pixels - 1 - k];
+            std::memcpy(dst + 2 * pixels, src + 2 * pixels, ImageRowTail::kBytes);
+            if (invert) {
+                const qint64 count = qFromLittleEndian<qint32>(src + rowBytes - ImageRowTail::kBytes);
+                const qint64 mirrored = qint64(total) - count;
+                if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
+                    qWarning("mirrorRows: 编码器计数超出范围, 拒绝处理 ... row %lld", first + batch - 1 - r);
+                    return false;
+                }
+                qToLittleEndian<qint32>(qint32(mirrored), dst + rowBytes - ImageRowTail::kBytes);
+            }
+        }
+        if (!write(out.data(), batch * rowBytes))
+            return false;
+        end = first;
+    }
+    return true;
+}
+
 } // namespace
 
 int MiscUtils::getQsiFileBeginDepth(const FileHeader *header)
@@ -110,14 +192,24 @@ bool MiscUtils::hasUsableDepthScale(const LYNXheader *header, const char *caller
 
 bool MiscUtils::headerDepthCm(const LYNXheader *header, double counts, int *cm, const char *caller)
 {
-    const double depth = double(getHeaderBeginDepth(header)) + counts * getHeaderPulseStep(header) / 10.0;
-    if (!std::isfinite(depth) || std::fabs(depth) > kMaxHoleDepthM * 100.0) {
+    if (!depthCm(getHeaderBeginDepth(header), getHeaderPulseStep(header), counts, cm)) {
         qWarning("%s: 深度超出范围, 拒绝处理 ... counts %f, pulse step %f mm", caller, counts,
                  getHeaderPulseStep(header));
         return false;
     }
-    *cm = int(std::floor(depth + 0.5));
     return true;
+}
+
+bool MiscUtils::endDepthCm(int startCm, double pulseStepMm, qint32 totalPulses, qint32 moveDir, int *cm)
+{
+    const double sign = moveDir == 2 ? -1.0 : 1.0;
+    return depthCm(startCm, pulseStepMm, sign * double(totalPulses), cm);
+}
+
+bool MiscUtils::headerEndDepthCm(const LYNXheader *header, int *cm, const char *caller)
+{
+    const double sign = header->move_dir == 2 ? -1.0 : 1.0;
+    return headerDepthCm(header, sign * double(header->total_pulses), cm, caller);
 }
 
 int MiscUtils::setHeaderBeginDepth(LYNXheader *header, int centimetres)
@@ -207,12 +299,10 @@ QPair<int, int> MiscUtils::getQsiFileDepthRange(QString path)
     if (!checkQsiRows(header, file.size(), "getQsiFileDepthRange") ||
         !hasUsableDepthScale(&header, "getQsiFileDepthRange"))
         return qMakePair(-1, -1);
-    const int start = getHeaderBeginDepth(&header);
-    const int sign = header.move_dir == 2 ? -1 : 1;
     int stop = 0;
-    if (!headerDepthCm(&header, double(sign) * header.total_pulses, &stop, "getQsiFileDepthRange"))
+    if (!headerEndDepthCm(&header, &stop, "getQsiFileDepthRange"))
         return qMakePair(-1, -1);
-    return qMakePair(start, stop);
+    return qMakePair(getHeaderBeginDepth(&header), stop);
 }
 
 bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)
@@ -324,21 +414,14 @@ QString MiscUtils::mirrorQsiFile(QString path)
     if (!checkQsiRows(header, source.size(), "mirrorQsiFile") || !hasUsableDepthScale(&header, "mirrorQsiFile"))
         return QString();
 
-    const double pulseStep = getHeaderPulseStep(&header);
-    const int sign = header.move_dir == 2 ? -1 : 1;
-    const qint32 total = header.total_pulses;
-    LYNXheader out = header;
-    setHeaderBeginDepth(&out, getHeaderBeginDepth(&header) + int(std::trunc(sign * pulseStep * total / 10.0)));
-    out.move_dir = 1;
-
     // Written under a temporary name first, so that a failed copy never lies under the copy's name.
     QTemporaryFile work(stem + QLatin1String("_XXXXXX.part"));
     work.setAutoRemove(true);
-    bool ok = work.open() && work.write(reinterpret_cast<const char *>(&out), 512) == 512;
-    // The row loop is shared with the repair dialog's mirror.
-    ok = ok && mirrorQsiRows(source, header, total, true, [&work](const char *rows, qint64 bytes) {
-             return work.write(rows, bytes) == bytes;
-         });
+    // The same copy as the repair dialog's mirror.
+    bool ok =
+        work.open() && writeMirroredQsi(
+                           source, header, true,
+                           [&work](const char *bytes, qint64 n) { return work.write(bytes, n) == n; }, "mirrorQsiFile");
     source.close();
     ok = ok && work.flush();
     if (!ok) {
@@ -367,47 +450,14 @@ QString MiscUtils::mirrorQsiFile(QString path)
     return QString();
 }
 
-bool MiscUtils::mirrorQsiRows(QFile &source, const LYNXheader &header, qint32 total, bool invert,
-                              const std::function<bool(const char *, qint64)> &write)
+bool MiscUtils::writeMirroredQsi(QFile &source, const LYNXheader &header, bool invert,
+                                 const std::function<bool(const char *, qint64)> &write, const char *caller)
 {
-    if (header.width <= ImageRowTail::kWords)
+    if (!hasUsableDepthScale(&header, caller))
         return false;
-    const qint64 rowBytes = header.rowBytes();
-    const qint64 rowCount = (source.size() - kHeaderBytes) / rowBytes;
-    const qint64 pixels = header.width - ImageRowTail::kWords;
-    // Never more rows in the buffers than the file holds: a header may claim rows of gigabytes.
-    const qint64 blockRows = qMin(rowCount, qMax<qint64>(1, kBlockBytes / rowBytes));
-    std::vector<char> in(static_cast<size_t>(blockRows * rowBytes)), out(static_cast<size_t>(blockRows * rowBytes));
-    // Whole rows counted from the header, so surplus bytes at the end never shift the rows read.
-    for (qint64 end = rowCount; end > 0;) {
-        const qint64 batch = qMin(blockRows, end);
-        const qint64 first = end - batch;
-        if (!source.seek(kHeaderBytes + first * rowBytes) ||
-            source.read(in.data(), batch * rowBytes) != batch * rowBytes) {
-            qWarning("镜像操作失败退出!");
-            return false;
-        }
-        for (qint64 r = 0; r < batch; ++r) {
-            const char *src = in.data() + (batch - 1 - r) * rowBytes;
-            char *dst = out.data() + r * rowBytes;
-            const quint16 *sp = reinterpret_cast<const quint16 *>(src);
-            quint16 *dp = reinterpret_cast<quint16 *>(dst);
-            for (qint64 k = 0; k < pixels; ++k)
-                dp[k] = sp[pixels - 1 - k];
-            std::memcpy(dst + 2 * pixels, src + 2 * pixels, ImageRowTail::kBytes);
-            if (invert) {
-                const qint64 count = qFromLittleEndian<qint32>(src + rowBytes - ImageRowTail::kBytes);
-                const qint64 mirrored = qint64(total) - count;
-                if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
-                    qWarning("mirrorQsiRows: 编码器计数超出范围, 拒绝处理 ... row %lld", first + batch - 1 - r);
-                    return false;
-                }
-                qToLittleEndian<qint32>(qint32(mirrored), dst + rowBytes - ImageRowTail::kBytes);
-            }
-        }
-        if (!write(out.data(), batch * rowBytes))
-            return false;
-        end = first;
-    }
-    return true;
+    LYNXheader mirrored;
+    if (!mirroredHeader(header, &mirrored, caller))
+        return false;
+    return write(reinterpret_cast<const char *>(&mirrored), kHeaderBytes) &&
+           mirrorRows(source, header, mirrored.total_pulses, invert, write);
 }

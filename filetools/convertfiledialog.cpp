@@ -131,7 +131,13 @@ void ConvertFileDialog::onSeekFile()
 void ConvertFileDialog::on_btnSeekFileDst_clicked()
 {
     const QString proposed = startFolder() + QLatin1Char('/') + tr("新建文件");
-    const QString path = QFileDialog::getSaveFileName(this, tr("转换文件路径"), proposed, tr("拼接转换文件(*.qsb)"));
+    QFileDialog dialog(this, tr("转换文件路径"), proposed, tr("拼接转换文件(*.qsb)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix gets ".qsb" from the dialog itself, before it asks about replacing a file.
+    dialog.setDefaultSuffix(QStringLiteral("qsb"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty())
         return;
     lEditFileNameDst->setText(path);

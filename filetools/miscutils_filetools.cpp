@@ -124,6 +124,12 @@ double depthRecordScore(const std::vector<char> &bytes, int recordBytes)
 
 } // namespace
 
+QString MiscUtils::qsvUpgradeBackupPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QStringLiteral("_bak.qsv");
+}
+
 int MiscUtils::upgradeQsvFile(QString path)
 {
     QFile in(path);
@@ -165,8 +171,7 @@ int MiscUtils::upgradeQsvFile(QString path)
         qWarning("upgradeQsvFile: 不是旧版本的 qsv 文件, 拒绝转换 ... %s", qUtf8Printable(path));
         return -4;
     }
-    const QFileInfo info(path);
-    const QString backup = info.absolutePath() + QLatin1Char('/') + info.baseName() + QStringLiteral("_bak.qsv");
+    const QString backup = qsvUpgradeBackupPath(path);
     if (!QFile::copy(path, backup))
         return -1;
 

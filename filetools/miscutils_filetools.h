@@ -33,6 +33,8 @@ void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRa
 // could not be made; -2 the header cannot be read; -3 the new content could not be written (the
 // depth file is as it was); -4 not an old depth file (no "Save", or not whole 40-byte records).
 int upgradeQsvFile(QString path);
+// The backup that upgradeQsvFile keeps: "<base>_bak.qsv" in the depth file's folder.
+QString qsvUpgradeBackupPath(const QString &path);
 
 // --- MP4 power-cut repair (filetools/miscutils_mp4repair.cpp) ---
 // Copies the video of a recording cut by a power loss ("ftyp", an optional 8-byte box, then "mdat"

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -256,21 +255,14 @@ bool QsiFileRepair::mirror(const QString &source, const QString &destination, bo
     // beyond int.
     if (!MiscUtils::hasUsableDepthScale(&header, "mirrorQsiFile"))
         return failWith(tr("文件头深度参数无效！"));
-    const int s = header.move_dir == 2 ? -1 : 1;
-    const double p = MiscUtils::getHeaderPulseStep(&header);
-    const qint32 n = header.total_pulses;
-    LYNXheader outHeader = header;
-    MiscUtils::setHeaderBeginDepth(&outHeader,
-                                   MiscUtils::getHeaderBeginDepth(&header) + int(std::trunc(s * p * n / 10.0)));
-    // The mirrored rows run the other way, so the direction flips: every row keeps its true depth.
-    outHeader.move_dir = header.move_dir == 2 ? 1 : 2;
 
     SafeFileWriter out(destination);
-    if (!out.open() || !out.write(reinterpret_cast<const char *>(&outHeader), kHeaderBytes))
+    if (!out.open())
         return failWith(tr("无法写入文件 ") + destination);
-    const bool rowsOk = MiscUtils::mirrorQsiRows(
-        in, header, n, invert, [&out](const char *rows, qint64 bytes) { return out.write(rows, bytes); });
-    if (!rowsOk)
+    // The same copy as the one made when a backward recording is added.
+    const bool copied = MiscUtils::writeMirroredQsi(
+        in, header, invert, [&out](const char *bytes, qint64 n) { return out.write(bytes, n); }, "mirrorQsiFile");
+    if (!copied)
         return failWith(out.hasFailed() ? tr("无法写入文件 ") + destination : tr("读取源文件失败！"));
     if (!out.commit())
         return failWith(tr("无法写入文件 ") + destination);

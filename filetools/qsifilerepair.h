@@ -25,7 +25,8 @@ public:
     // name untouched) when the source cannot be read, the output names the source, or any write fails.
     static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr);
 
-    // Rows last to first, pixels reversed, counts total - count with invert, start depth moved by
-    // trunc(s x p x n / 10), direction the opposite of the source's (1 for backward, 2 for forward).
+    // Rows last to first, pixels reversed, counts counted from the other end with invert, start depth moved
+    // to the far end of the travel, direction the opposite of the source's (1 for backward, 2 for forward);
+    // every row keeps its depth within half a pulse (MiscUtils::writeMirroredQsi).
     static bool mirror(const QString &source, const QString &destination, bool invert, QString *why = nullptr);
 };

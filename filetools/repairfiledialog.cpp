@@ -267,8 +267,8 @@ int RepairFileDialog::stopDepth(int start, double pulseStep, qint32 total, qint3
 {
     // Rounded to the nearest centimetre as every other tool shows it: truncating put 0.434 mm x 944,700
     // counts (40,999.98 cm) a centimetre short of the 410.00 m the split and conversion say.
-    const int s = moveDir == 2 ? -1 : 1;
-    return start + int(std::floor(s * pulseStep * double(total) / 10.0 + 0.5));
+    int end = start;
+    return MiscUtils::endDepthCm(start, pulseStep, total, moveDir, &end) ? end : start;
 }
 
 void RepairFileDialog::on_btnSeekSrcFile_clicked()
@@ -634,11 +634,8 @@ void RepairFileDialog::on_btnQsvSrc_clicked()
     const QFileInfo info(path);
     SystemConfig::setLastRepairFilePath(info.absolutePath());
     lEditQsvDst->setText(path);
-    // Only the file name changes; the folder keeps its name even when it equals the base name.
-    const QString name = info.fileName();
-    const int dot = name.indexOf(QLatin1Char('.'));
-    const QString rest = dot >= 0 ? name.mid(dot) : QString();
-    lEditQsvSrc->setText(info.path() + QLatin1Char('/') + info.baseName() + tr("-bak") + rest);
+    // The name the upgrade keeps the old file under, exactly as it writes it.
+    lEditQsvSrc->setText(MiscUtils::qsvUpgradeBackupPath(path));
     btnStartQsvRepair->setEnabled(true);
     textEditRemind->append(tr("点击'启动修复'按键可启动 QSV 文件修复！"));
 }
@@ -657,6 +654,7 @@ void RepairFileDialog::on_btnStartQsvRepair_clicked()
     switch (result) {
     case 0:
         textEditRemind->append(tr("QSV文件 ") + path + tr("修复完成"));
+        textEditRemind->append(tr("原文件保存为 ") + MiscUtils::qsvUpgradeBackupPath(path));
         break;
     case 1:
         textEditRemind->append(tr("QSV文件 ") + path + tr(" 已是新版本，无需修复"));

@@ -33,10 +33,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("ImageFileInfoWidget", text);
 }
 
-// Length of the recorded stretch in cm: trunc(total pulses x pulse step (mm) / 10).
-int recordedLengthCm(const FileHeader &h, double pulseStepMm)
+// The end depth in cm by the rule every tool shows it with; the start depth for a header whose depths no
+// hole has.
+int endDepthCm(const FileHeader &h)
 {
-    return int(double(h.lynxHeader.total_pulses) * pulseStepMm / 10.0);
+    int end = 0;
+    return MiscUtils::headerEndDepthCm(&h.lynxHeader, &end, "ProjectInfoEdit") ? end
+                                                                               : MiscUtils::getQsiFileBeginDepth(&h);
 }
 
 // One of the four angles: returns whether it was written.
@@ -74,7 +77,7 @@ ProjectInfoEdit::Texts ProjectInfoEdit::formTexts(const FileHeader &h)
     t.diameter = QString::number(l.bore_diameter);
     t.pulseStep = QString::number(pulse, 'f', 5);
     t.startDepth = QString::number(start);
-    t.stopDepth = QString::number(start + recordedLengthCm(h, pulse));
+    t.stopDepth = QString::number(endDepthCm(h));
     t.moveDirect = l.move_dir == 1 ? tr("前进") : tr("后退");
     t.installMode = l.compass_mode == 1 ? tr("水平模式") : tr("垂直模式");
     t.centreX = QString::number(l.centre_x);
@@ -108,7 +111,7 @@ int ProjectInfoEdit::apply(FileHeader &h, const Texts &shown, const Texts &enter
 {
     const double p = MiscUtils::getQsiFilePulseStep(&h);
     const int s = MiscUtils::getQsiFileBeginDepth(&h);
-    const int length = recordedLengthCm(h, p);
+    const int length = endDepthCm(h) - s;
     int mask = 0;
 
     // 1. End depth, by rescaling the pulse step over the unchanged pulse count.
@@ -122,7 +125,9 @@ int ProjectInfoEdit::apply(FileHeader &h, const Texts &shown, const Texts &enter
             // Less than a centimetre of pulses cannot be rescaled, and the new step must fit its 32-bit field.
             if (length <= 0)
                 return 0;
-            const double units = std::trunc(double(n) / double(length) * p * 100000.0);
+            // Scaled by the travel itself, not by its whole centimetres, so that the file then ends at e.
+            const double travel = double(h.lynxHeader.total_pulses) * p / 10.0;
+            const double units = std::trunc(double(n) / travel * p * 100000.0);
             if (!(units >= 1.0) || units > double(std::numeric_limits<qint32>::max()))
                 return 0;
             MiscUtils::setQsiFilePulseStep(&h, int(units));

@@ -391,9 +391,11 @@ private slots:
         const QString path = dir.filePath("deep.qsi");
         QVERIFY(ProbeFileWriter::writeQsi(path, header, ProbeFileWriter::rowsWithEncoders(774, {0, 12345})));
         const LYNXheader out = readHeader(MiscUtils::mirrorQsiFile(path));
-        // 40000 - trunc(0.434 * 12345 / 10 = 535.773) = 39465
-        QCOMPARE(MiscUtils::getHeaderBeginDepth(&out), 39465);
+        // 0.434 * 12345 / 10 = 535.773 cm of travel: the copy starts at the whole centimetre beyond it,
+        // 40000 - 536 = 39464, and the 0.227 cm between carries 5 counts into every row.
+        QCOMPARE(MiscUtils::getHeaderBeginDepth(&out), 39464);
         QCOMPARE(int(out.begin_depth), 0x7FFF);
+        QCOMPARE(out.total_pulses, 12350);
     }
 
     void mirroredCopiesOfSameBaseNameDoNotOverwrite()

@@ -54,6 +54,8 @@ private slots:
     void sameFileRefused();
     void failureBoxOnce();
     void endToEnd();
+    void destinationGetsItsSuffix_data();
+    void destinationGetsItsSuffix();
 
 private:
     QTemporaryDir m_dir;
@@ -232,6 +234,53 @@ void TestConvertFileDialog::endToEnd()
     button(d, QStringLiteral("启动转换"))->click();
     WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     d.close();
+}
+
+void TestConvertFileDialog::destinationGetsItsSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("no suffix") << "ZK8-1"
+                               << "ZK8-1.qsb" << false;
+    QTest::newRow("with the suffix") << "ZK8-2.qsb"
+                                     << "ZK8-2.qsb" << false;
+    // The question before a file is replaced names the file that will be.
+    QTest::newRow("no suffix, the file exists") << "ZK8-3"
+                                                << "ZK8-3.qsb" << true;
+}
+
+void TestConvertFileDialog::destinationGetsItsSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    if (exists)
+        QVERIFY(ProbeFileWriter::writeBytes(dir.filePath(written), "earlier"));
+    FileProcess fp;
+    ConvertFileDialog &d = *fp.convertDialog();
+    d.show();
+    const QString source = makeQsi(dir.filePath("s.qsi"));
+    {
+        DialogAnswerer answerer({source});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({dir.filePath(typed), "Yes"});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+        QCOMPARE(answerer.texts.size(), exists ? 2 : 1);
+        if (exists)
+            QVERIFY2(answerer.texts.at(1).contains(written), qPrintable(answerer.texts.at(1)));
+    }
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileNameDst")->text(), dir.filePath(written));
+    button(d, QStringLiteral("启动转换"))->click();
+    WAIT_COMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
+    WAIT_COMPARE(QFileInfo(dir.filePath(written)).size(), qint64(10240 + 3 * 3 * kWidth));
+    // Nothing under the name as typed: the source and the conversion file only.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    d.close();
+    SystemConfig::setLastConvertFilePath(m_dir.path());
 }
 
 QTEST_MAIN(TestConvertFileDialog)

@@ -9,6 +9,7 @@
 
 #include "datafiles/miscutils.h"
 #include "filetools/qsifilerepair.h"
+#include "support/backwardsurvey.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
@@ -84,6 +85,8 @@ private slots:
     void mirrorStartAndDirection_data();
     void mirrorStartAndDirection();
     void mirrorRows();
+    void mirrorKeepsRowDepths_data();
+    void mirrorKeepsRowDepths();
     void mirrorSurplusBytesAndFailure();
 
 private:
@@ -371,6 +374,40 @@ void TestQsiFileRepair::mirrorRows()
     QCOMPARE(ProbeFileWriter::readBytes(path("one_m.qsi")).size(), 512 + 1548);
 }
 
+void TestQsiFileRepair::mirrorKeepsRowDepths_data()
+{
+    BackwardSurvey::addCases();
+}
+
+void TestQsiFileRepair::mirrorKeepsRowDepths()
+{
+    QFETCH(int, startCm);
+    QFETCH(int, stepUnits);
+    QFETCH(QVector<qint32>, counts);
+    QVERIFY(BackwardSurvey::write(path("up.qsi"), startCm, stepUnits, counts));
+    QVERIFY(QsiFileRepair::mirror(path("up.qsi"), path("up_镜像.qsi"), true));
+    const QByteArray source = ProbeFileWriter::readBytes(path("up.qsi"));
+    const QByteArray copy = ProbeFileWriter::readBytes(path("up_镜像.qsi"));
+    // Row i of the copy is row n - 1 - i of the source, at the same depth within half a pulse.
+    const QVector<double> from = BackwardSurvey::rowDepthsCm(source);
+    const QVector<double> to = BackwardSurvey::rowDepthsCm(copy);
+    QCOMPARE(to.size(), counts.size());
+    const double half = BackwardSurvey::halfPulseCm(source);
+    for (int i = 0; i < to.size(); ++i) {
+        const double want = from.at(from.size() - 1 - i);
+        QVERIFY2(
+            qAbs(to.at(i) - want) <= half + 1e-9,
+            qPrintable(
+                QStringLiteral("row %1: %2 cm, source %3 cm").arg(i).arg(to.at(i), 0, 'f', 4).arg(want, 0, 'f', 4)));
+    }
+    // The copy is a sound forward file: counts from 0 up, the last one its total, nothing for the check to mend.
+    LYNXheader h;
+    const QsiFileRepair::Check check = QsiFileRepair::check(path("up_镜像.qsi"), &h);
+    QCOMPARE(check.code, 0);
+    QCOMPARE(h.move_dir, 1);
+    QVERIFY(at32(copy, 512 + 1536) >= 0);
+}
+
 void TestQsiFileRepair::mirrorSurplusBytesAndFailure()
 {
     // Surplus bytes at the end never shift the rows read: rows are counted from offset 512.
@@ -382,8 +419,9 @@ void TestQsiFileRepair::mirrorSurplusBytesAndFailure()
     QVERIFY(QsiFileRepair::mirror(path("m.qsi"), path("out.qsi"), true));
     const QByteArray got = ProbeFileWriter::readBytes(path("out.qsi"));
     QCOMPARE(got.size(), 512 + 3 * 1548);
-    QCOMPARE(at32(got, 512 + 1536), 0);
-    QCOMPARE(at32(got, 512 + 1548 + 1536), 1);
+    // 0.75 cm of travel: the copy starts a whole centimetre up and every count carries the 0.25 cm between.
+    QCOMPARE(at32(got, 512 + 1536), 1);
+    QCOMPARE(at32(got, 512 + 1548 + 1536), 2);
     QCOMPARE(qFromLittleEndian<qint16>(got.constData() + 512 + 1540), qint16(3)); // tail of source row 2
     QVERIFY(!got.contains(QByteArray(4, '\x55')));
     // A header whose travel no hole has (100 mm a count, 1,073,741,834 counts: 1.07e10 cm past the start) is

@@ -55,6 +55,7 @@ private slots:
     void layoutDecidedByRecords();
     void existingBackupRefused();
     void failedWriteKeepsFile();
+    void dialogSlots_data();
     void dialogSlots();
 
 private:
@@ -193,12 +194,25 @@ void TestQsvUpgrade::failedWriteKeepsFile()
         QVERIFY2(f == "h1.qsv" || f == "h1_bak.qsv", qPrintable(f));
 }
 
+void TestQsvUpgrade::dialogSlots_data()
+{
+    QTest::addColumn<QString>("folderName");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("backupName");
+    QTest::newRow("folder named as the file") << "h1" << "h1.qsv" << "h1_bak.qsv";
+    QTest::newRow("dot in the name") << "d" << "ZK8-1.2.qsv" << "ZK8-1_bak.qsv";
+}
+
 void TestQsvUpgrade::dialogSlots()
 {
-    const QString folder = m_dir->filePath("h1");
+    QFETCH(QString, folderName);
+    QFETCH(QString, name);
+    QFETCH(QString, backupName);
+    const QString folder = m_dir->filePath(folderName);
     QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + "/h1.qsv";
-    QVERIFY(ProbeFileWriter::writeBytes(path, depthFile(10, 40)));
+    const QString path = folder + "/" + name;
+    const QByteArray old = depthFile(10, 40);
+    QVERIFY(ProbeFileWriter::writeBytes(path, old));
     SystemConfig::setLastRepairFilePath(m_dir->path());
     RepairFileDialog d;
     d.show();
@@ -207,7 +221,9 @@ void TestQsvUpgrade::dialogSlots()
         d.findChild<QPushButton *>("btnQsvSrc")->click();
     }
     QCOMPARE(d.findChild<QLineEdit *>("lEditQsvDst")->text(), path);
-    QCOMPARE(d.findChild<QLineEdit *>("lEditQsvSrc")->text(), folder + "/h1-bak.qsv");
+    // The field names the backup the upgrade writes, not a name of its own.
+    const QString shownBackup = d.findChild<QLineEdit *>("lEditQsvSrc")->text();
+    QCOMPARE(shownBackup, folder + "/" + backupName);
     QVERIFY(d.findChild<QPushButton *>("btnStartQsvRepair")->isEnabled());
     auto *box = d.findChild<QTextEdit *>("textEditRemind");
     QVERIFY(box->toPlainText().contains(QStringLiteral("点击'启动修复'按键可启动 QSV 文件修复！")));
@@ -216,7 +232,9 @@ void TestQsvUpgrade::dialogSlots()
     d.findChild<QPushButton *>("btnStartQsvRepair")->click();
     QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
     QVERIFY(box->toPlainText().contains(QStringLiteral("QSV文件 ") + path + QStringLiteral("修复完成")));
+    QVERIFY(box->toPlainText().contains(QStringLiteral("原文件保存为 ") + shownBackup));
     QCOMPARE(QFileInfo(path).size(), qint64(872));
+    QCOMPARE(ProbeFileWriter::readBytes(shownBackup), old);
     d.findChild<QPushButton *>("btnStartQsvRepair")->click();
     QVERIFY(box->toPlainText().contains(QStringLiteral("已是新版本，无需修复")));
 

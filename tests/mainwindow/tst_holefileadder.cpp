@@ -16,6 +16,7 @@
 #include "datafiles/miscutils.h"
 #include "mainwindow/holefileadder.h"
 #include "datafiles/holefilereader.h"
+#include "support/backwardsurvey.h"
 #include "support/filesizelimit.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
@@ -257,6 +258,41 @@ private slots:
         QCOMPARE(rows.anglesR, (QVector<int>{20, 21, 22, 23, 24}));
         QCOMPARE(rows.anglesH, (QVector<int>{3000, 3001, 3002, 3003, 3004}));
         QCOMPARE(rows.offsets, QVector<int>(5, 0));
+    }
+
+    // A backward survey added as its mirrored copy: every stored row lies at the depth of its source row, within
+    // half a pulse, wherever the travel ends inside a centimetre.
+    void mirroredRowsKeepTheirDepths_data() { BackwardSurvey::addCases(); }
+    void mirroredRowsKeepTheirDepths()
+    {
+        QFETCH(int, startCm);
+        QFETCH(int, stepUnits);
+        QFETCH(QVector<qint32>, counts);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("up.qsi");
+        QVERIFY(BackwardSurvey::write(qsi, startCm, stepUnits, counts));
+        HoleFileAdder::Prompts prompts;
+        prompts.askMirror = [](const QString &) { return true; };
+        {
+            Project p(fx);
+            QCOMPARE(HoleFileAdder(&p.db).addFiles({qsi}, prompts), 1);
+        }
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{fx.path("up_mirror.qsi")});
+        const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi") + "_pixel";
+        const QVariantList stored = sql.column("SELECT depth FROM " + table + " ORDER BY pixel_depth");
+        const QByteArray source = ProbeFileWriter::readBytes(qsi);
+        const QVector<double> from = BackwardSurvey::rowDepthsCm(source);
+        QCOMPARE(stored.size(), from.size());
+        // The project keeps depths to the millimetre: half a pulse, and half a millimetre of storing.
+        const double half = BackwardSurvey::halfPulseCm(source) + 0.05;
+        for (int i = 0; i < stored.size(); ++i) {
+            const double got = stored.at(i).toDouble() * 100.0;
+            const double want = from.at(from.size() - 1 - i);
+            QVERIFY2(
+                qAbs(got - want) <= half + 1e-6,
+                qPrintable(QString("row %1: %2 cm, source %3 cm").arg(i).arg(got, 0, 'f', 4).arg(want, 0, 'f', 4)));
+        }
     }
 
     void gammaRecords_data()

@@ -1,6 +1,7 @@
 // The project information dialog: the texts of its form and the write-back of the user's edits.
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -8,8 +9,10 @@
 
 #include "datafiles/miscutils.h"
 #include "datafiles/headerfieldaccess.h"
+#include "datafiles/toolfilecheck.h"
 #include "mainwindow/imagefileinfowidget.h"
 #include "stitching/projectinfoedit.h"
+#include "support/probefilewriter.h"
 
 namespace
 {
@@ -52,6 +55,8 @@ private slots:
     void edits_data();
     void edits();
     void endDepthRescalesThePulseStep();
+    void endDepthAsTheToolsShowIt_data();
+    void endDepthAsTheToolsShowIt();
     void endDepthNotBeyondStartDiscardsEverything_data();
     void endDepthNotBeyondStartDiscardsEverything();
     void longHoleNumberIsCut();
@@ -189,6 +194,54 @@ void TestProjectInfoDialog::endDepthRescalesThePulseStep()
     QCOMPARE(h->lynxHeader.pulse_step_add, 12500); // 0.125 mm in 1/100000 mm
     QCOMPARE(MiscUtils::getQsiFileBeginDepth(h.data()), 100);
     QCOMPARE(ProjectInfoEdit::formTexts(*h).stopDepth, QStringLiteral("350"));
+}
+
+void TestProjectInfoDialog::endDepthAsTheToolsShowIt_data()
+{
+    QTest::addColumn<int>("startCm");
+    QTest::addColumn<int>("stepUnits");
+    QTest::addColumn<int>("pulses");
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("summary");
+    // 10474 x 0.434 mm = 454.57 cm: the data end at 1454.57 cm.
+    QTest::newRow("data end 1454.57 cm") << 1000 << 43400 << 10474 << "1455" << "10.00m ~ 14.55m";
+    QTest::newRow("just under a half") << 1000 << 50000 << 9049 << "1452" << "10.00m ~ 14.52m";
+    QTest::newRow("a half, upward") << 1000 << 50000 << 9050 << "1453" << "10.00m ~ 14.53m";
+    QTest::newRow("whole centimetres") << 100 << 10000 << 20000 << "300" << "1.00m ~ 3.00m";
+}
+
+void TestProjectInfoDialog::endDepthAsTheToolsShowIt()
+{
+    QFETCH(int, startCm);
+    QFETCH(int, stepUnits);
+    QFETCH(int, pulses);
+    QFETCH(QString, stop);
+    QFETCH(QString, summary);
+    QSharedPointer<FileHeader> h = openRecord();
+    MiscUtils::setQsiFileBeginDepth(h.data(), startCm);
+    MiscUtils::setQsiFilePulseStep(h.data(), stepUnits);
+    h->lynxHeader.total_pulses = pulses;
+    const ProjectInfoEdit::Texts shown = ProjectInfoEdit::formTexts(*h);
+    QCOMPARE(shown.stopDepth, stop);
+    // The tools' summary of the same file says the same end.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.qsi");
+    LYNXheader file = ProbeFileWriter::qsiHeader(16);
+    MiscUtils::setHeaderBeginDepth(&file, startCm);
+    ProbeFileWriter::setPulseStepUnits(file, stepUnits);
+    QVERIFY(ProbeFileWriter::writeQsi(path, file, ProbeFileWriter::rowsWithEncoders(16, {0, pulses})));
+    LYNXheader read;
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &read), int(ToolFileCheck::FileOk));
+    const QString text = ToolFileCheck::getFileInfoText("SplitFileDialog", path, read);
+    QVERIFY2(text.contains(summary), qPrintable(text));
+    // Accepting as shown changes nothing; an end typed 20 m further is where the file then ends.
+    const QByteArray before = bytesOf(*h);
+    QCOMPARE(ProjectInfoEdit::apply(*h, shown, shown), 0);
+    QCOMPARE(bytesOf(*h), before);
+    ProjectInfoEdit::Texts entered = shown;
+    entered.stopDepth = QString::number(stop.toInt() + 2000);
+    QCOMPARE(ProjectInfoEdit::apply(*h, shown, entered), 1);
+    QCOMPARE(ProjectInfoEdit::formTexts(*h).stopDepth, entered.stopDepth);
 }
 
 void TestProjectInfoDialog::endDepthNotBeyondStartDiscardsEverything_data()
