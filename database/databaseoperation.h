@@ -93,6 +93,10 @@ public:
     bool insertDrillHoleInfoRow(const FileHeader &header, const QString &filePath);
     QString getHoleFilePath(int row) const;
     void setHoleFilePath(int row, const QString &path);
+    // The stored path of each file (found by its old path) changed to the new path at the same place, all in one
+    // transaction: every path changes or none. False (lastErrorText saying why) when a statement or the commit
+    // fails. The index model is re-read either way.
+    bool setHoleFilePaths(const QStringList &oldPaths, const QStringList &newPaths);
     void holeInfoNameChanged(int row, const QString &holeNum);
     void holeInfoDepthChanged(int row, double depth);
     void holeInfoDiameterChanged(int row, int diameter);

@@ -89,6 +89,26 @@ void DataBaseOperation::setHoleFilePath(int row, const QString &path)
     setIndexColumn(pModelDrillHole, row, 4, DataBaseOperation::textValue(path), "setHoleFilePath");
 }
 
+bool DataBaseOperation::setHoleFilePaths(const QStringList &oldPaths, const QStringList &newPaths)
+{
+    if (oldPaths.size() != newPaths.size())
+        return false;
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                            .arg(quoteIdentifier(getTableName(TablePrimaryInfo)), columnNames(0).at(3));
+    bool ok = beginTransaction();
+    if (ok) {
+        for (int i = 0; ok && i < oldPaths.size(); ++i)
+            ok = execStatement(sql, {textValue(newPaths.at(i)), oldPaths.at(i)}, __LINE__);
+        ok = finishTransaction(ok, "setHoleFilePaths");
+    }
+    if (ok)
+        qDebug("setHoleFilePaths: 数据库修改成功 ... %d", int(oldPaths.size()));
+    else
+        qWarning("setHoleFilePaths: 数据库修改失败，路径未改 ... %s", qUtf8Printable(m_lastErrorText));
+    selectTable(TablePrimaryInfo);
+    return ok;
+}
+
 void DataBaseOperation::holeInfoNameChanged(int row, const QString &holeNum)
 {
     setIndexColumn(pModelDrillHole, row, 1, DataBaseOperation::textValue(holeNum), "holeInfoNameChanged");

@@ -26,3 +26,40 @@ QString FilePathRepair::acceptedPath(const QString &storedPath, const QString &t
     const QString path = normalizedPath(typedPath);
     return isAcceptable(storedPath, path) ? path : QString();
 }
+
+QString FilePathRepair::besideDatabase(const QString &databasePath, const QString &storedPath)
+{
+    if (databasePath.isEmpty() || storedPath.isEmpty())
+        return QString();
+    const QFileInfo stored(storedPath);
+    const QString name = stored.fileName();
+    if (name.isEmpty())
+        return QString();
+    const QDir folder = QFileInfo(databasePath).absoluteDir();
+    if (QDir::cleanPath(stored.absolutePath()) == QDir::cleanPath(folder.absolutePath()))
+        return QString();
+    const QString beside = folder.absolutePath() + QLatin1Char('/') + name;
+    if (!isAcceptable(storedPath, beside))
+        return QString();
+    // A namesake that leads to the stored file itself is no other copy.
+    if (stored.exists() && stored.canonicalFilePath() == QFileInfo(beside).canonicalFilePath())
+        return QString();
+    return beside;
+}
+
+QList<FilePathRepair::Relocation> FilePathRepair::relocations(const QString &databasePath,
+                                                              const QStringList &storedPaths)
+{
+    QList<Relocation> found;
+    for (const QString &stored : storedPaths) {
+        const QString beside = besideDatabase(databasePath, stored);
+        if (beside.isEmpty())
+            continue;
+        Relocation r;
+        r.storedPath = stored;
+        r.besidePath = beside;
+        r.storedExists = QFileInfo::exists(stored);
+        found << r;
+    }
+    return found;
+}

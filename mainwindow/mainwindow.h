@@ -237,6 +237,12 @@ private:
 
     // Project database.
     bool openDatabase(const QString &path);
+    // A project copied or moved with its data files: says so once and offers the files beside the database for
+    // every such file at once; stored files that are gone are replaced by their namesakes beside the database.
+    void offerFilesBesideDatabase();
+    // The status-bar text of the open file: its path, and a note when a namesake lies beside the project database
+    // while the file in use lies in another folder.
+    QString openFileStatusText(const QString &path) const;
     void updateFileTable();
     void updateRockTemplateList();
 

@@ -214,7 +214,20 @@ bool MainWindow::openFile(int row, QString path)
         box.exec();
     };
 
-    if (!QFileInfo::exists(path)) {
+    // A project copied with its data files: the namesake beside the project database comes before any question.
+    const QString beside =
+        QFileInfo::exists(path) ? QString() : FilePathRepair::besideDatabase(m_strDataBasePath, path);
+    if (!beside.isEmpty()) {
+        qDebug("数据文件不在原位置，使用工程数据库旁的同名文件 ... %s", qUtf8Printable(beside));
+        if (!pDataBaseOperation->setHoleFilePaths({path}, {beside}))
+            QMessageBox::warning(
+                this, tr("警告"),
+                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(beside, pDataBaseOperation->lastErrorText()),
+                QMessageBox::Ok);
+        // Same base name, so the same tables: only the stored path changes.
+        pDataBaseOperation->setCurrentHoleFile(beside);
+        path = beside;
+    } else if (!QFileInfo::exists(path)) {
         QMessageBox box(QMessageBox::Question, tr("提示"), tr("拼接文件不存在，您是否移动过文件") + path + tr("？"),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
         box.setButtonText(QMessageBox::Ok, tr("是"));
@@ -337,7 +350,7 @@ bool MainWindow::openFile(int row, QString path)
     updateTrackData(true);
     qDebug("MainWindow::openFile: 耗时 5 ... %dms", int(timer.restart()));
 
-    onShowStatusFileInfoMessage(tr("当前文件: ") + path);
+    onShowStatusFileInfoMessage(openFileStatusText(path));
     setActionsEnabled(false);
 
     const double length =

@@ -17,6 +17,7 @@
 #include "datafiles/miscutils.h"
 #include "trajectory/companionfile.h"
 #include "datafiles/headerfieldaccess.h"
+#include "mainwindow/filepathrepair.h"
 #include "mainwindow/holediametersetupdlg.h"
 #include "datafiles/holefilereader.h"
 #include "mainwindow/imagefileinfowidget.h"
@@ -83,6 +84,8 @@ bool MainWindow::openDatabase(const QString &path)
                                  .arg(QDir::toNativeSeparators(path)),
                              QMessageBox::Ok);
     }
+    if (existed)
+        offerFilesBesideDatabase();
     if (!existed) {
         QMessageBox box(QMessageBox::Warning, tr("提示"), tr("数据库新建成功，\n是否现在开始添加钻孔数据？"),
                         QMessageBox::NoButton, this);
@@ -93,6 +96,90 @@ bool MainWindow::openDatabase(const QString &path)
             on_actionFileAdd_triggered();
     }
     return true;
+}
+
+void MainWindow::offerFilesBesideDatabase()
+{
+    QStringList storedPaths;
+    pDataBaseOperation->getHoleFilePathList(storedPaths);
+    const QList<FilePathRepair::Relocation> found = FilePathRepair::relocations(m_strDataBasePath, storedPaths);
+    if (found.isEmpty())
+        return;
+    QStringList presentOld, presentNew, goneOld, goneNew, otherFolders;
+    for (const FilePathRepair::Relocation &r : found) {
+        if (r.storedExists) {
+            presentOld << r.storedPath;
+            presentNew << r.besidePath;
+            const QString folder = QDir::toNativeSeparators(QFileInfo(r.storedPath).absolutePath());
+            if (!otherFolders.contains(folder))
+                otherFolders << folder;
+        } else {
+            goneOld << r.storedPath;
+            goneNew << r.besidePath;
+        }
+    }
+    const QString besideFolder = QDir::toNativeSeparators(QFileInfo(m_strDataBasePath).absolutePath());
+    qDebug("工程数据库旁有同名数据文件 ... %d, %d, %s", int(presentOld.size()), int(goneOld.size()),
+           qUtf8Printable(besideFolder));
+
+    // Both copies still there: only the user knows which one the work belongs to, so ask, once for all files.
+    bool useBeside = false;
+    if (!presentOld.isEmpty()) {
+        constexpr int kFoldersShown = 3;
+        QStringList folders = otherFolders.mid(0, kFoldersShown);
+        if (otherFolders.size() > kFoldersShown)
+            folders << QStringLiteral("…");
+        QString detail = tr("工程记录的 %1 个数据文件在其他文件夹：\n%2\n工程数据库所在文件夹中有同名文件：\n%3\n\n")
+                             .arg(presentOld.size())
+                             .arg(folders.join(QLatin1Char('\n')), besideFolder);
+        detail += tr("选“是”改用工程数据库所在文件夹中的文件；选“否”仍使用原文件夹中的文件，"
+                     "对它们的修改（如报告参数）也写入原文件夹。");
+        if (!goneOld.isEmpty())
+            detail += tr("\n另有 %1 个数据文件在原位置已不存在，将使用工程数据库所在文件夹中的同名文件。")
+                          .arg(goneOld.size());
+        QMessageBox box(QMessageBox::Question, tr("提示"),
+                        tr("工程可能是从别处复制或移动来的：是否使用工程数据库所在文件夹中的数据文件？"),
+                        QMessageBox::NoButton, this);
+        box.setInformativeText(detail);
+        QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+        box.addButton(tr("否"), QMessageBox::NoRole);
+        box.exec();
+        useBeside = box.clickedButton() == yes;
+        qDebug(useBeside ? "使用工程数据库旁的数据文件" : "仍使用原文件夹中的数据文件");
+    }
+    QStringList oldPaths = goneOld, newPaths = goneNew;
+    if (useBeside) {
+        oldPaths += presentOld;
+        newPaths += presentNew;
+    }
+    if (oldPaths.isEmpty())
+        return;
+    // Kept in the index, as a repaired path is: later opens, removals and every side file follow the new place.
+    const bool stored = pDataBaseOperation->setHoleFilePaths(oldPaths, newPaths);
+    updateFileTable();
+    if (!stored) {
+        QMessageBox::warning(this, tr("警告"),
+                             tr("数据文件的新位置未能写入工程数据库，工程仍记录原来的路径：\n%1")
+                                 .arg(pDataBaseOperation->lastErrorText()),
+                             QMessageBox::Ok);
+        return;
+    }
+    if (presentOld.isEmpty())
+        QMessageBox::information(
+            this, tr("提示"),
+            tr("工程记录的 %1 个数据文件在原位置已不存在，已改用工程数据库所在文件夹中的同名文件：\n%2")
+                .arg(goneOld.size())
+                .arg(besideFolder),
+            QMessageBox::Ok);
+}
+
+QString MainWindow::openFileStatusText(const QString &path) const
+{
+    // Only where two copies stand does the status say which one is in use; first, so that a long path cut off at
+    // the window's edge cannot hide it.
+    if (QFileInfo::exists(path) && !FilePathRepair::besideDatabase(m_strDataBasePath, path).isEmpty())
+        return tr("当前文件（原文件夹中的文件，工程数据库所在文件夹另有同名文件）: ") + path;
+    return tr("当前文件: ") + path;
 }
 
 void MainWindow::updateFileTable()

@@ -46,6 +46,7 @@ private slots:
     void listsNewestFirstAndAppends();
     void readsOutsideTheModelGiveNothing();
     void editsOneColumn();
+    void setsPathsAllOrNothing();
     void removeDropsTablesAndRow();
     void removeOfPathWithoutRowStillDropsTables();
 };
@@ -189,6 +190,44 @@ void TestHoleFileIndex::editsOneColumn()
     QCOMPARE(r.at(4).toString(), QString("real"));
     QCOMPARE(r.at(2).toDouble(), 123.456);
     QCOMPARE(r.at(3).toString(), fx.path("moved/B.qsi"));
+}
+
+void TestHoleFileIndex::setsPathsAllOrNothing()
+{
+    ProjectDbFixture fx;
+    DataBaseOperation db;
+    QVERIFY(db.openDataBase(fx.projectPath()));
+    db.openDataTable(0, true);
+    for (const char *name : {"A.qsi", "B.qsi", "C.qsi"}) {
+        HeaderBytes h = makeHeader(name, 1, 1, 1, 1);
+        QVERIFY(db.insertDrillHoleInfoRow(h.header(), fx.path(QString("old/") + name)));
+    }
+    auto stored = [&]() {
+        QStringList paths;
+        db.getHoleFilePathList(paths);
+        paths.sort();
+        return paths;
+    };
+    QVERIFY(db.setHoleFilePaths({fx.path("old/A.qsi"), fx.path("old/B.qsi")},
+                                {fx.path("new/A.qsi"), fx.path("new/B.qsi")}));
+    const QStringList moved{fx.path("new/A.qsi"), fx.path("new/B.qsi"), fx.path("old/C.qsi")};
+    QCOMPARE(stored(), moved);
+
+    // A write that fails after its first row (a full disk, here a trigger) leaves every path as it was.
+    {
+        PlainSql sql(fx.projectPath());
+        QVERIFY2(sql.exec("CREATE TRIGGER refuse BEFORE UPDATE ON table_primary_info WHEN NEW.file_path LIKE '%C.qsi' "
+                          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"),
+                 qPrintable(sql.lastError()));
+    }
+    QVERIFY(!db.setHoleFilePaths({fx.path("new/A.qsi"), fx.path("old/C.qsi")},
+                                 {fx.path("third/A.qsi"), fx.path("third/C.qsi")}));
+    QVERIFY(db.lastErrorText().contains("disk is full"));
+    QCOMPARE(stored(), moved);
+    db.releaseTableModels();
+    PlainSql sql(fx.projectPath());
+    QCOMPARE(sql.column("SELECT file_path FROM table_primary_info ORDER BY file_path").size(), 3);
+    QCOMPARE(sql.scalar("SELECT count(*) FROM table_primary_info WHERE file_path LIKE '%third%'").toInt(), 0);
 }
 
 void TestHoleFileIndex::removeDropsTablesAndRow()

@@ -92,6 +92,55 @@ private slots:
         QCOMPARE(FilePathRepair::acceptedPath(stored, path), accepted ? path : QString());
     }
 
+    void besideDatabase_data()
+    {
+        QTest::addColumn<QString>("stored");   // the index's path, relative to the test folder
+        QTest::addColumn<QString>("expected"); // the namesake beside "project/p.db" that is offered; empty: none
+        QTest::newRow("copied: both there") << "sender/ZK1.qsi"
+                                            << "project/ZK1.qsi";
+        QTest::newRow("moved: the stored one gone") << "gone/ZK1.qsi"
+                                                    << "project/ZK1.qsi";
+        QTest::newRow("already beside the database") << "project/ZK1.qsi"
+                                                     << "";
+        QTest::newRow("beside, spelled with ..") << "project/sub/../ZK1.qsi"
+                                                 << "";
+        QTest::newRow("elsewhere on purpose") << "sender/ZK2.qsi"
+                                              << "";
+        QTest::newRow("a folder of that name beside") << "sender/ZK3.qsi"
+                                                      << "";
+        QTest::newRow("a link to the stored file beside") << "sender/ZK4.qsi"
+                                                          << "";
+        QTest::newRow("beside only in other case") << "sender/zk5.qsi"
+                                                   << "";
+        QTest::newRow("not an image data file name") << "sender/ZK6.QSI"
+                                                     << "";
+    }
+
+    void besideDatabase()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        for (const char *name :
+             {"sender/ZK1.qsi", "project/ZK1.qsi", "sender/ZK2.qsi", "sender/ZK3.qsi", "sender/ZK4.qsi",
+              "sender/zk5.qsi", "project/ZK5.qsi", "sender/ZK6.QSI", "project/ZK6.QSI"})
+            if (!QFileInfo::exists(m_dir.filePath(name)))
+                touch(name);
+        QDir().mkpath(m_dir.filePath("project/ZK3.qsi"));
+        QDir().mkpath(m_dir.filePath("project/sub"));
+        QFile::link(m_dir.filePath("sender/ZK4.qsi"), m_dir.filePath("project/ZK4.qsi"));
+        const QString database = m_dir.filePath("project/p.db");
+        const QString found = FilePathRepair::besideDatabase(database, m_dir.filePath(stored));
+        QCOMPARE(found, expected.isEmpty() ? QString() : m_dir.filePath(expected));
+        const QList<FilePathRepair::Relocation> all =
+            FilePathRepair::relocations(database, {m_dir.filePath("sender/ZK2.qsi"), m_dir.filePath(stored)});
+        QCOMPARE(all.size(), expected.isEmpty() ? 0 : 1);
+        if (!all.isEmpty()) {
+            QCOMPARE(all.first().storedPath, m_dir.filePath(stored));
+            QCOMPARE(all.first().besidePath, found);
+            QCOMPARE(all.first().storedExists, QFileInfo::exists(m_dir.filePath(stored)));
+        }
+    }
+
     void normalizesNativeSeparators()
     {
         const QString path = m_dir.filePath("moved/hole1.qsi");

@@ -133,28 +133,7 @@ private slots:
         const LYNXheader header = DataFileFixture::header(kWidth, kStartCm);
         QVERIFY(DataFileFixture::writeQsi(m_zk1, header, kRows, kEncoderStep));
         QVERIFY(DataFileFixture::writeQsi(m_zk2, header, 50, kEncoderStep));
-        LYNXheader grd = ProbeFileWriter::grdHeader(true);
-        MiscUtils::setHeaderBeginDepth(&grd, kStartCm);
-        QVector<GrDataFileRecord> samples;
-        for (int i = 0; i <= 20; ++i) {
-            GrDataFileRecord r;
-            r.depth = 10000 + 100 * i;
-            r.gr_data = 50 + i;
-            r.temp_data = 20;
-            samples << r;
-        }
-        QVERIFY(ProbeFileWriter::writeGrd(file("ZK1.grd"), grd, samples));
-        LYNXheader qsv = ProbeFileWriter::qsvHeader(false, kWidth);
-        MiscUtils::setHeaderBeginDepth(&qsv, kStartCm);
-        QVector<DepthFrameInfo> frames;
-        for (int i = 0; i < 100; ++i) {
-            DepthFrameInfo f;
-            f.nIndex = i;
-            f.nEncoder = i * kEncoderStep;
-            frames << f;
-        }
-        QVERIFY(ProbeFileWriter::writeQsv(file("ZK1-1.qsv"), qsv, frames));
-        QVERIFY(ProbeFileWriter::writeBytes(file("ZK1-1.mp4"), QByteArray("recording")));
+        QVERIFY(DataFileFixture::writeSideFiles(m_zk1, kWidth, kStartCm, kEncoderStep, 21, 100));
 
         // The main road makes its project through the window itself.
         const bool mainRoad = QByteArray(QTest::currentTestFunction()) == "mainRoad";

@@ -1,6 +1,7 @@
 #include "support/datafilefixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QVector>
 
 #include <functional>
@@ -126,4 +127,33 @@ bool DataFileFixture::fillStraightHolePixelTable(DataBaseOperation &db, const LY
 {
     const Attitude attitude{qint16(qRound(inclination * 10.0)), 0, qint16(qRound((azimuth - 180.0) * 10.0))};
     return fillRows(db, header, rowCount, encoderStep, [attitude](qint64) { return attitude; });
+}
+
+bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
+                                     int frames)
+{
+    const QFileInfo info(qsiPath);
+    const QString base = info.absolutePath() + QLatin1Char('/') + info.baseName();
+    LYNXheader grd = ProbeFileWriter::grdHeader(true);
+    MiscUtils::setHeaderBeginDepth(&grd, startCm);
+    QVector<GrDataFileRecord> samples;
+    for (int i = 0; i < grSamples; ++i) {
+        GrDataFileRecord r;
+        r.depth = startCm * 10 + 100 * i;
+        r.gr_data = 50 + i;
+        r.temp_data = 20;
+        samples << r;
+    }
+    LYNXheader qsv = ProbeFileWriter::qsvHeader(false, width);
+    MiscUtils::setHeaderBeginDepth(&qsv, startCm);
+    QVector<DepthFrameInfo> records;
+    for (int i = 0; i < frames; ++i) {
+        DepthFrameInfo f;
+        f.nIndex = i;
+        f.nEncoder = i * encoderStep;
+        records << f;
+    }
+    return ProbeFileWriter::writeGrd(base + QStringLiteral(".grd"), grd, samples) &&
+           ProbeFileWriter::writeQsv(base + QStringLiteral("-1.qsv"), qsv, records) &&
+           ProbeFileWriter::writeBytes(base + QStringLiteral("-1.mp4"), QByteArray("recording"));
 }
