@@ -64,6 +64,17 @@ LYNXheader header(const char *version, int beginCm, int diameter)
 }
 
 } // namespace
+// A survey of the given number of rows, 1 mm apart, with no side files, in a folder made for it.
+bool writeSurvey(const QString &qsi, int rowCount)
+{
+    if (!QDir().mkpath(QFileInfo(qsi).absolutePath()))
+        return false;
+    QVector<QsiRow> rows;
+    for (int i = 0; i < rowCount; ++i)
+        rows << ProbeFileWriter::row(kWidth, 2 * i, 0, 0, 0);
+    return ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 0, 91), rows);
+}
+
 
 class TestProjectCommands : public QObject
 {
@@ -334,14 +345,9 @@ private slots:
     // and the survey is added whole.
     void addingKeepsTheWindowAlive()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("alive"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString qsi = folder + QStringLiteral("/ZK-8.qsi");
-        QVector<QsiRow> rows;
-        for (int i = 0; i < 5000; ++i)
-            rows << ProbeFileWriter::row(kWidth, 2 * i, 0, 0, 0);
-        QVERIFY(ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 0, 91), rows));
-        const QString project = folder + QStringLiteral("/survey.db");
+        const QString qsi = m_dir.filePath(QStringLiteral("alive/ZK-8.qsi"));
+        QVERIFY(writeSurvey(qsi, 5000));
+        const QString project = QFileInfo(qsi).absolutePath() + QStringLiteral("/survey.db");
         QWidget window;
         window.show();
         int ticks = 0;
@@ -380,4 +386,58 @@ private:
 };
 
 QTEST_MAIN(TestProjectCommands)
+    // The add writes the survey beside the window's event loop, not on it: while the write waits (another
+    // program holds the project's write lock), the window goes on handling its events; once the lock is given
+    // back the survey is added whole.
+    void addingWaitsBesideTheEventLoop()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("waiting/ZK-9.qsi"));
+        QVERIFY(writeSurvey(qsi, 3000));
+        const QString project = QFileInfo(qsi).absolutePath() + QStringLiteral("/survey.db");
+        QWidget window;
+        window.show();
+        PlainSql other(project);
+        int turnsWhileWriting = 0;
+        bool released = false;
+        QTimer timer;
+        // The event loop turns while the progress dialog says the survey is being written, and only then is the
+        // lock given back.
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (released)
+                return;
+            for (QProgressDialog *dialog : window.findChildren<QProgressDialog *>()) {
+                if (dialog->isVisible() && dialog->labelText().contains(QStringLiteral("写入数据库")))
+                    ++turnsWhileWriting;
+            }
+            if (turnsWhileWriting >= 100) {
+                QVERIFY(other.exec(QStringLiteral("COMMIT")));
+                released = true;
+            }
+        });
+        int added = 0;
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(project));
+            db.setCurrentHoleFile(project);
+            db.openDataTable(0, true);
+            db.openDataTable(1, true);
+            QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            timer.start(0);
+            DialogAnswerer none({});
+            added = ProjectFileCommands::addDataFiles(&window, &db, {qsi});
+            timer.stop();
+            QVERIFY2(none.texts.isEmpty(), qPrintable(none.texts.join('\n')));
+            // The window's own list of the project's files shows the new survey.
+            QStringList paths;
+            db.getHoleFilePathList(paths);
+            QCOMPARE(paths, QStringList{qsi});
+            db.releaseTableModels();
+        }
+        if (!released)
+            other.exec(QStringLiteral("ROLLBACK"));
+        QVERIFY2(released, qPrintable(QStringLiteral("%1 turns while writing").arg(turnsWhileWriting)));
+        QCOMPARE(added, 1);
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_9_pixel")).toInt(), 3000);
+    }
+
 #include "tst_projectcommands.moc"
