@@ -221,6 +221,8 @@ private slots:
     void gammaMarks();
     void gammaWindowLength();
     void gammaWindowLengthRefused_data();
+    void gammaMarkWriteFailureIsTold_data();
+    void gammaMarkWriteFailureIsTold();
     void gammaWindowLengthRefused();
 
 private:
@@ -1244,6 +1246,69 @@ void TestMarkCommands::gammaWindowLengthRefused()
     MarkCommandsTestAccess::setGrStart(w, 12.0f);
     DialogAnswerer answers;
     answers.expect(QStringLiteral("SectionSetupDlg"), true, QStringLiteral("lEditSectionLen"), typed);
+void TestMarkCommands::gammaMarkWriteFailureIsTold_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("store") << QStringLiteral("store") << QString::fromUtf8("伽玛标记保存失败");
+    QTest::newRow("edit") << QStringLiteral("edit") << QString::fromUtf8("伽玛标记保存失败");
+    QTest::newRow("delete all") << QStringLiteral("delete all") << QString::fromUtf8("伽玛标记删除失败");
+}
+
+// A gamma mark write that the project refuses (here its second mark; read-only, full disk) is said, and stores
+// nothing: an edit shows its dialog again as the user left it, a deletion of all marks deletes none.
+void TestMarkCommands::gammaMarkWriteFailureIsTold()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    for (int i = 0; i < 3; ++i)
+        emit view->grMapPolygonFinished(makeGrMark(3 + i, 11.0 + i, 11.5 + i));
+    const auto before = storedGrMarks(w);
+    QCOMPARE(before.size(), 3);
+    const QString table = QStringLiteral("table_K12_grrock");
+    const QString statement = command == QLatin1String("store")  ? QStringLiteral("INSERT")
+                              : command == QLatin1String("edit") ? QStringLiteral("UPDATE")
+                                                                 : QStringLiteral("DELETE");
+    {
+        PlainSql sql(m_database);
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 WHEN %3 "
+                                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                             .arg(statement, table,
+                                  statement == QLatin1String("INSERT")
+                                      ? QStringLiteral("1")
+                                      : QStringLiteral("old.id = %1").arg(before.at(1)->id))));
+    }
+    const QList<QVariantList> rowsBefore = PlainSql(m_database).rows(QStringLiteral("SELECT * FROM %1").arg(table));
+    const QString edited = QString::fromUtf8("改过的描述");
+    QString secondText;
+
+    ModalHelper answers;
+    if (command == QLatin1String("edit")) {
+        answers.expect(QString::fromUtf8("岩性编辑"), QString::fromUtf8("提交所有修改"), [&](QWidget *dialog) {
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->setPlainText(edited);
+        });
+        answers.expect(message, QStringLiteral("OK"));
+        answers.expect(QString::fromUtf8("岩性编辑"), QString::fromUtf8("取消所有修改"), [&](QWidget *dialog) {
+            secondText = dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->toPlainText();
+        });
+        emit view->grRockDescSelectedChanged(1);
+    } else {
+        answers.expect(message, QStringLiteral("OK"));
+        if (command == QLatin1String("store"))
+            emit view->grMapPolygonFinished(makeGrMark(9, 15.0, 15.5));
+        else
+            emit view->grDelRockDescFromIdx(-1);
+    }
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    if (command == QLatin1String("edit"))
+        QCOMPARE(secondText, edited);
+    QCOMPARE(PlainSql(m_database).rows(QStringLiteral("SELECT * FROM %1").arg(table)), rowsBefore);
+    QCOMPARE(MarkCommandsTestAccess::grMarks(w).size(), 3);
+}
+
     answers.expect(QStringLiteral("QMessageBox:") + QString::fromUtf8("显示段长必须是大于0"), false);
     emit MarkCommandsTestAccess::container(w)->grMenuViewSectionTriggered();
     QVERIFY2(answers.isDone(), qPrintable(answers.report()));
