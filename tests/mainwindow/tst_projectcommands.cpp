@@ -15,6 +15,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/dialoganswerer.h"
+#include "support/holefileadding.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 
@@ -63,7 +64,6 @@ LYNXheader header(const char *version, int beginCm, int diameter)
     return h;
 }
 
-} // namespace
 // A survey of the given number of rows, 1 mm apart, with no side files, in a folder made for it.
 bool writeSurvey(const QString &qsi, int rowCount)
 {
@@ -75,6 +75,7 @@ bool writeSurvey(const QString &qsi, int rowCount)
     return ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 0, 91), rows);
 }
 
+} // namespace
 
 class TestProjectCommands : public QObject
 {
@@ -239,7 +240,11 @@ private slots:
             QVERIFY(sql.exec(QStringLiteral("CREATE TABLE t (x)")));
             QVERIFY(sql.exec(QStringLiteral("DROP TABLE t")));
         } else {
-            QVERIFY(QFile::copy(m_dir.filePath("project.db"), path));
+            // A project of this program with a survey in it, made here so that the row stands alone.
+            const QString qsi = folder + QStringLiteral("/ZK-5.qsi");
+            QVERIFY(ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 1234, 91),
+                                              ProbeFileWriter::rowsWithEncoders(kWidth, {0, 10, 20})));
+            QCOMPARE(addHoleFilesToProject(path, {qsi}), 1);
         }
         auto bytes = [](const QString &file) {
             QFile f(file);
@@ -381,11 +386,6 @@ private slots:
         QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_8_pixel")).toInt(), 5000);
     }
 
-private:
-    QTemporaryDir m_dir;
-};
-
-QTEST_MAIN(TestProjectCommands)
     // The add writes the survey beside the window's event loop, not on it: while the write waits (another
     // program holds the project's write lock), the window goes on handling its events; once the lock is given
     // back the survey is added whole.
@@ -440,4 +440,9 @@ QTEST_MAIN(TestProjectCommands)
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_9_pixel")).toInt(), 3000);
     }
 
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestProjectCommands)
 #include "tst_projectcommands.moc"
