@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QThread>
 
 namespace
@@ -74,7 +75,9 @@ QString HoleFileAdder::refusalText(Check check, const QString &path)
 
 int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
 {
-    m_projectPath = m_db->getDataBaseFilePath();
+    // The file each store opens a connection of its own to; none without an open project.
+    const QSqlDatabase *project = m_db->getSqlDataBase();
+    m_projectPath = project && project->isOpen() ? m_db->getDataBaseFilePath() : QString();
     takeExistingNames();
     m_failures.clear();
     m_prompts = prompts;
@@ -167,7 +170,7 @@ bool HoleFileAdder::storeFile(const QString &path, const FileHeader &header, QSt
     DataBaseOperation db(QStringLiteral("%1_add_%2")
                              .arg(DataBaseOperation::connectionName())
                              .arg(g_connectionSerial.fetchAndAddOrdered(1)));
-    if (!db.openDataBase(m_projectPath)) {
+    if (m_projectPath.isEmpty() || !db.openDataBase(m_projectPath)) {
         *why = tr("无法打开工程数据库");
         return false;
     }

@@ -787,6 +787,26 @@ private slots:
         QCOMPARE(again.filter("table_ZK_3_").size(), whole.filter("table_ZK_3_").size());
     }
 
+    // Without an open project (here: one opened and closed again) nothing is stored anywhere, and the file is
+    // named as not added.
+    void withoutProjectNothingIsStored()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("ZK-4.qsi");
+        QVERIFY(writeQsi(qsi, {0, 2, 4}));
+        DataBaseOperation closed;
+        QVERIFY(closed.openDataBase(fx.projectPath()));
+        closed.setCurrentHoleFile(fx.projectPath());
+        closed.openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+        closed.releaseTableModels();
+        const QStringList tables = PlainSql(fx.projectPath()).tableNames();
+        HoleFileAdder adder(&closed);
+        QCOMPARE(adder.addFiles({qsi}, {}), 0);
+        QCOMPARE(adder.failures().size(), 1);
+        QVERIFY2(adder.failures().first().startsWith(qsi), qPrintable(adder.failures().first()));
+        QCOMPARE(PlainSql(fx.projectPath()).tableNames(), tables);
+    }
+
     void questions_data()
     {
         QTest::addColumn<int>("firstEncoder");
