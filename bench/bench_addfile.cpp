@@ -1,12 +1,17 @@
 // Adding an image data file of 300,000 rows to a project (header check, row tails, depths, index row,
 // rock and pixel tables) against the plain baseline of the same run: fread of the same file's rows
-// plus plain sqlite3 prepared inserts of the same seven columns in one transaction.
-// Run: build/bench/bench_addfile
+// plus plain sqlite3 prepared inserts of the same seven columns in one transaction. BM_AddCommandWindowStall
+// adds a second such survey with its gamma and depth files through the add command (progress box, worker)
+// while the first is open, and reports the longest time the window's thread went without handling its
+// events (longest_stall_ms): a window that does not repaint meanwhile.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_addfile
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVector>
 
 #include <sqlite3.h>
@@ -19,8 +24,9 @@
 
 #include "database/databaseoperation.h"
 #include "datafiles/imagerowtail.h"
-#include "mainwindow/holefileadder.h"
 #include "datafiles/holefilereader.h"
+#include "mainwindow/holefileadder.h"
+#include "mainwindow/projectfilecommands.h"
 #include "support/probefilewriter.h"
 
 namespace
@@ -69,6 +75,55 @@ const Recording &recording()
     return r;
 }
 
+// The recording under another name (a link to the same rows) with a gamma record every 10 mm over its whole
+// depth and a depth file beside it, as a logging run leaves them.
+QString surveyWithSideFiles(const QString &folder, const QString &base)
+{
+    const QString qsi = folder + QLatin1Char('/') + base + QStringLiteral(".qsi");
+    QFile::link(recording().path, qsi);
+    LYNXheader side = ProbeFileWriter::grdHeader(true);
+    side.begin_depth = 1000;
+    QVector<GrDataFileRecord> gamma;
+    for (int mm = 10000; mm <= 10000 + kRows * 3 / 4; mm += 10) {
+        GrDataFileRecord record;
+        record.depth = mm;
+        record.time = mm;
+        record.gr_data = mm % 997;
+        record.temp_data = 20.0;
+        gamma << record;
+    }
+    ProbeFileWriter::writeGrd(folder + QLatin1Char('/') + base + QStringLiteral(".grd"), side, gamma);
+    LYNXheader depthHeader = ProbeFileWriter::qsvHeader(false);
+    depthHeader.begin_depth = side.begin_depth;
+    depthHeader.bore_diameter = side.bore_diameter;
+    QVector<DepthFrameInfo> depth;
+    for (int i = 0; i < kRows / 25; ++i)
+        depth << DepthFrameInfo{i, i * 37, 1.0f, 2.0f, 3.0f};
+    ProbeFileWriter::writeQsv(folder + QLatin1Char('/') + base + QStringLiteral("-1.qsv"), depthHeader, depth);
+    return qsi;
+}
+
+// A project holding the first survey with its side files, made once.
+struct OpenProject {
+    QTemporaryDir dir;
+    QString project;
+    QString first;
+    QString second;
+    OpenProject()
+    {
+        project = dir.filePath(QStringLiteral("open.db"));
+        first = surveyWithSideFiles(dir.path(), QStringLiteral("A1"));
+        second = surveyWithSideFiles(dir.path(), QStringLiteral("A2"));
+        DataBaseOperation db;
+        db.openDataBase(project);
+        db.setCurrentHoleFile(project);
+        db.openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+        db.openDataTable(DataBaseOperation::TableRockDescTemp, true);
+        HoleFileAdder(&db).addFiles({first}, {});
+        db.releaseTableModels();
+    }
+};
+
 std::unique_ptr<DataBaseOperation> openProject(const QString &path)
 {
     auto db = std::make_unique<DataBaseOperation>();
@@ -95,6 +150,47 @@ void BM_AddFile(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_AddCommandWindowStall(benchmark::State &state)
+{
+    static const OpenProject prepared;
+    double longestMs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString project = dir.filePath(QStringLiteral("project.db"));
+        QFile::copy(prepared.project, project);
+        // The first survey open, as the main window leaves it.
+        auto db = openProject(project);
+        db->openDataTable(DataBaseOperation::TableRockDescTemp, true);
+        db->setCurrentHoleFile(prepared.first);
+        for (int type = DataBaseOperation::TableRock; type <= DataBaseOperation::TableGrRock; ++type)
+            db->openDataTable(type, true);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = qMax(longest, now - last);
+            last = now;
+        });
+        state.ResumeTiming();
+        clock.start();
+        tick.start(0);
+        const int added = ProjectFileCommands::addDataFiles(nullptr, db.get(), {prepared.second});
+        tick.stop();
+        longest = qMax(longest, clock.nsecsElapsed() - last);
+        state.PauseTiming();
+        if (added != 1)
+            state.SkipWithError("add failed");
+        longestMs = qMax(longestMs, longest / 1e6);
+        db->releaseTableModels();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longestMs;
 }
 
 // The plain read and insert; with indexed, also the two depth indexes the add builds on the pixel table after
@@ -207,10 +303,14 @@ BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainReadAndInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainReadInsertIndexed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AddCommandWindowStall)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The add command's progress box is a widget.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
     QTemporaryDir root;
     qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(root.path() + QStringLiteral("/")));

@@ -103,6 +103,11 @@ DataBaseOperation::DataBaseOperation()
     init();
 }
 
+DataBaseOperation::DataBaseOperation(const QString &connectionName) : SqliteDataBaseHelper(connectionName)
+{
+    init();
+}
+
 DataBaseOperation::~DataBaseOperation()
 {
     // The models go before the connection that the base class closes.
@@ -256,19 +261,40 @@ bool DataBaseOperation::execStatement(const QString &sql, const QVariantList &va
 
 bool DataBaseOperation::beginTransaction()
 {
-    if (!pDb)
+    if (!pDb || !pQuery)
         return false;
-    m_lastErrorText.clear();
-    if (!pDb->transaction()) {
-        logError(__LINE__, pDb->lastError());
-        m_lastErrorText = pDb->lastError().text();
-        return false;
+    if (m_transactionDepth > 0) {
+        // A transaction that SQLite ended after a failure takes no more writes: they would land on their own.
+        if (!isTransactionOpen() || !execStatement(QStringLiteral("SAVEPOINT nested"), {}, __LINE__))
+            return false;
+        ++m_transactionDepth;
+        return true;
     }
+    m_lastErrorText.clear();
+    // The write lock is taken at the start: a transaction that read first could not wait for another
+    // connection's lock when it comes to write (SQLite refuses it at once to avoid a deadlock).
+    if (!execStatement(QStringLiteral("BEGIN IMMEDIATE"), {}, __LINE__))
+        return false;
+    m_transactionDepth = 1;
     return true;
 }
 
 bool DataBaseOperation::finishTransaction(bool ok, const char *what)
 {
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
+        const QString error = m_lastErrorText;
+        if (ok && execStatement(QStringLiteral("RELEASE nested"), {}, __LINE__))
+            return true;
+        // The failed write's part goes; the enclosing transaction is its caller's to finish.
+        execStatement(QStringLiteral("ROLLBACK TO nested"), {}, __LINE__);
+        execStatement(QStringLiteral("RELEASE nested"), {}, __LINE__);
+        if (!error.isEmpty())
+            m_lastErrorText = error;
+        qWarning("%s: 已回滚", what);
+        return false;
+    }
+    m_transactionDepth = 0;
     if (ok) {
         if (pDb->commit())
             return true;

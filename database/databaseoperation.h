@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ public:
     };
 
     DataBaseOperation();
+    // An operation object on a connection of its own, registered under connectionName: for a thread other than
+    // the window's (see SqliteDataBaseHelper).
+    explicit DataBaseOperation(const QString &connectionName);
     ~DataBaseOperation() override;
 
     // --- connection and schema ---
@@ -88,6 +92,17 @@ public:
     // One transaction; a failed row or commit rolls everything back and gives false.
     bool insertRockDescTempList(const QList<QSharedPointer<RockDescTempInfo>> &list);
 
+    // --- transactions ---
+    // Every write below runs in a transaction of its own, begun here (taking the project's write lock at once)
+    // and finished by finishTransaction: ok commits, and a failed commit or !ok rolls back and gives false, so
+    // that nothing of the write stays. Begun inside a transaction that is already open, they make a savepoint
+    // within it instead: a caller can thus put several writes into one transaction, which then lands whole or
+    // not at all; a failed inner write gives false and leaves the outer transaction to its caller (SQLite may
+    // have rolled all of it back already, as it does on a full disk). False from beginTransaction: nothing was
+    // begun and nothing is to be finished.
+    bool beginTransaction();
+    bool finishTransaction(bool ok, const char *what);
+
     // --- hole-file index ---
     // False (the row not stored, lastErrorText saying why) when the insert failed.
     bool insertDrillHoleInfoRow(const FileHeader &header, const QString &filePath);
@@ -122,7 +137,12 @@ public:
     bool getRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list);
     bool insertGrRockDescInfoRow(const GrRockDescInfo &info);
     void grRockDescInfoChanged(int row, const GrRockDescInfo &info);
+    // As updateRockDescInfoRows, for the gamma marks (the grrock model is re-read either way).
+    bool updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing = nullptr);
     bool deleteGrRockDescInfoRow(int id);
+    // Deletes the gamma marks with the given ids in one transaction: all of them or, when a statement or the
+    // commit fails (false), none. The grrock model is re-read either way.
+    bool deleteGrRockDescInfoRows(const QList<int> &ids);
     bool getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);
     void getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &list);
     bool deleteRockDescTempRow(int id);
@@ -202,8 +222,9 @@ private:
     QSqlTableModel *&modelSlot(int type);
     bool createTableStatements(int type, const QString &name);
     bool execStatement(const QString &sql, const QVariantList &values, int line);
-    bool beginTransaction();
-    bool finishTransaction(bool ok, const char *what);
+    // Writes each (id, values) pair to the row of the table type holding that id (the values in the column
+    // order), in one transaction; as updateRockDescInfoRows. The type's model is re-read either way.
+    bool updateRowsById(int type, const QList<QPair<int, QVariantList>> &rows, int *missing, const char *who);
     bool insertGrDataRecords(const QString &table, const QList<QSharedPointer<GrDataFileRecord>> &records);
     // Inserts n rows into a table inside the caller's transaction; bindRow(row, query, first) binds
     // the row's values from position first on. Stops at the first failed statement.
@@ -237,6 +258,8 @@ private:
     QString m_strCurrentFilePath;
     QString m_strTableNames[7];
     QString m_lastErrorText;
+    // Transactions open on the connection: 0 none, 1 a transaction, more its savepoints.
+    int m_transactionDepth = 0;
     // The pixel table the window statement texts below were built for.
     QString m_windowSqlTable;
     QString m_pixelRangeSql;

@@ -119,19 +119,20 @@ void DataBaseOperation::rockDescInfoChanged(int row, const RockDescInfo &info)
     updateModelRecordById(TableRock, row, info.id, rockValues(info), "rockDescInfoChanged", false);
 }
 
-bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &marks, int *missing)
+bool DataBaseOperation::updateRowsById(int type, const QList<QPair<int, QVariantList>> &rows, int *missing,
+                                       const char *who)
 {
     if (missing)
         *missing = 0;
-    const QString name = getTableName(TableRock);
+    const QString name = getTableName(type);
     if (name.isEmpty() || !pDb || !pQuery)
         return false;
     if (!beginTransaction()) {
-        selectTable(TableRock);
+        selectTable(type);
         return false;
     }
     QStringList assignments;
-    for (const QString &column : columnNames(TableRock))
+    for (const QString &column : columnNames(type))
         assignments << column + QStringLiteral(" = ?");
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
                             .arg(quoteIdentifier(name), assignments.join(QStringLiteral(", ")));
@@ -141,20 +142,17 @@ bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDe
         m_lastErrorText = pQuery->lastError().text();
     }
     int gone = 0;
-    for (int i = 0; ok && i < marks.size(); ++i) {
-        const QSharedPointer<RockDescInfo> &mark = marks.at(i);
-        if (!mark)
-            continue;
-        for (const QVariant &value : rockValues(*mark))
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        for (const QVariant &value : rows.at(i).second)
             pQuery->addBindValue(value);
-        pQuery->addBindValue(mark->id);
+        pQuery->addBindValue(rows.at(i).first);
         if (!pQuery->exec()) {
             logError(__LINE__, pQuery->lastError());
             m_lastErrorText = pQuery->lastError().text();
             ok = false;
         } else if (pQuery->numRowsAffected() != 1) {
             // The mark is no longer there: storing the others would mix two versions of the list.
-            qWarning("updateRockDescInfoRows: 记录已不存在 ... %d", mark->id);
+            qWarning("%s: 记录已不存在 ... %d", who, rows.at(i).first);
             ++gone;
         }
     }
@@ -163,11 +161,31 @@ bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDe
         ok = false;
         m_lastErrorText.clear();
     }
-    ok = finishTransaction(ok, "updateRockDescInfoRows");
+    ok = finishTransaction(ok, who);
     if (missing)
         *missing = gone;
-    selectTable(TableRock);
+    selectTable(type);
     return ok;
+}
+
+bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &marks, int *missing)
+{
+    QList<QPair<int, QVariantList>> rows;
+    for (const QSharedPointer<RockDescInfo> &mark : marks) {
+        if (mark)
+            rows.append({mark->id, rockValues(*mark)});
+    }
+    return updateRowsById(TableRock, rows, missing, "updateRockDescInfoRows");
+}
+
+bool DataBaseOperation::updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing)
+{
+    QList<QPair<int, QVariantList>> rows;
+    for (const QSharedPointer<GrRockDescInfo> &mark : marks) {
+        if (mark)
+            rows.append({mark->id, grRockValues(*mark)});
+    }
+    return updateRowsById(TableGrRock, rows, missing, "updateGrRockDescInfoRows");
 }
 
 void DataBaseOperation::grRockDescInfoChanged(int row, const GrRockDescInfo &info)
@@ -195,6 +213,22 @@ bool DataBaseOperation::deleteGrRockDescInfoRow(int id)
     // A failed statement is a failure; an id that names no row is not.
     const bool ok =
         execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
+    selectTable(TableGrRock);
+    return ok;
+}
+
+bool DataBaseOperation::deleteGrRockDescInfoRows(const QList<int> &ids)
+{
+    const QString name = getTableName(TableGrRock);
+    if (name.isEmpty())
+        return false;
+    bool ok = beginTransaction();
+    if (ok) {
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name));
+        for (int i = 0; ok && i < ids.size(); ++i)
+            ok = execStatement(sql, {ids.at(i)}, __LINE__);
+        ok = finishTransaction(ok, "deleteGrRockDescInfoRows");
+    }
     selectTable(TableGrRock);
     return ok;
 }

@@ -124,6 +124,7 @@ bool DataBaseOperation::insertRows(const QString &table, const QStringList &colu
     if (!ok) {
         qWarning("SQL 语句执行失败!");
         logError(__LINE__, pQuery->lastError());
+        m_lastErrorText = pQuery->lastError().text();
     }
     pQuery->finish();
     return ok;
@@ -216,7 +217,10 @@ bool DataBaseOperation::insertGrDataList(const QList<QSharedPointer<GrDataFileRe
     timer.start();
     const bool ok = finishTransaction(insertGrDataRecords(name, records), "insertGrDataList");
     qDebug("%d 条数据耗时 ... %dms", int(records.size()), int(timer.elapsed()));
-    selectTable(TableGrData);
+    // The model, where there is one, shows the table as stored. None is made here: a writer without one (the
+    // add of a data file) has no use for every sample read back into memory.
+    if (pModelGrInfo)
+        selectTable(TableGrData);
     return ok;
 }
 

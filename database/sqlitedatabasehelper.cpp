@@ -14,8 +14,6 @@
 
 #include <mutex>
 
-#include <sqlite3.h>
-
 namespace
 {
 
@@ -67,6 +65,11 @@ bool hardenConnection(QSqlDatabase &db)
 } // namespace
 
 SqliteDataBaseHelper::SqliteDataBaseHelper() : QObject(nullptr), m_strConnectionName(kConnectionName) {}
+
+SqliteDataBaseHelper::SqliteDataBaseHelper(const QString &connectionName)
+    : QObject(nullptr), m_strConnectionName(connectionName)
+{
+}
 
 SqliteDataBaseHelper::~SqliteDataBaseHelper()
 {
@@ -157,6 +160,12 @@ void SqliteDataBaseHelper::endReadTransaction(bool begun)
     // connection's later writes: give it up.
     qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(connection));
     sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SqliteDataBaseHelper::isTransactionOpen() const
+{
+    sqlite3 *connection = connectionHandle();
+    return connection && !sqlite3_get_autocommit(connection);
 }
 
 void SqliteDataBaseHelper::clearPreparedQueries()
@@ -251,6 +260,12 @@ bool SqliteDataBaseHelper::isReadOnly() const
                        ? *static_cast<sqlite3 *const *>(handle.constData())
                        : nullptr;
     return raw && sqlite3_db_readonly(raw, "main") == 1;
+}
+
+void SqliteDataBaseHelper::setBusyTimeout(int milliseconds)
+{
+    if (sqlite3 *connection = connectionHandle())
+        sqlite3_busy_timeout(connection, milliseconds);
 }
 
 bool SqliteDataBaseHelper::isTableExist(const QString &tableName)

@@ -10,14 +10,18 @@ class QSqlError;
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Owns the project's one named SQLite connection and the statement object that every raw statement
-// of the project database runs on. Everything here belongs to the GUI thread; a worker thread that
-// must read the project uses a read-only connection of its own (readConnectionName).
+// Owns one named SQLite connection to the project and the statement object that every raw statement
+// of the project database runs on. Everything here belongs to the thread that made it: the window's
+// helper, on the GUI thread, owns the connection "kestrova"; a worker thread that must read the project
+// uses a read-only connection of its own (readConnectionName), and one that writes it (the add of a data
+// file) a helper of its own under another connection name.
 class SqliteDataBaseHelper : public QObject
 {
     Q_OBJECT
 public:
     SqliteDataBaseHelper();
+    // A helper whose connection is registered under connectionName instead of "kestrova".
+    explicit SqliteDataBaseHelper(const QString &connectionName);
     ~SqliteDataBaseHelper() override;
 
     // Opens the project file (an empty project file is created when none exists). A file that is not
@@ -28,6 +32,9 @@ public:
     // Whether the open project cannot take writes: SQLite opened it read-only, or the file or its folder (where
     // the journal goes) cannot be written.
     bool isReadOnly() const;
+    // How long a statement of the open connection waits for another connection's lock on the project file
+    // before it fails as busy.
+    void setBusyTimeout(int milliseconds);
     // Table names in SQLite ignore ASCII case, so the check does too.
     bool isTableExist(const QString &tableName);
     bool dropTable(const QString &tableName);
@@ -62,6 +69,8 @@ protected:
     // never leaves the connection inside a transaction. Callers begin, run their reads and end, in one call.
     bool beginReadTransaction();
     void endReadTransaction(bool begun);
+    // Whether a transaction is open on the connection (SQLite ends one by itself after some failures).
+    bool isTransactionOpen() const;
 
     QString m_strConnectionName;
     QString m_strDbFilePath;

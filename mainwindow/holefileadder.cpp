@@ -5,10 +5,14 @@
 #include "datafiles/miscutils.h"
 #include "datafiles/holefilereader.h"
 
+#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QThread>
 
 namespace
 {
@@ -18,9 +22,17 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
+// How long the add waits for another connection's write lock on the project (another program, a window's
+// write in progress) before it gives up and says so.
+constexpr int kBusyTimeoutMs = 60000;
+
+QAtomicInt g_connectionSerial;
+
 } // namespace
 
-HoleFileAdder::HoleFileAdder(DataBaseOperation *db) : m_db(db) {}
+HoleFileAdder::HoleFileAdder(DataBaseOperation *db) : m_db(db), m_stepContext(new QObject) {}
+
+HoleFileAdder::~HoleFileAdder() = default;
 
 void HoleFileAdder::takeExistingNames()
 {
@@ -63,8 +75,9 @@ QString HoleFileAdder::refusalText(Check check, const QString &path)
 
 int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
 {
-    // The open document's tables stay current whatever this command adds.
-    const QString previousFile = m_db->getCurrentHoleFile();
+    // The file each store opens a connection of its own to; none without an open project.
+    const QSqlDatabase *project = m_db->getSqlDataBase();
+    m_projectPath = project && project->isOpen() ? m_db->getDataBaseFilePath() : QString();
     takeExistingNames();
     m_failures.clear();
     m_prompts = prompts;
@@ -105,9 +118,9 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     }
 
     m_prompts = Prompts();
-    m_db->setCurrentHoleFile(previousFile);
-    if (m_db->isDataTableExist(DataBaseOperation::TableGrData))
-        m_db->selectTable(DataBaseOperation::TableGrData);
+    // The files went in through connections of their own: the index model shows them once read again.
+    if (added > 0)
+        m_db->selectTable(DataBaseOperation::TablePrimaryInfo);
     return added;
 }
 
@@ -123,46 +136,89 @@ bool HoleFileAdder::importFile(const QString &path, int index)
     }
     file.close();
 
-    m_db->setCurrentHoleFile(path);
     // Listed at once: a later file of this run with the same table names is refused.
     m_paths << path;
     m_baseNames << DataBaseOperation::tableBaseName(path);
 
-    // The index row goes in last, once every table is whole: an add cut short (a crash, a power cut)
-    // leaves no index entry, so the file can be added again. Tables of this name without an index entry
-    // can only be such leftovers (a listed name is refused before this), and go first.
-    dropFileTables();
-    bool ok = m_db->createDataTable(DataBaseOperation::TableRock) && m_db->createDataTable(DataBaseOperation::TablePixel);
-    HoleFileReader::PixelRows rows;
-    if (m_prompts.step)
-        m_prompts.step(tr("正在读取 %1 ...").arg(QFileInfo(path).fileName()));
-    const std::function<void()> read = [&path, &rows] { HoleFileReader::readPixelRows(path, rows); };
+    bool ok = false;
+    QString why;
+    const std::function<void()> store = [this, &path, &header, &ok, &why] { ok = storeFile(path, header, &why); };
     if (m_prompts.runLong)
-        m_prompts.runLong(read);
+        m_prompts.runLong(store);
     else
-        read();
-    if (m_prompts.step)
-        m_prompts.step(tr("正在将 %1 写入数据库 ...").arg(QFileInfo(path).fileName()));
-    ok = ok && m_db->insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR,
-                                         rows.anglesH, rows.offsets);
-    // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.
-    ok = ok && m_db->ensureDepthIndexes(DataBaseOperation::TablePixel);
-
-    if (ok && HoleFileReader::isGrDataFileExist(path))
-        ok = importSideFiles(path, header.lynxHeader);
-    // The index row is checked like every table: a file not listed must leave no table behind.
-    ok = ok && m_db->insertDrillHoleInfoRow(header, path);
+        store();
     if (!ok) {
-        qWarning("加入钻孔数据: 建表失败, 撤销 ... %s", qUtf8Printable(path));
-        const QString why = m_db->lastErrorText();
-        dropFileTables();
+        qWarning("加入钻孔数据: 写入数据库失败, 已撤销 ... %s", qUtf8Printable(path));
         m_failures << path + tr("：写入数据库失败（磁盘已满或工程数据库只读？）") +
                           (why.isEmpty() ? QString() : QStringLiteral(" ") + why);
         return false;
     }
-
     qDebug("第 %d 个文件建表完成!", index);
     return true;
+}
+
+bool HoleFileAdder::storeFile(const QString &path, const FileHeader &header, QString *why)
+{
+    const QString name = QFileInfo(path).fileName();
+    showStep(tr("正在读取 %1 ...").arg(name));
+    HoleFileReader::PixelRows rows;
+    HoleFileReader::readPixelRows(path, rows);
+    showStep(tr("正在将 %1 写入数据库 ...").arg(name));
+
+    // A connection of this thread's own: the window's connection belongs to the window's thread, which goes on
+    // painting meanwhile. The window's connection holds no lock while it waits, so this one can write.
+    DataBaseOperation db(QStringLiteral("%1_add_%2")
+                             .arg(DataBaseOperation::connectionName())
+                             .arg(g_connectionSerial.fetchAndAddOrdered(1)));
+    if (m_projectPath.isEmpty() || !db.openDataBase(m_projectPath)) {
+        *why = tr("无法打开工程数据库");
+        return false;
+    }
+    db.setBusyTimeout(kBusyTimeoutMs);
+    db.setCurrentHoleFile(path);
+    // One transaction from the first table to the index row: a failure at any step (a full disk, a kill, a
+    // power cut) leaves the project as it was, with nothing to clear afterwards (which on a full disk could
+    // fail in turn). The index row goes in last, once every table is whole.
+    if (!db.beginTransaction()) {
+        *why = db.lastErrorText();
+        return false;
+    }
+    db.selectTable(DataBaseOperation::TablePrimaryInfo);
+    // Tables of this name without an index entry can only be leftovers of an add by an earlier version (a
+    // listed name is refused before this), and go first.
+    bool ok = dropFileTables(db) && db.createDataTable(DataBaseOperation::TableRock) &&
+              db.createDataTable(DataBaseOperation::TablePixel);
+    ok = ok && db.insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR, rows.anglesH,
+                                      rows.offsets);
+    rows = HoleFileReader::PixelRows();
+    // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.
+    ok = ok && db.ensureDepthIndexes(DataBaseOperation::TablePixel);
+    if (ok && HoleFileReader::isGrDataFileExist(path))
+        ok = importSideFiles(db, path, header.lynxHeader);
+    ok = ok && db.insertDrillHoleInfoRow(header, path);
+    ok = db.finishTransaction(ok, "加入钻孔数据");
+    if (!ok)
+        *why = db.lastErrorText();
+    db.releaseTableModels();
+    return ok;
+}
+
+void HoleFileAdder::showStep(const QString &text)
+{
+    if (!m_prompts.step)
+        return;
+    if (QThread::currentThread() == m_stepContext->thread()) {
+        m_prompts.step(text);
+        return;
+    }
+    // From the thread that stores the file: shown when the caller's thread next handles its events.
+    QMetaObject::invokeMethod(
+        m_stepContext.get(),
+        [this, text] {
+            if (m_prompts.step)
+                m_prompts.step(text);
+        },
+        Qt::QueuedConnection);
 }
 
 double HoleFileAdder::surveyStartDepth(const QString &path, double encoderDepth)
@@ -178,33 +234,35 @@ double HoleFileAdder::surveyStartDepth(const QString &path, double encoderDepth)
     return MiscUtils::getHeaderBeginDepth(&header) / 100.0 + sign * encoderDepth;
 }
 
-void HoleFileAdder::dropFileTables()
+bool HoleFileAdder::dropFileTables(DataBaseOperation &db)
 {
+    bool ok = true;
     for (const int type : {DataBaseOperation::TableRock, DataBaseOperation::TablePixel, DataBaseOperation::TableGrData,
                            DataBaseOperation::TableGrRock, DataBaseOperation::TableVideoH}) {
-        if (m_db->isDataTableExist(type))
-            m_db->dropDataTable(type);
+        if (ok && db.isDataTableExist(type))
+            ok = db.dropDataTable(type);
     }
+    return ok;
 }
 
-bool HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &header)
+bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header)
 {
     qDebug("检测到此文件为测井文件！");
-    bool ok = m_db->createDataTable(DataBaseOperation::TableGrData) &&
-              m_db->createDataTable(DataBaseOperation::TableGrRock);
+    bool ok = db.createDataTable(DataBaseOperation::TableGrData) && db.createDataTable(DataBaseOperation::TableGrRock);
     QList<QSharedPointer<GrDataFileRecord>> records;
     HoleFileReader::readGrdRecords(HoleFileReader::sideFilePath(path, QStringLiteral(".grd")), records);
     HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(header));
     HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(header));
     MiscUtils::interpolateGrDataFileRecords(records);
-    ok = ok && m_db->insertGrDataList(records);
-    ok = ok && m_db->ensureDepthIndexes(DataBaseOperation::TableGrData);
+    ok = ok && db.insertGrDataList(records);
+    records.clear();
+    ok = ok && db.ensureDepthIndexes(DataBaseOperation::TableGrData);
 
-    ok = ok && m_db->createDataTable(DataBaseOperation::TableVideoH);
+    ok = ok && db.createDataTable(DataBaseOperation::TableVideoH);
     const HoleFileReader::DepthScale scale = HoleFileReader::depthScale(header);
     HoleFileReader::DepthRecords depth;
     int offset = 0;
-    for (int k = 1; k <= 999; ++k) {
+    for (int k = 1; ok && k <= 999; ++k) {
         const QString qsv = HoleFileReader::sideFilePath(path, QStringLiteral("-%1.qsv").arg(k));
         if (!QFileInfo::exists(qsv)) {
             qDebug("qsv文件不存在，直接退出!");
@@ -215,8 +273,8 @@ bool HoleFileAdder::importSideFiles(const QString &path, const LYNXheader &heade
         // The next file's indices continue from the last index stored.
         if (depth.size() > 0)
             offset = depth.dataIdx.last();
-        ok = ok && m_db->insertVideoHDataList(depth.dataIdx, depth.encoders, depth.depths, depth.anglesP,
-                                              depth.anglesR, depth.anglesH, depth.fileIdx);
+        ok = db.insertVideoHDataList(depth.dataIdx, depth.encoders, depth.depths, depth.anglesP, depth.anglesR,
+                                     depth.anglesH, depth.fileIdx);
     }
     return ok;
 }

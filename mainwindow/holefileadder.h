@@ -4,15 +4,19 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+#include "datafiles/fileheader.h"
 #include "datafiles/lynxheader.h"
 
 class DataBaseOperation;
+class QObject;
 
 // The add-data-files command without its dialogs: for each chosen image data file it asks (through
 // the caller's prompts) whether to rebase and mirror, refuses duplicates and malformed files, and
 // stores the file's index row, rock and pixel tables and, when the side files agree, the gamma,
-// gamma-mark and depth-record tables.
+// gamma-mark and depth-record tables. A file is stored in one transaction, on a connection to the
+// project of its own: it lands whole or, whatever stops it (a full disk, a kill), not at all.
 class HoleFileAdder
 {
 public:
@@ -23,20 +27,25 @@ public:
         std::function<bool(const QString &path)> askMirror;
         // A refusal to show the user (title "警告").
         std::function<void(const QString &text)> warn;
-        // What the add is doing now, for a progress display. Unset: nothing shown.
+        // What the add is doing now, for a progress display; always called on the thread that called addFiles.
+        // Unset: nothing shown.
         std::function<void(const QString &text)> step;
-        // Runs the reading of a file's rows (which can take seconds for a long hole) so that the window stays
-        // alive meanwhile, returning when it is done. Unset: run in place.
+        // Runs the storing of a file (reading it and its side files and writing them into the project, seconds
+        // for a long hole) so that the window stays alive meanwhile, returning when it is done. The work must
+        // run from start to end on one thread (it opens and closes a connection there); the caller's thread
+        // must go on handling its events meanwhile for step to be shown. Unset: run in place.
         std::function<void(const std::function<void()> &work)> runLong;
     };
 
     enum Check { Accepted, AlreadyInProject, NameClash, Missing, BadFormat };
 
     explicit HoleFileAdder(DataBaseOperation *db);
+    ~HoleFileAdder();
 
     // Adds the files in order and returns how many were stored. The project's paths and table names
     // are taken once at the start and grow with every file stored, so two files of one run cannot
-    // share tables. The database's current file is the same after the call as before it.
+    // share tables. The database's current file and models are left as they were, but for the hole-file
+    // index model, which is read again when a file was stored.
     int addFiles(const QStringList &paths, const Prompts &prompts);
 
     // Takes the project's file paths and their table base names.
@@ -55,13 +64,23 @@ public:
     static double surveyStartDepth(const QString &path, double encoderDepth);
 
 private:
-    bool importSideFiles(const QString &path, const LYNXheader &header);
-    // Drops the current file's data tables (leftovers of an add that never finished, or of a failed one).
-    void dropFileTables();
+    // The reading and writing of one file on the calling thread, through a connection of its own to the
+    // project: one transaction from its first table to its index row. False (why telling the database's
+    // reason, if any) when anything of it failed: then nothing of it is in the project.
+    bool storeFile(const QString &path, const FileHeader &header, QString *why);
+    bool importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header);
+    // Drops the current file's data tables (leftovers of an add by an earlier version that never finished).
+    static bool dropFileTables(DataBaseOperation &db);
+    // Prompts::step from whichever thread stores the file.
+    void showStep(const QString &text);
 
     DataBaseOperation *m_db = nullptr;
+    QString m_projectPath;
     QStringList m_paths;
     QStringList m_baseNames;
     QStringList m_failures;
     Prompts m_prompts;
+    // Lives on the thread of the caller, which shows the steps a worker reports; gone with the adder, and
+    // with it any step still on its way.
+    std::unique_ptr<QObject> m_stepContext;
 };

@@ -506,6 +506,10 @@ private:
     // Writes the edited marks back in one transaction. False, after telling the user why, when nothing
     // could be stored (the project is as it was).
     bool writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies);
+    // The same for the gamma marks of the gamma mark edit dialog.
+    bool writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &copies);
+    // Why a list of marks was not stored: missing marks (replaced meanwhile) or the database's error.
+    QString markWriteFailureReason(int missing) const;
     // Backs the project up, then writes the corrected dips. False, with nothing written and the user told,
     // when no backup could be made or the marks could not be stored.
     bool applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,

@@ -36,10 +36,13 @@ void MainWindow::onGrMapPolygonFinished(GrRockDescInfo info)
 {
     // A drawn gamma mark is stored at once.
     clearGrRockDescDisplays();
-    if (pDataBaseOperation)
-        pDataBaseOperation->insertGrRockDescInfoRow(info);
+    const bool stored = pDataBaseOperation && pDataBaseOperation->insertGrRockDescInfoRow(info);
     reloadGrRockDescList();
     activeToolGrMark->setChecked(false);
+    // A mark that was not stored must not vanish without a word.
+    if (pDataBaseOperation && !stored)
+        QMessageBox::warning(this, tr("提示"), tr("伽玛标记保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
+                             QMessageBox::Ok);
 }
 
 void MainWindow::onGrMapPolygonCancel()
@@ -56,9 +59,11 @@ void MainWindow::onGrRockDescSelectedChanged(int index)
         copies.append(QSharedPointer<GrRockDescInfo>(new GrRockDescInfo(*mark)));
     pGrRockDescSelectDlg->setRockDescList(copies);
     pGrRockDescSelectDlg->setCurrentIndex(index);
-    if (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
-        for (int i = 0; i < copies.size(); ++i)
-            pDataBaseOperation->grRockDescInfoChanged(i, *copies.at(i));
+    // Every mark is written back in one transaction; a failed save shows the dialog again as the user left it,
+    // so that nothing chosen is lost.
+    while (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
+        if (writeGrRockDescCopies(copies))
+            break;
     }
     pGrRockDescSelectDlg->clearRockDescList();
     refreshGrRockDescList();
@@ -68,15 +73,24 @@ void MainWindow::onGrDelRockDescFromIdx(int index)
 {
     if (m_grRockDescList.isEmpty())
         return;
+    bool deleted = true;
     if (pDataBaseOperation) {
         if (index >= 0 && index < m_grRockDescList.size()) {
-            pDataBaseOperation->deleteGrRockDescInfoRow(m_grRockDescList.at(index)->id);
+            deleted = pDataBaseOperation->deleteGrRockDescInfoRow(m_grRockDescList.at(index)->id);
         } else if (index == -1) {
+            // All of them or, when one cannot go, none.
+            QList<int> ids;
             for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
-                pDataBaseOperation->deleteGrRockDescInfoRow(mark->id);
+                ids << mark->id;
+            deleted = pDataBaseOperation->deleteGrRockDescInfoRows(ids);
         }
     }
     refreshGrRockDescList();
+    if (!deleted)
+        QMessageBox::warning(this, tr("提示"),
+                             tr("伽玛标记删除失败，数据库未作修改（工程数据库只读或磁盘已满？）：\n%1")
+                                 .arg(pDataBaseOperation->lastErrorText()),
+                             QMessageBox::Ok);
 }
 
 void MainWindow::onGrWaveScaleChanged()
@@ -196,6 +210,17 @@ void MainWindow::refreshGrRockDescList()
 {
     clearGrRockDescDisplays();
     reloadGrRockDescList();
+}
+
+bool MainWindow::writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &copies)
+{
+    int missing = 0;
+    if (pDataBaseOperation->updateGrRockDescInfoRows(copies, &missing))
+        return true;
+    QMessageBox::warning(this, tr("提示"),
+                         tr("伽玛标记保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing),
+                         QMessageBox::Ok);
+    return false;
 }
 
 void MainWindow::copyGrDataRange(QList<QSharedPointer<GrDataInfo>> &out, double start, double stop) const

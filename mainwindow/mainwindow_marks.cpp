@@ -211,11 +211,15 @@ bool MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &
     int missing = 0;
     if (pDataBaseOperation->updateRockDescInfoRows(copies, &missing))
         return true;
-    QString reason;
-    if (missing > 0)
-        reason = tr("有 %1 条记录已不在数据库中（可能已被其他窗口修改或替换），请重新打开文件后再试。").arg(missing);
-    else
-        reason = tr("数据库写入失败（磁盘已满或工程文件只读？）：\n%1").arg(pDataBaseOperation->lastErrorText());
-    QMessageBox::warning(this, tr("提示"), tr("岩性信息保存失败，数据库未作任何修改！\n") + reason, QMessageBox::Ok);
+    QMessageBox::warning(this, tr("提示"),
+                         tr("岩性信息保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing),
+                         QMessageBox::Ok);
     return false;
+}
+
+QString MainWindow::markWriteFailureReason(int missing) const
+{
+    if (missing > 0)
+        return tr("有 %1 条记录已不在数据库中（可能已被其他窗口修改或替换），请重新打开文件后再试。").arg(missing);
+    return tr("数据库写入失败（磁盘已满或工程文件只读？）：\n%1").arg(pDataBaseOperation->lastErrorText());
 }

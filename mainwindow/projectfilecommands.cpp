@@ -122,8 +122,9 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
         return box.exec() == QMessageBox::Ok;
     };
     prompts.warn = [parent](const QString &text) { QMessageBox::warning(parent, tr("警告"), text); };
-    // A long survey takes seconds to read: the window keeps painting and shows a progress dialog meanwhile. No
-    // user input is handled until the add ends (and the dialog has no cancel): an add is whole or absent.
+    // A long survey takes seconds to read and store: that runs on a thread of its own, while the window keeps
+    // painting and shows a progress dialog. No user input is handled until the add ends (and the dialog has no
+    // cancel): an add is whole or absent.
     QProgressDialog progress(tr("正在加入钻孔数据..."), QString(), 0, 0, parent);
     progress.setWindowTitle(tr("提示"));
     progress.setWindowModality(Qt::NonModal);

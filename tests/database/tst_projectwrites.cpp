@@ -1,6 +1,6 @@
 // Writes of the project that must land whole or not at all, whatever stops them (a failing statement, a full
-// disk, a mark that another window removed meanwhile, a killed process): a list of marks written back, and a
-// data file removed from the project.
+// disk, a mark that another window removed meanwhile, a killed process): a list of marks (on the image or on the
+// gamma log) written back, and a data file removed from the project.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSqlQuery>
@@ -20,10 +20,21 @@
 namespace
 {
 
-const char *const kTable = "table_R1_rock";
 const char *const kChildVariable = "ORBIS_MARK_WRITE_LOOP";
+const char *const kGammaVariable = "ORBIS_MARK_WRITE_GAMMA";
 const char *const kRemoveVariable = "ORBIS_REMOVE_LOOP";
 const int kHoleCount = 16;
+
+// The table of the marks on the image, or of those on the gamma log, and the column of their descriptions.
+QString markTable(bool gamma)
+{
+    return gamma ? QStringLiteral("table_R1_grrock") : QStringLiteral("table_R1_rock");
+}
+
+int descColumn(bool gamma)
+{
+    return gamma ? 5 : 7;
+}
 
 RockDescInfo mark(double start, const QString &desc)
 {
@@ -40,28 +51,81 @@ RockDescInfo mark(double start, const QString &desc)
     return m;
 }
 
+GrRockDescInfo grMark(double start, const QString &desc)
+{
+    GrRockDescInfo m;
+    m.desc_type = 3;
+    m.mark_type = 1;
+    m.start_depth = start;
+    m.stop_depth = start + 0.1;
+    m.start_idx = int(start * 1000);
+    m.stop_idx = int(start * 1000) + 100;
+    m.rock_desc = desc;
+    m.coord_pos = QStringLiteral("(1, 2); (1, 9); (8, 9); (8, 2)");
+    return m;
+}
+
 bool openProject(DataBaseOperation &db, const QString &project)
 {
     if (!db.openDataBase(project))
         return false;
     db.setCurrentHoleFile(QStringLiteral("R1.qsi"));
     db.openDataTable(DataBaseOperation::TableRock, true);
-    return db.getTableModel(DataBaseOperation::TableRock) != nullptr;
+    db.openDataTable(DataBaseOperation::TableGrRock, true);
+    return db.getTableModel(DataBaseOperation::TableRock) != nullptr &&
+           db.getTableModel(DataBaseOperation::TableGrRock) != nullptr;
 }
 
-// Copies of the stored marks, every description replaced by text.
-QList<QSharedPointer<RockDescInfo>> relabelled(DataBaseOperation &db, const QString &text)
+// The stored marks of one kind, every description replaced by text, as an edit dialog hands them back.
+struct EditedMarks {
+    QList<QSharedPointer<RockDescInfo>> image;
+    QList<QSharedPointer<GrRockDescInfo>> gamma;
+    int size() const { return image.size() + gamma.size(); }
+    int idAt(int i) const { return image.isEmpty() ? gamma.at(i)->id : image.at(i)->id; }
+};
+
+EditedMarks relabelled(DataBaseOperation &db, bool gamma, const QString &text)
 {
-    QList<QSharedPointer<RockDescInfo>> list;
-    db.getRockDescInfoList(list);
-    for (auto &m : list)
-        m->rock_desc = text;
-    return list;
+    EditedMarks marks;
+    if (gamma) {
+        db.getGrRockDescInfoList(marks.gamma);
+        for (auto &m : marks.gamma)
+            m->rock_desc = text;
+    } else {
+        db.getRockDescInfoList(marks.image);
+        for (auto &m : marks.image)
+            m->rock_desc = text;
+    }
+    return marks;
 }
 
-// The child of killedWriteLeavesOneGeneration: rewrites every mark with the round's number, round after
-// round, and says after each commit which round is stored.
-int writeLoop(const QString &project)
+bool writeBack(DataBaseOperation &db, const EditedMarks &marks, int *missing = nullptr)
+{
+    return marks.image.isEmpty() ? db.updateGrRockDescInfoRows(marks.gamma, missing)
+                                 : db.updateRockDescInfoRows(marks.image, missing);
+}
+
+// The descriptions the kind's model shows.
+QStringList shownDescriptions(DataBaseOperation &db, bool gamma)
+{
+    QStringList texts;
+    if (gamma) {
+        QList<QSharedPointer<GrRockDescInfo>> list;
+        db.getGrRockDescInfoList(list);
+        for (const auto &m : list)
+            texts << m->rock_desc;
+    } else {
+        QList<QSharedPointer<RockDescInfo>> list;
+        db.getRockDescInfoList(list);
+        for (const auto &m : list)
+            texts << m->rock_desc;
+    }
+    return texts;
+}
+
+// The child of killedWriteLeavesOneGeneration: rewrites every mark of the kind with the round's number, round
+// after round, and says after each commit which round is stored.
+int writeLoop(const QString &project, bool gamma)
 {
     DataBaseOperation db;
     if (!openProject(db, project))
@@ -69,7 +133,7 @@ int writeLoop(const QString &project)
     std::printf("0\n"); // ready: the first save starts now
     std::fflush(stdout);
     for (int round = 1;; ++round) {
-        if (!db.updateRockDescInfoRows(relabelled(db, QStringLiteral("gen %1").arg(round))))
+        if (!writeBack(db, relabelled(db, gamma, QStringLiteral("gen %1").arg(round))))
             return 3;
         std::printf("%d\n", round);
         std::fflush(stdout);
@@ -154,6 +218,7 @@ private slots:
     void cleanup();
     void listWrite_data();
     void listWrite();
+    void killedWriteLeavesOneGeneration_data();
     void killedWriteLeavesOneGeneration();
     void removal_data();
     void removal();
@@ -169,8 +234,10 @@ void TestProjectWrites::init()
     m_fx.reset(new ProjectDbFixture);
     m_db.reset(new DataBaseOperation);
     QVERIFY(openProject(*m_db, m_fx->projectPath()));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         QVERIFY(m_db->insertRockDescInfoRow(mark(10.0 + i, QStringLiteral("old %1").arg(i))));
+        QVERIFY(m_db->insertGrRockDescInfoRow(grMark(10.0 + i, QStringLiteral("old %1").arg(i))));
+    }
 }
 
 void TestProjectWrites::cleanup()
@@ -181,50 +248,59 @@ void TestProjectWrites::cleanup()
 
 void TestProjectWrites::listWrite_data()
 {
+    QTest::addColumn<bool>("gamma");
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<int>("missing");
 
-    QTest::newRow("nothing in the way") << QString() << true << 0;
-    QTest::newRow("fourth statement fails") << QStringLiteral("trigger") << false << 0;
-    QTest::newRow("full disk") << QStringLiteral("disk") << false << 0;
-    QTest::newRow("read-only connection") << QStringLiteral("readonly") << false << 0;
-    // Another window deleted one mark after this one read the list.
-    QTest::newRow("a mark removed meanwhile") << QStringLiteral("removed") << false << 1;
-    QTest::newRow("every mark replaced meanwhile") << QStringLiteral("replaced") << false << 5;
+    for (bool gamma : {false, true}) {
+        const char *kind = gamma ? "gamma marks" : "image marks";
+        QTest::addRow("%s, nothing in the way", kind) << gamma << QString() << true << 0;
+        QTest::addRow("%s, fourth statement fails", kind) << gamma << QStringLiteral("trigger") << false << 0;
+        QTest::addRow("%s, full disk", kind) << gamma << QStringLiteral("disk") << false << 0;
+        QTest::addRow("%s, read-only connection", kind) << gamma << QStringLiteral("readonly") << false << 0;
+        // Another window deleted one mark after this one read the list.
+        QTest::addRow("%s, a mark removed meanwhile", kind) << gamma << QStringLiteral("removed") << false << 1;
+        QTest::addRow("%s, every mark replaced meanwhile", kind) << gamma << QStringLiteral("replaced") << false << 5;
+    }
 }
 
 void TestProjectWrites::listWrite()
 {
+    QFETCH(bool, gamma);
     QFETCH(QString, obstacle);
     QFETCH(bool, stored);
     QFETCH(int, missing);
 
-    const QList<QSharedPointer<RockDescInfo>> edited = relabelled(*m_db, QStringLiteral("new"));
+    const QString table = markTable(gamma);
+    const EditedMarks edited = relabelled(*m_db, gamma, QStringLiteral("new"));
     QCOMPARE(edited.size(), 5);
     PlainSql sql(m_fx->projectPath());
-    const QList<QVariantList> before = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(kTable));
+    const QList<QVariantList> before = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
     if (obstacle == "trigger") {
         QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON %1 WHEN old.id = %2 "
                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                              .arg(kTable)
-                              .arg(edited.at(3)->id)),
+                              .arg(table)
+                              .arg(edited.idAt(3))),
                  qPrintable(sql.lastError()));
     } else if (obstacle == "removed") {
-        QVERIFY(sql.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(kTable), {edited.at(2)->id}));
+        QVERIFY(sql.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {edited.idAt(2)}));
     } else if (obstacle == "replaced") {
-        QVERIFY(sql.exec(QStringLiteral("DELETE FROM %1").arg(kTable)));
+        QVERIFY(sql.exec(QStringLiteral("DELETE FROM %1").arg(table)));
+        const QString insert =
+            gamma
+                ? QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_idx, stop_idx, rock_desc, coord_pos, "
+                                 "desc_type, mark_type) VALUES (?, 0, 0, 0, 'other', '', 1, 1)")
+                : QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, rock_len, "
+                                 "abs_height, rock_desc, coord_pos, desc_type, h_angle, p_angle, rock_width) VALUES "
+                                 "(?, 0, 0, 0, 0, 0, 'other', '', 2, 0, 0, 0)");
         for (int i = 0; i < 5; ++i)
-            QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, "
-                                            "rock_len, abs_height, rock_desc, coord_pos, desc_type, h_angle, "
-                                            "p_angle, rock_width) VALUES (?, 0, 0, 0, 0, 0, 'other', '', 2, 0, 0, 0)")
-                                 .arg(kTable),
-                             {20.0 + i}));
+            QVERIFY(sql.exec(insert.arg(table), {20.0 + i}));
     } else if (obstacle == "readonly") {
         QSqlQuery pragma(*m_db->getSqlDataBase());
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));
     }
-    const QList<QVariantList> expectedUnchanged = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(kTable));
+    const QList<QVariantList> expectedUnchanged = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
 
     int gone = -1;
     bool ok = false;
@@ -232,15 +308,15 @@ void TestProjectWrites::listWrite()
         QScopedPointer<FileSizeLimit> limit(obstacle == "disk" ? new FileSizeLimit(1024) : nullptr);
         if (limit)
             QVERIFY(limit->isActive());
-        ok = m_db->updateRockDescInfoRows(edited, &gone);
+        ok = writeBack(*m_db, edited, &gone);
     }
     QCOMPARE(ok, stored);
     QCOMPARE(gone, missing);
-    const QList<QVariantList> after = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(kTable));
+    const QList<QVariantList> after = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
     if (stored) {
         QCOMPARE(after.size(), before.size());
         for (const QVariantList &row : after)
-            QCOMPARE(row.at(7).toString(), QStringLiteral("new"));
+            QCOMPARE(row.at(descColumn(gamma)).toString(), QStringLiteral("new"));
         return;
     }
     // Nothing of the list was stored, not even the marks before the obstacle.
@@ -248,17 +324,24 @@ void TestProjectWrites::listWrite()
     if (obstacle != "removed" && obstacle != "replaced")
         QVERIFY(!m_db->lastErrorText().isEmpty());
     // The model was re-read: it shows what the table holds, not the refused values.
-    QList<QSharedPointer<RockDescInfo>> shown;
-    m_db->getRockDescInfoList(shown);
+    const QStringList shown = shownDescriptions(*m_db, gamma);
     QCOMPARE(shown.size(), after.size());
-    for (const auto &m : shown)
-        QVERIFY(m->rock_desc != QStringLiteral("new"));
+    QVERIFY(!shown.contains(QStringLiteral("new")));
+}
+
+void TestProjectWrites::killedWriteLeavesOneGeneration_data()
+{
+    QTest::addColumn<bool>("gamma");
+    QTest::newRow("image marks") << false;
+    QTest::newRow("gamma marks") << true;
 }
 
 // Killed at any moment while it rewrites many marks, the project holds one whole generation of the list:
 // never some marks of one save and the rest of another.
 void TestProjectWrites::killedWriteLeavesOneGeneration()
 {
+    QFETCH(bool, gamma);
+    const QString table = markTable(gamma);
     m_db.reset(); // one connection at a time
     const QString original = m_fx->path(QStringLiteral("marks.db"));
     {
@@ -269,6 +352,19 @@ void TestProjectWrites::killedWriteLeavesOneGeneration()
             marks << QSharedPointer<RockDescInfo>::create(mark(10.0 + i * 0.01, QStringLiteral("gen 0")));
         QVERIFY(db.replaceRockDescInfoRows({}, marks));
     }
+    {
+        PlainSql sql(original);
+        QVERIFY(sql.exec(QStringLiteral("BEGIN")));
+        for (int i = 0; i < 3000; ++i) {
+            const GrRockDescInfo m = grMark(10.0 + i * 0.01, QStringLiteral("gen 0"));
+            QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_idx, stop_idx, rock_desc, "
+                                            "coord_pos, desc_type, mark_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                                 .arg(markTable(true)),
+                             {m.start_depth, m.stop_depth, m.start_idx, m.stop_idx, m.rock_desc, m.coord_pos,
+                              m.desc_type, m.mark_type}));
+        }
+        QVERIFY(sql.exec(QStringLiteral("COMMIT")));
+    }
 
     int lastStored = 0;
     for (int round = 0; round < 12; ++round) {
@@ -277,6 +373,7 @@ void TestProjectWrites::killedWriteLeavesOneGeneration()
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kChildVariable), project);
+        env.insert(QLatin1String(kGammaVariable), gamma ? QStringLiteral("1") : QString());
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
@@ -296,8 +393,8 @@ void TestProjectWrites::killedWriteLeavesOneGeneration()
         const int storedByChild = lines.last().toInt();
 
         PlainSql sql(project);
-        const QVariantList generations = sql.column(QStringLiteral("SELECT DISTINCT rock_desc FROM %1").arg(kTable));
-        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(kTable)).toInt(), 3000);
+        const QVariantList generations = sql.column(QStringLiteral("SELECT DISTINCT rock_desc FROM %1").arg(table));
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), 3000);
         QVERIFY2(
             generations.size() == 1,
             qPrintable(QStringLiteral("round %1: %2 generations side by side").arg(round).arg(generations.size())));
@@ -416,7 +513,7 @@ int main(int argc, char **argv)
     const QString loop = qEnvironmentVariable(kChildVariable);
     if (!loop.isEmpty()) {
         QCoreApplication app(argc, argv);
-        return writeLoop(loop);
+        return writeLoop(loop, !qEnvironmentVariableIsEmpty(kGammaVariable));
     }
     const QString removals = qEnvironmentVariable(kRemoveVariable);
     if (!removals.isEmpty()) {

@@ -18,6 +18,8 @@
 #include "datafiles/holefilereader.h"
 #include "support/backwardsurvey.h"
 #include "support/filesizelimit.h"
+#include "support/fulldisk.h"
+#include "support/holefileadding.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 
@@ -86,6 +88,48 @@ struct Project {
     DataBaseOperation db;
 };
 
+// A survey of rows image rows with its gamma file (one record per 10 mm) and one depth file, as a long
+// logging run leaves them beside each other: base + ".qsi", ".grd" and "-1.qsv".
+bool writeSurveyWithSideFiles(const ProjectDbFixture &fx, const QString &base, int rows)
+{
+    QVector<qint32> encoders(rows);
+    for (int i = 0; i < rows; ++i)
+        encoders[i] = 2 * i;
+    QVector<GrDataFileRecord> gamma;
+    for (int mm = 0; mm < rows / 10; mm += 10)
+        gamma << grRecord(mm, mm / 10.0);
+    QVector<DepthFrameInfo> depth;
+    for (int i = 0; i < rows / 30; ++i)
+        depth << depthRecord(i, 2 * i, 1);
+    return writeQsi(fx.path(base + ".qsi"), encoders) &&
+           ProbeFileWriter::writeGrd(fx.path(base + ".grd"), sideHeader(false), gamma) &&
+           ProbeFileWriter::writeQsv(fx.path(base + "-1.qsv"), sideHeader(true), depth);
+}
+
+// Everything a project holds: its catalogue (tables, indexes and their statements) and every row of every
+// table, the autoincrement counters included.
+QStringList projectContents(const QString &project)
+{
+    PlainSql sql(project);
+    QStringList out;
+    for (const QVariantList &entry :
+         sql.rows("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name")) {
+        QStringList fields;
+        for (const QVariant &field : entry)
+            fields << field.toString();
+        out << fields.join(QLatin1Char('|'));
+        if (entry.at(0).toString() != QLatin1String("table"))
+            continue;
+        for (const QVariantList &row :
+             sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(sqlQuoted(entry.at(1).toString())))) {
+            QStringList values;
+            for (const QVariant &value : row)
+                values << value.toString();
+            out << entry.at(1).toString() + QLatin1String(": ") + values.join(QLatin1Char(','));
+        }
+    }
+    return out;
+}
 
 // The child of killedAddLeavesNoHalfFile: adds the survey to the project and says when it starts.
 int addLoop(const QString &project, const QString &qsi)
@@ -576,7 +620,6 @@ private slots:
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_a_b_pixel").toInt(), 2);
     }
 
-
     // Killed at any moment of an add (a crash, a power cut), the project holds the survey whole or not at
     // all, and a survey not there can be added again.
     void killedAddLeavesNoHalfFile()
@@ -584,18 +627,7 @@ private slots:
         ProjectDbFixture fx;
         const QString qsi = fx.path("ZK-9.qsi");
         constexpr int kRows = 60000;
-        QVector<qint32> encoders(kRows);
-        for (int i = 0; i < kRows; ++i)
-            encoders[i] = 2 * i;
-        QVERIFY(writeQsi(qsi, encoders));
-        QVector<GrDataFileRecord> gamma;
-        for (int mm = 0; mm < 6000; mm += 10)
-            gamma << grRecord(mm, mm / 10.0);
-        QVERIFY(ProbeFileWriter::writeGrd(fx.path("ZK-9.grd"), sideHeader(false), gamma));
-        QVector<DepthFrameInfo> depth;
-        for (int i = 0; i < 2000; ++i)
-            depth << depthRecord(i, 2 * i, 1);
-        QVERIFY(ProbeFileWriter::writeQsv(fx.path("ZK-9-1.qsv"), sideHeader(true), depth));
+        QVERIFY(writeSurveyWithSideFiles(fx, "ZK-9", kRows));
 
         // What an add that runs to its end stores, table by table.
         auto counts = [](const QString &project) {
@@ -726,6 +758,89 @@ private slots:
         QVERIFY(sql.column("SELECT file_path FROM table_primary_info").isEmpty());
         for (const QString &table : sql.tableNames())
             QVERIFY2(!table.startsWith(QStringLiteral("table_ZK_3")), qPrintable(table));
+    }
+
+    void fullDiskAtAnyPointLeavesTheProjectAsItWas_data()
+    {
+        QTest::addColumn<double>("share");
+        // The room left on the disk, as a share of what the whole add writes: none at all, room for the new
+        // tables only, and points in the image rows, their indexes, the gamma samples, the depth records and the
+        // index row near the end.
+        QTest::newRow("no room") << 0.0;
+        QTest::newRow("room for the empty tables") << 0.005;
+        QTest::newRow("a quarter") << 0.25;
+        QTest::newRow("a half") << 0.5;
+        QTest::newRow("three quarters") << 0.75;
+        QTest::newRow("nine tenths") << 0.9;
+        QTest::newRow("all but the last pages") << 0.99;
+    }
+
+    // The disk fills at some point of an add to a project that already holds a survey, and stays full: the
+    // failure is said, the project holds exactly its earlier tables and rows, and the same add succeeds once
+    // there is room.
+    void fullDiskAtAnyPointLeavesTheProjectAsItWas()
+    {
+        QFETCH(double, share);
+        ProjectDbFixture fx;
+        QVERIFY(writeSurveyWithSideFiles(fx, "ZK-1", 300));
+        QVERIFY(writeSurveyWithSideFiles(fx, "ZK-3", 90000));
+        const QString qsi = fx.path("ZK-3.qsi");
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), {fx.path("ZK-1.qsi")}), 1);
+        const QString reference = fx.path("reference.db");
+        QVERIFY(QFile::copy(fx.projectPath(), reference));
+        QCOMPARE(addHoleFilesToProject(reference, {qsi}), 1);
+        const QStringList whole = projectContents(reference);
+        const QStringList before = projectContents(fx.projectPath());
+        const qint64 growth = QFileInfo(reference).size() - QFileInfo(fx.projectPath()).size();
+        QVERIFY(growth > 4 << 20); // more than SQLite keeps in memory before it writes to the file
+
+        int added = -1;
+        QStringList failures;
+        FullDisk disk;
+        QVERIFY(disk.isActive());
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            disk.setRoom(qint64(share * growth));
+            added = adder.addFiles({qsi}, {});
+            QVERIFY(disk.isFull());
+            disk.setRoom(-1);
+            failures = adder.failures();
+            QCOMPARE(p.db.getTableModel(0)->rowCount(), 1);
+        }
+        QCOMPARE(added, 0);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(qsi), qPrintable(failures.first()));
+        const QStringList after = projectContents(fx.projectPath());
+        for (const QString &line : after)
+            QVERIFY2(before.contains(line), qPrintable(QStringLiteral("left behind: ") + line.left(200)));
+        QCOMPARE(after, before);
+
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), {qsi}), 1);
+        // As the add on a disk with room stores it (but for the time of registration).
+        const QStringList again = projectContents(fx.projectPath());
+        QCOMPARE(again.size(), whole.size());
+        QCOMPARE(again.filter("table_ZK_3_").size(), whole.filter("table_ZK_3_").size());
+    }
+
+    // Without an open project (here: one opened and closed again) nothing is stored anywhere, and the file is
+    // named as not added.
+    void withoutProjectNothingIsStored()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("ZK-4.qsi");
+        QVERIFY(writeQsi(qsi, {0, 2, 4}));
+        DataBaseOperation closed;
+        QVERIFY(closed.openDataBase(fx.projectPath()));
+        closed.setCurrentHoleFile(fx.projectPath());
+        closed.openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+        closed.releaseTableModels();
+        const QStringList tables = PlainSql(fx.projectPath()).tableNames();
+        HoleFileAdder adder(&closed);
+        QCOMPARE(adder.addFiles({qsi}, {}), 0);
+        QCOMPARE(adder.failures().size(), 1);
+        QVERIFY2(adder.failures().first().startsWith(qsi), qPrintable(adder.failures().first()));
+        QCOMPARE(PlainSql(fx.projectPath()).tableNames(), tables);
     }
 
     void questions_data()

@@ -26,9 +26,11 @@
 #include "imageview/imageplanarhelperwidget.h"
 #include "imageview/showimageplanarwidget.h"
 #include "mainwindow/showdatawidget.h"
+#include "rockdesc/diprepairrules.h"
 #include "rockdesc/rockanglerepairdlg.h"
 #include "rockdesc/rockdescsetupdlg.h"
 #include "support/datafilefixture.h"
+#include "support/filesizelimit.h"
 #include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
@@ -224,6 +226,8 @@ private slots:
     // Gamma log.
     void gammaScrollAndSmoothing();
     void gammaMarks();
+    void gammaMarkWriteFailureIsTold_data();
+    void gammaMarkWriteFailureIsTold();
     void gammaWindowLength();
     void gammaWindowLengthRefused_data();
     void gammaWindowLengthRefused();
@@ -599,6 +603,10 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept_data()
         QTest::addRow("%s, marks replaced by another window", command)
             << dipCheck << QStringLiteral("replace") << QString::fromUtf8("已不在数据库中");
     }
+    // Hundreds of marks across many pages of the table, and the disk full half-way through them: the marks
+    // before that point could be written, those after it not.
+    QTest::addRow("dip check, disk full part-way")
+        << true << QStringLiteral("disk") << QString::fromUtf8("数据库写入失败");
 }
 
 // A save that stores nothing says so, and the dialog comes back as the user left it: once the obstacle is gone
@@ -615,21 +623,59 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
     emit view->addRockDescToDatabase(makeMark(2, original, 12.0, 12.2));
     emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
     const QString table = QStringLiteral("table_K12_rock");
+    int markCount = 2;
+    qint64 diskLimit = 0;
+    if (obstacle == QLatin1String("disk")) {
+        // Attitude marks with long descriptions, each written 3° where its extent gives far more: every row of
+        // the dip check comes ticked. They fill the last pages of the project file; the disk ends half-way
+        // through them.
+        const qint64 sizeBefore = QFileInfo(m_database).size();
+        const QString padding = QString::fromUtf8("裂隙面平直光滑，局部见擦痕，充填少量泥质。").repeated(6);
+        {
+            PlainSql sql(m_database);
+            QVERIFY(sql.exec(QStringLiteral("BEGIN")));
+            for (int i = 0; i < 400; ++i) {
+                const RockDescInfo m = makeMark(2, padding + original, 14.0 + i * 0.01, 14.2 + i * 0.01);
+                QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, "
+                                                "rock_len, abs_height, rock_desc, coord_pos, desc_type, h_angle, "
+                                                "p_angle, rock_width) VALUES (?, ?, ?, ?, 0, 0, ?, ?, 2, ?, ?, 0)")
+                                     .arg(table),
+                                 {m.start_depth, m.stop_depth, m.start_pixel, m.stop_pixel, m.rock_desc, m.coord_pos,
+                                  m.h_angle, m.p_angle}));
+            }
+            QVERIFY(sql.exec(QStringLiteral("COMMIT")));
+        }
+        const qint64 marksSize = QFileInfo(m_database).size() - sizeBefore;
+        QVERIFY(marksSize > 40 * 4096);
+        diskLimit = sizeBefore + marksSize / 2;
+        markCount += 400;
+        // The window's list is read again with the next stored mark.
+        emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 1mm"), 29.0, 29.1));
+        ++markCount;
+        QCOMPARE(MarkCommandsTestAccess::marks(w).size(), markCount);
+        // The backup of an earlier dip check is kept, so that this one writes to the project only.
+        QVERIFY(QFile::copy(m_database, DipRepairRules::backupPath(m_database, m_dataFile)));
+    }
     {
         PlainSql sql(m_database);
         if (obstacle == QLatin1String("refuse"))
             QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 "
                                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
                                  .arg(table)));
-        else // the same marks stored again under new ids
+        else if (obstacle == QLatin1String("replace")) // the same marks stored again under new ids
             QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET id = id + 100").arg(table)));
     }
+    const QString rowsSql = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table);
+    const QList<QVariantList> rowsBefore = PlainSql(m_database).rows(rowsSql);
+    QCOMPARE(rowsBefore.size(), markCount);
+    QScopedPointer<FileSizeLimit> limit;
+    bool unchangedAfterFailure = false;
     const QString dialogTitle = dipCheck ? QString::fromUtf8("岩性倾角检查") : QString::fromUtf8("岩性内容编辑");
     const QString edited = QString::fromUtf8("改过的描述");
     QVector<int> firstTicks;
     QVector<int> secondTicks;
     QString secondText;
-    const bool retryStores = obstacle == QLatin1String("refuse");
+    const bool retryStores = obstacle != QLatin1String("replace");
 
     ModalHelper answers;
     answers.expect(dialogTitle, QString::fromUtf8("提交所有修改"), [&](QWidget *dialog) {
@@ -637,8 +683,16 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
             firstTicks = qobject_cast<RockAngleRepairDlg *>(dialog)->getCheckedRows();
         else
             dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->setPlainText(edited);
+        if (diskLimit > 0) {
+            limit.reset(new FileSizeLimit(diskLimit));
+            QVERIFY(limit->isActive());
+        }
     });
-    answers.expect(message, QStringLiteral("OK"));
+    // While the failure is said, not one mark of the save is stored.
+    answers.expect(message, QStringLiteral("OK"), [&](QWidget *) {
+        limit.reset();
+        unchangedAfterFailure = PlainSql(m_database).rows(rowsSql) == rowsBefore;
+    });
     answers.expect(dialogTitle, retryStores ? QString::fromUtf8("提交所有修改") : QString::fromUtf8("取消所有修改"),
                    [&](QWidget *dialog) {
                        if (dipCheck)
@@ -646,7 +700,7 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
                        else
                            secondText =
                                dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->toPlainText();
-                       if (retryStores) {
+                       if (obstacle == QLatin1String("refuse")) {
                            PlainSql sql(m_database);
                            QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
                        }
@@ -656,6 +710,7 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
     else
         emit view->rockDescEditTrigged(0);
     QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    QVERIFY(unchangedAfterFailure);
     if (dipCheck) {
         QVERIFY(!firstTicks.isEmpty());
         QCOMPARE(secondTicks, firstTicks);
@@ -664,7 +719,7 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
     }
 
     const auto stored = storedMarks(w);
-    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.size(), markCount);
     if (!retryStores) {
         QCOMPARE(stored.at(0)->rock_desc, original);
         QCOMPARE(stored.at(0)->p_angle, 3.0);
@@ -675,6 +730,8 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
         QCOMPARE(stored.at(0)->rock_desc, edited);
     }
     QCOMPARE(stored.at(1)->rock_desc, QStringLiteral("裂隙 3mm"));
+    if (obstacle == QLatin1String("disk")) // the marks beyond the point where the disk was full, too
+        QVERIFY(stored.at(markCount - 2)->p_angle != 3.0);
 }
 
 void TestMarkCommands::refusedStoreOrDeleteIsTold_data()
@@ -1192,6 +1249,69 @@ void TestMarkCommands::gammaMarks()
     // With an empty list nothing happens at all.
     emit view->grDelRockDescFromIdx(-1);
     QCOMPARE(storedGrMarks(w).size(), 0);
+}
+
+void TestMarkCommands::gammaMarkWriteFailureIsTold_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("store") << QStringLiteral("store") << QString::fromUtf8("伽玛标记保存失败");
+    QTest::newRow("edit") << QStringLiteral("edit") << QString::fromUtf8("伽玛标记保存失败");
+    QTest::newRow("delete all") << QStringLiteral("delete all") << QString::fromUtf8("伽玛标记删除失败");
+}
+
+// A gamma mark write that the project refuses (here its second mark; read-only, full disk) is said, and stores
+// nothing: an edit shows its dialog again as the user left it, a deletion of all marks deletes none.
+void TestMarkCommands::gammaMarkWriteFailureIsTold()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+
+    MainWindow &w = *m_window;
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    for (int i = 0; i < 3; ++i)
+        emit view->grMapPolygonFinished(makeGrMark(3 + i, 11.0 + i, 11.5 + i));
+    const auto before = storedGrMarks(w);
+    QCOMPARE(before.size(), 3);
+    const QString table = QStringLiteral("table_K12_grrock");
+    const QString statement = command == QLatin1String("store")  ? QStringLiteral("INSERT")
+                              : command == QLatin1String("edit") ? QStringLiteral("UPDATE")
+                                                                 : QStringLiteral("DELETE");
+    {
+        PlainSql sql(m_database);
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 WHEN %3 "
+                                        "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                             .arg(statement, table,
+                                  statement == QLatin1String("INSERT")
+                                      ? QStringLiteral("1")
+                                      : QStringLiteral("old.id = %1").arg(before.at(1)->id))));
+    }
+    const QList<QVariantList> rowsBefore = PlainSql(m_database).rows(QStringLiteral("SELECT * FROM %1").arg(table));
+    const QString edited = QString::fromUtf8("改过的描述");
+    QString secondText;
+
+    ModalHelper answers;
+    if (command == QLatin1String("edit")) {
+        answers.expect(QString::fromUtf8("岩性编辑"), QString::fromUtf8("提交所有修改"), [&](QWidget *dialog) {
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->setPlainText(edited);
+        });
+        answers.expect(message, QStringLiteral("OK"));
+        answers.expect(QString::fromUtf8("岩性编辑"), QString::fromUtf8("取消所有修改"), [&](QWidget *dialog) {
+            secondText = dialog->findChild<QPlainTextEdit *>(QStringLiteral("plainEditRockDesc"))->toPlainText();
+        });
+        emit view->grRockDescSelectedChanged(1);
+    } else {
+        answers.expect(message, QStringLiteral("OK"));
+        if (command == QLatin1String("store"))
+            emit view->grMapPolygonFinished(makeGrMark(9, 15.0, 15.5));
+        else
+            emit view->grDelRockDescFromIdx(-1);
+    }
+    QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    if (command == QLatin1String("edit"))
+        QCOMPARE(secondText, edited);
+    QCOMPARE(PlainSql(m_database).rows(QStringLiteral("SELECT * FROM %1").arg(table)), rowsBefore);
+    QCOMPARE(MarkCommandsTestAccess::grMarks(w).size(), 3);
 }
 
 void TestMarkCommands::gammaWindowLength()

@@ -15,6 +15,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/dialoganswerer.h"
+#include "support/holefileadding.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 
@@ -61,6 +62,17 @@ LYNXheader header(const char *version, int beginCm, int diameter)
     h.begin_depth = qint16(beginCm);
     h.bore_diameter = qint16(diameter);
     return h;
+}
+
+// A survey of the given number of rows, 1 mm apart, with no side files, in a folder made for it.
+bool writeSurvey(const QString &qsi, int rowCount)
+{
+    if (!QDir().mkpath(QFileInfo(qsi).absolutePath()))
+        return false;
+    QVector<QsiRow> rows;
+    for (int i = 0; i < rowCount; ++i)
+        rows << ProbeFileWriter::row(kWidth, 2 * i, 0, 0, 0);
+    return ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 0, 91), rows);
 }
 
 } // namespace
@@ -228,7 +240,11 @@ private slots:
             QVERIFY(sql.exec(QStringLiteral("CREATE TABLE t (x)")));
             QVERIFY(sql.exec(QStringLiteral("DROP TABLE t")));
         } else {
-            QVERIFY(QFile::copy(m_dir.filePath("project.db"), path));
+            // A project of this program with a survey in it, made here so that the row stands alone.
+            const QString qsi = folder + QStringLiteral("/ZK-5.qsi");
+            QVERIFY(ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 1234, 91),
+                                              ProbeFileWriter::rowsWithEncoders(kWidth, {0, 10, 20})));
+            QCOMPARE(addHoleFilesToProject(path, {qsi}), 1);
         }
         auto bytes = [](const QString &file) {
             QFile f(file);
@@ -334,14 +350,9 @@ private slots:
     // and the survey is added whole.
     void addingKeepsTheWindowAlive()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("alive"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString qsi = folder + QStringLiteral("/ZK-8.qsi");
-        QVector<QsiRow> rows;
-        for (int i = 0; i < 5000; ++i)
-            rows << ProbeFileWriter::row(kWidth, 2 * i, 0, 0, 0);
-        QVERIFY(ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 0, 91), rows));
-        const QString project = folder + QStringLiteral("/survey.db");
+        const QString qsi = m_dir.filePath(QStringLiteral("alive/ZK-8.qsi"));
+        QVERIFY(writeSurvey(qsi, 5000));
+        const QString project = QFileInfo(qsi).absolutePath() + QStringLiteral("/survey.db");
         QWidget window;
         window.show();
         int ticks = 0;
@@ -373,6 +384,60 @@ private slots:
         QVERIFY(progressShown);
         PlainSql sql(project);
         QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_8_pixel")).toInt(), 5000);
+    }
+
+    // The add writes the survey beside the window's event loop, not on it: while the write waits (another
+    // program holds the project's write lock), the window goes on handling its events; once the lock is given
+    // back the survey is added whole.
+    void addingWaitsBesideTheEventLoop()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("waiting/ZK-9.qsi"));
+        QVERIFY(writeSurvey(qsi, 3000));
+        const QString project = QFileInfo(qsi).absolutePath() + QStringLiteral("/survey.db");
+        QWidget window;
+        window.show();
+        PlainSql other(project);
+        int turnsWhileWriting = 0;
+        bool released = false;
+        QTimer timer;
+        // The event loop turns while the progress dialog says the survey is being written, and only then is the
+        // lock given back.
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (released)
+                return;
+            for (QProgressDialog *dialog : window.findChildren<QProgressDialog *>()) {
+                if (dialog->isVisible() && dialog->labelText().contains(QStringLiteral("写入数据库")))
+                    ++turnsWhileWriting;
+            }
+            if (turnsWhileWriting >= 100) {
+                QVERIFY(other.exec(QStringLiteral("COMMIT")));
+                released = true;
+            }
+        });
+        int added = 0;
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(project));
+            db.setCurrentHoleFile(project);
+            db.openDataTable(0, true);
+            db.openDataTable(1, true);
+            QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            timer.start(0);
+            DialogAnswerer none({});
+            added = ProjectFileCommands::addDataFiles(&window, &db, {qsi});
+            timer.stop();
+            QVERIFY2(none.texts.isEmpty(), qPrintable(none.texts.join('\n')));
+            // The window's own list of the project's files shows the new survey.
+            QStringList paths;
+            db.getHoleFilePathList(paths);
+            QCOMPARE(paths, QStringList{qsi});
+            db.releaseTableModels();
+        }
+        if (!released)
+            other.exec(QStringLiteral("ROLLBACK"));
+        QVERIFY2(released, qPrintable(QStringLiteral("%1 turns while writing").arg(turnsWhileWriting)));
+        QCOMPARE(added, 1);
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_9_pixel")).toInt(), 3000);
     }
 
 private:
