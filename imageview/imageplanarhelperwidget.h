@@ -121,6 +121,8 @@ public:
 signals:
     void wheelChanged(QWheelEvent *e);
     void imageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    // A new window came while the cursor was not on the image: the last read-out describes no point on show.
+    void imageRealTimeInfoCleared();
     void mapPolygonFinished(QString strInfo, RockDescInfo info);
     void rockDescSelectedChanged(int index);
     void rockDescEditTrigged(int index);
@@ -150,6 +152,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -178,8 +182,8 @@ private slots:
 
 private:
     bool hasSectionData() const;
-    // Sends the depth, angle and pixel under the last cursor point, when it is on the image.
-    void emitReadOut();
+    // Sends the depth, angle and pixel under the cursor, when it stands on the image; false when it does not.
+    bool emitReadOut();
     void releaseLongWindowMemory();
     void applyMargins();
     void showImageMenu();
@@ -237,6 +241,7 @@ private:
     bool m_blVideoShown = false;
     bool m_blVideoEnabled = false;
     QVector<QPoint> m_mapPolygon;
+    bool m_blCursorOver = false; // between a mouse event here and the cursor leaving the view
     int m_nStartPixel = 0;
     int m_nStopPixel = 0;
     bool m_blRockInfoVisible = false;

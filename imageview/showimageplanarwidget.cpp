@@ -75,6 +75,7 @@ ShowImagePlanarWidget::ShowImagePlanarWidget(QWidget *parent) : QWidget(parent)
     ImagePlanarHelperWidget *u = m_pImagePlanarWidget;
     connect(u, SIGNAL(imageRealTimeInfoChanged(QVector2D, float, float, int, ushort)), this,
             SLOT(onImageRealTimeInfoChanged(QVector2D, float, float, int, ushort)));
+    connect(u, SIGNAL(imageRealTimeInfoCleared()), this, SIGNAL(imageRealTimeInfoCleared()));
     qRegisterMetaType<RockDescInfo>("RockDescInfo");
     connect(u, SIGNAL(mapPolygonFinished(QString, RockDescInfo)), this,
             SLOT(onMapPolygonFinished(QString, RockDescInfo)));

@@ -126,6 +126,7 @@ signals:
     void startDepthDiffChanged(float diff);
     void sectionDepthRangeChanged(double start, double stop);
     void imageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void imageRealTimeInfoCleared();
     void mapPolygonFinished(QString strInfo, RockDescInfo info);
     void rockDescSelectedChanged(int index);
     void rockDescEditTrigged(int index);

@@ -78,6 +78,7 @@ void ShowDataWidget::connectSignals()
             SLOT(onSectionDepthRangeChanged(double, double)));
     connect(stack, SIGNAL(imageRealTimeInfoChanged(QVector2D, float, float, int, ushort)), this,
             SLOT(onImageRealTimeInfoChanged(QVector2D, float, float, int, ushort)));
+    connect(stack, SIGNAL(imageRealTimeInfoCleared()), this, SLOT(onImageRealTimeInfoCleared()));
     connect(stack, SIGNAL(mapPolygonFinished(QString, RockDescInfo)), this,
             SLOT(onMapPolygonFinished(QString, RockDescInfo)));
     connect(pane, SIGNAL(addRockDescToDatabase(RockDescInfo)), this, SLOT(onAddRockDescToDatabase(RockDescInfo)));
@@ -443,6 +444,11 @@ void ShowDataWidget::onSectionDepthRangeChanged(double start, double stop)
 void ShowDataWidget::onImageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel)
 {
     pShowInfoManageWidget->setImageRealTimeInfo(scale, fDepth, angle, pixel_h, pixel);
+}
+
+void ShowDataWidget::onImageRealTimeInfoCleared()
+{
+    pShowInfoManageWidget->clearImageRealTimeInfo();
 }
 
 // Relays: each re-emits its child's signal unchanged.

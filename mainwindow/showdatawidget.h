@@ -188,6 +188,7 @@ private slots:
     void onRockDescSelectedChanged(int index);
     void onSectionDepthRangeChanged(double start, double stop);
     void onImageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void onImageRealTimeInfoCleared();
 
 private:
     void setupUi();

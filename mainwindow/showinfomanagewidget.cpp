@@ -54,6 +54,11 @@ void ShowInfoManageWidget::setImageRealTimeInfo(QVector2D scale, float fDepth, f
     pImagePlanarInfoWidget->setImageRealTimeInfo(scale, fDepth, angle, pixel_h, pixel);
 }
 
+void ShowInfoManageWidget::clearImageRealTimeInfo()
+{
+    pImagePlanarInfoWidget->clearRealTimeInfo();
+}
+
 void ShowInfoManageWidget::setFileDepthRange(double begin, double end)
 {
     pRockCZInfoWidget->setFileDepthRange(begin, end);

@@ -25,6 +25,7 @@ public:
 
     void setSectionDepthRange(double start, double stop);
     void setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void clearImageRealTimeInfo();
     void setPixelRange(int first, int last);
     void setFileDepthRange(double begin, double end);
     void clearData();

@@ -181,6 +181,8 @@ private slots:
     // Marks.
     void storeAndDelete();
     void readOutSurvivesMarksAndFollowsTheWindow();
+    void readOutFollowsAPageChange_data();
+    void readOutFollowsAPageChange();
     void deleteIndexes_data();
     void deleteIndexes();
     void editKeepsTheDatabaseAndIgnoresAnIndexPastTheList();
@@ -318,6 +320,105 @@ void TestMarkCommands::readOutSurvivesMarksAndFollowsTheWindow()
     emit hub->startDepthDiffChanged(10 * 0.05f);
     QCOMPARE(section->text(), QStringLiteral("10.50 ~ 11.50(1.00)"));
     QVERIFY2(depth->text().startsWith(QStringLiteral("11.0")), qPrintable(depth->text()));
+}
+
+void TestMarkCommands::readOutFollowsAPageChange_data()
+{
+    QTest::addColumn<QString>("change"); // the bar, 下一段, the depth jump, or a contrast change (the same window)
+    QTest::addColumn<QString>("cursor"); // on the image, in the right margin, gone off the view
+    QTest::addColumn<bool>("cleared");
+    for (const char *change : {"bar", "page down", "jump"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, cursor on the image").arg(change)))
+            << change << QStringLiteral("image") << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, cursor in the margin").arg(change)))
+            << change << QStringLiteral("margin") << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, cursor off the view").arg(change)))
+            << change << QStringLiteral("left") << true;
+    }
+    QTest::newRow("contrast, cursor off the view") << QStringLiteral("contrast") << QStringLiteral("left") << false;
+}
+
+// "深度/角度" and the scale describe the point under the cursor. After the window moves they show that point in
+// the new window while the cursor stands on the image; with the cursor anywhere else they empty (they would name
+// a depth of the earlier window) until the mouse comes back. A contrast change keeps the window, and them.
+void TestMarkCommands::readOutFollowsAPageChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, cursor);
+    QFETCH(bool, cleared);
+    MainWindow &w = *m_window;
+    ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    w.resize(1400, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs));
+    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit hub->startDepthDiffChanged(0.0f);
+    auto *section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
+    auto *scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
+    auto *depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
+    QVERIFY(section && scale && depth);
+    QCOMPARE(section->text(), QStringLiteral("10.00 ~ 11.00(1.00)"));
+
+    const QRect draw = view->getDrawRect();
+    const QPoint onImage(draw.center().x(), draw.top() + draw.height() / 2);
+    const auto move = [view](const QPoint &p) {
+        QMouseEvent event(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    move(onImage);
+    QVERIFY2(depth->text().startsWith(QStringLiteral("10.5")), qPrintable(depth->text()));
+    const QString before = depth->text();
+    if (cursor == QStringLiteral("margin")) {
+        move(QPoint(draw.right() + 20, onImage.y())); // between the image and the scroll bar
+    } else if (cursor == QStringLiteral("left")) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+    }
+    QCOMPARE(depth->text(), before); // nothing under the cursor changed yet
+
+    if (change == QStringLiteral("bar")) {
+        auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+        QVERIFY(bar && bar->isEnabled());
+        bar->setValue(bar->value() + bar->pageStep());
+    } else if (change == QStringLiteral("page down")) {
+        emit view->menuViewPageDnTriggered();
+    } else if (change == QStringLiteral("jump")) {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SeekDepthSetupDlg"), true, QStringLiteral("lEditSeekDepth"),
+                       QStringLiteral("15"));
+        MarkCommandsTestAccess::action(w, "actionViewJump")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    } else {
+        SystemConfig::setImageContrast(40);
+        QVERIFY(QMetaObject::invokeMethod(&w, "onImageColorBoostChanged"));
+    }
+    const QString window = section->text();
+    QCOMPARE(window == QStringLiteral("10.00 ~ 11.00(1.00)"), change == QStringLiteral("contrast"));
+
+    if (cleared) {
+        QCOMPARE(depth->text(), QString());
+        QCOMPARE(scale->text(), QString());
+        // Back on the image, the mouse reads the new window.
+        move(onImage);
+    } else if (change == QStringLiteral("contrast")) {
+        QCOMPARE(depth->text(), before);
+        return;
+    }
+    QVector2D sectionScale;
+    float expectedDepth = 0.0f;
+    float azimuth = 0.0f;
+    int column = 0;
+    int row = 0;
+    ushort pixel = 0;
+    QVERIFY(view->getPointInfo(onImage.x(), onImage.y(), sectionScale, expectedDepth, azimuth, column, row, pixel));
+    QCOMPARE(
+        depth->text(),
+        QStringLiteral("%1m(%2) / %3°").arg(double(expectedDepth), 0, 'f', 2).arg(row).arg(double(azimuth), 0, 'f', 1));
+    QVERIFY2(depth->text() != before, qPrintable(window + QStringLiteral(": ") + depth->text()));
+    QVERIFY(!scale->text().isEmpty());
 }
 
 void TestMarkCommands::deleteIndexes_data()
