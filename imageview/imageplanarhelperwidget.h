@@ -76,6 +76,13 @@ public:
     // Drops the trace of a finished pick that was never stored (its dialog was cancelled) and repaints.
     void clearFinishedTrace();
     const QVector<QPoint> &getMapPolygon() const { return m_mapPolygon; }
+    // The finished measurement that waits to be stored: drawn as a pick's trace (not as a stored mark, and
+    // whether or not the stored marks are shown) until it is stored or given up. The pick it came from is then
+    // drawn from it alone.
+    void setUnstoredMark(const RockDescInfo &info);
+    void clearUnstoredMark();
+    bool hasUnstoredMark() const { return m_blUnstoredMark; }
+    const RockDescInfo &getUnstoredMark() const { return m_unstoredMark; }
 
     // Stored marks.
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
@@ -223,6 +230,7 @@ private:
     void drawKeptText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
     void drawHoleDiameterArrows(QPainter &painter);
     void drawMarking(QPainter &painter);
+    void drawUnstoredMark(QPainter &painter);
     void drawPointCircles(QPainter &painter, const QVector<QPoint> &points, int count, const QBrush &brush,
                           const QPen &pen, int width, int height, const QRect &clip);
     void drawRockDesInfo(QPainter &painter);
@@ -241,6 +249,9 @@ private:
     bool m_blVideoShown = false;
     bool m_blVideoEnabled = false;
     QVector<QPoint> m_mapPolygon;
+    RockDescInfo m_unstoredMark;
+    QString m_strFinishedCoordPos; // the point list of the pick last finished here
+    bool m_blUnstoredMark = false;
     bool m_blCursorOver = false; // between a mouse event here and the cursor leaving the view
     int m_nStartPixel = 0;
     int m_nStopPixel = 0;

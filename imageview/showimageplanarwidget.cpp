@@ -167,6 +167,16 @@ void ShowImagePlanarWidget::clearFinishedTrace()
     m_pImagePlanarWidget->clearFinishedTrace();
 }
 
+void ShowImagePlanarWidget::setUnstoredMark(const RockDescInfo &info)
+{
+    m_pImagePlanarWidget->setUnstoredMark(info);
+}
+
+void ShowImagePlanarWidget::clearUnstoredMark()
+{
+    m_pImagePlanarWidget->clearUnstoredMark();
+}
+
 void ShowImagePlanarWidget::setSelectedRockDesc(int index)
 {
     m_pImagePlanarWidget->setSelectedRockDesc(index);

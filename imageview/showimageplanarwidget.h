@@ -44,6 +44,8 @@ public:
     void setToolType(int tool);
     bool cancelPick();
     void clearFinishedTrace();
+    void setUnstoredMark(const RockDescInfo &info);
+    void clearUnstoredMark();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void updateElevationView(bool blUpdate);

@@ -246,6 +246,16 @@ void ShowDataManageWidget::clearFinishedTrace()
     pShowImagePlanarWidget->clearFinishedTrace();
 }
 
+void ShowDataManageWidget::setUnstoredMark(const RockDescInfo &info)
+{
+    pShowImagePlanarWidget->setUnstoredMark(info);
+}
+
+void ShowDataManageWidget::clearUnstoredMark()
+{
+    pShowImagePlanarWidget->clearUnstoredMark();
+}
+
 void ShowDataManageWidget::setSelectedRockDesc(int index)
 {
     pShowImagePlanarWidget->setSelectedRockDesc(index);

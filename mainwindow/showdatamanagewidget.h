@@ -76,6 +76,9 @@ public:
     // Drops a pick under way on the image page; false when there was none.
     bool cancelPick();
     void clearFinishedTrace();
+    // The measurement waiting to be stored, drawn on the image page until it is stored or given up.
+    void setUnstoredMark(const RockDescInfo &info);
+    void clearUnstoredMark();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void setRockInfoVisible(bool blVisible);

@@ -34,6 +34,7 @@ public:
     void clearImageInfo();
     // False when the user kept an earlier measurement that was never stored.
     bool setMapPolygonResult(const QString &text, const RockDescInfo &info);
+    void dropMeasurement();
     void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
@@ -49,6 +50,7 @@ signals:
     void exportRockDescToExcel();
     void rockDescSelectedChanged(int index);
     void rockDescJump(int index);
+    void unstoredMeasurementChanged(bool pending, RockDescInfo info);
 
 private slots:
     void onImageColorBoostChanged();
