@@ -90,6 +90,10 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || modal == m_last)
             return;
+        // A long window's read shows its progress once it has taken a moment (on a busy machine, any read): that
+        // box asks nothing, and is left to close by itself.
+        if (modal->inherits("ProgressDialog"))
+            return;
         m_last = modal;
         auto *dialog = qobject_cast<QDialog *>(modal);
         QString text = QString::fromLatin1(modal->metaObject()->className());
