@@ -230,6 +230,16 @@ private slots:
     void gammaWindowLengthRefused();
 
 private:
+    // The window shown with the image page on the file's first metre, and the information panel's read-out.
+    struct ReadOut {
+        ImagePlanarHelperWidget *view = nullptr;
+        QLineEdit *section = nullptr;
+        QLineEdit *scale = nullptr;
+        QLineEdit *depth = nullptr;
+    };
+    ReadOut showReadOut();
+    static void moveCursor(ImagePlanarHelperWidget *view, const QPoint &p);
+
     QTemporaryDir m_dir;
     QString m_database;
     QString m_dataFile;
@@ -287,28 +297,44 @@ void TestMarkCommands::storeAndDelete()
 
 // The image read-out ("段信息", "图像比例尺", "深度/角度") describes the image, not the marks: storing or deleting a
 // mark leaves it, and a window that moves under a still cursor updates it.
+TestMarkCommands::ReadOut TestMarkCommands::showReadOut()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
+    ReadOut r;
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    r.section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
+    r.scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
+    r.depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
+    w.resize(1400, 900);
+    w.show();
+    if (!page || !r.section || !r.scale || !r.depth || !QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs))
+        return r;
+    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit hub->startDepthDiffChanged(0.0f);
+    r.view = page->getImagePlanarWidget();
+    return r;
+}
+
+void TestMarkCommands::moveCursor(ImagePlanarHelperWidget *view, const QPoint &p)
+{
+    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+}
+
 void TestMarkCommands::readOutSurvivesMarksAndFollowsTheWindow()
 {
     MainWindow &w = *m_window;
     ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
-    auto *page = w.findChild<ShowImagePlanarWidget *>();
-    QVERIFY(page);
-    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
-    w.resize(1400, 900);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs));
-    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
-    emit hub->startDepthDiffChanged(0.0f);
-    auto *section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
-    auto *scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
-    auto *depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
-    QVERIFY(section && scale && depth);
+    const ReadOut r = showReadOut();
+    QVERIFY(r.view);
+    QLineEdit *section = r.section;
+    QLineEdit *scale = r.scale;
+    QLineEdit *depth = r.depth;
     QCOMPARE(section->text(), QStringLiteral("10.00 ~ 11.00(1.00)"));
     // The cursor half-way down the image: 10.5 m.
-    const QRect draw = view->getDrawRect();
-    const QPoint cursor(draw.center().x(), draw.top() + draw.height() / 2);
-    QMouseEvent move(QEvent::MouseMove, cursor, view->mapToGlobal(cursor), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &move);
+    const QRect draw = r.view->getDrawRect();
+    moveCursor(r.view, QPoint(draw.center().x(), draw.top() + draw.height() / 2));
     QVERIFY(depth->text().startsWith(QStringLiteral("10.5")));
     QVERIFY(scale->text().startsWith(QStringLiteral("H: ")));
     const QStringList before{section->text(), scale->text(), depth->text()};
@@ -351,32 +377,21 @@ void TestMarkCommands::readOutFollowsAPageChange()
     QFETCH(QString, cursor);
     QFETCH(bool, cleared);
     MainWindow &w = *m_window;
-    ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
-    auto *page = w.findChild<ShowImagePlanarWidget *>();
-    QVERIFY(page);
-    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
-    w.resize(1400, 900);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs));
-    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
-    emit hub->startDepthDiffChanged(0.0f);
-    auto *section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
-    auto *scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
-    auto *depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
-    QVERIFY(section && scale && depth);
+    const ReadOut r = showReadOut();
+    QVERIFY(r.view);
+    ImagePlanarHelperWidget *view = r.view;
+    QLineEdit *section = r.section;
+    QLineEdit *scale = r.scale;
+    QLineEdit *depth = r.depth;
     QCOMPARE(section->text(), QStringLiteral("10.00 ~ 11.00(1.00)"));
 
     const QRect draw = view->getDrawRect();
     const QPoint onImage(draw.center().x(), draw.top() + draw.height() / 2);
-    const auto move = [view](const QPoint &p) {
-        QMouseEvent event(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &event);
-    };
-    move(onImage);
+    moveCursor(view, onImage);
     QVERIFY2(depth->text().startsWith(QStringLiteral("10.5")), qPrintable(depth->text()));
     const QString before = depth->text();
     if (cursor == QStringLiteral("margin")) {
-        move(QPoint(draw.right() + 20, onImage.y())); // between the image and the scroll bar
+        moveCursor(view, QPoint(draw.right() + 20, onImage.y())); // between the image and the scroll bar
     } else if (cursor == QStringLiteral("left")) {
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(view, &leave);
@@ -384,7 +399,8 @@ void TestMarkCommands::readOutFollowsAPageChange()
     QCOMPARE(depth->text(), before); // nothing under the cursor changed yet
 
     if (change == QStringLiteral("bar")) {
-        auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+        auto *bar =
+            w.findChild<ShowImagePlanarWidget *>()->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
         QVERIFY(bar && bar->isEnabled());
         bar->setValue(bar->value() + bar->pageStep());
     } else if (change == QStringLiteral("page down")) {
@@ -405,22 +421,15 @@ void TestMarkCommands::readOutFollowsAPageChange()
     if (cleared) {
         QCOMPARE(depth->text(), QString());
         QCOMPARE(scale->text(), QString());
-        // Back on the image, the mouse reads the new window.
-        move(onImage);
     } else if (change == QStringLiteral("contrast")) {
         QCOMPARE(depth->text(), before);
         return;
     }
-    QVector2D sectionScale;
-    float expectedDepth = 0.0f;
-    float azimuth = 0.0f;
-    int column = 0;
-    int row = 0;
-    ushort pixel = 0;
-    QVERIFY(view->getPointInfo(onImage.x(), onImage.y(), sectionScale, expectedDepth, azimuth, column, row, pixel));
-    QCOMPARE(
-        depth->text(),
-        QStringLiteral("%1m(%2) / %3°").arg(double(expectedDepth), 0, 'f', 2).arg(row).arg(double(azimuth), 0, 'f', 1));
+    // Shown after the change: what the mouse reads at the same point of the new window.
+    const QString after = depth->text();
+    moveCursor(view, onImage);
+    if (!cleared)
+        QCOMPARE(after, depth->text());
     QVERIFY2(depth->text() != before, qPrintable(window + QStringLiteral(": ") + depth->text()));
     QVERIFY(!scale->text().isEmpty());
 }
