@@ -65,6 +65,8 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
                                              const QList<QSharedPointer<QImage>> &images,
                                              const QVector<QVector2D> &depthRanges, const QVector<QPoint> &rowRanges)
 {
+    // A contrast change hands the same window again: a read-out off the image still describes it then.
+    const bool sameWindow = !m_vecDepth.isEmpty() && m_vecDepth == depthRanges;
     if (&rows != &m_rowList)
         m_rowList = rows;
     // Each row is placed at its own depth, from the first section's first row on; a row reduced from a long
@@ -102,9 +104,11 @@ void ImagePlanarHelperWidget::setSectionData(const QList<QSharedPointer<ImageRow
     releaseLongWindowMemory();
     invalidateLayers();
     update();
-    // The wall under the cursor changed with the window: the read-out follows without waiting for the mouse.
-    if (hasSectionData())
-        emitReadOut();
+    // The wall under the cursor changed with the window: the read-out follows a cursor standing on the image
+    // without waiting for the mouse. With the cursor elsewhere (on the scroll bar, in a dialog, in a margin) the
+    // last read-out belongs to a window no longer shown, and goes until the mouse comes back.
+    if (hasSectionData() && !emitReadOut() && !sameWindow)
+        emit imageRealTimeInfoCleared();
 }
 
 // A large window's rows (the main window reduces long ones as it reads them, but a caller may hand any) are freed by
@@ -368,34 +372,59 @@ int ImagePlanarHelperWidget::getHoleDiameter(float depth) const
     return ImageBaseWidget::roundHalfUp(double(it.value()) * 1000.0);
 }
 
-void ImagePlanarHelperWidget::emitReadOut()
+bool ImagePlanarHelperWidget::emitReadOut()
 {
+    if (!m_blCursorOver)
+        return false;
     QVector2D scale;
     float depth = 0.0f;
     float azimuth = 0.0f;
     int column = 0;
     int row = 0;
     ushort pixel = 0;
-    if (getDrawRect().contains(m_curPoint) &&
-        getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
-        emit imageRealTimeInfoChanged(scale, depth, azimuth, row, pixel);
+    if (!getDrawRect().contains(m_curPoint) ||
+        !getPointInfo(m_curPoint.x(), m_curPoint.y(), scale, depth, azimuth, column, row, pixel))
+        return false;
+    emit imageRealTimeInfoChanged(scale, depth, azimuth, row, pixel);
+    return true;
 }
 
 // --- events ---
 
 void ImagePlanarHelperWidget::mouseMoveEvent(QMouseEvent *event)
 {
+    // Where the cursor stands is kept even over an empty view: the window that comes next reads out there.
+    m_blCursorOver = true;
+    m_curPoint = roundedPoint(event->localPos());
     if (!m_composeImage || m_imageList.isEmpty() || m_vecDepth.isEmpty())
         return;
-    m_curPoint = roundedPoint(event->localPos());
     emitReadOut();
     if (m_blMarking)
         update();
 }
 
+void ImagePlanarHelperWidget::enterEvent(QEvent *event)
+{
+    QWidget::enterEvent(event);
+    // Back over the view (a dialog or menu closed over it, say): the read-out shows where it came back.
+    m_blCursorOver = true;
+    if (const auto *enter = dynamic_cast<QEnterEvent *>(event)) {
+        m_curPoint = roundedPoint(enter->localPos());
+        if (hasSectionData())
+            emitReadOut();
+    }
+}
+
+void ImagePlanarHelperWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_blCursorOver = false;
+}
+
 void ImagePlanarHelperWidget::mousePressEvent(QMouseEvent *event)
 {
     m_curPoint = roundedPoint(event->localPos());
+    m_blCursorOver = true;
     m_globalPoint = roundedPoint(event->screenPos());
     if (m_blMarking && m_nToolType != 0) {
         markingPress(event);

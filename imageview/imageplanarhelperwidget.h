@@ -76,6 +76,13 @@ public:
     // Drops the trace of a finished pick that was never stored (its dialog was cancelled) and repaints.
     void clearFinishedTrace();
     const QVector<QPoint> &getMapPolygon() const { return m_mapPolygon; }
+    // The finished measurement that waits to be stored: drawn as a pick's trace (not as a stored mark, and
+    // whether or not the stored marks are shown) until it is stored or given up. The pick it came from is then
+    // drawn from it alone.
+    void setUnstoredMark(const RockDescInfo &info);
+    void clearUnstoredMark();
+    bool hasUnstoredMark() const { return m_blUnstoredMark; }
+    const RockDescInfo &getUnstoredMark() const { return m_unstoredMark; }
 
     // Stored marks.
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
@@ -121,6 +128,8 @@ public:
 signals:
     void wheelChanged(QWheelEvent *e);
     void imageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    // A new window came while the cursor was not on the image: the last read-out describes no point on show.
+    void imageRealTimeInfoCleared();
     void mapPolygonFinished(QString strInfo, RockDescInfo info);
     void rockDescSelectedChanged(int index);
     void rockDescEditTrigged(int index);
@@ -150,6 +159,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -178,8 +189,8 @@ private slots:
 
 private:
     bool hasSectionData() const;
-    // Sends the depth, angle and pixel under the last cursor point, when it is on the image.
-    void emitReadOut();
+    // Sends the depth, angle and pixel under the cursor, when it stands on the image; false when it does not.
+    bool emitReadOut();
     void releaseLongWindowMemory();
     void applyMargins();
     void showImageMenu();
@@ -219,6 +230,7 @@ private:
     void drawKeptText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
     void drawHoleDiameterArrows(QPainter &painter);
     void drawMarking(QPainter &painter);
+    void drawUnstoredMark(QPainter &painter);
     void drawPointCircles(QPainter &painter, const QVector<QPoint> &points, int count, const QBrush &brush,
                           const QPen &pen, int width, int height, const QRect &clip);
     void drawRockDesInfo(QPainter &painter);
@@ -237,6 +249,10 @@ private:
     bool m_blVideoShown = false;
     bool m_blVideoEnabled = false;
     QVector<QPoint> m_mapPolygon;
+    RockDescInfo m_unstoredMark;
+    QString m_strFinishedCoordPos; // the point list of the pick last finished here
+    bool m_blUnstoredMark = false;
+    bool m_blCursorOver = false; // between a mouse event here and the cursor leaving the view
     int m_nStartPixel = 0;
     int m_nStopPixel = 0;
     bool m_blRockInfoVisible = false;

@@ -87,6 +87,61 @@ void ImagePlanarHelperWidget::clearFinishedTrace()
     update();
 }
 
+void ImagePlanarHelperWidget::setUnstoredMark(const RockDescInfo &info)
+{
+    m_unstoredMark = info;
+    m_blUnstoredMark = true;
+    update();
+}
+
+void ImagePlanarHelperWidget::clearUnstoredMark()
+{
+    if (!m_blUnstoredMark)
+        return;
+    m_blUnstoredMark = false;
+    m_unstoredMark = RockDescInfo();
+    update();
+}
+
+// The measurement waiting to be stored, in the colours of a pick: where its points lie in the loaded rows, the
+// circles of its points and the shape its tool draws between them.
+void ImagePlanarHelperWidget::drawUnstoredMark(QPainter &painter)
+{
+    if (!m_blUnstoredMark)
+        return;
+    QPolygon poly;
+    bool whole = false;
+    coordPosStr2ScreenPolygon(m_unstoredMark.coord_pos, poly, whole);
+    if (poly.isEmpty())
+        return;
+    painter.save();
+    const QRect draw = getDrawRect();
+    const QPen pen(QColor(0, 0, 255, 128), 2);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    drawPointCircles(painter, poly, poly.size(), Qt::NoBrush, pen, 10, 10, draw);
+    switch (m_unstoredMark.desc_type) {
+    case 2:
+        if (whole && poly.size() == 2) {
+            painter.drawPath(buildSinePath(poly.at(0).x(), poly.at(0).y(), poly.at(1).x(), poly.at(1).y()));
+        } else {
+            // Cut by the loaded rows: the part of its sine on show.
+            for (const QPolygonF &piece : clippedSineTrace(m_unstoredMark.coord_pos))
+                painter.drawPolyline(piece);
+        }
+        break;
+    case 5:
+        painter.drawLine(draw.left(), poly.first().y(), draw.right(), poly.first().y());
+        break;
+    default:
+        // A gap width's segment, a rectangle's four corners, a polygon's vertices.
+        if (poly.size() > 1)
+            painter.drawPolygon(poly);
+        break;
+    }
+    painter.restore();
+}
+
 // Drops the points and tells the receivers to clear what they show of the last measurement.
 void ImagePlanarHelperWidget::cancelMarking()
 {
@@ -115,6 +170,12 @@ void ImagePlanarHelperWidget::drawMarking(QPainter &painter)
 {
     if (m_mapPolygon.isEmpty())
         return;
+    // A finished pick taken as the measurement waiting to be stored is drawn from its record (drawUnstoredMark),
+    // not twice; one that is not (yet) taken, while the user is asked about it, shows beside the kept one.
+    if (!m_blMarking && m_blUnstoredMark && m_unstoredMark.coord_pos == m_strFinishedCoordPos) {
+        m_mapPolygon.clear();
+        return;
+    }
     painter.save();
     const QRect draw = getDrawRect();
     QPen pen(QColor(0, 0, 255, 128), 2);

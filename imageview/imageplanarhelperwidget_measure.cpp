@@ -196,5 +196,6 @@ void ImagePlanarHelperWidget::calcMapResult()
     info.p_angle = pAngle;
     info.rock_desc = summary;
     info.coord_pos = coordPos;
+    m_strFinishedCoordPos = coordPos;
     emit mapPolygonFinished(pointText, info);
 }

@@ -95,6 +95,7 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     // own resolution; a kept picture would be stretched.
     if (painter.worldTransform().type() > QTransform::TxTranslate) {
         paintLayers(painter);
+        drawUnstoredMark(painter);
         drawMarking(painter);
         return;
     }
@@ -154,6 +155,7 @@ void ImagePlanarHelperWidget::paintEvent(QPaintEvent *)
     }
     painter.drawPixmap(0, 0, m_layerCache);
     // The live trace goes over everything, so the marks under it never hide where the mouse is.
+    drawUnstoredMark(painter);
     drawMarking(painter);
 }
 

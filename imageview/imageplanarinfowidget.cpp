@@ -87,6 +87,12 @@ void ImagePlanarInfoWidget::setImageRealTimeInfo(QVector2D scale, float fDepth, 
         QStringLiteral("H: %1 / V: %2").arg(double(scale.x()), 0, 'f', 2).arg(double(scale.y()), 0, 'f', 2));
 }
 
+void ImagePlanarInfoWidget::clearRealTimeInfo()
+{
+    lEditRealDepth->clear();
+    lEditHScale->clear();
+}
+
 void ImagePlanarInfoWidget::setPixelRange(int first, int last)
 {
     m_nFirstPixel = first;

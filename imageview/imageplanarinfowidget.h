@@ -19,6 +19,8 @@ public:
 
     void setSectionDepthRange(double start, double stop);
     void setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    // Empties what describes the point under the cursor (scale, depth, row, azimuth); the section stays.
+    void clearRealTimeInfo();
     // Kept for the pane; nothing here shows it.
     void setPixelRange(int first, int last);
     int getFirstPixel() const { return m_nFirstPixel; }

@@ -75,6 +75,7 @@ ShowImagePlanarWidget::ShowImagePlanarWidget(QWidget *parent) : QWidget(parent)
     ImagePlanarHelperWidget *u = m_pImagePlanarWidget;
     connect(u, SIGNAL(imageRealTimeInfoChanged(QVector2D, float, float, int, ushort)), this,
             SLOT(onImageRealTimeInfoChanged(QVector2D, float, float, int, ushort)));
+    connect(u, SIGNAL(imageRealTimeInfoCleared()), this, SIGNAL(imageRealTimeInfoCleared()));
     qRegisterMetaType<RockDescInfo>("RockDescInfo");
     connect(u, SIGNAL(mapPolygonFinished(QString, RockDescInfo)), this,
             SLOT(onMapPolygonFinished(QString, RockDescInfo)));
@@ -164,6 +165,16 @@ bool ShowImagePlanarWidget::cancelPick()
 void ShowImagePlanarWidget::clearFinishedTrace()
 {
     m_pImagePlanarWidget->clearFinishedTrace();
+}
+
+void ShowImagePlanarWidget::setUnstoredMark(const RockDescInfo &info)
+{
+    m_pImagePlanarWidget->setUnstoredMark(info);
+}
+
+void ShowImagePlanarWidget::clearUnstoredMark()
+{
+    m_pImagePlanarWidget->clearUnstoredMark();
 }
 
 void ShowImagePlanarWidget::setSelectedRockDesc(int index)

@@ -44,6 +44,8 @@ public:
     void setToolType(int tool);
     bool cancelPick();
     void clearFinishedTrace();
+    void setUnstoredMark(const RockDescInfo &info);
+    void clearUnstoredMark();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void updateElevationView(bool blUpdate);
@@ -69,6 +71,7 @@ signals:
     void startDepthDiffChanged(float diff);
     void sectionDepthRangeChanged(double start, double stop);
     void imageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void imageRealTimeInfoCleared();
     void mapPolygonFinished(QString strInfo, RockDescInfo info);
     void rockDescSelectedChanged(int index);
     void rockDescEditTrigged(int index);

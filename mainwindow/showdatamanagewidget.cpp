@@ -81,6 +81,7 @@ void ShowDataManageWidget::connectSignals()
             SLOT(onSectionDepthRangeChanged(double, double)));
     connect(image, SIGNAL(imageRealTimeInfoChanged(QVector2D, float, float, int, ushort)), this,
             SLOT(onImageRealTimeInfoChanged(QVector2D, float, float, int, ushort)));
+    connect(image, SIGNAL(imageRealTimeInfoCleared()), this, SIGNAL(imageRealTimeInfoCleared()));
     qRegisterMetaType<RockDescInfo>("RockDescInfo");
     connect(image, SIGNAL(mapPolygonFinished(QString, RockDescInfo)), this,
             SLOT(onMapPolygonFinished(QString, RockDescInfo)));
@@ -243,6 +244,16 @@ bool ShowDataManageWidget::cancelPick()
 void ShowDataManageWidget::clearFinishedTrace()
 {
     pShowImagePlanarWidget->clearFinishedTrace();
+}
+
+void ShowDataManageWidget::setUnstoredMark(const RockDescInfo &info)
+{
+    pShowImagePlanarWidget->setUnstoredMark(info);
+}
+
+void ShowDataManageWidget::clearUnstoredMark()
+{
+    pShowImagePlanarWidget->clearUnstoredMark();
 }
 
 void ShowDataManageWidget::setSelectedRockDesc(int index)

@@ -76,6 +76,9 @@ public:
     // Drops a pick under way on the image page; false when there was none.
     bool cancelPick();
     void clearFinishedTrace();
+    // The measurement waiting to be stored, drawn on the image page until it is stored or given up.
+    void setUnstoredMark(const RockDescInfo &info);
+    void clearUnstoredMark();
     void setSelectedRockDesc(int index);
     void updateHoleDiameter();
     void setRockInfoVisible(bool blVisible);
@@ -126,6 +129,7 @@ signals:
     void startDepthDiffChanged(float diff);
     void sectionDepthRangeChanged(double start, double stop);
     void imageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void imageRealTimeInfoCleared();
     void mapPolygonFinished(QString strInfo, RockDescInfo info);
     void rockDescSelectedChanged(int index);
     void rockDescEditTrigged(int index);

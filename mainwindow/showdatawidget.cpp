@@ -78,6 +78,7 @@ void ShowDataWidget::connectSignals()
             SLOT(onSectionDepthRangeChanged(double, double)));
     connect(stack, SIGNAL(imageRealTimeInfoChanged(QVector2D, float, float, int, ushort)), this,
             SLOT(onImageRealTimeInfoChanged(QVector2D, float, float, int, ushort)));
+    connect(stack, SIGNAL(imageRealTimeInfoCleared()), this, SLOT(onImageRealTimeInfoCleared()));
     connect(stack, SIGNAL(mapPolygonFinished(QString, RockDescInfo)), this,
             SLOT(onMapPolygonFinished(QString, RockDescInfo)));
     connect(pane, SIGNAL(addRockDescToDatabase(RockDescInfo)), this, SLOT(onAddRockDescToDatabase(RockDescInfo)));
@@ -86,6 +87,8 @@ void ShowDataWidget::connectSignals()
     connect(pane, SIGNAL(rockDescSelectedChanged(int)), this, SLOT(onRockDescSelectedChanged(int)));
     connect(stack, SIGNAL(rockDescSelectedChanged(int)), this, SLOT(onRockDescSelectedChanged(int)));
     connect(pane, SIGNAL(rockDescJump(int)), this, SLOT(onRockDescJump(int)));
+    connect(pane, SIGNAL(unstoredMeasurementChanged(bool, RockDescInfo)), this,
+            SLOT(onUnstoredMeasurementChanged(bool, RockDescInfo)));
     connect(pane, SIGNAL(imageColorBoostChanged()), this, SLOT(onImageColorBoostChanged()));
     connect(stack, SIGNAL(rockDescEditTrigged(int)), this, SLOT(onRockDescEditTrigged(int)));
     connect(stack, SIGNAL(delRockDescFromIdx(int)), this, SLOT(onDelRockDescFromIdx(int)));
@@ -199,6 +202,8 @@ bool ShowDataWidget::cancelPick()
 
 void ShowDataWidget::clearFinishedTrace()
 {
+    // The pick is given up: the pane forgets its measurement, which takes its trace off the image.
+    pShowInfoManageWidget->dropMeasurement();
     pShowDataManageWidget->clearFinishedTrace();
 }
 
@@ -422,10 +427,20 @@ void ShowDataWidget::onMapPolygonFinished(QString strInfo, RockDescInfo info)
     // gets no measurement to describe (its tools are still released). A null summary still reaches the main
     // window but leaves the pane's editor alone.
     if (!strInfo.isNull() && !pShowInfoManageWidget->setMapPolygonResult(strInfo, info)) {
+        // The pick refused is not drawn: the image shows the kept measurement, which a store stores.
+        pShowDataManageWidget->clearFinishedTrace();
         emit mapPolygonFinished(QString(), RockDescInfo());
         return;
     }
     emit mapPolygonFinished(strInfo, info);
+}
+
+void ShowDataWidget::onUnstoredMeasurementChanged(bool pending, RockDescInfo info)
+{
+    if (pending)
+        pShowDataManageWidget->setUnstoredMark(info);
+    else
+        pShowDataManageWidget->clearUnstoredMark();
 }
 
 void ShowDataWidget::onRockDescSelectedChanged(int index)
@@ -443,6 +458,11 @@ void ShowDataWidget::onSectionDepthRangeChanged(double start, double stop)
 void ShowDataWidget::onImageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel)
 {
     pShowInfoManageWidget->setImageRealTimeInfo(scale, fDepth, angle, pixel_h, pixel);
+}
+
+void ShowDataWidget::onImageRealTimeInfoCleared()
+{
+    pShowInfoManageWidget->clearImageRealTimeInfo();
 }
 
 // Relays: each re-emits its child's signal unchanged.

@@ -54,7 +54,7 @@ public:
     void setToolType(int tool);
     // Drops a pick under way on the image page; false when there was none.
     bool cancelPick();
-    // Drops the trace of a finished pick whose dialog was cancelled.
+    // Gives up a finished pick whose dialog was cancelled: its trace and its measurement in the pane.
     void clearFinishedTrace();
     void prependRockDescText(const QString &text);
     void appendRockDescText(const QString &text);
@@ -188,6 +188,8 @@ private slots:
     void onRockDescSelectedChanged(int index);
     void onSectionDepthRangeChanged(double start, double stop);
     void onImageRealTimeInfoChanged(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void onImageRealTimeInfoCleared();
+    void onUnstoredMeasurementChanged(bool pending, RockDescInfo info);
 
 private:
     void setupUi();

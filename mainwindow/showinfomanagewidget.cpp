@@ -42,6 +42,8 @@ void ShowInfoManageWidget::connectSignals()
     connect(pRockCZInfoWidget, SIGNAL(exportRockDescToExcel()), this, SLOT(onExportRockDescToExcel()));
     connect(pRockCZInfoWidget, SIGNAL(rockDescSelectedChanged(int)), this, SLOT(onRockDescSelectedChanged(int)));
     connect(pRockCZInfoWidget, SIGNAL(rockDescJump(int)), this, SLOT(onRockDescJump(int)));
+    connect(pRockCZInfoWidget, SIGNAL(unstoredMeasurementChanged(bool, RockDescInfo)), this,
+            SIGNAL(unstoredMeasurementChanged(bool, RockDescInfo)));
 }
 
 void ShowInfoManageWidget::setSectionDepthRange(double start, double stop)
@@ -52,6 +54,11 @@ void ShowInfoManageWidget::setSectionDepthRange(double start, double stop)
 void ShowInfoManageWidget::setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel)
 {
     pImagePlanarInfoWidget->setImageRealTimeInfo(scale, fDepth, angle, pixel_h, pixel);
+}
+
+void ShowInfoManageWidget::clearImageRealTimeInfo()
+{
+    pImagePlanarInfoWidget->clearRealTimeInfo();
 }
 
 void ShowInfoManageWidget::setFileDepthRange(double begin, double end)
@@ -84,6 +91,11 @@ void ShowInfoManageWidget::clearImageInfo()
 bool ShowInfoManageWidget::setMapPolygonResult(const QString &text, const RockDescInfo &info)
 {
     return pRockCZInfoWidget->setMapPolygonInfo(text, info);
+}
+
+void ShowInfoManageWidget::dropMeasurement()
+{
+    pRockCZInfoWidget->dropMeasurement();
 }
 
 void ShowInfoManageWidget::setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list)

@@ -25,6 +25,7 @@ public:
 
     void setSectionDepthRange(double start, double stop);
     void setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
+    void clearImageRealTimeInfo();
     void setPixelRange(int first, int last);
     void setFileDepthRange(double begin, double end);
     void clearData();
@@ -33,6 +34,7 @@ public:
     void clearImageInfo();
     // False when the user kept an earlier measurement that was never stored.
     bool setMapPolygonResult(const QString &text, const RockDescInfo &info);
+    void dropMeasurement();
     void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
@@ -48,6 +50,7 @@ signals:
     void exportRockDescToExcel();
     void rockDescSelectedChanged(int index);
     void rockDescJump(int index);
+    void unstoredMeasurementChanged(bool pending, RockDescInfo info);
 
 private slots:
     void onImageColorBoostChanged();

@@ -180,23 +180,48 @@ QString RockCZInfoWidget::depthRangeText(double start, double stop, int decimals
 
 bool RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
 {
-    // The right click that cancels a pick sends an empty record: there is nothing measured to store.
-    const bool measured = !MiscUtils::parseCoordPos(info.coord_pos).isEmpty();
-    if (measured && hasStorableMeasurement()) {
+    // The right click or Esc that cancels a pick sends an empty record: there is nothing measured to show or
+    // store, and a summary of it would read as a measurement at 0 m.
+    if (MiscUtils::parseCoordPos(info.coord_pos).isEmpty()) {
+        dropMeasurement();
+        return true;
+    }
+    if (hasStorableMeasurement()) {
         if (!askYesNo(tr("上一次测量（%1m ~ %2m）尚未更新至数据库。\n是否放弃它，改用新的测量？")
                           .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
                           .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
                       true)) {
             qDebug("setMapPolygonInfo: 保留未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
                    m_rockDescInfo.stop_depth);
+            // What a store stores is what shows.
+            showSummary();
             return false;
         }
     }
     m_rockDescInfo = info;
-    m_blMeasurementPending = measured;
-    pTextEditRealInfo->clear();
-    pTextEditRealInfo->setPlainText(summaryText(text, m_rockDescInfo));
+    m_strPointText = text;
+    showSummary();
+    setPending(true);
     return true;
+}
+
+void RockCZInfoWidget::dropMeasurement()
+{
+    m_rockDescInfo = RockDescInfo();
+    m_strPointText.clear();
+    pTextEditRealInfo->clear();
+    setPending(false);
+}
+
+void RockCZInfoWidget::showSummary()
+{
+    pTextEditRealInfo->setPlainText(summaryText(m_strPointText, m_rockDescInfo));
+}
+
+void RockCZInfoWidget::setPending(bool pending)
+{
+    m_blMeasurementPending = pending;
+    emit unstoredMeasurementChanged(pending, m_rockDescInfo);
 }
 
 bool RockCZInfoWidget::askYesNo(const QString &text, bool noByDefault)
@@ -225,7 +250,7 @@ void RockCZInfoWidget::settleUnstoredMeasurement()
     }
     qDebug("settleUnstoredMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
            m_rockDescInfo.stop_depth);
-    m_blMeasurementPending = false;
+    dropMeasurement();
 }
 
 void RockCZInfoWidget::setToolType(int tool)
@@ -234,7 +259,10 @@ void RockCZInfoWidget::setToolType(int tool)
         m_nToolType = tool;
         fillTemplateCombo();
     }
-    pTextEditRealInfo->clear();
+    // A measurement still waiting to be stored keeps its summary while the next pick is made: it is what
+    // "更新至数据库" would store until that pick replaces it.
+    if (!m_blMeasurementPending)
+        pTextEditRealInfo->clear();
 }
 
 void RockCZInfoWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)
@@ -429,7 +457,7 @@ void RockCZInfoWidget::on_btnRefreshDatabase_clicked()
 
 void RockCZInfoWidget::storeMeasurement(const QString &text)
 {
-    m_blMeasurementPending = false;
+    setPending(false);
     m_rockDescInfo.rock_desc = text;
     pTextEditRockCoreDesc->clear();
     double width = 0.0;

@@ -34,8 +34,11 @@ public:
     ~RockCZInfoWidget() override;
 
     // A finished measurement. One that could still be stored and never was is replaced only when the user says
-    // so; false when the user kept it (the new measurement is then not taken).
+    // so; false when the user kept it (the new measurement is then not taken, and the kept one shows again).
+    // A cancelled pick (an empty record) leaves nothing to show or store.
     bool setMapPolygonInfo(const QString &text, RockDescInfo info);
+    // Gives up the measurement waiting to be stored (its pick was abandoned): nothing of it shows or is stored.
+    void dropMeasurement();
     // Before the measurement is left behind (another hole, closing): a measurement that could still be stored
     // and never was is stored on request (with the description box's text, or its own summary when the box is
     // empty), else dropped.
@@ -61,6 +64,8 @@ public:
     static QString depthRangeText(double start, double stop, int decimals);
 
 signals:
+    // The measurement waiting to be stored changed: the one "更新至数据库" would store, or none.
+    void unstoredMeasurementChanged(bool pending, RockDescInfo info);
     void addRockDescToDatabase(RockDescInfo info);
     void delRockDescToDatabase(int index);
     void rockDescSelectedChanged(int index);
@@ -89,6 +94,8 @@ private:
     // Whether the description box already holds the measurement's own summary.
     bool boxHoldsMeasurement() const;
     void storeMeasurement(const QString &text);
+    void showSummary();
+    void setPending(bool pending);
 
     QVBoxLayout *verticalLayout = nullptr;
     QGroupBox *groupBoxRock = nullptr;
@@ -124,6 +131,7 @@ private:
     int m_nLastPixel = 0;
     int m_nToolType = 0;
     RockDescInfo m_rockDescInfo;
+    QString m_strPointText; // the points' depths and azimuths that came with m_rockDescInfo
     // A cancelled pick hands an empty record and a stored one is used up: neither may be stored (again).
     bool m_blMeasurementPending = false;
     double m_dFileBegin = 0.0;

@@ -6,6 +6,7 @@
 #include "imageview/imageplanarhelperwidget.h"
 #include "support/logcapture.h"
 #include "support/inclinedhole.h"
+#include "support/inkcount.h"
 #include "support/planarviewfixture.h"
 
 #include <cmath>
@@ -72,6 +73,8 @@ private slots:
     void fittedTraceNeedsThreeColumns();
     void pointOffTheSectionsRefusesTheMark();
     void sinePaths();
+    void unstoredMarkDrawnByItsTool_data();
+    void unstoredMarkDrawnByItsTool();
 
 private:
     QTemporaryDir m_dir;
@@ -590,6 +593,47 @@ void TestImagePlanarMeasure::sinePaths()
     QCOMPARE(column.elementCount(), 2);
     QCOMPARE(QPointF(column.elementAt(0)), QPointF(120, 150));
     QCOMPARE(QPointF(column.elementAt(1)), QPointF(120, 250));
+}
+
+void TestImagePlanarMeasure::unstoredMarkDrawnByItsTool_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("coordPos");
+    QTest::addColumn<QPoint>("onShape"); // (column, row)
+    QTest::newRow("gap width") << 1 << QStringLiteral("(50, 1020); (150, 1060); ") << QPoint(100, 1040);
+    // The sine through its top and bottom goes on across the width: half way on from the bottom it is level
+    // with the middle again.
+    QTest::newRow("attitude") << 2 << QStringLiteral("(100, 1020); (200, 1060); ") << QPoint(250, 1040);
+    QTest::newRow("attitude cut by the window")
+        << 2 << QStringLiteral("(100, 980); (200, 1040); ") << QPoint(200, 1040);
+    QTest::newRow("rectangle") << 3 << QStringLiteral("(50, 1020); (50, 1060); (150, 1060); (150, 1020)")
+                               << QPoint(100, 1020);
+    QTest::newRow("polygon") << 4 << QStringLiteral("(50, 1020); (150, 1020); (100, 1080); ") << QPoint(100, 1020);
+    QTest::newRow("horizontal line") << 5 << QStringLiteral("(60, 1050); ") << QPoint(300, 1050);
+}
+
+// A finished measurement waiting to be stored is drawn from its record, as its tool drew the pick, until it is
+// stored or given up; nothing of it lies off its shape.
+void TestImagePlanarMeasure::unstoredMarkDrawnByItsTool()
+{
+    QFETCH(int, type);
+    QFETCH(QString, coordPos);
+    QFETCH(QPoint, onShape);
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    const QImage plain = view.grab().toImage();
+    RockDescInfo info;
+    info.desc_type = type;
+    info.coord_pos = coordPos;
+    view.setUnstoredMark(info);
+    QVERIFY(view.hasUnstoredMark());
+    const QImage drawn = view.grab().toImage();
+    QVERIFY(TestInk::changedNear(drawn, plain, at(view, onShape.x(), onShape.y())));
+    QVERIFY(!TestInk::changedNear(drawn, plain, at(view, 100, 1092)));
+    // Drawn at every paint, not once.
+    QVERIFY(TestInk::changedNear(view.grab().toImage(), plain, at(view, onShape.x(), onShape.y())));
+    view.clearUnstoredMark();
+    QCOMPARE(view.grab().toImage(), plain);
 }
 
 QTEST_MAIN(TestImagePlanarMeasure)

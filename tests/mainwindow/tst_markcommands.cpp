@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/progressdialog.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/imagerowinfo.h"
@@ -93,9 +92,9 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || modal == m_last)
             return;
-        // The box of a long window read asks nothing: on a slow machine it shows during a read and closes by
-        // itself; rejecting it would cancel the read.
-        if (qobject_cast<ProgressDialog *>(modal))
+        // A long window's read shows its progress once it has taken a moment (on a busy machine, any read): that
+        // box asks nothing, and is left to close by itself.
+        if (modal->inherits("ProgressDialog"))
             return;
         m_last = modal;
         auto *dialog = qobject_cast<QDialog *>(modal);
@@ -188,6 +187,8 @@ private slots:
     // Marks.
     void storeAndDelete();
     void readOutSurvivesMarksAndFollowsTheWindow();
+    void readOutFollowsAPageChange_data();
+    void readOutFollowsAPageChange();
     void deleteIndexes_data();
     void deleteIndexes();
     void editKeepsTheDatabaseAndIgnoresAnIndexPastTheList();
@@ -233,6 +234,16 @@ private slots:
     void gammaWindowLengthRefused();
 
 private:
+    // The window shown with the image page on the file's first metre, and the information panel's read-out.
+    struct ReadOut {
+        ImagePlanarHelperWidget *view = nullptr;
+        QLineEdit *section = nullptr;
+        QLineEdit *scale = nullptr;
+        QLineEdit *depth = nullptr;
+    };
+    ReadOut showReadOut();
+    static void moveCursor(ImagePlanarHelperWidget *view, const QPoint &p);
+
     QTemporaryDir m_dir;
     QString m_database;
     QString m_dataFile;
@@ -290,28 +301,44 @@ void TestMarkCommands::storeAndDelete()
 
 // The image read-out ("段信息", "图像比例尺", "深度/角度") describes the image, not the marks: storing or deleting a
 // mark leaves it, and a window that moves under a still cursor updates it.
+TestMarkCommands::ReadOut TestMarkCommands::showReadOut()
+{
+    MainWindow &w = *m_window;
+    ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
+    ReadOut r;
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    r.section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
+    r.scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
+    r.depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
+    w.resize(1400, 900);
+    w.show();
+    if (!page || !r.section || !r.scale || !r.depth || !QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs))
+        return r;
+    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit hub->startDepthDiffChanged(0.0f);
+    r.view = page->getImagePlanarWidget();
+    return r;
+}
+
+void TestMarkCommands::moveCursor(ImagePlanarHelperWidget *view, const QPoint &p)
+{
+    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+}
+
 void TestMarkCommands::readOutSurvivesMarksAndFollowsTheWindow()
 {
     MainWindow &w = *m_window;
     ShowDataWidget *hub = MarkCommandsTestAccess::container(w);
-    auto *page = w.findChild<ShowImagePlanarWidget *>();
-    QVERIFY(page);
-    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
-    w.resize(1400, 900);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w, TestWait::kLimitMs));
-    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
-    emit hub->startDepthDiffChanged(0.0f);
-    auto *section = w.findChild<QLineEdit *>(QStringLiteral("lEditPageStart"));
-    auto *scale = w.findChild<QLineEdit *>(QStringLiteral("lEditHScale"));
-    auto *depth = w.findChild<QLineEdit *>(QStringLiteral("lEditRealDepth"));
-    QVERIFY(section && scale && depth);
+    const ReadOut r = showReadOut();
+    QVERIFY(r.view);
+    QLineEdit *section = r.section;
+    QLineEdit *scale = r.scale;
+    QLineEdit *depth = r.depth;
     QCOMPARE(section->text(), QStringLiteral("10.00 ~ 11.00(1.00)"));
     // The cursor half-way down the image: 10.5 m.
-    const QRect draw = view->getDrawRect();
-    const QPoint cursor(draw.center().x(), draw.top() + draw.height() / 2);
-    QMouseEvent move(QEvent::MouseMove, cursor, view->mapToGlobal(cursor), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &move);
+    const QRect draw = r.view->getDrawRect();
+    moveCursor(r.view, QPoint(draw.center().x(), draw.top() + draw.height() / 2));
     QVERIFY(depth->text().startsWith(QStringLiteral("10.5")));
     QVERIFY(scale->text().startsWith(QStringLiteral("H: ")));
     const QStringList before{section->text(), scale->text(), depth->text()};
@@ -327,6 +354,88 @@ void TestMarkCommands::readOutSurvivesMarksAndFollowsTheWindow()
     emit hub->startDepthDiffChanged(10 * 0.05f);
     QCOMPARE(section->text(), QStringLiteral("10.50 ~ 11.50(1.00)"));
     QVERIFY2(depth->text().startsWith(QStringLiteral("11.0")), qPrintable(depth->text()));
+}
+
+void TestMarkCommands::readOutFollowsAPageChange_data()
+{
+    QTest::addColumn<QString>("change"); // the bar, 下一段, the depth jump, or a contrast change (the same window)
+    QTest::addColumn<QString>("cursor"); // on the image, in the right margin, gone off the view
+    QTest::addColumn<bool>("cleared");
+    for (const char *change : {"bar", "page down", "jump"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, cursor on the image").arg(change)))
+            << change << QStringLiteral("image") << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, cursor in the margin").arg(change)))
+            << change << QStringLiteral("margin") << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, cursor off the view").arg(change)))
+            << change << QStringLiteral("left") << true;
+    }
+    QTest::newRow("contrast, cursor off the view") << QStringLiteral("contrast") << QStringLiteral("left") << false;
+}
+
+// "深度/角度" and the scale describe the point under the cursor. After the window moves they show that point in
+// the new window while the cursor stands on the image; with the cursor anywhere else they empty (they would name
+// a depth of the earlier window) until the mouse comes back. A contrast change keeps the window, and them.
+void TestMarkCommands::readOutFollowsAPageChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, cursor);
+    QFETCH(bool, cleared);
+    MainWindow &w = *m_window;
+    const ReadOut r = showReadOut();
+    QVERIFY(r.view);
+    ImagePlanarHelperWidget *view = r.view;
+    QLineEdit *section = r.section;
+    QLineEdit *scale = r.scale;
+    QLineEdit *depth = r.depth;
+    QCOMPARE(section->text(), QStringLiteral("10.00 ~ 11.00(1.00)"));
+
+    const QRect draw = view->getDrawRect();
+    const QPoint onImage(draw.center().x(), draw.top() + draw.height() / 2);
+    moveCursor(view, onImage);
+    QVERIFY2(depth->text().startsWith(QStringLiteral("10.5")), qPrintable(depth->text()));
+    const QString before = depth->text();
+    if (cursor == QStringLiteral("margin")) {
+        moveCursor(view, QPoint(draw.right() + 20, onImage.y())); // between the image and the scroll bar
+    } else if (cursor == QStringLiteral("left")) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+    }
+    QCOMPARE(depth->text(), before); // nothing under the cursor changed yet
+
+    if (change == QStringLiteral("bar")) {
+        auto *bar =
+            w.findChild<ShowImagePlanarWidget *>()->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+        QVERIFY(bar && bar->isEnabled());
+        bar->setValue(bar->value() + bar->pageStep());
+    } else if (change == QStringLiteral("page down")) {
+        emit view->menuViewPageDnTriggered();
+    } else if (change == QStringLiteral("jump")) {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("SeekDepthSetupDlg"), true, QStringLiteral("lEditSeekDepth"),
+                       QStringLiteral("15"));
+        MarkCommandsTestAccess::action(w, "actionViewJump")->trigger();
+        QVERIFY2(answers.isDone(), qPrintable(answers.report()));
+    } else {
+        SystemConfig::setImageContrast(40);
+        QVERIFY(QMetaObject::invokeMethod(&w, "onImageColorBoostChanged"));
+    }
+    const QString window = section->text();
+    QCOMPARE(window == QStringLiteral("10.00 ~ 11.00(1.00)"), change == QStringLiteral("contrast"));
+
+    if (cleared) {
+        QCOMPARE(depth->text(), QString());
+        QCOMPARE(scale->text(), QString());
+    } else if (change == QStringLiteral("contrast")) {
+        QCOMPARE(depth->text(), before);
+        return;
+    }
+    // Shown after the change: what the mouse reads at the same point of the new window.
+    const QString after = depth->text();
+    moveCursor(view, onImage);
+    if (!cleared)
+        QCOMPARE(after, depth->text());
+    QVERIFY2(depth->text() != before, qPrintable(window + QStringLiteral(": ") + depth->text()));
+    QVERIFY(!scale->text().isEmpty());
 }
 
 void TestMarkCommands::deleteIndexes_data()

@@ -1,6 +1,7 @@
 // The rock-description panel and the template pre-edit dialog inside the main window, on a synthetic open
 // file: a finished attitude goes through the pre-edit dialog into the panel, the user completes the
 // description, "更新至数据库" stores it, and the panel's table shows the re-read marks.
+#include <QAction>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -13,11 +14,15 @@
 #include "mainwindow/showdatawidget.h"
 
 #include "app/systemconfig.h"
+#include "imageview/imageplanarhelperwidget.h"
+#include "imageview/showimageplanarwidget.h"
 #include "mainwindow/showdatamanagewidget.h"
 #include "rockdesc/rockczinfowidget.h"
+#include "support/inkcount.h"
 #include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
+#include "support/testwait.h"
 
 class TestRockDescPanelFlow : public QObject
 {
@@ -34,6 +39,10 @@ private slots:
     void cancelledPickStoresNothing();
     void secondPickAsksAndKeepsTheUnstoredMeasurement();
     void exitOffersToStoreTheUnstoredMeasurement();
+    void refusedPickLeavesTheKeptOneShownAndStored_data();
+    void refusedPickLeavesTheKeptOneShownAndStored();
+    void escapedPickLeavesNoMeasurement_data();
+    void escapedPickLeavesNoMeasurement();
 
 private:
     RockCZInfoWidget *panel() { return m_window->findChild<RockCZInfoWidget *>(); }
@@ -47,6 +56,18 @@ private:
     }
     void finishAttitude(const QString &generated);
     void finishGap(double start, double stop);
+    QPlainTextEdit *summaryBox() { return panel()->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRealInfo")); }
+    void clickStore()
+    {
+        QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+    }
+    // The window shown, the image page showing the file's first metre.
+    ImagePlanarHelperWidget *showImagePage();
+    // Arms the tool as its tool-bar button does, then clicks the points on the image.
+    void pick(ImagePlanarHelperWidget *view, const char *tool, const QVector<QPoint> &points);
+    static void clickAt(ImagePlanarHelperWidget *view, const QPoint &p);
+    // The view as painted now; kept as a PNG, with one of the window, under ORBIS_KEEP_PNG (a folder) if set.
+    QImage shown(ImagePlanarHelperWidget *view, const QString &step);
 
     QTemporaryDir m_dir;
     LYNXheader m_header = {};
@@ -261,6 +282,183 @@ void TestRockDescPanelFlow::exitOffersToStoreTheUnstoredMeasurement()
     PlainSql sql(m_dir.filePath(QStringLiteral("case%1/survey.db").arg(m_case)));
     QCOMPARE(sql.column(QStringLiteral("SELECT rock_desc FROM table_K12_rock")),
              QVariantList{QVariant(QStringLiteral("泥岩"))});
+}
+
+ImagePlanarHelperWidget *TestRockDescPanelFlow::showImagePage()
+{
+    m_window->resize(1400, 900);
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    if (!QTest::qWaitForWindowActive(m_window, TestWait::kLimitMs))
+        return nullptr;
+    ShowDataWidget *hub = MarkCommandsTestAccess::container(*m_window);
+    hub->setFileHeader(MarkCommandsTestAccess::sharedRecord(*m_window));
+    emit hub->startDepthDiffChanged(0.0f);
+    auto *page = m_window->findChild<ShowImagePlanarWidget *>();
+    ImagePlanarHelperWidget *view = page ? page->getImagePlanarWidget() : nullptr;
+    return view && view->getComposeImage() ? view : nullptr;
+}
+
+void TestRockDescPanelFlow::pick(ImagePlanarHelperWidget *view, const char *tool, const QVector<QPoint> &points)
+{
+    QAction *action = MarkCommandsTestAccess::action(*m_window, tool);
+    QVERIFY2(action, tool);
+    action->trigger();
+    QVERIFY(view->isMarking());
+    for (const QPoint &p : points)
+        clickAt(view, p);
+}
+
+void TestRockDescPanelFlow::clickAt(ImagePlanarHelperWidget *view, const QPoint &p)
+{
+    QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+}
+
+QImage TestRockDescPanelFlow::shown(ImagePlanarHelperWidget *view, const QString &step)
+{
+    const QImage image = view->grab().toImage();
+    const QString folder = qEnvironmentVariable("ORBIS_KEEP_PNG");
+    if (!folder.isEmpty()) {
+        const QString name = QStringLiteral("%1/%2-%3").arg(folder, QString::fromLatin1(QTest::currentDataTag()), step);
+        image.save(name + QStringLiteral(".png"));
+        m_window->grab().save(name + QStringLiteral("-window.png")); // with the summary beside it
+    }
+    return image;
+}
+
+namespace
+{
+// The first line of a summary: rows, depths, length and elevation of the measurement.
+QString firstLine(const QString &summary)
+{
+    return summary.section(QLatin1Char('\n'), 0, 0);
+}
+} // namespace
+
+void TestRockDescPanelFlow::refusedPickLeavesTheKeptOneShownAndStored_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<int>("type");
+    QTest::newRow("gap") << QStringLiteral("activeToolGap") << 1;
+    QTest::newRow("attitude") << QStringLiteral("activeToolRockCZ") << 2;
+}
+
+// A pick made while an earlier one waits to be stored, refused with "否": the earlier one shows throughout (its
+// trace and its summary), the refused one leaves nothing on the image, and "更新至数据库" stores what shows.
+void TestRockDescPanelFlow::refusedPickLeavesTheKeptOneShownAndStored()
+{
+    QFETCH(QString, tool);
+    QFETCH(int, type);
+    const QByteArray toolName = tool.toLatin1();
+    ImagePlanarHelperWidget *view = showImagePage();
+    QVERIFY(view);
+    const QRect draw = view->getDrawRect();
+    const auto at = [&draw](double fx, double fy) {
+        return QPoint(draw.left() + int(fx * draw.width()), draw.top() + int(fy * draw.height()));
+    };
+    // Two picks in bands of rows apart, so that neither trace (a sine crosses the whole width) comes near the
+    // other's middle. The middle of the two points lies on the segment and on the sine alike.
+    const QPoint p1 = at(0.3, 0.15), p2 = at(0.6, 0.35);
+    const QPoint q1 = at(0.2, 0.6), q2 = at(0.7, 0.85);
+    const QPoint keptMiddle = (p1 + p2) / 2;
+    const QPoint refusedMiddle = (q1 + q2) / 2;
+    const QImage plain = shown(view, QStringLiteral("0-plain"));
+
+    ModalHelper modal;
+    if (type == 2)
+        modal.expect(QStringLiteral("岩性描述预编辑"), QStringLiteral("添加至岩性描述表"));
+    pick(view, toolName.constData(), {p1, p2});
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    const QString kept = summaryBox()->toPlainText();
+    QVERIFY2(kept.startsWith(QStringLiteral("(P: ")), qPrintable(kept));
+    QVERIFY(TestInk::changedNear(shown(view, QStringLiteral("1-first")), plain, keptMiddle));
+
+    // From the second pick's first click the first one still shows, trace and summary.
+    pick(view, toolName.constData(), {q1});
+    QCOMPARE(summaryBox()->toPlainText(), kept);
+    QVERIFY(TestInk::changedNear(shown(view, QStringLiteral("2-second-begun")), plain, keptMiddle));
+
+    modal.expect(QStringLiteral("尚未更新至数据库"), QStringLiteral("否"));
+    clickAt(view, q2);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), type == 2 ? 2 : 1); // no template dialog for the pick not taken
+    const QImage refused = shown(view, QStringLiteral("3-refused"));
+    QCOMPARE(summaryBox()->toPlainText(), kept);
+    QVERIFY(TestInk::changedNear(refused, plain, keptMiddle));
+    QVERIFY(!TestInk::changedNear(refused, plain, refusedMiddle));
+
+    // The store writes the measurement shown: its rows and depths, at the points where its trace runs.
+    if (type != 2)
+        descBox()->setPlainText(QStringLiteral("first"));
+    QVERIFY(!descBox()->toPlainText().isEmpty());
+    clickStore();
+    const auto rows = stored();
+    QCOMPARE(rows.size(), 1);
+    const RockDescInfo &record = *rows.first();
+    QCOMPARE(record.desc_type, type);
+    QCOMPARE(firstLine(RockCZInfoWidget::summaryText(QString(), record)), firstLine(kept));
+    QPolygon points;
+    bool whole = false;
+    view->coordPosStr2ScreenPolygon(record.coord_pos, points, whole);
+    QCOMPARE(points.size(), 2);
+    QVERIFY2((points.at(0) - p1).manhattanLength() <= 3 && (points.at(1) - p2).manhattanLength() <= 3,
+             qPrintable(record.coord_pos));
+    // Stored, it is a pick no longer: its trace leaves the image (stored marks show with the description columns).
+    QVERIFY(!TestInk::changedNear(shown(view, QStringLiteral("4-stored")), plain, keptMiddle));
+}
+
+void TestRockDescPanelFlow::escapedPickLeavesNoMeasurement_data()
+{
+    QTest::addColumn<int>("before"); // 0 nothing, 1 a stored pick, 2 a pick waiting to be stored
+    QTest::addColumn<int>("storedAfter");
+    QTest::newRow("first pick") << 0 << 0;
+    QTest::newRow("after a stored pick") << 1 << 1;
+    QTest::newRow("after a pick not stored") << 2 << 0;
+}
+
+// Esc cancels the pick under way: the summary shows no measurement (none at 0 m), the image no trace, and
+// "更新至数据库" has nothing to store, as the cancel says.
+void TestRockDescPanelFlow::escapedPickLeavesNoMeasurement()
+{
+    QFETCH(int, before);
+    QFETCH(int, storedAfter);
+    ImagePlanarHelperWidget *view = showImagePage();
+    QVERIFY(view);
+    const QRect draw = view->getDrawRect();
+    const QPoint p1(draw.left() + draw.width() / 4, draw.top() + draw.height() / 5);
+    const QPoint p2(draw.left() + draw.width() / 2, draw.top() + draw.height() / 3);
+    const QPoint q1(draw.left() + draw.width() / 3, draw.top() + draw.height() * 2 / 3);
+    const QImage plain = shown(view, QStringLiteral("0-plain"));
+    if (before > 0) {
+        pick(view, "activeToolGap", {p1, p2});
+        QVERIFY(!summaryBox()->toPlainText().isEmpty());
+    }
+    if (before == 1) {
+        descBox()->setPlainText(QStringLiteral("first"));
+        clickStore();
+        QCOMPARE(stored().size(), 1);
+    }
+    pick(view, "activeToolGap", {q1});
+    QCOMPARE(view->getMapPolygon().size(), 1);
+    {
+        ModalHelper none;
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY2(none.isDone() && none.seen().isEmpty(), qPrintable(none.report()));
+    }
+    QVERIFY(!view->isMarking());
+    QCOMPARE(summaryBox()->toPlainText(), QString());
+    const QImage after = shown(view, QStringLiteral("1-escaped"));
+    QVERIFY(!TestInk::changedNear(after, plain, (p1 + p2) / 2));
+    QVERIFY(!TestInk::changedNear(after, plain, q1 + QPoint(6, 0)));
+
+    descBox()->setPlainText(QStringLiteral("after Esc"));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("没有可存储的测量记录"), QStringLiteral("OK"));
+    clickStore();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(stored().size(), storedAfter);
 }
 
 QTEST_MAIN(TestRockDescPanelFlow)

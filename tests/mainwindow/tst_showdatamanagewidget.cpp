@@ -134,7 +134,7 @@ private slots:
         QTest::addColumn<QString>("signal");
         const char *image[] = {"menuInfoProjectTriggered",  "menuInfoRockDescTriggered", "menuInfoDiameterTriggered",
                                "menuViewRockInfoTriggered", "menuViewVZoomAddTriggered", "menuViewVZoomSubTriggered",
-                               "menuViewSectionTriggered",  "menuViewJumpTriggered"};
+                               "menuViewSectionTriggered",  "menuViewJumpTriggered",     "imageRealTimeInfoCleared"};
         for (const char *name : image)
             QTest::newRow(name) << "ShowImagePlanarWidget" << name;
         const char *gamma[] = {"grMapPolygonCancel", "grWaveScaleChanged", "grWaveSmooth", "grMenuViewSectionTriggered",

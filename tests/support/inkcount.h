@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 namespace TestInk
@@ -18,6 +19,25 @@ inline int darkPixels(const QImage &image, const QRect &box, int lightnessBelow 
             if (QColor(image.pixel(x, y)).lightness() < lightnessBelow)
                 ++n;
     return n;
+}
+
+// Pixels inside the box (clipped to both images) that differ between an image and the same scene without what
+// is looked for: where a trace or mark was drawn over the picture.
+inline int changedPixels(const QImage &image, const QImage &without, const QRect &box)
+{
+    const QRect r = box.intersected(image.rect()).intersected(without.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixel(x, y) != without.pixel(x, y))
+                ++n;
+    return n;
+}
+
+// Whether anything was drawn within radius pixels of p (a pen two pixels wide may fall a pixel off its course).
+inline bool changedNear(const QImage &image, const QImage &without, const QPoint &p, int radius = 3)
+{
+    return changedPixels(image, without, QRect(p - QPoint(radius, radius), p + QPoint(radius, radius))) > 0;
 }
 
 } // namespace TestInk
