@@ -14,6 +14,16 @@ bool SingleInstanceGuard::create()
     // when nobody else is attached; a running instance stays attached, so its segment survives.
     if (m_memory.attach())
         m_memory.detach();
+    if (m_memory.create(1, QSharedMemory::ReadWrite))
+        return true;
+    // The segment's key comes from the inode of a key file in the temporary folder. When that file was gone
+    // (a temporary folder cleaned after a crash), the attach above could not find a left-over segment, and the
+    // file made anew can take the inode, and so the key, of a segment left by a killed process. The file is
+    // there now, so one more attach and detach removes such a segment unless an instance holds it.
+    if (m_memory.error() != QSharedMemory::AlreadyExists)
+        return false;
+    if (m_memory.attach())
+        m_memory.detach();
 #endif
     return m_memory.create(1, QSharedMemory::ReadWrite);
 }

@@ -2,6 +2,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +69,49 @@ private slots:
         // ...the guard is not.
         SingleInstanceGuard guard(key);
         QVERIFY(guard.create());
+    }
+
+    // A segment left by a killed instance whose key files were cleaned away with the temporary folder: the key
+    // files made anew take the freed inodes in the same order, so the new key file gets the left-over
+    // segment's key (ext4 hands a freed inode out again at once).
+    void staleSegmentWhoseKeyFileWasRemoved()
+    {
+        const QString key = QStringLiteral("ORBIS_TEST_STALE_NO_FILE");
+        const QString keyFile = QSharedMemory(key).nativeKey();
+        const QByteArray keyPath = QFile::encodeName(keyFile);
+        QDir folder = QFileInfo(keyFile).dir();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                auto *killed = new SingleInstanceGuard(key); // never released: the process just ends
+                _exit(killed->create() ? 0 : 1);
+            }
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            struct stat left = {};
+            QCOMPARE(::stat(keyPath.constData(), &left), 0);
+            const int leftId = shmget(ftok(keyPath.constData(), 'Q'), 0, 0600);
+            QVERIFY2(leftId != -1, "the killed instance left no segment");
+            // The temporary folder is cleaned: every key file goes, the segment stays.
+            for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files))
+                QVERIFY(folder.remove(name));
+
+            SingleInstanceGuard guard(key);
+            const bool created = guard.create();
+            struct stat now = {};
+            const bool sameKey = ::stat(keyPath.constData(), &now) == 0 && now.st_ino == left.st_ino;
+            guard.release();
+            shmctl(leftId, IPC_RMID, nullptr); // already gone where the guard removed it
+            for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files))
+                folder.remove(name);
+            if (!sameKey)
+                continue; // another inode this time: the new key file met no left-over segment
+            QVERIFY(created);
+            return;
+        }
+        QSKIP("this file system never handed the freed inodes out again");
     }
 };
 
