@@ -324,23 +324,27 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     QCOMPARE(args.at(4).toBool(), false);
     QCOMPARE(args.at(5).toBool(), false);
     QVERIFY(std::fabs(args.at(2).toDouble() - 100 * 0.434 / 1000) < 1e-9);
-    // The preview created the file with block B and the strip.
-    WAIT_COMPARE(fileSize(run.path), qint64(512 + W * H * 2));
-    QCOMPARE(QByteArray(ProbeFileWriter::readHeader(run.path).version), QByteArray("qsi Ver20.06"));
-    // Switched on: the first frame writes header A and the current strip before its counter is looked
-    // at; the same counter then adds nothing.
+    // A preview writes no file: the name stays free for the run that stitches.
+    QVERIFY(run.frameShown(0, 100));
+    QVERIFY(run.idle());
+    QVERIFY(!QFile::exists(run.path));
+    // Switched on: the first frame creates the file with header A and the current strip before its
+    // counter is looked at; the same counter then adds nothing.
     run.engine->setSplitEnabled(true);
     run.frame(0, 100);
     QVERIFY(run.idle());
-    // Header A is written once it carries the frame's counter (block B has none).
     WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, 100);
-    QCOMPARE(run.spy->count(), 1);
+    QCOMPARE(run.spy->count(), 2);
     const LYNXheader a = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(QByteArray(a.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(a.rows, H);
     QCOMPARE(a.total_pulses, 100);
     QCOMPARE(fileSize(run.path), qint64(512 + W * H * 2));
     QVERIFY(run.stop());
+    // The end names the file stitched into, all writes whole.
+    QCOMPARE(run.ended->first().at(0).toString(), run.path);
+    QCOMPARE(run.ended->first().at(1).toBool(), false);
+    QCOMPARE(run.engine->writtenFilePath(), run.path);
 }
 
 void TestImageSplitLoop::stepPaceBothWays()
