@@ -551,19 +551,24 @@ void TestImageSplitLoop::endToEnd()
 void TestImageSplitLoop::stallFilledForward_data()
 {
     QTest::addColumn<int>("stall");
+    // A jump shorter than two strips, the shortest whose filler could reach back past the last strip's
+    // rows, and two longer ones.
     QTest::newRow("2 frames") << 2;
+    QTest::newRow("7 frames") << 7;
     QTest::newRow("13 frames") << 13;
     QTest::newRow("20 frames") << 20;
 }
 
 void TestImageSplitLoop::stallFilledForward()
 {
-    // A run at 10 rows a frame loses `stall` frames after its eighth: the wall it jumps past becomes black
-    // rows, every row's counter is at least the one before it, and the end of the run names the loss.
+    // A run at 10 rows a frame loses `stall` frames: the wall it jumps past becomes black rows, every row's
+    // counter is at least the one before it, and the end of the run names the loss. The rows written before
+    // the stall outnumber the longest jump (21 frames, 210 rows), so the file holds wall that a jump could
+    // wrongly be filled with, reversed, at every row of the table.
     QFETCH(int, stall);
     const int H = 20;
     LiveStitchRun run(file("stall.qsi"), 2000);
-    const int advance = 10, before = 8, afterStall = 6;
+    const int advance = 10, before = 24, afterStall = 6;
     QVector<int> offsets;
     for (int k = 1; k <= before; ++k)
         offsets << k * advance;
