@@ -387,10 +387,13 @@ void ShowVideoWidget::onTimeUpdate()
 {
     int position = 0, duration = 0;
     videoWidget->getPosition(position, duration);
-    if (position < duration)
-        showTime(position, duration);
-    else
+    // The end is the last picture shown, not the whole seconds meeting: a recording whose last picture
+    // lies before its last whole second would never end, one that runs past it would lose its last
+    // pictures, and a stitching run its last strips. Nothing open (-1) ends the same way.
+    if (position < 0 || duration < 0 || videoWidget->player()->hasPlayedToEnd())
         on_btnStop_clicked();
+    else
+        showTime(position, duration);
 }
 
 void ShowVideoWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
