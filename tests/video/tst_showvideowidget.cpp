@@ -513,6 +513,10 @@ void TestShowVideoWidget::previewWritesNoSurvey()
         return TestWait::forSignals(shown, before + 1);
     };
     page.openVideoFile(clip);
+    // Offscreen the player cannot open the recording, and the page's clock would stop the page at its first
+    // tick, as after any failed play; the pictures are handed over here instead.
+    for (QTimer *clock : page.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        clock->stop();
     feedPanel(page, 0, frames - 1);
 
     QTimer::singleShot(0, dlg, &QDialog::accept);
