@@ -12,6 +12,7 @@
 #include "filetools/miscutils_filetools.h"
 #include "video/miscutils_video.h"
 #include "filetools/fileprocessassistant.h"
+#include "support/mp4boxes.h"
 #include "support/videofixture.h"
 
 extern "C" {
@@ -20,7 +21,6 @@ extern "C" {
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 #include <vector>
 
@@ -59,25 +59,9 @@ QString cutRecording()
         if (!in.open(QIODevice::ReadOnly))
             return p;
         const QByteArray stream = in.readAll();
-        QByteArray out;
-        auto be32 = [](quint32 v) {
-            QByteArray b(4, '\0');
-            qToBigEndian<quint32>(v, b.data());
-            return b;
-        };
-        out += be32(24) + "ftypisom" + be32(0x200) + "isomavc1";
-        out += be32(8) + "free" + be32(0) + "mdat";
-        const QByteArray code = QByteArray::fromHex("000001");
-        int start = stream.indexOf(code);
-        while (start >= 0) {
-            start += 3;
-            int next = stream.indexOf(code, start);
-            int end = next < 0 ? stream.size() : next;
-            while (next >= 0 && end > start && stream[end - 1] == '\0')
-                --end;
-            out += be32(quint32(end - start)) + stream.mid(start, end - start);
-            start = next;
-        }
+        // The camera's boxes before an mdat of size 0 holding every unit: nothing cut.
+        const QByteArray out = Mp4Boxes::ftyp() + Mp4Boxes::box("free", {}) + Mp4Boxes::box("mdat", {}, 0) +
+                               Mp4Boxes::lengthPrefixed(Mp4Boxes::splitAnnexB(stream));
         QFile f(p);
         if (f.open(QIODevice::WriteOnly))
             f.write(out);

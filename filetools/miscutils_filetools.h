@@ -53,6 +53,13 @@ bool h264HasParameterSets(const QString &rawPath);
 // Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps, written
 // whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the user's words.
 int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr);
+// Puts the depth file of a recording (the ".qsv" of its base name beside it) beside its repaired copy under
+// the copy's base name, written whole or not at all, so that the repaired recording can be stitched.
+// target, when given, gets the depth file written (or that would have been). kDepthCopied done;
+// kDepthMissing the recording has none; kDepthNotCopied it could not be read or written (the target stays
+// as it was).
+enum { kDepthCopied = 0, kDepthMissing = 1, kDepthNotCopied = -1 };
+int copyRecordingDepthFile(const QString &recording, const QString &repaired, QString *target = nullptr);
 
 // --- developer data-file fixes, text dumps and project-table queries (filetools/miscutils_dev*.cpp) ---
 // Makes the negative encoder counts of a depth file positive, keeping the old file as

@@ -2,7 +2,9 @@
 #include "filetools/miscutils_filetools.h"
 #include "video/miscutils_video.h"
 
+#include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
+#include "video/videopagerules.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -413,4 +415,37 @@ int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
     }
     qDebug("H264 转码 MP4文件完成!\r\n");
     return 0;
+}
+
+int MiscUtils::copyRecordingDepthFile(const QString &recording, const QString &repaired, QString *target)
+{
+    // The names the video page looks for beside each recording.
+    const QString source = VideoPageRules::depthFilePath(recording);
+    const QString destination = VideoPageRules::depthFilePath(repaired);
+    if (target)
+        *target = destination;
+    if (!QFileInfo(source).isFile())
+        return kDepthMissing;
+    if (SafeFileWriter::namesAnInput(destination, {source}, "copyRecordingDepthFile"))
+        return kDepthNotCopied;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qWarning("copyRecordingDepthFile: 打开文件失败 ... %s", qUtf8Printable(source));
+        return kDepthNotCopied;
+    }
+    SafeFileWriter out(destination);
+    if (!out.open())
+        return kDepthNotCopied;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(kBlockBytes);
+        if (block.isEmpty() || !out.write(block)) {
+            qWarning("copyRecordingDepthFile: 复制失败 ... %s", qUtf8Printable(destination));
+            out.cancel();
+            return kDepthNotCopied;
+        }
+    }
+    if (!out.commit())
+        return kDepthNotCopied;
+    qDebug("深度文件已复制 ... %s, %s", qUtf8Printable(source), qUtf8Printable(destination));
+    return kDepthCopied;
 }

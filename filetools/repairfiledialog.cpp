@@ -5,6 +5,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/qsifilerepair.h"
+#include "video/videopagerules.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -621,6 +622,24 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
     // The remux writes beside the raw file under its name with "mp4": the destination shown above.
     const QString produced = raw.left(raw.size() - 4) + QStringLiteral("mp4");
     textEditRemind->append(tr("MP4 文件修复完成，生成文件 ") + QDir::toNativeSeparators(produced));
+    // The video page stitches a recording with the depth file of its own name: the repaired copy gets one.
+    QString depthFile;
+    switch (MiscUtils::copyRecordingDepthFile(source, produced, &depthFile)) {
+    case MiscUtils::kDepthCopied:
+        textEditRemind->append(
+            tr("深度文件已复制为 %1，修复后的录像可以拼接").arg(QDir::toNativeSeparators(depthFile)));
+        break;
+    case MiscUtils::kDepthMissing:
+        textEditRemind->append(tr("源文件旁没有深度文件 %1，修复后的录像不能拼接")
+                                   .arg(QDir::toNativeSeparators(VideoPageRules::depthFilePath(source))));
+        break;
+    default: {
+        const QString text = tr("深度文件 %1 写入失败，修复后的录像不能拼接").arg(QDir::toNativeSeparators(depthFile));
+        textEditRemind->append(text);
+        QMessageBox::warning(this, tr("警告"), text, QMessageBox::Ok);
+        break;
+    }
+    }
 }
 
 void RepairFileDialog::on_btnQsvSrc_clicked()

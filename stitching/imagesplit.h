@@ -61,6 +61,10 @@ public:
     qint64 gapRows() const { return m_nGapRows.load(); }
     // The sentence the page shows when a run that lost frames ends; empty otherwise.
     QString runSummary() const;
+    // The image data file the last run stitched into; empty when it stitched nothing (a preview writes no
+    // file). Whether any write of that file failed.
+    QString writtenFilePath() const;
+    bool writeFailed() const { return m_bWriteFailed.load(); }
     // Waits up to timeoutMs for a running loop to end (after stopSplit); true when none runs.
     bool waitForLoopEnd(int timeoutMs);
     // Posts the worker loop to the engine's thread (zero-delay single shot); counts as running from now.
@@ -131,6 +135,8 @@ public:
     void closeQsiFile();
     // Writes header block A at offset 0 of the open file.
     bool writeFileHeader();
+    // Flushes the open file; a failure is counted as a failed write of the run.
+    bool flushFile();
     // Header block A and the current strip as the file's only rows (stitching first switched on).
     bool writeFirstStrip();
     // Moves the logical end (block A's row count, data size and end offset).
@@ -190,8 +196,9 @@ public:
 signals:
     void produceSplitImage(QSharedPointer<QImage> image, QVector3D angles, double depth, int startRow, bool back,
                            bool fusion);
-    // The worker loop has returned (after its final header write and close).
-    void splitLoopEnded();
+    // The worker loop has returned (after its final header write and close), with the file it stitched
+    // into (empty when none), whether a write of it failed, and what it lost (runSummary).
+    void splitLoopEnded(const QString &writtenPath, bool writeFailed, const QString &summary);
 
 public slots:
     void cameraImageSplitTask();
@@ -272,8 +279,10 @@ private:
     int m_nRingDropsSinceAdvance = 0; // under m_ringMutex
     std::vector<int> m_recentDiffs;   // counter advances of the last frames stitched without a jump
     double m_dGapMm = 0.0;            // wall the run's jumps passed unseen, by the encoder (engine thread)
+    std::atomic<bool> m_bWriteFailed{false};
     mutable QMutex m_summaryMutex;
     QString m_runSummary;
+    QString m_writtenFilePath;
 
     LYNXheader m_fileHeader = {};
     LYNXheader m_splitHeader = {};

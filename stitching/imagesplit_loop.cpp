@@ -100,6 +100,7 @@ void ImageSplit::cameraImageSplitTask()
     m_nLostFrames.store(0);
     m_nGapCount.store(0);
     m_nGapRows.store(0);
+    m_bWriteFailed.store(false);
     m_recentDiffs.clear();
     m_dGapMm = 0.0;
     {
@@ -109,23 +110,29 @@ void ImageSplit::cameraImageSplitTask()
     {
         QMutexLocker lock(&m_summaryMutex);
         m_runSummary.clear();
+        m_writtenFilePath.clear();
     }
+    // 0 nothing stitched yet (previewing), 2 header A and the first strip written.
+    int fileState = 0;
     struct EndGuard {
         ImageSplit *e;
+        const int &fileState;
         ~EndGuard()
         {
             const QString summary = e->buildRunSummary();
             if (!summary.isEmpty())
                 qWarning("%s", qUtf8Printable(summary));
+            const QString written = fileState == 2 ? e->m_qsiFilePath : QString();
             {
                 QMutexLocker lock(&e->m_summaryMutex);
                 e->m_runSummary = summary;
+                e->m_writtenFilePath = written;
             }
             e->m_bPolling.store(false);
             e->m_bRunning.store(false);
-            emit e->splitLoopEnded();
+            emit e->splitLoopEnded(written, e->m_bWriteFailed.load(), summary);
         }
-    } guard{this};
+    } guard{this, fileState};
 
     if (!m_bParamsValid) {
         qWarning("拼接参数无效，拼接线程直接退出");
@@ -162,7 +169,6 @@ void ImageSplit::cameraImageSplitTask()
     int rewriteCount = 0;
     bool pullBack = false;
     int savedRows = 0;
-    int fileState = 0;
     while (!bIsStop.load()) {
         if (popFrame()) {
             qint32 counter;
@@ -181,14 +187,11 @@ void ImageSplit::cameraImageSplitTask()
                 spreadImage1(counter, inclination, roll, azimuth, frame.data());
                 emitSplitImage(m_pStrip.data(), m_fileHeader.rows - H, H, false, false);
                 prevCounter = counter;
+                // A preview writes nothing: a file made here would take the name the real run is meant to
+                // get, and would stay behind as a survey of one strip when no run follows.
+            } else {
                 if (fileState == 0) {
                     openQsiFile(m_splitHeader, m_pStrip.data());
-                    fileState = 1;
-                }
-            } else {
-                if (fileState == 0)
-                    openQsiFile(m_splitHeader, m_pStrip.data());
-                if (fileState == 0 || fileState == 1) {
                     setLogicalRows(H);
                     writeFirstStrip();
                     fileState = 2;
@@ -364,4 +367,10 @@ QString ImageSplit::runSummary() const
 {
     QMutexLocker lock(&m_summaryMutex);
     return m_runSummary;
+}
+
+QString ImageSplit::writtenFilePath() const
+{
+    QMutexLocker lock(&m_summaryMutex);
+    return m_writtenFilePath;
 }

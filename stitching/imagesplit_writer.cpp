@@ -31,25 +31,37 @@ bool ImageSplit::openQsiFile(const LYNXheader &header, const quint16 *strip)
     if (m_qsiFilePath.isEmpty() || !m_qsiFile.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
         const QString msg = QStringLiteral("Open file ") + m_qsiFilePath + QStringLiteral(" error!");
         qWarning("strMsg ... %s", qUtf8Printable(msg));
+        m_bWriteFailed.store(true);
         return false;
     }
     bool ok = m_qsiFile.seek(0);
     qDebug("写入数据个数 ... %d", 512);
     if (!ok || m_qsiFile.write(reinterpret_cast<const char *>(&header), 512) != 512) {
         qWarning("Write LYNXheader error!");
+        m_bWriteFailed.store(true);
         return false;
     }
     const qint64 bytes = qint64(header.width) * header.rows * 2;
     qDebug("写入数据个数 ... %d", int(bytes));
     if (bytes < 0 || !strip || m_qsiFile.write(reinterpret_cast<const char *>(strip), bytes) != bytes) {
         qWarning("Write LYNXdata error!");
+        m_bWriteFailed.store(true);
         return false;
     }
     if (header.width == m_nWidth && header.rows >= 1) {
         m_bOnlyFirstStrip = true;
         m_nFirstStripCounter = rowCounter(strip, m_nWidth);
     }
-    return m_qsiFile.flush();
+    return flushFile();
+}
+
+bool ImageSplit::flushFile()
+{
+    if (m_qsiFile.flush())
+        return true;
+    qWarning("flushFile: 写入失败 ... %s", qUtf8Printable(m_qsiFile.errorString()));
+    m_bWriteFailed.store(true);
+    return false;
 }
 
 bool ImageSplit::writeFileHeader()
@@ -61,9 +73,10 @@ bool ImageSplit::writeFileHeader()
         m_fileHeader.total_pulses = m_nFirstStripCounter;
     if (!m_qsiFile.seek(0) || m_qsiFile.write(reinterpret_cast<const char *>(&m_fileHeader), 512) != 512) {
         qWarning("writeFileHeader: 写文件头失败 ... %s", qUtf8Printable(m_qsiFile.errorString()));
+        m_bWriteFailed.store(true);
         return false;
     }
-    return m_qsiFile.flush();
+    return flushFile();
 }
 
 bool ImageSplit::writeFirstStrip()
@@ -74,7 +87,7 @@ bool ImageSplit::writeFirstStrip()
     m_nFirstStripCounter = rowCounter(m_pStrip.data(), m_nWidth);
     if (!writeFileHeader())
         return false;
-    return writeRowsAt(0, m_pStrip.data(), m_nStripRows) && m_qsiFile.flush();
+    return writeRowsAt(0, m_pStrip.data(), m_nStripRows) && flushFile();
 }
 
 qint64 ImageSplit::rowOffset(qint64 row) const
@@ -102,11 +115,13 @@ bool ImageSplit::writeRowsAt(qint64 firstRow, const quint16 *rows, qint64 count)
     // Never write at whatever position a failed seek left behind.
     if (!m_qsiFile.seek(rowOffset(firstRow))) {
         qWarning("writeRowsAt: 定位失败 ... %lld", firstRow);
+        m_bWriteFailed.store(true);
         return false;
     }
     const qint64 bytes = count * m_nWidth * 2;
     if (m_qsiFile.write(reinterpret_cast<const char *>(rows), bytes) != bytes) {
         qWarning("writeRowsAt: 写入失败 ... %s", qUtf8Printable(m_qsiFile.errorString()));
+        m_bWriteFailed.store(true);
         return false;
     }
     return true;
@@ -224,7 +239,7 @@ bool ImageSplit::writeSplitRows(int t)
     // Rows first, then the header that counts them, with every strip: a run killed at any moment leaves
     // a header at most one strip behind the rows it describes, never the 100 mm it used to. Both are
     // handed to the system at once, so what the page shows is on disk too.
-    ok = m_qsiFile.flush() && ok;
+    ok = flushFile() && ok;
     ok = writeFileHeader() && ok;
     emitSplitImage(shown.data(), int(shownRow), shownCount, false, fusion);
     return ok;
@@ -353,7 +368,7 @@ void ImageSplit::closeQsiFile()
     m_rowGain.clear();
     m_bMapValid = false;
     if (m_qsiFile.isOpen()) {
-        m_qsiFile.flush();
+        flushFile();
         m_qsiFile.close();
     }
 }

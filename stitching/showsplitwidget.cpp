@@ -6,6 +6,7 @@
 #include "stitching/splitspreadwidget.h"
 #include "stitching/spreadrulertwidget.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -197,15 +198,24 @@ void ShowSplitWidget::onProduceSplitImage(QSharedPointer<QImage> pImage, QVector
     ++m_nImageCount;
 }
 
-void ShowSplitWidget::onSplitLoopEnded()
+void ShowSplitWidget::onSplitLoopEnded(const QString &path, bool failed, const QString &summary)
 {
-    // A run that lost frames says so once it has ended, even when the page is hidden by then.
-    const QString summary = pImageSplit->runSummary();
-    if (summary.isEmpty())
+    // Every run that stitched says where its survey went (or that writing it failed), and what it lost,
+    // once it has ended, even when the page is hidden by then. A preview wrote nothing and says nothing.
+    if (!summary.isEmpty())
+        m_lastRunSummary = summary;
+    if (path.isEmpty() && summary.isEmpty())
         return;
-    m_lastRunSummary = summary;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("提示"), summary, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("lostFramesBox"));
+    QStringList lines;
+    if (!path.isEmpty())
+        lines << (failed ? tr("拼接图像文件写入失败，文件不完整：%1") : tr("拼接图像已写入文件：%1"))
+                     .arg(QDir::toNativeSeparators(path));
+    if (!summary.isEmpty())
+        lines << summary;
+    m_lastRunMessage = lines.join(QLatin1Char('\n'));
+    auto *box = new QMessageBox(failed || !summary.isEmpty() ? QMessageBox::Warning : QMessageBox::Information,
+                                tr("提示"), m_lastRunMessage, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("runEndedBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -47,13 +47,16 @@ public:
     int imagesReceived() const { return m_nImageCount; }
     // What the last run that lost frames said when it ended.
     QString lastRunSummary() const { return m_lastRunSummary; }
+    // What the page said when the last run that stitched ended: where its survey was written, and what
+    // it lost.
+    QString lastRunMessage() const { return m_lastRunMessage; }
     const QList<QSharedPointer<DepthFrameInfo>> &frameInfoList() const { return m_frameInfoList; }
 
 public slots:
     void onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo);
     void onProduceSplitImage(QSharedPointer<QImage> pImage, QVector3D angle, double fDepth, int yPos, bool blBack,
                              bool blFusion);
-    void onSplitLoopEnded();
+    void onSplitLoopEnded(const QString &writtenPath, bool writeFailed, const QString &summary);
 
 private:
     void buildForm();
@@ -72,5 +75,6 @@ private:
     bool m_bRunning = false;
     int m_nImageCount = 0;
     QString m_lastRunSummary;
+    QString m_lastRunMessage;
     QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
 };

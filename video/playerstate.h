@@ -106,6 +106,9 @@ struct PlayerState {
     char pictureShownText[1024] = {};
     std::atomic<int> speedIndex{0};
     qint64 lastPosition = 0;
+    // Set by the render thread once the last picture of the stream is on screen (the reader met the end,
+    // the decoder gave its last picture and nothing waits to be shown); cleared by a seek.
+    std::atomic<int> playedToEnd{0};
 
     // Beyond the record: what the threads need from the player that made the state.
     VideoPlayer *emitter = nullptr;          // receives the payload records; may be null

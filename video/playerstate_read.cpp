@@ -170,6 +170,7 @@ int PlayerState::readThread(void *arg)
             is->seekRequest = 0;
             is->queueAttachmentsRequest = 1;
             is->eof = 0;
+            is->playedToEnd = 0;
             if (is->paused.load())
                 is->stepToNextFrame();
         }

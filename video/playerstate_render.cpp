@@ -145,6 +145,10 @@ void PlayerState::videoRefresh(double *remainingTime)
     display:
         if (forceRefresh.load() && showMode.load() == 0 && pictq.readIndexShown.load())
             videoDisplay();
+        // The whole-second position cannot tell the end: the last picture of a 150 s recording is at 149.96 s.
+        if (eof.load() && videoDecoder.finished.load() == videoq.serial.load() && pictq.remaining() == 0 &&
+            pictq.readIndexShown.load())
+            playedToEnd = 1;
     }
 }
 

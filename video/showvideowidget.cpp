@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -83,7 +84,7 @@ void ShowVideoWidget::setupUi()
     vLayoutMain->setContentsMargins(6, 0, 6, 0);
     splitter = new MiniSplitter(this);
     splitter->setOrientation(Qt::Horizontal);
-    vLayoutMain->addWidget(splitter);
+    vLayoutMain->addWidget(splitter, 1);
 
     videoRegion = new QWidget(splitter);
     videoRegion->setObjectName(QStringLiteral("videoRegion"));
@@ -116,10 +117,13 @@ void ShowVideoWidget::setupUi()
     hLayoutSpeed->addWidget(labelStopTime);
     vLayoutVideo->addLayout(hLayoutSpeed);
 
+    // The controls and the stream panel lie under both panes, not in the video's: the stitching page
+    // opening beside the video halves only the picture and its time line, and no button moves away from
+    // where the user last clicked it.
     auto *hLayoutControl = new QHBoxLayout;
     hLayoutControl->setObjectName(QStringLiteral("hLayoutControl"));
     auto iconButton = [&](const char *name, const char *icon, const QString &tip) {
-        auto *b = new QPushButton(videoRegion);
+        auto *b = new QPushButton(this);
         b->setObjectName(QLatin1String(name));
         b->setFlat(true);
         b->setIcon(QIcon(QLatin1String(icon)));
@@ -136,15 +140,22 @@ void ShowVideoWidget::setupUi()
     btnStepPlay->setAutoRepeatDelay(500);
     btnStepPlay->setAutoRepeatInterval(50);
     btnStop = iconButton("btnStop", kStopIcon, tr("停止"));
+    // Why stitching cannot be set up for this recording; it takes only the room left, so a long path never
+    // pushes the buttons.
+    labelDepthNote = new QLabel(this);
+    labelDepthNote->setObjectName(QStringLiteral("labelDepthNote"));
+    labelDepthNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    labelDepthNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    hLayoutControl->addWidget(labelDepthNote, 1);
     hLayoutControl->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    cBoxSpeed = new QComboBox(videoRegion);
+    cBoxSpeed = new QComboBox(this);
     cBoxSpeed->setObjectName(QStringLiteral("cBoxSpeed"));
     cBoxSpeed->addItems(
         {tr("正常播放"), tr("2X 快放"), tr("3X 快放"), tr("4X 快放"), tr("2X 慢放"), tr("3X 慢放"), tr("4X 慢放")});
     cBoxSpeed->setEnabled(false);
     hLayoutControl->addWidget(cBoxSpeed);
     auto textButton = [&](const char *name, const QString &text, const QString &tip) {
-        auto *b = new QPushButton(text, videoRegion);
+        auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(tip);
         hLayoutControl->addWidget(b);
@@ -153,12 +164,12 @@ void ShowVideoWidget::setupUi()
     btnSplitSetup = textButton("btnSplitSetup", tr("拼接设置"), tr("拼接参数设置"));
     btnStartSpliting = textButton("btnStartSpliting", tr("启动拼接"), tr("启动/停止拼接"));
     btnFile = textButton("btnFile", tr("文件"), tr("打开文件"));
-    vLayoutVideo->addLayout(hLayoutControl);
+    vLayoutMain->addLayout(hLayoutControl);
 
-    pInfoWidget = new ShowVideoInfoWidget(videoRegion);
+    pInfoWidget = new ShowVideoInfoWidget(this);
     pInfoWidget->setObjectName(QStringLiteral("pInfoWidget"));
     pInfoWidget->setMaximumHeight(scaled(200));
-    vLayoutVideo->addWidget(pInfoWidget);
+    vLayoutMain->addWidget(pInfoWidget);
 
     pSplitWidget = new ShowSplitWidget(splitter);
     pSplitWidget->setObjectName(QStringLiteral("pSplitWidget"));
@@ -214,6 +225,7 @@ void ShowVideoWidget::startPlaying(bool newFile)
         cBoxSpeed->setCurrentIndex(0);
         cBoxSpeed->setEnabled(false);
         btnSplitSetup->setEnabled(m_depthFileFound);
+        showDepthNote(!m_depthFileFound);
         m_stitchReady = false;
         btnStartSpliting->setEnabled(false);
         videoWidget->play(m_videoFilePath);
@@ -228,6 +240,11 @@ void ShowVideoWidget::startPlaying(bool newFile)
         setPlayIcon(playing == 1);
         videoWidget->togglePause();
         pSplitWidget->setStepMode(false);
+        if (!m_depthFileFound) {
+            // The depth file went away while the recording was open.
+            btnSplitSetup->setEnabled(false);
+            showDepthNote(true);
+        }
         return;
     }
     if (m_videoFilePath.isEmpty() || !QFileInfo::exists(m_videoFilePath))
@@ -237,9 +254,20 @@ void ShowVideoWidget::startPlaying(bool newFile)
     cBoxSpeed->setCurrentIndex(0);
     pSplitWidget->setStepMode(false);
     btnSplitSetup->setEnabled(m_depthFileFound);
+    showDepthNote(!m_depthFileFound);
     m_stitchReady = false;
     btnStartSpliting->setEnabled(false);
     m_timer->start();
+}
+
+void ShowVideoWidget::showDepthNote(bool missing)
+{
+    // Stitching needs the recording's depth file: say which file was looked for.
+    const QString text = missing && !m_depthFilePath.isEmpty()
+                             ? tr("未找到深度文件 %1，不能拼接").arg(QDir::toNativeSeparators(m_depthFilePath))
+                             : QString();
+    labelDepthNote->setText(text);
+    labelDepthNote->setToolTip(text);
 }
 
 void ShowVideoWidget::stopPlaying()
@@ -256,6 +284,7 @@ void ShowVideoWidget::stopPlaying()
     btnStartSpliting->setEnabled(false);
     m_stitchReady = false;
     m_depthFileFound = false;
+    showDepthNote(false);
     btnStartSpliting->setText(tr("启动拼接"));
     pSplitWidget->hide();
 }
@@ -310,6 +339,14 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
     }
     m_frameInfoList.clear();
     pSplitWidget->clearFrameInfoList();
+    if (!QFileInfo::exists(m_depthFilePath)) {
+        m_depthFileFound = false;
+        btnSplitSetup->setEnabled(false);
+        showDepthNote(true);
+        if (!m_depthFilePath.isEmpty()) // no recording chosen yet: nothing to say
+            QMessageBox::warning(this, tr("提示"), labelDepthNote->text());
+        return;
+    }
     {
         FileOperation file;
         if (file.openFile(m_depthFilePath, FileOperation::ModeRead, FileOperation::KindDepth, m_fileHeader.data()))
@@ -336,7 +373,13 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
         m_imageFilePath = VideoPageRules::freeImageFilePath(m_videoFilePath);
         pSplitWidget->setQsiFilePath(m_imageFilePath);
         m_stitchReady = true;
-        pSplitWidget->show();
+        if (pSplitWidget->isHidden()) {
+            // Opened beside the video, the two share the width evenly (the stretch of the panes); the
+            // stitching page's own width would otherwise take most of it.
+            pSplitWidget->show();
+            const int half = qMax(1, splitter->width() / 2);
+            splitter->setSizes({half, half});
+        }
         on_btnStepPlay_clicked();
         on_btnStepPlay_clicked();
         pSplitWidget->startSplit();
@@ -387,10 +430,13 @@ void ShowVideoWidget::onTimeUpdate()
 {
     int position = 0, duration = 0;
     videoWidget->getPosition(position, duration);
-    if (position < duration)
-        showTime(position, duration);
-    else
+    // The end is the last picture shown, not the whole seconds meeting: a recording whose last picture
+    // lies before its last whole second would never end, one that runs past it would lose its last
+    // pictures, and a stitching run its last strips. Nothing open (-1) ends the same way.
+    if (position < 0 || duration < 0 || videoWidget->player()->hasPlayedToEnd())
         on_btnStop_clicked();
+    else
+        showTime(position, duration);
 }
 
 void ShowVideoWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)

@@ -69,6 +69,7 @@ private:
     void startPlaying(bool newFile);
     void stopPlaying();
     void setPlayIcon(bool playing);
+    void showDepthNote(bool missing);
 
     QString m_videoFilePath;
     QString m_depthFilePath;
@@ -95,6 +96,7 @@ private:
     QPushButton *btnSplitSetup = nullptr;
     QPushButton *btnStartSpliting = nullptr;
     QPushButton *btnFile = nullptr;
+    QLabel *labelDepthNote = nullptr;
     ShowVideoInfoWidget *pInfoWidget = nullptr;
     ShowSplitWidget *pSplitWidget = nullptr;
 };

@@ -5,6 +5,8 @@ extern "C" {
 }
 #include <QtGlobal>
 
+#include <atomic>
+
 class PacketFifo;
 class PictureRing;
 struct SDL_cond;
@@ -31,7 +33,8 @@ public:
     PacketFifo *queue = nullptr;
     AVCodecContext *avctx = nullptr;
     int pktSerial = -1;
-    int finished = 0;
+    // Serial of the packets the decoder has given its last picture of; read by the read and render threads.
+    std::atomic<int> finished{0};
     bool packetPending = false;
     SDL_cond *emptyQueueCond = nullptr;
     qint64 startPts = AV_NOPTS_VALUE;

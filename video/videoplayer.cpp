@@ -331,6 +331,11 @@ void VideoPlayer::getPosition(int &position, int &duration) const
     position = positionOf(m_state);
 }
 
+bool VideoPlayer::hasPlayedToEnd() const
+{
+    return m_state && m_state->hasOpenInput() && m_state->playedToEnd.load();
+}
+
 void VideoPlayer::resizeRenderer(int width, int height)
 {
     PlayerState *state = m_state;

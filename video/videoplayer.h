@@ -40,6 +40,8 @@ public:
     int status() const;
     int isPlaying() const;
     void getPosition(int &position, int &duration) const;
+    // Whether the last picture of the stream has been shown (false without an open input).
+    bool hasPlayedToEnd() const;
     void resizeRenderer(int width, int height);
     int waitPictureShown(const QString &text, int *position);
 

@@ -20,62 +20,13 @@
 #include "support/logcapture.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
+#include "support/mp4boxes.h"
 #include "support/videofixture.h"
+
+using namespace Mp4Boxes;
 
 namespace
 {
-
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian<quint32>(v, b.data());
-    return b;
-}
-
-QByteArray box(const char *type, const QByteArray &body, qint64 declared = -1)
-{
-    return be32(quint32(declared >= 0 ? declared : body.size() + 8)) + QByteArray(type, 4) + body;
-}
-
-// The 24-byte "ftyp" box a probe camera writes.
-QByteArray ftyp()
-{
-    return box("ftyp", QByteArray("isom") + be32(0x200) + QByteArray("isomavc1"));
-}
-
-QByteArray lengthPrefixed(const QList<QByteArray> &units)
-{
-    QByteArray out;
-    for (const QByteArray &u : units)
-        out += be32(quint32(u.size())) + u;
-    return out;
-}
-
-QByteArray annexB(const QList<QByteArray> &units)
-{
-    QByteArray out;
-    for (const QByteArray &u : units)
-        out += QByteArray::fromHex("00000001") + u;
-    return out;
-}
-
-// The NAL units of an Annex B stream, start codes (3 or 4 bytes) removed.
-QList<QByteArray> splitAnnexB(const QByteArray &stream)
-{
-    QList<QByteArray> units;
-    const QByteArray code = QByteArray::fromHex("000001");
-    int start = stream.indexOf(code);
-    while (start >= 0) {
-        start += 3;
-        int next = stream.indexOf(code, start);
-        int end = next < 0 ? stream.size() : next;
-        while (next >= 0 && end > start && stream[end - 1] == '\0')
-            --end; // the leading zero of a four-byte start code
-        units << stream.mid(start, end - start);
-        start = next;
-    }
-    return units;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -120,6 +71,8 @@ private slots:
     void dialogChoosesSourceAndNames();
     void pickerStartsInAnExistingFolder();
     void dialogRepairs();
+    void dialogPutsTheDepthFileBeside_data();
+    void dialogPutsTheDepthFileBeside();
     void dialogSaysWhyItFailed_data();
     void dialogSaysWhyItFailed();
     void dialogLeavesForeignRawFileAlone();
@@ -163,11 +116,8 @@ void TestMp4Repair::init()
 // box, an mdat of size 0 with length-prefixed units, the last unit cut in half.
 QString TestMp4Repair::cutRecording(const QString &name, const QString &raw, bool filler)
 {
-    const QList<QByteArray> units = splitAnnexB(readFile(m_raw.value(raw)));
-    QByteArray bytes = ftyp() + (filler ? box("free", {}) : QByteArray()) + box("mdat", {}, 0) + lengthPrefixed(units);
-    bytes.chop(units.last().size() / 2);
     const QString path = m_dir->filePath(name);
-    writeFile(path, bytes);
+    writeFile(path, Mp4Boxes::cutRecording(readFile(m_raw.value(raw)), filler));
     return path;
 }
 
@@ -468,6 +418,73 @@ void TestMp4Repair::dialogRepairs()
     QCOMPARE(VideoFixture::frameHashes(out).size(), 39);
     QVERIFY(!QFile::exists(m_dir->filePath("clip-new.h264")));
     QCOMPARE(readFile(src), before);
+}
+
+void TestMp4Repair::dialogPutsTheDepthFileBeside_data()
+{
+    QTest::addColumn<bool>("depthFile");     // the recording has its depth file beside it
+    QTest::addColumn<QString>("beforeCopy"); // what lies under the repaired copy's depth name: "", "file", "folder"
+    QTest::addColumn<QString>("line");
+    QTest::newRow("copied") << true << "" << QStringLiteral("深度文件已复制为 %2，修复后的录像可以拼接");
+    QTest::newRow("an older copy replaced")
+        << true << "file" << QStringLiteral("深度文件已复制为 %2，修复后的录像可以拼接");
+    QTest::newRow("none beside the recording")
+        << false << "" << QStringLiteral("源文件旁没有深度文件 %1，修复后的录像不能拼接");
+    QTest::newRow("the copy cannot be written")
+        << true << "folder" << QStringLiteral("深度文件 %2 写入失败，修复后的录像不能拼接");
+}
+
+void TestMp4Repair::dialogPutsTheDepthFileBeside()
+{
+    // The video page stitches a recording with the depth file of its own name: the repaired copy gets the
+    // recording's, whole or not at all, and the dialog says which.
+    QFETCH(bool, depthFile);
+    QFETCH(QString, beforeCopy);
+    QFETCH(QString, line);
+    const QString src = cutRecording("ZK8-1.mp4", "w320-25", false);
+    const QString depth = m_dir->filePath("ZK8-1.qsv");
+    const QString copy = m_dir->filePath("ZK8-1-new.qsv");
+    QByteArray records;
+    for (int i = 0; i < 40; ++i)
+        records += QByteArray(20, char(i));
+    const QByteArray depthBytes = QByteArray(512, 'h') + records;
+    if (depthFile)
+        QVERIFY(writeFile(depth, depthBytes));
+    if (beforeCopy == "file")
+        QVERIFY(writeFile(copy, "an older copy"));
+    if (beforeCopy == "folder")
+        QVERIFY(QDir(m_dir->path()).mkdir("ZK8-1-new.qsv"));
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    QString said = line; // %1 the recording's depth file, %2 the copy's
+    said.replace(QStringLiteral("%1"), QDir::toNativeSeparators(depth))
+        .replace(QStringLiteral("%2"), QDir::toNativeSeparators(copy));
+    ModalHelper modal;
+    if (beforeCopy == "folder")
+        modal.expect(said, QStringLiteral("OK"));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY2(text(d).contains(said), qPrintable(text(d)));
+    QVERIFY(text(d).contains(QStringLiteral("MP4 文件修复完成")));
+    QCOMPARE(VideoFixture::frameHashes(m_dir->filePath("ZK8-1-new.mp4")).size(), 39);
+    if (beforeCopy == "folder")
+        QVERIFY(QFileInfo(copy).isDir());
+    else if (depthFile)
+        QCOMPARE(readFile(copy), depthBytes);
+    else
+        QVERIFY(!QFile::exists(copy));
+    if (depthFile)
+        QCOMPARE(readFile(depth), depthBytes);
+    // Nothing else is left beside them: no temporary file of the copy.
+    QStringList expected{"ZK8-1-new.mp4", "ZK8-1.mp4"};
+    if (depthFile)
+        expected << "ZK8-1.qsv";
+    if (beforeCopy != "folder" && depthFile)
+        expected << "ZK8-1-new.qsv";
+    expected.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name), expected);
 }
 
 void TestMp4Repair::dialogSaysWhyItFailed_data()

@@ -324,23 +324,27 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     QCOMPARE(args.at(4).toBool(), false);
     QCOMPARE(args.at(5).toBool(), false);
     QVERIFY(std::fabs(args.at(2).toDouble() - 100 * 0.434 / 1000) < 1e-9);
-    // The preview created the file with block B and the strip.
-    WAIT_COMPARE(fileSize(run.path), qint64(512 + W * H * 2));
-    QCOMPARE(QByteArray(ProbeFileWriter::readHeader(run.path).version), QByteArray("qsi Ver20.06"));
-    // Switched on: the first frame writes header A and the current strip before its counter is looked
-    // at; the same counter then adds nothing.
+    // A preview writes no file: the name stays free for the run that stitches.
+    QVERIFY(run.frameShown(0, 100));
+    QVERIFY(run.idle());
+    QVERIFY(!QFile::exists(run.path));
+    // Switched on: the first frame creates the file with header A and the current strip before its
+    // counter is looked at; the same counter then adds nothing.
     run.engine->setSplitEnabled(true);
     run.frame(0, 100);
     QVERIFY(run.idle());
-    // Header A is written once it carries the frame's counter (block B has none).
     WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, 100);
-    QCOMPARE(run.spy->count(), 1);
+    QCOMPARE(run.spy->count(), 2);
     const LYNXheader a = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(QByteArray(a.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(a.rows, H);
     QCOMPARE(a.total_pulses, 100);
     QCOMPARE(fileSize(run.path), qint64(512 + W * H * 2));
     QVERIFY(run.stop());
+    // The end names the file stitched into, all writes whole.
+    QCOMPARE(run.ended->first().at(0).toString(), run.path);
+    QCOMPARE(run.ended->first().at(1).toBool(), false);
+    QCOMPARE(run.engine->writtenFilePath(), run.path);
 }
 
 void TestImageSplitLoop::stepPaceBothWays()
@@ -547,19 +551,24 @@ void TestImageSplitLoop::endToEnd()
 void TestImageSplitLoop::stallFilledForward_data()
 {
     QTest::addColumn<int>("stall");
+    // A jump shorter than two strips, the shortest whose filler could reach back past the last strip's
+    // rows, and two longer ones.
     QTest::newRow("2 frames") << 2;
+    QTest::newRow("7 frames") << 7;
     QTest::newRow("13 frames") << 13;
     QTest::newRow("20 frames") << 20;
 }
 
 void TestImageSplitLoop::stallFilledForward()
 {
-    // A run at 10 rows a frame loses `stall` frames after its eighth: the wall it jumps past becomes black
-    // rows, every row's counter is at least the one before it, and the end of the run names the loss.
+    // A run at 10 rows a frame loses `stall` frames: the wall it jumps past becomes black rows, every row's
+    // counter is at least the one before it, and the end of the run names the loss. The rows written before
+    // the stall outnumber the longest jump (21 frames, 210 rows), so the file holds wall that a jump could
+    // wrongly be filled with, reversed, at every row of the table.
     QFETCH(int, stall);
     const int H = 20;
     LiveStitchRun run(file("stall.qsi"), 2000);
-    const int advance = 10, before = 8, afterStall = 6;
+    const int advance = 10, before = 24, afterStall = 6;
     QVector<int> offsets;
     for (int k = 1; k <= before; ++k)
         offsets << k * advance;

@@ -8,6 +8,7 @@
 #include "stitching/splitspreadwidget.h"
 #include "stitching/spreadrulertwidget.h"
 #include "support/connectwarningguard.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
@@ -44,6 +45,23 @@ QList<QSharedPointer<DepthFrameInfo>> records(const QVector<int> &counters)
     return list;
 }
 
+// The counter of the frame whose wall lies offset rows on from the first, for the default ring (0.434 mm
+// pulses, 2.738 rows a millimetre).
+int counterAt(int offset)
+{
+    return 3000 + int(std::lround(offset / (0.434 * 2.738095238)));
+}
+
+// Sets the page up for a run of the ring's frames into path, one depth record per counter, and starts it.
+bool startRun(ShowSplitWidget &page, const RingFrameRenderer &ring, const QString &path, const QVector<int> &counters)
+{
+    page.setFileHeaderInfo(ring.fileHeader());
+    page.setQsiFilePath(path);
+    page.setFrameInfoList(records(counters));
+    page.startSplit();
+    return TestWait::until([&] { return page.engine()->isPolling(); });
+}
+
 RingFrameRenderer::Geometry small()
 {
     RingFrameRenderer::Geometry g;
@@ -72,6 +90,8 @@ private slots:
     void destroyingMidRunWritesTheHeader();
     void endToEnd();
     void lostFramesSaidAtTheEnd();
+    void failedWriteSaidAtTheEnd_data();
+    void failedWriteSaidAtTheEnd();
 
 private:
     QTemporaryDir m_dir;
@@ -241,6 +261,10 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     QSignalSpy spy(page.engine(), &ImageSplit::produceSplitImage);
     page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 0));
     QVERIFY(TestWait::forSignals(spy, 1));
+    // Stitching: the first frame makes the file.
+    page.setSplitEnabled(true);
+    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 512));
+    WAIT_VERIFY(QFile::exists(first));
     // A new set-up while the run is active: the run ends first (header A written), then it lands.
     RingFrameRenderer::Geometry g = small();
     g.innerR = 20;
@@ -261,7 +285,7 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     QCOMPARE(spy.last().at(0).value<QSharedPointer<QImage>>()->height(), 10);
     page.stopSplit();
     QVERIFY(page.engine()->waitForLoopEnd(TestWait::kLimitMs));
-    QVERIFY(QFile::exists(second));
+    QVERIFY(!QFile::exists(second)); // only previewed: nothing written
 }
 
 void TestShowSplitWidget::newPathOrStartEndsTheRun()
@@ -280,6 +304,9 @@ void TestShowSplitWidget::newPathOrStartEndsTheRun()
     QSignalSpy spy(page.engine(), &ImageSplit::produceSplitImage);
     page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 0));
     QVERIFY(TestWait::forSignals(spy, 1));
+    page.setSplitEnabled(true);
+    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 0));
+    WAIT_VERIFY(QFile::exists(first));
     // A new file name under a running stitch: the run ends (its file gets block A) and the name lands.
     const QString second = m_dir.filePath("path2.qsi");
     page.setQsiFilePath(second);
@@ -370,19 +397,14 @@ void TestShowSplitWidget::endToEnd()
     page.resize(900, 700);
     page.show();
     ImageSplit *e = page.engine();
-    const double rowsPerPulse = 0.434 * 2.738095238;
     const QVector<int> advances{10, 12, 14, 11, 16, 10, 13};
     // Frames 0 and 1 show the same wall (the preview); 2.. advance.
-    QVector<int> offsets{0, 0}, counters{3000, 3000};
+    QVector<int> offsets{0, 0}, counters{counterAt(0), counterAt(0)};
     for (int a : advances) {
         offsets << offsets.last() + a;
-        counters << 3000 + int(std::lround(offsets.last() / rowsPerPulse));
+        counters << counterAt(offsets.last());
     }
-    page.setFileHeaderInfo(ring.fileHeader());
-    page.setQsiFilePath(path);
-    page.setFrameInfoList(records(counters));
-    page.startSplit();
-    WAIT_VERIFY(e->isPolling());
+    QVERIFY(startRun(page, ring, path, counters));
     QSignalSpy spy(e, &ImageSplit::produceSplitImage);
     for (int k = 0; k < offsets.size(); ++k) {
         if (k == 2)
@@ -436,17 +458,12 @@ void TestShowSplitWidget::lostFramesSaidAtTheEnd()
     page.resize(900, 700);
     page.show();
     ImageSplit *e = page.engine();
-    const double rowsPerPulse = 0.434 * 2.738095238;
     const int frames = 29, stallFrom = 10, stall = 13;
     auto offset = [](int k) { return std::max(0, k - 1) * 10; };
     QVector<int> counters;
     for (int k = 0; k < frames; ++k)
-        counters << 3000 + int(std::lround(offset(k) / rowsPerPulse));
-    page.setFileHeaderInfo(ring.fileHeader());
-    page.setQsiFilePath(m_dir.filePath("lost.qsi"));
-    page.setFrameInfoList(records(counters));
-    page.startSplit();
-    WAIT_VERIFY(e->isPolling());
+        counters << counterAt(offset(k));
+    QVERIFY(startRun(page, ring, m_dir.filePath("lost.qsi"), counters));
     QSignalSpy spy(e, &ImageSplit::produceSplitImage);
     int shown = 0;
     for (int k = 0; k < frames; ++k) {
@@ -463,11 +480,61 @@ void TestShowSplitWidget::lostFramesSaidAtTheEnd()
     page.hide();
     WAIT_VERIFY(!page.lastRunSummary().isEmpty());
     QVERIFY2(page.lastRunSummary().contains(QStringLiteral("丢失 13 帧")), qPrintable(page.lastRunSummary()));
-    auto *box = page.findChild<QMessageBox *>(QStringLiteral("lostFramesBox"));
+    auto *box = page.findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
     QVERIFY(box);
     QVERIFY(box->isVisible());
-    QCOMPARE(box->text(), page.lastRunSummary());
+    QCOMPARE(box->text(), page.lastRunMessage());
+    // Where the survey went, then what it lost.
+    QCOMPARE(box->text(), QStringLiteral("拼接图像已写入文件：%1\n%2")
+                              .arg(QDir::toNativeSeparators(m_dir.filePath("lost.qsi")), page.lastRunSummary()));
     box->grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_lost_frames_box.png"));
+    box->close();
+}
+
+void TestShowSplitWidget::failedWriteSaidAtTheEnd_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("room"); // bytes the disk takes (0: no limit)
+    QTest::newRow("folder gone") << "gone/run.qsi" << qint64(0);
+    QTest::newRow("disk full mid-run") << "full.qsi" << qint64(512 + 50 * 1286 * 2);
+}
+
+void TestShowSplitWidget::failedWriteSaidAtTheEnd()
+{
+    // A survey that could not be written whole is never announced as written: the end says it failed.
+    QFETCH(QString, name);
+    QFETCH(qint64, room);
+    RingFrameRenderer ring;
+    const QString path = m_dir.filePath(name);
+    ShowSplitWidget page;
+    page.resize(900, 700);
+    page.show();
+    ImageSplit *e = page.engine();
+    const int frames = 14;
+    auto offset = [](int k) { return std::max(0, k - 1) * 10; };
+    QVector<int> counters;
+    for (int k = 0; k < frames; ++k)
+        counters << counterAt(offset(k));
+    QVERIFY(startRun(page, ring, path, counters));
+    QSignalSpy spy(e, &ImageSplit::produceSplitImage);
+    QScopedPointer<FileSizeLimit> limit(room > 0 ? new FileSizeLimit(room) : nullptr);
+    QVERIFY(!limit || limit->isActive());
+    for (int k = 0; k < frames; ++k) {
+        if (k == 2)
+            page.setSplitEnabled(true);
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, 512 * k));
+        WAIT_VERIFY(e->queuedFrames() == 0 && spy.count() >= 1);
+    }
+    page.stopSplit();
+    QVERIFY(e->waitForLoopEnd(TestWait::kLimitMs));
+    limit.reset();
+    WAIT_VERIFY(!page.lastRunMessage().isEmpty());
+    QVERIFY(e->writeFailed());
+    QCOMPARE(page.lastRunMessage(),
+             QStringLiteral("拼接图像文件写入失败，文件不完整：%1").arg(QDir::toNativeSeparators(path)));
+    auto *box = page.findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Warning);
     box->close();
 }
 

@@ -1,5 +1,7 @@
 #include "support/ringframerenderer.h"
 
+#include "support/probefilewriter.h"
+
 #include "stitching/imagesplit.h"
 
 #include <cmath>
@@ -162,4 +164,14 @@ QSharedPointer<FileHeader> RingFrameRenderer::fileHeader(double pulseStepMm, int
     h.compass_mode = compassMode;
     h.move_dir = m_g.direction;
     return rec;
+}
+
+bool RingFrameRenderer::writeDepthFile(const QString &path, const QVector<int> &counters) const
+{
+    QVector<DepthFrameInfo> records(counters.size());
+    for (int k = 0; k < counters.size(); ++k) {
+        records[k].nIndex = k;
+        records[k].nEncoder = counters[k];
+    }
+    return ProbeFileWriter::writeQsv(path, fileHeader()->lynxHeader, records);
 }

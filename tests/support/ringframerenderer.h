@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QSharedPointer>
+#include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 #include <vector>
@@ -63,6 +65,8 @@ public:
     // page's record does.
     QSharedPointer<FileHeader> fileHeader(double pulseStepMm = 0.434, int diameter = 100, int angleOffset = 0,
                                           int compassMode = 1, int startDepthCm = 0) const;
+    // The depth file of a recording of this geometry: that header, and record k (index k) at counters[k].
+    bool writeDepthFile(const QString &path, const QVector<int> &counters) const;
 
 private:
     Geometry m_g;

@@ -1,7 +1,12 @@
 // The video page playing real recordings under Xvfb: controls in each state, the slider, the end of
-// the recording, the stream panel against ffprobe, and a destructor that leaves no thread behind.
+// the recording (with and without a stitching run), the stream panel against ffprobe, and a destructor that leaves no
+// thread behind.
+#include "stitching/imagesplit.h"
+#include "stitching/showsplitwidget.h"
+#include "stitching/splitsetupdlg.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
+#include "support/ringframerenderer.h"
 #include "support/videofixture.h"
 #include "support/testwait.h"
 #include "video/showvideoinfowidget.h"
@@ -18,6 +23,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 namespace
 {
@@ -55,7 +62,9 @@ class TestGlShowVideoWidget : public QObject
 private slots:
     void initTestCase();
     void controlsThroughPlayPauseStepStop();
+    void stopsAtTheEndOfTheRecording_data();
     void stopsAtTheEndOfTheRecording();
+    void stitchingRunEndsWithTheRecording();
     void sliderClickSeeksDragDoesNot();
     void panelAgreesWithFfprobe();
     void frameNumberAfterSeekingBack();
@@ -124,21 +133,86 @@ void TestGlShowVideoWidget::controlsThroughPlayPauseStepStop()
     page.on_btnStop_clicked();
 }
 
+void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("duration"); // the stop time shown while it plays
+    // The last picture lies 0.04 s before the end, never on a whole second.
+    QTest::newRow("3 s, the last picture at 2.96 s") << 3.0 << "00:00:03";
+    QTest::newRow("2.6 s, the last picture at 2.56 s") << 2.6 << "00:00:02";
+}
+
 void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording()
 {
+    // The page stops by itself once the last picture is shown, and only then: as the stop button does.
+    QFETCH(double, seconds);
+    QFETCH(QString, duration);
+    const QString clip = m_dir.filePath(QStringLiteral("end%1.mp4").arg(seconds));
+    QVERIFY(VideoFixture::h264(clip, 160, 120, seconds));
+    const int pictures = int(std::lround(seconds * 25));
     ShowVideoWidget page;
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     auto *video = page.findChild<VideoWidget *>();
-    page.openVideoFile(m_clip);
+    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    page.openVideoFile(clip);
     WAIT_COMPARE(video->status(), 0);
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), QString("00:00:00"));
-    WAIT_COMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), QStringLiteral("00:00:02"));
-    // 2.6 s: the page stops by itself once the picture at 2 s is shown.
+    WAIT_COMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), duration);
     WAIT_COMPARE(video->status(), -1);
+    // The last picture was shown (pictures on time may be skipped on a busy machine, never the last).
+    WAIT_VERIFY(!yuv.isEmpty() &&
+                yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts == qint64(pictures - 1) * 512);
     QVERIFY(!w(page, "btnSplitSetup")->isEnabled());
-    QCOMPARE(iconImage(page.findChild<QPushButton *>(QStringLiteral("btnPlay"))->icon()),
-             resourceIcon("video_play_ali.png"));
+    QVERIFY(!w(page, "btnStartSpliting")->isEnabled());
+    QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelCurrTime"))->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), QStringLiteral("00:00:00"));
+    // Play from the end starts the recording again.
+    QTest::mouseClick(play, Qt::LeftButton);
+    WAIT_COMPARE(video->status(), 0);
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::stitchingRunEndsWithTheRecording()
+{
+    // Stitching while the recording plays to its end: the run ends as a stop ends it, its survey whole and
+    // its end said.
+    RingFrameRenderer ring;
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK06.mp4"));
+    QVERIFY(VideoFixture::h264(clip, 896, 512, 3.0));
+    QVector<int> counters; // one record a picture, 9 pulses apart
+    for (int k = 0; k < 75; ++k)
+        counters << 3000 + 9 * k;
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK06.qsv")), counters));
+    ShowVideoWidget page;
+    page.resize(1600, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto *split = page.findChild<ShowSplitWidget *>();
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    page.openVideoFile(clip);
+    WAIT_VERIFY(yuv.count() >= 2);
+    QTimer::singleShot(0, page.findChild<SplitSetupDlg *>(), &QDialog::accept);
+    page.on_btnSplitSetup_clicked(); // pauses, and steps two pictures into the stitching page
+    QVERIFY(page.isStitchReady());
+    // The second step has shown its picture and paused again before the user presses play.
+    WAIT_COMPARE(video->isPlaying(), 0);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting")), Qt::LeftButton);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton);
+    WAIT_COMPARE(video->status(), -1);
+    QVERIFY(!split->isVisible());
+    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+    QVERIFY(!split->engine()->isRunning());
+    const QString survey = dir.filePath(QStringLiteral("ZK06.qsi"));
+    QVERIFY2(split->lastRunMessage().contains(QDir::toNativeSeparators(survey)), qPrintable(split->lastRunMessage()));
+    const LYNXheader h = ProbeFileWriter::readHeader(survey);
+    QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
+    QVERIFY(h.rows >= 20);
+    QCOMPARE(QFileInfo(survey).size(), 512 + qint64(h.rows) * h.width * 2);
+    QVERIFY(h.total_pulses > counters.first());
 }
 
 void TestGlShowVideoWidget::sliderClickSeeksDragDoesNot()

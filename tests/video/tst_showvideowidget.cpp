@@ -1,16 +1,22 @@
 #include "datafiles/fileheader.h"
+#include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "stitching/splitsetupdlg.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
+#include "support/ringframerenderer.h"
+#include "support/testwait.h"
 #include "video/showvideoinfowidget.h"
 #include "video/showvideowidget.h"
 #include "video/videopagerules.h"
 #include "video/videowidget.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSlider>
@@ -65,6 +71,34 @@ void feedPanel(ShowVideoWidget &page, qint64 firstIndex, qint64 lastIndex)
     QCOMPARE(last, lastIndex);
 }
 
+// The payload the player sends for a displayed picture (planar 4:2:0 of w x h at time stamp dts).
+QSharedPointer<VideoYuvInfo> payload(const QByteArray &yuv, int w, int h, qint64 dts)
+{
+    const uint8_t *y = reinterpret_cast<const uint8_t *>(yuv.constData());
+    const uint8_t *planes[3] = {y, y + w * h, y + w * h + (w / 2) * (h / 2)};
+    const int strides[3] = {w, w / 2, w / 2};
+    return VideoYuvInfo::fromPlanes(planes, strides, w, h, dts);
+}
+
+// Where each control of the row under the video lies in the page.
+QMap<QString, QRect> controlPlaces(ShowVideoWidget &page)
+{
+    QMap<QString, QRect> places;
+    for (const char *name :
+         {"btnPlay", "btnStepPlay", "btnStop", "cBoxSpeed", "btnSplitSetup", "btnStartSpliting", "btnFile"}) {
+        auto *w = page.findChild<QWidget *>(QLatin1String(name));
+        places.insert(QLatin1String(name), QRect(w->mapTo(&page, QPoint(0, 0)), w->size()));
+    }
+    return places;
+}
+
+void settle(QWidget &page)
+{
+    QCoreApplication::sendPostedEvents();
+    page.layout()->activate();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestShowVideoWidget : public QObject
@@ -84,6 +118,11 @@ private slots:
     void setUpMismatchWarns();
     void setUpAcceptedThenStartAndPause();
     void secondSetUpNeverReusesAnImageFile();
+    void missingDepthFileIsNamed_data();
+    void missingDepthFileIsNamed();
+    void previewWritesNoSurvey();
+    void controlsKeepTheirPlaceAtSetUp_data();
+    void controlsKeepTheirPlaceAtSetUp();
     void timeTexts_data();
     void timeTexts();
     void sliderSeconds_data();
@@ -387,6 +426,195 @@ void TestShowVideoWidget::secondSetUpNeverReusesAnImageFile()
     QCOMPARE(page.imageFilePath(), dir.filePath(QStringLiteral("hole-002.qsi")));
     QCOMPARE(ProbeFileWriter::readBytes(firstRun), survey);
     QCOMPARE(ProbeFileWriter::readBytes(secondRun), QByteArray(100, '\x22'));
+}
+
+void TestShowVideoWidget::missingDepthFileIsNamed_data()
+{
+    QTest::addColumn<bool>("goneAfterOpening");
+    QTest::newRow("none beside the recording") << false;
+    QTest::newRow("removed before the set-up") << true;
+}
+
+void TestShowVideoWidget::missingDepthFileIsNamed()
+{
+    // Stitching needs the depth file of the recording's own name: the page says which file it looked for,
+    // on the page while the recording is open, and in a box when the set-up finds it gone.
+    QFETCH(bool, goneAfterOpening);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK8-1-new.mp4"));
+    touch(clip);
+    const QString depth = dir.filePath(QStringLiteral("ZK8-1-new.qsv"));
+    if (goneAfterOpening)
+        writeDepthFile(depth, 25, false);
+    ShowVideoWidget page;
+    page.resize(1280, 720);
+    page.show();
+    page.openVideoFile(clip);
+    auto *note = page.findChild<QLabel *>(QStringLiteral("labelDepthNote"));
+    auto *setup = page.findChild<QPushButton *>(QStringLiteral("btnSplitSetup"));
+    QVERIFY(note && note->isVisible());
+    const QString named = QDir::toNativeSeparators(depth);
+    if (!goneAfterOpening) {
+        QVERIFY(!setup->isEnabled());
+        QVERIFY2(note->text().contains(named), qPrintable(note->text()));
+        QCOMPARE(note->toolTip(), note->text());
+        page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-video-no-depth-file.png")));
+        // Stopped, the page says nothing about stitching.
+        page.on_btnStop_clicked();
+        QVERIFY(note->text().isEmpty());
+        return;
+    }
+    QVERIFY(setup->isEnabled());
+    QVERIFY(note->text().isEmpty());
+    feedPanel(page, 0, 24);
+    QVERIFY(QFile::remove(depth));
+    ModalHelper modal;
+    modal.expect(named, QStringLiteral("OK"));
+    page.on_btnSplitSetup_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY(!modal.seenTexts().first().contains(QStringLiteral("不匹配")));
+    QVERIFY(!page.isStitchReady());
+    QVERIFY(!setup->isEnabled());
+    QVERIFY2(note->text().contains(named), qPrintable(note->text()));
+}
+
+void TestShowVideoWidget::previewWritesNoSurvey()
+{
+    // The set-up accepted and the recording played without "启动拼接" is a preview: it writes no survey. The
+    // run after it, set up again as a user does, gets the plain name, and its end names the file written.
+    RingFrameRenderer ring;
+    const int frames = 12, W = 1286;
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK05.mp4"));
+    touch(clip);
+    const QString plain = dir.filePath(QStringLiteral("ZK05.qsi"));
+    // Two pictures of the same wall (the set-up steps two), then the wall moves 10 rows a picture (0.434 mm
+    // pulses, 2.738 rows a millimetre).
+    const double rowsPerPulse = 0.434 * 2.738095238;
+    auto offset = [](int k) { return std::max(0, k - 1) * 10; };
+    QVector<int> counters;
+    for (int k = 0; k < frames; ++k)
+        counters << 3000 + int(std::lround(offset(k) / rowsPerPulse));
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK05.qsv")), counters));
+    ShowVideoWidget page;
+    page.resize(1600, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto *split = page.findChild<ShowSplitWidget *>();
+    auto *dlg = page.findChild<SplitSetupDlg *>();
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
+    ImageSplit *engine = split->engine();
+    QSignalSpy shown(engine, &ImageSplit::produceSplitImage);
+    QSignalSpy ended(engine, &ImageSplit::splitLoopEnded);
+    auto show = [&](int k) {
+        const int before = shown.count();
+        emit video->yuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, 512 * k));
+        return TestWait::forSignals(shown, before + 1);
+    };
+    page.openVideoFile(clip);
+    // Offscreen the player cannot open the recording, and the page's clock would stop the page at its first
+    // tick, as after any failed play; the pictures are handed over here instead.
+    for (QTimer *clock : page.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        clock->stop();
+    feedPanel(page, 0, frames - 1);
+
+    QTimer::singleShot(0, dlg, &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    QVERIFY(page.isStitchReady());
+    QCOMPARE(page.imageFilePath(), plain);
+    WAIT_VERIFY(engine->isPolling());
+    for (int k = 0; k < 4; ++k) // the preview follows the picture; the wall moves on under it
+        QVERIFY(show(k));
+    QVERIFY(!QFile::exists(plain));
+
+    // Set up again and stitch: the plain name is still free.
+    QTimer::singleShot(0, dlg, &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    QVERIFY(!QFile::exists(plain));
+    QCOMPARE(page.imageFilePath(), plain);
+    // The preview's end wrote nothing and says nothing.
+    QVERIFY(TestWait::forSignals(ended, 1));
+    QVERIFY(ended.first().at(0).toString().isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(split->lastRunMessage().isEmpty());
+    QVERIFY(!split->findChild<QMessageBox *>(QStringLiteral("runEndedBox")));
+    WAIT_VERIFY(engine->isPolling());
+    QVERIFY(show(0));
+    QVERIFY(show(1));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(start->text(), QStringLiteral("暂停拼接"));
+    for (int k = 2; k < frames; ++k)
+        QVERIFY(show(k));
+    page.on_btnStop_clicked();
+    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+    const QString said = split->lastRunMessage();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(plain)), qPrintable(said));
+    auto *box = split->findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->text(), said);
+    box->grab().save(QDir::temp().filePath(QStringLiteral("orbis-run-ended-box.png")));
+    box->close();
+    // The survey is whole: its header counts every row the file holds, the last frame's counter last.
+    const LYNXheader h = ProbeFileWriter::readHeader(plain);
+    QCOMPARE(h.rows, 20 + offset(frames - 1));
+    QCOMPARE(QFileInfo(plain).size(), 512 + qint64(h.rows) * W * 2);
+    QCOMPARE(h.total_pulses, counters.last());
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.qsi")}), QStringList{QStringLiteral("ZK05.qsi")});
+}
+
+void TestShowVideoWidget::controlsKeepTheirPlaceAtSetUp_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1920 x 1080 screen") << QSize(1908, 940);
+    QTest::newRow("1366 x 768 screen") << QSize(1354, 640);
+}
+
+void TestShowVideoWidget::controlsKeepTheirPlaceAtSetUp()
+{
+    // The stitching page opens beside the video when the set-up is accepted: no control of the row under
+    // the video moves, so a click where a button was still finds it.
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("hole.mp4"));
+    touch(clip);
+    writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 50, false);
+    ShowVideoWidget page;
+    page.resize(size);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.openVideoFile(clip);
+    feedPanel(page, 0, 49);
+    settle(page);
+    const QMap<QString, QRect> before = controlPlaces(page);
+    const QString tag = QString::number(size.width());
+    page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-video-page-%1-before.png").arg(tag)));
+    auto *split = page.findChild<ShowSplitWidget *>();
+    auto *video = page.findChild<VideoWidget *>();
+    const int videoWidth = video->width();
+    QTimer::singleShot(0, page.findChild<SplitSetupDlg *>(), &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    QVERIFY(page.isStitchReady());
+    settle(page);
+    QVERIFY(split->isVisible());
+    QVERIFY(split->width() >= 500);
+    QVERIFY(video->width() < videoWidth); // the picture makes room for the stitching page
+    QVERIFY2(qAbs(video->width() - split->width()) <= 8,
+             qPrintable(QStringLiteral("video %1, stitching %2").arg(video->width()).arg(split->width())));
+    page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-video-page-%1-after.png").arg(tag)));
+    const QMap<QString, QRect> after = controlPlaces(page);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(QStringLiteral("%1: (%2, %3) before, (%4, %5) after")
+                                                                     .arg(it.key())
+                                                                     .arg(it.value().x())
+                                                                     .arg(it.value().y())
+                                                                     .arg(after.value(it.key()).x())
+                                                                     .arg(after.value(it.key()).y())));
+    // At the right edge, as before.
+    const QRect file = after.value(QStringLiteral("btnFile"));
+    QVERIFY(file.right() > page.width() - 20);
+    // The stitching page does not cover the row: it ends above it.
+    QVERIFY(split->mapTo(&page, QPoint(0, split->height())).y() <= after.value(QStringLiteral("btnStartSpliting")).y());
 }
 
 void TestShowVideoWidget::timeTexts_data()
