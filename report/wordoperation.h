@@ -192,6 +192,9 @@ public:
     // leave them and each other clear. plotBottom is the frame's bottom row.
     static QVector<DepthLabel> gammaDepthLabels(const QVector<double> &depths, double P0, double dy, double plotBottom,
                                                 double textH, double width);
+    // Where the gamma page's depth labels are drawn: inside the depth column, clear of its border line and of
+    // the metre ticks, over the page's valid rows.
+    QRect gammaDepthLabelColumn() const;
     // (top row, height) of each legend tile of a mark from row y1 to y2; adjacent tiles overlap by one row.
     static QVector<QPair<int, int>> legendTileRows(int y1, int y2, int tileHeight);
 
