@@ -149,6 +149,9 @@ public:
     // The runs of a two-point mark's sine trace that lie in the section's rows, in cell points; empty when the
     // text is not two points or both lie in the section.
     QVector<QPolygonF> clippedSineTrace(const QString &text) const;
+    // The sine trace of a two-point mark wholly in the section, across the image, in cell points; empty when the
+    // text is not two points.
+    QPolygonF wholeSineTrace(const QString &text) const;
     void drawVarApertureMarks(QPainter *painter, int row, int col);
     static QString markNumberText(int n);
     static bool isAttitudeText(const QString &text);
