@@ -661,6 +661,8 @@ bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
         return true;
     if (result == Cancelled) {
         qDebug("drawPrintPreview: 打印已取消 ... %s", qUtf8Printable(target));
+        // As a cancelled report does: the user learns that the earlier PDF is the one that stays.
+        QMessageBox::information(this, tr("提示"), tr("已取消，原有文件保持不变"), QMessageBox::Ok);
         return false;
     }
     if (result == DrawFailed) {
