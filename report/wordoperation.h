@@ -117,6 +117,9 @@ public:
     bool commitImageDir();
     // Drops the new set; the earlier one stays as it was.
     void discardImageDir();
+    // The folder the images of an export to exportFile go into, and the names they have there.
+    static QString imageFolder(const QString &exportFile);
+    static QRegularExpression imageSetPattern(const QString &exportFile);
     // Drops a new set not yet put in place when it goes out of scope, whatever way an export ends.
     struct ImageSetGuard {
         WordOperation *op;
