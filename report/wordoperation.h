@@ -383,8 +383,8 @@ private:
     void clearLayout(const char *reason);
     int cellIndex(int row, int col) const;
     QString exportBaseName() const;
-    // False when a cancel stopped it.
-    bool placePictures();
+    // False when a cancel stopped it. sent: the last progress value it sent.
+    bool placePictures(int &sent);
     // The marks of the fracture-analysis pages: the custom list in custom-mark mode.
     const QList<QSharedPointer<RockDescInfo>> &statisticsSource() const;
     // Title block of an appendix; fill builds the table, and the table counter grows when it succeeds.
