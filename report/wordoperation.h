@@ -135,6 +135,14 @@ public:
     bool isCancelRequested() const { return m_cancelRequested.load(); }
     // Forgets a request that came too late for the task it was meant for; called before a task starts.
     void clearCancelRequest() { m_cancelRequested.store(false); }
+    // Drops what the pages were drawn from (a section's rows, its pieces, the cell image and the buffers kept
+    // for the next cell); the next cell builds them again. Every task ends with it.
+    void releaseWorkData();
+    // Drops the inputs handed over for a task (marks, stations, gamma samples and marks, the file record) and the
+    // work data, and gives the freed memory back: a worker's copies are of no use once its task ended.
+    void releaseInputs();
+    // Gives the memory freed by a large job back to the system where the C library keeps it for reuse.
+    static void releaseFreedMemory();
     // Why the last export failed, for the user; empty after a success.
     QString lastError() const { return m_strLastError; }
     void buildDepthPieces(int x1, int y1, int x2, int y2);
@@ -409,7 +417,12 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
     bool stopWhenCancelled();
-    void endOfTask() { m_cancelRequested.store(false); }
+    void endOfTask()
+    {
+        m_cancelRequested.store(false);
+        releaseWorkData();
+        releaseFreedMemory();
+    }
     QRegularExpression imageSetPattern() const;
     void setLastError(const QString &text);
 
