@@ -35,6 +35,7 @@
 #include "print/printpreviewwindow.h"
 #include "report/reporttestenv.h"
 #include "report/wordoperation.h"
+#include "support/peakmemory.h"
 
 namespace
 {
@@ -44,20 +45,6 @@ constexpr int kRows = 20000; // 1 mm rows: 10 .. 30 m
 constexpr double kStart = 10.0, kStop = 30.0;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-// A field of /proc/self/status in kB: VmRSS (all resident memory) or RssAnon (the process's own, without the
-// pages of files it maps, such as the fonts, which the system may drop and read again).
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 QList<QSharedPointer<RockDescInfo>> marks()
 {
@@ -195,21 +182,18 @@ int reportChild()
     malloc_trim(0);
 #endif
     qint64 resident[3] = {}, own[3] = {};
-    resident[0] = statusKb("VmRSS:");
-    own[0] = statusKb("RssAnon:");
+    resident[0] = procStatusKb("VmRSS:");
+    own[0] = procStatusKb("RssAnon:");
     // The peak is counted again from here.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
+    resetPeakMemory();
     qint64 peak = 0;
     for (int run = 1; run <= 2; ++run) {
         if (!oneRun(d, dir.path(), qsi, window))
             return 1 + run;
         if (run == 1)
-            peak = statusKb("VmHWM:");
-        resident[run] = statusKb("VmRSS:");
-        own[run] = statusKb("RssAnon:");
+            peak = procStatusKb("VmHWM:");
+        resident[run] = procStatusKb("VmRSS:");
+        own[run] = procStatusKb("RssAnon:");
     }
     std::printf("memory %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(resident[0]),
                 static_cast<long long>(resident[1]), static_cast<long long>(resident[2]),

@@ -328,14 +328,7 @@ private slots:
     {
         PrinterOperation p;
         feed(p);
-        SystemConfig::setRecStartDepth(10.0);
-        SystemConfig::setRecStopDepth(11.0);
-        SystemConfig::setRecSectionLen(0.5);
-        SystemConfig::setRecImageRows(1);
-        SystemConfig::setRecImageCols(1);
-        SystemConfig::setBlRecCylinder3D(false);
-        SystemConfig::setBlRecRockGapInfo(true);
-        SystemConfig::setBlRecFisher(false);
+        ReportTestEnv::usePages(10.0, 11.0, 0.5, true);
         QVERIFY(QDir().mkpath(m_env.path("images")));
         const QString file = m_env.path("images/孔 A.png");
         DialogAnswerer answers({file, QStringLiteral("OK")});

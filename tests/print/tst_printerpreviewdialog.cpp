@@ -442,14 +442,7 @@ private slots:
     void outputsLeaveNothingBehind()
     {
         SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
-        SystemConfig::setRecStartDepth(10.0);
-        SystemConfig::setRecStopDepth(11.0);
-        SystemConfig::setRecSectionLen(0.5);
-        SystemConfig::setRecImageRows(1);
-        SystemConfig::setRecImageCols(1);
-        SystemConfig::setBlRecCylinder3D(false);
-        SystemConfig::setBlRecRockGapInfo(true);
-        SystemConfig::setBlRecFisher(false);
+        ReportTestEnv::usePages(10.0, 11.0, 0.5, true);
         PrinterPreviewDialog d;
         feed(d);
         QList<QSharedPointer<GrDataInfo>> gamma;

@@ -68,7 +68,8 @@ private:
     DataBaseOperation *m_db = nullptr;
     QString m_qsi;
 
-    void prepare(WordOperation &op, float step, int dpi)
+    // The renderer on the survey, laid out as the page images are, or with forPrint as a printed page.
+    void prepare(WordOperation &op, float step, int dpi, bool forPrint = false)
     {
         auto header = ReportTestEnv::header(76);
         header->lynxHeader.section_step = step;
@@ -78,7 +79,13 @@ private:
         op.initPageMetrics(dpi);
         QImage image(op.pageWidth(), op.pageHeight(), QImage::Format_RGB888);
         QPainter painter(&image);
-        op.calcExportLayout(&painter);
+        if (forPrint) {
+            op.setPageSize(image.width(), image.height());
+            int rows = 1, cols = 1;
+            op.calcPrintLayout(&painter, rows, cols);
+        } else {
+            op.calcExportLayout(&painter);
+        }
     }
 
 private slots:
@@ -248,22 +255,7 @@ private slots:
         SystemConfig::setRecSectionLen(1.0);
         SystemConfig::setBlRecRockInfo(false); // no dashed lines along the mark
         WordOperation op;
-        auto header = ReportTestEnv::header(76);
-        header->lynxHeader.section_step = step;
-        op.setShareData(header);
-        op.setDataBaseOperation(m_db);
-        op.setExportFileName(m_qsi, m_env.path("out/report.docx"), false);
-        op.initPageMetrics(dpi);
-        QImage page(op.pageWidth(), op.pageHeight(), QImage::Format_RGB888);
-        {
-            QPainter painter(&page);
-            op.setPageSize(page.width(), page.height());
-            int rows = 1, cols = 1;
-            if (dpi == 150)
-                op.calcPrintLayout(&painter, rows, cols);
-            else
-                op.calcExportLayout(&painter);
-        }
+        prepare(op, step, dpi, dpi == 150);
         const QPointF crest(576, 811), trough(192, 1209);
         op.setRockDescList(
             {mark(QStringLiteral("(576, 811); (192, 1209); "), 811, 1209, QString::fromUtf8("NE120°∠35°"), 2)});
