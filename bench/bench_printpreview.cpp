@@ -19,6 +19,7 @@
 #include "print/printerpreviewdialog.h"
 #include "print/printpreviewwindow.h"
 #include "report/reporttestenv.h"
+#include "support/peakmemory.h"
 
 #include <cstdio>
 
@@ -32,26 +33,6 @@ QString g_qsi;
 DataBaseOperation *g_db = nullptr;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-// Starts the peak (VmHWM) again from the present resident size.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 void feed(PrinterPreviewDialog &d)
 {
@@ -71,8 +52,8 @@ int previewChild(int pages)
     SystemConfig::setRecStopDepth(10.0 + 0.5 * pages);
     PrinterPreviewDialog d;
     feed(d);
-    resetPeak();
-    const qint64 before = statusKb("VmRSS:");
+    resetPeakMemory();
+    const qint64 before = procStatusKb("VmRSS:");
     qint64 peak = 0, firstPageMs = 0;
     QElapsedTimer clock;
     clock.start();
@@ -87,11 +68,11 @@ int previewChild(int pages)
             preview->drawPendingPages();
             QCoreApplication::processEvents();
         }
-        peak = statusKb("VmHWM:") - before;
+        peak = procStatusKb("VmHWM:") - before;
         preview->reject();
     });
     d.showPrintPreview();
-    const qint64 kept = statusKb("VmRSS:") - before;
+    const qint64 kept = procStatusKb("VmRSS:") - before;
     std::printf("preview %lld %lld %lld\n", static_cast<long long>(peak), static_cast<long long>(kept),
                 static_cast<long long>(firstPageMs));
     std::fflush(stdout);

@@ -15,11 +15,28 @@
 // ---------------------------------------------------------------------------------------------------------------
 // Printing, reports and exports
 
+namespace
+{
+
+// The report service draws from the whole gamma log only while an output starts or runs: the print and the
+// preview are done when their entry point returns, and an export has taken its own copy by then. Afterwards it
+// gets the window the views show back, so that a long log is not held twice until the next output.
+void handBackViewGrData(PrinterOperation *printer, bool exists, const QList<QSharedPointer<GrDataInfo>> &window)
+{
+    if (!exists || !printer)
+        return;
+    printer->clearGrData();
+    printer->setGrData(window);
+}
+
+} // namespace
+
 void MainWindow::on_actionFilePrintSetup_triggered()
 {
     prepareReportGrData();
     if (pPrinterOperation)
         pPrinterOperation->showPrinterSetupDialog();
+    handBackViewGrData(pPrinterOperation, m_blGrDataExist, m_grDataList);
 }
 
 void MainWindow::on_actionFilePrintPreview_triggered()
@@ -27,12 +44,16 @@ void MainWindow::on_actionFilePrintPreview_triggered()
     prepareReportGrData();
     if (pPrinterOperation)
         pPrinterOperation->onPrintPreviewCilcked();
+    handBackViewGrData(pPrinterOperation, m_blGrDataExist, m_grDataList);
 }
 
 void MainWindow::on_actionFilePrint_triggered()
 {
+    // The same pages as the preview shows, the gamma page with the whole log.
+    prepareReportGrData();
     if (pPrinterOperation)
         pPrinterOperation->onPrintCilcked();
+    handBackViewGrData(pPrinterOperation, m_blGrDataExist, m_grDataList);
 }
 
 void MainWindow::on_actionFileExportToImage_triggered()
@@ -53,6 +74,7 @@ void MainWindow::on_actionFileExportToImage_triggered()
     default:
         break;
     }
+    handBackViewGrData(pPrinterOperation, m_blGrDataExist, m_grDataList);
 }
 
 void MainWindow::on_actionFileExportToWord_triggered()
@@ -60,6 +82,7 @@ void MainWindow::on_actionFileExportToWord_triggered()
     prepareReportGrData();
     if (pPrinterOperation)
         pPrinterOperation->onOutputWordCilcked();
+    handBackViewGrData(pPrinterOperation, m_blGrDataExist, m_grDataList);
 }
 
 void MainWindow::on_actionFileExportToExcel_triggered()

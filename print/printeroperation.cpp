@@ -218,6 +218,7 @@ void PrinterOperation::onOutputImageCilcked()
     beginTask(tr("正在生成图片 ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 3;
+    m_strImageExportFile = file;
     m_pPrinterPreviewDialog->startCreateImage();
 }
 
@@ -375,8 +376,25 @@ void PrinterOperation::onProgressPrompt(int process)
         // From the local path, so that "#", "?" or "%" in a file name stay part of the name.
         QDesktopServices::openUrl(QUrl::fromLocalFile(strExportFileName));
     } else if (m_exportType == 3) {
-        // The page images are not opened.
+        // The page images are not opened; the name typed is only the start of theirs, so say where they are.
+        showImageExportPlace();
     } else if (isCustomRockMode()) {
         emit customRockExportOk();
     }
+}
+
+void PrinterOperation::showImageExportPlace()
+{
+    const QString folder = WordOperation::imageFolder(m_strImageExportFile);
+    const QString base = QFileInfo(m_strImageExportFile).baseName();
+    const int count = QDir(folder)
+                          .entryList({base + QStringLiteral("_*.png")}, QDir::Files)
+                          .filter(WordOperation::imageSetPattern(m_strImageExportFile))
+                          .size();
+    qDebug("PrinterOperation: 图片已保存 ... %s, %d", qUtf8Printable(folder), count);
+    QMessageBox::information(
+        this, tr("提示"),
+        tr("图片已保存到文件夹：\n%1\n共 %2 张，文件名为“%3_序号_起始深度.png”等（均以“%3_”开头）。")
+            .arg(QDir::toNativeSeparators(folder), QString::number(count), base),
+        QMessageBox::Ok);
 }

@@ -100,6 +100,8 @@ private slots:
 private:
     // False, with the running task's progress shown again, while an export task runs.
     bool readyForOutput();
+    // Tells the user where a finished page image export put its images: the folder and the names' pattern.
+    void showImageExportPlace();
     // Shows the progress dialog for a new task and marks the task as running; a cancellable task (one of the
     // Word worker that stops half-way) gets the dialog's cancel button.
     void beginTask(const QString &prompt, bool cancellable = false);
@@ -112,7 +114,8 @@ private:
     PrinterPreviewDialog *m_pPrinterPreviewDialog = nullptr;
     int m_exportType = 0; // 0 none, 1 Excel workbook, 2 Word report, 3 page images
     bool m_bTaskRunning = false;
-    bool m_bTextExport = false;  // the running or last task is the gamma text export
-    bool m_bCancellable = false; // the running task stops when asked to
-    bool m_bCancelling = false;  // a cancel was asked for and the task has not ended yet
+    bool m_bTextExport = false;   // the running or last task is the gamma text export
+    bool m_bCancellable = false;  // the running task stops when asked to
+    bool m_bCancelling = false;   // a cancel was asked for and the task has not ended yet
+    QString m_strImageExportFile; // the name typed for the last page image export
 };

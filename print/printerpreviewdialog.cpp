@@ -281,6 +281,9 @@ void PrinterPreviewDialog::postWordTask(const char *member)
     QMetaObject::invokeMethod(
         worker, [worker, inputs]() { inputs.applyTo(worker); }, Qt::QueuedConnection);
     QTimer::singleShot(0, worker, member);
+    // Right after the task: its copies (the whole gamma log among them) are not kept until the next one.
+    QMetaObject::invokeMethod(
+        worker, [worker]() { worker->releaseInputs(); }, Qt::QueuedConnection);
 }
 
 void PrinterPreviewDialog::postExcelTask(const QStringList &headers, const char *member)
@@ -433,41 +436,46 @@ void PrinterPreviewDialog::showPrintPreview()
             return;
         }
     }
-    // Each page is drawn when it comes into view, with the rows and columns of the layout in the settings
-    // while it is drawn, as a print has them.
-    PrintPreviewWindow preview(
-        m_plan.pageCount(), pageSize, kPrintDpi,
-        [this](QPainter *painter, int index) {
+    {
+        // Each page is drawn when it comes into view, with the rows and columns of the layout in the settings
+        // while it is drawn, as a print has them.
+        PrintPreviewWindow preview(
+            m_plan.pageCount(), pageSize, kPrintDpi,
+            [this](QPainter *painter, int index) {
+                GridSettingsKeeper grid;
+                if (SystemConfig::getRecImageRows() != m_plan.rows)
+                    SystemConfig::setRecImageRows(m_plan.rows);
+                if (SystemConfig::getRecImageCols() != m_plan.cols)
+                    SystemConfig::setRecImageCols(m_plan.cols);
+                drawPage(painter, index);
+            },
+            this);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        preview.setGeometry(0, titleBar, area.width(), area.height() - titleBar);
+        connect(&preview, &PrintPreviewWindow::printRequested, this, [this, &preview]() {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            const QFileInfo info(m_pPrintRenderer->m_strDataFileName);
+            if (!m_pPrintRenderer->m_strDataFileName.isEmpty())
+                printer.setOutputFileName(info.absolutePath() + QLatin1Char('/') + info.fileName().section('.', 0, 0) +
+                                          QStringLiteral(".pdf"));
+            QPrintDialog dialog(&printer, &preview);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            drawPrintPreview(&printer);
+            // The print laid the renderer out for its printer: the pages still to be shown need the preview's.
             GridSettingsKeeper grid;
-            if (SystemConfig::getRecImageRows() != m_plan.rows)
-                SystemConfig::setRecImageRows(m_plan.rows);
-            if (SystemConfig::getRecImageCols() != m_plan.cols)
-                SystemConfig::setRecImageCols(m_plan.cols);
-            drawPage(painter, index);
-        },
-        this);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    preview.setGeometry(0, titleBar, area.width(), area.height() - titleBar);
-    connect(&preview, &PrintPreviewWindow::printRequested, this, [this, &preview]() {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QFileInfo info(m_pPrintRenderer->m_strDataFileName);
-        if (!m_pPrintRenderer->m_strDataFileName.isEmpty())
-            printer.setOutputFileName(info.absolutePath() + QLatin1Char('/') + info.fileName().section('.', 0, 0) +
-                                      QStringLiteral(".pdf"));
-        QPrintDialog dialog(&printer, &preview);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        drawPrintPreview(&printer);
-        // The print laid the renderer out for its printer: the pages still to be shown need the preview's.
-        GridSettingsKeeper grid;
-        layOutPreviewPages(nullptr);
-    });
-    m_pPreviewWindow = &preview;
-    preview.exec();
-    m_pPreviewWindow = nullptr;
+            layOutPreviewPages(nullptr);
+        });
+        m_pPreviewWindow = &preview;
+        preview.exec();
+        m_pPreviewWindow = nullptr;
+    }
+    // The window and the pages it kept are gone; the last page's section and cell would stay with the renderer.
+    m_pPrintRenderer->releaseWorkData();
+    WordOperation::releaseFreedMemory();
 }
 
 bool PrinterPreviewDialog::preparePages(QPainter *painter, int resolution)
@@ -616,6 +624,9 @@ void PrinterPreviewDialog::drawPrintPreview(QPrinter *printer)
         return;
     }
     printToPdfFile(printer);
+    // What the last page was drawn from is of no use once the file is written.
+    r->releaseWorkData();
+    WordOperation::releaseFreedMemory();
 }
 
 bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
@@ -661,6 +672,8 @@ bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
         return true;
     if (result == Cancelled) {
         qDebug("drawPrintPreview: 打印已取消 ... %s", qUtf8Printable(target));
+        // As a cancelled report does: the user learns that the earlier PDF is the one that stays.
+        QMessageBox::information(this, tr("提示"), tr("已取消，原有文件保持不变"), QMessageBox::Ok);
         return false;
     }
     if (result == DrawFailed) {

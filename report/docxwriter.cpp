@@ -608,7 +608,7 @@ QByteArray DocxWriter::bodyXml(const DocxDocument &document, QVector<QPair<QStri
 }
 
 bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QString *error,
-                       const std::function<bool()> &cancelled)
+                       const std::function<bool()> &cancelled, const Progress &progress)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -624,6 +624,12 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
 
     QVector<PictureUse> pictures;
     const QByteArray documentPart = bodyXml(document, &pictures);
+    // The pictures take the time: one step each, and one for the rest of the package.
+    const int steps = pictures.size() + 1;
+    auto advance = [&progress, steps](int done) {
+        if (progress)
+            progress(done, steps);
+    };
 
     const QByteArray contentTypes =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -674,6 +680,7 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
             const auto found = written.constFind(key);
             if (found != written.constEnd()) {
                 targets << found.value();
+                advance(i + 1);
                 continue;
             }
             const int n = written.size() + 1;
@@ -689,6 +696,8 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
             }
             written.insert(key, name);
             targets << name;
+            if (ok)
+                advance(i + 1);
         }
         if (ok) {
             QByteArray rels;
@@ -716,5 +725,6 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
     // Replaces the target in one step.
     if (!out.commit())
         return fail(QStringLiteral("cannot replace the file: %1").arg(out.errorString()));
+    advance(steps);
     return true;
 }

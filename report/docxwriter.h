@@ -17,10 +17,15 @@ struct DocxDocument;
 class DocxWriter
 {
 public:
+    // Told how far a write has come: done of total steps (each picture of the body is one, closing the
+    // package the last).
+    using Progress = std::function<void(int done, int total)>;
+
     // False when the package could not be written whole; error says why. cancelled, when given, is asked
-    // before each picture: true drops the package (the target stays as it was).
+    // before each picture: true drops the package (the target stays as it was). progress, when given, is told
+    // after each picture and once the package is complete.
     static bool write(const DocxDocument &document, const QString &fileName, QString *error = nullptr,
-                      const std::function<bool()> &cancelled = nullptr);
+                      const std::function<bool()> &cancelled = nullptr, const Progress &progress = nullptr);
 
     // The main part alone, for checking and for the benchmark.
     static QByteArray documentXml(const DocxDocument &document, QStringList *pictures = nullptr);

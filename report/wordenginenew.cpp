@@ -46,7 +46,7 @@ bool WordEngineNew::save()
     if (!m_bNewFile || m_strFileName.isEmpty())
         return false;
     qDebug("保存新文件!");
-    return DocxWriter::write(m_document, m_strFileName, nullptr, m_cancelCheck);
+    return DocxWriter::write(m_document, m_strFileName, nullptr, m_cancelCheck, m_saveProgress);
 }
 
 bool WordEngineNew::close(bool saveFirst)
@@ -59,6 +59,7 @@ bool WordEngineNew::close(bool saveFirst)
     m_bNewFile = m_bOpened = false;
     m_strFileName.clear();
     m_cancelCheck = nullptr;
+    m_saveProgress = nullptr;
     return written;
 }
 

@@ -34,6 +34,8 @@ public:
     bool isDocumentOpen() const { return m_bNewFile; }
     // Asked between the pictures while the document is saved: true drops the save, the file stays as it was.
     void setCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
+    // Told how far the save has come (done of total steps) while the document is written.
+    void setSaveProgress(std::function<void(int done, int total)> progress) { m_saveProgress = std::move(progress); }
     const DocxDocument &document() const { return m_document; }
 
     // --- text at the insertion point ---
@@ -100,6 +102,7 @@ public:
 protected:
     QString m_strFileName;
     std::function<bool()> m_cancelCheck;
+    std::function<void(int, int)> m_saveProgress;
     bool m_bOpened = false;
     bool m_bNewFile = false;
 

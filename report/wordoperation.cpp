@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/systemconfig.h"
 
 namespace
@@ -130,6 +134,39 @@ void WordOperation::setGrData(QList<QSharedPointer<GrDataInfo>> list)
 QList<QSharedPointer<GrDataInfo>> *WordOperation::getGrData()
 {
     return &m_grTempDataList;
+}
+
+void WordOperation::releaseInputs()
+{
+    clearExportData();
+    clearGrData();
+    clearGrRockDescList();
+    setShareData(QSharedPointer<FileHeader>());
+    releaseWorkData();
+    releaseFreedMemory();
+}
+
+void WordOperation::releaseWorkData()
+{
+    m_imageLines.clear();
+    m_pieceImages.clear();
+    m_pieceRects.clear();
+    m_pieceScales.clear();
+    m_pieceDepthRanges.clear();
+    vecIndex.clear();
+    m_cellImage.reset();
+    m_composedBuffer = QImage();
+    m_canvasSpare.reset();
+}
+
+void WordOperation::releaseFreedMemory()
+{
+    // The C library keeps freed blocks for reuse, most of them in the arena of the thread that freed them: page
+    // images of tens of megabytes, once freed, are kept below the mapping threshold it raised for them. A long
+    // job's worth would stay with the process until it ends.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void WordOperation::clearGrData()

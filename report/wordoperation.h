@@ -117,6 +117,9 @@ public:
     bool commitImageDir();
     // Drops the new set; the earlier one stays as it was.
     void discardImageDir();
+    // The folder the images of an export to exportFile go into, and the names they have there.
+    static QString imageFolder(const QString &exportFile);
+    static QRegularExpression imageSetPattern(const QString &exportFile);
     // Drops a new set not yet put in place when it goes out of scope, whatever way an export ends.
     struct ImageSetGuard {
         WordOperation *op;
@@ -132,6 +135,14 @@ public:
     bool isCancelRequested() const { return m_cancelRequested.load(); }
     // Forgets a request that came too late for the task it was meant for; called before a task starts.
     void clearCancelRequest() { m_cancelRequested.store(false); }
+    // Drops what the pages were drawn from (a section's rows, its pieces, the cell image and the buffers kept
+    // for the next cell); the next cell builds them again. Every task ends with it.
+    void releaseWorkData();
+    // Drops the inputs handed over for a task (marks, stations, gamma samples and marks, the file record) and the
+    // work data, and gives the freed memory back: a worker's copies are of no use once its task ended.
+    void releaseInputs();
+    // Gives the memory freed by a large job back to the system where the C library keeps it for reuse.
+    static void releaseFreedMemory();
     // Why the last export failed, for the user; empty after a success.
     QString lastError() const { return m_strLastError; }
     void buildDepthPieces(int x1, int y1, int x2, int y2);
@@ -149,6 +160,9 @@ public:
     // The runs of a two-point mark's sine trace that lie in the section's rows, in cell points; empty when the
     // text is not two points or both lie in the section.
     QVector<QPolygonF> clippedSineTrace(const QString &text) const;
+    // The sine trace of a two-point mark wholly in the section, across the image, in cell points; empty when the
+    // text is not two points.
+    QPolygonF wholeSineTrace(const QString &text) const;
     void drawVarApertureMarks(QPainter *painter, int row, int col);
     static QString markNumberText(int n);
     static bool isAttitudeText(const QString &text);
@@ -192,6 +206,9 @@ public:
     // leave them and each other clear. plotBottom is the frame's bottom row.
     static QVector<DepthLabel> gammaDepthLabels(const QVector<double> &depths, double P0, double dy, double plotBottom,
                                                 double textH, double width);
+    // Where the gamma page's depth labels are drawn: inside the depth column, clear of its border line and of
+    // the metre ticks, over the page's valid rows.
+    QRect gammaDepthLabelColumn() const;
     // (top row, height) of each legend tile of a mark from row y1 to y2; adjacent tiles overlap by one row.
     static QVector<QPair<int, int>> legendTileRows(int y1, int y2, int tileHeight);
 
@@ -374,8 +391,8 @@ private:
     void clearLayout(const char *reason);
     int cellIndex(int row, int col) const;
     QString exportBaseName() const;
-    // False when a cancel stopped it.
-    bool placePictures();
+    // False when a cancel stopped it. sent: the last progress value it sent.
+    bool placePictures(int &sent);
     // The marks of the fracture-analysis pages: the custom list in custom-mark mode.
     const QList<QSharedPointer<RockDescInfo>> &statisticsSource() const;
     // Title block of an appendix; fill builds the table, and the table counter grows when it succeeds.
@@ -400,7 +417,12 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
     bool stopWhenCancelled();
-    void endOfTask() { m_cancelRequested.store(false); }
+    void endOfTask()
+    {
+        m_cancelRequested.store(false);
+        releaseWorkData();
+        releaseFreedMemory();
+    }
     QRegularExpression imageSetPattern() const;
     void setLastError(const QString &text);
 

@@ -575,11 +575,21 @@ void WordOperation::printImagePage(QPainter *painter, double startDepth, double 
     }
 }
 
-QRegularExpression WordOperation::imageSetPattern() const
+QString WordOperation::imageFolder(const QString &exportFile)
+{
+    return QFileInfo(exportFile).absolutePath() + QStringLiteral("/PNG");
+}
+
+QRegularExpression WordOperation::imageSetPattern(const QString &exportFile)
 {
     // The images an export of this name writes ("<base>_<digit>…png"); the user's other files stay.
-    return QRegularExpression(QStringLiteral("^%1_[0-9].*\\.png$")
-                                  .arg(QRegularExpression::escape(QFileInfo(m_strExportFileName).baseName())));
+    return QRegularExpression(
+        QStringLiteral("^%1_[0-9].*\\.png$").arg(QRegularExpression::escape(QFileInfo(exportFile).baseName())));
+}
+
+QRegularExpression WordOperation::imageSetPattern() const
+{
+    return imageSetPattern(m_strExportFileName);
 }
 
 // What a killed export of any name left beside the folder: its images go, whatever their base name, so that
@@ -600,7 +610,7 @@ bool WordOperation::prepareImageDir()
 {
     discardImageDir();
     m_strLastError.clear();
-    const QString folder = QFileInfo(m_strExportFileName).absolutePath() + QStringLiteral("/PNG");
+    const QString folder = imageFolder(m_strExportFileName);
     m_strImageDir = folder;
     m_strListImageFile.clear();
     // What an export killed half-way left beside the folder goes first.

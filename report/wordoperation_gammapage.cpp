@@ -187,6 +187,17 @@ QVector<WordOperation::DepthLabel> WordOperation::gammaDepthLabels(const QVector
     return labels;
 }
 
+QRect WordOperation::gammaDepthLabelColumn() const
+{
+    const QRect &R = m_rectPageValid;
+    // The lithology block's last column: from its border line (drawn one point wide on it) to the curve box.
+    const int border = R.left() + 4 * (m_grCurveW / 5);
+    const int left = border + int(std::ceil(m_fPixelPrePound / 2)) + 2;
+    const int curveLeft = R.left() + m_grCurveW - 2;
+    const int right = curveLeft - 20 - qMax(3, int(std::ceil(m_fPixelPrePound)) + 1); // clear of the metre ticks
+    return QRect(QPoint(left, R.top()), QPoint(qMax(left, right), R.bottom()));
+}
+
 QVector<QPair<int, int>> WordOperation::legendTileRows(int y1, int y2, int tileHeight)
 {
     QVector<QPair<int, int>> tiles;
@@ -400,7 +411,6 @@ bool WordOperation::drawGrTempCurve(QPainter *painter, int)
 
     // Depth scale left of the curve box.
     painter->setPen(QPen(Qt::black, pt, Qt::SolidLine));
-    const int U = m_grCurveW / 4;
     QVector<double> depths;
     for (const auto &s : qAsConst(m_grTempDataList))
         depths << s->depth;
@@ -415,8 +425,20 @@ bool WordOperation::drawGrTempCurve(QPainter *painter, int)
             painter->drawLine(QPoint(C.left() - 12, int(y)), QPoint(C.left(), int(y)));
         }
     }
-    for (const DepthLabel &label : gammaDepthLabels(depths, P0, dy, plotBottom, fm.height(), U))
-        painter->drawText(label.rect.translated(C.left() - U, 0), Qt::AlignCenter, label.text);
+    // The labels stand in the depth column, right of its border line and left of the metre ticks; a depth
+    // too wide for that room ("1137.00m") is drawn smaller rather than across the line.
+    const QRect labelColumn = gammaDepthLabelColumn();
+    for (const DepthLabel &label :
+         gammaDepthLabels(depths, P0, dy, plotBottom, fm.height(), qMax(1, labelColumn.width()))) {
+        const int wide = fm.horizontalAdvance(label.text);
+        if (wide > labelColumn.width() && labelColumn.width() > 0) {
+            QFont smaller = m_smallFont;
+            smaller.setPixelSize(qMax(1, m_smallFont.pixelSize() * labelColumn.width() / wide));
+            painter->setFont(smaller);
+        }
+        painter->drawText(label.rect.translated(labelColumn.left(), 0), Qt::AlignRight | Qt::AlignVCenter, label.text);
+        painter->setFont(m_smallFont);
+    }
     painter->restore();
     return true;
 }

@@ -194,6 +194,21 @@ QVector<QPolygonF> WordOperation::clippedSineTrace(const QString &text) const
     return pieces;
 }
 
+QPolygonF WordOperation::wholeSineTrace(const QString &text) const
+{
+    QPolygonF trace;
+    const QVector<QPoint> points = parsePointList(text);
+    if (m_imageLines.isEmpty() || points.size() != 2)
+        return trace;
+    // Sampled on the wall's own columns and rows and mapped as the wall under it is: a curve through the two
+    // points after they were cut to whole cell pixels bends away from them by several pixels where it is steep.
+    const int columns = m_imageLines.first()->nPixelCount;
+    for (const QPointF &p :
+         MiscUtils::sineTracePoints(QPointF(points.at(0)), QPointF(points.at(1)), 0.0, double(columns - 1)))
+        trace.append(imagePointToCellF(p.x(), p.y()));
+    return trace;
+}
+
 void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool drawMarks, bool drawTexts)
 {
     const int start = m_nStartPixel;
@@ -285,9 +300,10 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
         if (drawMarks) {
             painter->setPen(QPen(QColor(255, 0, 0), m_fPixelPrePound, Qt::SolidLine));
             painter->setBrush(Qt::NoBrush);
-            if (whole && outline.size() == 2 && attitude)
-                painter->drawPath(
-                    sineTracePath(outline.at(0).x(), outline.at(0).y(), outline.at(1).x(), outline.at(1).y(), R));
+            const QPolygonF trace =
+                whole && outline.size() == 2 && attitude ? wholeSineTrace(mark.coord_pos) : QPolygonF();
+            if (trace.size() > 1)
+                painter->drawPolyline(trace);
             else if (!sinePieces.isEmpty())
                 for (const QPolygonF &piece : sinePieces)
                     painter->drawPolyline(piece);

@@ -31,25 +31,37 @@ void WordOperation::createNewWordDoWorker()
     buildReportHeader();
     emit progressPrompt(75);
 
-    if (!m_strListImageFile.isEmpty() && !placePictures()) {
+    int sent = 75; // the last progress value sent
+    if (!m_strListImageFile.isEmpty() && !placePictures(sent)) {
         close(false);
         return;
     }
 
+    // The document is built at once; writing it, with its pictures, takes the time. The appendix tables take
+    // the steps after the pictures, and the writing of the file the range from there to 99.
     if (SystemConfig::getBlRecRockGapInfo()) {
         buildGapResultTable();
-        emit progressPrompt(90);
+        emit progressPrompt(86);
         buildGapDipDirStatTable();
-        emit progressPrompt(95);
+        emit progressPrompt(87);
         buildGapDipStatTable();
-        emit progressPrompt(95);
+        emit progressPrompt(87);
         buildRoseStatTable();
-        emit progressPrompt(98);
+        emit progressPrompt(88);
+        sent = 88;
     }
     if (stopWhenCancelled()) {
         close(false);
         return;
     }
+    const int from = sent;
+    setSaveProgress([this, from, &sent](int done, int total) {
+        const int value = from + int(qint64(99 - from) * done / qMax(1, total));
+        if (value > sent) {
+            sent = value;
+            emit progressPrompt(value);
+        }
+    });
     // A report that could not be written is a failure; an existing file of that name stays as it was.
     if (!close(true)) {
         if (stopWhenCancelled())
@@ -62,12 +74,15 @@ void WordOperation::createNewWordDoWorker()
     emit progressPrompt(1);
 }
 
-bool WordOperation::placePictures()
+bool WordOperation::placePictures(int &sent)
 {
     const int n = m_strListImageFile.size();
     const int step = 10 / n;
     int k = 0;
-    auto placed = [&]() { emit progressPrompt(75 + ++k * step); };
+    auto placed = [&]() {
+        sent = 75 + ++k * step;
+        emit progressPrompt(sent);
+    };
     if (SystemConfig::getRecImageOutputMode() != 1) {
         for (const QString &file : qAsConst(m_strListImageFile)) {
             if (stopWhenCancelled())

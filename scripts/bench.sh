@@ -119,6 +119,8 @@ PAIRS = {
 MEMORY = {
     # The print preview of 400 pages against one of 10, each paged through to its end.
     "bench_printpreview": [("BM_PreviewPeakMemory/400", "BM_PreviewPeakMemory/10", "peak_MB", 2.0)],
+    # The resident memory after a second Word report, print and preview against after the first: it adds nothing.
+    "bench_reportmemory": [("BM_ReportResident/2", "BM_ReportResident/1", "resident_MB", 1.05)],
 }
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # Size benchmarks: (entry, our counter, baseline counter, aim) compared by their counters, not their times.
@@ -126,6 +128,9 @@ SIZES = {
     # The Word report's bytes per printed page against the same pages as PNG at the print resolution (150 dpi).
     "bench_reportsize": [("BM_WordReport/%d" % k, "docx_bytes_per_page", "png150_bytes_per_page", 2.0)
                          for k in range(2)],
+    # What the first Word report, print and preview keep of the process's own memory against what they took at
+    # their peak: the work gives back what it held (first-use caches and the allocator's reserve may stay).
+    "bench_reportmemory": [("BM_ReportResident/1", "kept_bytes", "peak_added_bytes", 0.25)],
 }
 
 
@@ -213,7 +218,8 @@ for name in names:
             rows.append(("%s: %s %s" % (name, ours, counter), "—" if a is None else "%.0f MB" % a,
                          "%s %s" % (base, "—" if b is None else "%.0f MB" % b),
                          "%.2f×" % ratio if ratio is not None else "—", "≤ %g×" % aim, met))
-        continue
+        if name not in SIZES:  # a benchmark may have aims of both kinds
+            continue
     if name in SIZES:
         entries = counters(os.path.join(out, name + ".json"))
         for entry, ours, base, aim in SIZES[name]:

@@ -2,6 +2,7 @@
 // the file add keeps one stored sample per millimetre from 0 (sample index k is k mm deep), but nothing above
 // 10 m reaches the gamma curves, the gamma page's scroll range, the report and print data or the gamma text
 // export.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,22 @@ private:
     QString m_folder, m_project, m_qsi;
 
     QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+
+    // Opens the project and its survey in the window.
+    void openSurvey(MainWindow &w)
+    {
+        w.resize(1400, 900);
+        w.show();
+        QVERIFY(w.openStartupFile(m_project));
+        DataBaseOperation *db = MainWindowTestAccess::database(w);
+        int row = 0;
+        while (!db->getHoleFilePath(row).isEmpty() && db->getHoleFilePath(row) != m_qsi)
+            ++row;
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(&w, "onSelectedFile", Q_ARG(int, row)));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(w.isFileOpened());
+    }
 
 private slots:
     void initTestCase()
@@ -102,19 +119,9 @@ private slots:
     void nothingAboveTheLogIsShownOrHandedOn()
     {
         MainWindow w;
-        w.resize(1400, 900);
-        w.show();
-        QVERIFY(w.openStartupFile(m_project));
-        DataBaseOperation *db = MainWindowTestAccess::database(w);
-        int row = 0;
-        while (!db->getHoleFilePath(row).isEmpty() && db->getHoleFilePath(row) != m_qsi)
-            ++row;
-        {
-            ModalHelper modal;
-            QVERIFY(QMetaObject::invokeMethod(&w, "onSelectedFile", Q_ARG(int, row)));
-            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        }
-        QVERIFY(w.isFileOpened());
+        openSurvey(w);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(MainWindowTestAccess::fileStartDepth(w), 0.0f);
 
         // The gamma window opens at the top of the log, and the curve panel draws from there.
@@ -159,6 +166,41 @@ private slots:
         QCOMPARE(printed.last()->depth, 21.95);
         for (const auto &s : printed)
             QVERIFY2(s->depth >= 10.0 && s->isLogged(), qPrintable(QString::number(s->depth)));
+        QVERIFY(w.closeFile(true, true));
+    }
+
+    // The preview, the print and the set-up dialog draw the whole log; once they are over the report service
+    // holds the window the views show again, not a second copy of the whole log.
+    void outputsHandTheLogBack_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("preview") << "actionFilePrintPreview";
+        QTest::newRow("print") << "actionFilePrint";
+        QTest::newRow("set-up dialog") << "actionFilePrintSetup";
+    }
+
+    void outputsHandTheLogBack()
+    {
+        QFETCH(QString, action);
+        MainWindow w;
+        openSurvey(w);
+        if (QTest::currentTestFailed())
+            return;
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        WordOperation *report = MainWindowTestAccess::printer(w)->printerPreviewDialog()->printRenderer();
+        const QList<QSharedPointer<GrDataInfo>> window = MainWindowTestAccess::grDataList(w);
+        QCOMPARE(window.size(), 2001);
+        auto *command = w.findChild<QAction *>(action);
+        QVERIFY(command);
+        // While the command's window is open the whole log is there; the window is closed at once.
+        int whileOpen = -1;
+        ModalHelper modal;
+        modal.expect(QString(), QString(), [&](QWidget *) { whileOpen = report->getGrData()->size(); });
+        command->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(whileOpen, 11951);
+        QCOMPARE(*report->getGrData(), window); // the very samples of the views, no copy
         QVERIFY(w.closeFile(true, true));
     }
 };

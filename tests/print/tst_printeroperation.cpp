@@ -322,6 +322,31 @@ private slots:
         QVERIFY(m_urls.opened.isEmpty());
     }
 
+    // The page images do not go under the name typed, which only starts theirs: the end of the export says which
+    // folder they are in, how many there are and how their names begin.
+    void imageExportSaysWhere()
+    {
+        PrinterOperation p;
+        feed(p);
+        ReportTestEnv::usePages(10.0, 11.0, 0.5, true);
+        QVERIFY(QDir().mkpath(m_env.path("images")));
+        const QString file = m_env.path("images/孔 A.png");
+        DialogAnswerer answers({file, QStringLiteral("OK")});
+        p.onOutputImageCilcked();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        WAIT_VERIFY(answers.texts.size() == 2);
+        QVERIFY(!QFile::exists(file));
+        const QString folder = m_env.path("images/PNG");
+        const QStringList written = QDir(folder).entryList({"孔 A_*.png"}, QDir::Files);
+        QCOMPARE(written.size(), 3); // two pages and the fracture analysis
+        const QString said = answers.texts.at(1);
+        QVERIFY2(said.contains(QDir::toNativeSeparators(folder)), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("共 3 张")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("孔 A_")), qPrintable(said));
+        QVERIFY(!p.progressDialog()->isVisible());
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
     // While a task runs, no other export, print or preview starts: the running task's progress shows again.
     void oneOutputAtATime()
     {

@@ -6,11 +6,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -65,6 +68,28 @@ int ended(const QSignalSpy &spy)
 template <typename F> void onThreadOf(QObject *object, F f)
 {
     QMetaObject::invokeMethod(object, f, Qt::BlockingQueuedConnection);
+}
+
+// Runs f on the worker's thread inside its next task, at the task's first progress value: the inputs as the task
+// works on them (the worker drops its copies once the task has ended).
+template <typename F> void duringNextTask(WordOperation *worker, F f)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        worker, &WordOperation::progressPrompt, worker,
+        [connection, f](int) {
+            QObject::disconnect(*connection);
+            f();
+        },
+        Qt::DirectConnection);
+}
+
+// What a worker holds once its task has ended: none of the inputs handed over, nothing a page was drawn from.
+bool holdsNothing(const WordOperation *w)
+{
+    return w->m_rockDescInfoList.isEmpty() && w->m_customRockDescInfoList.isEmpty() && w->m_trackDataList.isEmpty() &&
+           w->m_grTempDataList.isEmpty() && w->m_grRockDescList.isEmpty() && !w->m_pFileHeader &&
+           w->imageLines().isEmpty() && !w->cellImage() && w->m_pieceImages.isEmpty();
 }
 
 struct PdfFacts {
@@ -192,12 +217,10 @@ private slots:
         QCOMPARE(d.getDataBaseOperation(), m_db);
 
         QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
-        d.startExportGrData();
-        d.postExcelTask({"孔号", "孔深(m)"}, "1createRockDescExcelDoWorker()");
-        WAIT_COMPARE(ended(spy), 2);
-
         WordOperation *w = d.wordOperation();
-        onThreadOf(w, [&] {
+        bool seen = false;
+        duringNextTask(w, [&] {
+            seen = true;
             QCOMPARE(w->m_rockDescInfoList.size(), 2);
             QCOMPARE(w->m_rockDescInfoList[1]->rock_desc, QStringLiteral("裂隙B"));
             QVERIFY(w->m_rockDescInfoList[1] != d.getRockDescList()->at(1)); // a copy, not the record
@@ -217,6 +240,12 @@ private slots:
             w->getDepthRange(a, b);
             QCOMPARE(b, 16.0);
         });
+        d.startExportGrData();
+        d.postExcelTask({"孔号", "孔深(m)"}, "1createRockDescExcelDoWorker()");
+        WAIT_COMPARE(ended(spy), 2);
+        QVERIFY(seen);
+        // Its copies went when the task ended.
+        onThreadOf(w, [&] { QVERIFY(holdsNothing(w)); });
         ExcelOperation *e = d.excelOperation();
         onThreadOf(e, [&] {
             QCOMPARE(e->trackDataList().size(), 1);
@@ -232,10 +261,16 @@ private slots:
         // clearExportData reaches both; the next post hands the empty lists over.
         d.clearExportData();
         QCOMPARE(d.getRockDescList()->size(), 0);
+        seen = false;
+        duringNextTask(w, [&] {
+            seen = true;
+            QVERIFY(w->m_rockDescInfoList.isEmpty() && w->m_customRockDescInfoList.isEmpty());
+            QCOMPARE(w->m_grTempDataList.size(), 1);
+        });
         d.startExportGrData();
         d.postExcelTask({}, "1createRockDescExcelDoWorker()");
         WAIT_COMPARE(ended(spy), 4);
-        onThreadOf(w, [&] { QVERIFY(w->m_rockDescInfoList.isEmpty() && w->m_customRockDescInfoList.isEmpty()); });
+        QVERIFY(seen);
         onThreadOf(e, [&] {
             QVERIFY(e->rockDescList().isEmpty() && e->trackDataList().isEmpty());
             QCOMPARE(e->rockDescTempList().size(), 1);
@@ -252,6 +287,18 @@ private slots:
         QList<QSharedPointer<RockDescInfo>> marks{mark(10.5, "before")};
         d.setRockDescList(marks);
         QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
+        WordOperation *w = d.wordOperation();
+        // The task checks what it works on; the main window changes its data meanwhile.
+        QSemaphore changed;
+        bool seen = false;
+        duringNextTask(w, [&] {
+            changed.acquire();
+            seen = true;
+            QCOMPARE(w->m_rockDescInfoList.size(), 1);
+            QCOMPARE(w->m_rockDescInfoList[0]->rock_desc, QStringLiteral("before"));
+            QCOMPARE(w->m_rockDescInfoList[0]->start_depth, 10.5);
+            QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第一次"));
+        });
         d.startExportGrData();
         // The main window edits its record and stores a new mark right after the post.
         marks[0]->rock_desc = QStringLiteral("after");
@@ -259,22 +306,20 @@ private slots:
         marks << mark(11.0, "new");
         d.setRockDescList(marks);
         SystemConfig::setRecTitleText(QStringLiteral("第二次"));
+        changed.release();
         WAIT_COMPARE(ended(spy), 1);
-        WordOperation *w = d.wordOperation();
-        onThreadOf(w, [&] {
-            QCOMPARE(w->m_rockDescInfoList.size(), 1);
-            QCOMPARE(w->m_rockDescInfoList[0]->rock_desc, QStringLiteral("before"));
-            QCOMPARE(w->m_rockDescInfoList[0]->start_depth, 10.5);
-            QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第一次"));
-        });
+        QVERIFY(seen);
         QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第二次"));
-        d.startExportGrData();
-        WAIT_COMPARE(ended(spy), 2);
-        onThreadOf(w, [&] {
+        seen = false;
+        duringNextTask(w, [&] {
+            seen = true;
             QCOMPARE(w->m_rockDescInfoList.size(), 2);
             QCOMPARE(w->m_rockDescInfoList[0]->rock_desc, QStringLiteral("after"));
             QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第二次"));
         });
+        d.startExportGrData();
+        WAIT_COMPARE(ended(spy), 2);
+        QVERIFY(seen);
 
         // A workbook task likewise keeps the settings as they were at its post.
         SystemConfig::setRecTitleText(QStringLiteral("第三次"));
@@ -390,6 +435,60 @@ private slots:
         if (!analysis)
             QVERIFY(facts.imagePages.contains(pages));
         QCOMPARE(SystemConfig::getRecImageCols(), cols);
+    }
+
+    // Once a Word report, a print and a preview have ended, neither the worker nor the print renderer holds what
+    // the pages were drawn from: no input copies, section rows, depth pieces or cell image.
+    void outputsLeaveNothingBehind()
+    {
+        SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
+        ReportTestEnv::usePages(10.0, 11.0, 0.5, true);
+        PrinterPreviewDialog d;
+        feed(d);
+        QList<QSharedPointer<GrDataInfo>> gamma;
+        for (int k = 0; k < 100; ++k) {
+            gamma << QSharedPointer<GrDataInfo>::create();
+            gamma.last()->depth = 10 + 0.01 * k;
+        }
+        d.setGrData(gamma);
+        QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
+        WordOperation *w = d.wordOperation();
+        bool drawing = false;
+        duringNextTask(w, [&] { drawing = !w->imageLines().isEmpty() && w->m_grTempDataList.size() == 100; });
+        d.setExportFileName(m_qsi, m_env.path("left/ZK7.docx"), true);
+        d.startCreateNewWord();
+        WAIT_COMPARE(ended(spy), 1);
+        QCOMPARE(spy.last().at(0).toInt(), 1);
+        QVERIFY(drawing); // the task had its section and its copies
+        onThreadOf(w, [&] { QVERIFY(holdsNothing(w)); });
+
+        WordOperation *r = d.printRenderer();
+        d.setExportFileName(m_qsi, QString(), true);
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_env.path("left/ZK7.pdf"));
+            d.drawPrintPreview(&printer);
+        }
+        QVERIFY(QFile::exists(m_env.path("left/ZK7.pdf")));
+        QVERIFY(r->imageLines().isEmpty() && !r->cellImage() && r->m_pieceImages.isEmpty());
+
+        ModalHelper modal;
+        bool shown = false;
+        modal.expect(QString(), QString(), [&](QWidget *window) {
+            auto *preview = qobject_cast<PrintPreviewWindow *>(window);
+            QVERIFY(preview);
+            preview->showPage(1);
+            preview->drawPendingPages();
+            shown = !preview->keptPage(1).isNull() && r->cellImage();
+        });
+        d.showPrintPreview();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(shown);
+        QVERIFY(r->imageLines().isEmpty() && !r->cellImage() && r->m_pieceImages.isEmpty());
+        // The inputs handed over stay with the renderer for the next output.
+        QCOMPARE(r->m_grTempDataList.size(), 100);
+        QCOMPARE(r->m_rockDescInfoList.size(), 2);
     }
 
     // The preview draws its pages on a PDF printer of 1240 x 1754 at 150 dpi and leaves no wait cursor.

@@ -203,7 +203,8 @@ private slots:
             QCOMPARE(pdfPages(target), 12);
     }
 
-    // Printing shows its progress; a cancel stops it and leaves the earlier PDF as it was, with no message.
+    // Printing shows its progress; a cancel stops it, leaves the earlier PDF as it was and says so, in the words
+    // a cancelled Word report uses.
     void cancelKeepsEarlierPdf()
     {
         PrintSetup setup;
@@ -218,10 +219,12 @@ private slots:
         SystemConfig::setRecStopDepth(10.0 + 0.05 * 40);
         ModalHelper modal;
         modal.expect(QString(), QStringLiteral("取消"));
+        modal.expect(QStringLiteral("已取消，原有文件保持不变"), QStringLiteral("OK"));
         print(d, target);
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().size(), 2);
         QCOMPARE(modal.seen().first().className, QStringLiteral("QProgressDialog"));
+        QCOMPARE(modal.seen().last().className, QStringLiteral("QMessageBox"));
         QCOMPARE(bytesOf(target), earlier);
     }
 };

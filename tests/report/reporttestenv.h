@@ -44,6 +44,20 @@ public:
         FontSubstitutions::install();
     }
 
+    // Settings for image pages from start to stop (m) in sections of sectionLen (m), one cell a page, the
+    // fracture-analysis page as asked and neither the cylinder nor the joint-density pages.
+    static void usePages(double start, double stop, double sectionLen, bool rockGapPage)
+    {
+        SystemConfig::setRecStartDepth(start);
+        SystemConfig::setRecStopDepth(stop);
+        SystemConfig::setRecSectionLen(sectionLen);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecCylinder3D(false);
+        SystemConfig::setBlRecRockGapInfo(rockGapPage);
+        SystemConfig::setBlRecFisher(false);
+    }
+
     // A zero-filled record with the hole diameter (mm), no aperture segments and no turn.
     static QSharedPointer<FileHeader> header(int diameterMm)
     {

@@ -8,6 +8,7 @@
 
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
+#include "support/sinetracecheck.h"
 
 namespace
 {
@@ -67,7 +68,8 @@ private:
     DataBaseOperation *m_db = nullptr;
     QString m_qsi;
 
-    void prepare(WordOperation &op, float step, int dpi)
+    // The renderer on the survey, laid out as the page images are, or with forPrint as a printed page.
+    void prepare(WordOperation &op, float step, int dpi, bool forPrint = false)
     {
         auto header = ReportTestEnv::header(76);
         header->lynxHeader.section_step = step;
@@ -77,7 +79,13 @@ private:
         op.initPageMetrics(dpi);
         QImage image(op.pageWidth(), op.pageHeight(), QImage::Format_RGB888);
         QPainter painter(&image);
-        op.calcExportLayout(&painter);
+        if (forPrint) {
+            op.setPageSize(image.width(), image.height());
+            int rows = 1, cols = 1;
+            op.calcPrintLayout(&painter, rows, cols);
+        } else {
+            op.calcExportLayout(&painter);
+        }
     }
 
 private slots:
@@ -218,6 +226,103 @@ private slots:
             for (int dx = -3; dx <= 3; ++dx)
                 middleRed += isRed(cell.pixelColor(middle + QPoint(dx, dy))) ? 1 : 0;
         QVERIFY(middleRed > 0);
+    }
+
+    // An attitude mark on a printed page (150 dpi) follows the sine of its two picked points within 2 pixels
+    // everywhere, near its crest too: a 1 mm survey from 29.5 m, the page 30 .. 31 m, the points (576, 811) and
+    // (192, 1209). Every red pixel of the trace lies within 2 pixels of the printed page of that sine, and every
+    // fourth column of the sine has the trace within 2 pixels.
+    void printedSineFollowsItsPoints_data()
+    {
+        QTest::addColumn<float>("step");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("printed, step of a 1 m screen") << 0.05f << 150;
+        QTest::newRow("printed, step of one row") << 0.001f << 150;
+        QTest::newRow("printed, step of a 10 m screen") << 0.5f << 150;
+        QTest::newRow("page image") << 0.05f << 300;
+    }
+
+    void printedSineFollowsItsPoints()
+    {
+        QFETCH(float, step);
+        QFETCH(int, dpi);
+        delete m_db;
+        m_db = new DataBaseOperation;
+        QFile::remove(m_env.path("p.db"));
+        // 2 pulses of 0.5 mm a row: 1 mm rows, 29.5 .. 31.5 m.
+        QVERIFY(ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("p.db"), kWidth, 2000, 2, 2950,
+                                           [](int, int) { return kGreen; }));
+        SystemConfig::setRecSectionLen(1.0);
+        SystemConfig::setBlRecRockInfo(false); // no dashed lines along the mark
+        WordOperation op;
+        prepare(op, step, dpi, dpi == 150);
+        const QPointF crest(576, 811), trough(192, 1209);
+        op.setRockDescList(
+            {mark(QStringLiteral("(576, 811); (192, 1209); "), 811, 1209, QString::fromUtf8("NE120°∠35°"), 2)});
+        QVERIFY(op.buildCellImage(0, 0, 30.0f, 1.0f));
+        QVERIFY(op.startPixel() <= 811 && op.stopPixel() >= 1209);
+        const QImage cell = op.cellImage()->convertToFormat(QImage::Format_RGB888);
+        if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            cell.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                          .filePath(QStringLiteral("report_sine_%1.png").arg(QTest::currentDataTag())));
+        const QRect R = op.getImageRect(0, 0);
+        // The sine of the two points, mapped to the cell as the wall under it is: a point every tenth of a column.
+        QVector<QPointF> sine;
+        for (int k = 0; k <= 1280 * 10; ++k) {
+            const double column = k / 10.0;
+            sine << op.imagePointToCellF(column, SineTraceCheck::rowAt(crest, trough, column));
+        }
+        auto distance = [&](const QPointF &p) {
+            double best = 1e9;
+            for (const QPointF &q : qAsConst(sine))
+                best = qMin(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
+            return best;
+        };
+        // The red of the mark away from its number and from the crosses at its two points.
+        const QPoint a = op.imagePointToCell(576, 811), b = op.imagePointToCell(192, 1209);
+        const QRect numberBox = QRect(QPoint(qMin(a.x(), b.x()), a.y()), QPoint(qMax(a.x(), b.x()), b.y()));
+        const QFontMetrics fm(op.smallFont());
+        const QRect number(numberBox.center() - QPoint(fm.height(), fm.height()), QSize(2, 2) * fm.height());
+        const int t = int(std::ceil(dpi * 8 / 300.0)) + 2;
+        auto onCross = [&](const QPoint &p) {
+            return (std::abs(p.x() - a.x()) <= t && std::abs(p.y() - a.y()) <= t) ||
+                   (std::abs(p.x() - b.x()) <= t && std::abs(p.y() - b.y()) <= t);
+        };
+        double worst = 0;
+        QPoint worstAt;
+        int reds = 0;
+        for (int y = R.top(); y <= R.bottom(); ++y)
+            for (int x = R.left(); x <= R.right(); ++x) {
+                const QPoint p(x, y);
+                if (!isRed(cell.pixelColor(p)) || number.contains(p) || onCross(p))
+                    continue;
+                ++reds;
+                // The pixel's centre against the sine.
+                const double d = distance(QPointF(x + 0.5, y + 0.5));
+                if (d > worst) {
+                    worst = d;
+                    worstAt = p;
+                }
+            }
+        QVERIFY(reds > R.width());
+        // 2 pixels of the printed page; a page image has twice the pixels and twice the pen.
+        const double allowed = 2.0 * dpi / 150;
+        QVERIFY2(worst <= allowed, qPrintable(QStringLiteral("a red pixel at (%1, %2) lies %3 px from the sine")
+                                                  .arg(worstAt.x())
+                                                  .arg(worstAt.y())
+                                                  .arg(worst)));
+        // And the trace covers the sine: near every point of it, away from the number, lies red.
+        for (int column = 0; column < 1280; column += 4) {
+            const QPointF at = op.imagePointToCellF(column, SineTraceCheck::rowAt(crest, trough, column));
+            if (number.adjusted(-3, -3, 3, 3).contains(at.toPoint()))
+                continue;
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx)
+                    near = isRed(cell.pixelColor(int(std::floor(at.x())) + dx, int(std::floor(at.y())) + dy));
+            QVERIFY2(near, qPrintable(
+                               QStringLiteral("no trace near column %1 (%2, %3)").arg(column).arg(at.x()).arg(at.y())));
+        }
     }
 };
 

@@ -346,20 +346,26 @@ private slots:
         MiscUtils::setAzimuthGrData(false);
     }
 
-    // The last depth ("137.00m") stands inside the frame, and no two depth labels overlap, at print and at page
-    // image resolution: samples every 0.1 m from 100 m, so that whole metres fall close to both ends.
+    // The last depth ("137.00m") stands inside the frame, no two depth labels overlap, and every label lies inside
+    // the depth column (no digit under its border line, none over the metre ticks), at print and at page image
+    // resolution: samples every 0.1 m, so that whole metres fall close to both ends.
     void depthLabelsInsideAndApart_data()
     {
         QTest::addColumn<int>("dpi");
+        QTest::addColumn<double>("first");
         QTest::addColumn<double>("last");
-        QTest::newRow("150 dpi, to 137 m") << 150 << 137.0;
-        QTest::newRow("300 dpi, to 137 m") << 300 << 137.0;
-        QTest::newRow("150 dpi, to 136.9 m") << 150 << 136.9;
+        QTest::newRow("150 dpi, 100 to 137 m") << 150 << 100.0 << 137.0;
+        QTest::newRow("300 dpi, 100 to 137 m") << 300 << 100.0 << 137.0;
+        QTest::newRow("150 dpi, 100 to 136.9 m") << 150 << 100.0 << 136.9;
+        QTest::newRow("150 dpi, 83 to 137 m") << 150 << 83.0 << 137.0;
+        QTest::newRow("300 dpi, 83 to 137 m") << 300 << 83.0 << 137.0;
+        QTest::newRow("150 dpi, 1083 to 1137 m") << 150 << 1083.0 << 1137.0;
     }
 
     void depthLabelsInsideAndApart()
     {
         QFETCH(int, dpi);
+        QFETCH(double, first);
         QFETCH(double, last);
         WordOperation op;
         op.initPageMetrics(dpi);
@@ -372,9 +378,9 @@ private slots:
         int rows = 1, cols = 1;
         op.calcPrintLayout(&painter, rows, cols);
         QList<QSharedPointer<GrDataInfo>> samples;
-        const int n = int(std::lround((last - 100.0) * 10)) + 1;
+        const int n = int(std::lround((last - first) * 10)) + 1;
         for (int k = 0; k < n; ++k)
-            samples << sample(100.0 + k * 0.1 + 1e-9, 50, 40, 25);
+            samples << sample(first + k * 0.1 + 1e-9, 50, 40, 25);
         op.setGrData(samples);
         op.setGrValueRange(20, 80);
         op.setTempValueRange(20, 30);
@@ -382,20 +388,20 @@ private slots:
         painter.end();
         if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
             page.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
-                          .filePath(QStringLiteral("report_gamma_labels_%1.png").arg(dpi)));
+                          .filePath(QStringLiteral("report_gamma_labels_%1.png").arg(QTest::currentDataTag())));
 
         const QRect R = op.m_rectPageValid;
         const int hdr = int(50 * op.m_fPixelPreMM);
         const int P0 = R.top() + hdr;
-        const int U = op.m_grCurveW / 4;
-        const int left = R.left() + op.m_grCurveW - 2 - U;
+        const QRect column = op.gammaDepthLabelColumn();
         QVector<double> depths;
         for (const auto &s : samples)
             depths << s->depth;
         const QFontMetrics fm(op.m_smallFont);
         const auto labels = WordOperation::gammaDepthLabels(depths, P0, double(R.height() - hdr) / n,
-                                                            R.top() + R.height(), fm.height(), U);
+                                                            R.top() + R.height(), fm.height(), column.width());
         QVERIFY(labels.size() >= 3);
+        QCOMPARE(labels.first().text, QString::asprintf("%.2fm", first));
         QCOMPARE(labels.last().text, QString::asprintf("%.2fm", last));
         for (int i = 0; i < labels.size(); ++i) {
             QVERIFY2(labels.at(i).rect.top() >= P0 && labels.at(i).rect.bottom() < R.bottom(),
@@ -404,11 +410,38 @@ private slots:
                 QVERIFY2(!labels.at(i).rect.intersects(labels.at(j).rect),
                          qPrintable(labels.at(i).text + " / " + labels.at(j).text));
         }
-        // On the page: the last label's ink inside the frame, none of it below the frame.
-        const QRectF lastRect = labels.last().rect.translated(left, 0);
-        QVERIFY(countIn(page, lastRect.toAlignedRect(), [](QColor c) { return c.lightness() < 128; }) > 20);
-        const QRect below(left, R.bottom() + 4, U - 4, page.height() - R.bottom() - 4); // clear of the frame line
-        QCOMPARE(countIn(page, below, [](QColor c) { return c.lightness() < 128; }), 0);
+        auto dark = [](QColor c) { return c.lightness() < 128; };
+        // The depth column's border line and the curve box's left edge, found on the page: the lithology
+        // block's fourth line is four fifths of the curve width from the frame, the box starts at that width.
+        const int border = R.left() + 4 * (op.m_grCurveW / 5);
+        const int boxLeft = R.left() + op.m_grCurveW - 2;
+        const int lineRow = (P0 + R.bottom()) / 2;
+        QVERIFY(dark(page.pixelColor(border, lineRow)));
+        int lineRight = border; // the last dark column of the line
+        while (dark(page.pixelColor(lineRight + 1, lineRow)))
+            ++lineRight;
+        int lineLeft = border;
+        while (dark(page.pixelColor(lineLeft - 1, lineRow)))
+            --lineLeft;
+        for (const auto &label : labels) {
+            const QRect rows = label.rect.translated(column.left(), 0).toAlignedRect();
+            // The label's ink: between the line and the metre ticks, and nothing on either side of the line.
+            QVERIFY2(
+                countIn(page, QRect(lineRight + 1, rows.top(), boxLeft - 20 - lineRight - 1, rows.height()), dark) > 20,
+                qPrintable(label.text));
+            QVERIFY2(countIn(page, QRect(lineRight + 1, rows.top(), 2, rows.height()), dark) == 0,
+                     qPrintable(label.text + " touches the column's border line"));
+            QVERIFY2(countIn(page, QRect(lineLeft - 3, rows.top(), 3, rows.height()), dark) == 0,
+                     qPrintable(label.text + " reaches left of the column's border line"));
+            // Clear of the long metre tick in its row: a white column parts them.
+            bool parted = false;
+            for (int x = boxLeft - 21; x > boxLeft - 30 && !parted; --x)
+                parted = countIn(page, QRect(x, rows.top(), 1, rows.height()), dark) == 0;
+            QVERIFY2(parted, qPrintable(label.text + " runs into the ticks"));
+        }
+        // Nothing of the last label below the frame.
+        const QRect below(lineRight + 1, R.bottom() + 4, boxLeft - lineRight - 1, page.height() - R.bottom() - 4);
+        QCOMPARE(countIn(page, below, dark), 0);
     }
 
     void nothingWithoutSamples()

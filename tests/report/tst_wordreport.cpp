@@ -191,8 +191,10 @@ private slots:
         }
         op.setGrData(samples);
         const QList<int> progress = runOnWorker(op);
-        // Two pages (65 / 2 each), the analysis pages, 70; then 75, five pictures of 10 / 5, the appendices, 100, 1.
-        QCOMPARE(progress, (QList<int>{33, 65, 70, 75, 77, 79, 81, 83, 85, 90, 95, 95, 98, 100, 1}));
+        // Two pages (65 / 2 each), the analysis pages, 70; then 75, five pictures of 10 / 5, the appendices; the
+        // file written from 88 to 99, a step for each of the five pictures and one for the rest; 100, 1.
+        QCOMPARE(progress,
+                 (QList<int>{33, 65, 70, 75, 77, 79, 81, 83, 85, 86, 87, 87, 88, 89, 91, 93, 95, 97, 99, 100, 1}));
         QVERIFY(QFile::exists(output));
         const QStringList pictures = op.m_strListImageFile;
         QCOMPARE(pictures.size(), 5); // two pages, fracture analysis, gamma, joint density
@@ -341,7 +343,8 @@ private slots:
             op.getShareData()->headerExt.customParamValue[i][0] = 0;
         }
         const QList<int> progress = runOnWorker(op);
-        QCOMPARE(progress, (QList<int>{65, 70, 75, 80, 85, 100, 1})); // the page and the joint-density image
+        // The page and the joint-density image; no appendix, so the file is written from 85 to 99.
+        QCOMPARE(progress, (QList<int>{65, 70, 75, 80, 85, 89, 94, 99, 100, 1}));
         const QJsonArray blocks = readDocx(output)["blocks"].toArray();
         QCOMPARE(blocks[0].toObject()["type"].toString(), QStringLiteral("t")); // the picture table at the start
         QCOMPARE(blocks.size(), 4);

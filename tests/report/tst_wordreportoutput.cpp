@@ -132,6 +132,7 @@ private slots:
         QTest::newRow("after the header") << 75 << true;
         QTest::newRow("while placing the pictures") << 78 << true;
         QTest::newRow("while writing the package") << -1 << true;
+        QTest::newRow("after a picture went into the package") << 90 << true;
     }
 
     void cancelKeepsTheEarlierReport()
@@ -182,6 +183,46 @@ private slots:
         const QList<int> again = runOnWorker(op);
         QCOMPARE(again.last(), 1);
         QCOMPARE(ProbeFileWriter::readBytes(output).left(2), QByteArray("PK"));
+    }
+
+    // The progress moves while the file is written: between the first and the last write of the package the
+    // worker sends a value after each picture, every one above the images' 70 and below 100, rising.
+    void progressWhileTheFileIsWritten()
+    {
+        const QString output = m_env.path("progress/ZK1.docx");
+        QVERIFY(QDir().mkpath(m_env.path("progress")));
+        WordOperation op;
+        prepare(op, output);
+        // The writer and the progress both run on the worker thread: the hook sees how many values were sent.
+        QList<int> values;
+        QMutex lock;
+        int atFirstWrite = -1, atLastWrite = -1;
+        DocxWriter::setWriteHook([&](qint64) {
+            QMutexLocker locker(&lock);
+            if (atFirstWrite < 0)
+                atFirstWrite = values.size();
+            atLastWrite = values.size();
+            return true;
+        });
+        const QList<int> all = runOnWorker(op, [&](int v) {
+            QMutexLocker locker(&lock);
+            values << v;
+        });
+        DocxWriter::setWriteHook(nullptr);
+        QCOMPARE(all.last(), 1);
+        QVERIFY(atFirstWrite >= 0);
+        const QList<int> whileWriting = values.mid(atFirstWrite, atLastWrite - atFirstWrite);
+        QStringList listed;
+        for (int i = 0; i < values.size(); ++i)
+            listed << (i == atFirstWrite ? QStringLiteral("[writing] ") : QString()) + QString::number(values.at(i));
+        const QString seen = listed.join(QStringLiteral(", "));
+        QVERIFY2(whileWriting.size() >= op.imageFileList().size(), qPrintable(seen));
+        int previous = 70;
+        for (int v : whileWriting) {
+            QVERIFY2(v > previous && v < 100, qPrintable(QStringLiteral("%1 after %2").arg(v).arg(previous)));
+            previous = v;
+        }
+        QCOMPARE(all.mid(all.size() - 2), (QList<int>{100, 1}));
     }
 
     // Each picture goes in once, at 300 dpi of the size it is shown at, as JPEG or PNG, whichever is the

@@ -1,0 +1,262 @@
+// Memory that stays after the report work: a 20 m survey of 1 mm rows with 20 attitude marks a metre and its gamma
+// log, in a fresh process. One run is what a user does at the end of a survey: the Word report of the whole hole (on
+// the report worker's thread), the print of the same pages to PDF and the print preview paged through to its end,
+// each handed the whole gamma log as the main window does and the views' gamma window back afterwards. Reports,
+// before the first run, after one and after two, once every output has ended and its worker is idle: the resident
+// memory (resident_MB of BM_ReportResident/0, /1 and /2) and the part of it that is the process's own, without the
+// pages of mapped files such as the fonts (anonymous_MB). BM_ReportResident/1 also reports what the first run added
+// to the process's own memory and kept (kept_bytes) and what it added at its peak (peak_added_bytes).
+// scripts/bench.sh aims: the first run keeps at most a quarter of what it took at its peak (the work gives back what
+// it held; the allocator and Qt's first-use caches may keep a little), and a second run adds at most 5 % to the
+// resident memory. Run: build/bench/bench_reportmemory
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "print/printerpreviewdialog.h"
+#include "print/printpreviewwindow.h"
+#include "report/reporttestenv.h"
+#include "report/wordoperation.h"
+#include "support/peakmemory.h"
+
+namespace
+{
+
+constexpr int kWidth = 1286;
+constexpr int kRows = 20000; // 1 mm rows: 10 .. 30 m
+constexpr double kStart = 10.0, kStop = 30.0;
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+QList<QSharedPointer<RockDescInfo>> marks()
+{
+    QList<QSharedPointer<RockDescInfo>> list;
+    for (int m = 0; m < 20 * int(kStop - kStart); ++m) {
+        auto r = QSharedPointer<RockDescInfo>::create();
+        const int row = 20 + m * 50;
+        r->desc_type = 2;
+        r->start_pixel = row;
+        r->stop_pixel = row + 30;
+        r->start_depth = kStart + row * 0.001;
+        r->stop_depth = kStart + (row + 30) * 0.001;
+        r->h_angle = 120;
+        r->p_angle = 35;
+        r->coord_pos = QStringLiteral("(100, %1); (740, %2); ").arg(row).arg(row + 30);
+        r->rock_desc = QStringLiteral("DR:120°∠35°");
+        list << r;
+    }
+    return list;
+}
+
+// A gamma sample every millimetre of the hole, as the main window hands the whole log over for a report.
+QList<QSharedPointer<GrDataInfo>> gammaLog()
+{
+    QList<QSharedPointer<GrDataInfo>> list;
+    for (int k = 0; k <= int((kStop - kStart) * 1000); ++k) {
+        auto s = QSharedPointer<GrDataInfo>::create();
+        s->data_idx = k;
+        s->depth = kStart + k * 0.001;
+        s->gr_data = 60 + 30 * std::sin(k / 700.0);
+        s->temp_data = 20 + k * 0.0001;
+        list << s;
+    }
+    return list;
+}
+
+// Waits until the report worker has run everything posted to it so far.
+void drainWorker(PrinterPreviewDialog &d)
+{
+    QMetaObject::invokeMethod(
+        d.wordOperation(), [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
+}
+
+bool oneRun(PrinterPreviewDialog &d, const QString &dir, const QString &qsi,
+            const QList<QSharedPointer<GrDataInfo>> &window)
+{
+    // The Word report, on the worker's thread, to its end.
+    d.setGrData(gammaLog());
+    d.setExportFileName(qsi, dir + QStringLiteral("/out/ZK.docx"), true);
+    int last = -1;
+    QEventLoop loop;
+    const QMetaObject::Connection c = QObject::connect(&d, &PrinterPreviewDialog::progressPrompt, &loop, [&](int v) {
+        last = v;
+        if (v == 0 || v == 1)
+            loop.quit();
+    });
+    d.startCreateNewWord();
+    loop.exec();
+    QObject::disconnect(c);
+    if (last != 1)
+        return false;
+    drainWorker(d);
+    d.setGrData(window);
+
+    // The print of the same pages to a PDF file.
+    d.setGrData(gammaLog());
+    d.setExportFileName(qsi, QString(), true);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir + QStringLiteral("/out/ZK.pdf"));
+        d.drawPrintPreview(&printer);
+    }
+    d.setGrData(window);
+    if (!QFile::exists(dir + QStringLiteral("/out/ZK.pdf")))
+        return false;
+
+    // The preview, paged through to its end.
+    d.setGrData(gammaLog());
+    QTimer::singleShot(0, [&d]() {
+        PrintPreviewWindow *preview = d.previewWindow();
+        if (!preview)
+            return;
+        for (int page = 0; page < preview->pageCount(); ++page) {
+            preview->showPage(page);
+            preview->drawPendingPages();
+            QCoreApplication::processEvents();
+        }
+        preview->reject();
+    });
+    d.showPrintPreview();
+    d.setGrData(window);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+int reportChild()
+{
+    QTemporaryDir dir;
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(dir.path()));
+    ReportTestEnv::useDataRoot(dir.path());
+    MiscUtils::initRockTypeList();
+    QDir().mkpath(dir.path() + QStringLiteral("/out"));
+    DataBaseOperation db;
+    const QString qsi = dir.path() + QStringLiteral("/ZK1.qsi");
+    if (!ReportTestEnv::writeSurvey(qsi, db, dir.path() + QStringLiteral("/p.db"), kWidth, kRows, 2, int(kStart * 100),
+                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }))
+        return 1;
+    SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
+    SystemConfig::setRecStartDepth(kStart);
+    SystemConfig::setRecStopDepth(kStop);
+    SystemConfig::setRecSectionLen(1.0);
+    SystemConfig::setRecImageRows(1);
+    SystemConfig::setRecImageCols(1);
+    SystemConfig::setBlRecCylinder3D(false);
+    SystemConfig::setBlRecRockGapInfo(true);
+    SystemConfig::setBlRecFisher(true);
+
+    PrinterPreviewDialog d;
+    auto header = ReportTestEnv::header(76);
+    header->lynxHeader.section_step = 0.05f;
+    d.setShareData(header);
+    d.setDataBaseOperation(&db);
+    d.setDepthRange(kStart, kStop);
+    d.setRockDescList(marks());
+    d.setGrValueRange(30, 90);
+    d.setTempValueRange(20, 22);
+    // The gamma window the views show; the whole log goes to the service only for an output.
+    QList<QSharedPointer<GrDataInfo>> window = gammaLog().mid(0, 2001);
+    d.setGrData(window);
+    // What the program holds before the first report: the memory the survey's writing left for reuse is given
+    // back first, so that "before" is what the program keeps, not what the set-up left lying about.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    qint64 resident[3] = {}, own[3] = {};
+    resident[0] = procStatusKb("VmRSS:");
+    own[0] = procStatusKb("RssAnon:");
+    // The peak is counted again from here.
+    resetPeakMemory();
+    qint64 peak = 0;
+    for (int run = 1; run <= 2; ++run) {
+        if (!oneRun(d, dir.path(), qsi, window))
+            return 1 + run;
+        if (run == 1)
+            peak = procStatusKb("VmHWM:");
+        resident[run] = procStatusKb("VmRSS:");
+        own[run] = procStatusKb("RssAnon:");
+    }
+    std::printf("memory %lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(resident[0]),
+                static_cast<long long>(resident[1]), static_cast<long long>(resident[2]),
+                static_cast<long long>(own[0]), static_cast<long long>(own[1]), static_cast<long long>(own[2]),
+                static_cast<long long>(peak));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The figures of one child run (kB), shared by the three entries: resident and own memory before, after one run and
+// after two, and the peak of the first run.
+bool g_measured = false;
+qint64 g_kb[7] = {};
+
+void BM_ReportResident(benchmark::State &state)
+{
+    const int runs = int(state.range(0));
+    for (auto _ : state) {
+        if (g_measured)
+            continue;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORBIS_BENCH_REPORT_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            state.SkipWithError("the report child failed");
+            return;
+        }
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 8 && f[0] == "memory") {
+                for (int i = 0; i < 7; ++i)
+                    g_kb[i] = f[i + 1].toLongLong();
+                g_measured = true;
+            }
+        }
+        if (!g_measured) {
+            state.SkipWithError("the report child said nothing");
+            return;
+        }
+    }
+    state.counters["runs"] = runs;
+    state.counters["resident_MB"] = g_kb[runs] / 1024.0;
+    state.counters["anonymous_MB"] = g_kb[3 + runs] / 1024.0;
+    if (runs == 1) {
+        state.counters["kept_bytes"] = double(g_kb[4] - g_kb[3]) * 1024;
+        state.counters["peak_added_bytes"] = double(g_kb[6] - g_kb[0]) * 1024;
+    }
+}
+BENCHMARK(BM_ReportResident)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("ORBIS_BENCH_REPORT_CHILD")) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
+    qInstallMessageHandler(quietMessages);
+    return reportChild();
+}
