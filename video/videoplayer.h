@@ -41,6 +41,8 @@ public:
     int isPlaying() const;
     void getPosition(int &position, int &duration) const;
     void resizeRenderer(int width, int height);
+    // Draws the current picture again (a paused player draws nothing by itself), for a window uncovered.
+    void redraw();
     int waitPictureShown(const QString &text, int *position);
 
     // Whole seconds of the position for the last picture's whole seconds on the speed-scaled time line.
