@@ -19,5 +19,7 @@ public:
     void release();
 
 private:
+    void removeLeftSegment();
+
     QSharedMemory m_memory;
 };

@@ -2,6 +2,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +69,48 @@ private slots:
         // ...the guard is not.
         SingleInstanceGuard guard(key);
         QVERIFY(guard.create());
+    }
+
+    // The same, when the key file of the left segment is gone (a cleaned temporary folder) and the new key
+    // file gets its inode, so that both name the same segment. Staged only where the file system hands a
+    // freed inode out again at once, as ext4 does.
+    void staleSegmentWhoseKeyFileIsGone()
+    {
+        const QString key = QStringLiteral("ORBIS_TEST_GONE_KEY_FILE");
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            auto *memory = new QSharedMemory(key);
+            _exit(memory->create(1, QSharedMemory::ReadWrite) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        const QByteArray keyFile = QFile::encodeName(QSharedMemory(key).nativeKey());
+        struct stat before {
+        };
+        QCOMPARE(stat(keyFile.constData(), &before), 0);
+        // The segment's System V key, as ftok made it from the file that is about to go.
+        const key_t leftKey =
+            key_t((quint32('Q') << 24) | ((quint32(before.st_dev) & 0xFF) << 16) | (quint32(before.st_ino) & 0xFFFF));
+        QVERIFY(QFile::remove(QFile::decodeName(keyFile)));
+
+        SingleInstanceGuard guard(key);
+        const bool created = guard.create();
+        struct stat after {
+        };
+        const bool staged = stat(keyFile.constData(), &after) == 0 && after.st_ino == before.st_ino;
+        if (!staged) {
+            guard.release();
+            const int id = shmget(leftKey, 0, 0);
+            if (id != -1)
+                shmctl(id, IPC_RMID, nullptr);
+            QSKIP("this file system gave the new key file another inode: the case is not staged here");
+        }
+        QVERIFY(created);
+        QVERIFY(guard.isHeld());
     }
 };
 
