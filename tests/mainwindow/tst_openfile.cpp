@@ -146,14 +146,8 @@ private slots:
         QVERIFY(ProbeFileWriter::writeGrd(file("ZK1.grd"), grd, samples));
         LYNXheader qsv = ProbeFileWriter::qsvHeader(false, kWidth);
         MiscUtils::setHeaderBeginDepth(&qsv, kStartCm);
-        QVector<DepthFrameInfo> frames;
-        for (int i = 0; i < 100; ++i) {
-            DepthFrameInfo f;
-            f.nIndex = i;
-            f.nEncoder = i * kEncoderStep;
-            frames << f;
-        }
-        QVERIFY(ProbeFileWriter::writeQsv(file("ZK1-1.qsv"), qsv, frames));
+        QVERIFY(
+            ProbeFileWriter::writeQsv(file("ZK1-1.qsv"), qsv, ProbeFileWriter::evenDepthRecords(100, kEncoderStep)));
         QVERIFY(ProbeFileWriter::writeBytes(file("ZK1-1.mp4"), QByteArray("recording")));
 
         // The main road makes its project through the window itself.

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "app/appstartup.h"
+#include "app/singleinstanceguard.h"
 #include "database/showdatabasewidget.h"
 #include "datafiles/miscutils.h"
 #include "imageview/imageplanarhelperwidget.h"
@@ -113,13 +114,7 @@ bool writeSurvey(const QString &folder)
         return false;
     LYNXheader qsv = ProbeFileWriter::qsvHeader(false, kWidth);
     MiscUtils::setHeaderBeginDepth(&qsv, kStartCm);
-    QVector<DepthFrameInfo> frames;
-    for (int i = 0; i < 1000; ++i) {
-        DepthFrameInfo f;
-        f.nIndex = i;
-        f.nEncoder = i * kEncoderStep;
-        frames << f;
-    }
+    const QVector<DepthFrameInfo> frames = ProbeFileWriter::evenDepthRecords(1000, kEncoderStep);
     if (!ProbeFileWriter::writeQsv(folder + "/ZK1-1.qsv", qsv, frames.mid(0, 100)))
         return false;
     // The recording (750 frames) and more depth records than frames, as the stitching set-up needs.
@@ -163,6 +158,7 @@ private:
     Places m_at;
     QProcess *m_program = nullptr;
     QString m_dataRoot;
+    QString m_guardDir; // the started program's temporary folder, where its instance guard's key file is
     QString m_why;
     int m_start = 0;
 
@@ -250,12 +246,12 @@ private:
     {
         ++m_start;
         m_dataRoot = path(QStringLiteral("root%1").arg(m_start));
-        const QString guard = path(QStringLiteral("guard%1").arg(m_start));
-        QDir().mkpath(guard);
+        m_guardDir = path(QStringLiteral("guard%1").arg(m_start));
+        QDir().mkpath(m_guardDir);
         m_program = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORBIS_VIEWER_DATA_ROOT", m_dataRoot);
-        env.insert("TMPDIR", guard);
+        env.insert("TMPDIR", m_guardDir);
         env.insert("QT_QPA_PLATFORM", "xcb");
         m_program->setProcessEnvironment(env);
         m_program->setStandardOutputFile(QProcess::nullDevice());
@@ -267,8 +263,18 @@ private:
         }
         // A first start on a busy machine reads its fonts and settings for a while.
         const qulonglong window = waitWindow(kWindowTitle, 4 * TestWait::kLimitMs);
-        if (!window)
+        if (!window) {
+            QStringList shown;
+            const QString ids =
+                XScreen::xdotool({"search", "--onlyvisible", "--pid", QString::number(pid()), "--name", ""});
+            for (const QString &id : ids.split('\n', Qt::SkipEmptyParts))
+                shown << XScreen::xdotool({"getwindowname", id}).trimmed();
+            m_why += QStringLiteral(" (program %1, exit %2, its windows: %3)")
+                         .arg(m_program->state() == QProcess::Running ? "running" : "ended")
+                         .arg(m_program->exitCode())
+                         .arg(shown.join(", "));
             return false;
+        }
         const QRect placed = XScreen::windowGeometry(window);
         if (placed != m_at.window) {
             m_why = QStringLiteral("the program's window is at %1,%2 %3x%4, the twin's at %5,%6 %7x%8")
@@ -433,6 +439,11 @@ private slots:
             m_program->waitForFinished();
             delete m_program;
             m_program = nullptr;
+            // The killed program left its instance guard behind: attaching to it once removes it.
+            const QByteArray tmp = qgetenv("TMPDIR");
+            qputenv("TMPDIR", m_guardDir.toUtf8());
+            SingleInstanceGuard(SingleInstanceGuard::defaultKey()).create();
+            qputenv("TMPDIR", tmp);
         }
     }
 
