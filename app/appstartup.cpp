@@ -15,6 +15,16 @@ AppStartup::AppStartup() : m_dir(QStringLiteral("/")) {}
 
 AppStartup::~AppStartup() = default;
 
+void AppStartup::setApplicationAttributes()
+{
+    // The video player draws into a native window of its own. By default asking for one turns every sibling
+    // along its ancestors into a native window too, the view pages among them; a page holding OpenGL views that
+    // became native while hidden lost its first paint (Qt composes such a window only once the X server exposed
+    // it), so the first page shown after a video kept the pixels of another page. Only the player's widget and
+    // its ancestors need native windows.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+}
+
 QString AppStartup::settingsFilePath()
 {
     return AppPaths::dataRoot() + QStringLiteral("etc/") + QStringLiteral("param_config.xml");

@@ -18,6 +18,9 @@ public:
     // is running, otherwise the event loop's result.
     int run();
 
+    // Application attributes, set before the application object exists (main does it).
+    static void setApplicationAttributes();
+
     // --- the steps, in the order run() takes them ---
     // Creates "etc/" under the data root and loads (or creates) "param_config.xml" there.
     static void initSettings();

@@ -375,6 +375,12 @@ void VideoPlayer::resizeRenderer(int width, int height)
     SDL_UnlockMutex(state->renderMutex);
 }
 
+void VideoPlayer::redraw()
+{
+    if (m_state && m_state->hasOpenInput())
+        m_state->forceRefresh = 1;
+}
+
 int VideoPlayer::waitPictureShown(const QString &text, int *position)
 {
     PlayerState *state = m_state;

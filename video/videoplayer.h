@@ -43,6 +43,8 @@ public:
     // Whether the last picture of the stream has been shown (false without an open input).
     bool hasPlayedToEnd() const;
     void resizeRenderer(int width, int height);
+    // Draws the current picture again (a paused player draws nothing by itself), for a window uncovered.
+    void redraw();
     int waitPictureShown(const QString &text, int *position);
 
     // Whole seconds of the position for the last picture's whole seconds on the speed-scaled time line.

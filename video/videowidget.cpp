@@ -29,6 +29,33 @@ void VideoWidget::play(const QString &path)
 void VideoWidget::stop()
 {
     m_player->stop();
+    setDrawnByPlayer(false);
+}
+
+void VideoWidget::setDrawnByPlayer(bool drawn)
+{
+    // The player and Qt share this widget's native window. Painted by Qt, a part uncovered by another window
+    // (a dialog closed over a paused video) was filled with the black background, which the paused player
+    // never drew over; painted on screen, Qt leaves the window to the player and asks it to draw again.
+    // Qt keeps the window black until the first picture comes, so that nothing stale shows before it.
+    if (testAttribute(Qt::WA_PaintOnScreen) == drawn)
+        return;
+    setAttribute(Qt::WA_PaintOnScreen, drawn);
+    setAttribute(Qt::WA_NoSystemBackground, drawn);
+    update();
+}
+
+QPaintEngine *VideoWidget::paintEngine() const
+{
+    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+}
+
+void VideoWidget::paintEvent(QPaintEvent *event)
+{
+    if (testAttribute(Qt::WA_PaintOnScreen))
+        m_player->redraw();
+    else
+        QWidget::paintEvent(event);
 }
 
 void VideoWidget::togglePause()
@@ -79,10 +106,15 @@ void VideoWidget::onVideoInfoChanged(QSharedPointer<VideoBaseInfo> info)
 
 void VideoWidget::onFrameInfoChanged(QSharedPointer<VideoFrameInfo> info)
 {
+    // A record queued before a stop arrives after it: the window goes to the player only while it plays.
+    if (m_player->status() != -1)
+        setDrawnByPlayer(true);
     emit frameInfoChanged(info);
 }
 
 void VideoWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> info)
 {
+    if (m_player->status() != -1)
+        setDrawnByPlayer(true);
     emit yuvInfoChanged(info);
 }

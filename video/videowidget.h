@@ -30,6 +30,9 @@ public:
 
     VideoPlayer *player() const { return m_player; }
 
+    // While the player has a file open it draws this widget's window itself; Qt paints nothing into it.
+    QPaintEngine *paintEngine() const override;
+
 signals:
     void videoInfoChanged(QSharedPointer<VideoBaseInfo> info);
     void frameInfoChanged(QSharedPointer<VideoFrameInfo> info);
@@ -37,6 +40,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void onVideoInfoChanged(QSharedPointer<VideoBaseInfo> info);
@@ -44,5 +48,7 @@ private slots:
     void onYuvInfoChanged(QSharedPointer<VideoYuvInfo> info);
 
 private:
+    void setDrawnByPlayer(bool drawn);
+
     VideoPlayer *m_player = nullptr;
 };

@@ -4,6 +4,7 @@
 
 int main(int argc, char *argv[])
 {
+    AppStartup::setApplicationAttributes();
     QApplication app(argc, argv);
     AppStartup startup;
     return startup.run();

@@ -146,14 +146,8 @@ bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int star
     }
     LYNXheader qsv = ProbeFileWriter::qsvHeader(false, width);
     MiscUtils::setHeaderBeginDepth(&qsv, startCm);
-    QVector<DepthFrameInfo> records;
-    for (int i = 0; i < frames; ++i) {
-        DepthFrameInfo f;
-        f.nIndex = i;
-        f.nEncoder = i * encoderStep;
-        records << f;
-    }
     return ProbeFileWriter::writeGrd(base + QStringLiteral(".grd"), grd, samples) &&
-           ProbeFileWriter::writeQsv(base + QStringLiteral("-1.qsv"), qsv, records) &&
+           ProbeFileWriter::writeQsv(base + QStringLiteral("-1.qsv"), qsv,
+                                     ProbeFileWriter::evenDepthRecords(frames, encoderStep)) &&
            ProbeFileWriter::writeBytes(base + QStringLiteral("-1.mp4"), QByteArray("recording"));
 }

@@ -208,6 +208,18 @@ QByteArray ProbeFileWriter::depthRecordBytes(const DepthFrameInfo &record, bool 
     return bytes;
 }
 
+QVector<DepthFrameInfo> ProbeFileWriter::evenDepthRecords(int count, int encoderStep)
+{
+    QVector<DepthFrameInfo> records;
+    for (int i = 0; i < count; ++i) {
+        DepthFrameInfo f{};
+        f.nIndex = i;
+        f.nEncoder = i * encoderStep;
+        records << f;
+    }
+    return records;
+}
+
 bool ProbeFileWriter::writeQsv(const QString &path, const LYNXheader &header, const QVector<DepthFrameInfo> &records,
                                const QVector<qint64> &timesMs)
 {

@@ -66,6 +66,8 @@ public:
     static bool writeQsv(const QString &path, const LYNXheader &header, const QVector<DepthFrameInfo> &records,
                          const QVector<qint64> &timesMs = {});
     static QByteArray depthRecordBytes(const DepthFrameInfo &record, bool saveMode, qint64 timeMs = 0);
+    // Records 0 .. count - 1 of a probe moving evenly: record n has index n and encoder n * encoderStep.
+    static QVector<DepthFrameInfo> evenDepthRecords(int count, int encoderStep);
 
     // --- gamma data file (.grd) ---
     // Header plus 52-byte records, every field as given (also gr_data_2 when the header lacks

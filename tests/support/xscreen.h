@@ -1,0 +1,43 @@
+#pragma once
+
+// Real input through the X server and the X screen as the server holds it, for tests that drive the
+// program in a process of its own on a virtual display. Input goes through the xdotool command, which
+// sends it with the XTEST extension, so the program receives it as it receives a user's mouse and keys.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace XScreen
+{
+
+// Whether the xdotool command is installed.
+bool inputAvailable();
+
+// Runs xdotool with the arguments; its standard output, or a null string when it failed.
+QString xdotool(const QStringList &args);
+
+void moveTo(const QPoint &at);
+void click(const QPoint &at);
+void doubleClick(const QPoint &at);
+// Keys by their X names, as xdotool takes them: "Return", "Escape", "ctrl+a".
+void key(const QString &keys);
+void type(const QString &text);
+
+// The first mapped top-level window of the process whose title matches the pattern (a regular expression);
+// 0 when there is none.
+qulonglong visibleWindow(qint64 pid, const QString &titlePattern);
+// The window's place on the screen; empty when it is gone.
+QRect windowGeometry(qulonglong window);
+// Puts the pointer over the window. Without a window manager the X server sends the keys to the window under
+// the pointer, as it does for a user; setting the focus by hand would also change which window Qt holds for
+// active, which repaints whole windows and so hides faults of painting.
+void pointInto(qulonglong window);
+
+// The whole screen as the X server shows it. A widget's own grab paints it afresh, which hides what the
+// user sees.
+QImage grabScreen();
+
+} // namespace XScreen
