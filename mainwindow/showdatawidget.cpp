@@ -124,6 +124,11 @@ void ShowDataWidget::setDataFaceType(short type)
     const bool paneVisible = type <= 1;
     pShowDataBaseWidget->setVisible(tableVisible);
     pShowInfoManageWidget->setVisible(paneVisible);
+    // Lay the splitters out now, before the page changes: the view stack has a native window (the video
+    // page's player draws into one), and a page shown while the stack still had the size it had without the
+    // table kept that size on screen, its top painted black over the table's row.
+    pVSplitter->refresh();
+    pHSplitter->refresh();
     pShowDataManageWidget->setFace(type);
 }
 

@@ -62,6 +62,11 @@ double share(const QImage &image, const QRect &box, bool (*test)(QRgb))
     return double(n) / (double(r.width()) * r.height());
 }
 
+bool isBlack(QRgb c)
+{
+    return qMax(qRed(c), qMax(qGreen(c), qBlue(c))) < 24;
+}
+
 // Strong colour, which the test pattern of the recording has and a dialog's greys have not.
 bool isColoured(QRgb c)
 {
@@ -481,7 +486,9 @@ private slots:
             // The strip shows the survey and the curve area is the curve's own, not another page.
             QVERIFY2(waitScreen("the gamma page",
                                 [&](const QImage &s) {
-                                    return showsSurvey(s, m_at.strip) && share(s, m_at.curve, isSurveyGreen) < 0.01 &&
+                                    // The file table above it is painted too, its hole's row not black.
+                                    return share(s, m_at.holeRow, isBlack) < 0.2 && showsSurvey(s, m_at.strip) &&
+                                           share(s, m_at.curve, isSurveyGreen) < 0.01 &&
                                            share(s, m_at.curve, isSurveyMagenta) < 0.01 &&
                                            TestInk::darkPixels(s, m_at.curve) > 100;
                                 }),
