@@ -375,9 +375,15 @@ bool MainWindow::openFile(int row, QString path)
 
 bool MainWindow::closeFile(bool askSave, bool reset)
 {
-    // A measurement never stored is stored or dropped on request before its hole is left.
-    if (auto *panel = askSave ? findChild<RockCZInfoWidget *>() : nullptr)
-        panel->settleUnstoredMeasurement();
+    // A measurement never stored belongs to its hole: it is stored or dropped on request before the hole is left,
+    // or dropped when nothing is to be asked (the hole leaves the project with its companion file). Kept, it would
+    // be stored into the next hole opened.
+    if (auto *panel = findChild<RockCZInfoWidget *>()) {
+        if (askSave)
+            panel->settleUnstoredMeasurement();
+        else
+            panel->dropMeasurement();
+    }
     if (askSave && m_pFileHeader->blChanged) {
         QMessageBox box(this);
         box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -23,6 +24,7 @@
 #include "datafiles/miscutils.h"
 #include "mainwindow/dbinfoeditdlg.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/showdatamanagewidget.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/datafilefixture.h"
 #include "support/holefileadding.h"
@@ -33,6 +35,7 @@
 #include "support/projectdbfixture.h"
 #include "support/windowsystemclose.h"
 #include "imageview/showimageplanarwidget.h"
+#include "rockdesc/rockczinfowidget.h"
 #include "video/showvideowidget.h"
 
 namespace
@@ -620,6 +623,62 @@ private slots:
         PlainSql sql(m_project);
         QVERIFY(!sql.tableNames().contains("table_ZK2_pixel"));
         QVERIFY(sql.tableNames().contains("table_ZK1_pixel"));
+    }
+
+    void removedFileTakesItsPickAlong_data()
+    {
+        QTest::addColumn<bool>("deleteCompanion");
+        // Deleting the companion file closes the file without its questions: the pick goes unasked.
+        QTest::newRow("companion deleted") << true;
+        // Kept, the file is left as any file is left: the pick is offered for storing, here refused.
+        QTest::newRow("companion kept") << false;
+    }
+
+    // A finished pick never stored belongs to the file it was made on: removing that file from the project must
+    // not carry it into the file opened next, where "更新至数据库" would store it into that file's marks.
+    void removedFileTakesItsPickAlong()
+    {
+        QFETCH(bool, deleteCompanion);
+        openWithoutQuestions(m_zk1);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        auto *stack = m_window->findChild<ShowDataManageWidget *>();
+        QVERIFY(panel && stack);
+        // A gap width on depths that both files cover, as the image page reports it.
+        RockDescInfo info;
+        info.desc_type = 1;
+        info.start_depth = 10.2;
+        info.stop_depth = 10.3;
+        info.start_pixel = 20;
+        info.stop_pixel = 30;
+        info.rock_len = 0.1;
+        info.rock_desc = QStringLiteral("AL = 28.0mm");
+        info.coord_pos = QStringLiteral("(5, 20); (5, 30); ");
+        emit stack->mapPolygonFinished(QStringLiteral("(10.200m, 10°); "), info);
+        QVERIFY(panel->hasStorableMeasurement());
+
+        auto *table = m_window->findChild<ShowDataBaseWidget *>();
+        QVERIFY(table);
+        table->setCurrentCell(rowOf(m_zk1), 0);
+        {
+            ModalHelper modal;
+            modal.expect("是否确定从数据库中移除文件", "是");
+            modal.expect("是否需要删除工程信息存储文件", deleteCompanion ? "是" : "否");
+            if (!deleteCompanion)
+                modal.expect("测量（10.200m ~ 10.300m）尚未更新至数据库", "否");
+            action("actionFileSub")->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QCOMPARE(rowOf(m_zk1), -1);
+
+        // The next file covers the same depths: "更新至数据库" there has nothing to store.
+        openWithoutQuestions(m_zk2);
+        panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"))->setPlainText("裂隙");
+        ModalHelper modal;
+        modal.expect("没有可存储的测量记录", "OK");
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+        QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK2_rock").toInt(), 0);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(!panel->hasStorableMeasurement());
     }
 
     void switchingAsksToSave_data()
