@@ -429,25 +429,35 @@ private slots:
     {
         QTest::addColumn<QString>("newName");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("same name in another folder") << "moved/ZK2.qsi" << true;
-        QTest::newRow("suffix in capitals") << "moved/ZK2.QSI" << false;
-        QTest::newRow("other base name") << "moved/ZK2_new.qsi" << false;
+        QTest::addColumn<bool>("storeRefused"); // the project refuses to store the new place
+        QTest::newRow("same name in another folder") << "moved/ZK2.qsi" << true << false;
+        QTest::newRow("suffix in capitals") << "moved/ZK2.QSI" << false << false;
+        QTest::newRow("other base name") << "moved/ZK2_new.qsi" << false << false;
+        QTest::newRow("new place not stored") << "moved/ZK2.qsi" << true << true;
     }
 
     void repairedPath()
     {
         QFETCH(QString, newName);
         QFETCH(bool, accepted);
+        QFETCH(bool, storeRefused);
         const QString moved = file(newName);
         QDir().mkpath(QFileInfo(moved).absolutePath());
         QVERIFY(QFile::rename(m_zk2, moved));
         const int row = rowOf(m_zk2);
+        if (storeRefused) {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("CREATE TRIGGER refuse BEFORE UPDATE ON table_primary_info "
+                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        }
 
         // Every dialog in order: the question, the repair dialog (typed path, confirmed), and for a
-        // refused path the two messages.
+        // refused path the two messages; a new place the project did not store is said.
         QStringList answers{"拼接文件不存在|是", "repair"};
         if (!accepted)
             answers << "输入的文件不存在或者文件名非法|" << QString(kOpenFailed) + "|";
+        if (storeRefused)
+            answers << "数据文件的新位置未能写入工程数据库|OK";
         QStringList seen;
         QPointer<QWidget> last;
         QTimer poll;
@@ -476,8 +486,15 @@ private slots:
         QCOMPARE(seen.at(1), QStringLiteral("repair"));
         if (!accepted)
             QVERIFY(seen.last().contains(kOpenFailed));
+        if (storeRefused)
+            QVERIFY2(seen.last().contains("database or disk is full"), qPrintable(seen.last()));
         QCOMPARE(m_window->isFileOpened(), accepted);
-        QCOMPARE(db()->getHoleFilePath(row), accepted ? moved : m_zk2);
+        // The index, and the list the window shows, hold what the project holds.
+        QCOMPARE(db()->getHoleFilePath(row), accepted && !storeRefused ? moved : m_zk2);
+        QCOMPARE(PlainSql(m_project)
+                     .scalar("SELECT file_path FROM table_primary_info WHERE file_path LIKE '%ZK2%'")
+                     .toString(),
+                 accepted && !storeRefused ? moved : m_zk2);
         if (accepted) {
             QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), moved);
             QVERIFY(QFile::exists(file("moved/ZK2.qsx")));
