@@ -267,6 +267,45 @@ int removeLoop(const QString &project)
         ::pause();
 }
 
+// The column "gamma" of a table with a row for each kind of mark: on the image, on the gamma log.
+void addMarkKinds()
+{
+    QTest::addColumn<bool>("gamma");
+    QTest::newRow("image marks") << false;
+    QTest::newRow("gamma marks") << true;
+}
+
+// Runs this test program as the child that variable names, on project (gamma: on the gamma marks), and kills it
+// once it has printed lines lines. Its whole output; empty, with why saying so, when it did not start, ended
+// before or never printed them.
+QByteArray killChildAfter(const char *variable, const QString &project, bool gamma, int lines, QString *why)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), project);
+    env.insert(QLatin1String(kGammaVariable), gamma ? QStringLiteral("1") : QString());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForStarted(TestWait::kLimitMs)) {
+        *why = child.errorString();
+        return QByteArray();
+    }
+    QByteArray pending;
+    TestWait::until([&] {
+        pending += child.readAllStandardOutput();
+        return pending.count('\n') >= lines || child.state() == QProcess::NotRunning;
+    });
+    const bool running = child.state() == QProcess::Running;
+    child.kill();
+    child.waitForFinished(TestWait::kLimitMs);
+    pending += child.readAllStandardOutput();
+    if (!running || pending.count('\n') < lines) {
+        *why = QStringLiteral("the child ended or went quiet after: %1").arg(QString::fromLocal8Bit(pending));
+        return QByteArray();
+    }
+    return pending;
+}
+
 } // namespace
 
 class TestProjectWrites : public QObject
@@ -394,9 +433,7 @@ void TestProjectWrites::listWrite()
 
 void TestProjectWrites::killedWriteLeavesOneGeneration_data()
 {
-    QTest::addColumn<bool>("gamma");
-    QTest::newRow("image marks") << false;
-    QTest::newRow("gamma marks") << true;
+    addMarkKinds();
 }
 
 // Killed at any moment while it rewrites many marks, the project holds one whole generation of the list:
@@ -415,25 +452,13 @@ void TestProjectWrites::killedWriteLeavesOneGeneration()
     for (int round = 0; round < 12; ++round) {
         const QString project = m_fx->path(QStringLiteral("marks%1.db").arg(round));
         QVERIFY(QFile::copy(original, project));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kChildVariable), project);
-        env.insert(QLatin1String(kGammaVariable), gamma ? QStringLiteral("1") : QString());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
         // The kill lands in the middle of a save: in even rounds after a number of whole saves that differs from
         // round to round (the child starts another at once after each line), in odd rounds as soon as the child
         // says it is ready, while its first save runs.
         const int saves = round % 2 == 0 ? 1 + (round / 2) % 4 : 1; // lines, the ready line included
-        QByteArray pending;
-        WAIT_VERIFY2((pending += child.readAllStandardOutput(),
-                      pending.count('\n') >= saves || child.state() == QProcess::NotRunning),
-                     "the child never reported a save");
-        QCOMPARE(child.state(), QProcess::Running);
-        child.kill();
-        QVERIFY(child.waitForFinished(30000));
-        pending += child.readAllStandardOutput();
+        QString why;
+        const QByteArray pending = killChildAfter(kChildVariable, project, gamma, saves, &why);
+        QVERIFY2(!pending.isEmpty(), qPrintable(why));
         const QList<QByteArray> lines = pending.trimmed().split('\n');
         const int storedByChild = lines.last().toInt();
 
@@ -508,9 +533,7 @@ void TestProjectWrites::deleteAll()
 
 void TestProjectWrites::killedDeleteAllLeavesAllOrNone_data()
 {
-    QTest::addColumn<bool>("gamma");
-    QTest::newRow("image marks") << false;
-    QTest::newRow("gamma marks") << true;
+    addMarkKinds();
 }
 
 // Killed at any moment while it deletes every mark of a kind, the project holds all of them or none.
@@ -528,23 +551,10 @@ void TestProjectWrites::killedDeleteAllLeavesAllOrNone()
     for (int round = 0; round < 6; ++round) {
         const QString project = m_fx->path(QStringLiteral("many%1.db").arg(round));
         QVERIFY(QFile::copy(original, project));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kDeleteAllVariable), project);
-        env.insert(QLatin1String(kGammaVariable), gamma ? QStringLiteral("1") : QString());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
         // Killed as soon as it is ready, while its deletion runs; in the last round once it says it is done.
-        const int lines = round == 5 ? 2 : 1;
-        QByteArray pending;
-        WAIT_VERIFY2((pending += child.readAllStandardOutput(),
-                      pending.count('\n') >= lines || child.state() == QProcess::NotRunning),
-                     "the child never said it was ready");
-        QCOMPARE(child.state(), QProcess::Running);
-        child.kill();
-        QVERIFY(child.waitForFinished(30000));
-        pending += child.readAllStandardOutput();
+        QString why;
+        const QByteArray pending = killChildAfter(kDeleteAllVariable, project, gamma, round == 5 ? 2 : 1, &why);
+        QVERIFY2(!pending.isEmpty(), qPrintable(why));
 
         PlainSql sql(project);
         const int left = sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
@@ -625,22 +635,11 @@ void TestProjectWrites::killedRemovalLeavesNoHalfFile()
     for (int round = 0; round < 12; ++round) {
         const QString project = m_fx->path(QStringLiteral("holes%1.db").arg(round));
         QVERIFY(QFile::copy(original, project));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kRemoveVariable), project);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
         // Killed after a number of whole removals that differs from round to round, in the next one.
         const int removals = 1 + round * (kHoleCount - 4) / 12;
-        QByteArray pending;
-        WAIT_VERIFY2((pending += child.readAllStandardOutput(),
-                      pending.count('\n') >= removals || child.state() == QProcess::NotRunning),
-                     "the child never reported a removal");
-        QCOMPARE(child.state(), QProcess::Running);
-        child.kill();
-        QVERIFY(child.waitForFinished(30000));
-        pending += child.readAllStandardOutput();
+        QString why;
+        const QByteArray pending = killChildAfter(kRemoveVariable, project, false, removals, &why);
+        QVERIFY2(!pending.isEmpty(), qPrintable(why));
         const int reported = pending.count('\n');
 
         PlainSql sql(project);

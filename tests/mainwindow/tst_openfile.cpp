@@ -24,12 +24,12 @@
 #include "datafiles/miscutils.h"
 #include "mainwindow/dbinfoeditdlg.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/showdatamanagewidget.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/datafilefixture.h"
 #include "support/holefileadding.h"
 #include "support/livestitchrun.h"
 #include "support/mainwindowtestaccess.h"
+#include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
@@ -658,19 +658,12 @@ private slots:
         QFETCH(bool, deleteCompanion);
         openWithoutQuestions(m_zk1);
         auto *panel = m_window->findChild<RockCZInfoWidget *>();
-        auto *stack = m_window->findChild<ShowDataManageWidget *>();
-        QVERIFY(panel && stack);
-        // A gap width on depths that both files cover, as the image page reports it.
-        RockDescInfo info;
-        info.desc_type = 1;
-        info.start_depth = 10.2;
-        info.stop_depth = 10.3;
-        info.start_pixel = 20;
-        info.stop_pixel = 30;
-        info.rock_len = 0.1;
-        info.rock_desc = QStringLiteral("AL = 28.0mm");
-        info.coord_pos = QStringLiteral("(5, 20); (5, 30); ");
-        emit stack->mapPolygonFinished(QStringLiteral("(10.200m, 10°); "), info);
+        QVERIFY(panel);
+        // A gap width on depths that both files cover (both start at 10 m, a row per 10 mm).
+        static_assert(kStartCm == MarkCommandsTestAccess::kStartCm &&
+                          kEncoderStep == MarkCommandsTestAccess::kEncoderStep,
+                      "the files are laid out as the mark fixture's");
+        MarkCommandsTestAccess::finishGap(*m_window, 10.2, 10.3);
         QVERIFY(panel->hasStorableMeasurement());
 
         auto *table = m_window->findChild<ShowDataBaseWidget *>();
