@@ -134,6 +134,9 @@ public:
     // The text of the last failed statement or commit, for a message to the user.
     QString lastErrorText() const { return m_lastErrorText; }
     bool deleteRockDescInfoRow(int id);
+    // Deletes the marks with the given ids in one transaction: all of them or, when a statement or the commit
+    // fails (false), none. The rock model is re-read either way.
+    bool deleteRockDescInfoRows(const QList<int> &ids);
     bool getRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list);
     bool insertGrRockDescInfoRow(const GrRockDescInfo &info);
     void grRockDescInfoChanged(int row, const GrRockDescInfo &info);
@@ -225,6 +228,8 @@ private:
     // Writes each (id, values) pair to the row of the table type holding that id (the values in the column
     // order), in one transaction; as updateRockDescInfoRows. The type's model is re-read either way.
     bool updateRowsById(int type, const QList<QPair<int, QVariantList>> &rows, int *missing, const char *who);
+    // Deletes the rows of the table type holding the given ids, in one transaction; as deleteRockDescInfoRows.
+    bool deleteRowsById(int type, const QList<int> &ids, const char *who);
     bool insertGrDataRecords(const QString &table, const QList<QSharedPointer<GrDataFileRecord>> &records);
     // Inserts n rows into a table inside the caller's transaction; bindRow(row, query, first) binds
     // the row's values from position first on. Stops at the first failed statement.

@@ -217,9 +217,19 @@ bool DataBaseOperation::deleteGrRockDescInfoRow(int id)
     return ok;
 }
 
+bool DataBaseOperation::deleteRockDescInfoRows(const QList<int> &ids)
+{
+    return deleteRowsById(TableRock, ids, "deleteRockDescInfoRows");
+}
+
 bool DataBaseOperation::deleteGrRockDescInfoRows(const QList<int> &ids)
 {
-    const QString name = getTableName(TableGrRock);
+    return deleteRowsById(TableGrRock, ids, "deleteGrRockDescInfoRows");
+}
+
+bool DataBaseOperation::deleteRowsById(int type, const QList<int> &ids, const char *who)
+{
+    const QString name = getTableName(type);
     if (name.isEmpty())
         return false;
     bool ok = beginTransaction();
@@ -227,9 +237,9 @@ bool DataBaseOperation::deleteGrRockDescInfoRows(const QList<int> &ids)
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name));
         for (int i = 0; ok && i < ids.size(); ++i)
             ok = execStatement(sql, {ids.at(i)}, __LINE__);
-        ok = finishTransaction(ok, "deleteGrRockDescInfoRows");
+        ok = finishTransaction(ok, who);
     }
-    selectTable(TableGrRock);
+    selectTable(type);
     return ok;
 }
 

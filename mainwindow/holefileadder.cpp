@@ -88,7 +88,12 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
         double encoderDepth = 0.0;
         if (MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) && prompts.askRebase &&
             prompts.askRebase(surveyStartDepth(path, encoderDepth), path)) {
-            path = MiscUtils::zeroQsiFileDepth(path);
+            // The rebased and the mirrored copy each read and write the whole survey: they are made beside the
+            // window's thread, as the storing is.
+            runLong([this, &path] {
+                showStep(tr("正在对 %1 进行深度归零 ...").arg(QFileInfo(path).fileName()));
+                path = MiscUtils::zeroQsiFileDepth(path);
+            });
             if (path.isEmpty()) {
                 qWarning("加入钻孔数据: 深度归零失败, 跳过 ... %s", qUtf8Printable(paths.at(i)));
                 m_failures << paths.at(i) + tr("：深度归零失败");
@@ -97,7 +102,11 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
         if (!path.isEmpty() && MiscUtils::isQsiFileBackward(path)) {
             if (!prompts.askMirror || !prompts.askMirror(path))
                 continue;
-            const QString mirrored = MiscUtils::mirrorQsiFile(path);
+            QString mirrored;
+            runLong([this, &path, &mirrored] {
+                showStep(tr("正在生成 %1 的镜像文件 ...").arg(QFileInfo(path).fileName()));
+                mirrored = MiscUtils::mirrorQsiFile(path);
+            });
             if (mirrored.isEmpty()) {
                 qWarning("加入钻孔数据: 镜像失败, 跳过 ... %s", qUtf8Printable(path));
                 m_failures << path + tr("：镜像文件生成失败");
@@ -142,11 +151,7 @@ bool HoleFileAdder::importFile(const QString &path, int index)
 
     bool ok = false;
     QString why;
-    const std::function<void()> store = [this, &path, &header, &ok, &why] { ok = storeFile(path, header, &why); };
-    if (m_prompts.runLong)
-        m_prompts.runLong(store);
-    else
-        store();
+    runLong([this, &path, &header, &ok, &why] { ok = storeFile(path, header, &why); });
     if (!ok) {
         qWarning("加入钻孔数据: 写入数据库失败, 已撤销 ... %s", qUtf8Printable(path));
         m_failures << path + tr("：写入数据库失败（磁盘已满或工程数据库只读？）") +
@@ -201,6 +206,14 @@ bool HoleFileAdder::storeFile(const QString &path, const FileHeader &header, QSt
         *why = db.lastErrorText();
     db.releaseTableModels();
     return ok;
+}
+
+void HoleFileAdder::runLong(const std::function<void()> &work)
+{
+    if (m_prompts.runLong)
+        m_prompts.runLong(work);
+    else
+        work();
 }
 
 void HoleFileAdder::showStep(const QString &text)

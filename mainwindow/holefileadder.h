@@ -30,10 +30,11 @@ public:
         // What the add is doing now, for a progress display; always called on the thread that called addFiles.
         // Unset: nothing shown.
         std::function<void(const QString &text)> step;
-        // Runs the storing of a file (reading it and its side files and writing them into the project, seconds
-        // for a long hole) so that the window stays alive meanwhile, returning when it is done. The work must
-        // run from start to end on one thread (it opens and closes a connection there); the caller's thread
-        // must go on handling its events meanwhile for step to be shown. Unset: run in place.
+        // Runs the long parts of adding a file (its rebased or mirrored copy; reading it and its side files and
+        // writing them into the project: seconds for a long hole) so that the window stays alive meanwhile,
+        // returning when it is done. The work must run from start to end on one thread (it opens and closes a
+        // connection there); the caller's thread must go on handling its events meanwhile for step to be shown.
+        // Unset: run in place.
         std::function<void(const std::function<void()> &work)> runLong;
     };
 
@@ -73,6 +74,8 @@ private:
     static bool dropFileTables(DataBaseOperation &db);
     // Prompts::step from whichever thread stores the file.
     void showStep(const QString &text);
+    // Prompts::runLong, or the work in place when it is unset: the copies and the storing of a file.
+    void runLong(const std::function<void()> &work);
 
     DataBaseOperation *m_db = nullptr;
     QString m_projectPath;

@@ -195,6 +195,7 @@ void MainWindow::onSelectedFile(int row)
 
 bool MainWindow::openFile(int row, QString path)
 {
+    Q_UNUSED(row) // the index entry is found by its stored path, which is what a new place replaces
     if (!pDataBaseOperation || !pShowDataWidget || !pPrinterOperation || !pDbInfoEditDlg)
         return false;
     QElapsedTimer timer;
@@ -214,16 +215,22 @@ bool MainWindow::openFile(int row, QString path)
         box.exec();
     };
 
+    // The file's new place stored in the project; when that fails the file still opens from there this time, and
+    // the user learns that the project will ask again.
+    auto storeNewPath = [this](const QString &stored, const QString &moved) {
+        if (!pDataBaseOperation->setHoleFilePaths({stored}, {moved}))
+            QMessageBox::warning(
+                this, tr("警告"),
+                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(moved, pDataBaseOperation->lastErrorText()),
+                QMessageBox::Ok);
+    };
+
     // A project copied with its data files: the namesake beside the project database comes before any question.
     const QString beside =
         QFileInfo::exists(path) ? QString() : FilePathRepair::besideDatabase(m_strDataBasePath, path);
     if (!beside.isEmpty()) {
         qDebug("数据文件不在原位置，使用工程数据库旁的同名文件 ... %s", qUtf8Printable(beside));
-        if (!pDataBaseOperation->setHoleFilePaths({path}, {beside}))
-            QMessageBox::warning(
-                this, tr("警告"),
-                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(beside, pDataBaseOperation->lastErrorText()),
-                QMessageBox::Ok);
+        storeNewPath(path, beside);
         // Same base name, so the same tables: only the stored path changes.
         pDataBaseOperation->setCurrentHoleFile(beside);
         path = beside;
@@ -243,7 +250,7 @@ bool MainWindow::openFile(int row, QString path)
                 return fail();
             }
             qDebug("将修改后的值写入数据库!");
-            pDataBaseOperation->setHoleFilePath(row, corrected);
+            storeNewPath(path, corrected);
             // Same base name, so the same tables: only the stored path changes.
             pDataBaseOperation->setCurrentHoleFile(corrected);
             path = corrected;
@@ -375,9 +382,15 @@ bool MainWindow::openFile(int row, QString path)
 
 bool MainWindow::closeFile(bool askSave, bool reset)
 {
-    // A measurement never stored is stored or dropped on request before its hole is left.
-    if (auto *panel = askSave ? findChild<RockCZInfoWidget *>() : nullptr)
-        panel->settleUnstoredMeasurement();
+    // A measurement never stored belongs to its hole: it is stored or dropped on request before the hole is left,
+    // or dropped when nothing is to be asked (the hole leaves the project with its companion file). Kept, it would
+    // be stored into the next hole opened.
+    if (auto *panel = findChild<RockCZInfoWidget *>()) {
+        if (askSave)
+            panel->settleUnstoredMeasurement();
+        else
+            panel->dropMeasurement();
+    }
     if (askSave && m_pFileHeader->blChanged) {
         QMessageBox box(this);
         box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);

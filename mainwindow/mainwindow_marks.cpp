@@ -107,16 +107,19 @@ void MainWindow::onDelRockDescToDatabase(int index)
         if (index >= 0 && index < m_rockDescList.size()) {
             deleted = pDataBaseOperation->deleteRockDescInfoRow(m_rockDescList.at(index)->id);
         } else if (index == -1) {
+            // All of them or, when the project refuses a row part-way, none: no half-emptied list.
+            QList<int> ids;
             for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList))
-                deleted = pDataBaseOperation->deleteRockDescInfoRow(mark->id) && deleted;
+                ids << mark->id;
+            deleted = pDataBaseOperation->deleteRockDescInfoRows(ids);
         }
     }
     refreshRockDescList();
     if (!deleted)
-        QMessageBox::warning(
-            this, tr("提示"),
-            tr("测量记录删除失败（工程数据库只读或磁盘已满？）：\n%1").arg(pDataBaseOperation->lastErrorText()),
-            QMessageBox::Ok);
+        QMessageBox::warning(this, tr("提示"),
+                             tr("测量记录删除失败，数据库未作修改（工程数据库只读或磁盘已满？）：\n%1")
+                                 .arg(pDataBaseOperation->lastErrorText()),
+                             QMessageBox::Ok);
 }
 
 void MainWindow::onMapPolygonFinished(QString strInfo, RockDescInfo info)

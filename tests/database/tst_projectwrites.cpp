@@ -23,7 +23,9 @@ namespace
 const char *const kChildVariable = "ORBIS_MARK_WRITE_LOOP";
 const char *const kGammaVariable = "ORBIS_MARK_WRITE_GAMMA";
 const char *const kRemoveVariable = "ORBIS_REMOVE_LOOP";
+const char *const kDeleteAllVariable = "ORBIS_DELETE_ALL";
 const int kHoleCount = 16;
+const int kManyMarks = 3000;
 
 // The table of the marks on the image, or of those on the gamma log, and the column of their descriptions.
 QString markTable(bool gamma)
@@ -140,6 +142,63 @@ int writeLoop(const QString &project, bool gamma)
     }
 }
 
+// A project whose file R1 has kManyMarks marks of each kind, every description "gen 0".
+void writeManyMarks(const QString &project)
+{
+    {
+        DataBaseOperation db;
+        QVERIFY(openProject(db, project));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        for (int i = 0; i < kManyMarks; ++i)
+            marks << QSharedPointer<RockDescInfo>::create(mark(10.0 + i * 0.01, QStringLiteral("gen 0")));
+        QVERIFY(db.replaceRockDescInfoRows({}, marks));
+    }
+    PlainSql sql(project);
+    QVERIFY(sql.exec(QStringLiteral("BEGIN")));
+    for (int i = 0; i < kManyMarks; ++i) {
+        const GrRockDescInfo m = grMark(10.0 + i * 0.01, QStringLiteral("gen 0"));
+        QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_idx, stop_idx, rock_desc, "
+                                        "coord_pos, desc_type, mark_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                             .arg(markTable(true)),
+                         {m.start_depth, m.stop_depth, m.start_idx, m.stop_idx, m.rock_desc, m.coord_pos, m.desc_type,
+                          m.mark_type}));
+    }
+    QVERIFY(sql.exec(QStringLiteral("COMMIT")));
+}
+
+// The ids of every stored mark of the kind, in the list's order.
+QList<int> markIds(DataBaseOperation &db, bool gamma)
+{
+    QList<int> ids;
+    const EditedMarks marks = relabelled(db, gamma, QString());
+    for (int i = 0; i < marks.size(); ++i)
+        ids << marks.idAt(i);
+    return ids;
+}
+
+bool deleteMarks(DataBaseOperation &db, bool gamma, const QList<int> &ids)
+{
+    return gamma ? db.deleteGrRockDescInfoRows(ids) : db.deleteRockDescInfoRows(ids);
+}
+
+// The child of killedDeleteAllLeavesAllOrNone: says it is ready, deletes every mark of the kind, says so and
+// waits for the kill.
+int deleteAllLoop(const QString &project, bool gamma)
+{
+    DataBaseOperation db;
+    if (!openProject(db, project))
+        return 2;
+    const QList<int> ids = markIds(db, gamma);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (!deleteMarks(db, gamma, ids))
+        return 3;
+    std::printf("deleted\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 QString holePath(int i)
 {
     return QStringLiteral("/surveys/H%1.qsi").arg(i);
@@ -208,6 +267,45 @@ int removeLoop(const QString &project)
         ::pause();
 }
 
+// The column "gamma" of a table with a row for each kind of mark: on the image, on the gamma log.
+void addMarkKinds()
+{
+    QTest::addColumn<bool>("gamma");
+    QTest::newRow("image marks") << false;
+    QTest::newRow("gamma marks") << true;
+}
+
+// Runs this test program as the child that variable names, on project (gamma: on the gamma marks), and kills it
+// once it has printed lines lines. Its whole output; empty, with why saying so, when it did not start, ended
+// before or never printed them.
+QByteArray killChildAfter(const char *variable, const QString &project, bool gamma, int lines, QString *why)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), project);
+    env.insert(QLatin1String(kGammaVariable), gamma ? QStringLiteral("1") : QString());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForStarted(TestWait::kLimitMs)) {
+        *why = child.errorString();
+        return QByteArray();
+    }
+    QByteArray pending;
+    TestWait::until([&] {
+        pending += child.readAllStandardOutput();
+        return pending.count('\n') >= lines || child.state() == QProcess::NotRunning;
+    });
+    const bool running = child.state() == QProcess::Running;
+    child.kill();
+    child.waitForFinished(TestWait::kLimitMs);
+    pending += child.readAllStandardOutput();
+    if (!running || pending.count('\n') < lines) {
+        *why = QStringLiteral("the child ended or went quiet after: %1").arg(QString::fromLocal8Bit(pending));
+        return QByteArray();
+    }
+    return pending;
+}
+
 } // namespace
 
 class TestProjectWrites : public QObject
@@ -220,6 +318,10 @@ private slots:
     void listWrite();
     void killedWriteLeavesOneGeneration_data();
     void killedWriteLeavesOneGeneration();
+    void deleteAll_data();
+    void deleteAll();
+    void killedDeleteAllLeavesAllOrNone_data();
+    void killedDeleteAllLeavesAllOrNone();
     void removal_data();
     void removal();
     void killedRemovalLeavesNoHalfFile();
@@ -331,9 +433,7 @@ void TestProjectWrites::listWrite()
 
 void TestProjectWrites::killedWriteLeavesOneGeneration_data()
 {
-    QTest::addColumn<bool>("gamma");
-    QTest::newRow("image marks") << false;
-    QTest::newRow("gamma marks") << true;
+    addMarkKinds();
 }
 
 // Killed at any moment while it rewrites many marks, the project holds one whole generation of the list:
@@ -344,57 +444,27 @@ void TestProjectWrites::killedWriteLeavesOneGeneration()
     const QString table = markTable(gamma);
     m_db.reset(); // one connection at a time
     const QString original = m_fx->path(QStringLiteral("marks.db"));
-    {
-        DataBaseOperation db;
-        QVERIFY(openProject(db, original));
-        QList<QSharedPointer<RockDescInfo>> marks;
-        for (int i = 0; i < 3000; ++i)
-            marks << QSharedPointer<RockDescInfo>::create(mark(10.0 + i * 0.01, QStringLiteral("gen 0")));
-        QVERIFY(db.replaceRockDescInfoRows({}, marks));
-    }
-    {
-        PlainSql sql(original);
-        QVERIFY(sql.exec(QStringLiteral("BEGIN")));
-        for (int i = 0; i < 3000; ++i) {
-            const GrRockDescInfo m = grMark(10.0 + i * 0.01, QStringLiteral("gen 0"));
-            QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_idx, stop_idx, rock_desc, "
-                                            "coord_pos, desc_type, mark_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                                 .arg(markTable(true)),
-                             {m.start_depth, m.stop_depth, m.start_idx, m.stop_idx, m.rock_desc, m.coord_pos,
-                              m.desc_type, m.mark_type}));
-        }
-        QVERIFY(sql.exec(QStringLiteral("COMMIT")));
-    }
+    writeManyMarks(original);
+    if (QTest::currentTestFailed())
+        return;
 
     int lastStored = 0;
     for (int round = 0; round < 12; ++round) {
         const QString project = m_fx->path(QStringLiteral("marks%1.db").arg(round));
         QVERIFY(QFile::copy(original, project));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kChildVariable), project);
-        env.insert(QLatin1String(kGammaVariable), gamma ? QStringLiteral("1") : QString());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
         // The kill lands in the middle of a save: in even rounds after a number of whole saves that differs from
         // round to round (the child starts another at once after each line), in odd rounds as soon as the child
         // says it is ready, while its first save runs.
         const int saves = round % 2 == 0 ? 1 + (round / 2) % 4 : 1; // lines, the ready line included
-        QByteArray pending;
-        WAIT_VERIFY2((pending += child.readAllStandardOutput(),
-                      pending.count('\n') >= saves || child.state() == QProcess::NotRunning),
-                     "the child never reported a save");
-        QCOMPARE(child.state(), QProcess::Running);
-        child.kill();
-        QVERIFY(child.waitForFinished(30000));
-        pending += child.readAllStandardOutput();
+        QString why;
+        const QByteArray pending = killChildAfter(kChildVariable, project, gamma, saves, &why);
+        QVERIFY2(!pending.isEmpty(), qPrintable(why));
         const QList<QByteArray> lines = pending.trimmed().split('\n');
         const int storedByChild = lines.last().toInt();
 
         PlainSql sql(project);
         const QVariantList generations = sql.column(QStringLiteral("SELECT DISTINCT rock_desc FROM %1").arg(table));
-        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), 3000);
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), kManyMarks);
         QVERIFY2(
             generations.size() == 1,
             qPrintable(QStringLiteral("round %1: %2 generations side by side").arg(round).arg(generations.size())));
@@ -406,6 +476,95 @@ void TestProjectWrites::killedWriteLeavesOneGeneration()
         lastStored = qMax(lastStored, found);
     }
     QVERIFY(lastStored > 0);
+}
+
+void TestProjectWrites::deleteAll_data()
+{
+    QTest::addColumn<bool>("gamma");
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("deleted");
+    for (bool gamma : {false, true}) {
+        const char *kind = gamma ? "gamma marks" : "image marks";
+        QTest::addRow("%s, nothing in the way", kind) << gamma << QString() << true;
+        // The last mark of the list refused: the marks before it were deletable.
+        QTest::addRow("%s, last statement fails", kind) << gamma << QStringLiteral("trigger") << false;
+        QTest::addRow("%s, full disk", kind) << gamma << QStringLiteral("disk") << false;
+        QTest::addRow("%s, read-only connection", kind) << gamma << QStringLiteral("readonly") << false;
+    }
+}
+
+// Deleting every mark of a kind removes all of them or, whatever stops it, none; a failure says why.
+void TestProjectWrites::deleteAll()
+{
+    QFETCH(bool, gamma);
+    QFETCH(QString, obstacle);
+    QFETCH(bool, deleted);
+
+    const QString table = markTable(gamma);
+    const QList<int> ids = markIds(*m_db, gamma);
+    QCOMPARE(ids.size(), 5);
+    PlainSql sql(m_fx->projectPath());
+    const QList<QVariantList> before = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+    if (obstacle == "trigger") {
+        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER stop BEFORE DELETE ON %1 WHEN old.id = %2 "
+                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(table)
+                              .arg(ids.last())),
+                 qPrintable(sql.lastError()));
+    } else if (obstacle == "readonly") {
+        QSqlQuery pragma(*m_db->getSqlDataBase());
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));
+    }
+    bool ok = false;
+    {
+        QScopedPointer<FileSizeLimit> limit(obstacle == "disk" ? new FileSizeLimit(1024) : nullptr);
+        if (limit)
+            QVERIFY(limit->isActive());
+        ok = deleteMarks(*m_db, gamma, ids);
+    }
+    QCOMPARE(ok, deleted);
+    const QList<QVariantList> after = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+    QCOMPARE(after, deleted ? QList<QVariantList>() : before);
+    if (!deleted)
+        QVERIFY(!m_db->lastErrorText().isEmpty());
+    // The model was re-read: it shows what the table holds.
+    QCOMPARE(shownDescriptions(*m_db, gamma).size(), after.size());
+}
+
+void TestProjectWrites::killedDeleteAllLeavesAllOrNone_data()
+{
+    addMarkKinds();
+}
+
+// Killed at any moment while it deletes every mark of a kind, the project holds all of them or none.
+void TestProjectWrites::killedDeleteAllLeavesAllOrNone()
+{
+    QFETCH(bool, gamma);
+    const QString table = markTable(gamma);
+    m_db.reset(); // one connection at a time
+    const QString original = m_fx->path(QStringLiteral("many.db"));
+    writeManyMarks(original);
+    if (QTest::currentTestFailed())
+        return;
+
+    int emptied = 0;
+    for (int round = 0; round < 6; ++round) {
+        const QString project = m_fx->path(QStringLiteral("many%1.db").arg(round));
+        QVERIFY(QFile::copy(original, project));
+        // Killed as soon as it is ready, while its deletion runs; in the last round once it says it is done.
+        QString why;
+        const QByteArray pending = killChildAfter(kDeleteAllVariable, project, gamma, round == 5 ? 2 : 1, &why);
+        QVERIFY2(!pending.isEmpty(), qPrintable(why));
+
+        PlainSql sql(project);
+        const int left = sql.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+        QVERIFY2(left == 0 || left == kManyMarks,
+                 qPrintable(QStringLiteral("round %1: %2 of %3 marks left").arg(round).arg(left).arg(kManyMarks)));
+        if (pending.contains("deleted"))
+            QCOMPARE(left, 0);
+        emptied += left == 0 ? 1 : 0;
+    }
+    QVERIFY(emptied > 0);
 }
 
 void TestProjectWrites::removal_data()
@@ -476,22 +635,11 @@ void TestProjectWrites::killedRemovalLeavesNoHalfFile()
     for (int round = 0; round < 12; ++round) {
         const QString project = m_fx->path(QStringLiteral("holes%1.db").arg(round));
         QVERIFY(QFile::copy(original, project));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kRemoveVariable), project);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
         // Killed after a number of whole removals that differs from round to round, in the next one.
         const int removals = 1 + round * (kHoleCount - 4) / 12;
-        QByteArray pending;
-        WAIT_VERIFY2((pending += child.readAllStandardOutput(),
-                      pending.count('\n') >= removals || child.state() == QProcess::NotRunning),
-                     "the child never reported a removal");
-        QCOMPARE(child.state(), QProcess::Running);
-        child.kill();
-        QVERIFY(child.waitForFinished(30000));
-        pending += child.readAllStandardOutput();
+        QString why;
+        const QByteArray pending = killChildAfter(kRemoveVariable, project, false, removals, &why);
+        QVERIFY2(!pending.isEmpty(), qPrintable(why));
         const int reported = pending.count('\n');
 
         PlainSql sql(project);
@@ -514,6 +662,11 @@ int main(int argc, char **argv)
     if (!loop.isEmpty()) {
         QCoreApplication app(argc, argv);
         return writeLoop(loop, !qEnvironmentVariableIsEmpty(kGammaVariable));
+    }
+    const QString deletion = qEnvironmentVariable(kDeleteAllVariable);
+    if (!deletion.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return deleteAllLoop(deletion, !qEnvironmentVariableIsEmpty(kGammaVariable));
     }
     const QString removals = qEnvironmentVariable(kRemoveVariable);
     if (!removals.isEmpty()) {

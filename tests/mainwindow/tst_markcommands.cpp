@@ -846,35 +846,49 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
 void TestMarkCommands::refusedStoreOrDeleteIsTold_data()
 {
     QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("index"); // the mark deleted; -1 all of them
     QTest::addColumn<QString>("message");
-    QTest::newRow("store") << QStringLiteral("INSERT") << QString::fromUtf8("测量记录保存失败");
-    QTest::newRow("delete") << QStringLiteral("DELETE") << QString::fromUtf8("测量记录删除失败");
+    QTest::newRow("store") << QStringLiteral("INSERT") << 0 << QString::fromUtf8("测量记录保存失败");
+    QTest::newRow("delete") << QStringLiteral("DELETE") << 0 << QString::fromUtf8("测量记录删除失败");
+    // Only the last mark of the list is refused: the marks before it must stay too.
+    QTest::newRow("delete all, refused part-way")
+        << QStringLiteral("DELETE") << -1 << QString::fromUtf8("测量记录删除失败，数据库未作修改");
 }
 
-// A project that refuses a write (read-only, full disk) makes the command say so; the list shows what is stored.
+// A project that refuses a write (read-only, full disk) makes the command say so; the list shows what is stored,
+// which is what was there before.
 void TestMarkCommands::refusedStoreOrDeleteIsTold()
 {
     QFETCH(QString, statement);
+    QFETCH(int, index);
     QFETCH(QString, message);
 
     MainWindow &w = *m_window;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
-    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    const int count = index == -1 ? 4 : 1;
+    for (int i = 0; i < count; ++i)
+        emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0 + i, 12.2 + i));
+    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), count);
+    const QList<QVariantList> before = PlainSql(m_database).rows(QStringLiteral("SELECT * FROM table_K12_rock"));
     {
         PlainSql sql(m_database);
-        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON table_K12_rock "
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON table_K12_rock WHEN %2 "
                                         "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END")
-                             .arg(statement)));
+                             .arg(statement)
+                             .arg(index == -1
+                                      ? QStringLiteral("old.id = %1").arg(MarkCommandsTestAccess::marks(w).last()->id)
+                                      : QStringLiteral("1"))));
     }
     ModalHelper answers;
     answers.expect(message, QStringLiteral("OK"));
     if (statement == QLatin1String("INSERT"))
         emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
     else
-        emit view->delRockDescToDatabase(0);
+        emit view->delRockDescToDatabase(index);
     QVERIFY2(answers.isDone(), qPrintable(answers.report()));
-    QCOMPARE(storedMarks(w).size(), 1);
-    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), 1);
+    QCOMPARE(PlainSql(m_database).rows(QStringLiteral("SELECT * FROM table_K12_rock")), before);
+    QCOMPARE(storedMarks(w).size(), count);
+    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), count);
 }
 
 void TestMarkCommands::settingsCommand()

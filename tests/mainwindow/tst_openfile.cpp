@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -28,11 +29,13 @@
 #include "support/holefileadding.h"
 #include "support/livestitchrun.h"
 #include "support/mainwindowtestaccess.h"
+#include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 #include "support/windowsystemclose.h"
 #include "imageview/showimageplanarwidget.h"
+#include "rockdesc/rockczinfowidget.h"
 #include "video/showvideowidget.h"
 
 namespace
@@ -426,25 +429,35 @@ private slots:
     {
         QTest::addColumn<QString>("newName");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("same name in another folder") << "moved/ZK2.qsi" << true;
-        QTest::newRow("suffix in capitals") << "moved/ZK2.QSI" << false;
-        QTest::newRow("other base name") << "moved/ZK2_new.qsi" << false;
+        QTest::addColumn<bool>("storeRefused"); // the project refuses to store the new place
+        QTest::newRow("same name in another folder") << "moved/ZK2.qsi" << true << false;
+        QTest::newRow("suffix in capitals") << "moved/ZK2.QSI" << false << false;
+        QTest::newRow("other base name") << "moved/ZK2_new.qsi" << false << false;
+        QTest::newRow("new place not stored") << "moved/ZK2.qsi" << true << true;
     }
 
     void repairedPath()
     {
         QFETCH(QString, newName);
         QFETCH(bool, accepted);
+        QFETCH(bool, storeRefused);
         const QString moved = file(newName);
         QDir().mkpath(QFileInfo(moved).absolutePath());
         QVERIFY(QFile::rename(m_zk2, moved));
         const int row = rowOf(m_zk2);
+        if (storeRefused) {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("CREATE TRIGGER refuse BEFORE UPDATE ON table_primary_info "
+                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        }
 
         // Every dialog in order: the question, the repair dialog (typed path, confirmed), and for a
-        // refused path the two messages.
+        // refused path the two messages; a new place the project did not store is said.
         QStringList answers{"拼接文件不存在|是", "repair"};
         if (!accepted)
             answers << "输入的文件不存在或者文件名非法|" << QString(kOpenFailed) + "|";
+        if (storeRefused)
+            answers << "数据文件的新位置未能写入工程数据库|OK";
         QStringList seen;
         QPointer<QWidget> last;
         QTimer poll;
@@ -473,8 +486,15 @@ private slots:
         QCOMPARE(seen.at(1), QStringLiteral("repair"));
         if (!accepted)
             QVERIFY(seen.last().contains(kOpenFailed));
+        if (storeRefused)
+            QVERIFY2(seen.last().contains("database or disk is full"), qPrintable(seen.last()));
         QCOMPARE(m_window->isFileOpened(), accepted);
-        QCOMPARE(db()->getHoleFilePath(row), accepted ? moved : m_zk2);
+        // The index, and the list the window shows, hold what the project holds.
+        QCOMPARE(db()->getHoleFilePath(row), accepted && !storeRefused ? moved : m_zk2);
+        QCOMPARE(PlainSql(m_project)
+                     .scalar("SELECT file_path FROM table_primary_info WHERE file_path LIKE '%ZK2%'")
+                     .toString(),
+                 accepted && !storeRefused ? moved : m_zk2);
         if (accepted) {
             QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), moved);
             QVERIFY(QFile::exists(file("moved/ZK2.qsx")));
@@ -620,6 +640,55 @@ private slots:
         PlainSql sql(m_project);
         QVERIFY(!sql.tableNames().contains("table_ZK2_pixel"));
         QVERIFY(sql.tableNames().contains("table_ZK1_pixel"));
+    }
+
+    void removedFileTakesItsPickAlong_data()
+    {
+        QTest::addColumn<bool>("deleteCompanion");
+        // Deleting the companion file closes the file without its questions: the pick goes unasked.
+        QTest::newRow("companion deleted") << true;
+        // Kept, the file is left as any file is left: the pick is offered for storing, here refused.
+        QTest::newRow("companion kept") << false;
+    }
+
+    // A finished pick never stored belongs to the file it was made on: removing that file from the project must
+    // not carry it into the file opened next, where "更新至数据库" would store it into that file's marks.
+    void removedFileTakesItsPickAlong()
+    {
+        QFETCH(bool, deleteCompanion);
+        openWithoutQuestions(m_zk1);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        // A gap width on depths that both files cover (both start at 10 m, a row per 10 mm).
+        static_assert(kStartCm == MarkCommandsTestAccess::kStartCm &&
+                          kEncoderStep == MarkCommandsTestAccess::kEncoderStep,
+                      "the files are laid out as the mark fixture's");
+        MarkCommandsTestAccess::finishGap(*m_window, 10.2, 10.3);
+        QVERIFY(panel->hasStorableMeasurement());
+
+        auto *table = m_window->findChild<ShowDataBaseWidget *>();
+        QVERIFY(table);
+        table->setCurrentCell(rowOf(m_zk1), 0);
+        {
+            ModalHelper modal;
+            modal.expect("是否确定从数据库中移除文件", "是");
+            modal.expect("是否需要删除工程信息存储文件", deleteCompanion ? "是" : "否");
+            if (!deleteCompanion)
+                modal.expect("测量（10.200m ~ 10.300m）尚未更新至数据库", "否");
+            action("actionFileSub")->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QCOMPARE(rowOf(m_zk1), -1);
+
+        // The next file covers the same depths: "更新至数据库" there has nothing to store.
+        openWithoutQuestions(m_zk2);
+        panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"))->setPlainText("裂隙");
+        ModalHelper modal;
+        modal.expect("没有可存储的测量记录", "OK");
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+        QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK2_rock").toInt(), 0);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(!panel->hasStorableMeasurement());
     }
 
     void switchingAsksToSave_data()

@@ -10,14 +10,25 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/projectfilecommands.h"
+#include "support/backwardsurvey.h"
 #include "support/dialoganswerer.h"
 #include "support/holefileadding.h"
 #include "support/probefilewriter.h"
+#include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
+#include "support/testwait.h"
 
 // Reaches what the project commands change inside the window.
 class ProjectFilesTestAccess
@@ -438,6 +449,82 @@ private slots:
         QVERIFY2(released, qPrintable(QStringLiteral("%1 turns while writing").arg(turnsWhileWriting)));
         QCOMPARE(added, 1);
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_9_pixel")).toInt(), 3000);
+    }
+
+    // A backward survey added with its mirrored copy: the copy too is made beside the window's event loop. The
+    // copy's first name is taken by a pipe, so that the copy, comparing itself with what lies there, stands
+    // still until something opens the pipe for writing: the window's event loop does that (a writer opens only
+    // while the copy waits at the other end), which it can only while the copy runs on another thread.
+    void addingMirrorsBesideTheEventLoop()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("mirroring"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString qsi = folder + QStringLiteral("/ZK-10.qsi");
+        QVector<qint32> counts;
+        for (int i = 0; i < 500; ++i)
+            counts << 23 * i;
+        QVERIFY(BackwardSurvey::write(qsi, 4000, 43400, counts));
+        const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/ZK-10_mirror.qsi"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        // Opens and closes the pipe's writing end if the copy waits at its reading end; true when it did.
+        const auto letGo = [&pipe] {
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+            return true;
+        };
+
+        QWidget window;
+        window.show();
+        bool releasedByTheWindow = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!releasedByTheWindow)
+                releasedByTheWindow = letGo();
+        });
+        // Should the copy run on the window's thread, the timer above never runs while it waits: a thread of
+        // the test's own lets it go on after the time limit, so that the test fails instead of hanging.
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool addEnded = false;
+        std::thread valve([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (ended.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [&] { return addEnded; }))
+                return;
+            while (!addEnded && !letGo()) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                lock.lock();
+            }
+        });
+        int added = 0;
+        QStringList paths;
+        ModalHelper modal;
+        modal.expect(QStringLiteral("检测到文件为回退模式"), QStringLiteral("是"));
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(folder + QStringLiteral("/survey.db")));
+            db.setCurrentHoleFile(folder + QStringLiteral("/survey.db"));
+            db.openDataTable(0, true);
+            db.openDataTable(1, true);
+            timer.start(0);
+            added = ProjectFileCommands::addDataFiles(&window, &db, {qsi});
+            timer.stop();
+            db.getHoleFilePathList(paths);
+            db.releaseTableModels();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            addEnded = true;
+        }
+        ended.notify_all();
+        valve.join();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(releasedByTheWindow, "the window's event loop stood still while the mirrored copy was made");
+        QCOMPARE(added, 1);
+        // The pipe is no copy of this survey: the copy took the next free name.
+        QCOMPARE(paths, QStringList{folder + QStringLiteral("/ZK-10_mirror_2.qsi")});
     }
 
 private:

@@ -123,18 +123,7 @@ void TestRockDescPanelFlow::finishAttitude(const QString &generated)
 // A gap-width measurement: no pre-edit dialog comes up for it.
 void TestRockDescPanelFlow::finishGap(double start, double stop)
 {
-    RockDescInfo info;
-    info.desc_type = 1;
-    info.start_depth = start;
-    info.stop_depth = stop;
-    info.start_pixel = int(std::lround((start - 10.0) * 100.0));
-    info.stop_pixel = int(std::lround((stop - 10.0) * 100.0));
-    info.rock_len = stop - start;
-    info.rock_desc = QStringLiteral("AL = 28.0mm");
-    info.coord_pos = QStringLiteral("(5, %1); (5, %2); ").arg(info.start_pixel).arg(info.stop_pixel);
-    auto *stack = m_window->findChild<ShowDataManageWidget *>();
-    QVERIFY(stack);
-    emit stack->mapPolygonFinished(QStringLiteral("(%1m, 10°); ").arg(start), info);
+    MarkCommandsTestAccess::finishGap(*m_window, start, stop);
 }
 
 void TestRockDescPanelFlow::attitudeStoredWithDescriptionAndWidth()

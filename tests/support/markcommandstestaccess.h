@@ -13,6 +13,7 @@
 #include <QVector>
 #include <QVector2D>
 
+#include <cmath>
 #include <cstring>
 
 #include "database/databaseoperation.h"
@@ -20,6 +21,7 @@
 #include "datafiles/grdatafilerecord.h"
 #include "datafiles/lynxheader.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/showdatamanagewidget.h"
 #include "support/datafilefixture.h"
 
 class RockDescSetupDlg;
@@ -84,6 +86,23 @@ public:
         w.refreshRockDescList();
         w.refreshGrRockDescList();
         return true;
+    }
+
+    // A gap-width measurement over start..stop (m) of a file starting at kStartCm with a row per 10 mm, handed to
+    // the window as the image page hands a finished pick.
+    static void finishGap(MainWindow &w, double start, double stop)
+    {
+        RockDescInfo info;
+        info.desc_type = 1;
+        info.start_depth = start;
+        info.stop_depth = stop;
+        info.start_pixel = int(std::lround((start - kStartCm / 100.0) * 100.0));
+        info.stop_pixel = int(std::lround((stop - kStartCm / 100.0) * 100.0));
+        info.rock_len = stop - start;
+        info.rock_desc = QStringLiteral("AL = 28.0mm");
+        info.coord_pos = QStringLiteral("(5, %1); (5, %2); ").arg(info.start_pixel).arg(info.stop_pixel);
+        if (auto *stack = w.findChild<ShowDataManageWidget *>())
+            emit stack->mapPolygonFinished(QStringLiteral("(%1m, 10°); ").arg(start), info);
     }
 
     static ShowDataWidget *container(MainWindow &w) { return w.pShowDataWidget; }
