@@ -16,12 +16,14 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include <ioapi.h>
 #include <zip.h>
 
 #include "datafiles/transientfile.h"
 #include "report/docxdocument.h"
+#include "report/picturejobs.h"
 
 namespace
 {
@@ -328,6 +330,7 @@ QString pictureExtension(const QString &path)
 // page (flat colour, lines, text) as PNG, which also keeps its lines sharp.
 constexpr double kPrintDpi = 300;
 constexpr int kJpegQuality = 90;
+constexpr int kPngQuality = -1;
 
 // Share of pixels equal to their left neighbour, over every fourth row.
 double flatShare(const QImage &image)
@@ -347,8 +350,7 @@ QByteArray encoded(const QImage &image, bool jpeg)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
-    if (jpeg)
-        writer.setQuality(kJpegQuality);
+    writer.setQuality(jpeg ? kJpegQuality : kPngQuality);
     if (!writer.write(jpeg ? image.convertToFormat(QImage::Format_RGB888) : image))
         return QByteArray();
     return bytes;
@@ -543,6 +545,16 @@ private:
 
 } // namespace
 
+int DocxWriter::jpegQuality()
+{
+    return kJpegQuality;
+}
+
+int DocxWriter::pngQuality()
+{
+    return kPngQuality;
+}
+
 void DocxWriter::setWriteHook(std::function<bool(qint64)> hook)
 {
     g_writeHook = std::move(hook);
@@ -666,6 +678,36 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
         // Each picture once at the size it is shown; the same file at the same size is one part.
         QStringList targets;
         QHash<QString, QString> written;
+        // The distinct pictures in body order, each made ready on a worker a few ahead of the one written.
+        struct Ready {
+            QString path;
+            QSizeF shown;
+            bool printed = false;
+            QByteArray bytes;
+            QString extension;
+        };
+        QVector<int> distinct(pictures.size(), -1); // body picture → its distinct picture, -1 for a repeat
+        QVector<std::shared_ptr<Ready>> ready;
+        {
+            QHash<QString, int> seen;
+            for (int i = 0; i < pictures.size(); ++i) {
+                const PictureUse &use = pictures.at(i);
+                const QString key = QStringLiteral("%1|%2|%3")
+                                        .arg(use.first)
+                                        .arg(qRound(use.second.width() * 100))
+                                        .arg(qRound(use.second.height() * 100));
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key, ready.size());
+                distinct[i] = ready.size();
+                auto r = std::make_shared<Ready>();
+                r->path = use.first;
+                r->shown = use.second;
+                ready << r;
+            }
+        }
+        PictureJobs jobs;
+        int started = 0;
         for (int i = 0; ok && i < pictures.size(); ++i) {
             if (cancelled && cancelled()) {
                 why = QStringLiteral("cancelled");
@@ -683,22 +725,30 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
                 advance(i + 1);
                 continue;
             }
+            const int k = distinct.at(i);
+            while (started < ready.size() && !jobs.isFull()) {
+                const std::shared_ptr<Ready> r = ready.at(started++);
+                jobs.start([r]() { r->printed = printedPicture(r->path, r->shown, &r->bytes, &r->extension); });
+            }
+            while (jobs.taken() <= k)
+                jobs.takeOldest();
+            const std::shared_ptr<Ready> r = ready.at(k);
             const int n = written.size() + 1;
-            QByteArray bytes;
-            QString extension;
             QString name;
-            if (printedPicture(use.first, use.second, &bytes, &extension)) {
-                name = QStringLiteral("media/image%1.%2").arg(n).arg(extension);
-                ok = package.entry(QStringLiteral("word/") + name, bytes, false);
+            if (r->printed) {
+                name = QStringLiteral("media/image%1.%2").arg(n).arg(r->extension);
+                ok = package.entry(QStringLiteral("word/") + name, r->bytes, false);
             } else {
                 name = QStringLiteral("media/image%1.%2").arg(n).arg(pictureExtension(use.first));
                 ok = package.fileEntry(QStringLiteral("word/") + name, use.first, &why);
             }
+            r->bytes.clear(); // written: the memory goes back before the next picture
             written.insert(key, name);
             targets << name;
             if (ok)
                 advance(i + 1);
         }
+        jobs.skipWaiting();
         if (ok) {
             QByteArray rels;
             QXmlStreamWriter xml(&rels);

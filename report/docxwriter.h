@@ -30,6 +30,10 @@ public:
     // The main part alone, for checking and for the benchmark.
     static QByteArray documentXml(const DocxDocument &document, QStringList *pictures = nullptr);
 
+    // The encoder settings of the pictures stored re-encoded (QImageWriter::setQuality), for the benchmark.
+    static int jpegQuality();
+    static int pngQuality();
+
     // Tests: called with the running count of bytes before every write to the package; returning false
     // makes that write fail as a full disk would.
     static void setWriteHook(std::function<bool(qint64)> hook);

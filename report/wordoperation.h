@@ -27,6 +27,7 @@
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/trackpointinfo.h"
+#include "report/picturejobs.h"
 #include "report/wordenginenew.h"
 
 class DataBaseOperation;
@@ -125,9 +126,12 @@ public:
         WordOperation *op;
         ~ImageSetGuard() { op->discardImageDir(); }
     };
-    // Writes an image of the new set as PNG, named as name's file name; false when it could not be written
-    // whole (a full disk). name goes into the list of written images either way.
+    // Writes an image of the new set as PNG, named as name's file name, on a worker thread while the next page
+    // is drawn; false when an image of the set could not be written whole (a full disk) so far. name goes into
+    // the list of written images either way. commitImageDir waits for the last ones.
     bool saveSetImage(const QImage &image, const QString &name);
+    // The PNG writer's setting of the page images (QImageWriter::setQuality).
+    static int pageImageQuality();
     // Asks the running page image export or Word report to stop, from any thread: it ends with progress 0
     // and leaves the earlier images and the earlier document as they were. A request holds until the
     // running task ends.
@@ -413,6 +417,12 @@ private:
 
     // The hidden folder the current export's images are written into; empty when none is open.
     QString m_strImageStagingDir;
+    // The images of the set being encoded and written, and the first failure among them.
+    std::unique_ptr<PictureJobs> m_setImageJobs;
+    struct SetImageFailure;
+    std::shared_ptr<SetImageFailure> m_setImageFailure;
+    // Waits for the images of the set still being written; false (the reason kept) when one failed.
+    bool finishSetImages();
     QString m_strLastError;
     std::atomic<bool> m_cancelRequested{false};
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.

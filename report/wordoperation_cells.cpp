@@ -623,25 +623,73 @@ bool WordOperation::prepareImageDir()
     return true;
 }
 
+int WordOperation::pageImageQuality()
+{
+    return -1;
+}
+
+struct WordOperation::SetImageFailure {
+    QMutex lock;
+    QString text;
+};
+
 bool WordOperation::saveSetImage(const QImage &image, const QString &name)
 {
     m_strListImageFile.append(name);
     if (m_strImageStagingDir.isEmpty())
         return false;
-    QByteArray bytes;
+    if (!m_setImageJobs) {
+        m_setImageJobs.reset(new PictureJobs);
+        m_setImageFailure = std::make_shared<SetImageFailure>();
+    }
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) {
-            setLastError(tr("图片 %1 编码失败").arg(QFileInfo(name).fileName()));
+        QMutexLocker locker(&m_setImageFailure->lock);
+        if (!m_setImageFailure->text.isEmpty()) {
+            setLastError(m_setImageFailure->text);
             return false;
         }
     }
-    // Under its own name only when whole, so that not even the new set holds a cut picture.
-    SafeFileWriter out(m_strImageStagingDir + QLatin1Char('/') + QFileInfo(name).fileName());
-    if (!out.open() || !out.write(bytes) || !out.commit()) {
-        setLastError(tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString()));
+    // The caller draws the next page on the same image: the worker gets pixels of its own.
+    const QImage pixels = image.copy();
+    const QString fileName = QFileInfo(name).fileName();
+    const QString target = m_strImageStagingDir + QLatin1Char('/') + fileName;
+    const std::shared_ptr<SetImageFailure> failure = m_setImageFailure;
+    m_setImageJobs->start([pixels, name, fileName, target, failure]() {
+        QString why;
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(pageImageQuality());
+            if (!writer.write(pixels))
+                why = tr("图片 %1 编码失败").arg(fileName);
+        }
+        if (why.isEmpty()) {
+            // Under its own name only when whole, so that not even the new set holds a cut picture.
+            SafeFileWriter out(target);
+            if (!out.open() || !out.write(bytes) || !out.commit())
+                why = tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString());
+        }
+        if (!why.isEmpty()) {
+            QMutexLocker locker(&failure->lock);
+            if (failure->text.isEmpty())
+                failure->text = why;
+        }
+    });
+    return true;
+}
+
+bool WordOperation::finishSetImages()
+{
+    if (!m_setImageJobs)
+        return true;
+    m_setImageJobs->takeAll();
+    m_setImageJobs.reset();
+    const QString failed = m_setImageFailure->text;
+    m_setImageFailure.reset();
+    if (!failed.isEmpty()) {
+        setLastError(failed);
         return false;
     }
     return true;
@@ -650,9 +698,14 @@ bool WordOperation::saveSetImage(const QImage &image, const QString &name)
 bool WordOperation::commitImageDir()
 {
     const QString staging = m_strImageStagingDir;
+    const bool written = finishSetImages();
     m_strImageStagingDir.clear();
     if (staging.isEmpty())
         return false;
+    if (!written) {
+        StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
+        return false;
+    }
     if (!StagedFolder::putSetInPlace(
             staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir")) {
         StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
@@ -664,6 +717,12 @@ bool WordOperation::commitImageDir()
 
 void WordOperation::discardImageDir()
 {
+    // The images still being written end first (those not begun are skipped): their folder is about to go.
+    if (m_setImageJobs) {
+        m_setImageJobs->skipWaiting();
+        m_setImageJobs.reset();
+        m_setImageFailure.reset();
+    }
     if (m_strImageStagingDir.isEmpty())
         return;
     m_strImageStagingDir.clear();

@@ -112,6 +112,10 @@ PAIRS = {
     "bench_videoplayback": [("BM_ClipPlayerPerPicture", "BM_PlainDecodePerPicture", None)],
     "bench_videowidget": [("BM_WidgetPlaysToEnd", "BM_PlainOneThreadDecode", None)],
     "bench_videoyuvinfo": [("BM_PackYuvRecords", "BM_PlainMemcpy", None)],
+    # The whole-hole Word report (page images, pictures and the file) and the page-image export of a 100 m survey
+    # against the same pictures encoded with the same encoders on every core and stored in a zip.
+    "bench_wholereport": [("BM_WordReport", "BM_PlainReportPictures", 1.5),
+                          ("BM_PageImageExport", "BM_PlainPageImages", 1.5)],
     "bench_workbook": [("BM_ModelWriteTest", "BM_PlainLibxlsxwriter", 2.0),
                        ("BM_ReadSheet", "BM_PlainXmlCount", None)],
 }
