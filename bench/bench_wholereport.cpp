@@ -117,7 +117,10 @@ bool runTask(WordOperation &op, bool word, double *longestStallMs)
     QElapsedTimer clock;
     clock.start();
     qint64 previous = 0, longest = 0;
+    static const bool trace = qEnvironmentVariableIsSet("ORBIS_BENCH_TRACE");
     const auto c = QObject::connect(&op, &WordOperation::progressPrompt, [&](int v) {
+        if (trace)
+            std::fprintf(stderr, "%8lld ms  %d\n", static_cast<long long>(clock.elapsed()), v);
         last = v;
         longest = qMax(longest, clock.elapsed() - previous);
         previous = clock.elapsed();
@@ -299,7 +302,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler(quietMessages);
+    if (!qEnvironmentVariableIsSet("ORBIS_BENCH_TRACE"))
+        qInstallMessageHandler(quietMessages);
     if (qEnvironmentVariableIsSet("ORBIS_BENCH_METRES"))
         g_metres = qMax(2, qEnvironmentVariableIntValue("ORBIS_BENCH_METRES"));
     QTemporaryDir dir;

@@ -368,27 +368,26 @@ bool jpegIsSmaller(const QImage &image)
     return !jpeg.isEmpty() && jpeg.size() < encoded(band, false).size();
 }
 
-// The picture's bytes as printed and their extension; false when the file goes in as it is (not a picture
-// this program reads, or already the smaller).
-bool printedPicture(const QString &path, const QSizeF &shownPoints, QByteArray *bytes, QString *extension)
+// The pixels a picture of `pixels` is stored at when shown at shownPoints: 300 dpi of that, never more than it has.
+QSize printedPixels(const QSize &pixels, const QSizeF &shownPoints)
 {
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const QSize printed(qRound(shownPoints.width() / 72.0 * kPrintDpi),
                         qRound(shownPoints.height() / 72.0 * kPrintDpi));
     if (printed.width() > 0 && printed.height() > 0 &&
-        (printed.width() < image.width() || printed.height() < image.height()))
-        image = image.scaled(printed.boundedTo(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const bool jpeg = jpegIsSmaller(image);
-    *bytes = encoded(image, jpeg);
-    // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.
-    if (bytes->isEmpty() || bytes->size() >= QFileInfo(path).size())
+        (printed.width() < pixels.width() || printed.height() < pixels.height()))
+        return printed.boundedTo(pixels);
+    return pixels;
+}
+
+// The picture's bytes as printed and their extension; false when the file goes in as it is (not a picture
+// this program reads, or already the smaller).
+bool printedPictureOfFile(const QString &path, const QSizeF &shownPoints, QByteArray *bytes, QString *extension)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull())
         return false;
-    *extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
-    return true;
+    return DocxWriter::printedPicture(image, QFileInfo(path).size(), shownPoints, bytes, extension);
 }
 
 // --- file access for minizip, counting the bytes so that tests can make a write fail ---
@@ -555,6 +554,24 @@ int DocxWriter::pngQuality()
     return kPngQuality;
 }
 
+bool DocxWriter::printedPicture(QImage image, qint64 fileBytes, const QSizeF &shownPoints, QByteArray *bytes,
+                                QString *extension)
+{
+    if (image.isNull())
+        return false;
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QSize printed = printedPixels(image.size(), shownPoints);
+    if (printed != image.size())
+        image = image.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool jpeg = jpegIsSmaller(image);
+    *bytes = encoded(image, jpeg);
+    // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.
+    if (bytes->isEmpty() || bytes->size() >= fileBytes)
+        return false;
+    *extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
+    return true;
+}
+
 void DocxWriter::setWriteHook(std::function<bool(qint64)> hook)
 {
     g_writeHook = std::move(hook);
@@ -620,7 +637,8 @@ QByteArray DocxWriter::bodyXml(const DocxDocument &document, QVector<QPair<QStri
 }
 
 bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QString *error,
-                       const std::function<bool()> &cancelled, const Progress &progress)
+                       const std::function<bool()> &cancelled, const Progress &progress,
+                       const PreparedPictures &prepared)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -685,6 +703,13 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
             bool printed = false;
             QByteArray bytes;
             QString extension;
+            QString preparedFile; // the bytes made while the page was drawn
+        };
+        auto keyOf = [](const PictureUse &use) {
+            return QStringLiteral("%1|%2|%3")
+                .arg(use.first)
+                .arg(qRound(use.second.width() * 100))
+                .arg(qRound(use.second.height() * 100));
         };
         QVector<int> distinct(pictures.size(), -1); // body picture → its distinct picture, -1 for a repeat
         QVector<std::shared_ptr<Ready>> ready;
@@ -692,10 +717,7 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
             QHash<QString, int> seen;
             for (int i = 0; i < pictures.size(); ++i) {
                 const PictureUse &use = pictures.at(i);
-                const QString key = QStringLiteral("%1|%2|%3")
-                                        .arg(use.first)
-                                        .arg(qRound(use.second.width() * 100))
-                                        .arg(qRound(use.second.height() * 100));
+                const QString key = keyOf(use);
                 if (seen.contains(key))
                     continue;
                 seen.insert(key, ready.size());
@@ -703,11 +725,22 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
                 auto r = std::make_shared<Ready>();
                 r->path = use.first;
                 r->shown = use.second;
+                const auto p = prepared.constFind(use.first);
+                // Made for a size that prints to the same pixels: the same bytes as made here.
+                if (p != prepared.constEnd() &&
+                    printedPixels(p->pixels, p->shown) == printedPixels(p->pixels, use.second) &&
+                    (p->asIs || QFileInfo(p->file).size() == p->size)) {
+                    r->preparedFile = p->asIs ? use.first : p->file;
+                    r->printed = !p->asIs;
+                    r->extension = p->extension;
+                }
                 ready << r;
             }
         }
         PictureJobs jobs;
         int started = 0;
+        QVector<int> jobOf(ready.size(), -1); // the job that makes a distinct picture ready, in start order
+        int jobCount = 0;
         for (int i = 0; ok && i < pictures.size(); ++i) {
             if (cancelled && cancelled()) {
                 why = QStringLiteral("cancelled");
@@ -715,10 +748,7 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
                 break;
             }
             const PictureUse &use = pictures.at(i);
-            const QString key = QStringLiteral("%1|%2|%3")
-                                    .arg(use.first)
-                                    .arg(qRound(use.second.width() * 100))
-                                    .arg(qRound(use.second.height() * 100));
+            const QString key = keyOf(use);
             const auto found = written.constFind(key);
             if (found != written.constEnd()) {
                 targets << found.value();
@@ -728,14 +758,20 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
             const int k = distinct.at(i);
             while (started < ready.size() && !jobs.isFull()) {
                 const std::shared_ptr<Ready> r = ready.at(started++);
-                jobs.start([r]() { r->printed = printedPicture(r->path, r->shown, &r->bytes, &r->extension); });
+                if (!r->preparedFile.isEmpty())
+                    continue;
+                jobOf[started - 1] = jobCount++;
+                jobs.start([r]() { r->printed = printedPictureOfFile(r->path, r->shown, &r->bytes, &r->extension); });
             }
-            while (jobs.taken() <= k)
+            while (jobOf.at(k) >= 0 && jobs.taken() <= jobOf.at(k))
                 jobs.takeOldest();
             const std::shared_ptr<Ready> r = ready.at(k);
             const int n = written.size() + 1;
             QString name;
-            if (r->printed) {
+            if (!r->preparedFile.isEmpty() && r->printed) {
+                name = QStringLiteral("media/image%1.%2").arg(n).arg(r->extension);
+                ok = package.fileEntry(QStringLiteral("word/") + name, r->preparedFile, &why);
+            } else if (r->printed) {
                 name = QStringLiteral("media/image%1.%2").arg(n).arg(r->extension);
                 ok = package.entry(QStringLiteral("word/") + name, r->bytes, false);
             } else {

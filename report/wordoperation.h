@@ -13,6 +13,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVector>
 #include <QVector2D>
 #include <QVector3D>
@@ -419,10 +420,22 @@ private:
     QString m_strImageStagingDir;
     // The images of the set being encoded and written, and the first failure among them.
     std::unique_ptr<PictureJobs> m_setImageJobs;
-    struct SetImageFailure;
-    std::shared_ptr<SetImageFailure> m_setImageFailure;
+    struct SetImageShared;
+    std::shared_ptr<SetImageShared> m_setImageShared;
+    // For the Word report, the jobs also make each picture ready for the document, into a temporary folder.
+    std::unique_ptr<QTemporaryDir> m_preparedDir;
+    DocxWriter::PreparedPictures m_preparedPictures;
+    // Starts making the document's pictures with the page images; dropped by the end of the task.
+    void prepareWordPictures();
     // Waits for the images of the set still being written; false (the reason kept) when one failed.
     bool finishSetImages();
+    // saveSetImage of an image nobody paints on any more: the worker takes it as it is.
+    bool queueSetImage(const QImage &image, const QString &name);
+    // A white page to draw the next page image on: one a worker is done with, or a new one. A long export reuses
+    // the few the window of workers holds instead of faulting in a fresh page each time.
+    QImage pageCanvas(const QSize &size);
+    struct PageSpares;
+    std::shared_ptr<PageSpares> m_pageSpares;
     QString m_strLastError;
     std::atomic<bool> m_cancelRequested{false};
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
@@ -430,6 +443,8 @@ private:
     void endOfTask()
     {
         m_cancelRequested.store(false);
+        m_preparedPictures.clear();
+        m_preparedDir.reset();
         releaseWorkData();
         releaseFreedMemory();
     }

@@ -21,6 +21,7 @@
 #include "datafiles/miscutils.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
+#include "report/docxwriter.h"
 
 namespace
 {
@@ -628,33 +629,100 @@ int WordOperation::pageImageQuality()
     return -1;
 }
 
-struct WordOperation::SetImageFailure {
+struct WordOperation::SetImageShared {
     QMutex lock;
-    QString text;
+    QString failure; // the first image that could not be written
+    // Where the document's pictures are made ready (empty: not made), the width they are shown at, and what
+    // was made.
+    QString preparedDir;
+    double shownWidth = 0;
+    DocxWriter::PreparedPictures prepared;
 };
 
+void WordOperation::prepareWordPictures()
+{
+    m_preparedPictures.clear();
+    m_preparedDir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orbis-report-XXXXXX")));
+    if (!m_preparedDir->isValid())
+        m_preparedDir.reset(); // the document reads the pages back instead
+}
+
+struct WordOperation::PageSpares {
+    QMutex lock;
+    QVector<QImage> images; // held by nobody else
+    int limit = 1;
+    // Takes back a page a worker is done with, while there is room.
+    void giveBack(QImage &image)
+    {
+        if (image.isDetached() && image.format() == QImage::Format_RGB32) {
+            QMutexLocker locker(&lock);
+            if (images.size() < limit)
+                images.append(std::move(image));
+        }
+        image = QImage();
+    }
+};
+
+QImage WordOperation::pageCanvas(const QSize &size)
+{
+    QImage page;
+    if (m_pageSpares) {
+        QMutexLocker locker(&m_pageSpares->lock);
+        for (int i = 0; i < m_pageSpares->images.size(); ++i) {
+            if (m_pageSpares->images.at(i).size() == size) {
+                page = std::move(m_pageSpares->images[i]);
+                m_pageSpares->images.removeAt(i);
+                break;
+            }
+        }
+    }
+    if (page.isNull())
+        page = QImage(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    return page;
+}
+
 bool WordOperation::saveSetImage(const QImage &image, const QString &name)
+{
+    // The caller may draw the next page on the same image: the worker gets pixels of its own.
+    return queueSetImage(image.copy(), name);
+}
+
+bool WordOperation::queueSetImage(const QImage &image, const QString &name)
 {
     m_strListImageFile.append(name);
     if (m_strImageStagingDir.isEmpty())
         return false;
     if (!m_setImageJobs) {
         m_setImageJobs.reset(new PictureJobs);
-        m_setImageFailure = std::make_shared<SetImageFailure>();
+        if (!m_pageSpares)
+            m_pageSpares = std::make_shared<PageSpares>();
+        m_pageSpares->limit = m_setImageJobs->window() + 1;
+        m_setImageShared = std::make_shared<SetImageShared>();
+        if (m_preparedDir) {
+            m_setImageShared->preparedDir = m_preparedDir->path();
+            m_setImageShared->shownWidth = pictureTableWidth(m_nWordLeftMargin, m_nWordRightMargin);
+        }
     }
     {
-        QMutexLocker locker(&m_setImageFailure->lock);
-        if (!m_setImageFailure->text.isEmpty()) {
-            setLastError(m_setImageFailure->text);
+        QMutexLocker locker(&m_setImageShared->lock);
+        if (!m_setImageShared->failure.isEmpty()) {
+            setLastError(m_setImageShared->failure);
             return false;
         }
     }
-    // The caller draws the next page on the same image: the worker gets pixels of its own.
-    const QImage pixels = image.copy();
+    QImage pixels = image;
     const QString fileName = QFileInfo(name).fileName();
     const QString target = m_strImageStagingDir + QLatin1Char('/') + fileName;
-    const std::shared_ptr<SetImageFailure> failure = m_setImageFailure;
-    m_setImageJobs->start([pixels, name, fileName, target, failure]() {
+    const std::shared_ptr<SetImageShared> shared = m_setImageShared;
+    const std::shared_ptr<PageSpares> spares = m_pageSpares;
+    m_setImageJobs->start([pixels, name, fileName, target, shared, spares]() mutable {
+        // The page goes back to the drawing side as soon as this ends, whichever way.
+        struct Release {
+            QImage &image;
+            PageSpares &spares;
+            ~Release() { spares.giveBack(image); }
+        } release{pixels, *spares};
         QString why;
         QByteArray bytes;
         {
@@ -672,10 +740,30 @@ bool WordOperation::saveSetImage(const QImage &image, const QString &name)
                 why = tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString());
         }
         if (!why.isEmpty()) {
-            QMutexLocker locker(&failure->lock);
-            if (failure->text.isEmpty())
-                failure->text = why;
+            QMutexLocker locker(&shared->lock);
+            if (shared->failure.isEmpty())
+                shared->failure = why;
+            return;
         }
+        if (shared->preparedDir.isEmpty())
+            return;
+        // The document's picture from the pixels at hand, as the document would make it from the file.
+        DocxWriter::PreparedPicture p;
+        p.pixels = pixels.size();
+        p.shown = WordEngineNew::shownSize(p.pixels, shared->shownWidth);
+        QByteArray picture;
+        p.asIs = !DocxWriter::printedPicture(pixels, bytes.size(), p.shown, &picture, &p.extension);
+        if (!p.asIs) {
+            p.file = shared->preparedDir + QLatin1Char('/') + QFileInfo(fileName).completeBaseName() +
+                     QLatin1Char('.') + p.extension;
+            p.size = picture.size();
+            QFile file(p.file);
+            // Not made (the document reads the page back) when the temporary folder cannot take it.
+            if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.flush())
+                return;
+        }
+        QMutexLocker locker(&shared->lock);
+        shared->prepared.insert(QFileInfo(name).absoluteFilePath(), p);
     });
     return true;
 }
@@ -686,8 +774,9 @@ bool WordOperation::finishSetImages()
         return true;
     m_setImageJobs->takeAll();
     m_setImageJobs.reset();
-    const QString failed = m_setImageFailure->text;
-    m_setImageFailure.reset();
+    const QString failed = m_setImageShared->failure;
+    m_preparedPictures.insert(m_setImageShared->prepared);
+    m_setImageShared.reset();
     if (!failed.isEmpty()) {
         setLastError(failed);
         return false;
@@ -721,7 +810,7 @@ void WordOperation::discardImageDir()
     if (m_setImageJobs) {
         m_setImageJobs->skipWaiting();
         m_setImageJobs.reset();
-        m_setImageFailure.reset();
+        m_setImageShared.reset();
     }
     if (m_strImageStagingDir.isEmpty())
         return;
