@@ -156,19 +156,21 @@ PictureSet pageSet(const QStringList &files)
     PictureSet set;
     QMap<QString, QVector<int>> examples;
     for (const QString &file : files) {
-        QString kind = QFileInfo(file).completeBaseName().section(QLatin1Char('_'), 2);
-        if (file.contains(QStringLiteral("cylinder"), Qt::CaseInsensitive) || kind.at(0).isDigit())
-            kind = file.contains(QStringLiteral("cylinder"), Qt::CaseInsensitive) ? QStringLiteral("cylinder")
-                                                                                  : QStringLiteral("page");
+        // "<base>_<n>_<depth>.png", "<base>_<n>_<depth>_3D.png" or "<base>_<n>_<analysis page>.png".
+        const QString base = QFileInfo(file).completeBaseName();
+        QString kind = base.section(QLatin1Char('_'), 2);
+        const bool wall = base.endsWith(QLatin1String("_3D")) || !kind.at(0).isLetter();
+        if (wall)
+            kind = base.endsWith(QLatin1String("_3D")) ? QStringLiteral("cylinder") : QStringLiteral("page");
         QVector<int> &have = examples[kind];
         if (have.size() < 2) {
-            set.images << QImage(file).convertToFormat(QImage::Format_RGB888);
+            set.images << QImage(file).convertToFormat(QImage::Format_RGB32);
             have << set.images.size() - 1;
         }
         Picture p;
         p.source = have.at(set.pictures.size() % have.size());
         p.format = "png";
-        p.quality = WordOperation::pageImageQuality();
+        p.quality = WordOperation::pageImageQuality(wall);
         p.name = QFileInfo(file).fileName();
         set.pictures << p;
     }

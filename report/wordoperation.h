@@ -131,8 +131,10 @@ public:
     // is drawn; false when an image of the set could not be written whole (a full disk) so far. name goes into
     // the list of written images either way. commitImageDir waits for the last ones.
     bool saveSetImage(const QImage &image, const QString &name);
-    // The PNG writer's setting of the page images (QImageWriter::setQuality).
-    static int pageImageQuality();
+    // The PNG writer's setting of the page images (QImageWriter::setQuality). Pages of wall images (image and
+    // cylinder pages) take a faster deflate level: about 1.1–1.2× the bytes of the default in a third less time.
+    // Drawn pages (the analysis pages), small and flat, keep the default, which makes them far smaller.
+    static int pageImageQuality(bool wallPage);
     // Asks the running page image export or Word report to stop, from any thread: it ends with progress 0
     // and leaves the earlier images and the earlier document as they were. A request holds until the
     // running task ends.
@@ -429,11 +431,12 @@ private:
     void prepareWordPictures();
     // Waits for the images of the set still being written; false (the reason kept) when one failed.
     bool finishSetImages();
-    // saveSetImage of an image nobody paints on any more: the worker takes it as it is.
-    bool queueSetImage(const QImage &image, const QString &name);
+    // saveSetImage of an image nobody paints on any more: the worker takes it as it is. wallPage: see
+    // pageImageQuality.
+    bool queueSetImage(const QImage &image, const QString &name, bool wallPage);
     // A white page to draw the next page image on: one a worker is done with, or a new one. A long export reuses
     // the few the window of workers holds instead of faulting in a fresh page each time.
-    QImage pageCanvas(const QSize &size);
+    QImage pageCanvas(const QSize &size, QImage::Format format);
     struct PageSpares;
     std::shared_ptr<PageSpares> m_pageSpares;
     QString m_strLastError;

@@ -624,9 +624,9 @@ bool WordOperation::prepareImageDir()
     return true;
 }
 
-int WordOperation::pageImageQuality()
+int WordOperation::pageImageQuality(bool wallPage)
 {
-    return -1;
+    return wallPage ? 70 : -1;
 }
 
 struct WordOperation::SetImageShared {
@@ -654,7 +654,7 @@ struct WordOperation::PageSpares {
     // Takes back a page a worker is done with, while there is room.
     void giveBack(QImage &image)
     {
-        if (image.isDetached() && image.format() == QImage::Format_RGB32) {
+        if (image.isDetached()) {
             QMutexLocker locker(&lock);
             if (images.size() < limit)
                 images.append(std::move(image));
@@ -663,21 +663,24 @@ struct WordOperation::PageSpares {
     }
 };
 
-QImage WordOperation::pageCanvas(const QSize &size)
+QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
 {
     QImage page;
     if (m_pageSpares) {
         QMutexLocker locker(&m_pageSpares->lock);
         for (int i = 0; i < m_pageSpares->images.size(); ++i) {
-            if (m_pageSpares->images.at(i).size() == size) {
+            if (m_pageSpares->images.at(i).size() == size && m_pageSpares->images.at(i).format() == format) {
                 page = std::move(m_pageSpares->images[i]);
                 m_pageSpares->images.removeAt(i);
                 break;
             }
         }
+        // Pages of another kind (the export moved on to the next kind of page) are of no more use.
+        if (page.isNull())
+            m_pageSpares->images.clear();
     }
     if (page.isNull())
-        page = QImage(size, QImage::Format_RGB32);
+        page = QImage(size, format);
     page.fill(Qt::white);
     return page;
 }
@@ -685,10 +688,10 @@ QImage WordOperation::pageCanvas(const QSize &size)
 bool WordOperation::saveSetImage(const QImage &image, const QString &name)
 {
     // The caller may draw the next page on the same image: the worker gets pixels of its own.
-    return queueSetImage(image.copy(), name);
+    return queueSetImage(image.copy(), name, false);
 }
 
-bool WordOperation::queueSetImage(const QImage &image, const QString &name)
+bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool wallPage)
 {
     m_strListImageFile.append(name);
     if (m_strImageStagingDir.isEmpty())
@@ -697,7 +700,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name)
         m_setImageJobs.reset(new PictureJobs);
         if (!m_pageSpares)
             m_pageSpares = std::make_shared<PageSpares>();
-        m_pageSpares->limit = m_setImageJobs->window() + 1;
+        m_pageSpares->limit = 2; // with the pages at the workers, enough for the drawing never to wait on memory
         m_setImageShared = std::make_shared<SetImageShared>();
         if (m_preparedDir) {
             m_setImageShared->preparedDir = m_preparedDir->path();
@@ -716,7 +719,8 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name)
     const QString target = m_strImageStagingDir + QLatin1Char('/') + fileName;
     const std::shared_ptr<SetImageShared> shared = m_setImageShared;
     const std::shared_ptr<PageSpares> spares = m_pageSpares;
-    m_setImageJobs->start([pixels, name, fileName, target, shared, spares]() mutable {
+    const int quality = pageImageQuality(wallPage);
+    m_setImageJobs->start([pixels, name, fileName, target, shared, spares, quality]() mutable {
         // The page goes back to the drawing side as soon as this ends, whichever way.
         struct Release {
             QImage &image;
@@ -729,7 +733,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name)
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "png");
-            writer.setQuality(pageImageQuality());
+            writer.setQuality(quality);
             if (!writer.write(pixels))
                 why = tr("图片 %1 编码失败").arg(fileName);
         }

@@ -221,8 +221,9 @@ bool WordOperation::exportCylinderImages(int from, int to)
         if (stopWhenCancelled()) {
             return false;
         }
-        // A canvas of its own for each page, handed to the worker as it is.
-        page = pageCanvas(QSize(m_resolutionH, m_resolutionV));
+        // A canvas of its own for each page, handed to the worker as it is. The turned views are drawn on 24-bit
+        // pixels as they always were: their smoothing rounds a few pixels otherwise on 32-bit ones.
+        page = pageCanvas(QSize(m_resolutionH, m_resolutionV), QImage::Format_RGB888);
         painter.begin(&page);
         if (!buildCylinderSection(float(d), length)) {
             qDebug("构建图片失败!");
@@ -244,7 +245,7 @@ bool WordOperation::exportCylinderImages(int from, int to)
         d += length;
         const QImage finished = page;
         page = QImage();
-        if (!queueSetImage(finished, name)) {
+        if (!queueSetImage(finished, name, true)) {
             m_strListImageFile.removeLast(); // a cylinder page is listed once written
             qDebug("生成图片失败!");
             emit progressPrompt(0);

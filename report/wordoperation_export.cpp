@@ -151,7 +151,7 @@ bool WordOperation::exportToImage(bool forWord)
     // One page: cells in reading order, then the title band, then the file.
     // Each page on a canvas of its own (reused once its worker is done with it), handed to the worker as it is.
     auto writePage = [&](int cells, int pageNumber) -> bool {
-        page = pageCanvas(QSize(W, H));
+        page = pageCanvas(QSize(W, H), QImage::Format_RGB32);
         painter.begin(&page);
         struct PainterEnd {
             QPainter &p;
@@ -197,7 +197,7 @@ bool WordOperation::exportToImage(bool forWord)
             out = page.copy(QRect(QPoint(left, top), QPoint(page.width() - 1, page.height() - 1)));
         }
         page = QImage(); // the worker's now
-        if (!queueSetImage(out, name)) {
+        if (!queueSetImage(out, name, true)) {
             qDebug("生成图片失败!");
             emit progressPrompt(0);
             return false;
