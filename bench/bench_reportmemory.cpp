@@ -71,16 +71,19 @@ QList<QSharedPointer<RockDescInfo>> marks(int metres = int(kStop - kStart), doub
 // A gamma sample every millimetre of the hole, as the main window hands the whole log over for a report.
 QList<QSharedPointer<GrDataInfo>> gammaLog(int metres = int(kStop - kStart))
 {
-    QList<QSharedPointer<GrDataInfo>> list;
-    for (int k = 0; k <= metres * 1000; ++k) {
-        auto s = QSharedPointer<GrDataInfo>::create();
-        s->data_idx = k;
-        s->depth = kStart + k * 0.001;
-        s->gr_data = 60 + 30 * std::sin(k / 700.0);
-        s->temp_data = 20 + k * 0.0001;
-        list << s;
-    }
-    return list;
+    return ReportTestEnv::gammaLog(kStart, metres, 0.001);
+}
+
+// The survey's record, project and the ranges the views hand over, as the main window sets up the service.
+void setUpService(PrinterPreviewDialog &d, DataBaseOperation &db, int metres)
+{
+    auto header = ReportTestEnv::header(76);
+    header->lynxHeader.section_step = 0.05f;
+    d.setShareData(header);
+    d.setDataBaseOperation(&db);
+    d.setDepthRange(kStart, kStart + metres);
+    d.setGrValueRange(30, 90);
+    d.setTempValueRange(20, 22);
 }
 
 // Waits until the report worker has run everything posted to it so far.
@@ -167,14 +170,8 @@ int reportChild()
     SystemConfig::setBlRecFisher(true);
 
     PrinterPreviewDialog d;
-    auto header = ReportTestEnv::header(76);
-    header->lynxHeader.section_step = 0.05f;
-    d.setShareData(header);
-    d.setDataBaseOperation(&db);
-    d.setDepthRange(kStart, kStop);
+    setUpService(d, db, int(kStop - kStart));
     d.setRockDescList(marks());
-    d.setGrValueRange(30, 90);
-    d.setTempValueRange(20, 22);
     // The gamma window the views show; the whole log goes to the service only for an output.
     QList<QSharedPointer<GrDataInfo>> window = gammaLog().mid(0, 2001);
     d.setGrData(window);
@@ -225,14 +222,8 @@ int reportPeakChild(int metres)
     SystemConfig::setBlRecCylinder3D(true);
     SystemConfig::setBlRecFisher(true);
     PrinterPreviewDialog d;
-    auto header = ReportTestEnv::header(76);
-    header->lynxHeader.section_step = 0.05f;
-    d.setShareData(header);
-    d.setDataBaseOperation(&db);
-    d.setDepthRange(kStart, kStart + metres);
+    setUpService(d, db, metres);
     d.setRockDescList(marks(metres, 1.7));
-    d.setGrValueRange(30, 90);
-    d.setTempValueRange(20, 22);
     d.setGrData(gammaLog(metres));
     d.setExportFileName(qsi, dir.path() + QStringLiteral("/out/ZK.docx"), true);
 #if defined(__GLIBC__)

@@ -81,20 +81,6 @@ QList<QSharedPointer<RockDescInfo>> marks()
     return list;
 }
 
-QList<QSharedPointer<GrDataInfo>> gammaLog()
-{
-    QList<QSharedPointer<GrDataInfo>> list;
-    for (int k = 0; k <= g_metres * 100; ++k) {
-        auto s = QSharedPointer<GrDataInfo>::create();
-        s->data_idx = k;
-        s->depth = kStart + k * 0.01;
-        s->gr_data = 60 + 30 * std::sin(k / 70.0);
-        s->temp_data = 20 + k * 0.001;
-        list << s;
-    }
-    return list;
-}
-
 void prepare(WordOperation &op, const QString &output, bool forWord)
 {
     useReportSettings();
@@ -104,7 +90,7 @@ void prepare(WordOperation &op, const QString &output, bool forWord)
     op.setDataBaseOperation(g_db);
     op.setDepthRange(kStart, stopDepth());
     op.setRockDescList(marks());
-    op.setGrData(gammaLog());
+    op.setGrData(ReportTestEnv::gammaLog(kStart, g_metres, 0.01));
     op.setGrValueRange(30, 90);
     op.setTempValueRange(20, 22);
     op.setExportFileName(g_qsi, output, forWord);

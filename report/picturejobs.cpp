@@ -1,6 +1,6 @@
 #include "report/picturejobs.h"
 
-#include <QtConcurrent>
+#include <QThread>
 
 PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qMax(1, QThread::idealThreadCount()))
 {
@@ -17,19 +17,27 @@ void PictureJobs::start(std::function<void()> job)
 {
     while (isFull())
         takeOldest();
-    const std::shared_ptr<std::atomic<bool>> skip = m_skip;
-    m_running.append(QtConcurrent::run(&m_pool, [skip, job = std::move(job)]() {
-        if (!skip->load())
+    auto done = std::make_shared<bool>(false);
+    m_running.append(done);
+    const std::shared_ptr<Shared> shared = m_shared;
+    m_pool.start([shared, done, job = std::move(job)]() mutable {
+        if (!shared->skip.load())
             job();
-    }));
+        job = nullptr; // what the job held goes before its end is told
+        QMutexLocker locker(&shared->lock);
+        *done = true;
+        shared->ended.wakeAll();
+    });
 }
 
 bool PictureJobs::takeOldest()
 {
     if (m_running.isEmpty())
         return false;
-    QFuture<void> oldest = m_running.takeFirst();
-    oldest.waitForFinished();
+    const std::shared_ptr<bool> oldest = m_running.takeFirst();
+    QMutexLocker locker(&m_shared->lock);
+    while (!*oldest)
+        m_shared->ended.wait(&m_shared->lock);
     ++m_taken;
     return true;
 }
@@ -42,5 +50,5 @@ void PictureJobs::takeAll()
 
 void PictureJobs::skipWaiting()
 {
-    m_skip->store(true);
+    m_shared->skip.store(true);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QFuture>
 #include <QList>
+#include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -11,7 +12,8 @@
 // Encodes pictures on worker threads while the caller draws the next ones. At most `window` jobs are started and
 // not yet taken at any time, so a long report never holds more pictures than a short one; jobs are taken back in
 // the order they were started, so that what they made can be written in that order. Every job has ended by the
-// time the queue is gone.
+// time the queue is gone. The caller only waits: it never runs a job itself, so its drawing goes on while the
+// workers encode.
 class PictureJobs
 {
 public:
@@ -37,9 +39,14 @@ public:
     void skipWaiting();
 
 private:
+    struct Shared {
+        QMutex lock;
+        QWaitCondition ended;
+        std::atomic<bool> skip{false};
+    };
     int m_window = 1;
     int m_taken = 0;
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    QList<std::shared_ptr<bool>> m_running; // each job's end, set under the lock
     QThreadPool m_pool;
-    QList<QFuture<void>> m_running;
-    std::shared_ptr<std::atomic<bool>> m_skip = std::make_shared<std::atomic<bool>>(false);
 };

@@ -651,10 +651,16 @@ struct WordOperation::PageSpares {
     QMutex lock;
     QVector<QImage> images; // held by nobody else
     int limit = 1;
-    // Takes back a page a worker is done with, while there is room.
+    // Takes back a page a worker is done with, while there is room, white again for the next page.
     void giveBack(QImage &image)
     {
-        if (image.isDetached()) {
+        bool room = false;
+        {
+            QMutexLocker locker(&lock);
+            room = image.isDetached() && images.size() < limit;
+        }
+        if (room) {
+            image.fill(Qt::white);
             QMutexLocker locker(&lock);
             if (images.size() < limit)
                 images.append(std::move(image));
@@ -679,9 +685,10 @@ QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
         if (page.isNull())
             m_pageSpares->images.clear();
     }
-    if (page.isNull())
+    if (page.isNull()) {
         page = QImage(size, format);
-    page.fill(Qt::white);
+        page.fill(Qt::white);
+    }
     return page;
 }
 
