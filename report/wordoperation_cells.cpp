@@ -631,7 +631,8 @@ int WordOperation::pageImageQuality(bool wallPage)
 
 struct WordOperation::SetImageShared {
     QMutex lock;
-    QString failure; // the first image that could not be written
+    QString failure;                  // the first image that could not be written
+    std::atomic<bool> dropped{false}; // the set is given up: a running job stops at its next step
     // Where the document's pictures are made ready (empty: not made), the width they are shown at, and what
     // was made.
     QString preparedDir;
@@ -744,6 +745,8 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
             if (!writer.write(pixels))
                 why = tr("图片 %1 编码失败").arg(fileName);
         }
+        if (shared->dropped.load())
+            return;
         if (why.isEmpty()) {
             // Under its own name only when whole, so that not even the new set holds a cut picture.
             SafeFileWriter out(target);
@@ -756,7 +759,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
                 shared->failure = why;
             return;
         }
-        if (shared->preparedDir.isEmpty())
+        if (shared->preparedDir.isEmpty() || shared->dropped.load())
             return;
         // The document's picture from the pixels at hand, as the document would make it from the file.
         DocxWriter::PreparedPicture p;
@@ -819,6 +822,7 @@ void WordOperation::discardImageDir()
 {
     // The images still being written end first (those not begun are skipped): their folder is about to go.
     if (m_setImageJobs) {
+        m_setImageShared->dropped.store(true);
         m_setImageJobs->skipWaiting();
         m_setImageJobs.reset();
         m_setImageShared.reset();
