@@ -46,12 +46,14 @@ constexpr double kStart = 10.0, kStop = 30.0;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-QList<QSharedPointer<RockDescInfo>> marks()
+// Attitude marks from kStart over `metres`, perMetre a metre.
+QList<QSharedPointer<RockDescInfo>> marks(int metres = int(kStop - kStart), double perMetre = 20)
 {
     QList<QSharedPointer<RockDescInfo>> list;
-    for (int m = 0; m < 20 * int(kStop - kStart); ++m) {
+    const int count = int(metres * perMetre);
+    for (int m = 0; m < count; ++m) {
         auto r = QSharedPointer<RockDescInfo>::create();
-        const int row = 20 + m * 50;
+        const int row = 20 + int(m * 1000 / perMetre);
         r->desc_type = 2;
         r->start_pixel = row;
         r->stop_pixel = row + 30;
@@ -67,18 +69,21 @@ QList<QSharedPointer<RockDescInfo>> marks()
 }
 
 // A gamma sample every millimetre of the hole, as the main window hands the whole log over for a report.
-QList<QSharedPointer<GrDataInfo>> gammaLog()
+QList<QSharedPointer<GrDataInfo>> gammaLog(int metres = int(kStop - kStart))
 {
-    QList<QSharedPointer<GrDataInfo>> list;
-    for (int k = 0; k <= int((kStop - kStart) * 1000); ++k) {
-        auto s = QSharedPointer<GrDataInfo>::create();
-        s->data_idx = k;
-        s->depth = kStart + k * 0.001;
-        s->gr_data = 60 + 30 * std::sin(k / 700.0);
-        s->temp_data = 20 + k * 0.0001;
-        list << s;
-    }
-    return list;
+    return ReportTestEnv::gammaLog(kStart, metres, 0.001);
+}
+
+// The survey's record, project and the ranges the views hand over, as the main window sets up the service.
+void setUpService(PrinterPreviewDialog &d, DataBaseOperation &db, int metres)
+{
+    auto header = ReportTestEnv::header(76);
+    header->lynxHeader.section_step = 0.05f;
+    d.setShareData(header);
+    d.setDataBaseOperation(&db);
+    d.setDepthRange(kStart, kStart + metres);
+    d.setGrValueRange(30, 90);
+    d.setTempValueRange(20, 22);
 }
 
 // Waits until the report worker has run everything posted to it so far.
@@ -165,14 +170,8 @@ int reportChild()
     SystemConfig::setBlRecFisher(true);
 
     PrinterPreviewDialog d;
-    auto header = ReportTestEnv::header(76);
-    header->lynxHeader.section_step = 0.05f;
-    d.setShareData(header);
-    d.setDataBaseOperation(&db);
-    d.setDepthRange(kStart, kStop);
+    setUpService(d, db, int(kStop - kStart));
     d.setRockDescList(marks());
-    d.setGrValueRange(30, 90);
-    d.setTempValueRange(20, 22);
     // The gamma window the views show; the whole log goes to the service only for an output.
     QList<QSharedPointer<GrDataInfo>> window = gammaLog().mid(0, 2001);
     d.setGrData(window);
@@ -202,6 +201,75 @@ int reportChild()
     std::fflush(stdout);
     return 0;
 }
+
+// The Word report alone of a survey of `metres` (1 mm rows, 1 m sections, 1.7 marks a metre, the whole gamma log,
+// the cylinder, fracture-analysis, gamma and joint-density pages), on the report worker's thread: prints the
+// peak resident memory (kB) from the report's start, once the survey is written and its memory given back.
+int reportPeakChild(int metres)
+{
+    QTemporaryDir dir;
+    ReportTestEnv::useDataRoot(dir.path());
+    MiscUtils::initRockTypeList();
+    QDir().mkpath(dir.path() + QStringLiteral("/out"));
+    DataBaseOperation db;
+    const QString qsi = dir.path() + QStringLiteral("/ZK1.qsi");
+    if (!ReportTestEnv::writeSurvey(qsi, db, dir.path() + QStringLiteral("/p.db"), kWidth, metres * 1000, 2,
+                                    int(kStart * 100),
+                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }))
+        return 1;
+    ReportTestEnv::usePages(kStart, kStart + metres, 1.0, true);
+    SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
+    SystemConfig::setBlRecCylinder3D(true);
+    SystemConfig::setBlRecFisher(true);
+    PrinterPreviewDialog d;
+    setUpService(d, db, metres);
+    d.setRockDescList(marks(metres, 1.7));
+    d.setGrData(gammaLog(metres));
+    d.setExportFileName(qsi, dir.path() + QStringLiteral("/out/ZK.docx"), true);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    resetPeakMemory();
+    int last = -1;
+    QEventLoop loop;
+    QObject::connect(&d, &PrinterPreviewDialog::progressPrompt, &loop, [&](int v) {
+        last = v;
+        if (v == 0 || v == 1)
+            loop.quit();
+    });
+    d.startCreateNewWord();
+    loop.exec();
+    if (last != 1)
+        return 2;
+    drainWorker(d);
+    std::printf("peak %lld\n", static_cast<long long>(procStatusKb("VmHWM:")));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The peak resident memory (peak_MB) of the Word report of a survey of range(0) metres, in a child process.
+// scripts/bench.sh aim: a 100 m report's peak within 1.5× a 10 m report's (it holds no more pictures at once).
+void BM_ReportPeak(benchmark::State &state)
+{
+    const int metres = int(state.range(0));
+    qint64 peakKb = 0;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORBIS_BENCH_REPORT_PEAK"), QString::number(metres));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            state.SkipWithError("the report child failed");
+            return;
+        }
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+            if (line.startsWith("peak "))
+                peakKb = line.mid(5).toLongLong();
+    }
+    state.counters["peak_MB"] = peakKb / 1024.0;
+}
+BENCHMARK(BM_ReportPeak)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The figures of one child run (kB), shared by the three entries: resident and own memory before, after one run and
 // after two, and the peak of the first run.
@@ -252,6 +320,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("ORBIS_BENCH_REPORT_PEAK")) {
+        qInstallMessageHandler(quietMessages);
+        return reportPeakChild(qMax(2, qEnvironmentVariableIntValue("ORBIS_BENCH_REPORT_PEAK")));
+    }
     if (!qEnvironmentVariableIsSet("ORBIS_BENCH_REPORT_CHILD")) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

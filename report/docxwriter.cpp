@@ -16,12 +16,14 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include <ioapi.h>
 #include <zip.h>
 
 #include "datafiles/transientfile.h"
 #include "report/docxdocument.h"
+#include "report/picturejobs.h"
 
 namespace
 {
@@ -328,6 +330,7 @@ QString pictureExtension(const QString &path)
 // page (flat colour, lines, text) as PNG, which also keeps its lines sharp.
 constexpr double kPrintDpi = 300;
 constexpr int kJpegQuality = 90;
+constexpr int kPngQuality = -1;
 
 // Share of pixels equal to their left neighbour, over every fourth row.
 double flatShare(const QImage &image)
@@ -347,8 +350,7 @@ QByteArray encoded(const QImage &image, bool jpeg)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
-    if (jpeg)
-        writer.setQuality(kJpegQuality);
+    writer.setQuality(jpeg ? kJpegQuality : kPngQuality);
     if (!writer.write(jpeg ? image.convertToFormat(QImage::Format_RGB888) : image))
         return QByteArray();
     return bytes;
@@ -366,27 +368,26 @@ bool jpegIsSmaller(const QImage &image)
     return !jpeg.isEmpty() && jpeg.size() < encoded(band, false).size();
 }
 
-// The picture's bytes as printed and their extension; false when the file goes in as it is (not a picture
-// this program reads, or already the smaller).
-bool printedPicture(const QString &path, const QSizeF &shownPoints, QByteArray *bytes, QString *extension)
+// The pixels a picture of `pixels` is stored at when shown at shownPoints: 300 dpi of that, never more than it has.
+QSize printedPixels(const QSize &pixels, const QSizeF &shownPoints)
 {
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const QSize printed(qRound(shownPoints.width() / 72.0 * kPrintDpi),
                         qRound(shownPoints.height() / 72.0 * kPrintDpi));
     if (printed.width() > 0 && printed.height() > 0 &&
-        (printed.width() < image.width() || printed.height() < image.height()))
-        image = image.scaled(printed.boundedTo(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const bool jpeg = jpegIsSmaller(image);
-    *bytes = encoded(image, jpeg);
-    // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.
-    if (bytes->isEmpty() || bytes->size() >= QFileInfo(path).size())
+        (printed.width() < pixels.width() || printed.height() < pixels.height()))
+        return printed.boundedTo(pixels);
+    return pixels;
+}
+
+// The picture's bytes as printed and their extension; false when the file goes in as it is (not a picture
+// this program reads, or already the smaller).
+bool printedPictureOfFile(const QString &path, const QSizeF &shownPoints, QByteArray *bytes, QString *extension)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull())
         return false;
-    *extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
-    return true;
+    return DocxWriter::printedPicture(image, QFileInfo(path).size(), shownPoints, bytes, extension);
 }
 
 // --- file access for minizip, counting the bytes so that tests can make a write fail ---
@@ -543,6 +544,34 @@ private:
 
 } // namespace
 
+int DocxWriter::jpegQuality()
+{
+    return kJpegQuality;
+}
+
+int DocxWriter::pngQuality()
+{
+    return kPngQuality;
+}
+
+bool DocxWriter::printedPicture(QImage image, qint64 fileBytes, const QSizeF &shownPoints, QByteArray *bytes,
+                                QString *extension)
+{
+    if (image.isNull())
+        return false;
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QSize printed = printedPixels(image.size(), shownPoints);
+    if (printed != image.size())
+        image = image.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool jpeg = jpegIsSmaller(image);
+    *bytes = encoded(image, jpeg);
+    // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.
+    if (bytes->isEmpty() || bytes->size() >= fileBytes)
+        return false;
+    *extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
+    return true;
+}
+
 void DocxWriter::setWriteHook(std::function<bool(qint64)> hook)
 {
     g_writeHook = std::move(hook);
@@ -608,7 +637,8 @@ QByteArray DocxWriter::bodyXml(const DocxDocument &document, QVector<QPair<QStri
 }
 
 bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QString *error,
-                       const std::function<bool()> &cancelled, const Progress &progress)
+                       const std::function<bool()> &cancelled, const Progress &progress,
+                       const PreparedPictures &prepared)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -666,6 +696,51 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
         // Each picture once at the size it is shown; the same file at the same size is one part.
         QStringList targets;
         QHash<QString, QString> written;
+        // The distinct pictures in body order, each made ready on a worker a few ahead of the one written.
+        struct Ready {
+            QString path;
+            QSizeF shown;
+            bool printed = false;
+            QByteArray bytes;
+            QString extension;
+            QString preparedFile; // the bytes made while the page was drawn
+        };
+        auto keyOf = [](const PictureUse &use) {
+            return QStringLiteral("%1|%2|%3")
+                .arg(use.first)
+                .arg(qRound(use.second.width() * 100))
+                .arg(qRound(use.second.height() * 100));
+        };
+        QVector<int> distinct(pictures.size(), -1); // body picture → its distinct picture, -1 for a repeat
+        QVector<std::shared_ptr<Ready>> ready;
+        {
+            QHash<QString, int> seen;
+            for (int i = 0; i < pictures.size(); ++i) {
+                const PictureUse &use = pictures.at(i);
+                const QString key = keyOf(use);
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key, ready.size());
+                distinct[i] = ready.size();
+                auto r = std::make_shared<Ready>();
+                r->path = use.first;
+                r->shown = use.second;
+                const auto p = prepared.constFind(use.first);
+                // Made for a size that prints to the same pixels: the same bytes as made here.
+                if (p != prepared.constEnd() &&
+                    printedPixels(p->pixels, p->shown) == printedPixels(p->pixels, use.second) &&
+                    (p->asIs || QFileInfo(p->file).size() == p->size)) {
+                    r->preparedFile = p->asIs ? use.first : p->file;
+                    r->printed = !p->asIs;
+                    r->extension = p->extension;
+                }
+                ready << r;
+            }
+        }
+        PictureJobs jobs;
+        int started = 0;
+        QVector<int> jobOf(ready.size(), -1); // the job that makes a distinct picture ready, in start order
+        int jobCount = 0;
         for (int i = 0; ok && i < pictures.size(); ++i) {
             if (cancelled && cancelled()) {
                 why = QStringLiteral("cancelled");
@@ -673,32 +748,43 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
                 break;
             }
             const PictureUse &use = pictures.at(i);
-            const QString key = QStringLiteral("%1|%2|%3")
-                                    .arg(use.first)
-                                    .arg(qRound(use.second.width() * 100))
-                                    .arg(qRound(use.second.height() * 100));
+            const QString key = keyOf(use);
             const auto found = written.constFind(key);
             if (found != written.constEnd()) {
                 targets << found.value();
                 advance(i + 1);
                 continue;
             }
+            const int k = distinct.at(i);
+            while (started < ready.size() && !jobs.isFull()) {
+                const std::shared_ptr<Ready> r = ready.at(started++);
+                if (!r->preparedFile.isEmpty())
+                    continue;
+                jobOf[started - 1] = jobCount++;
+                jobs.start([r]() { r->printed = printedPictureOfFile(r->path, r->shown, &r->bytes, &r->extension); });
+            }
+            while (jobOf.at(k) >= 0 && jobs.taken() <= jobOf.at(k))
+                jobs.takeOldest();
+            const std::shared_ptr<Ready> r = ready.at(k);
             const int n = written.size() + 1;
-            QByteArray bytes;
-            QString extension;
             QString name;
-            if (printedPicture(use.first, use.second, &bytes, &extension)) {
-                name = QStringLiteral("media/image%1.%2").arg(n).arg(extension);
-                ok = package.entry(QStringLiteral("word/") + name, bytes, false);
+            if (!r->preparedFile.isEmpty() && r->printed) {
+                name = QStringLiteral("media/image%1.%2").arg(n).arg(r->extension);
+                ok = package.fileEntry(QStringLiteral("word/") + name, r->preparedFile, &why);
+            } else if (r->printed) {
+                name = QStringLiteral("media/image%1.%2").arg(n).arg(r->extension);
+                ok = package.entry(QStringLiteral("word/") + name, r->bytes, false);
             } else {
                 name = QStringLiteral("media/image%1.%2").arg(n).arg(pictureExtension(use.first));
                 ok = package.fileEntry(QStringLiteral("word/") + name, use.first, &why);
             }
+            r->bytes.clear(); // written: the memory goes back before the next picture
             written.insert(key, name);
             targets << name;
             if (ok)
                 advance(i + 1);
         }
+        jobs.skipWaiting();
         if (ok) {
             QByteArray rels;
             QXmlStreamWriter xml(&rels);

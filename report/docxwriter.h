@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QPair>
 #include <QSizeF>
@@ -21,14 +24,39 @@ public:
     // package the last).
     using Progress = std::function<void(int done, int total)>;
 
+    // A picture made ready for the package while its page was drawn, so that the page need not be read back:
+    // the file holding its bytes as stored (extension: their format), or asIs when the page image itself is
+    // stored. Made for a page of `pixels` shown at `shown` points; used where the document shows it at a size
+    // that prints to the same pixels, and otherwise made again from the page image.
+    struct PreparedPicture {
+        QString file;
+        qint64 size = 0; // of the file: one cut short (a full disk) is not used
+        QString extension;
+        bool asIs = false;
+        QSize pixels;
+        QSizeF shown;
+    };
+    // By the absolute path of the page image.
+    using PreparedPictures = QHash<QString, PreparedPicture>;
+
     // False when the package could not be written whole; error says why. cancelled, when given, is asked
     // before each picture: true drops the package (the target stays as it was). progress, when given, is told
     // after each picture and once the package is complete.
     static bool write(const DocxDocument &document, const QString &fileName, QString *error = nullptr,
-                      const std::function<bool()> &cancelled = nullptr, const Progress &progress = nullptr);
+                      const std::function<bool()> &cancelled = nullptr, const Progress &progress = nullptr,
+                      const PreparedPictures &prepared = PreparedPictures());
+
+    // The bytes a picture of fileBytes bytes goes into the package as when it is shown at shownPoints, and their
+    // extension; false when the file goes in as it is (already the smaller).
+    static bool printedPicture(QImage image, qint64 fileBytes, const QSizeF &shownPoints, QByteArray *bytes,
+                               QString *extension);
 
     // The main part alone, for checking and for the benchmark.
     static QByteArray documentXml(const DocxDocument &document, QStringList *pictures = nullptr);
+
+    // The encoder settings of the pictures stored re-encoded (QImageWriter::setQuality), for the benchmark.
+    static int jpegQuality();
+    static int pngQuality();
 
     // Tests: called with the running count of bytes before every write to the package; returning false
     // makes that write fail as a full disk would.

@@ -46,7 +46,7 @@ bool WordEngineNew::save()
     if (!m_bNewFile || m_strFileName.isEmpty())
         return false;
     qDebug("保存新文件!");
-    return DocxWriter::write(m_document, m_strFileName, nullptr, m_cancelCheck, m_saveProgress);
+    return DocxWriter::write(m_document, m_strFileName, nullptr, m_cancelCheck, m_saveProgress, m_prepared);
 }
 
 bool WordEngineNew::close(bool saveFirst)
@@ -60,6 +60,7 @@ bool WordEngineNew::close(bool saveFirst)
     m_strFileName.clear();
     m_cancelCheck = nullptr;
     m_saveProgress = nullptr;
+    m_prepared.clear();
     return written;
 }
 
@@ -533,13 +534,25 @@ double WordEngineNew::cellWidth(int tableNo, int row, int column) const
 
 QSizeF WordEngineNew::pictureSize(const QString &file, double width) const
 {
-    const QSize pixels = QImageReader(file).size();
+    return shownSize(QImageReader(file).size(), width);
+}
+
+QSizeF WordEngineNew::shownSize(const QSize &pixels, double width)
+{
     if (!pixels.isValid())
         return QSizeF();
-    QSizeF size(pixelsToPoints(pixels.width()), pixelsToPoints(pixels.height()));
+    // As pixelsToPoints: float arithmetic, so that a size computed ahead of the document is the same.
+    QSizeF size(float(pixels.width()) * 72 / 96, float(pixels.height()) * 72 / 96);
     if (width > 0 && size.width() > width)
         size = QSizeF(width, size.height() * width / size.width());
     return size;
+}
+
+double WordEngineNew::pictureTableWidth(double leftMarginMm, double rightMarginMm) const
+{
+    double pageW = 0, pageH = 0;
+    getPageSize(1, pageW, pageH);
+    return millimetersToPoints(float(pageW - leftMarginMm - rightMarginMm));
 }
 
 void WordEngineNew::insertPicture(const QString &file)

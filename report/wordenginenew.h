@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "report/docxdocument.h"
+#include "report/docxwriter.h"
 
 // The word processor behind the Word report. No word processor can be driven here, so the operations work
 // on a document model of our own with the insertion point of a word processor, and save writes it as a .docx
@@ -37,6 +38,14 @@ public:
     // Told how far the save has come (done of total steps) while the document is written.
     void setSaveProgress(std::function<void(int done, int total)> progress) { m_saveProgress = std::move(progress); }
     const DocxDocument &document() const { return m_document; }
+    // Pictures made ready while their pages were drawn; the save takes them instead of reading the pages back.
+    void setPreparedPictures(DocxWriter::PreparedPictures prepared) { m_prepared = std::move(prepared); }
+    // Shown size (points) of a picture of `pixels`: its pixels at 96 dpi, scaled down with its ratio to fit width
+    // points (no limit when width is 0).
+    static QSizeF shownSize(const QSize &pixels, double width);
+    // The width (points) the Word report's pictures are fitted to: the text width between the given margins (mm)
+    // of the page, as its picture tables are wide.
+    double pictureTableWidth(double leftMarginMm, double rightMarginMm) const;
 
     // --- text at the insertion point ---
     void typeParagraph();
@@ -103,6 +112,7 @@ protected:
     QString m_strFileName;
     std::function<bool()> m_cancelCheck;
     std::function<void(int, int)> m_saveProgress;
+    DocxWriter::PreparedPictures m_prepared;
     bool m_bOpened = false;
     bool m_bNewFile = false;
 
@@ -113,7 +123,7 @@ private:
     const DocxCell *cell(int table, int row, int column) const;
     DocxParagraph &currentParagraph();
     DocxRun textRun(const QString &text) const;
-    // Shown size of a picture: its pixels at 96 dpi, scaled down with its ratio to fit width points.
+    // Shown size of a picture file (shownSize of its pixels).
     QSizeF pictureSize(const QString &file, double width) const;
     double textWidth() const;
     double cellWidth(int table, int row, int column) const;

@@ -157,6 +157,7 @@ void WordOperation::releaseWorkData()
     m_cellImage.reset();
     m_composedBuffer = QImage();
     m_canvasSpare.reset();
+    m_pageSpares.reset();
 }
 
 void WordOperation::releaseFreedMemory()

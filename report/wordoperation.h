@@ -13,6 +13,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVector>
 #include <QVector2D>
 #include <QVector3D>
@@ -27,6 +28,7 @@
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/trackpointinfo.h"
+#include "report/picturejobs.h"
 #include "report/wordenginenew.h"
 
 class DataBaseOperation;
@@ -125,9 +127,14 @@ public:
         WordOperation *op;
         ~ImageSetGuard() { op->discardImageDir(); }
     };
-    // Writes an image of the new set as PNG, named as name's file name; false when it could not be written
-    // whole (a full disk). name goes into the list of written images either way.
+    // Writes an image of the new set as PNG, named as name's file name, on a worker thread while the next page
+    // is drawn; false when an image of the set could not be written whole (a full disk) so far. name goes into
+    // the list of written images either way. commitImageDir waits for the last ones.
     bool saveSetImage(const QImage &image, const QString &name);
+    // The PNG writer's setting of the page images (QImageWriter::setQuality). Pages of wall images (image and
+    // cylinder pages) take a faster deflate level: about 1.1–1.2× the bytes of the default in a third less time.
+    // Drawn pages (the analysis pages), small and flat, keep the default, which makes them far smaller.
+    static int pageImageQuality(bool wallPage);
     // Asks the running page image export or Word report to stop, from any thread: it ends with progress 0
     // and leaves the earlier images and the earlier document as they were. A request holds until the
     // running task ends.
@@ -413,6 +420,25 @@ private:
 
     // The hidden folder the current export's images are written into; empty when none is open.
     QString m_strImageStagingDir;
+    // The images of the set being encoded and written, and the first failure among them.
+    std::unique_ptr<PictureJobs> m_setImageJobs;
+    struct SetImageShared;
+    std::shared_ptr<SetImageShared> m_setImageShared;
+    // For the Word report, the jobs also make each picture ready for the document, into a temporary folder.
+    std::unique_ptr<QTemporaryDir> m_preparedDir;
+    DocxWriter::PreparedPictures m_preparedPictures;
+    // Starts making the document's pictures with the page images; dropped by the end of the task.
+    void prepareWordPictures();
+    // Waits for the images of the set still being written; false (the reason kept) when one failed.
+    bool finishSetImages();
+    // saveSetImage of an image nobody paints on any more: the worker takes it as it is. wallPage: see
+    // pageImageQuality.
+    bool queueSetImage(const QImage &image, const QString &name, bool wallPage);
+    // A white page to draw the next page image on: one a worker is done with, or a new one. A long export reuses
+    // the few the window of workers holds instead of faulting in a fresh page each time.
+    QImage pageCanvas(const QSize &size, QImage::Format format);
+    struct PageSpares;
+    std::shared_ptr<PageSpares> m_pageSpares;
     QString m_strLastError;
     std::atomic<bool> m_cancelRequested{false};
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
@@ -420,6 +446,8 @@ private:
     void endOfTask()
     {
         m_cancelRequested.store(false);
+        m_preparedPictures.clear();
+        m_preparedDir.reset();
         releaseWorkData();
         releaseFreedMemory();
     }

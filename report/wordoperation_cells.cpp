@@ -21,6 +21,7 @@
 #include "datafiles/miscutils.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
+#include "report/docxwriter.h"
 
 namespace
 {
@@ -623,25 +624,175 @@ bool WordOperation::prepareImageDir()
     return true;
 }
 
+int WordOperation::pageImageQuality(bool wallPage)
+{
+    return wallPage ? 70 : -1;
+}
+
+struct WordOperation::SetImageShared {
+    QMutex lock;
+    QString failure;                  // the first image that could not be written
+    std::atomic<bool> dropped{false}; // the set is given up: a running job stops at its next step
+    // Where the document's pictures are made ready (empty: not made), the width they are shown at, and what
+    // was made.
+    QString preparedDir;
+    double shownWidth = 0;
+    DocxWriter::PreparedPictures prepared;
+};
+
+void WordOperation::prepareWordPictures()
+{
+    m_preparedPictures.clear();
+    m_preparedDir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orbis-report-XXXXXX")));
+    if (!m_preparedDir->isValid())
+        m_preparedDir.reset(); // the document reads the pages back instead
+}
+
+struct WordOperation::PageSpares {
+    QMutex lock;
+    QVector<QImage> images; // held by nobody else
+    int limit = 1;
+    // Takes back a page a worker is done with, while there is room, white again for the next page.
+    void giveBack(QImage &image)
+    {
+        bool room = false;
+        {
+            QMutexLocker locker(&lock);
+            room = image.isDetached() && images.size() < limit;
+        }
+        if (room) {
+            image.fill(Qt::white);
+            QMutexLocker locker(&lock);
+            if (images.size() < limit)
+                images.append(std::move(image));
+        }
+        image = QImage();
+    }
+};
+
+QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
+{
+    QImage page;
+    if (m_pageSpares) {
+        QMutexLocker locker(&m_pageSpares->lock);
+        for (int i = 0; i < m_pageSpares->images.size(); ++i) {
+            if (m_pageSpares->images.at(i).size() == size && m_pageSpares->images.at(i).format() == format) {
+                page = std::move(m_pageSpares->images[i]);
+                m_pageSpares->images.removeAt(i);
+                break;
+            }
+        }
+        // Pages of another kind (the export moved on to the next kind of page) are of no more use.
+        if (page.isNull())
+            m_pageSpares->images.clear();
+    }
+    if (page.isNull()) {
+        page = QImage(size, format);
+        page.fill(Qt::white);
+    }
+    return page;
+}
+
 bool WordOperation::saveSetImage(const QImage &image, const QString &name)
+{
+    // The caller may draw the next page on the same image: the worker gets pixels of its own.
+    return queueSetImage(image.copy(), name, false);
+}
+
+bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool wallPage)
 {
     m_strListImageFile.append(name);
     if (m_strImageStagingDir.isEmpty())
         return false;
-    QByteArray bytes;
+    if (!m_setImageJobs) {
+        m_setImageJobs.reset(new PictureJobs);
+        if (!m_pageSpares)
+            m_pageSpares = std::make_shared<PageSpares>();
+        m_pageSpares->limit = 2; // with the pages at the workers, enough for the drawing never to wait on memory
+        m_setImageShared = std::make_shared<SetImageShared>();
+        if (m_preparedDir) {
+            m_setImageShared->preparedDir = m_preparedDir->path();
+            m_setImageShared->shownWidth = pictureTableWidth(m_nWordLeftMargin, m_nWordRightMargin);
+        }
+    }
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) {
-            setLastError(tr("图片 %1 编码失败").arg(QFileInfo(name).fileName()));
+        QMutexLocker locker(&m_setImageShared->lock);
+        if (!m_setImageShared->failure.isEmpty()) {
+            setLastError(m_setImageShared->failure);
             return false;
         }
     }
-    // Under its own name only when whole, so that not even the new set holds a cut picture.
-    SafeFileWriter out(m_strImageStagingDir + QLatin1Char('/') + QFileInfo(name).fileName());
-    if (!out.open() || !out.write(bytes) || !out.commit()) {
-        setLastError(tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString()));
+    QImage pixels = image;
+    const QString fileName = QFileInfo(name).fileName();
+    const QString target = m_strImageStagingDir + QLatin1Char('/') + fileName;
+    const std::shared_ptr<SetImageShared> shared = m_setImageShared;
+    const std::shared_ptr<PageSpares> spares = m_pageSpares;
+    const int quality = pageImageQuality(wallPage);
+    m_setImageJobs->start([pixels, name, fileName, target, shared, spares, quality]() mutable {
+        // The page goes back to the drawing side as soon as this ends, whichever way.
+        struct Release {
+            QImage &image;
+            PageSpares &spares;
+            ~Release() { spares.giveBack(image); }
+        } release{pixels, *spares};
+        QString why;
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(quality);
+            if (!writer.write(pixels))
+                why = tr("图片 %1 编码失败").arg(fileName);
+        }
+        if (shared->dropped.load())
+            return;
+        if (why.isEmpty()) {
+            // Under its own name only when whole, so that not even the new set holds a cut picture.
+            SafeFileWriter out(target);
+            if (!out.open() || !out.write(bytes) || !out.commit())
+                why = tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString());
+        }
+        if (!why.isEmpty()) {
+            QMutexLocker locker(&shared->lock);
+            if (shared->failure.isEmpty())
+                shared->failure = why;
+            return;
+        }
+        if (shared->preparedDir.isEmpty() || shared->dropped.load())
+            return;
+        // The document's picture from the pixels at hand, as the document would make it from the file.
+        DocxWriter::PreparedPicture p;
+        p.pixels = pixels.size();
+        p.shown = WordEngineNew::shownSize(p.pixels, shared->shownWidth);
+        QByteArray picture;
+        p.asIs = !DocxWriter::printedPicture(pixels, bytes.size(), p.shown, &picture, &p.extension);
+        if (!p.asIs) {
+            p.file = shared->preparedDir + QLatin1Char('/') + QFileInfo(fileName).completeBaseName() +
+                     QLatin1Char('.') + p.extension;
+            p.size = picture.size();
+            QFile file(p.file);
+            // Not made (the document reads the page back) when the temporary folder cannot take it.
+            if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.flush())
+                return;
+        }
+        QMutexLocker locker(&shared->lock);
+        shared->prepared.insert(QFileInfo(name).absoluteFilePath(), p);
+    });
+    return true;
+}
+
+bool WordOperation::finishSetImages()
+{
+    if (!m_setImageJobs)
+        return true;
+    m_setImageJobs->takeAll();
+    m_setImageJobs.reset();
+    const QString failed = m_setImageShared->failure;
+    m_preparedPictures.insert(m_setImageShared->prepared);
+    m_setImageShared.reset();
+    if (!failed.isEmpty()) {
+        setLastError(failed);
         return false;
     }
     return true;
@@ -650,9 +801,14 @@ bool WordOperation::saveSetImage(const QImage &image, const QString &name)
 bool WordOperation::commitImageDir()
 {
     const QString staging = m_strImageStagingDir;
+    const bool written = finishSetImages();
     m_strImageStagingDir.clear();
     if (staging.isEmpty())
         return false;
+    if (!written) {
+        StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
+        return false;
+    }
     if (!StagedFolder::putSetInPlace(
             staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir")) {
         StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
@@ -664,6 +820,13 @@ bool WordOperation::commitImageDir()
 
 void WordOperation::discardImageDir()
 {
+    // The images still being written end first (those not begun are skipped): their folder is about to go.
+    if (m_setImageJobs) {
+        m_setImageShared->dropped.store(true);
+        m_setImageJobs->skipWaiting();
+        m_setImageJobs.reset();
+        m_setImageShared.reset();
+    }
     if (m_strImageStagingDir.isEmpty())
         return;
     m_strImageStagingDir.clear();

@@ -182,8 +182,8 @@ void WordOperation::drawCylinderDepthScale(QPainter *painter)
 bool WordOperation::exportCylinderImages(int from, int to)
 {
     initPageMetrics(300);
-    QImage page(m_resolutionH, m_resolutionV, QImage::Format_RGB888);
-    QPainter painter(&page);
+    QImage page;
+    QPainter painter;
     const int gap = int(std::ceil(5 * m_fPixelPreMM));
     m_pageMargins[0] = m_pageMarginL;
     m_pageMargins[1] = m_pageMarginT;
@@ -210,7 +210,6 @@ bool WordOperation::exportCylinderImages(int from, int to)
     const int sec = int(SystemConfig::getRecSectionLen() * 1000 + 0.5);
     if (sec <= 0) {
         qWarning("exportCylinderImages: 分段长度无效 ... %d", sec);
-        painter.end();
         emit progressPrompt(0);
         return false;
     }
@@ -220,10 +219,12 @@ bool WordOperation::exportCylinderImages(int from, int to)
     const QString base = QFileInfo(m_strExportFileName).baseName();
     for (int s = 1; s <= n; ++s) {
         if (stopWhenCancelled()) {
-            painter.end();
             return false;
         }
-        painter.fillRect(page.rect(), Qt::white);
+        // A canvas of its own for each page, handed to the worker as it is. The turned views are drawn on 24-bit
+        // pixels as they always were: their smoothing rounds a few pixels otherwise on 32-bit ones.
+        page = pageCanvas(QSize(m_resolutionH, m_resolutionV), QImage::Format_RGB888);
+        painter.begin(&page);
         if (!buildCylinderSection(float(d), length)) {
             qDebug("构建图片失败!");
             painter.end();
@@ -239,18 +240,19 @@ bool WordOperation::exportCylinderImages(int from, int to)
             drawCylinderHeader(&painter, k);
         }
         drawCylinderDepthScale(&painter);
+        painter.end();
         const QString name = cylinderImageFileName(d, m_strImageDir, base, s);
         d += length;
-        if (!saveSetImage(page, name)) {
+        const QImage finished = page;
+        page = QImage();
+        if (!queueSetImage(finished, name, true)) {
             m_strListImageFile.removeLast(); // a cylinder page is listed once written
             qDebug("生成图片失败!");
-            painter.end();
             emit progressPrompt(0);
             return false;
         }
         emit progressPrompt(qBound(qMin(from, to), from + qRound(double(s) * (to - from) / n), qMax(from, to)));
     }
-    painter.end();
     emit progressPrompt(to);
     return true;
 }

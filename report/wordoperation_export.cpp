@@ -85,6 +85,11 @@ bool WordOperation::exportToImage(bool forWord)
         emit progressPrompt(0);
         return false;
     }
+    // The Word report's pictures are made from the pages while they are at hand, not read back from the files.
+    if (forWord)
+        prepareWordPictures();
+    else
+        m_preparedDir.reset();
     initPageMetrics(300);
     const QString dir = m_strImageDir;
     const QString base = exportBaseName();
@@ -103,12 +108,12 @@ bool WordOperation::exportToImage(bool forWord)
         W = qRound(H * float(diameter * kPi) / float(1000 * secLen)) + m_depthCoorW;
         H = H + m_rockPositionH;
     }
-    QImage page(W, H, QImage::Format_RGB888);
+    QImage page(W, H, QImage::Format_RGB32);
     QPainter painter(&page);
     calcExportLayout(&painter);
+    painter.end();
     if (!m_blLayoutValid) {
         qWarning("exportToImage: 没有有效的排版");
-        painter.end();
         emit progressPrompt(0);
         return false;
     }
@@ -144,8 +149,18 @@ bool WordOperation::exportToImage(bool forWord)
     double depth = start;
 
     // One page: cells in reading order, then the title band, then the file.
+    // Each page on a canvas of its own (reused once its worker is done with it), handed to the worker as it is.
     auto writePage = [&](int cells, int pageNumber) -> bool {
-        painter.fillRect(page.rect(), Qt::white);
+        page = pageCanvas(QSize(W, H), QImage::Format_RGB32);
+        painter.begin(&page);
+        struct PainterEnd {
+            QPainter &p;
+            ~PainterEnd()
+            {
+                if (p.isActive())
+                    p.end();
+            }
+        } painterEnd{painter};
         drawTitleBand(&painter);
         const double pageStart = depth;
         for (int i = 0; i < cells; ++i) {
@@ -160,6 +175,7 @@ bool WordOperation::exportToImage(bool forWord)
             painter.drawImage(getCellRect(r, c), *m_cellImage);
             depth += length;
         }
+        painter.end();
         const QString name = pageImageFileName(pageStart, dir, base, fileIndex);
         QImage out = page;
         if (mode == 1) {
@@ -180,7 +196,8 @@ bool WordOperation::exportToImage(bool forWord)
             }
             out = page.copy(QRect(QPoint(left, top), QPoint(page.width() - 1, page.height() - 1)));
         }
-        if (!saveSetImage(out, name)) {
+        page = QImage(); // the worker's now
+        if (!queueSetImage(out, name, true)) {
             qDebug("生成图片失败!");
             emit progressPrompt(0);
             return false;
@@ -192,20 +209,15 @@ bool WordOperation::exportToImage(bool forWord)
     };
 
     for (int k = 1; k <= pages; ++k) {
-        if (!writePage(perPage, k)) {
-            painter.end();
+        if (!writePage(perPage, k))
             return false;
-        }
     }
     if (remainder > 0) {
         qDebug("构建剩余图片!");
-        if (!writePage(remainder, 0)) {
-            painter.end();
+        if (!writePage(remainder, 0))
             return false;
-        }
         emit progressPrompt(qMax(2, P));
     }
-    painter.end();
     // The row and column settings return to the user's values (the keeper also covers the early returns).
 
     // Analysis pages on the A4 page with 5 mm margins.

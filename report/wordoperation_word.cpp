@@ -25,6 +25,8 @@ void WordOperation::createNewWordDoWorker()
         emit progressPrompt(0);
         return;
     }
+    setPreparedPictures(std::move(m_preparedPictures));
+    m_preparedPictures.clear();
     // A cancel while the package is written drops it; the earlier document stays.
     setCancelCheck([this]() { return isCancelRequested(); });
     setupWordPage();
@@ -185,9 +187,7 @@ bool WordOperation::addGridTable(int, int rows, int cols)
     setTableStyle(table, tr("网格型"));
     setTableBorders(table, 1, 1);
     setTablePadding(table, 0, 0, 0, 0);
-    double pageW = 0, pageH = 0;
-    getPageSize(1, pageW, pageH);
-    setTablePreferredWidth(table, millimetersToPoints(float(pageW - m_nWordLeftMargin - m_nWordRightMargin)));
+    setTablePreferredWidth(table, pictureTableWidth(m_nWordLeftMargin, m_nWordRightMargin));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileheader.h"
+#include "datafiles/grdatainfo.h"
 #include "support/datafilefixture.h"
 #include "support/probefilewriter.h"
 
@@ -56,6 +57,23 @@ public:
         SystemConfig::setBlRecCylinder3D(false);
         SystemConfig::setBlRecRockGapInfo(rockGapPage);
         SystemConfig::setBlRecFisher(false);
+    }
+
+    // A gamma log from start (m) over metres, a sample every step metres: gamma in a slow wave between 30 and 90,
+    // the temperature rising by 0.1 degree a metre from 20.
+    static QList<QSharedPointer<GrDataInfo>> gammaLog(double start, double metres, double step)
+    {
+        QList<QSharedPointer<GrDataInfo>> list;
+        const int samples = int(metres / step + 0.5);
+        for (int k = 0; k <= samples; ++k) {
+            auto s = QSharedPointer<GrDataInfo>::create();
+            s->data_idx = k;
+            s->depth = start + k * step;
+            s->gr_data = 60 + 30 * std::sin(k * step * 1000 / 700.0);
+            s->temp_data = 20 + k * step * 0.1;
+            list << s;
+        }
+        return list;
     }
 
     // A zero-filled record with the hole diameter (mm), no aperture segments and no turn.

@@ -176,11 +176,10 @@ private slots:
         const QString dir = m_env.path("out/PNG");
         // The pages, the fracture-analysis and gamma pages numbered on, the cylinder views by section, and the
         // joint-density page last with the next number.
-        const QStringList expected{dir + "/ZK1_1_10_00.png",       dir + "/ZK1_2_12_00.png",
-                                   dir + "/ZK1_3_14_00.png",       dir + "/ZK1_4_rock_desc.png",
-                                   dir + "/ZK1_5_gr_temp_desc.png", dir + "/ZK1_1_10_00_3D.png",
-                                   dir + "/ZK1_2_12_00_3D.png",    dir + "/ZK1_3_14_00_3D.png",
-                                   dir + "/ZK1_6_fisher.png"};
+        const QStringList expected{
+            dir + "/ZK1_1_10_00.png",     dir + "/ZK1_2_12_00.png",        dir + "/ZK1_3_14_00.png",
+            dir + "/ZK1_4_rock_desc.png", dir + "/ZK1_5_gr_temp_desc.png", dir + "/ZK1_1_10_00_3D.png",
+            dir + "/ZK1_2_12_00_3D.png",  dir + "/ZK1_3_14_00_3D.png",     dir + "/ZK1_6_fisher.png"};
         QCOMPARE(op.m_strListImageFile, expected);
         for (const QString &name : expected) {
             const PngHeader h = pngHeader(name);
@@ -194,6 +193,60 @@ private slots:
         QVERIFY(first.pixelColor(1240, 30) != QColor(Qt::white) || first.pixelColor(24, 200) != QColor(Qt::white));
         QCOMPARE(SystemConfig::getRecImageRows(), 1);
         QCOMPARE(SystemConfig::getRecImageCols(), 1);
+    }
+
+    // A cancel while pages are still being encoded and written on the workers (after the first page image, among
+    // the cylinder pages, at the end of the pages): the export ends with 0 and its reason, the earlier set stays
+    // byte for byte, nothing is left beside it, and the next export writes the whole set.
+    void cancelWhileEncodingKeepsTheEarlierSet_data()
+    {
+        QTest::addColumn<int>("atValue"); // the progress value after which the cancel comes
+        QTest::newRow("after the first page") << 23;
+        QTest::newRow("after the image pages") << 70;
+        QTest::newRow("among the cylinder pages") << 77;
+    }
+
+    void cancelWhileEncodingKeepsTheEarlierSet()
+    {
+        QFETCH(int, atValue);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(16.0);
+        SystemConfig::setBlRecCylinder3D(true);
+        SystemConfig::setBlRecRockGapInfo(true);
+        SystemConfig::setBlRecFisher(false);
+        const QString dir = m_env.path("out/PNG");
+        QVERIFY(QDir().mkpath(dir));
+        const QByteArray earlier("the earlier picture");
+        for (const QString &name : {"ZK1_1_9_00.png", "ZK1_2_rock_desc.png"})
+            QVERIFY(ProbeFileWriter::writeBytes(dir + "/" + name, earlier));
+
+        WordOperation op;
+        prepare(op);
+        QList<int> values;
+        const QMetaObject::Connection cancelling = connect(
+            &op, &WordOperation::progressPrompt, &op,
+            [&](int v) {
+                values << v;
+                if (v == atValue)
+                    op.requestCancel();
+            },
+            Qt::DirectConnection);
+        QVERIFY(!op.exportToImage(false));
+        QVERIFY(values.contains(atValue));
+        QCOMPARE(values.last(), 0);
+        QVERIFY(!op.lastError().isEmpty());
+        QCOMPARE(pngFiles(), (QStringList{"ZK1_1_9_00.png", "ZK1_2_rock_desc.png"}));
+        for (const QString &name : pngFiles())
+            QCOMPARE(ProbeFileWriter::readBytes(dir + "/" + name), earlier);
+        QCOMPARE(QDir(m_env.path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"PNG"});
+
+        disconnect(cancelling);
+        op.clearCancelRequest();
+        QVERIFY(op.exportToImage(false));
+        QCOMPARE(pngFiles().size(), 8); // three pages, the two analysis pages and three cylinder pages
+        for (const QString &name : pngFiles())
+            QVERIFY2(!QImage(dir + "/" + name).isNull(), qPrintable(name));
     }
 
     // Seven sections, 2 rows × 3 columns: one full page, a remainder page of one cell, then the analysis pages.

@@ -276,6 +276,45 @@ private slots:
         }
         QVERIFY(resized > 0);
     }
+
+    // The pictures made on the workers while the pages were drawn are, byte for byte and in the same order, the
+    // ones the document makes when it reads the page images back: every kind of page (image, cylinder, fracture
+    // analysis, joint density), each at the size it is shown.
+    void picturesMadeWithThePagesAreThoseReadBack()
+    {
+        const QString output = m_env.path("ready/ZK1.docx");
+        QVERIFY(QDir().mkpath(m_env.path("ready")));
+        WordOperation op;
+        prepare(op, output);
+        SystemConfig::setBlRecCylinder3D(true);
+        SystemConfig::setBlRecFisher(true);
+        QCOMPARE(runOnWorker(op).last(), 1);
+        const QStringList pages = op.imageFileList();
+        QCOMPARE(pages.size(), 6); // two image pages, the analysis page, two cylinder pages, the joint density
+        const QStringList media = ReportTestEnv::extractMedia(output, m_env.path("ready/media"));
+        QCOMPARE(media.size(), pages.size());
+        // The width every picture of the report is fitted to: the text width between the report's margins.
+        WordOperation widths;
+        const double width = widths.pictureTableWidth(20, 20);
+        int made = 0;
+        for (int i = 0; i < pages.size(); ++i) {
+            const QImage page(pages.at(i));
+            QVERIFY2(!page.isNull(), qPrintable(pages.at(i)));
+            const QSizeF shown = WordEngineNew::shownSize(page.size(), width);
+            QByteArray expected;
+            QString extension;
+            if (DocxWriter::printedPicture(page, QFileInfo(pages.at(i)).size(), shown, &expected, &extension)) {
+                ++made;
+            } else {
+                expected = ProbeFileWriter::readBytes(pages.at(i));
+                extension = QStringLiteral("png");
+            }
+            QVERIFY2(media.at(i).endsWith(QStringLiteral("image%1.%2").arg(i + 1).arg(extension)),
+                     qPrintable(media.at(i)));
+            QVERIFY2(ProbeFileWriter::readBytes(media.at(i)) == expected, qPrintable(media.at(i)));
+        }
+        QVERIFY(made > 0);
+    }
 };
 
 QTEST_MAIN(TestWordReportOutput)

@@ -1,0 +1,54 @@
+#include "report/picturejobs.h"
+
+#include <QThread>
+
+PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qMax(1, QThread::idealThreadCount()))
+{
+    m_pool.setMaxThreadCount(m_window);
+}
+
+PictureJobs::~PictureJobs()
+{
+    skipWaiting();
+    takeAll();
+}
+
+void PictureJobs::start(std::function<void()> job)
+{
+    while (isFull())
+        takeOldest();
+    auto done = std::make_shared<bool>(false);
+    m_running.append(done);
+    const std::shared_ptr<Shared> shared = m_shared;
+    m_pool.start([shared, done, job = std::move(job)]() mutable {
+        if (!shared->skip.load())
+            job();
+        job = nullptr; // what the job held goes before its end is told
+        QMutexLocker locker(&shared->lock);
+        *done = true;
+        shared->ended.wakeAll();
+    });
+}
+
+bool PictureJobs::takeOldest()
+{
+    if (m_running.isEmpty())
+        return false;
+    const std::shared_ptr<bool> oldest = m_running.takeFirst();
+    QMutexLocker locker(&m_shared->lock);
+    while (!*oldest)
+        m_shared->ended.wait(&m_shared->lock);
+    ++m_taken;
+    return true;
+}
+
+void PictureJobs::takeAll()
+{
+    while (takeOldest()) {
+    }
+}
+
+void PictureJobs::skipWaiting()
+{
+    m_shared->skip.store(true);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QThreadPool>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Encodes pictures on worker threads while the caller draws the next ones. At most `window` jobs are started and
+// not yet taken at any time, so a long report never holds more pictures than a short one; jobs are taken back in
+// the order they were started, so that what they made can be written in that order. Every job has ended by the
+// time the queue is gone. The caller only waits: it never runs a job itself, so its drawing goes on while the
+// workers encode.
+class PictureJobs
+{
+public:
+    // window 0: as many as the machine has cores.
+    explicit PictureJobs(int window = 0);
+    ~PictureJobs();
+    PictureJobs(const PictureJobs &) = delete;
+    PictureJobs &operator=(const PictureJobs &) = delete;
+
+    int window() const { return m_window; }
+    // Jobs started and not yet taken, and jobs taken so far (the next one taken is number taken()).
+    int pending() const { return m_running.size(); }
+    int taken() const { return m_taken; }
+    bool isFull() const { return pending() >= m_window; }
+    // Runs job on a worker; when the window is full, first waits for the oldest job and takes it.
+    void start(std::function<void()> job);
+    // Waits for the oldest job not yet taken and takes it; false when none was pending.
+    bool takeOldest();
+    // Waits for every job started.
+    void takeAll();
+    // Jobs not yet begun are skipped; those running end as they would. For a cancel: the wait that follows is
+    // at most one job long.
+    void skipWaiting();
+
+private:
+    struct Shared {
+        QMutex lock;
+        QWaitCondition ended;
+        std::atomic<bool> skip{false};
+    };
+    int m_window = 1;
+    int m_taken = 0;
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    QList<std::shared_ptr<bool>> m_running; // each job's end, set under the lock
+    QThreadPool m_pool;
+};
