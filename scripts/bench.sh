@@ -1,24 +1,23 @@
-#!/ usr / bin / env bash
-#Builds every benchmark and runs each with its plain baseline, then prints one table : benchmark, ours,
-#baseline, ratio(ours / baseline, wall - clock time) and the aim where one is set.
-#scripts / bench.sh every benchmark
-#scripts / bench.sh scroll contrast only the benchmarks whose name contains one of the words
-#ORBIS_BUILD_DIR(default build) and JOBS(build jobs, default 3) may be set.Results of one run are
-#kept as JSON under $ORBIS_BUILD_DIR / bench - results /.On a shared or loaded machine compare ratios, not
-#times : both sides of a row run in the same process, one after the other.
+#!/usr/bin/env bash
+# Builds every benchmark and runs each with its plain baseline, then prints one table: benchmark, ours,
+# baseline, ratio (ours / baseline, wall-clock time) and the aim where one is set.
+#   scripts/bench.sh                 every benchmark
+#   scripts/bench.sh scroll contrast only the benchmarks whose name contains one of the words
+# ORBIS_BUILD_DIR (default build) and JOBS (build jobs, default 3) may be set. Results of one run are
+# kept as JSON under $ORBIS_BUILD_DIR/bench-results/. On a shared or loaded machine compare ratios, not
+# times: both sides of a row run in the same process, one after the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${ORBIS_BUILD_DIR:-build}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 benches=()
-for src in bench/bench_*.cpp;
-do
-    name = "$(basename " $src " .cpp)" if["$#" - eq 0]; then
+for src in bench/bench_*.cpp; do
+    name="$(basename "$src" .cpp)"
+    if [ "$#" -eq 0 ]; then
         benches+=("$name")
     else
-        for word in "$@";
-do
+        for word in "$@"; do
             case "$name" in *"$word"*) benches+=("$name"); break ;; esac
         done
     fi
@@ -34,7 +33,7 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for name in "${benches[@]}"; do
     run=("$BUILD_DIR/bench/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json)
     case "$name" in
-#These need a display with GL(Mesa's software renderer under Xvfb).
+    # These need a display with GL (Mesa's software renderer under Xvfb).
     bench_cylinder | bench_track3d | bench_videowidget)
         if command -v xvfb-run >/dev/null; then
             run=(env -u QT_QPA_PLATFORM LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}")
@@ -54,10 +53,10 @@ done
 import json, os, re, sys
 
 out, names = sys.argv[1], sys.argv[2:]
-#benchmark file : (ours, baseline, aim)by entry name; modifiers such as iterations : 3 or real_time
-#are left out of the names, and repeated runs are read from their median.
+# benchmark file: (ours, baseline, aim) by entry name; modifiers such as iterations:3 or real_time
+# are left out of the names, and repeated runs are read from their median.
 PAIRS = {
-#The add against a plain read and insert that builds the same two depth indexes.
+    # The add against a plain read and insert that builds the same two depth indexes.
     "bench_addfile": [("BM_AddFile", "BM_PlainReadInsertIndexed", 1.3),
                       ("BM_AddFile", "BM_PlainReadAndInsert", None)],
     "bench_composeimage": [("BM_ComposeImage", "BM_MemcpyNearestRows", None)],
@@ -77,18 +76,18 @@ PAIRS = {
                             ("BM_PaintNet", "BM_FillRectBaseline", None)],
     "bench_grcurve": [("paintWindow/100000", "paintWindow/1000", None)],
     "bench_mp4tools": [("BM_ExportMdat", "BM_PlainCopyOfCutRecording", None)],
-#Memory, not time : a 400 m display section against a 1 m one, and the resident memory with 1 m shown
-#after a 400 m section against before it.
+    # Memory, not time: a 400 m display section against a 1 m one, and the resident memory with 1 m shown
+    # after a 400 m section against before it.
     "bench_longsection": [("BM_WindowPeak/400", "BM_WindowPeak/1", 2.0),
                           ("BM_ResidentAfterGoingBack", "BM_ResidentAt1m", 1.1)],
-#The large file 's open against the small file' s : the depth indexes keep it flat.
+    # The large file's open against the small file's: the depth indexes keep it flat.
     "bench_openfile": [("BM_OpenWindow/1000000", "BM_OpenWindow/10000", 1.1),
                        ("BM_OpenWindow/10000", "BM_PlainFreadWindow/10000", None),
                        ("BM_FirstOpenOlderProject/1000000", "BM_OpenWindow/1000000", None)],
     "bench_pageexport": [("BM_ExportPerPage", "BM_PlainPage", None)],
-#A whole paint and a mouse - move repaint while picking come from the kept picture; the repaint after a
-#label setting changed, after a scroll step(every layer painted again, the marks' pictures moved) and
-#after a mark edit(the marks over the kept rulers and image).
+    # A whole paint and a mouse-move repaint while picking come from the kept picture; the repaint after a
+    # label setting changed, after a scroll step (every layer painted again, the marks' pictures moved) and
+    # after a mark edit (the marks over the kept rulers and image).
     "bench_planarpaint": [("BM_PlanarPaint", "BM_FillAndDrawImage", 2.0),
                           ("BM_PlanarMouseMove", "BM_FillAndDrawImage", 1.5),
                           ("BM_PlanarPaintAfterChange", "BM_FillAndDrawImage", 2.0),
@@ -97,13 +96,13 @@ PAIRS = {
     "bench_playerdecode": [("BM_PlayerDecodeIntoRing", "BM_PlainDecodeLoop", None)],
     "bench_printpdf": [("BM_PrintTenPages", "BM_PlainCellImagesToPdf", None)],
     "bench_reportcell": [("BM_ReportCell", "BM_PlainCell", 2.0)],
-#A scroll step against the two window queries by plain sqlite3(each its own read of the file) and a fread of
-#the rows; ours reads the project once for both and builds the display rows the baseline leaves out.
+    # A scroll step against the two window queries by plain sqlite3 (each its own read of the file) and a fread of
+    # the rows; ours reads the project once for both and builds the display rows the baseline leaves out.
     "bench_scrollwindow": [("BM_ScrollStep/%d" % i, "BM_PlainScrollStep/%d" % i, 1.3) for i in range(4)],
     "bench_stitchengine": [("BM_EnginePerFrame/0", "BM_OpenCvBaselinePerFrame/0", None),
                            ("BM_EnginePerFrame/1", "BM_OpenCvBaselinePerFrame/1", 2.5),
                            ("BM_RingPushPop1280", "BM_PlainMemcpy1280", 2.0)],
-#The ring preview's conversion against one cvtColor of the same I420 frame.
+    # The ring preview's conversion against one cvtColor of the same I420 frame.
     "bench_stitchpreview": [("BM_PreviewConversion", "BM_CvtColorI420", 1.5)],
     "bench_stitchunwrap": [("BM_EngineUnwrap/0", "BM_OpenCvCvtColorRemap/0", None),
                            ("BM_EngineUnwrap/1", "BM_OpenCvCvtColorRemap/1", 1.2)],
@@ -113,30 +112,30 @@ PAIRS = {
     "bench_videoplayback": [("BM_ClipPlayerPerPicture", "BM_PlainDecodePerPicture", None)],
     "bench_videowidget": [("BM_WidgetPlaysToEnd", "BM_PlainOneThreadDecode", None)],
     "bench_videoyuvinfo": [("BM_PackYuvRecords", "BM_PlainMemcpy", None)],
-#The whole - hole Word report(page images, pictures and the file) and the page - image export of a 100 m survey
-#against the same pictures encoded with the same encoders on every core and stored in a zip.
+    # The whole-hole Word report (page images, pictures and the file) and the page-image export of a 100 m
+    # survey against the same pictures encoded with the same encoders on every core and stored in a zip.
     "bench_wholereport": [("BM_WordReport", "BM_PlainReportPictures", 1.5),
                           ("BM_PageImageExport", "BM_PlainPageImages", 1.5)],
     "bench_workbook": [("BM_ModelWriteTest", "BM_PlainLibxlsxwriter", 2.0),
                        ("BM_ReadSheet", "BM_PlainXmlCount", None)],
 }
-#Memory aims : a counter(MB) of one entry against the same counter of the smaller case, in the same run.
+# Memory aims: a counter (MB) of one entry against the same counter of the smaller case, in the same run.
 MEMORY = {
-#The print preview of 400 pages against one of 10, each paged through to its end.
+    # The print preview of 400 pages against one of 10, each paged through to its end.
     "bench_printpreview": [("BM_PreviewPeakMemory/400", "BM_PreviewPeakMemory/10", "peak_MB", 2.0)],
-#The resident memory after a second Word report, print and preview against after the first : it adds nothing.
+    # The resident memory after a second Word report, print and preview against after the first: it adds nothing.
     "bench_reportmemory": [("BM_ReportResident/2", "BM_ReportResident/1", "resident_MB", 1.05),
-#The Word report of a 100 m survey against a 10 m one : no more pictures held at once.
+                           # The Word report of a 100 m survey against a 10 m one: no more pictures held at once.
                            ("BM_ReportPeak/100", "BM_ReportPeak/10", "peak_MB", 1.5)],
 }
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-#Size benchmarks : (entry, our counter, baseline counter, aim)compared by their counters, not their times.
+# Size benchmarks: (entry, our counter, baseline counter, aim) compared by their counters, not their times.
 SIZES = {
-#The Word report's bytes per printed page against the same pages as PNG at the print resolution (150 dpi).
+    # The Word report's bytes per printed page against the same pages as PNG at the print resolution (150 dpi).
     "bench_reportsize": [("BM_WordReport/%d" % k, "docx_bytes_per_page", "png150_bytes_per_page", 2.0)
                          for k in range(2)],
-#What the first Word report, print and preview keep of the process's own memory against what they took at
-#their peak : the work gives back what it held(first - use caches and the allocator's reserve may stay).
+    # What the first Word report, print and preview keep of the process's own memory against what they took at
+    # their peak: the work gives back what it held (first-use caches and the allocator's reserve may stay).
     "bench_reportmemory": [("BM_ReportResident/1", "kept_bytes", "peak_added_bytes", 0.25)],
 }
 
@@ -148,7 +147,8 @@ def plain(name):
 
 def results(path):
     found = {}
-                try : with open(path) as f:
+    try:
+        with open(path) as f:
             data = json.load(f)
     except (OSError, ValueError):
         return found
@@ -156,7 +156,7 @@ def results(path):
         if b.get("error_occurred"):
             continue
         if b.get("run_type") == "aggregate":
-#The median of repeated runs : a moment of heavy load on a shared machine does not move it.
+            # The median of repeated runs: a moment of heavy load on a shared machine does not move it.
             if b.get("aggregate_name") != "median":
                 continue
             name = plain(b.get("run_name", b["name"]))
@@ -170,7 +170,8 @@ def results(path):
 
 def counters(path):
     found = {}
-                    try : with open(path) as f:
+    try:
+        with open(path) as f:
             data = json.load(f)
     except (OSError, ValueError):
         return found
@@ -201,7 +202,8 @@ def fmt(ms):
 
 def counter_values(path, counter):
     found = {}
-                        try : with open(path) as f:
+    try:
+        with open(path) as f:
             data = json.load(f)
     except (OSError, ValueError):
         return found
