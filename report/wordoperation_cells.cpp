@@ -708,7 +708,10 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
         m_setImageJobs.reset(new PictureJobs);
         if (!m_pageSpares)
             m_pageSpares = std::make_shared<PageSpares>();
-        m_pageSpares->limit = 2; // with the pages at the workers, enough for the drawing never to wait on memory
+        // A page is made only when none is spare, so no more than the window and the one being drawn ever
+        // exist: keeping every page that comes back holds no more memory at the peak, and spares the drawing
+        // a fresh page (its allocation, page faults and fill) whenever the workers hand pages back in a burst.
+        m_pageSpares->limit = m_setImageJobs->window() + 1;
         m_setImageShared = std::make_shared<SetImageShared>();
         if (m_preparedDir) {
             m_setImageShared->preparedDir = m_preparedDir->path();
