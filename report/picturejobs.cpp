@@ -2,7 +2,14 @@
 
 #include <QThread>
 
-PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qMax(1, QThread::idealThreadCount()))
+namespace
+{
+// Every job holds a whole page picture (tens of megabytes at 300 dpi): on a machine with many cores the
+// window stops at eight, which already keeps the drawing busy.
+constexpr int kMostJobs = 8;
+} // namespace
+
+PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qBound(1, QThread::idealThreadCount(), kMostJobs))
 {
     m_pool.setMaxThreadCount(m_window);
 }

@@ -17,7 +17,7 @@
 class PictureJobs
 {
 public:
-    // window 0: as many as the machine has cores.
+    // window 0: as many as the machine has cores, at most eight.
     explicit PictureJobs(int window = 0);
     ~PictureJobs();
     PictureJobs(const PictureJobs &) = delete;
