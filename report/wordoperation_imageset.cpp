@@ -1,0 +1,276 @@
+// The page-image set of an export: its staging folder, the page canvases, and the pictures encoded and written
+// on worker threads while the next page is drawn, the Word report's pictures made from them on the way.
+#include "report/wordoperation.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include "datafiles/safefilewriter.h"
+#include "datafiles/stagedfolder.h"
+#include "report/docxwriter.h"
+#include "report/picturejobs.h"
+
+QString WordOperation::imageFolder(const QString &exportFile)
+{
+    return QFileInfo(exportFile).absolutePath() + QStringLiteral("/PNG");
+}
+
+QRegularExpression WordOperation::imageSetPattern(const QString &exportFile)
+{
+    // The images an export of this name writes ("<base>_<digit>…png"); the user's other files stay.
+    return QRegularExpression(
+        QStringLiteral("^%1_[0-9].*\\.png$").arg(QRegularExpression::escape(QFileInfo(exportFile).baseName())));
+}
+
+QRegularExpression WordOperation::imageSetPattern() const
+{
+    return imageSetPattern(m_strExportFileName);
+}
+
+// What a killed export of any name left beside the folder: its images go, whatever their base name, so that
+// none of them joins another export's set.
+static QRegularExpression leftoverPattern()
+{
+    return QRegularExpression(QStringLiteral("^.+_[0-9].*\\.png$"));
+}
+
+void WordOperation::setLastError(const QString &text)
+{
+    m_strLastError = text;
+    if (!text.isEmpty())
+        qWarning("%s", qUtf8Printable(text));
+}
+
+bool WordOperation::prepareImageDir()
+{
+    discardImageDir();
+    m_strLastError.clear();
+    const QString folder = imageFolder(m_strExportFileName);
+    m_strImageDir = folder;
+    m_strListImageFile.clear();
+    // What an export killed half-way left beside the folder goes first.
+    StagedFolder::removeLeftovers(folder, leftoverPattern(), "prepareImageDir");
+    m_strImageStagingDir = StagedFolder::createStaging(folder);
+    if (m_strImageStagingDir.isEmpty()) {
+        setLastError(tr("无法在 %1 旁建立图片文件夹").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    return true;
+}
+
+int WordOperation::pageImageQuality(bool wallPage)
+{
+    return wallPage ? 70 : -1;
+}
+
+struct WordOperation::SetImageShared {
+    QMutex lock;
+    QString failure;                  // the first image that could not be written
+    std::atomic<bool> dropped{false}; // the set is given up: a running job stops at its next step
+    // Where the document's pictures are made ready (empty: not made), the width they are shown at, and what
+    // was made.
+    QString preparedDir;
+    double shownWidth = 0;
+    DocxWriter::PreparedPictures prepared;
+};
+
+void WordOperation::prepareWordPictures()
+{
+    m_preparedPictures.clear();
+    m_preparedDir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orbis-report-XXXXXX")));
+    if (!m_preparedDir->isValid())
+        m_preparedDir.reset(); // the document reads the pages back instead
+}
+
+struct WordOperation::PageSpares {
+    QMutex lock;
+    QVector<QImage> images; // held by nobody else
+    int limit = 1;
+    // Takes back a page a worker is done with, while there is room, white again for the next page.
+    void giveBack(QImage &image)
+    {
+        bool room = false;
+        {
+            QMutexLocker locker(&lock);
+            room = image.isDetached() && images.size() < limit;
+        }
+        if (room) {
+            image.fill(Qt::white);
+            QMutexLocker locker(&lock);
+            if (images.size() < limit)
+                images.append(std::move(image));
+        }
+        image = QImage();
+    }
+};
+
+QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
+{
+    QImage page;
+    if (m_pageSpares) {
+        QMutexLocker locker(&m_pageSpares->lock);
+        for (int i = 0; i < m_pageSpares->images.size(); ++i) {
+            if (m_pageSpares->images.at(i).size() == size && m_pageSpares->images.at(i).format() == format) {
+                page = std::move(m_pageSpares->images[i]);
+                m_pageSpares->images.removeAt(i);
+                break;
+            }
+        }
+        // Pages of another kind (the export moved on to the next kind of page) are of no more use.
+        if (page.isNull())
+            m_pageSpares->images.clear();
+    }
+    if (page.isNull()) {
+        page = QImage(size, format);
+        page.fill(Qt::white);
+    }
+    return page;
+}
+
+bool WordOperation::saveSetImage(const QImage &image, const QString &name)
+{
+    // The caller may draw the next page on the same image: the worker gets pixels of its own.
+    return queueSetImage(image.copy(), name, false);
+}
+
+bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool wallPage)
+{
+    m_strListImageFile.append(name);
+    if (m_strImageStagingDir.isEmpty())
+        return false;
+    if (!m_setImageJobs) {
+        m_setImageJobs.reset(new PictureJobs);
+        if (!m_pageSpares)
+            m_pageSpares = std::make_shared<PageSpares>();
+        // A page is made only when none is spare, so no more than the window and the one being drawn ever
+        // exist: keeping every page that comes back holds no more memory at the peak, and spares the drawing
+        // a fresh page (its allocation, page faults and fill) whenever the workers hand pages back in a burst.
+        m_pageSpares->limit = m_setImageJobs->window() + 1;
+        m_setImageShared = std::make_shared<SetImageShared>();
+        if (m_preparedDir) {
+            m_setImageShared->preparedDir = m_preparedDir->path();
+            m_setImageShared->shownWidth = pictureTableWidth(m_nWordLeftMargin, m_nWordRightMargin);
+        }
+    }
+    {
+        QMutexLocker locker(&m_setImageShared->lock);
+        if (!m_setImageShared->failure.isEmpty()) {
+            setLastError(m_setImageShared->failure);
+            return false;
+        }
+    }
+    QImage pixels = image;
+    const QString fileName = QFileInfo(name).fileName();
+    const QString target = m_strImageStagingDir + QLatin1Char('/') + fileName;
+    const std::shared_ptr<SetImageShared> shared = m_setImageShared;
+    const std::shared_ptr<PageSpares> spares = m_pageSpares;
+    const int quality = pageImageQuality(wallPage);
+    m_setImageJobs->start([pixels, name, fileName, target, shared, spares, quality]() mutable {
+        // The page goes back to the drawing side as soon as this ends, whichever way.
+        struct Release {
+            QImage &image;
+            PageSpares &spares;
+            ~Release() { spares.giveBack(image); }
+        } release{pixels, *spares};
+        QString why;
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            writer.setQuality(quality);
+            if (!writer.write(pixels))
+                why = tr("图片 %1 编码失败").arg(fileName);
+        }
+        if (shared->dropped.load())
+            return;
+        if (why.isEmpty()) {
+            // Under its own name only when whole, so that not even the new set holds a cut picture.
+            SafeFileWriter out(target);
+            if (!out.open() || !out.write(bytes) || !out.commit())
+                why = tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString());
+        }
+        if (!why.isEmpty()) {
+            QMutexLocker locker(&shared->lock);
+            if (shared->failure.isEmpty())
+                shared->failure = why;
+            return;
+        }
+        if (shared->preparedDir.isEmpty() || shared->dropped.load())
+            return;
+        // The document's picture from the pixels at hand, as the document would make it from the file.
+        DocxWriter::PreparedPicture p;
+        p.pixels = pixels.size();
+        p.shown = WordEngineNew::shownSize(p.pixels, shared->shownWidth);
+        QByteArray picture;
+        p.asIs = !DocxWriter::printedPicture(pixels, bytes.size(), p.shown, &picture, &p.extension);
+        if (!p.asIs) {
+            p.file = shared->preparedDir + QLatin1Char('/') + QFileInfo(fileName).completeBaseName() +
+                     QLatin1Char('.') + p.extension;
+            p.size = picture.size();
+            QFile file(p.file);
+            // Not made (the document reads the page back) when the temporary folder cannot take it.
+            if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.flush())
+                return;
+        }
+        QMutexLocker locker(&shared->lock);
+        shared->prepared.insert(QFileInfo(name).absoluteFilePath(), p);
+    });
+    return true;
+}
+
+bool WordOperation::finishSetImages()
+{
+    if (!m_setImageJobs)
+        return true;
+    m_setImageJobs->takeAll();
+    m_setImageJobs.reset();
+    const QString failed = m_setImageShared->failure;
+    m_preparedPictures.insert(m_setImageShared->prepared);
+    m_setImageShared.reset();
+    if (!failed.isEmpty()) {
+        setLastError(failed);
+        return false;
+    }
+    return true;
+}
+
+bool WordOperation::commitImageDir()
+{
+    const QString staging = m_strImageStagingDir;
+    const bool written = finishSetImages();
+    m_strImageStagingDir.clear();
+    if (staging.isEmpty())
+        return false;
+    if (!written) {
+        StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
+        return false;
+    }
+    if (!StagedFolder::putSetInPlace(
+            staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir")) {
+        StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
+        setLastError(tr("无法把新图片放入文件夹 %1").arg(QDir::toNativeSeparators(m_strImageDir)));
+        return false;
+    }
+    return true;
+}
+
+void WordOperation::discardImageDir()
+{
+    // The images still being written end first (those not begun are skipped): their folder is about to go.
+    if (m_setImageJobs) {
+        m_setImageShared->dropped.store(true);
+        m_setImageJobs->skipWaiting();
+        m_setImageJobs.reset();
+        m_setImageShared.reset();
+    }
+    if (m_strImageStagingDir.isEmpty())
+        return;
+    m_strImageStagingDir.clear();
+    StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "discardImageDir");
+}
