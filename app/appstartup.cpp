@@ -23,6 +23,7 @@ void AppStartup::setApplicationAttributes()
     // it), so the first page shown after a video kept the pixels of another page. Only the player's widget and
     // its ancestors need native windows.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    MiscUtils::reuseLargePictureMemory();
 }
 
 QString AppStartup::settingsFilePath()

@@ -18,7 +18,8 @@ public:
     // is running, otherwise the event loop's result.
     int run();
 
-    // Application attributes, set before the application object exists (main does it).
+    // Application attributes and the process's memory use, set before the application object exists (main
+    // does it).
     static void setApplicationAttributes();
 
     // --- the steps, in the order run() takes them ---

@@ -16,6 +16,7 @@
 #include "app/fontsubstitutions.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "support/datafilefixture.h"
 
@@ -100,6 +101,8 @@ BENCHMARK(BM_PlainPage)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
+    // The memory use the program sets at its start.
+    MiscUtils::reuseLargePictureMemory();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);

@@ -318,6 +318,8 @@ BENCHMARK(BM_ReportResident)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchm
 
 int main(int argc, char **argv)
 {
+    // The memory use the program sets at its start.
+    MiscUtils::reuseLargePictureMemory();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("ORBIS_BENCH_REPORT_PEAK")) {

@@ -5,7 +5,7 @@
 // same encoders and settings spread over every core (QtConcurrent on the global pool) and stored in a zip in order.
 // The baseline costs only the encoding and the zip: the report's own drawing, data reads and bookkeeping are what
 // the ratio shows above 1. Counters: longest_stall_ms, the longest time without a progress value (the writing of
-// the .docx included); pictures, the pictures encoded.
+// the .docx included); pictures, the pictures encoded; process_cpu_s, the CPU time of every thread together.
 // scripts/bench.sh aims: both at most 1.5× their baseline.
 // Run: build/bench/bench_wholereport (ORBIS_BENCH_METRES=<m> for another length).
 
@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include "app/systemconfig.h"
@@ -118,6 +119,15 @@ bool runTask(WordOperation &op, bool word, double *longestStallMs)
     QObject::disconnect(c);
     *longestStallMs = double(longest);
     return last == 1;
+}
+
+// CPU seconds the whole process has used so far, every thread's together (user and system).
+double processCpuSeconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // --- the baseline: what the same pictures cost to encode and store ---
@@ -237,6 +247,7 @@ bool plainEncodeAndStore(const QVector<const PictureSet *> &sets, const QString 
 void BM_WordReport(benchmark::State &state)
 {
     double stall = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         WordOperation op;
         prepare(op, g_dir + "/out/ZK.docx", true);
@@ -246,15 +257,18 @@ void BM_WordReport(benchmark::State &state)
         }
     }
     state.counters["longest_stall_ms"] = stall;
+    state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
     state.counters["pictures"] = g_pageSet.pictures.size() + g_reportSet.pictures.size();
 }
 BENCHMARK(BM_WordReport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_PlainReportPictures(benchmark::State &state)
 {
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state)
         if (!plainEncodeAndStore({&g_pageSet, &g_reportSet}, g_dir + "/plain_report.zip"))
             state.SkipWithError("the plain zip failed");
+    state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
     state.counters["pictures"] = g_pageSet.pictures.size() + g_reportSet.pictures.size();
 }
 BENCHMARK(BM_PlainReportPictures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -262,6 +276,7 @@ BENCHMARK(BM_PlainReportPictures)->Unit(benchmark::kMillisecond)->Iterations(1)-
 void BM_PageImageExport(benchmark::State &state)
 {
     double stall = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         WordOperation op;
         prepare(op, g_dir + "/pages/ZK.docx", false);
@@ -271,15 +286,18 @@ void BM_PageImageExport(benchmark::State &state)
         }
     }
     state.counters["longest_stall_ms"] = stall;
+    state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
     state.counters["pictures"] = g_pageSet.pictures.size();
 }
 BENCHMARK(BM_PageImageExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_PlainPageImages(benchmark::State &state)
 {
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state)
         if (!plainEncodeAndStore({&g_pageSet}, g_dir + "/plain_pages.zip"))
             state.SkipWithError("the plain zip failed");
+    state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
     state.counters["pictures"] = g_pageSet.pictures.size();
 }
 BENCHMARK(BM_PlainPageImages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -288,6 +306,8 @@ BENCHMARK(BM_PlainPageImages)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 int main(int argc, char **argv)
 {
+    // The memory use the program sets at its start.
+    MiscUtils::reuseLargePictureMemory();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!qEnvironmentVariableIsSet("ORBIS_BENCH_TRACE"))
@@ -308,6 +328,11 @@ int main(int argc, char **argv)
                                     int(kStart * 100),
                                     [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); })) {
         std::fprintf(stderr, "cannot write the survey\n");
+        return 1;
+    }
+    // The depth indexes a survey gets when it is added to a project or opened.
+    if (!g_db->ensureDepthIndexes(DataBaseOperation::TablePixel)) {
+        std::fprintf(stderr, "cannot index the survey\n");
         return 1;
     }
     // One report ahead of the timing gives the pictures the baseline encodes: their number, sizes and formats.

@@ -11,6 +11,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
     libswscale libswresample)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# zlib itself (minizip's own dependency): the report weighs a picture's PNG size with it.
+find_package(ZLIB REQUIRED)
 pkg_check_modules(LIBMDB REQUIRED IMPORTED_TARGET libmdb)
 # The same SQLite library Qt's driver uses: a few many-row reads step its statements directly.
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)

@@ -141,6 +141,8 @@ void adjustRowContrast(ImageRowInfo &row, int value);
 void adjustRowBrightness(ImageRowInfo &row, int value);
 // Rows [first, first + count) that thread t of threadCount takes in the tone passes.
 QPair<int, int> toneRowShare(int rowCount, int threadCount, int thread);
+// The columns a row moves to the left when turned by angle (degrees) in rotateImageByAzimuth: 0 to width - 1.
+int azimuthShift(int width, double angle);
 void rotateImageByAzimuth(QImage &image, double angle);
 QImage getHalfImage(const QImage &image);
 // The same two for callers that hold the image by pointer; a null pointer is left alone / gives a null image.
@@ -153,6 +155,11 @@ uchar stretchToneByte(uchar c, int lo, int hi, double s);
 uchar shiftToneByte(uchar c, double s, int offset);
 void testParallelRuntime();
 void runParallelToneBenchmark();
+// Large pictures (page images of tens of megabytes, their scaled and converted copies) taken from and given
+// back to one heap instead of being mapped afresh each time: every fresh mapping is faulted in page by page,
+// which cost a page-image export more than its drawing. Called once, before the application object exists and
+// before any other thread starts. Long jobs give the heap back when they end (releaseFreedMemory of the report).
+void reuseLargePictureMemory();
 
 // --- true dip (datafiles/miscutils_truedip.cpp) ---
 // Every true-dip method takes the hole azimuth and inclination (degrees), the depths of the trace's

@@ -18,6 +18,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "datafiles/imagerowinfo.h"
 
 namespace
@@ -206,17 +210,24 @@ QPair<int, int> MiscUtils::toneRowShare(int rowCount, int threadCount, int threa
     return qMakePair(thread * q + r, q);
 }
 
+int MiscUtils::azimuthShift(int width, double angle)
+{
+    if (width <= 0 || !std::isfinite(angle))
+        return 0;
+    // Reduced in floating point first, so that a large angle cannot overflow the
+    // conversion to int.
+    double k = std::fmod(std::floor(angle * width / 360.0), double(width));
+    if (k < 0)
+        k += width;
+    return static_cast<int>(k);
+}
+
 void MiscUtils::rotateImageByAzimuth(QImage &image, double angle)
 {
     const int w = image.width();
     if (image.depth() != 16 || w <= 0 || !std::isfinite(angle))
         return;
-    // Reduced in floating point first, so that a large angle cannot overflow the
-    // conversion to int.
-    double k = std::fmod(std::floor(angle * w / 360.0), double(w));
-    if (k < 0)
-        k += w;
-    const int shift = static_cast<int>(k);
+    const int shift = azimuthShift(w, angle);
     if (shift == 0)
         return;
     for (int y = 0; y < image.height(); ++y) {
@@ -383,4 +394,19 @@ void MiscUtils::runParallelToneBenchmark()
         }
     }
     delete[] data;
+}
+
+void MiscUtils::reuseLargePictureMemory()
+{
+#if defined(__GLIBC__)
+    // The C library maps each block above its threshold on its own and unmaps it when freed; the threshold
+    // follows freed blocks only up to 32 MB, below one 300 dpi page (35 MB). Blocks up to 128 MB come from the
+    // heap, and up to 64 MB may lie free at its top for the next pictures (what the library keeps once it has
+    // raised its threshold by itself). One heap for every thread: the heaps of other threads are never cut
+    // back at their top, so the pictures the report's workers made would stay with the process after the
+    // report; from the one heap, the trim at the end of a long job gives them back.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
 }

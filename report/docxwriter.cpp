@@ -1,11 +1,7 @@
 #include "report/docxwriter.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHash>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QFile>
 #include <QFileInfo>
 #include <QSizeF>
@@ -324,72 +320,6 @@ QString pictureExtension(const QString &path)
     return QStringLiteral("png");
 }
 
-// Pictures go into the package at the resolution they are printed at: 300 dpi of their shown size (never
-// more pixels than the file has), so that a report's size follows its printed area. Each goes in as JPEG or
-// as PNG, whichever its content makes the smaller: a photographed wall is usually far smaller as JPEG, a drawn
-// page (flat colour, lines, text) as PNG, which also keeps its lines sharp.
-constexpr double kPrintDpi = 300;
-constexpr int kJpegQuality = 90;
-constexpr int kPngQuality = -1;
-
-// Share of pixels equal to their left neighbour, over every fourth row.
-double flatShare(const QImage &image)
-{
-    qint64 same = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 1; x < image.width(); ++x, ++all)
-            same += line[x] == line[x - 1] ? 1 : 0;
-    }
-    return all > 0 ? double(same) / double(all) : 1.0;
-}
-
-QByteArray encoded(const QImage &image, bool jpeg)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
-    writer.setQuality(jpeg ? kJpegQuality : kPngQuality);
-    if (!writer.write(jpeg ? image.convertToFormat(QImage::Format_RGB888) : image))
-        return QByteArray();
-    return bytes;
-}
-
-// Whether JPEG suits the picture: a drawn page (almost all flat) never; otherwise a band of rows through its
-// middle, where the wall images lie, is tried both ways.
-bool jpegIsSmaller(const QImage &image)
-{
-    if (image.hasAlphaChannel() || flatShare(image) > 0.97)
-        return false;
-    const int rows = qMin(image.height(), 384);
-    const QImage band = image.copy(0, (image.height() - rows) / 2, image.width(), rows);
-    const QByteArray jpeg = encoded(band, true);
-    return !jpeg.isEmpty() && jpeg.size() < encoded(band, false).size();
-}
-
-// The pixels a picture of `pixels` is stored at when shown at shownPoints: 300 dpi of that, never more than it has.
-QSize printedPixels(const QSize &pixels, const QSizeF &shownPoints)
-{
-    const QSize printed(qRound(shownPoints.width() / 72.0 * kPrintDpi),
-                        qRound(shownPoints.height() / 72.0 * kPrintDpi));
-    if (printed.width() > 0 && printed.height() > 0 &&
-        (printed.width() < pixels.width() || printed.height() < pixels.height()))
-        return printed.boundedTo(pixels);
-    return pixels;
-}
-
-// The picture's bytes as printed and their extension; false when the file goes in as it is (not a picture
-// this program reads, or already the smaller).
-bool printedPictureOfFile(const QString &path, const QSizeF &shownPoints, QByteArray *bytes, QString *extension)
-{
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    return DocxWriter::printedPicture(image, QFileInfo(path).size(), shownPoints, bytes, extension);
-}
-
 // --- file access for minizip, counting the bytes so that tests can make a write fail ---
 
 struct CountingFile {
@@ -543,34 +473,6 @@ private:
 };
 
 } // namespace
-
-int DocxWriter::jpegQuality()
-{
-    return kJpegQuality;
-}
-
-int DocxWriter::pngQuality()
-{
-    return kPngQuality;
-}
-
-bool DocxWriter::printedPicture(QImage image, qint64 fileBytes, const QSizeF &shownPoints, QByteArray *bytes,
-                                QString *extension)
-{
-    if (image.isNull())
-        return false;
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const QSize printed = printedPixels(image.size(), shownPoints);
-    if (printed != image.size())
-        image = image.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const bool jpeg = jpegIsSmaller(image);
-    *bytes = encoded(image, jpeg);
-    // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.
-    if (bytes->isEmpty() || bytes->size() >= fileBytes)
-        return false;
-    *extension = jpeg ? QStringLiteral("jpeg") : QStringLiteral("png");
-    return true;
-}
 
 void DocxWriter::setWriteHook(std::function<bool(qint64)> hook)
 {

@@ -63,6 +63,12 @@ public:
     static void setWriteHook(std::function<bool(qint64)> hook);
 
 private:
+    // The pixels a picture of `pixels` is stored at when shown at shownPoints: 300 dpi of that, never more than
+    // it has.
+    static QSize printedPixels(const QSize &pixels, const QSizeF &shownPoints);
+    // printedPicture of the picture in the file at path.
+    static bool printedPictureOfFile(const QString &path, const QSizeF &shownPoints, QByteArray *bytes,
+                                     QString *extension);
     // The main part and every picture of it with its shown size (points).
     static QByteArray bodyXml(const DocxDocument &document, QVector<QPair<QString, QSizeF>> *pictures);
 };

@@ -160,6 +160,14 @@ void WordOperation::releaseWorkData()
     m_pageSpares.reset();
 }
 
+void WordOperation::releaseFreedMemoryEvery(int page)
+{
+    // What a long export frees among the pages it still holds is seldom reused whole; given back now and then,
+    // a long export holds no more than a short one.
+    if (page > 0 && page % 50 == 0)
+        releaseFreedMemory();
+}
+
 void WordOperation::releaseFreedMemory()
 {
     // The C library keeps freed blocks for reuse, most of them in the arena of the thread that freed them: page

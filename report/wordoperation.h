@@ -150,6 +150,8 @@ public:
     void releaseInputs();
     // Gives the memory freed by a large job back to the system where the C library keeps it for reuse.
     static void releaseFreedMemory();
+    // The same after every fiftieth page of an export.
+    static void releaseFreedMemoryEvery(int page);
     // Why the last export failed, for the user; empty after a success.
     QString lastError() const { return m_strLastError; }
     void buildDepthPieces(int x1, int y1, int x2, int y2);
@@ -222,6 +224,9 @@ public:
     // --- cylinder view pages ---
     bool exportCylinderImages(int progressFrom, int progressTo);
     bool buildCylinderSection(float startDepth, float length);
+    // One of the four views of a cylinder page (24-bit pixels), drawn from turn, the mirrored turn of the wall
+    // (16-bit pixels) into the view's cell.
+    void drawCylinderView(QImage *page, const QImage &turn, int view);
     void drawCylinderHeader(QPainter *painter, int view);
     void drawCylinderDepthScale(QPainter *painter);
     static QString cylinderImageFileName(double startDepth, const QString &dir, const QString &base, int section);
@@ -437,6 +442,8 @@ private:
     // A white page to draw the next page image on: one a worker is done with, or a new one. A long export reuses
     // the few the window of workers holds instead of faulting in a fresh page each time.
     QImage pageCanvas(const QSize &size, QImage::Format format);
+    // Paints image white, on every core at once.
+    static void fillWhite(QImage &image);
     struct PageSpares;
     std::shared_ptr<PageSpares> m_pageSpares;
     QString m_strLastError;

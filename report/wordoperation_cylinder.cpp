@@ -71,6 +71,32 @@ bool WordOperation::buildCylinderSection(float startDepth, float length)
     return true;
 }
 
+void WordOperation::drawCylinderView(QImage *page, const QImage &turn, int view)
+{
+    // The view facing 270 - 90 * view degrees: half the turn, from the column the turn moves to the front,
+    // running on over the seam to the turn's first columns, unscaled. Its 16-bit pixels are widened as the
+    // painter widens them (the top bits repeated below), straight into the page's 24-bit rows.
+    const int w = turn.width();
+    if (!page || page->format() != QImage::Format_RGB888 || turn.format() != QImage::Format_RGB16 || w < 2)
+        return;
+    const int shift = MiscUtils::azimuthShift(w, 270 - 90 * view);
+    const QPoint at = getCellRect(0, view).topLeft();
+    const QRect target = QRect(at, QSize(w / 2, turn.height())).intersected(page->rect());
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const auto *from = reinterpret_cast<const quint16 *>(turn.constScanLine(y - at.y()));
+        uchar *to = page->scanLine(y) + 3 * target.left();
+        int column = (shift + target.left() - at.x()) % w;
+        for (int x = target.left(); x <= target.right(); ++x) {
+            const uint c = from[column];
+            *to++ = uchar(((c >> 8) & 0xf8) | ((c >> 13) & 0x07));
+            *to++ = uchar(((c >> 3) & 0xfc) | ((c >> 9) & 0x03));
+            *to++ = uchar(((c << 3) & 0xf8) | ((c >> 2) & 0x07));
+            if (++column == w)
+                column = 0;
+        }
+    }
+}
+
 void WordOperation::drawCylinderHeader(QPainter *painter, int view)
 {
     const QRect C = getCellRect(0, view);
@@ -224,21 +250,18 @@ bool WordOperation::exportCylinderImages(int from, int to)
         // A canvas of its own for each page, handed to the worker as it is. The turned views are drawn on 24-bit
         // pixels as they always were: their smoothing rounds a few pixels otherwise on 32-bit ones.
         page = pageCanvas(QSize(m_resolutionH, m_resolutionV), QImage::Format_RGB888);
-        painter.begin(&page);
         if (!buildCylinderSection(float(d), length)) {
             qDebug("构建图片失败!");
-            painter.end();
             emit progressPrompt(0);
             return false;
         }
+        // The four views first, then what is drawn over them: the faces, the rims and the depth scale.
         const QImage mirrored = m_cellImage->mirrored(true, false);
-        for (int k = 0; k < 4; ++k) {
-            QImage turned = mirrored.copy();
-            MiscUtils::rotateImageByAzimuth(&turned, 270 - 90 * k);
-            const QImage half = MiscUtils::getHalfImage(&turned);
-            painter.drawImage(getCellRect(0, k), half);
+        for (int k = 0; k < 4; ++k)
+            drawCylinderView(&page, mirrored, k);
+        painter.begin(&page);
+        for (int k = 0; k < 4; ++k)
             drawCylinderHeader(&painter, k);
-        }
         drawCylinderDepthScale(&painter);
         painter.end();
         const QString name = cylinderImageFileName(d, m_strImageDir, base, s);
@@ -251,6 +274,7 @@ bool WordOperation::exportCylinderImages(int from, int to)
             emit progressPrompt(0);
             return false;
         }
+        releaseFreedMemoryEvery(s);
         emit progressPrompt(qBound(qMin(from, to), from + qRound(double(s) * (to - from) / n), qMax(from, to)));
     }
     emit progressPrompt(to);

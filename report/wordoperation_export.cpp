@@ -203,6 +203,7 @@ bool WordOperation::exportToImage(bool forWord)
             return false;
         }
         ++fileIndex;
+        releaseFreedMemoryEvery(fileIndex);
         if (pageNumber > 0)
             emit progressPrompt(pageProgress(pageNumber, step, P));
         return true;
@@ -253,8 +254,9 @@ bool WordOperation::exportToImage(bool forWord)
     }
     if (painter.isActive())
         painter.end();
-    if (cylinders && !exportCylinderImages(P, P + 20))
-        return false;
+    // The joint-density page is drawn before the cylinder pages, so that its picture is made while they are
+    // drawn; it keeps its place at the end of the set.
+    QString fisherName;
     if (SystemConfig::getBlRecFisher()) {
         initPageMetrics(300);
         setAnalysisPageArea();
@@ -263,12 +265,18 @@ bool WordOperation::exportToImage(bool forWord)
         QPainter fp(&fisher);
         drawFisherPage(&fp);
         fp.end();
-        const QString name = fisherImageFileName(dir, base, fileIndex);
-        if (!saveSetImage(fisher, name)) {
-            qDebug("生成节点等密图失败 ... %s", qUtf8Printable(name));
+        fisherName = fisherImageFileName(dir, base, fileIndex);
+        if (!queueSetImage(fisher, fisherName, false)) {
+            qDebug("生成节点等密图失败 ... %s", qUtf8Printable(fisherName));
             emit progressPrompt(0);
             return false;
         }
+    }
+    if (cylinders && !exportCylinderImages(P, P + 20))
+        return false;
+    if (!fisherName.isEmpty()) {
+        m_strListImageFile.removeOne(fisherName);
+        m_strListImageFile.append(fisherName);
     }
     // The whole new set replaces the earlier one in one step.
     if (stopWhenCancelled())

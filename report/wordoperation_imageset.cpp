@@ -8,7 +8,11 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QThread>
+#include <QtConcurrent>
 #include <QtDebug>
+
+#include <cstring>
 
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
@@ -127,9 +131,37 @@ QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
     }
     if (page.isNull()) {
         page = QImage(size, format);
-        page.fill(Qt::white);
+        fillWhite(page);
     }
     return page;
+}
+
+void WordOperation::fillWhite(QImage &image)
+{
+    // A fresh page is tens of megabytes the system maps in page by page as they are first written: filled in
+    // bands on every core, those faults are taken side by side. White is every byte at 0xFF in the formats of
+    // pages; others are filled as usual.
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_RGB888) {
+        image.fill(Qt::white);
+        return;
+    }
+    struct Band {
+        uchar *bits;
+        size_t bytes;
+    };
+    QVector<Band> bands;
+    const int rows = image.height();
+    const int count = qBound(1, QThread::idealThreadCount(), qMax(1, rows));
+    const size_t line = size_t(image.bytesPerLine());
+    uchar *bits = image.bits();
+    for (int b = 0; b < count; ++b) {
+        const int first = rows * b / count;
+        const int end = rows * (b + 1) / count;
+        bands.append({bits + size_t(first) * line, size_t(end - first) * line});
+    }
+    QtConcurrent::blockingMap(bands, [](const Band &band) { std::memset(band.bits, 0xFF, band.bytes); });
 }
 
 bool WordOperation::saveSetImage(const QImage &image, const QString &name)

@@ -1,6 +1,9 @@
 // The Word document layer: the insertion point and tables of the model, units, picture sizes, the .docx package
 // read back with python3-docx and converted by LibreOffice, and saves that fail without harming an existing file.
 #include <QDir>
+#include <QPainter>
+#include <QImageWriter>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -225,6 +228,72 @@ private slots:
         QCOMPARE(p.runs.size(), 2);                      // one paragraph, the missing file skipped
         QCOMPARE(p.runs[0].pictureSize, QSizeF(72, 36)); // 96 × 48 pixels at 96 dpi, not enlarged
         w.close(false);
+    }
+
+    // A picture goes in as JPEG where a band of rows through its middle is the smaller as JPEG than as PNG, and as
+    // PNG where it is not or where the picture is drawn (almost all flat): the same choice as encoding the band
+    // both ways with the writers' own settings.
+    void pictureFormatAsTheBandBothWays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("photographed wall") << "wall"
+                                           << "jpeg";
+        QTest::newRow("rows alike, every pixel its own") << "gradient"
+                                                         << "png";
+        QTest::newRow("drawn page") << "drawn"
+                                    << "png";
+        QTest::newRow("wall with a drawn frame") << "framed"
+                                                 << "jpeg";
+    }
+    void pictureFormatAsTheBandBothWays()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        QImage image(900, 1200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        quint32 seed = 11;
+        auto noise = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return int(seed >> 24);
+        };
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (kind == "wall" || (kind == "framed" && x > 60 && x < 840))
+                    line[x] = qRgb(90 + (x / 7 + y / 5) % 60 + noise() / 8, 80 + noise() / 6, 70 + (y / 9) % 40);
+                else if (kind == "gradient")
+                    line[x] = qRgb(x % 256, (x * 3) % 256, (x * 7) % 256);
+            }
+        }
+        if (kind == "drawn" || kind == "framed") {
+            QPainter p(&image);
+            p.setPen(QPen(Qt::black, 3));
+            p.drawRect(20, 20, 860, 1160);
+            for (int y = 100; y < 1100; y += 80)
+                p.drawText(QRect(40, y, 800, 40), Qt::AlignLeft, QStringLiteral("15.814 -- 16.209m 节理 ∠35°"));
+        }
+        // Shown at 300 dpi of its pixels: not scaled; a file far larger than any encoding: never taken as it is.
+        const QSizeF shown(image.width() * 72.0 / 300, image.height() * 72.0 / 300);
+        QByteArray bytes;
+        QString extension;
+        QVERIFY(DocxWriter::printedPicture(image, qint64(1) << 40, shown, &bytes, &extension));
+        QCOMPARE(extension, format);
+        QCOMPARE(QImage::fromData(bytes).size(), image.size());
+        if (kind == "drawn")
+            return; // flat: no band is tried
+        const QImage band = image.copy(0, (image.height() - 384) / 2, image.width(), 384);
+        auto size = [&band](const char *writerFormat, int quality) {
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, writerFormat);
+            writer.setQuality(quality);
+            writer.write(band);
+            return out.size();
+        };
+        const bool jpegSmaller = size("jpeg", DocxWriter::jpegQuality()) < size("png", DocxWriter::pngQuality());
+        QCOMPARE(jpegSmaller, format == "jpeg");
     }
 
     void docxReadBack()

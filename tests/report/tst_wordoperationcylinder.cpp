@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
+
+#include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
 
@@ -196,6 +199,44 @@ private slots:
         QVERIFY(!op.exportCylinderImages(0, 100));
         QCOMPARE(progress.last().first().toInt(), 0);
         QCOMPARE(op.m_strListImageFile.size(), 1); // 15..17 m reads 15..16 m, 17..19 m holds no row
+    }
+
+    // Each view, written straight into the page, holds the pixels the painter gave the left half of a copy of the
+    // turn rotated by the view's azimuth: the colours widened alike and the columns across the seam in order.
+    void viewsAsHalvesOfTurnedCopies()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        WordOperation op;
+        prepare(op);
+        QVERIFY(op.exportCylinderImages(0, 100)); // the layout of the four views
+        const QRect cell = op.vecCellRect.first();
+        QImage turn(2 * cell.width(), cell.height(), QImage::Format_RGB16);
+        quint32 seed = 7;
+        for (int y = 0; y < turn.height(); ++y) {
+            auto *line = reinterpret_cast<quint16 *>(turn.scanLine(y));
+            for (int x = 0; x < turn.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = quint16(seed >> 16);
+            }
+        }
+        QImage drawn(2480, 3508, QImage::Format_RGB888);
+        drawn.fill(Qt::white);
+        QImage painted = drawn.copy();
+        QPainter painter(&painted);
+        for (int k = 0; k < 4; ++k) {
+            op.drawCylinderView(&drawn, turn, k);
+            QImage turned = turn.copy();
+            MiscUtils::rotateImageByAzimuth(&turned, 270 - 90 * k);
+            painter.drawImage(op.vecCellRect.at(k), MiscUtils::getHalfImage(&turned));
+        }
+        painter.end();
+        for (int y = 0; y < drawn.height(); ++y)
+            QVERIFY2(std::memcmp(drawn.constScanLine(y), painted.constScanLine(y), size_t(3 * drawn.width())) == 0,
+                     qPrintable(QStringLiteral("row %1").arg(y)));
+        // The views differ from one another, and one of them runs over the seam.
+        QVERIFY(MiscUtils::azimuthShift(turn.width(), 270) + cell.width() > turn.width());
+        QVERIFY(drawn.pixel(op.vecCellRect.at(0).topLeft()) != drawn.pixel(op.vecCellRect.at(1).topLeft()));
     }
 };
 
