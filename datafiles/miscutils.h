@@ -160,6 +160,10 @@ void runParallelToneBenchmark();
 // which cost a page-image export more than its drawing. Called once, before the application object exists and
 // before any other thread starts. Long jobs give the heap back when they end (releaseFreedMemory of the report).
 void reuseLargePictureMemory();
+// While a long picture job runs (a report's or an export's pages), what it frees stays in the heap for the
+// pictures it makes next instead of being cut from the heap's top after each one and faulted in again for the
+// next; the job's end gives it back (releaseFreedMemory). Counted: kept while any job keeps it.
+void keepFreedPictureMemory(bool keep);
 
 // --- true dip (datafiles/miscutils_truedip.cpp) ---
 // Every true-dip method takes the hole azimuth and inclination (degrees), the depths of the trace's

@@ -396,6 +396,13 @@ void MiscUtils::runParallelToneBenchmark()
     delete[] data;
 }
 
+namespace
+{
+#if defined(__GLIBC__)
+constexpr int kTrimThreshold = 64 * 1024 * 1024;
+#endif
+} // namespace
+
 void MiscUtils::reuseLargePictureMemory()
 {
 #if defined(__GLIBC__)
@@ -407,6 +414,21 @@ void MiscUtils::reuseLargePictureMemory()
     // report; from the one heap, the trim at the end of a long job gives them back.
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
+}
+
+void MiscUtils::keepFreedPictureMemory(bool keep)
+{
+#if defined(__GLIBC__)
+    // Enough for the pictures eight workers hold at once and the pages waiting for them.
+    constexpr int kKeptWhileWorking = 256 * 1024 * 1024;
+    static std::mutex lock;
+    static int keepers = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    keepers = qMax(0, keepers + (keep ? 1 : -1));
+    mallopt(M_TRIM_THRESHOLD, keepers > 0 ? kKeptWhileWorking : kTrimThreshold);
+#else
+    Q_UNUSED(keep);
 #endif
 }

@@ -27,10 +27,12 @@ constexpr int kPngQuality = -1; // zlib's default level
 double flatShare(const QImage &image)
 {
     qint64 same = 0, all = 0;
+    const int width = image.width();
     for (int y = 0; y < image.height(); y += 4) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 1; x < image.width(); ++x, ++all)
+        for (int x = 1; x < width; ++x)
             same += line[x] == line[x - 1] ? 1 : 0;
+        all += qMax(0, width - 1);
     }
     return all > 0 ? double(same) / double(all) : 1.0;
 }
@@ -52,22 +54,30 @@ QByteArray encoded(const QImage &image, bool jpeg)
 // Whether the rows of image, stored as PNG stores them (RGB bytes, each row behind the Paeth filter, deflated
 // at the level kPngQuality gives, with the strategy PNG writers use), would take more than limit bytes.
 // Deflating stops as soon as they do, so that a wall picture, many times larger as PNG than as JPEG, costs a
-// fraction of its encoding. Within a tenth of the PNG writer's own size, which tries every filter on every row.
+// fraction of its encoding; only the rows deflated are turned into RGB bytes. Within a tenth of the PNG
+// writer's own size, which tries every filter on every row.
 bool pngLargerThan(const QImage &image, qint64 limit)
 {
     static_assert(kPngQuality < 0, "the level below follows the PNG writer's default");
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const QImage source = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     z_stream z = {};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
         return false;
-    const int n = 3 * rgb.width();
-    QByteArray zeros(n, '\0');
+    const int width = source.width();
+    const int n = 3 * width;
+    QByteArray rows(2 * n, '\0'); // this row and the one above, as RGB bytes (the first row's "above" is zero)
     QByteArray filtered(n + 1, '\0');
     unsigned char out[16384];
     qint64 total = 0;
-    for (int y = 0; y < rgb.height() && total <= limit; ++y) {
-        const uchar *row = rgb.constScanLine(y);
-        const uchar *up = y > 0 ? rgb.constScanLine(y - 1) : reinterpret_cast<const uchar *>(zeros.constData());
+    for (int y = 0; y < source.height() && total <= limit; ++y) {
+        auto *row = reinterpret_cast<uchar *>(rows.data()) + (y % 2) * n;
+        const uchar *up = reinterpret_cast<const uchar *>(rows.constData()) + ((y + 1) % 2) * n;
+        const QRgb *pixels = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uchar(qRed(pixels[x]));
+            row[3 * x + 1] = uchar(qGreen(pixels[x]));
+            row[3 * x + 2] = uchar(qBlue(pixels[x]));
+        }
         auto *f = reinterpret_cast<uchar *>(filtered.data());
         f[0] = 4; // Paeth
         for (int i = 0; i < n; ++i) {
@@ -79,7 +89,7 @@ bool pngLargerThan(const QImage &image, qint64 limit)
         }
         z.next_in = f;
         z.avail_in = uInt(n + 1);
-        const int flush = y + 1 == rgb.height() ? Z_FINISH : Z_NO_FLUSH;
+        const int flush = y + 1 == source.height() ? Z_FINISH : Z_NO_FLUSH;
         do {
             z.next_out = out;
             z.avail_out = sizeof out;
@@ -101,7 +111,9 @@ bool jpegIsSmaller(const QImage &image)
     if (image.hasAlphaChannel() || flatShare(image) > 0.97)
         return false;
     const int rows = qMin(image.height(), 384);
-    const QImage band = image.copy(0, (image.height() - rows) / 2, image.width(), rows);
+    // The band is read where it lies in the picture, not copied.
+    const QImage band(image.constScanLine((image.height() - rows) / 2), image.width(), rows, image.bytesPerLine(),
+                      image.format());
     const QByteArray jpeg = encoded(band, true);
     return !jpeg.isEmpty() && pngLargerThan(band, jpeg.size());
 }

@@ -11,7 +11,14 @@ constexpr int kMostJobs = 8;
 
 PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qBound(1, QThread::idealThreadCount(), kMostJobs))
 {
-    m_pool.setMaxThreadCount(m_window);
+    QThreadPool *shared = QThreadPool::globalInstance();
+    if (shared->maxThreadCount() >= 2 && !shared->contains(QThread::currentThread())) {
+        m_pool = shared;
+    } else {
+        m_ownPool = std::make_unique<QThreadPool>();
+        m_ownPool->setMaxThreadCount(m_window);
+        m_pool = m_ownPool.get();
+    }
 }
 
 PictureJobs::~PictureJobs()
@@ -27,7 +34,7 @@ void PictureJobs::start(std::function<void()> job)
     auto done = std::make_shared<bool>(false);
     m_running.append(done);
     const std::shared_ptr<Shared> shared = m_shared;
-    m_pool.start([shared, done, job = std::move(job)]() mutable {
+    m_pool->start([shared, done, job = std::move(job)]() mutable {
         if (!shared->skip.load())
             job();
         job = nullptr; // what the job held goes before its end is told

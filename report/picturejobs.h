@@ -13,7 +13,11 @@
 // not yet taken at any time, so a long report never holds more pictures than a short one; jobs are taken back in
 // the order they were started, so that what they made can be written in that order. Every job has ended by the
 // time the queue is gone. The caller only waits: it never runs a job itself, so its drawing goes on while the
-// workers encode.
+// workers encode. The jobs run on the application's shared pool: Qt's smooth scaling, called from a thread of
+// that pool, scales on that thread instead of handing each picture out in slices to the pool's other threads
+// while the caller waits, which costs more in all once every core has a picture of its own to make. A caller that
+// is itself one of that pool's threads (or a pool of one thread) gets a pool of its own, so that its jobs never
+// wait behind it.
 class PictureJobs
 {
 public:
@@ -48,5 +52,6 @@ private:
     int m_taken = 0;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     QList<std::shared_ptr<bool>> m_running; // each job's end, set under the lock
-    QThreadPool m_pool;
+    std::unique_ptr<QThreadPool> m_ownPool;
+    QThreadPool *m_pool = nullptr;
 };

@@ -163,8 +163,9 @@ void WordOperation::releaseWorkData()
 void WordOperation::releaseFreedMemoryEvery(int page)
 {
     // What a long export frees among the pages it still holds is seldom reused whole; given back now and then,
-    // a long export holds no more than a short one.
-    if (page > 0 && page % 50 == 0)
+    // a long export holds no more than a short one. Seldom: every pass gives back the pictures the next pages
+    // reuse, and faulting them in again costs the workers about as much as a page's drawing.
+    if (page > 0 && page % 200 == 0)
         releaseFreedMemory();
 }
 

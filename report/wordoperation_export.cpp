@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
 #include "report/gridsettingskeeper.h"
 
 namespace
@@ -81,6 +82,13 @@ bool WordOperation::exportToImage(bool forWord)
     GridSettingsKeeper keeper;
     // Whatever way the export ends before its images are put in place, the earlier set stays.
     const ImageSetGuard setGuard{this};
+    // The pages and pictures the workers free are reused for the next ones; the task's end gives them back.
+    struct FreedMemoryKept {
+        FreedMemoryKept() { MiscUtils::keepFreedPictureMemory(true); }
+        ~FreedMemoryKept() { MiscUtils::keepFreedPictureMemory(false); }
+        FreedMemoryKept(const FreedMemoryKept &) = delete;
+        FreedMemoryKept &operator=(const FreedMemoryKept &) = delete;
+    } const freedMemoryKept;
     if (!prepareImageDir()) {
         emit progressPrompt(0);
         return false;
