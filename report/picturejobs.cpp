@@ -2,11 +2,22 @@
 
 #include <QThread>
 
+#include <mutex>
+
 namespace
 {
 // Every job holds a whole page picture (tens of megabytes at 300 dpi): on a machine with many cores the
 // window stops at eight, which already keeps the drawing busy.
 constexpr int kMostJobs = 8;
+
+// Widens (or narrows back) the shared pool; one change at a time, so that two sets of jobs add up.
+void widenSharedPool(int threads)
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    QThreadPool *shared = QThreadPool::globalInstance();
+    shared->setMaxThreadCount(qMax(1, shared->maxThreadCount() + threads));
+}
 } // namespace
 
 PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qBound(1, QThread::idealThreadCount(), kMostJobs))
@@ -14,6 +25,8 @@ PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qBound(1, 
     QThreadPool *shared = QThreadPool::globalInstance();
     if (shared->maxThreadCount() >= 2 && !shared->contains(QThread::currentThread())) {
         m_pool = shared;
+        m_addedThreads = m_window;
+        widenSharedPool(m_addedThreads);
     } else {
         m_ownPool = std::make_unique<QThreadPool>();
         m_ownPool->setMaxThreadCount(m_window);
@@ -25,6 +38,8 @@ PictureJobs::~PictureJobs()
 {
     skipWaiting();
     takeAll();
+    if (m_addedThreads > 0)
+        widenSharedPool(-m_addedThreads);
 }
 
 void PictureJobs::start(std::function<void()> job)

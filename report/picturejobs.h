@@ -17,7 +17,9 @@
 // that pool, scales on that thread instead of handing each picture out in slices to the pool's other threads
 // while the caller waits, which costs more in all once every core has a picture of its own to make. A caller that
 // is itself one of that pool's threads (or a pool of one thread) gets a pool of its own, so that its jobs never
-// wait behind it.
+// wait behind it. While the jobs exist the shared pool has room for as many more threads as the window: whatever
+// else the program hands to it meanwhile (the window's own smooth scaling, a parallel fill) starts at once
+// instead of waiting behind pictures.
 class PictureJobs
 {
 public:
@@ -54,4 +56,5 @@ private:
     QList<std::shared_ptr<bool>> m_running; // each job's end, set under the lock
     std::unique_ptr<QThreadPool> m_ownPool;
     QThreadPool *m_pool = nullptr;
+    int m_addedThreads = 0; // what the shared pool was widened by
 };

@@ -1,5 +1,6 @@
 // Where the report's picture jobs run: on the application's shared pool, where Qt's smooth scaling stays on the
 // job's own thread, and on a pool of their own when the caller is a thread of the shared pool that has no other.
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -33,6 +34,37 @@ private slots:
         }
         QCOMPARE(ran.load(), 6);
         QCOMPARE(onShared.load(), 6);
+    }
+
+    // Other work handed to the shared pool while every job of the window is busy starts at once.
+    void otherWorkBesideBusyJobs()
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(2);
+        std::atomic<bool> release{false}, otherRan{false};
+        std::atomic<int> busy{0};
+        struct Release {
+            std::atomic<bool> &flag;
+            ~Release() { flag = true; }
+        };
+        {
+            PictureJobs jobs(2);
+            const Release releaseOnLeaving{release};
+            for (int i = 0; i < 2; ++i) {
+                jobs.start([&]() {
+                    ++busy;
+                    QElapsedTimer held;
+                    held.start();
+                    while (!release.load() && held.elapsed() < 120000)
+                        QThread::msleep(5);
+                });
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(busy.load(), 2, 60000);
+            QThreadPool::globalInstance()->start([&otherRan]() { otherRan = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(otherRan.load(), 60000);
+            release = true;
+        }
+        // The pool is as wide as it was once the jobs are gone.
+        QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 2);
     }
 
     // A caller on the shared pool's only thread: jobs put on that pool would wait behind it for ever.
