@@ -24,13 +24,10 @@ PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qBound(1, 
 {
     QThreadPool *shared = QThreadPool::globalInstance();
     if (shared->maxThreadCount() >= 2 && !shared->contains(QThread::currentThread())) {
-        m_pool = shared;
-        m_addedThreads = m_window;
-        widenSharedPool(m_addedThreads);
+        widenSharedPool(m_window);
     } else {
         m_ownPool = std::make_unique<QThreadPool>();
         m_ownPool->setMaxThreadCount(m_window);
-        m_pool = m_ownPool.get();
     }
 }
 
@@ -38,8 +35,8 @@ PictureJobs::~PictureJobs()
 {
     skipWaiting();
     takeAll();
-    if (m_addedThreads > 0)
-        widenSharedPool(-m_addedThreads);
+    if (!m_ownPool)
+        widenSharedPool(-m_window);
 }
 
 void PictureJobs::start(std::function<void()> job)
@@ -49,7 +46,8 @@ void PictureJobs::start(std::function<void()> job)
     auto done = std::make_shared<bool>(false);
     m_running.append(done);
     const std::shared_ptr<Shared> shared = m_shared;
-    m_pool->start([shared, done, job = std::move(job)]() mutable {
+    QThreadPool *pool = m_ownPool ? m_ownPool.get() : QThreadPool::globalInstance();
+    pool->start([shared, done, job = std::move(job)]() mutable {
         if (!shared->skip.load())
             job();
         job = nullptr; // what the job held goes before its end is told

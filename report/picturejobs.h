@@ -54,7 +54,5 @@ private:
     int m_taken = 0;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     QList<std::shared_ptr<bool>> m_running; // each job's end, set under the lock
-    std::unique_ptr<QThreadPool> m_ownPool;
-    QThreadPool *m_pool = nullptr;
-    int m_addedThreads = 0; // what the shared pool was widened by
+    std::unique_ptr<QThreadPool> m_ownPool; // none: the jobs run on the shared pool, widened by the window
 };
