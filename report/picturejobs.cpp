@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 
 namespace
@@ -20,7 +21,8 @@ void widenSharedPool(int threads)
 }
 } // namespace
 
-PictureJobs::PictureJobs(int window) : m_window(window > 0 ? window : qBound(1, QThread::idealThreadCount(), kMostJobs))
+PictureJobs::PictureJobs(int window, Taking taking)
+    : m_window(window > 0 ? window : qBound(1, QThread::idealThreadCount(), kMostJobs)), m_taking(taking)
 {
     QThreadPool *shared = QThreadPool::globalInstance();
     if (shared->maxThreadCount() >= 2 && !shared->contains(QThread::currentThread())) {
@@ -41,8 +43,12 @@ PictureJobs::~PictureJobs()
 
 void PictureJobs::start(std::function<void()> job)
 {
-    while (isFull())
-        takeOldest();
+    while (isFull()) {
+        if (m_taking == AsTheyEnd)
+            takeEnded();
+        else
+            takeOldest();
+    }
     auto done = std::make_shared<bool>(false);
     m_running.append(done);
     const std::shared_ptr<Shared> shared = m_shared;
@@ -67,6 +73,24 @@ bool PictureJobs::takeOldest()
         m_shared->ended.wait(&m_shared->lock);
     ++m_taken;
     return true;
+}
+
+bool PictureJobs::takeEnded()
+{
+    if (m_running.isEmpty())
+        return false;
+    QMutexLocker locker(&m_shared->lock);
+    for (;;) {
+        const int before = m_running.size();
+        m_running.erase(
+            std::remove_if(m_running.begin(), m_running.end(), [](const std::shared_ptr<bool> &done) { return *done; }),
+            m_running.end());
+        if (m_running.size() < before) {
+            m_taken += before - m_running.size();
+            return true;
+        }
+        m_shared->ended.wait(&m_shared->lock);
+    }
 }
 
 void PictureJobs::takeAll()

@@ -176,7 +176,8 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
     if (m_strImageStagingDir.isEmpty())
         return false;
     if (!m_setImageJobs) {
-        m_setImageJobs.reset(new PictureJobs);
+        // Each picture goes to a file of its own: whichever ends first makes room for the next page.
+        m_setImageJobs.reset(new PictureJobs(0, PictureJobs::AsTheyEnd));
         if (!m_pageSpares)
             m_pageSpares = std::make_shared<PageSpares>();
         // A page is made only when none is spare, so no more than the window and the one being drawn ever

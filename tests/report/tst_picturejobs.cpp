@@ -67,6 +67,45 @@ private slots:
         QCOMPARE(QThreadPool::globalInstance()->maxThreadCount(), 2);
     }
 
+    // Jobs taken as they end: one long job does not hold back the next ones behind the jobs that ended beside it.
+    void jobsTakenAsTheyEnd()
+    {
+        std::atomic<bool> release{false}, longEnded{false}, thirdRan{false}, thirdBeforeLong{false};
+        // Should the queue wait for the long job after all, it is let go in the end, so that the test fails
+        // instead of hanging.
+        QThread *watchdog = QThread::create([&release]() {
+            QElapsedTimer held;
+            held.start();
+            while (!release.load() && held.elapsed() < 60000)
+                QThread::msleep(5);
+            release = true;
+        });
+        watchdog->start();
+        {
+            PictureJobs jobs(2, PictureJobs::AsTheyEnd);
+            jobs.start([&]() {
+                while (!release.load())
+                    QThread::msleep(5);
+                longEnded = true;
+            });
+            jobs.start([]() {});
+            // The window is full: room comes from the short job, which ends while the long one runs on.
+            jobs.start([&]() {
+                thirdBeforeLong = !longEnded.load();
+                thirdRan = true;
+            });
+            QVERIFY(jobs.taken() >= 1);
+            QTRY_VERIFY_WITH_TIMEOUT(thirdRan.load(), 60000);
+            release = true;
+            jobs.takeAll();
+            QCOMPARE(jobs.taken(), 3);
+            QVERIFY(!jobs.takeEnded());
+        }
+        watchdog->wait();
+        delete watchdog;
+        QVERIFY(thirdBeforeLong.load());
+    }
+
     // A caller on the shared pool's only thread: jobs put on that pool would wait behind it for ever.
     void callerOnTheOnlySharedThread()
     {
