@@ -8,6 +8,8 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -71,29 +73,61 @@ bool WordOperation::buildCylinderSection(float startDepth, float length)
     return true;
 }
 
+namespace
+{
+
+// The 24-bit pixel of every 16-bit one as the painter widens it (the top bits repeated below): red, green and
+// blue in the low three bytes, in the order they stand in a 24-bit row.
+const quint32 *widenedRgb16()
+{
+    static const std::vector<quint32> table = []() {
+        std::vector<quint32> t(1 << 16);
+        for (uint c = 0; c < t.size(); ++c) {
+            const uint r = ((c >> 8) & 0xf8) | ((c >> 13) & 0x07);
+            const uint g = ((c >> 3) & 0xfc) | ((c >> 9) & 0x03);
+            const uint b = ((c << 3) & 0xf8) | ((c >> 2) & 0x07);
+            const uchar bytes[4] = {uchar(r), uchar(g), uchar(b), 0};
+            std::memcpy(&t[c], bytes, 4);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+// count 16-bit pixels widened into 24-bit ones at to. Each pixel is stored as four bytes, the fourth overwritten
+// by the next pixel; the last is stored as its three.
+void widenRow(const quint16 *from, uchar *to, int count)
+{
+    const quint32 *table = widenedRgb16();
+    for (int i = 0; i + 1 < count; ++i, to += 3)
+        std::memcpy(to, &table[from[i]], 4);
+    if (count > 0)
+        std::memcpy(to, &table[from[count - 1]], 3);
+}
+
+} // namespace
+
 void WordOperation::drawCylinderView(QImage *page, const QImage &turn, int view)
 {
     // The view facing 270 - 90 * view degrees: half the turn, from the column the turn moves to the front,
     // running on over the seam to the turn's first columns, unscaled. Its 16-bit pixels are widened as the
-    // painter widens them (the top bits repeated below), straight into the page's 24-bit rows.
+    // painter widens them, straight into the page's 24-bit rows.
     const int w = turn.width();
     if (!page || page->format() != QImage::Format_RGB888 || turn.format() != QImage::Format_RGB16 || w < 2)
         return;
     const int shift = MiscUtils::azimuthShift(w, 270 - 90 * view);
     const QPoint at = getCellRect(0, view).topLeft();
     const QRect target = QRect(at, QSize(w / 2, turn.height())).intersected(page->rect());
+    if (target.isEmpty())
+        return;
+    const int column = (shift + target.left() - at.x()) % w;
+    // The columns up to the seam, then those after it.
+    const int first = qMin(target.width(), w - column);
     for (int y = target.top(); y <= target.bottom(); ++y) {
         const auto *from = reinterpret_cast<const quint16 *>(turn.constScanLine(y - at.y()));
         uchar *to = page->scanLine(y) + 3 * target.left();
-        int column = (shift + target.left() - at.x()) % w;
-        for (int x = target.left(); x <= target.right(); ++x) {
-            const uint c = from[column];
-            *to++ = uchar(((c >> 8) & 0xf8) | ((c >> 13) & 0x07));
-            *to++ = uchar(((c >> 3) & 0xfc) | ((c >> 9) & 0x03));
-            *to++ = uchar(((c << 3) & 0xf8) | ((c >> 2) & 0x07));
-            if (++column == w)
-                column = 0;
-        }
+        widenRow(from + column, to, first);
+        widenRow(from, to + 3 * first, target.width() - first);
     }
 }
 
