@@ -165,7 +165,8 @@ void reuseLargePictureMemory();
 // next; the job's end gives it back (releaseFreedMemory). Counted: kept while any job keeps it.
 void keepFreedPictureMemory(bool keep);
 
-// --- true dip (datafiles/miscutils_truedip.cpp) ---
+// --- true dip (datafiles/miscutils_truedip.cpp; the quaternion methods in miscutils_truedipquaternion.cpp, the
+// log checks from checkCalTrueAngleMethod on in miscutils_truedipchecks.cpp) ---
 // Every true-dip method takes the hole azimuth and inclination (degrees), the depths of the trace's
 // high and low points (metres), their position angles around the wall (degrees) and the hole diameter
 // (millimetres), and writes the true dip (0-90) and true dip direction (0-360) in degrees.
