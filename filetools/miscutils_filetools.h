@@ -14,6 +14,10 @@
 
 #include <functional>
 
+class DepthFileLayout;
+class QIODevice;
+class SafeFileWriter;
+
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
 
@@ -35,6 +39,10 @@ void copyQsiRowRanges(QString source, QStringList outputs, QVector<QPoint> rowRa
 int upgradeQsvFile(QString path);
 // The backup that upgradeQsvFile keeps: "<base>_bak.qsv" in the depth file's folder.
 QString qsvUpgradeBackupPath(const QString &path);
+// Writes the header and every whole record of the depth file in (as layout found it) to out in the current
+// layout: an old 40-byte record gives its first 36 bytes; a record cut short at the end is left out. False
+// (logged under caller) when a read or a write fails.
+bool writeCurrentDepthRecords(QIODevice &in, const DepthFileLayout &layout, SafeFileWriter &out, const char *caller);
 
 // --- MP4 power-cut repair (filetools/miscutils_mp4repair.cpp) ---
 // Copies the video of a recording cut by a power loss ("ftyp", an optional 8-byte box, then "mdat"
@@ -54,11 +62,12 @@ bool h264HasParameterSets(const QString &rawPath);
 // whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the user's words.
 int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr);
 // Puts the depth file of a recording (the ".qsv" of its base name beside it) beside its repaired copy under
-// the copy's base name, written whole or not at all, so that the repaired recording can be stitched.
-// target, when given, gets the depth file written (or that would have been). kDepthCopied done;
-// kDepthMissing the recording has none; kDepthNotCopied it could not be read or written (the target stays
-// as it was).
-enum { kDepthCopied = 0, kDepthMissing = 1, kDepthNotCopied = -1 };
+// the copy's base name, written whole or not at all, so that the repaired recording can be stitched: in the
+// current layout (an old 40-byte record layout is converted as upgradeQsvFile does) and with whole records
+// only (a last record cut short is left out). target, when given, gets the depth file written (or that would
+// have been). kDepthCopied done; kDepthUpgraded done, converted from the old layout; kDepthMissing the
+// recording has none; kDepthNotCopied it could not be read or written (the target stays as it was).
+enum { kDepthCopied = 0, kDepthMissing = 1, kDepthUpgraded = 2, kDepthNotCopied = -1 };
 int copyRecordingDepthFile(const QString &recording, const QString &repaired, QString *target = nullptr);
 
 // --- developer data-file fixes, text dumps and project-table queries (filetools/miscutils_dev*.cpp) ---

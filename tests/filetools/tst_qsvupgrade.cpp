@@ -135,18 +135,7 @@ void TestQsvUpgrade::layoutDecidedByRecords()
     QFETCH(bool, old);
     QFETCH(int, result);
     // Records as a probe writes them: frame by frame, 40 counts and 50 ms apart.
-    QByteArray bytes = ProbeFileWriter::headerBytes(ProbeFileWriter::qsvHeader(true));
-    for (int i = 0; i < records; ++i) {
-        DepthFrameInfo r;
-        r.nIndex = i;
-        r.nEncoder = 1000 + 40 * i;
-        r.fInclination = 1.5f + 0.01f * i;
-        r.fRoll = -2.0f;
-        r.fAzimuth = 180.0f;
-        bytes += ProbeFileWriter::depthRecordBytes(r, true, 1700000000000LL + 50 * i);
-        if (old)
-            bytes += QByteArray(4, '\0');
-    }
+    const QByteArray bytes = ProbeFileWriter::probeDepthFile(records, 1000, 40, old);
     const QString path = m_dir->filePath("h1.qsv");
     QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
     const bool bothFit = (records * (old ? 40 : 36)) % 360 == 0;
@@ -199,8 +188,12 @@ void TestQsvUpgrade::dialogSlots_data()
     QTest::addColumn<QString>("folderName");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("backupName");
-    QTest::newRow("folder named as the file") << "h1" << "h1.qsv" << "h1_bak.qsv";
-    QTest::newRow("dot in the name") << "d" << "ZK8-1.2.qsv" << "ZK8-1_bak.qsv";
+    QTest::newRow("folder named as the file") << "h1"
+                                              << "h1.qsv"
+                                              << "h1_bak.qsv";
+    QTest::newRow("dot in the name") << "d"
+                                     << "ZK8-1.2.qsv"
+                                     << "ZK8-1_bak.qsv";
 }
 
 void TestQsvUpgrade::dialogSlots()

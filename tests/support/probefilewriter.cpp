@@ -220,6 +220,23 @@ QVector<DepthFrameInfo> ProbeFileWriter::evenDepthRecords(int count, int encoder
     return records;
 }
 
+QByteArray ProbeFileWriter::probeDepthFile(int count, int firstEncoder, int encoderStep, bool oldLayout)
+{
+    QByteArray bytes = headerBytes(qsvHeader(true));
+    for (int i = 0; i < count; ++i) {
+        DepthFrameInfo r;
+        r.nIndex = i;
+        r.nEncoder = firstEncoder + encoderStep * i;
+        r.fInclination = 1.5f + 0.01f * i;
+        r.fRoll = -2.0f;
+        r.fAzimuth = 180.0f;
+        bytes += depthRecordBytes(r, true, 1700000000000LL + 50 * i);
+        if (oldLayout)
+            bytes += QByteArray(4, '\0');
+    }
+    return bytes;
+}
+
 bool ProbeFileWriter::writeQsv(const QString &path, const LYNXheader &header, const QVector<DepthFrameInfo> &records,
                                const QVector<qint64> &timesMs)
 {

@@ -68,6 +68,10 @@ public:
     static QByteArray depthRecordBytes(const DepthFrameInfo &record, bool saveMode, qint64 timeMs = 0);
     // Records 0 .. count - 1 of a probe moving evenly: record n has index n and encoder n * encoderStep.
     static QVector<DepthFrameInfo> evenDepthRecords(int count, int encoderStep);
+    // A save-mode depth file as a probe writes it, frame by frame: record n has index n, encoder
+    // firstEncoder + n * encoderStep, a steady attitude and a time 50 ms after the one before. In the old
+    // layout every record is followed by 4 zero bytes (40-byte records).
+    static QByteArray probeDepthFile(int count, int firstEncoder, int encoderStep, bool oldLayout = false);
 
     // --- gamma data file (.grd) ---
     // Header plus 52-byte records, every field as given (also gr_data_2 when the header lacks
