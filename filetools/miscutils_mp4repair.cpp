@@ -2,6 +2,7 @@
 #include "filetools/miscutils_filetools.h"
 #include "video/miscutils_video.h"
 
+#include "datafiles/depthfilelayout.h"
 #include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 #include "video/videopagerules.h"
@@ -433,19 +434,23 @@ int MiscUtils::copyRecordingDepthFile(const QString &recording, const QString &r
         qWarning("copyRecordingDepthFile: 打开文件失败 ... %s", qUtf8Printable(source));
         return kDepthNotCopied;
     }
+    // The stitching set-up takes only whole records of the current layout: an old depth file is brought to
+    // it as it is copied, and a record the power loss cut short is left out, as the video's last unit is.
+    DepthFileLayout layout;
+    if (!layout.inspect(in, in.size()))
+        return kDepthNotCopied;
     SafeFileWriter out(destination);
     if (!out.open())
         return kDepthNotCopied;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(kBlockBytes);
-        if (block.isEmpty() || !out.write(block)) {
-            qWarning("copyRecordingDepthFile: 复制失败 ... %s", qUtf8Printable(destination));
-            out.cancel();
-            return kDepthNotCopied;
-        }
+    if (!MiscUtils::writeCurrentDepthRecords(in, layout, out, "copyRecordingDepthFile")) {
+        out.cancel();
+        return kDepthNotCopied;
     }
     if (!out.commit())
         return kDepthNotCopied;
-    qDebug("深度文件已复制 ... %s, %s", qUtf8Printable(source), qUtf8Printable(destination));
-    return kDepthCopied;
+    if (layout.spareBytes() != 0)
+        qWarning("copyRecordingDepthFile: 末尾不完整的记录已舍去 ... %lld bytes", layout.spareBytes());
+    qDebug("深度文件已复制 ... %s, %s%s", qUtf8Printable(source), qUtf8Printable(destination),
+           layout.isOld() ? " (旧版本 40 字节记录已转换为 36 字节记录)" : "");
+    return layout.isOld() ? kDepthUpgraded : kDepthCopied;
 }

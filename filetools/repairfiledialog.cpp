@@ -629,6 +629,10 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
         textEditRemind->append(
             tr("深度文件已复制为 %1，修复后的录像可以拼接").arg(QDir::toNativeSeparators(depthFile)));
         break;
+    case MiscUtils::kDepthUpgraded:
+        textEditRemind->append(tr("深度文件为旧版本（40 字节记录），已转换为新版本并复制为 %1，修复后的录像可以拼接")
+                                   .arg(QDir::toNativeSeparators(depthFile)));
+        break;
     case MiscUtils::kDepthMissing:
         textEditRemind->append(tr("源文件旁没有深度文件 %1，修复后的录像不能拼接")
                                    .arg(QDir::toNativeSeparators(VideoPageRules::depthFilePath(source))));

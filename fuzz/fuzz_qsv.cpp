@@ -1,11 +1,17 @@
-// Depth files: the add command's record reader and the file access class.
+// Depth files: the add command's record reader, the file access class, the layout the stitching set-up goes
+// by and the repair's copy in the current layout.
 
 #include "fuzz/fuzzsupport.h"
 
+#include "datafiles/depthfilelayout.h"
+#include "datafiles/depthframeinfo.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/holefilereader.h"
+#include "datafiles/miscutils.h"
+#include "filetools/miscutils_filetools.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -31,5 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.readDepthRecords(frames);
         file.closeFile();
     }
+
+    QFile device(path);
+    DepthFileLayout layout;
+    if (device.open(QIODevice::ReadOnly) && layout.inspect(device, device.size())) {
+        FuzzSupport::require(layout.recordBytes() > 0 && layout.spareBytes() < layout.recordBytes());
+        FuzzSupport::require(512 + layout.wholeRecords() * layout.recordBytes() + layout.spareBytes() == qint64(size));
+        device.close();
+        // The copy beside a repaired recording holds the header and whole records of the current layout.
+        QString target;
+        const int copied =
+            MiscUtils::copyRecordingDepthFile(FuzzSupport::workDir().filePath("input-1.mp4"),
+                                              FuzzSupport::workDir().filePath("input-1-new.mp4"), &target);
+        const qint64 record = layout.isOld() ? DepthFrameInfo::kSaveRecordSize : layout.recordBytes();
+        FuzzSupport::require(copied == MiscUtils::kDepthNotCopied ||
+                             QFileInfo(target).size() == 512 + layout.wholeRecords() * record);
+    }
+    FuzzSupport::clearWorkDir();
     return 0;
 }

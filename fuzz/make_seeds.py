@@ -95,6 +95,8 @@ qsv_header = header(version=b"qsv Ver20.06")
 write("fuzz_qsv", "seed-plain", qsv_header + b"".join(qsv_record(i, 40 * i) for i in range(6)))
 write("fuzz_qsv", "seed-save", header(version=b"qsv SaveVer20.06") +
       b"".join(qsv_record(i, 40 * i, True) for i in range(4)))
+write("fuzz_qsv", "seed-save-old-layout", header(version=b"qsv SaveVer20.06") +
+      b"".join(qsv_record(i, 40 * i, True) + bytes(4) for i in range(11)) + b"\x5a" * 12)
 write("fuzz_qsv", "crash-wrapped-index", qsv_header + qsv_record(0, 0) + qsv_record(INT_MAX, INT_MIN))
 write("fuzz_qsv", "crash-zero-pulse-step", header(version=b"qsv Ver20.06", step_units=0) + qsv_record(0, 0) * 3)
 

@@ -47,20 +47,26 @@ void TestGlRepairedRecording::initTestCase()
 void TestGlRepairedRecording::repairedRecordingOnTheVideoPage_data()
 {
     QTest::addColumn<bool>("depthFile");
-    QTest::newRow("depth file beside the cut recording") << true;
-    QTest::newRow("no depth file") << false;
+    QTest::addColumn<bool>("oldLayout"); // the depth file holds 40-byte records
+    QTest::newRow("depth file beside the cut recording") << true << false;
+    QTest::newRow("old depth file beside the cut recording") << true << true;
+    QTest::newRow("no depth file") << false << false;
 }
 
 void TestGlRepairedRecording::repairedRecordingOnTheVideoPage()
 {
     QFETCH(bool, depthFile);
+    QFETCH(bool, oldLayout);
     QTemporaryDir dir;
     const QString cut = dir.filePath("ZK8-1.mp4");
     QFile raw(m_raw);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(ProbeFileWriter::writeBytes(cut, Mp4Boxes::cutRecording(raw.readAll(), true)));
     // One depth record per picture the camera filmed.
-    if (depthFile) {
+    if (depthFile && oldLayout) {
+        QVERIFY(
+            ProbeFileWriter::writeBytes(dir.filePath("ZK8-1.qsv"), ProbeFileWriter::probeDepthFile(40, 0, 10, true)));
+    } else if (depthFile) {
         QVector<DepthFrameInfo> records(40);
         for (int i = 0; i < records.size(); ++i) {
             records[i].nIndex = i;
@@ -93,7 +99,7 @@ void TestGlRepairedRecording::repairedRecordingOnTheVideoPage()
     if (!depthFile) {
         QVERIFY(!setup->isEnabled());
         QVERIFY2(note->text().contains(looked), qPrintable(note->text()));
-        page.grab().save(QDir::temp().filePath("orbis-repaired-no-depth.png"));
+        page.grab().save(dir.filePath("orbis-repaired-no-depth.png"));
         page.on_btnStop_clicked();
         return;
     }
@@ -105,6 +111,9 @@ void TestGlRepairedRecording::repairedRecordingOnTheVideoPage()
     page.on_btnSplitSetup_clicked();
     QVERIFY(page.isStitchReady());
     QCOMPARE(page.frameInfoList().size(), 40);
+    // Every record in its place, also those of an old depth file converted by the repair.
+    QCOMPARE(page.frameInfoList().at(39)->nIndex, 39);
+    QCOMPARE(page.frameInfoList().at(39)->nEncoder, 390);
     QVERIFY(page.findChild<ShowSplitWidget *>()->isVisible());
     QVERIFY(page.findChild<QPushButton *>("btnStartSpliting")->isEnabled());
     page.on_btnStop_clicked();

@@ -21,6 +21,7 @@
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
 #include "support/mp4boxes.h"
+#include "support/probefilewriter.h"
 #include "support/videofixture.h"
 
 using namespace Mp4Boxes;
@@ -73,6 +74,9 @@ private slots:
     void dialogRepairs();
     void dialogPutsTheDepthFileBeside_data();
     void dialogPutsTheDepthFileBeside();
+    void depthFileCopiedInTheCurrentLayout_data();
+    void depthFileCopiedInTheCurrentLayout();
+    void dialogSaysTheDepthFileWasUpgraded();
     void dialogSaysWhyItFailed_data();
     void dialogSaysWhyItFailed();
     void dialogLeavesForeignRawFileAlone();
@@ -485,6 +489,64 @@ void TestMp4Repair::dialogPutsTheDepthFileBeside()
         expected << "ZK8-1-new.qsv";
     expected.sort();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name), expected);
+}
+
+void TestMp4Repair::depthFileCopiedInTheCurrentLayout_data()
+{
+    QTest::addColumn<QByteArray>("depth"); // the recording's depth file
+    QTest::addColumn<QByteArray>("copy");  // the repaired copy's
+    QTest::addColumn<int>("result");
+    const int upgraded = MiscUtils::kDepthUpgraded, copied = MiscUtils::kDepthCopied;
+    // 1100 old records are 44,000 bytes: read as 36-byte records they leave 8 bytes over.
+    QTest::newRow("old records") << ProbeFileWriter::probeDepthFile(1100, 5000, 40, true)
+                                 << ProbeFileWriter::probeDepthFile(1100, 5000, 40) << upgraded;
+    // 90 old records take the bytes of 100 current ones: the records tell.
+    QTest::newRow("old records, the size fits both layouts")
+        << ProbeFileWriter::probeDepthFile(90, 5000, 40, true) << ProbeFileWriter::probeDepthFile(90, 5000, 40)
+        << upgraded;
+    QTest::newRow("old records, the last cut short")
+        << ProbeFileWriter::probeDepthFile(30, 5000, 40, true) + QByteArray(12, 'c')
+        << ProbeFileWriter::probeDepthFile(30, 5000, 40) << upgraded;
+    QTest::newRow("current records, the size fits both layouts")
+        << ProbeFileWriter::probeDepthFile(100, 5000, 40) << ProbeFileWriter::probeDepthFile(100, 5000, 40) << copied;
+    QTest::newRow("current records, the last cut short")
+        << ProbeFileWriter::probeDepthFile(30, 5000, 40) + QByteArray(10, 'c')
+        << ProbeFileWriter::probeDepthFile(30, 5000, 40) << copied;
+    const QByteArray plain = ProbeFileWriter::headerBytes(ProbeFileWriter::qsvHeader(false)) + QByteArray(20 * 7, 'r');
+    QTest::newRow("20-byte records") << plain << plain << copied;
+    QTest::newRow("20-byte records, the last cut short") << plain + QByteArray(19, 'c') << plain << copied;
+}
+
+void TestMp4Repair::depthFileCopiedInTheCurrentLayout()
+{
+    // The set-up stitches only whole records of the current layout: the repaired copy gets nothing else.
+    QFETCH(QByteArray, depth);
+    QFETCH(QByteArray, copy);
+    QFETCH(int, result);
+    QVERIFY(writeFile(m_dir->filePath("ZK8-1.qsv"), depth));
+    QString target;
+    QCOMPARE(MiscUtils::copyRecordingDepthFile(m_dir->filePath("ZK8-1.mp4"), m_dir->filePath("ZK8-1-new.mp4"), &target),
+             result);
+    QCOMPARE(target, m_dir->filePath("ZK8-1-new.qsv"));
+    QCOMPARE(readFile(target), copy);
+    QCOMPARE(readFile(m_dir->filePath("ZK8-1.qsv")), depth);
+}
+
+void TestMp4Repair::dialogSaysTheDepthFileWasUpgraded()
+{
+    const QString src = cutRecording("ZK8-1.mp4", "w320-25", false);
+    QVERIFY(writeFile(m_dir->filePath("ZK8-1.qsv"), ProbeFileWriter::probeDepthFile(40, 5000, 40, true)));
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    d.on_btnStartMp4VideoRepair_clicked();
+    const QString copy = QDir::toNativeSeparators(m_dir->filePath("ZK8-1-new.qsv"));
+    QVERIFY2(text(d).contains(
+                 QStringLiteral("深度文件为旧版本（40 字节记录），已转换为新版本并复制为 %1，修复后的录像可以拼接")
+                     .arg(copy)),
+             qPrintable(text(d)));
+    QCOMPARE(readFile(m_dir->filePath("ZK8-1-new.qsv")), ProbeFileWriter::probeDepthFile(40, 5000, 40));
 }
 
 void TestMp4Repair::dialogSaysWhyItFailed_data()
