@@ -1,6 +1,7 @@
 #include "video/showvideowidget.h"
 
 #include "app/minisplitter.h"
+#include "datafiles/depthfilelayout.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
 #include "stitching/showsplitwidget.h"
@@ -347,6 +348,13 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
             QMessageBox::warning(this, tr("提示"), labelDepthNote->text());
         return;
     }
+    // Records read in a layout not their own give counters of no place in the hole, which the stitching
+    // would fill with wall that was never there: such a file is refused, saying why.
+    const QString refusal = depthFileRefusal();
+    if (!refusal.isEmpty()) {
+        QMessageBox::warning(this, tr("提示"), refusal);
+        return;
+    }
     {
         FileOperation file;
         if (file.openFile(m_depthFilePath, FileOperation::ModeRead, FileOperation::KindDepth, m_fileHeader.data()))
@@ -363,7 +371,10 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
                m_frameInfoList.last()->nEncoder * MiscUtils::getHeaderPulseStep(&m_fileHeader->lynxHeader) / 1000.0);
     qDebug("数据匹配 ... %d, %lld, %lld", int(m_frameInfoList.size()), first, last);
     if (!VideoPageRules::framesMatch(m_frameInfoList.size(), first, last)) {
-        QMessageBox::warning(this, tr("提示"), tr("视频文件和数据文件不匹配，无法启动拼接功能！"));
+        QMessageBox::warning(
+            this, tr("提示"),
+            tr("视频文件和数据文件不匹配，无法启动拼接功能！") + QLatin1Char('\n') +
+                tr("深度文件有 %1 条记录，视频有 %2 帧。").arg(m_frameInfoList.size()).arg(last - first + 1));
         return;
     }
     if (m_splitSetupDlg->exec() == QDialog::Accepted) {
@@ -387,6 +398,26 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
     } else {
         m_stitchReady = false;
     }
+}
+
+QString ShowVideoWidget::depthFileRefusal() const
+{
+    const QString named = QDir::toNativeSeparators(m_depthFilePath);
+    QFile file(m_depthFilePath);
+    DepthFileLayout layout;
+    if (!file.open(QIODevice::ReadOnly) || !layout.inspect(file, file.size()))
+        return tr("深度文件 %1 无法读取，无法启动拼接功能！").arg(named);
+    if (layout.isOld())
+        return tr("深度文件 %1 是旧版本格式（每条记录 40 字节），无法启动拼接功能！请先用“文件修复”中的“QSV文件修复”"
+                  "把它升级为新版本。")
+            .arg(named);
+    if (layout.spareBytes() != 0)
+        return tr("深度文件 %1 的长度不是整条记录（每条记录 %2 字节，末尾多出 %3 "
+                  "字节），文件可能已损坏，无法启动拼接功能！")
+            .arg(named)
+            .arg(layout.recordBytes())
+            .arg(layout.spareBytes());
+    return QString();
 }
 
 void ShowVideoWidget::on_btnStartSpliting_clicked()

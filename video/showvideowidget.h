@@ -70,6 +70,9 @@ private:
     void stopPlaying();
     void setPlayIcon(bool playing);
     void showDepthNote(bool missing);
+    // Why the depth file cannot be stitched with (unreadable, of the old layout, or not whole records of its
+    // layout); empty when it can.
+    QString depthFileRefusal() const;
 
     QString m_videoFilePath;
     QString m_depthFilePath;

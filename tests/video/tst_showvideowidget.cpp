@@ -116,6 +116,8 @@ private slots:
     void framesMatchIn64Bits_data();
     void framesMatchIn64Bits();
     void setUpMismatchWarns();
+    void setUpRefusesDepthFile_data();
+    void setUpRefusesDepthFile();
     void setUpAcceptedThenStartAndPause();
     void secondSetUpNeverReusesAnImageFile();
     void missingDepthFileIsNamed_data();
@@ -357,6 +359,8 @@ void TestShowVideoWidget::setUpMismatchWarns()
         modal.expect(QStringLiteral("视频文件和数据文件不匹配，无法启动拼接功能！"), QStringLiteral("OK"));
         page.on_btnSplitSetup_clicked();
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(modal.seenTexts().first().contains(QStringLiteral("深度文件有 1000 条记录，视频有 1001 帧")),
+                 qPrintable(modal.seenTexts().first()));
         QVERIFY(!page.isStitchReady());
     }
     // 999 apart: the parameter dialog comes instead.
@@ -367,6 +371,54 @@ void TestShowVideoWidget::setUpMismatchWarns()
     QVERIFY2(modal2.isDone(), qPrintable(modal2.report()));
     QCOMPARE(modal2.seen().size(), 1);
     QCOMPARE(modal2.seen().first().className, QStringLiteral("SplitSetupDlg"));
+}
+
+void TestShowVideoWidget::setUpRefusesDepthFile_data()
+{
+    QTest::addColumn<QByteArray>("depth");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("why");
+    // 1100 old 40-byte records read as 36-byte ones are 1222 records with 8 bytes over, more than the frames.
+    QTest::newRow("old records") << ProbeFileWriter::probeDepthFile(1100, 5000, 40, true) << 1050
+                                 << QStringLiteral("是旧版本格式（每条记录 40 字节）");
+    // 90 old records are 100 whole current ones: the records tell.
+    QTest::newRow("old records, the size fits both layouts")
+        << ProbeFileWriter::probeDepthFile(90, 5000, 40, true) << 90 << QStringLiteral("是旧版本格式");
+    QTest::newRow("36-byte records, the last cut short")
+        << ProbeFileWriter::probeDepthFile(30, 5000, 40) + QByteArray(10, 'c') << 30
+        << QStringLiteral("的长度不是整条记录（每条记录 36 字节，末尾多出 10 字节）");
+    QTest::newRow("20-byte records, the last cut short")
+        << ProbeFileWriter::headerBytes(ProbeFileWriter::qsvHeader(false)) + QByteArray(20 * 30 + 7, 'r') << 30
+        << QStringLiteral("的长度不是整条记录（每条记录 20 字节，末尾多出 7 字节）");
+    QTest::newRow("shorter than its header") << QByteArray(100, 'h') << 30 << QStringLiteral("无法读取");
+}
+
+void TestShowVideoWidget::setUpRefusesDepthFile()
+{
+    // A depth file whose records cannot be read in their own layout gives counters of no place in the hole:
+    // the set-up refuses it, naming the file and why, before any parameter dialog.
+    QFETCH(QByteArray, depth);
+    QFETCH(int, frames);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK8-1-new.mp4"));
+    touch(clip);
+    const QString depthPath = dir.filePath(QStringLiteral("ZK8-1-new.qsv"));
+    QVERIFY(ProbeFileWriter::writeBytes(depthPath, depth));
+    ShowVideoWidget page;
+    page.openVideoFile(clip);
+    feedPanel(page, 0, frames - 1);
+    ModalHelper modal;
+    modal.expect(why, QStringLiteral("OK"));
+    page.on_btnSplitSetup_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QVERIFY2(modal.seenTexts().first().contains(QDir::toNativeSeparators(depthPath)),
+             qPrintable(modal.seenTexts().first()));
+    QVERIFY(!page.isStitchReady());
+    QVERIFY(page.frameInfoList().isEmpty());
+    QVERIFY(page.findChild<ShowSplitWidget *>()->frameInfoList().isEmpty());
+    QCOMPARE(ProbeFileWriter::readBytes(depthPath), depth);
 }
 
 void TestShowVideoWidget::setUpAcceptedThenStartAndPause()
@@ -458,7 +510,7 @@ void TestShowVideoWidget::missingDepthFileIsNamed()
         QVERIFY(!setup->isEnabled());
         QVERIFY2(note->text().contains(named), qPrintable(note->text()));
         QCOMPARE(note->toolTip(), note->text());
-        page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-video-no-depth-file.png")));
+        page.grab().save(dir.filePath(QStringLiteral("orbis-video-no-depth-file.png")));
         // Stopped, the page says nothing about stitching.
         page.on_btnStop_clicked();
         QVERIFY(note->text().isEmpty());
@@ -553,7 +605,7 @@ void TestShowVideoWidget::previewWritesNoSurvey()
     auto *box = split->findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
     QVERIFY(box && box->isVisible());
     QCOMPARE(box->text(), said);
-    box->grab().save(QDir::temp().filePath(QStringLiteral("orbis-run-ended-box.png")));
+    box->grab().save(dir.filePath(QStringLiteral("orbis-run-ended-box.png")));
     box->close();
     // The survey is whole: its header counts every row the file holds, the last frame's counter last.
     const LYNXheader h = ProbeFileWriter::readHeader(plain);
@@ -588,7 +640,7 @@ void TestShowVideoWidget::controlsKeepTheirPlaceAtSetUp()
     settle(page);
     const QMap<QString, QRect> before = controlPlaces(page);
     const QString tag = QString::number(size.width());
-    page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-video-page-%1-before.png").arg(tag)));
+    page.grab().save(dir.filePath(QStringLiteral("orbis-video-page-%1-before.png").arg(tag)));
     auto *split = page.findChild<ShowSplitWidget *>();
     auto *video = page.findChild<VideoWidget *>();
     const int videoWidth = video->width();
@@ -601,7 +653,7 @@ void TestShowVideoWidget::controlsKeepTheirPlaceAtSetUp()
     QVERIFY(video->width() < videoWidth); // the picture makes room for the stitching page
     QVERIFY2(qAbs(video->width() - split->width()) <= 8,
              qPrintable(QStringLiteral("video %1, stitching %2").arg(video->width()).arg(split->width())));
-    page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-video-page-%1-after.png").arg(tag)));
+    page.grab().save(dir.filePath(QStringLiteral("orbis-video-page-%1-after.png").arg(tag)));
     const QMap<QString, QRect> after = controlPlaces(page);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QVERIFY2(after.value(it.key()) == it.value(), qPrintable(QStringLiteral("%1: (%2, %3) before, (%4, %5) after")
