@@ -33,6 +33,10 @@ public:
     static constexpr int kMinSlotPlaneBytes = 917504;
     static constexpr int kSlotHeadBytes = 32;
     static constexpr int kRingSlots = 50;
+    // The farthest the probe travels between two frames stitched one after the other, even with every frame
+    // the ring may drop between them: a depth record further from the last one is damaged (or read in a
+    // layout not its own), never wall to fill, and its frame is skipped.
+    static constexpr double kMaxFrameTravelMm = 5000.0;
     // Version text of the image data file the engine writes (both header blocks).
     static constexpr const char *kImageFileVersion = "qsi Ver20.06";
 
@@ -59,6 +63,8 @@ public:
     int lostFrames() const { return m_nLostFrames.load(); }
     int gapCount() const { return m_nGapCount.load(); }
     qint64 gapRows() const { return m_nGapRows.load(); }
+    // Frames of the current or last run skipped because their depth jumped further than kMaxFrameTravelMm.
+    int skippedJumps() const { return m_nSkippedJumps.load(); }
     // The sentence the page shows when a run that lost frames ends; empty otherwise.
     QString runSummary() const;
     // The image data file the last run stitched into; empty when it stitched nothing (a preview writes no
@@ -224,6 +230,8 @@ private:
     void noteRingDrops(int frames);
     // Counts the frames lost at a jump that left unseen wall (t rows for a counter advance of diff).
     void noteAdvance(int diff, int t);
+    // Counts a frame skipped for a jump of mm millimetres beyond kMaxFrameTravelMm.
+    void noteImpossibleJump(double mm);
     // What the run lost, said once it ends (empty when nothing was lost).
     QString buildRunSummary() const;
     void grayFromRows(const quint16 *rows, int count, uchar *gray) const;
@@ -279,6 +287,8 @@ private:
     int m_nRingDropsSinceAdvance = 0; // under m_ringMutex
     std::vector<int> m_recentDiffs;   // counter advances of the last frames stitched without a jump
     double m_dGapMm = 0.0;            // wall the run's jumps passed unseen, by the encoder (engine thread)
+    std::atomic<int> m_nSkippedJumps{0};
+    double m_dLargestJumpMm = 0.0; // the largest of the skipped jumps (engine thread)
     std::atomic<bool> m_bWriteFailed{false};
     mutable QMutex m_summaryMutex;
     QString m_runSummary;

@@ -1,6 +1,7 @@
 // The worker loop and the images it emits.
 #include "stitching/imagesplit.h"
 
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -103,6 +104,8 @@ void ImageSplit::cameraImageSplitTask()
     m_bWriteFailed.store(false);
     m_recentDiffs.clear();
     m_dGapMm = 0.0;
+    m_nSkippedJumps.store(0);
+    m_dLargestJumpMm = 0.0;
     {
         QMutexLocker lock(&m_ringMutex);
         m_nRingDropsSinceAdvance = 0;
@@ -197,7 +200,11 @@ void ImageSplit::cameraImageSplitTask()
                     fileState = 2;
                 }
                 const qint64 diff = qint64(counter) - prevCounter;
-                if (diff >= m_stepPace) {
+                const double travelMm = double(diff) * m_fPulseStep;
+                if (std::fabs(travelMm) > kMaxFrameTravelMm) {
+                    // The next frame is measured from the last one stitched, as if this one never came.
+                    noteImpossibleJump(travelMm);
+                } else if (diff >= m_stepPace) {
                     advance(counter, int(diff), inclination, roll, azimuth, frame.data(), pullBack, savedRows);
                     pullBack = false;
                     prevCounter = counter;
@@ -348,19 +355,33 @@ void ImageSplit::noteAdvance(int diff, int t)
     qWarning("拼接跳跃 ... 计数差 %d, 约丢失 %d 帧", diff, lost);
 }
 
+void ImageSplit::noteImpossibleJump(double mm)
+{
+    ++m_nSkippedJumps;
+    m_dLargestJumpMm = std::max(m_dLargestJumpMm, std::fabs(mm));
+    qWarning("拼接跳变 ... %.0f 毫米, 超过探头两帧之间能走的 %.0f 毫米, 跳过该帧", mm, kMaxFrameTravelMm);
+}
+
 QString ImageSplit::buildRunSummary() const
 {
     const int lost = m_nLostFrames.load();
     const int gaps = m_nGapCount.load();
-    if (lost <= 0 && gaps <= 0)
-        return QString();
-    if (gaps <= 0)
-        return tr("本次拼接丢失 %1 帧，其井壁已由相邻帧补全。").arg(lost);
-    const double mm = m_dGapMm;
-    return tr("本次拼接丢失 %1 帧：%2 处共约 %3 毫米井壁未拍到，图像中以黑色行填充。")
-        .arg(lost)
-        .arg(gaps)
-        .arg(mm, 0, 'f', 0);
+    const int jumps = m_nSkippedJumps.load();
+    QStringList said;
+    if (lost > 0 && gaps <= 0)
+        said << tr("本次拼接丢失 %1 帧，其井壁已由相邻帧补全。").arg(lost);
+    else if (gaps > 0)
+        said << tr("本次拼接丢失 %1 帧：%2 处共约 %3 毫米井壁未拍到，图像中以黑色行填充。")
+                    .arg(lost)
+                    .arg(gaps)
+                    .arg(m_dGapMm, 0, 'f', 0);
+    if (jumps > 0)
+        said << tr("有 %1 帧的深度比前一帧跳变超过 %2 米（最大约 %3 米），探头在两帧之间走不了这么远，深度记录有误："
+                   "这些帧已跳过，未填充。")
+                    .arg(jumps)
+                    .arg(kMaxFrameTravelMm / 1000.0, 0, 'f', 0)
+                    .arg(m_dLargestJumpMm / 1000.0, 0, 'f', 0);
+    return said.join(QLatin1Char('\n'));
 }
 
 QString ImageSplit::runSummary() const

@@ -216,8 +216,15 @@ bool ImageSplit::writeSplitRows(int t)
         qint32 lastCounter = rowCounter(strip, W);
         if (rows > 0) {
             std::vector<quint16> last(size_t(W), 0);
-            if (readRows(rows - 1, 1, last.data()))
+            if (readRows(rows - 1, 1, last.data())) {
+                // Wall the probe cannot have passed between two frames: nothing is written for it.
+                const double travelMm = (double(lastCounter) - rowCounter(last.data(), W)) * m_fPulseStep;
+                if (travelMm > kMaxFrameTravelMm) {
+                    noteImpossibleJump(travelMm);
+                    return false;
+                }
                 lastCounter = std::min(rowCounter(last.data(), W), lastCounter);
+            }
         }
         ok = writeGapRows(rows, g, lastCounter, strip) && writeRowsAt(rows + g, strip, H);
         ++m_nGapCount;

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "stitching/imagesplit.h"
+#include "support/filesizelimit.h"
 #include "support/livestitchrun.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
@@ -129,6 +130,8 @@ private slots:
     void endToEnd();
     void stallFilledForward_data();
     void stallFilledForward();
+    void impossibleJumpSkipped_data();
+    void impossibleJumpSkipped();
     void refusedParametersEndAtOnce();
     void parametersRefusedWhileRunning();
     void destroyingARunningEngineWritesTheHeader();
@@ -615,6 +618,61 @@ void TestImageSplitLoop::stallFilledForward()
     QCOMPARE(qint64(blackRows), run.engine->gapRows());
     QVERIFY(blackRows > 0);
     QCOMPARE(prev, run.counterAt(offsets.last()));
+}
+
+void TestImageSplitLoop::impossibleJumpSkipped_data()
+{
+    QTest::addColumn<int>("jump"); // counts added to one frame's depth record
+    QTest::newRow("10^9 counts on") << 1000000000;
+    QTest::newRow("10^9 counts back") << -1000000000;
+    // 11,521 pulses of 0.434 mm are 5.0001 m.
+    QTest::newRow("just past the ceiling") << 11521;
+}
+
+void TestImageSplitLoop::impossibleJumpSkipped()
+{
+    // One depth record jumps further than the probe can travel between two frames: its frame is skipped,
+    // nothing fills the jump, the survey goes on as if the frame never came, and the end of the run says it.
+    // Should a jump be filled after all, the disk is full at 64 MB.
+    QFETCH(int, jump);
+    FileSizeLimit limit(qint64(64) << 20);
+    QVERIFY(limit.isActive());
+    const int H = 20, W = 1286, C = 1280;
+    LiveStitchRun run(file("jump.qsi"), 2000);
+    QCOMPARE(run.engine->pulseStep(), 0.434);
+    const int advance = 10, before = 24, after = 6;
+    QVERIFY(run.start() && run.frame(0) && run.frame(0));
+    run.engine->setSplitEnabled(true);
+    for (int k = 1; k <= before; ++k)
+        QVERIFY(run.frame(k * advance));
+    // The probe has not moved on, its depth record has.
+    run.push(before * advance, QByteArray(), jump);
+    for (int k = before + 1; k <= before + after; ++k)
+        QVERIFY(run.frame(k * advance));
+    QVERIFY(run.finish());
+    const int last = (before + after) * advance;
+
+    QCOMPARE(run.engine->skippedJumps(), 1);
+    QCOMPARE(run.engine->gapCount(), 0);
+    QVERIFY(!run.engine->writeFailed());
+    const QString summary = run.engine->runSummary();
+    QVERIFY2(summary.contains(QStringLiteral("有 1 帧的深度比前一帧跳变超过 5 米")), qPrintable(summary));
+    const LYNXheader h = ProbeFileWriter::readHeader(file("jump.qsi"));
+    QCOMPARE(h.rows, H + last);
+    QCOMPARE(QFileInfo(file("jump.qsi")).size(), 512 + qint64(h.rows) * W * 2);
+    QCOMPARE(h.total_pulses, run.counterAt(last));
+    QFile f(file("jump.qsi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const quint16 *data = reinterpret_cast<const quint16 *>(bytes.constData() + 512);
+    qint32 prev = 0;
+    for (int r = 0; r < h.rows; ++r) {
+        qint32 counter;
+        std::memcpy(&counter, data + size_t(r) * W + C, 4);
+        QVERIFY2(counter >= prev && counter <= run.counterAt(last),
+                 qPrintable(QString("row %1: counter %2 after %3").arg(r).arg(counter).arg(prev)));
+        prev = counter;
+    }
 }
 
 void TestImageSplitLoop::refusedParametersEndAtOnce()

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "stitching/imagesplit.h"
+#include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/ringframerenderer.h"
 
@@ -110,6 +111,8 @@ private slots:
     void seamFollowsCheapestRow();
     void jumpFilledWithBlackRows_data();
     void jumpFilledWithBlackRows();
+    void jumpBeyondTravelNotFilled_data();
+    void jumpBeyondTravelNotFilled();
     void refusesNoAdvance_data();
     void refusesNoAdvance();
     void headerAKeptCurrent();
@@ -296,6 +299,40 @@ void TestImageSplitWriter::jumpFilledWithBlackRows()
     const QImage shown = *spy.at(0).at(0).value<QSharedPointer<QImage>>();
     QCOMPARE(shown.height(), std::min(t, 50));
     QCOMPARE(shown.pixel(5, 0) & 0xffffff, 0u);
+}
+
+void TestImageSplitWriter::jumpBeyondTravelNotFilled_data()
+{
+    QTest::addColumn<int>("jump"); // the strip's counter less the file's last row's
+    // 11,521 pulses of 0.434 mm are 5.0001 m.
+    QTest::newRow("just past the ceiling") << 11521;
+    QTest::newRow("10^9 counts") << 1000000000;
+}
+
+void TestImageSplitWriter::jumpBeyondTravelNotFilled()
+{
+    // A jump the probe cannot make between two frames is no unseen wall: nothing is written for it, and the
+    // file and its header stay as they were. Should it be filled after all, the disk is full at 64 MB.
+    QFETCH(int, jump);
+    FileSizeLimit limit(qint64(64) << 20);
+    QVERIFY(limit.isActive());
+    SmallEngine s(file("far.qsi"));
+    QCOMPARE(s.engine.pulseStep(), 0.434);
+    s.tagged(10, 1);
+    QVERIFY(s.open());
+    s.tagged(20, 2);
+    QVERIFY(s.engine.writeSplitRows(H));
+    const QByteArray before = s.bytes();
+    const LYNXheader a = s.engine.fileHeaderBlock();
+    s.tagged(20 + jump, 3);
+    QSignalSpy spy(&s.engine, &ImageSplit::produceSplitImage);
+    QVERIFY(!s.engine.writeSplitRows(3 * H));
+    QCOMPARE(s.bytes(), before);
+    QCOMPARE(std::memcmp(&a, &s.engine.fileHeaderBlock(), 512), 0);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(s.engine.gapCount(), 0);
+    QCOMPARE(s.engine.skippedJumps(), 1);
+    QVERIFY(!s.engine.writeFailed());
 }
 
 void TestImageSplitWriter::refusesNoAdvance_data()

@@ -35,12 +35,12 @@ bool LiveStitchRun::start()
     return QTest::qWaitFor([&] { return engine->isPolling(); }, 30000);
 }
 
-void LiveStitchRun::push(int offset, const QByteArray &frameYuv)
+void LiveStitchRun::push(int offset, const QByteArray &frameYuv, int counterShift)
 {
     const QByteArray yuv = frameYuv.isEmpty() ? ring.renderYuv420(offset) : frameYuv;
     const uchar *y = reinterpret_cast<const uchar *>(yuv.constData());
     const int w = ring.geometry().width, h = ring.geometry().height;
-    engine->pushFrame(counterAt(offset), 0, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
+    engine->pushFrame(counterAt(offset) + counterShift, 0, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
 }
 
 bool LiveStitchRun::frame(int offset, const QByteArray &frameYuv)

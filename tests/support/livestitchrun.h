@@ -31,8 +31,9 @@ struct LiveStitchRun {
     int counterAt(int offset) const;
     // Started with nothing queued, as the page starts it: the loop's first unwrap is of no frame.
     bool start();
-    // Queues the frame showing wall row offset at the top (or frameYuv, at that offset's counter).
-    void push(int offset, const QByteArray &frameYuv = QByteArray());
+    // Queues the frame showing wall row offset at the top (or frameYuv), at that offset's counter moved by
+    // counterShift.
+    void push(int offset, const QByteArray &frameYuv = QByteArray(), int counterShift = 0);
     // One frame, and wait until the loop has shown something of it.
     bool frame(int offset, const QByteArray &frameYuv = QByteArray());
     // Every queued frame taken, then stopped: the frame being worked on is finished first.
