@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -137,11 +138,26 @@ void ConvertFileDialog::on_btnSeekFileDst_clicked()
     dialog.setDefaultSuffix(QStringLiteral("qsb"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString path = dialog.selectedFiles().value(0);
-    if (path.isEmpty())
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (chosen.isEmpty())
+        return;
+    // The dialog looks for a dot anywhere in the path: in a folder such as "survey.2026" it adds no suffix
+    // and asks about replacing the name as typed, so both are done here for the name the file gets.
+    const QString path = withQsbSuffix(chosen);
+    if (path != chosen && QFileInfo::exists(path) &&
+        QMessageBox::question(this, tr("转换文件路径"),
+                              tr("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     lEditFileNameDst->setText(path);
     SystemConfig::setLastConvertFilePath(QFileInfo(path).absolutePath());
+}
+
+QString ConvertFileDialog::withQsbSuffix(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QStringLiteral(".qsb");
 }
 
 void ConvertFileDialog::onStartupConvert()

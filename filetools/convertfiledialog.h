@@ -27,6 +27,8 @@ public:
 
     int isFileCorrect(const QString &path, LYNXheader *header);
     QString getFileInfoText(const QString &path, const LYNXheader &header);
+    // The path with ".qsb" added when its file name has no suffix (the folders are not looked at).
+    static QString withQsbSuffix(const QString &path);
     // Start depth in m of the first row; true when the header cannot be read.
     bool getFileStartDepth(QString path, float pulseStep, float &depth);
 

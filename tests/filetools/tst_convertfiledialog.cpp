@@ -248,6 +248,13 @@ void TestConvertFileDialog::destinationGetsItsSuffix_data()
     // The question before a file is replaced names the file that will be.
     QTest::newRow("no suffix, the file exists") << "ZK8-3"
                                                 << "ZK8-3.qsb" << true;
+    // The suffix comes from the file name, whatever the folders are called.
+    QTest::newRow("folder with a dot") << "survey.2026/conv_out"
+                                       << "survey.2026/conv_out.qsb" << false;
+    QTest::newRow("folder with a dot, the file exists") << "survey.2026/conv_out"
+                                                        << "survey.2026/conv_out.qsb" << true;
+    QTest::newRow("folder with a dot, with the suffix") << "survey.2026/conv_out.qsb"
+                                                        << "survey.2026/conv_out.qsb" << false;
 }
 
 void TestConvertFileDialog::destinationGetsItsSuffix()
@@ -256,6 +263,7 @@ void TestConvertFileDialog::destinationGetsItsSuffix()
     QFETCH(QString, written);
     QFETCH(bool, exists);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(written)).absolutePath()));
     if (exists)
         QVERIFY(ProbeFileWriter::writeBytes(dir.filePath(written), "earlier"));
     FileProcess fp;
@@ -278,7 +286,11 @@ void TestConvertFileDialog::destinationGetsItsSuffix()
     WAIT_COMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
     WAIT_COMPARE(QFileInfo(dir.filePath(written)).size(), qint64(10240 + 3 * 3 * kWidth));
     // Nothing under the name as typed: the source and the conversion file only.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    if (written.contains(QLatin1Char('/')))
+        QCOMPARE(QFileInfo(dir.filePath(written)).dir().entryList(QDir::Files),
+                 QStringList{QFileInfo(written).fileName()});
+    else
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     d.close();
     SystemConfig::setLastConvertFilePath(m_dir.path());
 }
