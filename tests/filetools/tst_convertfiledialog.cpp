@@ -277,9 +277,9 @@ void TestConvertFileDialog::destinationGetsItsSuffix()
     {
         DialogAnswerer answerer({dir.filePath(typed), "Yes"});
         d.findChild<QPushButton *>("btnSeekFileDst")->click();
-        QCOMPARE(answerer.texts.size(), exists ? 2 : 1);
+        QVERIFY2(answerer.texts.size() == (exists ? 2 : 1), qPrintable(answerer.texts.join(QStringLiteral(" | "))));
         if (exists)
-            QVERIFY2(answerer.texts.at(1).contains(written), qPrintable(answerer.texts.at(1)));
+            QVERIFY2(answerer.texts.at(1).contains(QFileInfo(written).fileName()), qPrintable(answerer.texts.at(1)));
     }
     QCOMPARE(d.findChild<QLineEdit *>("lEditFileNameDst")->text(), dir.filePath(written));
     button(d, QStringLiteral("启动转换"))->click();

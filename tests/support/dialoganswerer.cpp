@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include <algorithm>
+
 DialogAnswerer::DialogAnswerer(const QStringList &answers) : m_answers(answers)
 {
     connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -15,13 +17,16 @@ DialogAnswerer::DialogAnswerer(const QStringList &answers) : m_answers(answers)
 
 void DialogAnswerer::poll()
 {
+    m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
+                                    [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); }),
+                     m_answered.end());
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last)
+    if (!modal || m_answered.contains(modal))
         return;
     // A progress dialog asks nothing: it is left to run and to close by itself.
     if (qobject_cast<QProgressDialog *>(modal))
         return;
-    m_last = modal;
+    m_answered << modal;
     const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         texts << dialog->windowTitle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,5 +24,7 @@ private:
 
     QStringList m_answers;
     QTimer m_timer;
-    QPointer<QWidget> m_last;
+    // Dialogs answered and still shown: one whose question box has closed is active again until its answer
+    // lands, and is not answered twice.
+    QList<QPointer<QWidget>> m_answered;
 };
