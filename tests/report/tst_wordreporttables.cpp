@@ -144,6 +144,42 @@ private slots:
         op.close(false);
     }
 
+    // Marks stored while the mouth elevation was 0, reported after it was set to 1250 on a hole 30° below the
+    // horizontal: the result table's "段底高程（m）" is the trajectory's elevation at each mark's bottom now.
+    void resultTableElevationsFollowTheHole()
+    {
+        SystemConfig::setRockDepthDecimalLen(2);
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dMouthElevation = 1250.0;
+        op.setShareData(header);
+        QList<QSharedPointer<TrackPointInfo>> stations;
+        for (int k = 1; k <= 300; ++k) {
+            auto station = QSharedPointer<TrackPointInfo>::create();
+            station->fDepth = float(k * 0.1);
+            station->fPitch = 30.0f;
+            stations << station;
+        }
+        op.setTrackDataList(stations);
+        auto a = fracture(120, 42, "a");
+        a->start_depth = 10.0;
+        a->stop_depth = 10.5;
+        a->abs_height = 0.0;
+        auto b = fracture(300, 75, "b", 3);
+        b->start_depth = 20.0;
+        b->stop_depth = 24.2;
+        b->abs_height = -24.2;
+        op.setRockDescList({a, b});
+        op.setExportFileName(QString(), m_env.path("e.docx"), true);
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapResultTable());
+        QCOMPARE(op.cellText(1, 1, 3), QStringLiteral("段底高程（m）"));
+        QCOMPARE(op.cellText(1, 2, 3), QStringLiteral("1244.75")); // 1250 - 10.5 sin 30
+        QCOMPARE(op.cellText(1, 3, 3), QStringLiteral("1237.90")); // 1250 - 24.2 sin 30
+        op.close(false);
+    }
+
     // Both tables in a document: only attitude marks count; table 3 is as wide as tables 1 and 2.
     void tablesInADocument()
     {
