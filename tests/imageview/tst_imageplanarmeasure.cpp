@@ -527,6 +527,8 @@ void TestImagePlanarMeasure::rulersReadThePickedElevation()
     if (inclination == 0.0) {
         QCOMPARE(view.rulerLabelText(10.6), QStringLiteral("1250.00m\n(10.60m)"));
         QCOMPARE(cylinder.rulerText(27.4), QStringLiteral("1250.00m(27.40m)"));
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            view.grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
     }
     // With the elevation off both show the depth alone.
     view.setAbsElevation(false);
