@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "datafiles/fileheader.h"
-#include "datafiles/trackpointinfo.h"
 #include "imageview/cylinderassistantwidget.h"
+#include "support/inclinedhole.h"
 #include "support/testwait.h"
 
 namespace
@@ -256,14 +256,7 @@ void TestGlCylinderAssistantWidget::rulerOfALongSection()
 void TestGlCylinderAssistantWidget::elevationRulerOfAHorizontalHole()
 {
     // A hole drilled level into a wall: every depth lies at the mouth elevation (100 m), and the ruler says so.
-    QList<QSharedPointer<TrackPointInfo>> stations;
-    for (int k = 1; k <= 200; ++k) {
-        auto station = QSharedPointer<TrackPointInfo>::create();
-        station->fDepth = float(k * 0.1);
-        station->fPitch = 0.0f;
-        stations << station;
-    }
-    m_view->setTrackDataList(stations);
+    m_view->setTrackDataList(InclinedHole(0.0, 0.0, 91.0).stations(200));
     m_view->setAbsElevation(true);
     giveSection();
     const QImage img = frame();

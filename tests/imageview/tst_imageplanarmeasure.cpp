@@ -496,14 +496,9 @@ void TestImagePlanarMeasure::rulersReadThePickedElevation()
     header->headerExt.dMouthElevation = 1250.0;
     ImagePlanarHelperWidget view;
     F::setUp(view, header);
-    QList<QSharedPointer<TrackPointInfo>> stations;
-    for (int k = 1; inclination >= 0.0 && k <= 300; ++k) { // every 10 cm down to 30 m
-        QSharedPointer<TrackPointInfo> station(new TrackPointInfo);
-        station->fDepth = float(k * 0.1);
-        station->fPitch = float(inclination);
-        station->fAzimuth = 45.0f;
-        stations.append(station);
-    }
+    const InclinedHole hole(45.0, inclination < 0.0 ? 90.0 : inclination, 76.0);
+    const QList<QSharedPointer<TrackPointInfo>> stations = inclination >= 0.0 ? hole.stations(300) // down to 30 m
+                                                                              : QList<QSharedPointer<TrackPointInfo>>();
     view.setTrackDataList(stations);
     view.setAbsElevation(true);
     CylinderAssistantWidget cylinder;
@@ -518,8 +513,7 @@ void TestImagePlanarMeasure::rulersReadThePickedElevation()
     QCOMPARE(r.count, 1);
     const double depth = r.info.stop_depth;
     QCOMPARE(depth, double(depthOf(1060)));
-    const double expected =
-        1250.0 - (inclination < 0.0 ? depth : InclinedHole(45.0, inclination, 76.0).verticalDepth(depth));
+    const double expected = 1250.0 - hole.verticalDepth(depth); // without stations: the vertical hole's
     QVERIFY2(std::fabs(r.info.abs_height - expected) < 1e-4,
              qPrintable(QStringLiteral("%1 vs %2").arg(r.info.abs_height).arg(expected)));
     QCOMPARE(view.rulerLabelText(depth), QString::asprintf("%.2fm\n(%.2fm)", r.info.abs_height, depth));

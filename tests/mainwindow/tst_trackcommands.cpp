@@ -85,6 +85,14 @@ class TestTrackCommands : public QObject
 {
     Q_OBJECT
 private:
+    // Opens the project's file as a click on its row does; nothing may ask anything.
+    void openFirstFile()
+    {
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+    }
+
     QTemporaryDir *m_dir = nullptr;
     MainWindow *m_window = nullptr;
     QString m_qsi;
@@ -119,9 +127,7 @@ private slots:
         MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});
         m_window->show();
         QVERIFY(m_window->openStartupFile(project));
-        ModalHelper modal;
-        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
-        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        openFirstFile();
         QVERIFY(m_window->isFileOpened());
     }
 
@@ -288,9 +294,7 @@ private slots:
         // Closed and opened again: the design is the one entered, the file's fields are filled again.
         TrackCommandsTestAccess::closeFile(w);
         QCOMPARE(h->trackHeader.dDesignInclination, 0.0);
-        ModalHelper modal;
-        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
-        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        openFirstFile();
         QVERIFY(w.isFileOpened());
         QCOMPARE(h->trackHeader.dDesignInclination, 60.0);
         QCOMPARE(h->trackHeader.dDesignAzimuth, 45.0);
@@ -324,11 +328,7 @@ private slots:
         // Another file is opened: the record is emptied.
         TrackCommandsTestAccess::closeFile(w);
         QCOMPARE(h->trackHeader.dCollarElevation, 0.0);
-        {
-            ModalHelper modal;
-            QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
-            QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
-        }
+        openFirstFile();
         QVERIFY(w.isFileOpened());
 
         QStringList shown;

@@ -366,13 +366,7 @@ private slots:
     {
         if (!SpreadsheetTools::haveOpenpyxl())
             QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
-        QList<QSharedPointer<TrackPointInfo>> stations;
-        for (int k = 1; k <= 300; ++k) {
-            auto station = QSharedPointer<TrackPointInfo>::create();
-            station->fDepth = float(k * 0.1);
-            station->fPitch = 30.0f;
-            stations << station;
-        }
+        const QList<QSharedPointer<TrackPointInfo>> stations = InclinedHole(0.0, 30.0, 91.0).stations(300);
         auto a = mark(10.0, 10.5, 90, 30, QStringLiteral("a"));
         auto b = mark(20.0, 24.2, 90, 30, QStringLiteral("b"));
         a->abs_height = -10.5; // as picked with the mouth at 0 on a vertical reading

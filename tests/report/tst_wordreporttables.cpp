@@ -9,6 +9,7 @@
 #include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
+#include "support/inclinedhole.h"
 
 namespace
 {
@@ -153,14 +154,7 @@ private slots:
         auto header = ReportTestEnv::header(76);
         header->headerExt.dMouthElevation = 1250.0;
         op.setShareData(header);
-        QList<QSharedPointer<TrackPointInfo>> stations;
-        for (int k = 1; k <= 300; ++k) {
-            auto station = QSharedPointer<TrackPointInfo>::create();
-            station->fDepth = float(k * 0.1);
-            station->fPitch = 30.0f;
-            stations << station;
-        }
-        op.setTrackDataList(stations);
+        op.setTrackDataList(InclinedHole(0.0, 30.0, 76.0).stations(300));
         auto a = fracture(120, 42, "a");
         a->start_depth = 10.0;
         a->stop_depth = 10.5;
