@@ -18,6 +18,8 @@ struct FileHeaderExt {
     static constexpr quint32 kTrackDesignTag = 0x32475344;
     // "DSGN" as stored by earlier versions: the inclination in the probe's sense, above the horizontal.
     static constexpr quint32 kTrackDesignTagAbove = 0x4E475344;
+    // "TRKP" as stored: the block of the trajectory parameters below holds values.
+    static constexpr quint32 kTrackParamsTag = 0x504B5254;
 
     char customParamName[kParamCount][kTextSize];  // names of the ten user-defined report parameters
     char customParamValue[kParamCount][kTextSize]; // their values
@@ -34,7 +36,20 @@ struct FileHeaderExt {
     char reserved_2764[4];
     double dTrackDesignInclination; // degrees, in the sense its tag says
     double dTrackDesignAzimuth;     // degrees
-    char reserved_2784[116];
+    // The other trajectory parameters the user entered for this file; only a block tagged kTrackParamsTag holds
+    // them (companions written before it have zeros here).
+    quint32 nTrackParamsTag;
+    char reserved_2788[4];
+    double dTrackCollarEast;       // m
+    double dTrackCollarNorth;      // m
+    double dTrackCollarElevation;  // m
+    double dTrackAllowedUpDown;    // m
+    double dTrackAllowedLeftRight; // m
+    double dTrackAllowedFinal;     // m
+    double dTrackPitchAmend;       // degrees
+    double dTrackHeadingAmend;     // degrees
+    double dTrackDeclination;      // degrees, the image header's declination entered with them
+    char reserved_2864[36];
     quint8 reserved_2900;
     char reserved_2901[9];
     quint8 blElevationAxis; // 1: rulers, marks and reports show the elevation beside the depth
@@ -89,7 +104,10 @@ static_assert(offsetof(FileHeaderExt, fSegDiameter) == 2720, "FileHeaderExt layo
 static_assert(offsetof(FileHeaderExt, nTrackDesignTag) == 2760, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, dTrackDesignInclination) == 2768, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, dTrackDesignAzimuth) == 2776, "FileHeaderExt layout");
-static_assert(offsetof(FileHeaderExt, reserved_2784) == 2784, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, nTrackParamsTag) == 2784, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, dTrackCollarEast) == 2792, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, dTrackDeclination) == 2856, "FileHeaderExt layout");
+static_assert(offsetof(FileHeaderExt, reserved_2864) == 2864, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, reserved_2900) == 2900, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, blElevationAxis) == 2910, "FileHeaderExt layout");
 static_assert(offsetof(FileHeaderExt, reserved_2914) == 2914, "FileHeaderExt layout");

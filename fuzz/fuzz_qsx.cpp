@@ -1,4 +1,5 @@
-// Companion files: loaded beside a sound image data file; every field a view relies on comes out in range.
+// Companion files: loaded beside a sound image data file; every field a view or the trajectory relies on comes out
+// in range.
 
 #include "fuzz/fuzzsupport.h"
 
@@ -41,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzSupport::require(ext.nGrScaleStep >= 1 && ext.nGrScaleStep <= 10);
         FuzzSupport::require(ext.nTempScaleStep >= 1 && ext.nTempScaleStep <= 10);
         FuzzSupport::require(std::isfinite(ext.dStartAzimuth) && std::isfinite(ext.dMagneticDeclination));
+        // The trajectory parameters kept in the block come back only as values a hole can have.
+        CompanionFile::initTrackFileHeader(&record);
+        CompanionFile::fillTrackFileInfo(&record);
+        const TrackFileHeader &t = record.trackHeader;
+        for (double v : {t.dCollarEast, t.dCollarNorth, t.dCollarElevation, t.dAllowedUpDown, t.dAllowedLeftRight,
+                         t.dAllowedFinal, t.dDesignInclination, t.dDesignAzimuth})
+            FuzzSupport::require(std::isfinite(v) && std::fabs(v) <= 1.0e9);
+        FuzzSupport::require(std::fabs(t.dPitchAmend) <= 360.0 && std::fabs(t.dHeadingAmend) <= 360.0);
     }
     // Whatever was moved aside or created goes, so the next input starts from the same folder.
     QDir dir(FuzzSupport::workDir().path());

@@ -116,6 +116,11 @@ write("fuzz_qsx", "crash-wild-fields", qsx([("<i", 3384, 0), ("<i", 3428, 11), (
                                              ("<d", 3400, 1e224), ("<d", 3376, float("-inf")),
                                              ("<d", 2664, 2e9), ("<f", 2680, float("inf"))]))
 write("fuzz_qsx", "crash-short", qsx([])[:5000])
+# Trajectory parameters kept for the hole ("TRKP" at 2784): entered ones, and wild ones that must be refused.
+write("fuzz_qsx", "seed-track-params", qsx([("<I", 2784, 0x504B5254), ("<d", 2792, 38512345.67), ("<d", 2808, 1250.0),
+                                           ("<d", 2816, 0.5), ("<d", 2840, -3.0), ("<d", 2856, 4.0)]))
+write("fuzz_qsx", "wild-track-params", qsx([("<I", 2784, 0x504B5254), ("<d", 2792, float("nan")),
+                                           ("<d", 2808, 1e300), ("<d", 2840, 1e20), ("<d", 2856, -1e9)]))
 
 # Attitude texts.
 for i, text in enumerate(["NE56° ∠23°", "倾向N56°E, 倾角23°", "走向N34°W NE23°", "DR: 12.345 -- 12.567m, H: 22.2cm, 56°, ∠23°; "]):

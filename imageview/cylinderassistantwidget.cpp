@@ -113,6 +113,18 @@ void CylinderAssistantWidget::setAbsElevation(bool abs)
     update();
 }
 
+void CylinderAssistantWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
+{
+    setTrackStations(stations);
+    if (m_blAbsElevation)
+        update();
+}
+
+QString CylinderAssistantWidget::rulerText(double depth) const
+{
+    return CylinderGeometry::rulerText(depth, m_blAbsElevation, m_blAbsElevation ? elevationAt(depth) : 0.0);
+}
+
 void CylinderAssistantWidget::changeCylinderMode(int mode)
 {
     m_fRadius = mode == 1 ? m_fRealRadius : 0.3f;
@@ -355,9 +367,8 @@ void CylinderAssistantWidget::drawDepthRuler()
     }
     glEnd();
 
-    const double elevation = m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0;
     for (const CylinderGeometry::RulerLabel &l : labels) {
-        const QString text = CylinderGeometry::rulerText(l.depth, m_blAbsElevation, elevation);
+        const QString text = rulerText(l.depth);
         const double left = -R - (fm.horizontalAdvance(text) + 20) * unitsPerPixel;
         renderText(left, l.y, 0.0, text, font);
         renderText(R + 0.1, l.y, 0.0, text, font);

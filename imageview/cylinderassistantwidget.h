@@ -32,6 +32,10 @@ public:
     void setPixelRange(int first, int last);
     void setRockInfoVisible(bool visible);
     void setAbsElevation(bool abs);
+    // The trajectory's stations: the ruler's elevations take the vertical depth of their depths from them.
+    void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
+    // The ruler's text at a depth, by the same elevation rule as the unrolled view's ruler and the marks.
+    QString rulerText(double depth) const;
     void changeCylinderMode(int mode);
     // The depth (m) the cylinder's height stands for, where a page shows another window than the display
     // section (the gamma page); 0, the default, keeps the display section's.

@@ -68,7 +68,7 @@ QVector<CylinderGeometry::RulerLabel> CylinderGeometry::rulerLabels(double top, 
 QString CylinderGeometry::rulerText(double depth, bool absElevation, double elevation)
 {
     if (absElevation)
-        return QString::asprintf("%.2fm(%.2fm)", elevation - depth, depth);
+        return QString::asprintf("%.2fm(%.2fm)", elevation, depth);
     return QString::asprintf("%.2fm", depth);
 }
 

@@ -31,7 +31,8 @@ public:
     // label is left out, so that the end labels never crowd their neighbours.
     static QVector<RulerLabel> rulerLabels(double top, double bottom, double span, int maxIntervals = 20,
                                            double minGap = 0.05);
-    // "%.2fm", or "%.2fm(%.2fm)" with the elevation minus the depth, then the depth.
+    // "%.2fm", or "%.2fm(%.2fm)" with the depth's elevation (the caller's: see ImageBaseWidget::elevationAt), then
+    // the depth.
     static QString rulerText(double depth, bool absElevation, double elevation);
 
     // Azimuth (degrees) of a mark from the column of the second point of its point-list text in an image

@@ -43,9 +43,9 @@ DepthRuler::Layout DepthRuler::compute(float topDepth, float bottomDepth, double
     return layout;
 }
 
-QString DepthRuler::labelText(double depth, bool elevation, double mouthElevation)
+QString DepthRuler::labelText(double depth, bool showElevation, double elevation)
 {
-    if (elevation)
-        return QString::asprintf("%.2fm\n(%.2fm)", mouthElevation - depth, depth);
+    if (showElevation)
+        return QString::asprintf("%.2fm\n(%.2fm)", elevation, depth);
     return QString::asprintf("%.2fm", depth);
 }

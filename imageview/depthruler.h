@@ -26,6 +26,7 @@ public:
     // Ticks for an image from depth top to bottom (metres) drawn from y = imageTop over imageHeight
     // pixels; fontHeight decides whether the end labels fit (half a line plus 5 pixels).
     static Layout compute(float topDepth, float bottomDepth, double imageTop, double imageHeight, double fontHeight);
-    // "12.40m", or with the elevation shown "87.60m\n(12.40m)" for a hole-mouth elevation of 100 m.
-    static QString labelText(double depth, bool elevation, double mouthElevation);
+    // "12.40m", or with the elevation shown "87.60m\n(12.40m)" for a depth whose elevation is 87.60 m (the caller's:
+    // see ImageBaseWidget::elevationAt).
+    static QString labelText(double depth, bool showElevation, double elevation);
 };

@@ -1,6 +1,7 @@
 #include "imageview/imagebasewidget.h"
 
 #include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
 #include "datafiles/rowreducer.h"
 
 #include <QtGlobal>
@@ -19,6 +20,12 @@ constexpr qint64 kMaxComposedLines = 32767;
 ImageBaseWidget::ImageBaseWidget() : m_viewRect(QPoint(0, 0), QPoint(-1, -1)) {}
 
 ImageBaseWidget::~ImageBaseWidget() = default;
+
+double ImageBaseWidget::elevationAt(double depth) const
+{
+    return MiscUtils::getElevation(m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0, m_trackStations,
+                                   depth);
+}
 
 QRect ImageBaseWidget::getDrawRect() const
 {

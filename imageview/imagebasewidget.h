@@ -12,6 +12,7 @@
 #include <vector>
 
 struct FileHeader;
+struct TrackPointInfo;
 class RowReducer;
 
 // The display section shared by the image views (unrolled view, cylinder view, gamma image strip):
@@ -35,6 +36,13 @@ public:
 
     QSharedPointer<FileHeader> getShareData() const { return m_pShareData; }
     void setShareData(QSharedPointer<FileHeader> data) { m_pShareData = data; }
+
+    // The trajectory's stations, which give a point of the wall its vertical depth. Stores them only.
+    void setTrackStations(const QList<QSharedPointer<TrackPointInfo>> &stations) { m_trackStations = stations; }
+    // The elevation of a point of the wall at a measured depth, the one rule of the rulers, the labels and the
+    // marks: the record's mouth elevation less the point's vertical depth on the trajectory (less the depth itself
+    // on a vertical hole or without stations).
+    double elevationAt(double depth) const;
 
     // Plain accessors: setting a mode neither recomposes nor repaints.
     int getImageMode() const { return m_nImageMode; }
@@ -105,6 +113,7 @@ protected:
     float m_fTopDepth = 0.0f;
     float m_fBottomDepth = 0.0f;
     QSharedPointer<FileHeader> m_pShareData;
+    QList<QSharedPointer<TrackPointInfo>> m_trackStations;
     QVector<QVector2D> m_vecScale; // (sx, sy) widget pixels per image column and row
     int m_nImageMode = 1;          // 1 natural, else tiled
     int m_nCylinderMode = 0;       // 1 real hole diameter, 0 observation diameter

@@ -1,5 +1,7 @@
 #include "imageview/imageplanarhelperwidget.h"
 
+#include "imageview/depthruler.h"
+
 #include "datafiles/displaysections.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
@@ -197,16 +199,15 @@ void ImagePlanarHelperWidget::setAbsElevation(bool blAbs)
 
 void ImagePlanarHelperWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
 {
-    m_trackStations = stations;
+    setTrackStations(stations);
     invalidateLayers();
     if (m_blAbsElevation)
         update();
 }
 
-double ImagePlanarHelperWidget::elevationAt(double depth) const
+QString ImagePlanarHelperWidget::rulerLabelText(double depth) const
 {
-    return MiscUtils::getElevation(m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0, m_trackStations,
-                                   depth);
+    return DepthRuler::labelText(depth, m_blAbsElevation, m_blAbsElevation ? elevationAt(depth) : 0.0);
 }
 
 void ImagePlanarHelperWidget::setChanzhMode(char mode)

@@ -51,10 +51,11 @@ public:
     void setRockInfoVisible(bool blVisible);
     bool isRockInfoVisible() const { return m_blRockInfoVisible; }
     void setAbsElevation(bool blAbs);
-    // The trajectory's stations: marks' elevations take the vertical depth of their points from them.
+    // The trajectory's stations: the rulers' and the marks' elevations take the vertical depth of their points
+    // from them (elevationAt).
     void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
-    // The elevation of a point of the wall at a measured depth: the mouth elevation less its vertical depth.
-    double elevationAt(double depth) const;
+    // The depth ruler's label at a depth: the depth, or with the elevation shown that depth's elevation over it.
+    QString rulerLabelText(double depth) const;
     bool isAbsElevation() const { return m_blAbsElevation; }
     void setChanzhMode(char mode);
     int getChanzhMode() const { return m_cChanzhMode; }
@@ -239,7 +240,6 @@ private:
     void calcMapResult();
 
     QList<QSharedPointer<ImageRowInfo>> m_rowList;
-    QList<QSharedPointer<TrackPointInfo>> m_trackStations;
     QList<QSharedPointer<RockDescInfo>> m_rockDescList;
     QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
     QPoint m_curPoint;

@@ -284,7 +284,6 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
     const double L = draw.left();
     const double Y = draw.top();
     const int W = draw.width();
-    const double mouth = m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0;
     // Ticks sit on the widget row that shows their depth, by the same axis as the image and the read-out.
     const double bottomY = depthToScreenRow(double(m_fBottomDepth));
     const double N = bottomY - Y;
@@ -303,17 +302,17 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
     for (const DepthRuler::Tick &tick : qAsConst(ruler.ticks)) {
         painter.drawLine(QLineF(L, tick.y, L - 16, tick.y));
         drawKeptText(painter, QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
-                     DepthRuler::labelText(tick.centimetre * 0.01, m_blAbsElevation, mouth));
+                     rulerLabelText(tick.centimetre * 0.01));
     }
     const float t = 100.0f * m_fTopDepth;
     const float b = 100.0f * m_fBottomDepth;
     if (ruler.topLabel)
         drawKeptText(painter, QRectF(C, 0, labelWidth, Y + fh / 2), Qt::AlignHCenter | Qt::AlignBottom,
-                     DepthRuler::labelText(double(t) * 0.01, m_blAbsElevation, mouth));
+                     rulerLabelText(double(t) * 0.01));
     painter.drawLine(QLineF(L, Y + N, L - 16, Y + N));
     if (ruler.bottomLabel)
         drawKeptText(painter, QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
-                     DepthRuler::labelText(double(b) * 0.01, m_blAbsElevation, mouth));
+                     rulerLabelText(double(b) * 0.01));
 
     // Azimuth ruler: north at both edges, clockwise.
     for (int j = 0; j <= 20; ++j) {

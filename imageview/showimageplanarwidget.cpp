@@ -214,6 +214,7 @@ void ShowImagePlanarWidget::setAbsElevation(bool blAbs)
 void ShowImagePlanarWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
 {
     m_pImagePlanarWidget->setTrackDataList(stations);
+    m_pCylinderWidget->setTrackDataList(stations);
 }
 
 void ShowImagePlanarWidget::setChanzhMode(char mode)

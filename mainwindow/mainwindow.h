@@ -543,5 +543,8 @@ private:
     void angleMagneticChanged();
     void headingAmendChanged();
     void pitchAmendChanged();
+    // Turns the stations just read (by the data file's declination readDeclination, with no amendment) by the
+    // declination and the amendments the record holds, as the parameter command turns them.
+    void applyKeptTrackAngles(qint16 readDeclination);
     friend class TrackCommandsTestAccess;
 };

@@ -311,7 +311,7 @@ bool MainWindow::openFile(int row, QString path)
     qDebug("MainWindow::openFile: 耗时 2 ... %dms", int(timer.restart()));
 
     CompanionFile::initTrackFileHeader(m_pFileHeader.data());
-    CompanionFile::fillTrackFileInfo(m_pFileHeader.data());
+    const bool keptTrackParams = CompanionFile::fillTrackFileInfo(m_pFileHeader.data());
     const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPoints);
     if (track == DataFileLoader::TrackReadFailed) {
         warn(tr("警告"), tr("轨迹数据读取出错！"));
@@ -322,6 +322,8 @@ bool MainWindow::openFile(int row, QString path)
         warn(tr("警告"), tr("读取到轨迹数据为空！"));
         return fail();
     }
+    if (keptTrackParams)
+        applyKeptTrackAngles(file.getFileHeader().lynxHeader.declination);
 
     pShowDataWidget->setFileHeader(m_pFileHeader);
 
@@ -417,6 +419,8 @@ bool MainWindow::closeFile(bool askSave, bool reset)
         updateDataFaceType(0);
     }
     onShowStatusFileInfoMessage(QStringLiteral(" "));
+    // The final deviation is the closed file's: no other file or project has it.
+    onShowStatusWaveInfoMessage(QStringLiteral(" "));
     m_blFileOpened = false;
     return true;
 }
@@ -478,6 +482,7 @@ void MainWindow::enterClosedState()
         pDataBaseOperation->setCurrentHoleFile(QString());
     updateDataFaceType(0);
     onShowStatusFileInfoMessage(QStringLiteral(" "));
+    onShowStatusWaveInfoMessage(QStringLiteral(" "));
     setActionsEnabled(true);
     const bool project = !m_strDataBasePath.isEmpty();
     for (QAction *action : {actionFileAdd, actionFileSub, activeFileRockDescDn, activeFileRockDescUp})

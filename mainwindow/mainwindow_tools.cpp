@@ -240,7 +240,7 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     // The open file's depths (centimetres) bound the depths a row may hold; an unreadable file leaves the
     // importer's own bounds.
     const QPair<int, int> depthsCm = MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
-    int skipped = 0, restored = 0, rebuilt = 0;
+    int skipped = 0, restored = 0, rebuilt = 0, extentRebuilt = 0;
     // Copies: the worker reads them on its own thread.
     QList<RockDescInfo> stored;
     for (const auto &m : qAsConst(m_rockDescList))
@@ -266,6 +266,7 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
         skipped = excel.skippedRowCount();
         restored = excel.restoredMarkCount();
         rebuilt = excel.rebuiltMarkCount();
+        extentRebuilt = excel.extentRebuiltMarkCount();
     });
     if (!currentLayout) {
         qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
@@ -281,14 +282,7 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     // A replacement that took place is reported here, with every count, skipped rows or not.
     if (!replaceImportedMarks(marks, marks.isEmpty() ? skipped : 0))
         return;
-    QString text = tr("已导入 %1 条记录。").arg(marks.size());
-    if (restored > 0)
-        text += tr("\n%1 条与已有标记一致：表格只含取整后的深度和产状，不含标记的类型和坐标，"
-                   "因此保留已有标记的类型、坐标、深度和产状，描述取自表格。")
-                    .arg(restored);
-    if (rebuilt > 0)
-        text += tr("\n%1 条在已有标记中找不到对应：有倾向和倾角的建为产状标记，其余建为缝宽标记（图像左边缘）。")
-                    .arg(rebuilt);
+    const QString text = MarkImportRules::workbookImportText(marks.size(), restored, rebuilt, extentRebuilt);
     QMessageBox::information(this, tr("提示"), text + skippedRowsText(skipped), QMessageBox::Ok);
 }
 

@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QDialog>
+#include <QMessageBox>
 
 #include "datafiles/miscutils.h"
 #include "mainwindow/showdatawidget.h"
@@ -97,22 +98,40 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
         return;
     if (pTrackParamsSetupDlg->updateDataFromWidget(&m_pFileHeader) == 0)
         return;
-    // The design entered belongs to the file: it goes into its companion at once, so that the next open and
+    // What was entered belongs to the file: it goes into its companion at once, so that the next open and
     // every export of the file find it.
     TrackFileHeader &track = m_pFileHeader->trackHeader;
+    bool kept = true;
     if (m_blFileOpened) {
         TrackFileWriter::fillFileFields(track, m_pFileHeader->lynxHeader); // the declination may have changed
         TrackDesignStore::Design design;
         design.inclination = track.dDesignInclination;
         design.azimuth = track.dDesignAzimuth;
         TrackDesignStore::write(m_pFileHeader->headerExt, design);
-        if (!TrackDesignStore::writeToCompanion(m_strDataFilePath, design))
-            qWarning("轨迹参数: 设计参数未能写入伴随文件 ... %s", qUtf8Printable(m_strDataFilePath));
+        TrackDesignStore::writeParameters(m_pFileHeader->headerExt, TrackDesignStore::parametersOf(*m_pFileHeader));
+        kept = TrackDesignStore::writeToCompanion(m_strDataFilePath, m_pFileHeader->headerExt);
     }
     angleMagneticChanged();
     headingAmendChanged();
     pitchAmendChanged();
     updateTrackData(true);
+    // An amendment turned the stations in place: the views draw their elevations afresh.
+    if (m_blFileOpened && pShowDataWidget)
+        pShowDataWidget->setTrackDataList(m_trackPoints);
+    if (!kept)
+        QMessageBox::warning(this, tr("警告"),
+                             tr("轨迹参数未能保存到伴随文件，本次修改只在文件关闭前有效：") +
+                                 TrackDesignStore::companionPath(m_strDataFilePath));
+}
+
+void MainWindow::applyKeptTrackAngles(qint16 readDeclination)
+{
+    m_oldDeclination = {float(readDeclination)};
+    m_oldHeadingAmend = {0.0};
+    m_oldPitchAmend = {0.0};
+    angleMagneticChanged();
+    headingAmendChanged();
+    pitchAmendChanged();
 }
 
 void MainWindow::angleMagneticChanged()

@@ -1,5 +1,6 @@
 #include "mainwindow/markimportrules.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QVector2D>
 
@@ -64,4 +65,23 @@ MarkImportRules::Selection MarkImportRules::selectUsable(const QList<QSharedPoin
         }
     }
     return selection;
+}
+
+QString MarkImportRules::workbookImportText(int imported, int restored, int rebuilt, int extentRebuilt)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
+    QString text = tr("已导入 %1 条记录。").arg(imported);
+    if (restored > 0)
+        text += tr("\n%1 条与已有标记一致：表格只含取整后的深度和产状，不含标记的类型和坐标，"
+                   "因此保留已有标记的类型、坐标、深度和产状，描述取自表格。")
+                    .arg(restored);
+    if (rebuilt > 0)
+        text += tr("\n%1 条在已有标记中找不到对应：有倾向和倾角的建为产状标记，其余建为缝宽标记（图像左边缘）。")
+                    .arg(rebuilt);
+    // The list's depths of an attitude row are where the geologist read the fracture, not its trace in this hole.
+    if (extentRebuilt > 0)
+        text += tr("\n其中 %1 条产状标记的深度范围已按本孔重建：保留表格中深度的中点，上下端取该产状的平面与本孔孔壁"
+                   "的交线，因此与表格中的深度不同。")
+                    .arg(extentRebuilt);
+    return text;
 }

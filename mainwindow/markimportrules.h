@@ -26,4 +26,8 @@ public:
         int skipped = 0;
     };
     static Selection selectUsable(const QList<QSharedPointer<RockDescInfo>> &marks, double holeStart, double holeStop);
+
+    // The message that ends a geological-list import: the rows imported, those that took a stored mark back,
+    // those built from the list, and of these the attitude rows whose depth extent was rebuilt for the hole.
+    static QString workbookImportText(int imported, int restored, int rebuilt, int extentRebuilt);
 };

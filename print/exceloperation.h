@@ -77,6 +77,9 @@ public:
     // Rows of the last geological-list import restored from a stored mark, and rows built from the list.
     int restoredMarkCount() const { return m_nRestoredMarks; }
     int rebuiltMarkCount() const { return m_nRebuiltMarks; }
+    // Of those, the attitude rows whose depths were replaced by the extent of their trace in this hole (about the
+    // middle of the row's depths), where it differs from the typed depths by more than their last decimal.
+    int extentRebuiltMarkCount() const { return m_nExtentRebuiltMarks; }
     // A dip-direction text of either angle format: "135.00SE" and the acute "45.00SE" both give 135, a bare
     // number itself. False in ok for a number out of 0..360 (a text that is no number gives 0).
     static double dipDirectionFromText(const QString &text, bool *ok);
@@ -184,6 +187,7 @@ protected:
     QList<RockDescInfo> m_importStoredMarks;
     int m_nRestoredMarks = 0;
     int m_nRebuiltMarks = 0;
+    int m_nExtentRebuiltMarks = 0;
     bool m_bImportDepthRange = false;
     double m_dImportDepthFirst = 0.0;
     double m_dImportDepthLast = 0.0;

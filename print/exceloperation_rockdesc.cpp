@@ -133,11 +133,16 @@ void ExcelOperation::createRockDescExcelDoWorker()
     m_rowList.clear();
     emit progressPrompt(20);
 
+    const double mouth = header ? header->headerExt.dMouthElevation : 0.0;
     for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescInfoList)) {
-        if (mark)
-            m_rowList.append(rockDescRow(*mark, segmentList));
-        else
+        if (!mark) {
             m_rowList.append(rockDescRow(RockDescInfo(), segmentList));
+            continue;
+        }
+        // The elevation as the hole stands now: a stored one keeps the mouth elevation and trajectory of its pick.
+        RockDescInfo row = *mark;
+        row.abs_height = MiscUtils::getElevation(mouth, m_trackDataList, row.stop_depth);
+        m_rowList.append(rockDescRow(row, segmentList));
     }
 
     const QString holeNumber =
@@ -402,6 +407,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
     const double depthMax = importDepthMax();
     m_nRestoredMarks = 0;
     m_nRebuiltMarks = 0;
+    m_nExtentRebuiltMarks = 0;
     const bool read = readWorkbookRows(
         2, 6,
         [&](int row) {
@@ -496,8 +502,14 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         // Where the plane of the row's attitude cuts this hole, about the middle of the row's depths: the low
         // point's wall angle and the trace's depths, as a pick on that plane gives them.
         double lowAngle = m.h_angle;
+        const double typedStart = m.start_depth;
+        const double typedStop = m.stop_depth;
         if (attitude)
             rebuildTrace(dataBase, &m, &lowAngle);
+        // Said only where the list would show other depths than were typed.
+        const double typedHalfUnit = roundings.at(k).depth;
+        const bool extentRebuilt = std::fabs(m.start_depth - typedStart) > typedHalfUnit ||
+                                   std::fabs(m.stop_depth - typedStop) > typedHalfUnit;
         m.rock_len = m.stop_depth - m.start_depth;
         // As a pick stores it: the elevation of the trajectory at the trace's bottom.
         m.abs_height = MiscUtils::getElevation(m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0,
@@ -532,6 +544,8 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             m.coord_pos = QStringLiteral("(0, %1); (0, %2)").arg(m.start_pixel).arg(m.stop_pixel);
         }
         ++m_nRebuiltMarks;
+        if (extentRebuilt)
+            ++m_nExtentRebuiltMarks;
         kept.append(marks.at(k));
     }
     if (m_nSkippedRows > 0)

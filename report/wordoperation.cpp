@@ -12,6 +12,8 @@
 #endif
 
 #include "app/systemconfig.h"
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
 
 namespace
 {
@@ -95,6 +97,12 @@ QSharedPointer<FileHeader> &WordOperation::getShareData()
 void WordOperation::setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list)
 {
     m_trackDataList = list;
+}
+
+double WordOperation::elevationAt(double depth) const
+{
+    return MiscUtils::getElevation(m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0, m_trackDataList,
+                                   depth);
 }
 
 void WordOperation::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)

@@ -54,9 +54,13 @@ public:
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     QList<QSharedPointer<RockDescInfo>> *getRockDescList();
     void setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list);
-    // The trajectory's stations: the elevations of marks take the vertical depth of their points from them.
+    // The trajectory's stations: the elevations of marks and rulers take the vertical depth of their points from
+    // them.
     void setTrackDataList(QList<QSharedPointer<TrackPointInfo>> list);
     QList<QSharedPointer<TrackPointInfo>> trackDataList() const { return m_trackDataList; }
+    // The elevation at a measured depth, computed when written (never a mark's stored abs_height, which keeps
+    // the mouth elevation and trajectory of its pick): the mouth elevation less the trajectory's vertical depth.
+    double elevationAt(double depth) const;
     bool isCustomRockMode() const;
     void clearExportData();
     void setGrData(QList<QSharedPointer<GrDataInfo>> list);

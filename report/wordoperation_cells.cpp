@@ -364,7 +364,6 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
     const double top = m_fPieceStartDepth;
     const double bottom = m_fPieceStopDepth;
     const double span = bottom - top;
-    const double mouth = m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0;
     const QRect image = getImageRect(row, col);
     const int x0 = image.left();
     const int y0 = image.top();
@@ -401,7 +400,10 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
     auto label = [&](double d, int decimals, bool withUnit, bool trailingLine) {
         const QString unit = withUnit ? QStringLiteral("m") : QString();
         if (elevationVal)
-            return QStringLiteral("%1%3\n(%2%3)").arg(mouth - d, 0, 'f', decimals).arg(d, 0, 'f', decimals).arg(unit);
+            return QStringLiteral("%1%3\n(%2%3)")
+                .arg(elevationAt(d), 0, 'f', decimals)
+                .arg(d, 0, 'f', decimals)
+                .arg(unit);
         return QStringLiteral("%1%2").arg(d, 0, 'f', decimals).arg(unit) +
                (trailingLine ? QStringLiteral("\n") : QString());
     };

@@ -190,10 +190,9 @@ bool WordOperation::exportToImage(bool forWord)
             int left = 0, top = 0;
             if (SystemConfig::getBlRecDepth()) {
                 const QFontMetrics fm(m_smallFont);
-                const double mouth = m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0;
                 double a = depth, b = depth + length;
                 if (SystemConfig::getBlRecElevationVal())
-                    a = mouth - depth, b = mouth - depth - length;
+                    a = elevationAt(depth), b = elevationAt(depth + length);
                 const int m = qMax(fm.horizontalAdvance(QString::asprintf("%.1fm", a)),
                                    fm.horizontalAdvance(QString::asprintf("%.1fm", b))) +
                               10;

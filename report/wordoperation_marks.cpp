@@ -348,7 +348,6 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
         const int boxLeft = R.right() + m_rockDescSpace;
         const int boxRight = boxLeft + T + 4 * p - 1;
         const bool elevation = SystemConfig::getBlRecElevation();
-        const double mouth = m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0;
         QPen blue(QColor(0, 0, 255), m_fPixelPrePound, Qt::DashLine);
         for (int i = 0; i < blocks.size(); ++i) {
             const Block &b = blocks.at(i);
@@ -385,14 +384,12 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
             if (elevation) {
                 const RockDescInfo &mark = *m_rockDescInfoList.at(b.index);
                 painter->drawLine(QPoint(0, b.top.y()), QPoint(m_rockElevation, b.top.y()));
-                painter->drawText(
-                    QRect(0, b.top.y() - 54, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignBottom,
-                    QString::asprintf("%.2f", MiscUtils::getElevation(mouth, m_trackDataList, mark.start_depth)));
+                painter->drawText(QRect(0, b.top.y() - 54, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignBottom,
+                                  QString::asprintf("%.2f", elevationAt(mark.start_depth)));
                 if (mark.desc_type != 5) {
                     painter->drawLine(QPoint(0, b.bottom.y()), QPoint(m_rockElevation, b.bottom.y()));
-                    painter->drawText(
-                        QRect(0, b.bottom.y() + 4, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignTop,
-                        QString::asprintf("%.2f", MiscUtils::getElevation(mouth, m_trackDataList, mark.stop_depth)));
+                    painter->drawText(QRect(0, b.bottom.y() + 4, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignTop,
+                                      QString::asprintf("%.2f", elevationAt(mark.stop_depth)));
                 }
             }
         }

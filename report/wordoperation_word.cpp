@@ -330,7 +330,7 @@ bool WordOperation::fillGapResultTable(int)
     QStringList texts;
     for (const auto &mark : qAsConst(m_rockDescInfoList)) {
         depths << qMakePair(float(mark->start_depth), float(mark->stop_depth));
-        elevations << float(mark->abs_height);
+        elevations << float(elevationAt(mark->stop_depth));
         texts << mark->rock_desc;
     }
     const int n = depths.size();

@@ -130,9 +130,15 @@ void CompanionFile::initTrackFileHeader(FileHeader *record)
     track.dHeadingAmend = 0.0;
 }
 
-void CompanionFile::fillTrackFileInfo(FileHeader *record)
+bool CompanionFile::fillTrackFileInfo(FileHeader *record)
 {
     TrackFileHeader &track = record->trackHeader;
+    TrackDesignStore::Parameters params;
+    const bool kept = TrackDesignStore::readParameters(record->headerExt, params);
+    if (kept) {
+        TrackDesignStore::apply(params, track);
+        record->lynxHeader.declination = params.declination;
+    }
     TrackFileWriter::fillFileFields(track, record->lynxHeader);
     // The hole's depth is its last station's, which the trajectory sets once the stations are read.
     std::memset(track.szHoleDepth, 0, sizeof(track.szHoleDepth));
@@ -141,6 +147,7 @@ void CompanionFile::fillTrackFileInfo(FileHeader *record)
         track.dDesignInclination = design.inclination;
         track.dDesignAzimuth = design.azimuth;
     }
+    return kept;
 }
 
 QString CompanionFile::freeOldName(const QString &companionPath)

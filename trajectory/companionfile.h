@@ -28,9 +28,10 @@ public:
     // Writes the trajectory-header defaults into record (done on every open).
     static void initTrackFileHeader(FileHeader *record);
     // Fills the trajectory header of record with what the file knows (hole number, diameter, pulse step, start
-    // depth, declination, compass mode, and the survey length as the design hole depth) and with the design
-    // kept in its extension block, when one is kept (done on every open, after initTrackFileHeader).
-    static void fillTrackFileInfo(FileHeader *record);
+    // depth, declination, compass mode) and with the design and the other parameters kept in its extension block,
+    // when they are kept (done on every open, after initTrackFileHeader). Kept parameters set the image header's
+    // declination as well; true when they were kept, so that the caller turns the stations read by them.
+    static bool fillTrackFileInfo(FileHeader *record);
 
     // Reads the companion of dataFilePath into record's LYNXheader and extension block, or, when there
     // is none, builds both from the data file's header and the defaults and creates the companion.

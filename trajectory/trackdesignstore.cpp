@@ -5,20 +5,29 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <limits>
 
-#include "datafiles/lynxheader.h"
+#include "datafiles/safefilewriter.h"
 
 namespace
 {
 constexpr qint64 kCompanionSize = qint64(sizeof(LYNXheader) + sizeof(FileHeaderExt));
-constexpr qint64 kDesignOffset = qint64(sizeof(LYNXheader) + offsetof(FileHeaderExt, nTrackDesignTag));
-constexpr qint64 kDesignBytes =
-    qint64(offsetof(FileHeaderExt, reserved_2784) - offsetof(FileHeaderExt, nTrackDesignTag));
+// The trajectory part of the extension block: the design, then the other parameters.
+constexpr size_t kTrackBegin = offsetof(FileHeaderExt, nTrackDesignTag);
+constexpr size_t kTrackEnd = offsetof(FileHeaderExt, reserved_2864);
+constexpr qint64 kTrackOffset = qint64(sizeof(LYNXheader) + kTrackBegin);
+constexpr qint64 kTrackBytes = qint64(kTrackEnd - kTrackBegin);
 
 bool usable(double inclination, double azimuth)
 {
     return std::isfinite(inclination) && std::isfinite(azimuth) && std::fabs(inclination) <= 360.0 &&
            std::fabs(azimuth) <= 360.0;
+}
+
+bool within(double value, double limit)
+{
+    return std::isfinite(value) && std::fabs(value) <= limit;
 }
 } // namespace
 
@@ -50,38 +59,114 @@ void TrackDesignStore::write(FileHeaderExt &ext, const Design &design)
     ext.dTrackDesignAzimuth = design.azimuth;
 }
 
+bool TrackDesignStore::readParameters(const FileHeaderExt &ext, Parameters &params)
+{
+    if (ext.nTrackParamsTag != FileHeaderExt::kTrackParamsTag)
+        return false;
+    // Survey coordinates run to eight digits; a million kilometres is no place on this earth.
+    constexpr double kFarMetres = 1.0e9;
+    const bool ok = within(ext.dTrackCollarEast, kFarMetres) && within(ext.dTrackCollarNorth, kFarMetres) &&
+                    within(ext.dTrackCollarElevation, kFarMetres) && within(ext.dTrackAllowedUpDown, kFarMetres) &&
+                    within(ext.dTrackAllowedLeftRight, kFarMetres) && within(ext.dTrackAllowedFinal, kFarMetres) &&
+                    within(ext.dTrackPitchAmend, 360.0) && within(ext.dTrackHeadingAmend, 360.0) &&
+                    within(ext.dTrackDeclination, double(std::numeric_limits<qint16>::max()));
+    if (!ok) {
+        qWarning("TrackDesignStore::readParameters: 轨迹参数无效, 忽略 ... %g, %g, %g, %g, %g, %g, %g, %g, %g",
+                 ext.dTrackCollarEast, ext.dTrackCollarNorth, ext.dTrackCollarElevation, ext.dTrackAllowedUpDown,
+                 ext.dTrackAllowedLeftRight, ext.dTrackAllowedFinal, ext.dTrackPitchAmend, ext.dTrackHeadingAmend,
+                 ext.dTrackDeclination);
+        return false;
+    }
+    params.collarEast = ext.dTrackCollarEast;
+    params.collarNorth = ext.dTrackCollarNorth;
+    params.collarElevation = ext.dTrackCollarElevation;
+    params.allowedUpDown = ext.dTrackAllowedUpDown;
+    params.allowedLeftRight = ext.dTrackAllowedLeftRight;
+    params.allowedFinal = ext.dTrackAllowedFinal;
+    params.pitchAmend = ext.dTrackPitchAmend;
+    params.headingAmend = ext.dTrackHeadingAmend;
+    params.declination = qint16(std::lround(ext.dTrackDeclination));
+    return true;
+}
+
+void TrackDesignStore::writeParameters(FileHeaderExt &ext, const Parameters &params)
+{
+    ext.nTrackParamsTag = FileHeaderExt::kTrackParamsTag;
+    std::memset(ext.reserved_2788, 0, sizeof(ext.reserved_2788));
+    ext.dTrackCollarEast = params.collarEast;
+    ext.dTrackCollarNorth = params.collarNorth;
+    ext.dTrackCollarElevation = params.collarElevation;
+    ext.dTrackAllowedUpDown = params.allowedUpDown;
+    ext.dTrackAllowedLeftRight = params.allowedLeftRight;
+    ext.dTrackAllowedFinal = params.allowedFinal;
+    ext.dTrackPitchAmend = params.pitchAmend;
+    ext.dTrackHeadingAmend = params.headingAmend;
+    ext.dTrackDeclination = params.declination;
+}
+
+TrackDesignStore::Parameters TrackDesignStore::parametersOf(const FileHeader &record)
+{
+    const TrackFileHeader &t = record.trackHeader;
+    Parameters params;
+    params.collarEast = t.dCollarEast + record.dCollarEastOffset;
+    params.collarNorth = t.dCollarNorth + record.dCollarNorthOffset;
+    params.collarElevation = t.dCollarElevation + record.dCollarElevationOffset;
+    params.allowedUpDown = t.dAllowedUpDown;
+    params.allowedLeftRight = t.dAllowedLeftRight;
+    params.allowedFinal = t.dAllowedFinal;
+    params.pitchAmend = t.dPitchAmend;
+    params.headingAmend = t.dHeadingAmend;
+    params.declination = record.lynxHeader.declination;
+    return params;
+}
+
+void TrackDesignStore::apply(const Parameters &params, TrackFileHeader &track)
+{
+    track.dCollarEast = params.collarEast;
+    track.dCollarNorth = params.collarNorth;
+    track.dCollarElevation = params.collarElevation;
+    track.dAllowedUpDown = params.allowedUpDown;
+    track.dAllowedLeftRight = params.allowedLeftRight;
+    track.dAllowedFinal = params.allowedFinal;
+    track.dPitchAmend = params.pitchAmend;
+    track.dHeadingAmend = params.headingAmend;
+}
+
 QString TrackDesignStore::companionPath(const QString &imagePath)
 {
     const QFileInfo info(imagePath);
     return info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1String(".qsx");
 }
 
-bool TrackDesignStore::readFromCompanion(const QString &imagePath, Design &design)
+bool TrackDesignStore::readFromCompanion(const QString &imagePath, FileHeaderExt &ext)
 {
     QFile file(companionPath(imagePath));
-    if (!file.open(QIODevice::ReadOnly) || file.size() != kCompanionSize || !file.seek(kDesignOffset))
+    if (!file.open(QIODevice::ReadOnly) || file.size() != kCompanionSize || !file.seek(kTrackOffset))
         return false;
-    FileHeaderExt ext{};
-    char *at = reinterpret_cast<char *>(&ext) + offsetof(FileHeaderExt, nTrackDesignTag);
-    if (file.read(at, kDesignBytes) != kDesignBytes)
+    FileHeaderExt read = ext;
+    if (file.read(reinterpret_cast<char *>(&read) + kTrackBegin, kTrackBytes) != kTrackBytes)
         return false;
-    return read(ext, design);
+    ext = read;
+    return true;
 }
 
-bool TrackDesignStore::writeToCompanion(const QString &imagePath, const Design &design)
+bool TrackDesignStore::writeToCompanion(const QString &imagePath, const FileHeaderExt &ext)
 {
     const QString path = companionPath(imagePath);
     QFile file(path);
-    if (!file.exists() || file.size() != kCompanionSize || !file.open(QIODevice::ReadWrite) ||
-        !file.seek(kDesignOffset)) {
-        qWarning("TrackDesignStore::writeToCompanion: 无法写入设计轨迹参数 ... %s", qUtf8Printable(path));
+    QByteArray bytes;
+    if (file.size() == kCompanionSize && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.close();
+    if (bytes.size() != kCompanionSize) {
+        qWarning("TrackDesignStore::writeToCompanion: 无法写入轨迹参数 ... %s", qUtf8Printable(path));
         return false;
     }
-    FileHeaderExt ext{};
-    write(ext, design);
-    const char *at = reinterpret_cast<const char *>(&ext) + offsetof(FileHeaderExt, nTrackDesignTag);
-    if (file.write(at, kDesignBytes) != kDesignBytes || !file.flush()) {
-        qWarning("TrackDesignStore::writeToCompanion: 写入失败 ... %s", qUtf8Printable(path));
+    std::memcpy(bytes.data() + kTrackOffset, reinterpret_cast<const char *>(&ext) + kTrackBegin, size_t(kTrackBytes));
+    SafeFileWriter out(path);
+    if (!out.open() || !out.write(bytes) || !out.commit()) {
+        qWarning("TrackDesignStore::writeToCompanion: 写入失败 ... %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(out.errorString()));
         return false;
     }
     return true;

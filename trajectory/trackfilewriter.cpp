@@ -93,14 +93,23 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
     if (!std::isfinite(spacingCm))
         spacingCm = 0.0;
 
+    // What was entered for the file in the parameter dialog, its declination among it, when its companion keeps it.
+    FileHeaderExt kept{};
+    TrackDesignStore::Parameters params;
+    const bool keptParams =
+        TrackDesignStore::readFromCompanion(imagePath, kept) && TrackDesignStore::readParameters(kept, params);
+    if (keptParams)
+        lynx.declination = params.declination;
     TrackFileHeader header;
     std::memset(&header, 0, sizeof(header));
     fillTrackFileHeader(header, lynx);
     TrackDesignStore::Design design;
-    if (TrackDesignStore::readFromCompanion(imagePath, design)) {
+    if (TrackDesignStore::read(kept, design)) {
         header.dDesignInclination = design.inclination;
         header.dDesignAzimuth = design.azimuth;
     }
+    if (keptParams)
+        TrackDesignStore::apply(params, header);
 
     SafeFileWriter out(qsgPath);
     if (!out.open() || !out.write(reinterpret_cast<const char *>(&header), kHeaderSize))

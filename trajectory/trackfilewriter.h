@@ -28,7 +28,8 @@ public:
     static void setHoleDepth(TrackFileHeader &header, double metres);
 
     // Writes qsgPath from imagePath, one record each time the encoder has advanced by spacingCm since
-    // the last record. The header carries the design entered for the file when its companion keeps one. progress (when
+    // the last record. The header carries the design and the parameters entered for the file when its companion keeps
+    // them. progress (when
     // given) is called with 20 once the header is written. The output replaces an existing file of that name only when
     // it is complete.
     static Result exportTrackFile(const QString &imagePath, const QString &qsgPath, double spacingCm,

@@ -182,7 +182,7 @@ void TestCylinderGeometry::rulerText()
 {
     QFETCH(bool, abs);
     QFETCH(QString, text);
-    QCOMPARE(CylinderGeometry::rulerText(12.30, abs, 100.0), text);
+    QCOMPARE(CylinderGeometry::rulerText(12.30, abs, 87.70), text); // the depth's elevation, given
 }
 
 void TestCylinderGeometry::markAzimuth_data()

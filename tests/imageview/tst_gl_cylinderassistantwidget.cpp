@@ -12,6 +12,7 @@
 
 #include "datafiles/fileheader.h"
 #include "imageview/cylinderassistantwidget.h"
+#include "support/inclinedhole.h"
 #include "support/testwait.h"
 
 namespace
@@ -72,6 +73,7 @@ private slots:
     void compassSquares();
     void rulerTicks();
     void rulerOfALongSection();
+    void elevationRulerOfAHorizontalHole();
     void planes();
     void marksOutsideTheRowsOrOfOtherTypesAreNotDrawn();
     void keys();
@@ -249,6 +251,26 @@ void TestGlCylinderAssistantWidget::rulerOfALongSection()
         const QPoint none = project(x, -0.02, 0); // 51 m
         QVERIFY2(near(img.pixelColor(none), Qt::white, 2), qPrintable(describe(img.pixelColor(none))));
     }
+}
+
+void TestGlCylinderAssistantWidget::elevationRulerOfAHorizontalHole()
+{
+    // A hole drilled level into a wall: every depth lies at the mouth elevation (100 m), and the ruler says so.
+    m_view->setTrackDataList(InclinedHole(0.0, 0.0, 91.0).stations(200));
+    m_view->setAbsElevation(true);
+    giveSection();
+    const QImage img = frame();
+    QCOMPARE(m_view->rulerText(10.2), QStringLiteral("100.00m(10.20m)"));
+    QCOMPARE(m_view->rulerText(12.0), QStringLiteral("100.00m(12.00m)"));
+    // The labels are drawn left of the wall, on the height of their tick (10.2 m at 0.6).
+    const QPoint tick = project(-m_view->getRadius() - 0.05, 0.6, 0);
+    int ink = 0;
+    for (int x = 0; x < tick.x(); ++x)
+        for (int y = tick.y() - 8; y <= tick.y() + 8; ++y)
+            ink += img.valid(x, y) && qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+    QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+    m_view->setTrackDataList({});
+    QCOMPARE(m_view->rulerText(10.2), QStringLiteral("89.80m(10.20m)")); // without stations: straight down
 }
 
 void TestGlCylinderAssistantWidget::planes()

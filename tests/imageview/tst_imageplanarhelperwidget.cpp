@@ -392,8 +392,8 @@ void TestImagePlanarHelperWidget::rulerLabelsFit()
 
 void TestImagePlanarHelperWidget::rulerLabelText()
 {
-    QCOMPARE(DepthRuler::labelText(12.40, false, 100.0), QString("12.40m"));
-    QCOMPARE(DepthRuler::labelText(12.40, true, 100.0), QString("87.60m\n(12.40m)"));
+    QCOMPARE(DepthRuler::labelText(12.40, false, 87.60), QString("12.40m"));
+    QCOMPARE(DepthRuler::labelText(12.40, true, 87.60), QString("87.60m\n(12.40m)")); // the depth's elevation
 }
 
 void TestImagePlanarHelperWidget::paintWithoutDataFillsWhite()

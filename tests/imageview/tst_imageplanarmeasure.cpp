@@ -3,6 +3,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
+#include "imageview/cylinderassistantwidget.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "support/logcapture.h"
 #include "support/inclinedhole.h"
@@ -68,6 +69,8 @@ private slots:
     void attitudeRoads();
     void elevationIsVertical_data();
     void elevationIsVertical();
+    void rulersReadThePickedElevation_data();
+    void rulersReadThePickedElevation();
     void flatTraceWithoutDiameter();
     void fittedTrace();
     void fittedTraceNeedsThreeColumns();
@@ -473,6 +476,59 @@ void TestImagePlanarMeasure::elevationIsVertical()
         shot.save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
     // The mark: 11.09 m along a 60° hole lies 9.60 m down.
     QVERIFY(std::fabs(view.elevationAt(11.09) - (100.0 - hole.verticalDepth(11.09))) < 1e-6);
+}
+
+void TestImagePlanarMeasure::rulersReadThePickedElevation_data()
+{
+    QTest::addColumn<double>("inclination"); // of the hole, below the horizontal; -1: no stations at all
+    QTest::newRow("horizontal hole") << 0.0;
+    QTest::newRow("35° hole") << 35.0;
+    QTest::newRow("vertical hole") << 90.0;
+    QTest::newRow("no trajectory") << -1.0;
+}
+
+void TestImagePlanarMeasure::rulersReadThePickedElevation()
+{
+    // The unrolled view's ruler and the cylinder's ruler label a depth with the elevation a pick there stores:
+    // on a horizontal hole the mouth elevation all along, on a vertical one the mouth elevation less the depth.
+    QFETCH(double, inclination);
+    auto header = F::makeHeader();
+    header->headerExt.dMouthElevation = 1250.0;
+    ImagePlanarHelperWidget view;
+    F::setUp(view, header);
+    const InclinedHole hole(45.0, inclination < 0.0 ? 90.0 : inclination, 76.0);
+    const QList<QSharedPointer<TrackPointInfo>> stations = inclination >= 0.0 ? hole.stations(300) // down to 30 m
+                                                                              : QList<QSharedPointer<TrackPointInfo>>();
+    view.setTrackDataList(stations);
+    view.setAbsElevation(true);
+    CylinderAssistantWidget cylinder;
+    cylinder.setShareData(header);
+    cylinder.setTrackDataList(stations);
+    cylinder.setAbsElevation(true);
+
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(5); // a horizontal line: one depth
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 90, 1060));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    const double depth = r.info.stop_depth;
+    QCOMPARE(depth, double(depthOf(1060)));
+    const double expected = 1250.0 - hole.verticalDepth(depth); // without stations: the vertical hole's
+    QVERIFY2(std::fabs(r.info.abs_height - expected) < 1e-4,
+             qPrintable(QStringLiteral("%1 vs %2").arg(r.info.abs_height).arg(expected)));
+    QCOMPARE(view.rulerLabelText(depth), QString::asprintf("%.2fm\n(%.2fm)", r.info.abs_height, depth));
+    QCOMPARE(cylinder.rulerText(depth), QString::asprintf("%.2fm(%.2fm)", r.info.abs_height, depth));
+    if (inclination == 0.0) {
+        QCOMPARE(view.rulerLabelText(10.6), QStringLiteral("1250.00m\n(10.60m)"));
+        QCOMPARE(cylinder.rulerText(27.4), QStringLiteral("1250.00m(27.40m)"));
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            view.grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
+    }
+    // With the elevation off both show the depth alone.
+    view.setAbsElevation(false);
+    cylinder.setAbsElevation(false);
+    QCOMPARE(view.rulerLabelText(depth), QString::asprintf("%.2fm", depth));
+    QCOMPARE(cylinder.rulerText(depth), QString::asprintf("%.2fm", depth));
 }
 
 // No diameter in the header and no segment: atan(0 / 0) would store NaN; the trace is flat, dip 0.

@@ -1,5 +1,6 @@
 // The main window's trajectory operations, offscreen: opening a synthetic file builds the page's series
 // and the status text, and the parameter command rebuilds them after applying its edits.
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTableWidget>
@@ -16,6 +17,7 @@
 #include "print/printeroperation.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
+#include "support/dialoganswerer.h"
 #include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
@@ -83,6 +85,14 @@ class TestTrackCommands : public QObject
 {
     Q_OBJECT
 private:
+    // Opens the project's file as a click on its row does; nothing may ask anything.
+    void openFirstFile()
+    {
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+    }
+
     QTemporaryDir *m_dir = nullptr;
     MainWindow *m_window = nullptr;
     QString m_qsi;
@@ -117,9 +127,7 @@ private slots:
         MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});
         m_window->show();
         QVERIFY(m_window->openStartupFile(project));
-        ModalHelper modal;
-        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
-        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        openFirstFile();
         QVERIFY(m_window->isFileOpened());
     }
 
@@ -286,14 +294,108 @@ private slots:
         // Closed and opened again: the design is the one entered, the file's fields are filled again.
         TrackCommandsTestAccess::closeFile(w);
         QCOMPARE(h->trackHeader.dDesignInclination, 0.0);
-        ModalHelper modal;
-        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, 0)));
-        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        openFirstFile();
         QVERIFY(w.isFileOpened());
         QCOMPARE(h->trackHeader.dDesignInclination, 60.0);
         QCOMPARE(h->trackHeader.dDesignAzimuth, 45.0);
         QCOMPARE(QString::fromLatin1(h->trackHeader.szDiameter), QStringLiteral("91"));
         QCOMPARE(ExcelOperation::trackFileInfoTexts(*h).value(2), QStringLiteral("ZK9"));
+    }
+
+    // Every parameter typed for the hole is kept with it, as the design is: opened again (after another file),
+    // the dialog, the stations, the station table, the workbook and the qsg header show what was typed, and the
+    // stations are turned by the kept declination and amendments as they were before.
+    void parametersKeptWithTheHole()
+    {
+        MainWindow &w = *m_window;
+        FileHeader *h = MainWindowTestAccess::fileHeader(w);
+        const QMap<int, QString> typed{{5, "0"},     {6, "60"},   {9, "38512345.67"}, {10, "4312345.89"},
+                                       {11, "1250"}, {12, "0.5"}, {13, "0.75"},       {14, "2.5"},
+                                       {16, "4"},    {17, "2.5"}, {18, "-3"}};
+        answerParameterDialog(typed, QStringLiteral("确定"));
+        TrackCommandsTestAccess::runParameterCommand(w);
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fAzimuth, 96.5f);
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fPitch, 57.0f);
+        const QVector<TrackPoint3D> points = TrackCommandsTestAccess::points(w);
+        const double deviation = h->dFinalDeviation;
+        const QStringList workbookRow = ExcelOperation::trackFileInfoTexts(*h);
+        QCOMPARE(workbookRow.value(12), QStringLiteral("1250.00"));
+        QVector<double> verticals;
+        for (const QSharedPointer<TrackPointInfo> &p : TrackCommandsTestAccess::stations(w))
+            verticals << p->fVertical;
+        QVERIFY(verticals.first() > 1250.0);
+
+        // Another file is opened: the record is emptied.
+        TrackCommandsTestAccess::closeFile(w);
+        QCOMPARE(h->trackHeader.dCollarElevation, 0.0);
+        openFirstFile();
+        QVERIFY(w.isFileOpened());
+
+        QStringList shown;
+        answerParameterDialog({}, QStringLiteral("取消"), &shown);
+        TrackCommandsTestAccess::runParameterCommand(w);
+        const QStringList expected{"0.00", "60.00", "38512345.67", "4312345.89", "1250.00", "0.50",
+                                   "0.75", "2.50",  "4.0",         "2.5",        "-3.0"};
+        const QList<int> columns{5, 6, 9, 10, 11, 12, 13, 14, 16, 17, 18};
+        for (int i = 0; i < columns.size(); ++i)
+            QCOMPARE(shown.value(columns.at(i)), expected.at(i));
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fAzimuth, 96.5f);
+        QCOMPARE(TrackCommandsTestAccess::stations(w).first()->fPitch, 57.0f);
+        QCOMPARE(TrackCommandsTestAccess::points(w), points);
+        QCOMPARE(h->dFinalDeviation, deviation);
+        for (int i = 0; i < verticals.size(); ++i)
+            QCOMPARE(TrackCommandsTestAccess::stations(w).at(i)->fVertical, verticals.at(i));
+        QCOMPARE(ExcelOperation::trackFileInfoTexts(*h), workbookRow);
+
+        const QString qsg = m_dir->filePath("ZK9_kept.qsg");
+        QCOMPARE(TrackFileWriter::exportTrackFile(m_qsi, qsg, 10.0), TrackFileWriter::Written);
+        QFile file(qsg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TrackFileHeader written;
+        QCOMPARE(file.read(reinterpret_cast<char *>(&written), sizeof(written)), qint64(sizeof(written)));
+        QCOMPARE(written.dDesignInclination, 0.0);
+        QCOMPARE(written.dDesignAzimuth, 60.0);
+        QCOMPARE(written.dCollarEast, 38512345.67);
+        QCOMPARE(written.dCollarNorth, 4312345.89);
+        QCOMPARE(written.dCollarElevation, 1250.0);
+        QCOMPARE(written.dAllowedUpDown, 0.5);
+        QCOMPARE(written.dAllowedLeftRight, 0.75);
+        QCOMPARE(written.dAllowedFinal, 2.5);
+        QCOMPARE(written.dHeadingAmend, 2.5);
+        QCOMPARE(written.dPitchAmend, -3.0);
+        QCOMPARE(QString::fromLatin1(written.szDeclination), QStringLiteral("4"));
+    }
+
+    // The companion cannot take what was typed: the user is told, and the values hold while the file stays open.
+    void parametersNotKeptAreSaid()
+    {
+        MainWindow &w = *m_window;
+        const QString companion = TrackDesignStore::companionPath(m_qsi);
+        QFile::remove(companion);
+        QVERIFY(QDir().mkpath(companion)); // a folder in its place: nothing can replace it
+        ModalHelper modal;
+        modal.expect(QString(), QStringLiteral("确定"), [](QWidget *dialog) {
+            dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->item(0, 11)->setText("1250");
+        });
+        modal.expect(QStringLiteral("轨迹参数未能保存到伴随文件"), QString());
+        TrackCommandsTestAccess::runParameterCommand(w);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->trackHeader.dCollarElevation, 1250.0);
+        QDir(companion).removeRecursively();
+    }
+
+    // A new project closes the file, and the final deviation of its hole leaves the status bar with it.
+    void newProjectClearsTheFinalDeviation()
+    {
+        MainWindow &w = *m_window;
+        QVERIFY(statusWaveText(w).startsWith(QStringLiteral("终孔偏差(米): ")));
+        DialogAnswerer answerer({m_dir->filePath("new.db"), QStringLiteral("否")});
+        QAction *actionNew = w.findChild<QAction *>(QStringLiteral("actionFileNew"));
+        QVERIFY(actionNew);
+        actionNew->trigger();
+        QCOMPARE(answerer.texts.value(1), QStringLiteral("数据库新建成功，\n是否现在开始添加钻孔数据？"));
+        QVERIFY(!w.isFileOpened());
+        QVERIFY2(!statusWaveText(w).contains(QStringLiteral("终孔偏差")), qPrintable(statusWaveText(w)));
     }
 
     // Without stations the page is cleared, no series is sent and the status text stays.

@@ -33,6 +33,7 @@ private slots:
     void markReplacementIsAllOrNothing();
     void usableOnTheHole_data();
     void usableOnTheHole();
+    void importTextSaysRebuiltExtents();
 
 private:
     QTemporaryDir m_root;
@@ -225,6 +226,23 @@ void TestWorkbookImport::usableOnTheHole()
     QString why;
     QCOMPARE(MarkImportRules::isUsable(mark, 30.0, 34.0, &why), usable);
     QCOMPARE(why.isEmpty(), usable);
+}
+
+// The import's message says that attitude rows had their depth extent rebuilt for the hole, and how many; without
+// any it says nothing of it.
+void TestWorkbookImport::importTextSaysRebuiltExtents()
+{
+    const QString with = MarkImportRules::workbookImportText(6, 2, 4, 3);
+    QVERIFY(with.startsWith(QStringLiteral("已导入 6 条记录。")));
+    QVERIFY(with.contains(QStringLiteral("\n2 条与已有标记一致")));
+    QVERIFY(with.contains(QStringLiteral("\n4 条在已有标记中找不到对应")));
+    QVERIFY2(
+        with.endsWith(QStringLiteral("\n其中 3 条产状标记的深度范围已按本孔重建：保留表格中深度的中点，上下端取该产状"
+                                     "的平面与本孔孔壁的交线，因此与表格中的深度不同。")),
+        qPrintable(with));
+    const QString without = MarkImportRules::workbookImportText(6, 2, 4, 0);
+    QVERIFY(!without.contains(QStringLiteral("重建")));
+    QCOMPARE(MarkImportRules::workbookImportText(1, 0, 0, 0), QStringLiteral("已导入 1 条记录。"));
 }
 
 void TestWorkbookImport::markReplacementIsAllOrNothing()

@@ -124,13 +124,16 @@ class TestRockDescWorkbook : public QObject
 
     // Runs the export task on the calling thread; the header carries the hole number.
     QList<int> runExport(const QString &file, const QList<QSharedPointer<RockDescInfo>> &marks, bool segmentList,
-                         const QString &hole = QStringLiteral("ZK-01 孔"))
+                         const QString &hole = QStringLiteral("ZK-01 孔"), double mouth = 0.0,
+                         const QList<QSharedPointer<TrackPointInfo>> &stations = {})
     {
         QSharedPointer<FileHeader> header(new FileHeader());
         std::memset(header.data(), 0, sizeof(FileHeader));
         LYNXheader::setFieldText(header->lynxHeader.bore_number, 40, hole);
+        header->headerExt.dMouthElevation = mouth;
         ExcelOperation op;
         op.setShareData(header);
+        op.setTrackDataList(stations);
         op.setRockDescList(marks);
         op.setHeaderList(ExcelOperation::rockDescHeaderList(segmentList));
         op.setFileName(file);
@@ -355,6 +358,64 @@ private slots:
             QCOMPARE(cells[ref].toArray()[1].toString(), QStringLiteral("str"));
         }
         QCOMPARE(cells["A3"].toArray()[0].toString(), QStringLiteral("3.000"));
+    }
+
+    // Marks stored while the mouth elevation was 0, listed after it was set to 1250 on a hole 30° below the
+    // horizontal: each elevation is the trajectory's at the mark's bottom now, not the one stored at the pick.
+    void segmentListElevationsFollowTheHole()
+    {
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        const QList<QSharedPointer<TrackPointInfo>> stations = InclinedHole(0.0, 30.0, 91.0).stations(300);
+        auto a = mark(10.0, 10.5, 90, 30, QStringLiteral("a"));
+        auto b = mark(20.0, 24.2, 90, 30, QStringLiteral("b"));
+        a->abs_height = -10.5; // as picked with the mouth at 0 on a vertical reading
+        b->abs_height = 0.0;
+        const QString file = path("segments_1250.xlsx");
+        QCOMPARE(runExport(file, {a, b}, true, QStringLiteral("ZK-01 孔"), 1250.0, stations),
+                 (QList<int>{10, 20, 80, 90, 100, 1}));
+        const QJsonObject cells = dump(file)["cells"].toObject();
+        QCOMPARE(cells["D1"].toArray()[0].toString(), QStringLiteral("段终点绝对高程"));
+        QCOMPARE(cells["D2"].toArray()[0].toString(), QStringLiteral("1244.750")); // 1250 - 10.5 sin 30
+        QCOMPARE(cells["D3"].toArray()[0].toString(), QStringLiteral("1237.900")); // 1250 - 24.2 sin 30
+        QCOMPARE(a->abs_height, -10.5);                                            // the stored marks stay as they are
+    }
+
+    // An attitude row of the list rebuilt for the hole keeps the middle of its depths and takes its extent from
+    // the attitude; the rows whose depths thereby differ from the typed ones are counted, so that the import says so.
+    void rebuiltExtentsCounted()
+    {
+        const QString file = path("extents.xlsx");
+        ExcelOperation writer;
+        writer.setFileName(file);
+        QVERIFY(writer.openExcel());
+        writer.setRangeValue({"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"});
+        // A vertical hole of 91 mm: a 50° plane leaves a trace 91 tan 50 = 108.45 mm high.
+        writer.writeCurrentSheet({{" ", "125.900 ～ 127.100", "", "120.00SE", "∠50.00", "typed wide"},
+                                  {" ", "12.446 ～ 12.554", "", "120.00SE", "∠50.00", "typed as its trace"},
+                                  {" ", "13.400 ～ 13.650", "", "", "", "no attitude"}});
+        QVERIFY(writer.close(true));
+        QSharedPointer<FileHeader> record(new FileHeader());
+        std::memset(record.data(), 0, sizeof(FileHeader));
+        record->lynxHeader.bore_diameter = 91;
+        record->headerExt.nHoleDiameter = 91;
+        for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i)
+            record->headerExt.fSegDepth[i] = record->headerExt.fSegDiameter[i] = -100.0f;
+        record->headerExt.blFixedHole = 1;
+        record->headerExt.dHoleInclination = 90.0;
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.setShareData(record);
+        op.setImportStoredMarks({});
+        op.importRockDescFromExcel(nullptr, 1286, &marks);
+        QCOMPARE(marks.size(), 3);
+        QCOMPARE(op.rebuiltMarkCount(), 3);
+        QCOMPARE(op.extentRebuiltMarkCount(), 1);
+        QVERIFY2(std::fabs(marks[0]->start_depth - (126.5 - 0.0542)) < 1e-3,
+                 qPrintable(QString::number(marks[0]->start_depth)));
+        QVERIFY(std::fabs(marks[0]->stop_depth - (126.5 + 0.0542)) < 1e-3);
+        QCOMPARE(marks[2]->start_depth, 13.4);
     }
 
     // No workbook can be made without a name, or the file cannot be written: 0 and no success.

@@ -64,6 +64,7 @@ private:
     {
         auto header = ReportTestEnv::header(76);
         header->lynxHeader.section_step = 0.05f;
+        header->headerExt.dMouthElevation = 1250.0; // the marks below were picked on it, a vertical hole
         setField(header->lynxHeader.bore_number, 40, gb18030(QStringLiteral("ZK1号孔")));
         setField(header->headerExt.customParamName[0], 128, gb18030(QStringLiteral("钻孔编号：")));
         setField(header->headerExt.customParamValue[0], 128, gb18030(QStringLiteral("ZK1")));

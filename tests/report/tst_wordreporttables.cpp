@@ -9,6 +9,7 @@
 #include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
+#include "support/inclinedhole.h"
 
 namespace
 {
@@ -141,6 +142,35 @@ private slots:
         QCOMPARE(op.cellText(1, 4, 3), QStringLiteral("0"));  // SW: 200 has no dip
         QCOMPARE(op.cellText(2, 4, 3), QStringLiteral("1"));  // steep: the 75 alone
         QCOMPARE(op.cellText(2, 4, 6), QStringLiteral("75.00"));
+        op.close(false);
+    }
+
+    // Marks stored while the mouth elevation was 0, reported after it was set to 1250 on a hole 30° below the
+    // horizontal: the result table's "段底高程（m）" is the trajectory's elevation at each mark's bottom now.
+    void resultTableElevationsFollowTheHole()
+    {
+        SystemConfig::setRockDepthDecimalLen(2);
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dMouthElevation = 1250.0;
+        op.setShareData(header);
+        op.setTrackDataList(InclinedHole(0.0, 30.0, 76.0).stations(300));
+        auto a = fracture(120, 42, "a");
+        a->start_depth = 10.0;
+        a->stop_depth = 10.5;
+        a->abs_height = 0.0;
+        auto b = fracture(300, 75, "b", 3);
+        b->start_depth = 20.0;
+        b->stop_depth = 24.2;
+        b->abs_height = -24.2;
+        op.setRockDescList({a, b});
+        op.setExportFileName(QString(), m_env.path("e.docx"), true);
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapResultTable());
+        QCOMPARE(op.cellText(1, 1, 3), QStringLiteral("段底高程（m）"));
+        QCOMPARE(op.cellText(1, 2, 3), QStringLiteral("1244.75")); // 1250 - 10.5 sin 30
+        QCOMPARE(op.cellText(1, 3, 3), QStringLiteral("1237.90")); // 1250 - 24.2 sin 30
         op.close(false);
     }
 

@@ -77,3 +77,16 @@ double InclinedHole::verticalDepth(double depth) const
 {
     return depth * std::sin(rad(m_inclination));
 }
+
+QList<QSharedPointer<TrackPointInfo>> InclinedHole::stations(int count) const
+{
+    QList<QSharedPointer<TrackPointInfo>> list;
+    for (int k = 1; k <= count; ++k) {
+        auto station = QSharedPointer<TrackPointInfo>::create();
+        station->fDepth = float(k * 0.1);
+        station->fPitch = float(m_inclination);
+        station->fAzimuth = float(m_azimuth);
+        list << station;
+    }
+    return list;
+}

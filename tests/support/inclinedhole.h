@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QList>
+#include <QSharedPointer>
+
+#include "datafiles/trackpointinfo.h"
+
 // A straight borehole and planes cut by it, worked out from plain vector geometry for tests of the attitude
 // and elevation code. Frame: x east, y north, z up. The wall's position angle (the unrolled image's column angle)
 // counts from the hole's low side toward its left side as seen looking down the hole; in a vertical hole the
@@ -32,6 +37,8 @@ public:
     Trace traceOf(double dipDirection, double dip, double depth) const;
     // Depth below the collar of the axis point at measured depth along the hole.
     double verticalDepth(double depth) const;
+    // The trajectory's stations of this hole as the reader makes them: one every 10 cm from 0.1 m, count of them.
+    QList<QSharedPointer<TrackPointInfo>> stations(int count) const;
 
 private:
     double m_azimuth;

@@ -1,4 +1,6 @@
-// The design kept in a file's companion: what today's blocks and the blocks of earlier versions mean.
+// The design and parameters kept in a file's companion: what today's blocks and the blocks of earlier versions mean,
+// and how they are written into a companion.
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -69,6 +71,122 @@ private slots:
         QVERIFY(TrackDesignStore::read(ext, read));
         QCOMPARE(read.inclination, -12.5);
         QCOMPARE(read.azimuth, 271.25);
+    }
+
+    // The parameters come back as they were entered; a block without them (every companion written before them)
+    // holds none, and one with values no hole has is refused whole.
+    void parametersReadBack_data()
+    {
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<double>("collarEast");
+        QTest::addColumn<double>("pitchAmend");
+        QTest::addColumn<double>("declination");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("entered") << true << 38512345.67 << -3.0 << -7.0 << true;
+        QTest::newRow("earlier companion") << false << 0.0 << 0.0 << 0.0 << false;
+        QTest::newRow("collar not a number") << true << qQNaN() << 0.0 << 0.0 << false;
+        QTest::newRow("collar off the earth") << true << 1e12 << 0.0 << 0.0 << false;
+        QTest::newRow("amendment past a turn") << true << 0.0 << 400.0 << 0.0 << false;
+        QTest::newRow("declination past its field") << true << 0.0 << 0.0 << 1e6 << false;
+    }
+
+    void parametersReadBack()
+    {
+        QFETCH(bool, tagged);
+        QFETCH(double, collarEast);
+        QFETCH(double, pitchAmend);
+        QFETCH(double, declination);
+        QFETCH(bool, held);
+        FileHeaderExt ext;
+        std::memset(&ext, 0, sizeof(ext));
+        TrackDesignStore::Parameters entered;
+        entered.collarEast = collarEast;
+        entered.collarNorth = 4312345.89;
+        entered.collarElevation = 1250.0;
+        entered.allowedUpDown = 0.5;
+        entered.allowedLeftRight = 0.75;
+        entered.allowedFinal = 2.5;
+        entered.pitchAmend = pitchAmend;
+        entered.headingAmend = 2.5;
+        TrackDesignStore::writeParameters(ext, entered);
+        ext.dTrackDeclination = declination;
+        if (!tagged)
+            std::memset(&ext, 0, sizeof(ext));
+        TrackDesignStore::Parameters read;
+        read.collarEast = 11.0;
+        QCOMPARE(TrackDesignStore::readParameters(ext, read), held);
+        if (!held) {
+            QCOMPARE(read.collarEast, 11.0);
+            QCOMPARE(read.allowedFinal, 1.0);
+            return;
+        }
+        QCOMPARE(read.collarEast, collarEast);
+        QCOMPARE(read.collarNorth, 4312345.89);
+        QCOMPARE(read.collarElevation, 1250.0);
+        QCOMPARE(read.allowedUpDown, 0.5);
+        QCOMPARE(read.allowedLeftRight, 0.75);
+        QCOMPARE(read.allowedFinal, 2.5);
+        QCOMPARE(read.pitchAmend, pitchAmend);
+        QCOMPARE(read.headingAmend, 2.5);
+        QCOMPARE(read.declination, qint16(declination));
+    }
+
+    // Written into a companion: the trajectory part changes, every other byte stays, and the file is replaced
+    // whole (a companion of another size, or none, is left as it is).
+    void writtenIntoTheCompanion()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString image = dir.filePath("ZK1.qsi");
+        const QString companion = TrackDesignStore::companionPath(image);
+        QCOMPARE(companion, dir.filePath("ZK1.qsx"));
+        QByteArray before(int(sizeof(LYNXheader) + sizeof(FileHeaderExt)), '\0');
+        for (int i = 0; i < before.size(); ++i)
+            before[i] = char(i * 7);
+        QFile file(companion);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+        file.close();
+
+        FileHeaderExt ext;
+        std::memset(&ext, 0, sizeof(ext));
+        TrackDesignStore::Design design;
+        design.inclination = 0.0;
+        design.azimuth = 60.0;
+        TrackDesignStore::write(ext, design);
+        TrackDesignStore::Parameters params;
+        params.collarElevation = 1250.0;
+        TrackDesignStore::writeParameters(ext, params);
+        QVERIFY(TrackDesignStore::writeToCompanion(image, ext));
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        QCOMPARE(after.size(), before.size());
+        const int begin = int(sizeof(LYNXheader) + offsetof(FileHeaderExt, nTrackDesignTag));
+        const int end = int(sizeof(LYNXheader) + offsetof(FileHeaderExt, reserved_2864));
+        QCOMPARE(after.left(begin), before.left(begin));
+        QCOMPARE(after.mid(end), before.mid(end));
+        FileHeaderExt read;
+        std::memset(&read, 0, sizeof(read));
+        QVERIFY(TrackDesignStore::readFromCompanion(image, read));
+        TrackDesignStore::Design readDesign;
+        QVERIFY(TrackDesignStore::read(read, readDesign));
+        QCOMPARE(readDesign.azimuth, 60.0);
+        TrackDesignStore::Parameters readParams;
+        QVERIFY(TrackDesignStore::readParameters(read, readParams));
+        QCOMPARE(readParams.collarElevation, 1250.0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ZK1.qsx"});
+
+        // Another size: not ours to write.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("short"), qint64(5));
+        file.close();
+        QVERIFY(!TrackDesignStore::writeToCompanion(image, ext));
+        QCOMPARE(QFileInfo(companion).size(), qint64(5));
+        QVERIFY(QFile::remove(companion));
+        QVERIFY(!TrackDesignStore::writeToCompanion(image, ext));
+        QVERIFY(!QFile::exists(companion));
     }
 };
 
