@@ -12,7 +12,10 @@
 #include <QtConcurrent>
 #include <QtDebug>
 
+#include <cerrno>
 #include <cstring>
+#include <signal.h>
+#include <unistd.h>
 
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
@@ -83,10 +86,39 @@ struct WordOperation::SetImageShared {
     DocxWriter::PreparedPictures prepared;
 };
 
+QString WordOperation::reportFolderTemplate(const QString &tempFolder)
+{
+    // The owner's process id in the name tells a later report whether the folder's program still runs.
+    return QDir(tempFolder).filePath(QStringLiteral("orbis-report-%1-XXXXXX").arg(qint64(::getpid())));
+}
+
+void WordOperation::removeKilledReportFolders(const QString &tempFolder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^orbis-report-([0-9]{1,9})-[^/]+$"));
+    const QDir dir(tempFolder);
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("orbis-report-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const QRegularExpressionMatch match = pattern.match(entry.fileName());
+        if (!match.hasMatch() || entry.ownerId() != uint(::getuid()))
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        // A running program's folder (another user's is not ours to touch anyway) stays; so does ours.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM)
+            continue;
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            qInfo("删除中断的 Word 报告留下的图片文件夹 ... %s", qUtf8Printable(entry.absoluteFilePath()));
+        else
+            qWarning("无法删除中断的 Word 报告留下的图片文件夹 ... %s", qUtf8Printable(entry.absoluteFilePath()));
+    }
+}
+
 void WordOperation::prepareWordPictures()
 {
     m_preparedPictures.clear();
-    m_preparedDir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orbis-report-XXXXXX")));
+    // Reports killed mid-way leave their pictures (tens of megabytes) behind; each report clears them.
+    removeKilledReportFolders(QDir::tempPath());
+    m_preparedDir.reset(new QTemporaryDir(reportFolderTemplate(QDir::tempPath())));
     if (!m_preparedDir->isValid())
         m_preparedDir.reset(); // the document reads the pages back instead
 }
