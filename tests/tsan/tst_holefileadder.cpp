@@ -1,10 +1,12 @@
 // The add of a data file, built with ThreadSanitizer together with the project database: its worker reads the
-// survey and stores it on a connection of its own while the window's thread shows its steps and, meanwhile,
-// closes the project or switches the current hole. Any unguarded access between the two threads is reported as a
+// survey and stores it on a connection of its own while the window's thread closes the project or switches the
+// current hole. Any unguarded access between the two threads is reported as a
 // data race and fails the run; the project holds the survey whole or not at all.
-#include <QEventLoop>
-#include <QThread>
+#include <QFileInfo>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 #include "database/databaseoperation.h"
 #include "mainwindow/holefileadder.h"
@@ -25,17 +27,6 @@ bool writeSurvey(const QString &path, int firstEncoder = 0)
     for (int i = 0; i < kRows; ++i)
         encoders[i] = firstEncoder + 2 * i;
     return ProbeFileWriter::writeQsi(path, header, ProbeFileWriter::rowsWithEncoders(kWidth, encoders));
-}
-
-// The window's way of running the long parts: a thread of their own while this thread handles its events.
-void runOnAWorker(const std::function<void()> &work)
-{
-    QEventLoop loop;
-    QScopedPointer<QThread> thread(QThread::create(work));
-    QObject::connect(thread.data(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
 }
 
 } // namespace
@@ -75,26 +66,34 @@ private slots:
 
         HoleFileAdder adder(&db);
         HoleFileAdder::Prompts prompts;
-        prompts.runLong = runOnAWorker;
+        // The long parts on a thread of their own, as the window runs them; this thread changes the project once
+        // the worker has begun to write into it (its journal is there), without going through Qt's event queue,
+        // whose hand-over the sanitizer cannot see.
+        const QString journal = fx.projectPath() + QStringLiteral("-journal");
         bool changed = false;
-        QStringList steps;
-        prompts.step = [&](const QString &text) {
-            steps << text;
-            // Once the worker has begun to write into the project.
-            if (changed || !text.contains(QString::fromUtf8("写入数据库")))
-                return;
-            changed = true;
-            if (change == QStringLiteral("close")) {
-                db.releaseTableModels();
-                db.closeDataBase();
-            } else {
-                db.setCurrentHoleFile(other);
-                db.openDataTable(DataBaseOperation::TableRock, true);
-                db.openDataTable(DataBaseOperation::TablePixel, true);
+        prompts.runLong = [&](const std::function<void()> &work) {
+            std::atomic<bool> ended{false};
+            std::thread worker([&] {
+                work();
+                ended.store(true);
+            });
+            while (!ended.load() && !QFileInfo::exists(journal))
+                std::this_thread::yield();
+            if (!ended.load() && !changed) {
+                changed = true;
+                if (change == QStringLiteral("close")) {
+                    db.releaseTableModels();
+                    db.closeDataBase();
+                } else {
+                    db.setCurrentHoleFile(other);
+                    db.openDataTable(DataBaseOperation::TableRock, true);
+                    db.openDataTable(DataBaseOperation::TablePixel, true);
+                }
             }
+            worker.join();
         };
         const int count = adder.addFiles({added}, prompts);
-        QVERIFY2(changed, qPrintable(steps.join(QLatin1Char('|'))));
+        QVERIFY2(changed, "the worker ended before it wrote");
         db.releaseTableModels();
         db.closeDataBase();
 
