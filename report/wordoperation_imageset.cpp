@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
 #include <QtConcurrent>
@@ -14,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <signal.h>
 #include <unistd.h>
 
@@ -75,8 +75,9 @@ int WordOperation::pageImageQuality(bool wallPage)
     return wallPage ? 70 : -1;
 }
 
+// The locks between the drawing side and the workers are standard ones, which the thread sanitizer sees.
 struct WordOperation::SetImageShared {
-    QMutex lock;
+    std::mutex lock;
     QString failure;                  // the first image that could not be written
     std::atomic<bool> dropped{false}; // the set is given up: a running job stops at its next step
     // Where the document's pictures are made ready (empty: not made), the width they are shown at, and what
@@ -124,7 +125,7 @@ void WordOperation::prepareWordPictures()
 }
 
 struct WordOperation::PageSpares {
-    QMutex lock;
+    std::mutex lock;
     QVector<QImage> images; // held by nobody else
     int limit = 1;
     // Takes back a page a worker is done with, while there is room, white again for the next page.
@@ -132,12 +133,12 @@ struct WordOperation::PageSpares {
     {
         bool room = false;
         {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             room = image.isDetached() && images.size() < limit;
         }
         if (room) {
             image.fill(Qt::white);
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             if (images.size() < limit)
                 images.append(std::move(image));
         }
@@ -149,7 +150,7 @@ QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
 {
     QImage page;
     if (m_pageSpares) {
-        QMutexLocker locker(&m_pageSpares->lock);
+        std::lock_guard<std::mutex> locker(m_pageSpares->lock);
         for (int i = 0; i < m_pageSpares->images.size(); ++i) {
             if (m_pageSpares->images.at(i).size() == size && m_pageSpares->images.at(i).format() == format) {
                 page = std::move(m_pageSpares->images[i]);
@@ -223,7 +224,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
         }
     }
     {
-        QMutexLocker locker(&m_setImageShared->lock);
+        std::lock_guard<std::mutex> locker(m_setImageShared->lock);
         if (!m_setImageShared->failure.isEmpty()) {
             setLastError(m_setImageShared->failure);
             return false;
@@ -261,7 +262,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
                 why = tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString());
         }
         if (!why.isEmpty()) {
-            QMutexLocker locker(&shared->lock);
+            std::lock_guard<std::mutex> locker(shared->lock);
             if (shared->failure.isEmpty())
                 shared->failure = why;
             return;
@@ -283,7 +284,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
             if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.flush())
                 return;
         }
-        QMutexLocker locker(&shared->lock);
+        std::lock_guard<std::mutex> locker(shared->lock);
         shared->prepared.insert(QFileInfo(name).absoluteFilePath(), p);
     });
     return true;
