@@ -70,7 +70,8 @@ void ImagePlanarHelperWidget::markingPress(QMouseEvent *event)
 
 bool ImagePlanarHelperWidget::cancelPick()
 {
-    if (!m_blMarking)
+    // A finished pick waiting to be stored is given up too: the Esc that drops it must not go on to the exit.
+    if (!m_blMarking && !m_blUnstoredMark)
         return false;
     qDebug("取消当前标记!");
     cancelMarking();

@@ -311,6 +311,8 @@ void PrinterSetupDialog::setupImageGroup()
 
     auto addButton = [this](QPushButton *&button, const char *name, const QString &text, int row) {
         button = named(new QPushButton(text, groupBoxImage), name);
+        // Every button starts an output or opens another dialog: Enter in a text field only ends the typing.
+        button->setAutoDefault(false);
         button->setMinimumSize(0, 40);
         setPolicy(button, QSizePolicy::Minimum, QSizePolicy::Preferred);
         // The first button shares its row with the spacer that takes the group's spare height: it sits

@@ -5,8 +5,29 @@
 #include <algorithm>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
 namespace
 {
+// Qt's pool hands a job to its thread under locks of its own, which the thread sanitizer cannot see (Debian's Qt is
+// not instrumented): the hand-over is told to it, so that what a job was given is not reported as a race.
+[[maybe_unused]] char g_handOver;
+void handedOver()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(&g_handOver);
+#endif
+}
+void takenOver()
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(&g_handOver);
+#endif
+}
+
 // Every job holds a whole page picture (tens of megabytes at 300 dpi): on a machine with many cores the
 // window stops at eight, which already keeps the drawing busy.
 constexpr int kMostJobs = 8;
@@ -53,14 +74,17 @@ void PictureJobs::start(std::function<void()> job)
     m_running.append(done);
     const std::shared_ptr<Shared> shared = m_shared;
     QThreadPool *pool = m_ownPool ? m_ownPool.get() : QThreadPool::globalInstance();
-    pool->start([shared, done, job = std::move(job)]() mutable {
+    std::function<void()> run = [shared, done, job = std::move(job)]() mutable {
+        takenOver();
         if (!shared->skip.load())
             job();
         job = nullptr; // what the job held goes before its end is told
-        QMutexLocker locker(&shared->lock);
+        std::lock_guard<std::mutex> locker(shared->lock);
         *done = true;
-        shared->ended.wakeAll();
-    });
+        shared->ended.notify_all();
+    };
+    handedOver();
+    pool->start(std::move(run));
 }
 
 bool PictureJobs::takeOldest()
@@ -68,9 +92,8 @@ bool PictureJobs::takeOldest()
     if (m_running.isEmpty())
         return false;
     const std::shared_ptr<bool> oldest = m_running.takeFirst();
-    QMutexLocker locker(&m_shared->lock);
-    while (!*oldest)
-        m_shared->ended.wait(&m_shared->lock);
+    std::unique_lock<std::mutex> locker(m_shared->lock);
+    m_shared->ended.wait(locker, [&oldest] { return *oldest; });
     ++m_taken;
     return true;
 }
@@ -79,7 +102,7 @@ bool PictureJobs::takeEnded()
 {
     if (m_running.isEmpty())
         return false;
-    QMutexLocker locker(&m_shared->lock);
+    std::unique_lock<std::mutex> locker(m_shared->lock);
     for (;;) {
         const int before = m_running.size();
         m_running.erase(
@@ -89,7 +112,7 @@ bool PictureJobs::takeEnded()
             m_taken += before - m_running.size();
             return true;
         }
-        m_shared->ended.wait(&m_shared->lock);
+        m_shared->ended.wait(locker);
     }
 }
 

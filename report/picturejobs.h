@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Encodes pictures on worker threads while the caller draws the next ones. At most `window` jobs are started and
 // not yet taken at any time, so a long report never holds more pictures than a short one. Jobs are taken back in
@@ -51,9 +51,11 @@ public:
     void skipWaiting();
 
 private:
+    // Standard locks, which the thread sanitizer sees (Debian's Qt is not instrumented, so a QMutex's hand-over
+    // between the jobs and the taker is invisible to it).
     struct Shared {
-        QMutex lock;
-        QWaitCondition ended;
+        std::mutex lock;
+        std::condition_variable ended;
         std::atomic<bool> skip{false};
     };
     int m_window = 1;

@@ -126,6 +126,11 @@ public:
     // The folder the images of an export to exportFile go into, and the names they have there.
     static QString imageFolder(const QString &exportFile);
     static QRegularExpression imageSetPattern(const QString &exportFile);
+    // The Word report's picture folders in tempFolder ("orbis-report-<process id>-…") whose program no longer
+    // runs (killed mid-report) are removed; those of running programs, and anything else, stay.
+    static void removeKilledReportFolders(const QString &tempFolder);
+    // The name pattern (QTemporaryDir's) of this program's picture folder for a Word report.
+    static QString reportFolderTemplate(const QString &tempFolder);
     // Drops a new set not yet put in place when it goes out of scope, whatever way an export ends.
     struct ImageSetGuard {
         WordOperation *op;

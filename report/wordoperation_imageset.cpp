@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
 #include <QtConcurrent>
 #include <QtDebug>
 
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <signal.h>
+#include <unistd.h>
 
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
@@ -72,8 +75,9 @@ int WordOperation::pageImageQuality(bool wallPage)
     return wallPage ? 70 : -1;
 }
 
+// The locks between the drawing side and the workers are standard ones, which the thread sanitizer sees.
 struct WordOperation::SetImageShared {
-    QMutex lock;
+    std::mutex lock;
     QString failure;                  // the first image that could not be written
     std::atomic<bool> dropped{false}; // the set is given up: a running job stops at its next step
     // Where the document's pictures are made ready (empty: not made), the width they are shown at, and what
@@ -83,16 +87,45 @@ struct WordOperation::SetImageShared {
     DocxWriter::PreparedPictures prepared;
 };
 
+QString WordOperation::reportFolderTemplate(const QString &tempFolder)
+{
+    // The owner's process id in the name tells a later report whether the folder's program still runs.
+    return QDir(tempFolder).filePath(QStringLiteral("orbis-report-%1-XXXXXX").arg(qint64(::getpid())));
+}
+
+void WordOperation::removeKilledReportFolders(const QString &tempFolder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^orbis-report-([0-9]{1,9})-[^/]+$"));
+    const QDir dir(tempFolder);
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("orbis-report-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const QRegularExpressionMatch match = pattern.match(entry.fileName());
+        if (!match.hasMatch() || entry.ownerId() != uint(::getuid()))
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        // A running program's folder (another user's is not ours to touch anyway) stays; so does ours.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM)
+            continue;
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            qInfo("删除中断的 Word 报告留下的图片文件夹 ... %s", qUtf8Printable(entry.absoluteFilePath()));
+        else
+            qWarning("无法删除中断的 Word 报告留下的图片文件夹 ... %s", qUtf8Printable(entry.absoluteFilePath()));
+    }
+}
+
 void WordOperation::prepareWordPictures()
 {
     m_preparedPictures.clear();
-    m_preparedDir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orbis-report-XXXXXX")));
+    // Reports killed mid-way leave their pictures (tens of megabytes) behind; each report clears them.
+    removeKilledReportFolders(QDir::tempPath());
+    m_preparedDir.reset(new QTemporaryDir(reportFolderTemplate(QDir::tempPath())));
     if (!m_preparedDir->isValid())
         m_preparedDir.reset(); // the document reads the pages back instead
 }
 
 struct WordOperation::PageSpares {
-    QMutex lock;
+    std::mutex lock;
     QVector<QImage> images; // held by nobody else
     int limit = 1;
     // Takes back a page a worker is done with, while there is room, white again for the next page.
@@ -100,12 +133,12 @@ struct WordOperation::PageSpares {
     {
         bool room = false;
         {
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             room = image.isDetached() && images.size() < limit;
         }
         if (room) {
             image.fill(Qt::white);
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             if (images.size() < limit)
                 images.append(std::move(image));
         }
@@ -117,7 +150,7 @@ QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
 {
     QImage page;
     if (m_pageSpares) {
-        QMutexLocker locker(&m_pageSpares->lock);
+        std::lock_guard<std::mutex> locker(m_pageSpares->lock);
         for (int i = 0; i < m_pageSpares->images.size(); ++i) {
             if (m_pageSpares->images.at(i).size() == size && m_pageSpares->images.at(i).format() == format) {
                 page = std::move(m_pageSpares->images[i]);
@@ -191,7 +224,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
         }
     }
     {
-        QMutexLocker locker(&m_setImageShared->lock);
+        std::lock_guard<std::mutex> locker(m_setImageShared->lock);
         if (!m_setImageShared->failure.isEmpty()) {
             setLastError(m_setImageShared->failure);
             return false;
@@ -229,7 +262,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
                 why = tr("无法写入图片 %1：%2（磁盘已满？）").arg(QDir::toNativeSeparators(name), out.errorString());
         }
         if (!why.isEmpty()) {
-            QMutexLocker locker(&shared->lock);
+            std::lock_guard<std::mutex> locker(shared->lock);
             if (shared->failure.isEmpty())
                 shared->failure = why;
             return;
@@ -251,7 +284,7 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
             if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.flush())
                 return;
         }
-        QMutexLocker locker(&shared->lock);
+        std::lock_guard<std::mutex> locker(shared->lock);
         shared->prepared.insert(QFileInfo(name).absoluteFilePath(), p);
     });
     return true;

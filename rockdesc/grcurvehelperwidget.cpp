@@ -50,6 +50,13 @@ GrCurveHelperWidget::~GrCurveHelperWidget() = default;
 
 void GrCurveHelperWidget::setShareData(QSharedPointer<FileHeader> fileHeader)
 {
+    // Another file (or this one's window laid out anew): a mark begun on the curves shown before has no place on
+    // these. It ends as a right click ends it, so that the tool's action is released too.
+    if (m_blMarking) {
+        setGrMarkEnabled(0);
+        update();
+        emit grMapPolygonCancel();
+    }
     m_pShareData = fileHeader;
     if (!m_pShareData)
         return;

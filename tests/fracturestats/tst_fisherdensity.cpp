@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtConcurrent>
 #include <cmath>
@@ -61,6 +62,70 @@ bool sameColour(QRgb a, QColor b, int tolerance = 0)
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
+// The texts a drawing writes, with where each begins (device coordinates).
+class TextRecorder : public QPaintDevice
+{
+public:
+    struct Text {
+        QString text;
+        QPointF at;
+    };
+    explicit TextRecorder(const QSize &size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QVector<Text> &texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return QPaintEngine::User; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            texts.append({item.text(), m_transform.map(p)});
+        }
+        QVector<Text> texts;
+
+    private:
+        QTransform m_transform;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
 } // namespace
 
 class TestFisherDensity : public QObject
@@ -90,6 +155,30 @@ private slots:
         QCOMPARE(grid[0].direction[1], 1.f);
         QCOMPARE(grid[150].direction[0], 1.f); // azimuth 90 (150 steps of 0.6)
         QCOMPARE(grid.last().direction[2], 1.f);
+    }
+
+    // The poles are downward normals projected from the lower half of the sphere: the legend says so in the column
+    // right of the net, under the projection's name.
+    void legendNamesTheLowerHemisphere()
+    {
+        FisherDensityWidget::Drawing drawing;
+        drawing.setData({QVector2D(10.f, 20.f), QVector2D(200.f, 60.f)});
+        const QSize size(1200, 800);
+        TextRecorder device(size);
+        QPainter painter(&device);
+        drawing.paint(&painter, size);
+        painter.end();
+        QStringList texts;
+        for (const TextRecorder::Text &t : device.texts())
+            texts << t.text;
+        const int projection = texts.indexOf(QStringLiteral("Equal Angle"));
+        QVERIFY2(projection >= 0, qPrintable(texts.join(QLatin1Char('|'))));
+        QCOMPARE(texts.value(projection + 1), QStringLiteral("Lower Hemisphere"));
+        QVERIFY(!texts.contains(QStringLiteral("Upper Hemisphere")));
+        const QRect legend = drawing.legendRect(size);
+        const QPointF at = device.texts().at(projection + 1).at;
+        QVERIFY2(at.x() >= legend.left() && at.x() <= legend.right(), qPrintable(QString::number(at.x())));
+        QVERIFY(at.y() > device.texts().at(projection).at.y());
     }
 
     void poleIsTheDownwardNormal_data()

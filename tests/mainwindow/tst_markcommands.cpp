@@ -195,6 +195,8 @@ private slots:
     void finishedMeasurement_data();
     void finishedMeasurement();
     void escapeCancelsAPickBeforeItAsksToExit();
+    void escapeGivesUpAFinishedUnstoredPick_data();
+    void escapeGivesUpAFinishedUnstoredPick();
     void attitudeDialogCancelDropsTheTrace_data();
     void attitudeDialogCancelDropsTheTrace();
     void repairWithEmptyListSaysSo();
@@ -570,6 +572,93 @@ void TestMarkCommands::escapeCancelsAPickBeforeItAsksToExit()
         QVERIFY2(answers.isDone(), qPrintable(answers.report()));
     }
     QVERIFY(w.isVisible());
+}
+
+void TestMarkCommands::escapeGivesUpAFinishedUnstoredPick_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<int>("leftClicks");
+    QTest::addColumn<bool>("rightClick");
+    QTest::addColumn<bool>("templateDialog");
+    QTest::newRow("缝宽") << "activeToolGap" << 2 << false << false;
+    QTest::newRow("产状") << "activeToolRockCZ" << 2 << false << true;
+    QTest::newRow("矩形") << "activeToolRect" << 2 << false << false;
+    QTest::newRow("多边形") << "activeToolPolygon" << 3 << true << false;
+    QTest::newRow("横线") << "activeToolHLine" << 1 << false << false;
+    QTest::newRow("拟合产状") << "activeToolFittingCZ" << 3 << true << true;
+}
+
+// A finished pick that waits for "更新至数据库": Esc gives it up (summary and trace) and asks nothing, neither
+// about storing it nor about quitting; the next Esc is the exit command again.
+void TestMarkCommands::escapeGivesUpAFinishedUnstoredPick()
+{
+    QFETCH(QString, tool);
+    QFETCH(int, leftClicks);
+    QFETCH(bool, rightClick);
+    QFETCH(bool, templateDialog);
+    MainWindow &w = *m_window;
+    w.resize(1400, 900);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w, TestWait::kLimitMs));
+    auto *page = w.findChild<ShowImagePlanarWidget *>();
+    QVERIFY(page);
+    ImagePlanarHelperWidget *view = page->getImagePlanarWidget();
+    auto *summary = w.findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRealInfo"));
+    QVERIFY(summary);
+    MarkCommandsTestAccess::container(w)->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    emit MarkCommandsTestAccess::container(w)->startDepthDiffChanged(0.0f);
+    QVERIFY(view->getComposeImage());
+    QAction *action = MarkCommandsTestAccess::action(w, qPrintable(tool));
+    QVERIFY(action);
+    action->trigger();
+    QVERIFY(view->isMarking());
+    // Points well inside the image, in three columns and three rows.
+    const QRect draw = view->getDrawRect();
+    const QPoint centre = draw.center();
+    const int dx = draw.width() / 5;
+    const int dy = draw.height() / 5;
+    {
+        DialogAnswerer answers;
+        if (templateDialog)
+            answers.expect(QStringLiteral("RockDescPreEditDlg"), true);
+        for (int i = 0; i < leftClicks; ++i) {
+            const QPoint at = centre + QPoint((i - 1) * dx, (i - 1) * dy + (i == 2 ? -dy / 2 : 0));
+            QTest::mouseMove(view, at);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        if (rightClick)
+            QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, centre + QPoint(dx, -dy));
+        WAIT_VERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    QVERIFY(!view->isMarking());
+    QVERIFY(view->hasUnstoredMark());
+    QVERIFY(!summary->toPlainText().isEmpty());
+    // The window system gives the window back its activation once the template dialog has closed; the offscreen
+    // platform does not.
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w, TestWait::kLimitMs));
+
+    {
+        DialogAnswerer answers;
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY2(answers.isDone() && answers.seen().isEmpty(), qPrintable(answers.report()));
+    }
+    QVERIFY(w.isVisible());
+    QVERIFY(!view->hasUnstoredMark());
+    QVERIFY(summary->toPlainText().isEmpty());
+    QVERIFY(!action->isChecked());
+    QCOMPARE(storedMarks(w).size(), 0);
+
+    // Nothing waits any more: Esc asks only whether to quit.
+    {
+        DialogAnswerer answers;
+        answers.expect(QStringLiteral("QMessageBox:") + QString::fromUtf8("您可能误碰到ESC按键"), false);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        WAIT_VERIFY2(answers.isDone(), qPrintable(answers.report()));
+    }
+    QVERIFY(w.isVisible());
+    QCOMPARE(storedMarks(w).size(), 0);
 }
 
 void TestMarkCommands::attitudeDialogCancelDropsTheTrace_data()

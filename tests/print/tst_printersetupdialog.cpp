@@ -1114,6 +1114,43 @@ private slots:
         QVERIFY(dialog->isVisible()); // the dialog stays open while the output runs
     }
 
+    // Enter after typing a text ends the typing (the title is stored) and presses no button: the first of them,
+    // "工程信息", would open the project dialog behind this one.
+    void enterInATextFieldPressesNoButton_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("title") << "lEditTitleText";
+        QTest::newRow("start depth") << "lEditStartDepth";
+    }
+    void enterInATextFieldPressesNoButton()
+    {
+        QFETCH(QString, edit);
+        PrinterSetupDialog *dialog = loadedDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QList<QByteArray> outputs = {SIGNAL(projectInfoCilcked()), SIGNAL(outputWordCilcked()),
+                                           SIGNAL(outputImageCilcked()), SIGNAL(printPreviewCilcked()),
+                                           SIGNAL(printCilcked())};
+        QList<QSharedPointer<QSignalSpy>> spies;
+        for (const QByteArray &s : outputs)
+            spies << QSharedPointer<QSignalSpy>::create(dialog, s.constData());
+        QSignalSpy rejected(dialog, &QDialog::rejected);
+        auto *field = child<QLineEdit>(dialog, edit);
+        field->setFocus();
+        if (edit == QStringLiteral("lEditTitleText")) {
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("ZK12 report"));
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter);
+        for (int i = 0; i < outputs.size(); ++i)
+            QVERIFY2(spies[i]->isEmpty(), outputs[i].constData());
+        QCOMPARE(rejected.count(), 0);
+        QVERIFY(dialog->isVisible());
+        if (edit == QStringLiteral("lEditTitleText"))
+            QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("ZK12 report"));
+    }
+
     void exitRejects()
     {
         PrinterSetupDialog *dialog = loadedDialog();

@@ -81,9 +81,10 @@ int exportLoop(const QString &root)
         std::fprintf(stdout, "%d\n", value);
         std::fflush(stdout);
     });
+    const bool forWord = qEnvironmentVariableIsSet("ORBIS_PAGE_IMAGE_FOR_WORD");
     for (int n = 1;; ++n) {
         applySettings(n % 2);
-        if (!op.exportToImage(false))
+        if (!op.exportToImage(forWord))
             return 3;
     }
 }
@@ -180,6 +181,77 @@ private slots:
         QCOMPARE(imageSet(folder), m_sets[0]);
         const QStringList hidden = QDir(path("out")).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(hidden, QStringList{"PNG"});
+    }
+
+    // A Word report killed mid-way leaves its picture folder in the temporary folder; the next report removes it,
+    // and leaves the folders of programs still running (and any folder not named as ours) alone.
+    void killedReportsPicturesGoWithTheNextReport()
+    {
+        const QString temp = path("tmp");
+        QVERIFY(QDir().mkpath(temp));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORBIS_PAGE_IMAGE_LOOP"), m_root.path());
+        env.insert(QStringLiteral("ORBIS_PAGE_IMAGE_FOR_WORD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY2(child.waitForStarted(30000), qPrintable(child.errorString()));
+        const qint64 killedPid = child.processId();
+        const QString killedPrefix = QStringLiteral("orbis-report-%1-").arg(killedPid);
+        auto killedFolders = [&] {
+            return QDir(temp).entryList({killedPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+        };
+        // Killed once its pictures are under way.
+        const bool reached = TestWait::until(
+            [&]() {
+                while (child.canReadLine())
+                    child.readLine();
+                return (!killedFolders().isEmpty() &&
+                        !QDir(temp + QLatin1Char('/') + killedFolders().first()).entryList(QDir::Files).isEmpty()) ||
+                       child.state() == QProcess::NotRunning;
+            },
+            120000);
+        QVERIFY2(reached, "the child report made no pictures");
+        QVERIFY2(child.state() == QProcess::Running, qPrintable(child.readAllStandardError().right(2000)));
+        child.kill();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(killedFolders().size(), 1);
+
+        // A program still running (its folder in use) and a folder of another name.
+        QProcess running;
+        running.start(QStringLiteral("cat"), QStringList());
+        QVERIFY2(running.waitForStarted(30000), qPrintable(running.errorString()));
+        const QString runningFolder = QStringLiteral("orbis-report-%1-aB3dE9").arg(running.processId());
+        const QStringList kept = {runningFolder, QStringLiteral("orbis-report-aB3dE9"),
+                                  QStringLiteral("orbis-reports")};
+        for (const QString &name : kept) {
+            QVERIFY(QDir(temp).mkpath(name));
+            QVERIFY(ProbeFileWriter::writeBytes(temp + QLatin1Char('/') + name + QStringLiteral("/p.png"), "x"));
+        }
+
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        applySettings(0);
+        bool exported = false;
+        {
+            WordOperation op;
+            prepare(op, m_db, path("ZK1.qsi"), path("word/ZK1.png"));
+            exported = op.exportToImage(true);
+        }
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(30000));
+        QVERIFY(exported);
+        QCOMPARE(killedFolders(), QStringList());
+        for (const QString &name : kept)
+            QVERIFY2(QFile::exists(temp + QLatin1Char('/') + name + QStringLiteral("/p.png")), qPrintable(name));
+        // The report's own folder went with its end.
+        QCOMPARE(QDir(temp).entryList({QStringLiteral("orbis-report-*")}, QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                 kept.size() - 1);
     }
 
     // A full disk part-way through the new set: the export fails, says why, and the earlier set stays whole.

@@ -196,14 +196,16 @@ private slots:
     }
 
     // A cancel while pages are still being encoded and written on the workers (after the first page image, among
-    // the cylinder pages, at the end of the pages): the export ends with 0 and its reason, the earlier set stays
-    // byte for byte, nothing is left beside it, and the next export writes the whole set.
+    // the cylinder pages, at the end of the pages, after the last one): the export ends with 0 and its reason, the
+    // earlier set stays byte for byte, nothing is left beside it, and the next export writes the whole set.
     void cancelWhileEncodingKeepsTheEarlierSet_data()
     {
         QTest::addColumn<int>("atValue"); // the progress value after which the cancel comes
         QTest::newRow("after the first page") << 23;
         QTest::newRow("after the image pages") << 70;
         QTest::newRow("among the cylinder pages") << 77;
+        // The last page is drawn and handed to a worker; the cancel comes before the new set replaces the earlier.
+        QTest::newRow("after the last page") << 90;
     }
 
     void cancelWhileEncodingKeepsTheEarlierSet()

@@ -89,6 +89,7 @@ private slots:
     void marking_data();
     void marking();
     void rightClickCancelsMarking();
+    void anotherFileGivesThePendingPointUp();
     void singleSampleWindowTakesNoPresses();
     void curveMenu_data();
     void curveMenu();
@@ -457,6 +458,51 @@ void TestGrCurveHelperWidget::rightClickCancelsMarking()
     QVERIFY(m_panel->isMarking()); // one click so far
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(finished.count(), 0);
+}
+
+// A point begun on one hole is given up when another hole's record arrives: no rubber band follows the mouse on the
+// new curves, the wheel scrolls again, and the next mark starts from clicks of its own.
+void TestGrCurveHelperWidget::anotherFileGivesThePendingPointUp()
+{
+    QSignalSpy finished(m_panel, SIGNAL(grMapPolygonFinished(GrRockDescInfo)));
+    QSignalSpy cancelled(m_panel, SIGNAL(grMapPolygonCancel()));
+    int wheels = 0;
+    connect(m_panel, &GrCurveHelperWidget::wheelChanged, this, [&](QWheelEvent *) { ++wheels; });
+    m_panel->setGrMarkEnabled(1);
+    press(Qt::LeftButton, QPoint(109, 101));
+    QVERIFY(m_panel->isMarking());
+
+    QSharedPointer<FileHeader> other(new FileHeader(*m_header));
+    m_panel->setShareData(other);
+    m_panel->setGrData(window());
+    QVERIFY(!m_panel->isMarking());
+    QCOMPARE(cancelled.count(), 1);
+    // Where the band would run from the old point to the mouse, the curve area is as a panel without a mark shows.
+    QTest::mouseMove(m_panel, QPoint(400, 400));
+    const QImage shown = paint();
+    GrCurveHelperWidget plain;
+    plain.resize(m_panel->size());
+    plain.setShareData(other);
+    plain.setGrValueRange(20, 60);
+    plain.setTempValueRange(12, 18);
+    plain.setGrData(window());
+    const QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QPoint &at : {QPoint(109, 101), QPoint(250, 101), QPoint(109, 250), QPoint(400, 250)})
+        QCOMPARE(shown.pixelColor(at), expected.pixelColor(at));
+    const QPointF at(300, 300);
+    QWheelEvent wheel(at, m_panel->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_panel, &wheel);
+    QCOMPARE(wheels, 1);
+
+    // Armed again, two clicks of the new hole make the mark; the old point plays no part.
+    m_panel->setGrMarkEnabled(1);
+    press(Qt::LeftButton, QPoint(200, 300));
+    QVERIFY(m_panel->isMarking());
+    press(Qt::LeftButton, QPoint(500, 400));
+    QCOMPARE(finished.count(), 1);
+    const GrRockDescInfo info = finished.at(0).at(0).value<GrRockDescInfo>();
+    QCOMPARE(info.start_idx, kFirst + int(std::lround(double(300 - kY1) * kCount / kH)));
 }
 
 void TestGrCurveHelperWidget::singleSampleWindowTakesNoPresses()
