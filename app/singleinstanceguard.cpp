@@ -1,6 +1,25 @@
 #include "app/singleinstanceguard.h"
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &key) : m_memory(key) {}
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace
+{
+
+QString userKey(const QString &key)
+{
+#ifdef Q_OS_UNIX
+    return key + QStringLiteral("_%1").arg(uint(::getuid()));
+#else
+    // Named objects live in each session's own namespace there.
+    return key;
+#endif
+}
+
+} // namespace
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &key) : m_memory(userKey(key)) {}
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {

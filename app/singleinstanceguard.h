@@ -3,7 +3,9 @@
 #include <QSharedMemory>
 #include <QString>
 
-// Marks a running instance by holding a named 1-byte shared-memory segment.
+// Marks a running instance by holding a named 1-byte shared-memory segment. One instance per user: each user's
+// segment has a key of its own (the key given and the user's id), since a user can neither attach to another
+// user's segment nor remove one that a killed instance of theirs left behind.
 class SingleInstanceGuard
 {
 public:
@@ -16,6 +18,8 @@ public:
     // cannot be created at all).
     bool create();
     bool isHeld() const;
+    // The system's name of the segment (on Unix, the key file it is found by).
+    QString nativeKey() const { return m_memory.nativeKey(); }
     void release();
 
 private:

@@ -66,14 +66,17 @@ public:
     // The same test on two table base names (SQLite ignores ASCII case in table names).
     static bool isSameTableName(const QString &a, const QString &b);
 
-    // What a file chosen as the project is, found by a read-only look that can change nothing: SQLite is not
-    // let near the file (nor a journal or write-ahead log beside it) before the look says it is ours.
+    // What a file chosen as the project is. SQLite is not let near a file that is not an SQLite database, nor one
+    // with a write-ahead log beside it; an SQLite database is read as any reader reads it, under its locks, so that
+    // a write cut short (a rollback journal left by a kill) is rolled back first and a write under way elsewhere
+    // is waited for a moment: half-written pages are never judged.
     enum ProjectFileKind {
-        NewProjectFile,     // no file, or an empty one (also an SQLite file without any table): a new project
-        ExistingProject,    // a project of this program: it holds the hole-file index
-        NotADatabase,       // not an SQLite database, or one that cannot be read
-        ForeignDatabase,    // an SQLite database without the hole-file index: another program's
-        WriteAheadLogBeside // a "-wal" file lies beside it, which opening would fold into the file or delete
+        NewProjectFile,      // no file, or an empty one (also an SQLite file without any table): a new project
+        ExistingProject,     // a project of this program: it holds the hole-file index
+        NotADatabase,        // not an SQLite database, or one that cannot be read
+        ForeignDatabase,     // an SQLite database without the hole-file index: another program's
+        WriteAheadLogBeside, // a "-wal" file lies beside it, which opening would fold into the file or delete
+        ProjectBusy          // another program is writing it and did not finish within the wait
     };
     static ProjectFileKind inspectProjectFile(const QString &path);
 

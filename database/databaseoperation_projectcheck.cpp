@@ -1,14 +1,22 @@
-// The look at a project file before it is opened: only a file the program can call its own is handed to
-// SQLite for writing.
+// The look at a project file before it is opened: only a file the program can call its own is opened as the
+// project.
 #include "database/databaseoperation.h"
 
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <sqlite3.h>
+
+namespace
+{
+
+// How long the look waits for another program's write lock on the file (as long as the window's own connection
+// waits) before it calls the project busy.
+constexpr int kBusyWaitMs = 5000;
+
+} // namespace
 
 DataBaseOperation::ProjectFileKind DataBaseOperation::inspectProjectFile(const QString &path)
 {
@@ -31,27 +39,40 @@ DataBaseOperation::ProjectFileKind DataBaseOperation::inspectProjectFile(const Q
             return NotADatabase;
         }
     }
-    // Read-only and immutable: no lock, no journal recovery, no log read, nothing written.
-    const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?mode=ro&immutable=1";
+    // An ordinary connection, as the program's own will be: a rollback journal left by a write cut short (a kill,
+    // a power cut) is rolled back by this first reader, under SQLite's locks, before anything is judged, and a
+    // write under way in another program is waited for rather than read half-done. Read-write where the file
+    // allows it, so that the roll-back can happen; nothing else is written, and no file is created.
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
     sqlite3 *db = nullptr;
     ProjectFileKind kind = NotADatabase;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_busy_timeout(db, kBusyWaitMs);
         sqlite3_stmt *statement = nullptr;
         const char *sql = "SELECT count(*), sum(type = 'table' AND lower(name) = lower(?)) FROM sqlite_master";
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
             const QByteArray index = QByteArrayLiteral("table_primary_info");
             sqlite3_bind_text(statement, 1, index.constData(), index.size(), SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
                 const int entries = sqlite3_column_int(statement, 0);
                 const int indexTables = sqlite3_column_int(statement, 1);
                 kind = indexTables > 0 ? ExistingProject : entries == 0 ? NewProjectFile : ForeignDatabase;
             }
         }
-        if (kind == NotADatabase)
+        // The catalogue is read first of all, so a lock is what makes even the preparing wait.
+        if ((rc & 0xff) == SQLITE_BUSY) {
+            kind = ProjectBusy;
+            qWarning("inspectProjectFile: 工程正被其他程序写入 ... %s", qUtf8Printable(path));
+        } else if (kind == NotADatabase) {
             qWarning("inspectProjectFile: 无法读取数据库 ... %s, %s", qUtf8Printable(path), sqlite3_errmsg(db));
+        }
         sqlite3_finalize(statement);
+    } else {
+        qWarning("inspectProjectFile: 无法打开数据库 ... %s, %s", qUtf8Printable(path), sqlite3_errmsg(db));
     }
     sqlite3_close(db);
     if (kind == ForeignDatabase)

@@ -199,10 +199,15 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
         m_strDbFilePath = path;
     }
     pDb->setDatabaseName(path);
+    m_openErrorText.clear();
     if (!pDb->open()) {
-        qWarning("openDataBase: %s ... %s", qUtf8Printable(path), qUtf8Printable(pDb->lastError().text()));
+        m_openErrorText = pDb->lastError().text();
+        qWarning("openDataBase: %s ... %s", qUtf8Printable(path), qUtf8Printable(m_openErrorText));
         return false;
     }
+    // Before the first look at the catalogue, which waits for another program's write lock as any statement does.
+    if (m_busyTimeoutMs >= 0)
+        setBusyTimeout(m_busyTimeoutMs);
     if (!hardenConnection(*pDb)) {
         pDb->close();
         return false;
@@ -212,8 +217,9 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
     {
         QSqlQuery probe(*pDb);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !probe.next()) {
+            m_openErrorText = probe.lastError().text();
             qWarning("openDataBase: 不是有效的数据库文件 ... %s, %s", qUtf8Printable(path),
-                     qUtf8Printable(probe.lastError().text()));
+                     qUtf8Printable(m_openErrorText));
             probe.finish();
             probe = QSqlQuery();
             pDb->close();
@@ -264,8 +270,15 @@ bool SqliteDataBaseHelper::isReadOnly() const
 
 void SqliteDataBaseHelper::setBusyTimeout(int milliseconds)
 {
+    m_busyTimeoutMs = milliseconds;
     if (sqlite3 *connection = connectionHandle())
         sqlite3_busy_timeout(connection, milliseconds);
+}
+
+bool SqliteDataBaseHelper::isBusyErrorText(const QString &text)
+{
+    // The driver keeps SQLite's text but not always its code (a failed commit loses it).
+    return text.contains(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
 }
 
 bool SqliteDataBaseHelper::isTableExist(const QString &tableName)

@@ -32,9 +32,13 @@ public:
     // Whether the open project cannot take writes: SQLite opened it read-only, or the file or its folder (where
     // the journal goes) cannot be written.
     bool isReadOnly() const;
-    // How long a statement of the open connection waits for another connection's lock on the project file
-    // before it fails as busy.
+    // How long a statement of the connection waits for another connection's lock on the project file before it
+    // fails as busy. Set before openDataBase, it holds from the open's first look at the file on.
     void setBusyTimeout(int milliseconds);
+    // Why the last openDataBase failed (the driver's text); empty after a successful open.
+    QString openErrorText() const { return m_openErrorText; }
+    // Whether an error text is SQLite's word for a lock of another connection that outlasted the busy timeout.
+    static bool isBusyErrorText(const QString &text);
     // Table names in SQLite ignore ASCII case, so the check does too.
     bool isTableExist(const QString &tableName);
     bool dropTable(const QString &tableName);
@@ -82,4 +86,7 @@ private:
     sqlite3 *connectionHandle() const;
     void clearPreparedQueries();
     QHash<QString, sqlite3_stmt *> m_statements;
+    // Negative: the driver's own.
+    int m_busyTimeoutMs = -1;
+    QString m_openErrorText;
 };

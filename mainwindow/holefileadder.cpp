@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlTableModel>
 #include <QThread>
 
 namespace
@@ -37,21 +39,26 @@ HoleFileAdder::~HoleFileAdder() = default;
 void HoleFileAdder::takeExistingNames()
 {
     m_paths.clear();
-    m_baseNames.clear();
     m_db->getHoleFilePathList(m_paths);
-    for (const QString &path : qAsConst(m_paths))
-        m_baseNames << DataBaseOperation::tableBaseName(path);
+}
+
+HoleFileAdder::Check HoleFileAdder::listedClash(const QStringList &listed, const QString &path)
+{
+    if (listed.contains(path))
+        return AlreadyInProject;
+    const QString base = DataBaseOperation::tableBaseName(path);
+    for (const QString &existing : listed) {
+        if (DataBaseOperation::isSameTableName(DataBaseOperation::tableBaseName(existing), base))
+            return NameClash;
+    }
+    return Accepted;
 }
 
 HoleFileAdder::Check HoleFileAdder::checkFile(const QString &path) const
 {
-    if (m_paths.contains(path))
-        return AlreadyInProject;
-    const QString base = DataBaseOperation::tableBaseName(path);
-    for (const QString &existing : m_baseNames) {
-        if (DataBaseOperation::isSameTableName(existing, base))
-            return NameClash;
-    }
+    const Check clash = listedClash(m_paths, path);
+    if (clash != Accepted)
+        return clash;
     if (!QFileInfo::exists(path))
         return Missing;
     if (HoleFileReader::isFileCorrect(path) != HoleFileReader::FileOk)
@@ -147,22 +154,30 @@ bool HoleFileAdder::importFile(const QString &path, int index)
 
     // Listed at once: a later file of this run with the same table names is refused.
     m_paths << path;
-    m_baseNames << DataBaseOperation::tableBaseName(path);
 
-    bool ok = false;
-    QString why;
-    runLong([this, &path, &header, &ok, &why] { ok = storeFile(path, header, &why); });
-    if (!ok) {
+    StoreResult result;
+    runLong([this, &path, &header, &result] { result = storeFile(path, header); });
+    if (result.refusal != Accepted) {
+        // Another program stored a file of these names after this run read the index.
+        qWarning("加入钻孔数据: 工程中已有同名文件, 跳过 ... %s", qUtf8Printable(path));
+        if (m_prompts.warn)
+            m_prompts.warn(refusalText(result.refusal, path));
+        return false;
+    }
+    if (!result.stored) {
         qWarning("加入钻孔数据: 写入数据库失败, 已撤销 ... %s", qUtf8Printable(path));
-        m_failures << path + tr("：写入数据库失败（磁盘已满或工程数据库只读？）") +
-                          (why.isEmpty() ? QString() : QStringLiteral(" ") + why);
+        if (result.busy)
+            m_failures << path + tr("：工程正被其他程序写入，请稍后再加入");
+        else
+            m_failures << path + tr("：写入数据库失败（磁盘已满或工程数据库只读？）") +
+                              (result.why.isEmpty() ? QString() : QStringLiteral(" ") + result.why);
         return false;
     }
     qDebug("第 %d 个文件建表完成!", index);
     return true;
 }
 
-bool HoleFileAdder::storeFile(const QString &path, const FileHeader &header, QString *why)
+HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const FileHeader &header)
 {
     const QString name = QFileInfo(path).fileName();
     showStep(tr("正在读取 %1 ...").arg(name));
@@ -170,29 +185,43 @@ bool HoleFileAdder::storeFile(const QString &path, const FileHeader &header, QSt
     HoleFileReader::readPixelRows(path, rows);
     showStep(tr("正在将 %1 写入数据库 ...").arg(name));
 
+    StoreResult result;
     // A connection of this thread's own: the window's connection belongs to the window's thread, which goes on
-    // painting meanwhile. The window's connection holds no lock while it waits, so this one can write.
+    // painting meanwhile. The window's connection holds no lock while it waits, so this one can write. Another
+    // program's write lock is waited for from the open's first look at the project on.
     DataBaseOperation db(QStringLiteral("%1_add_%2")
                              .arg(DataBaseOperation::connectionName())
                              .arg(g_connectionSerial.fetchAndAddOrdered(1)));
-    if (m_projectPath.isEmpty() || !db.openDataBase(m_projectPath)) {
-        *why = tr("无法打开工程数据库");
-        return false;
-    }
     db.setBusyTimeout(kBusyTimeoutMs);
+    if (m_projectPath.isEmpty() || !db.openDataBase(m_projectPath)) {
+        result.busy = DataBaseOperation::isBusyErrorText(db.openErrorText());
+        result.why = tr("无法打开工程数据库");
+        return result;
+    }
     db.setCurrentHoleFile(path);
     // One transaction from the first table to the index row: a failure at any step (a full disk, a kill, a
     // power cut) leaves the project as it was, with nothing to clear afterwards (which on a full disk could
     // fail in turn). The index row goes in last, once every table is whole.
     if (!db.beginTransaction()) {
-        *why = db.lastErrorText();
-        return false;
+        result.why = db.lastErrorText();
+        result.busy = DataBaseOperation::isBusyErrorText(result.why);
+        db.releaseTableModels();
+        return result;
     }
-    db.selectTable(DataBaseOperation::TablePrimaryInfo);
-    // Tables of this name without an index entry can only be leftovers of an add by an earlier version (a
-    // listed name is refused before this), and go first.
-    bool ok = dropFileTables(db) && db.createDataTable(DataBaseOperation::TableRock) &&
-              db.createDataTable(DataBaseOperation::TablePixel);
+    // The names read before the transaction may be stale: another program may have stored a file of the same
+    // names since. Read under the write lock, the index holds until the commit.
+    bool ok = db.selectTable(DataBaseOperation::TablePrimaryInfo) &&
+              !db.getTableModel(DataBaseOperation::TablePrimaryInfo)->lastError().isValid();
+    if (ok) {
+        QStringList listed;
+        db.getHoleFilePathList(listed);
+        result.refusal = listedClash(listed, path);
+        ok = result.refusal == Accepted;
+    }
+    // Tables of this name that no index row names can only be leftovers of an add by an earlier version, and go
+    // first.
+    ok = ok && dropFileTables(db) && db.createDataTable(DataBaseOperation::TableRock) &&
+         db.createDataTable(DataBaseOperation::TablePixel);
     ok = ok && db.insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR, rows.anglesH,
                                       rows.offsets);
     rows = HoleFileReader::PixelRows();
@@ -201,11 +230,13 @@ bool HoleFileAdder::storeFile(const QString &path, const FileHeader &header, QSt
     if (ok && HoleFileReader::isGrDataFileExist(path))
         ok = importSideFiles(db, path, header.lynxHeader);
     ok = ok && db.insertDrillHoleInfoRow(header, path);
-    ok = db.finishTransaction(ok, "加入钻孔数据");
-    if (!ok)
-        *why = db.lastErrorText();
+    result.stored = db.finishTransaction(ok, "加入钻孔数据");
+    if (!result.stored) {
+        result.why = db.lastErrorText();
+        result.busy = DataBaseOperation::isBusyErrorText(result.why);
+    }
     db.releaseTableModels();
-    return ok;
+    return result;
 }
 
 void HoleFileAdder::runLong(const std::function<void()> &work)

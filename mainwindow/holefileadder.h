@@ -45,8 +45,10 @@ public:
 
     // Adds the files in order and returns how many were stored. The project's paths and table names
     // are taken once at the start and grow with every file stored, so two files of one run cannot
-    // share tables. The database's current file and models are left as they were, but for the hole-file
-    // index model, which is read again when a file was stored.
+    // share tables; each file is checked against the index once more inside its own transaction, so that a
+    // file another program stored meanwhile under the same names is refused as well. The database's current
+    // file and models are left as they were, but for the hole-file index model, which is read again when a
+    // file was stored.
     int addFiles(const QStringList &paths, const Prompts &prompts);
 
     // Takes the project's file paths and their table base names.
@@ -54,6 +56,8 @@ public:
     // Whether path may be added: not already listed, no table-name clash (ASCII case ignored, as SQLite
     // does), present and passing the header check.
     Check checkFile(const QString &path) const;
+    // AlreadyInProject or NameClash when path is listed or would share the tables of a listed path; else Accepted.
+    static Check listedClash(const QStringList &listed, const QString &path);
     // The user's warning for a refusal; empty for Accepted and Missing.
     static QString refusalText(Check check, const QString &path);
     // Stores one checked file (index row, rock and pixel tables, side files) and lists its names.
@@ -65,12 +69,23 @@ public:
     static double surveyStartDepth(const QString &path, double encoderDepth);
 
 private:
+    // How storing a file ended.
+    struct StoreResult {
+        bool stored = false;
+        // Not Accepted: the index, read inside the transaction, names the file or its tables.
+        Check refusal = Accepted;
+        // Another program's lock on the project outlasted the wait.
+        bool busy = false;
+        // The database's reason, if any.
+        QString why;
+    };
     // The reading and writing of one file on the calling thread, through a connection of its own to the
-    // project: one transaction from its first table to its index row. False (why telling the database's
-    // reason, if any) when anything of it failed: then nothing of it is in the project.
-    bool storeFile(const QString &path, const FileHeader &header, QString *why);
+    // project: one transaction from its first table to its index row. Unless stored, nothing of it is in the
+    // project.
+    StoreResult storeFile(const QString &path, const FileHeader &header);
     bool importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header);
-    // Drops the current file's data tables (leftovers of an add by an earlier version that never finished).
+    // Drops the current file's data tables (leftovers of an add by an earlier version that never finished); only
+    // called once the index, read in the same transaction, names no file of these tables.
     static bool dropFileTables(DataBaseOperation &db);
     // Prompts::step from whichever thread stores the file.
     void showStep(const QString &text);
@@ -80,7 +95,6 @@ private:
     DataBaseOperation *m_db = nullptr;
     QString m_projectPath;
     QStringList m_paths;
-    QStringList m_baseNames;
     QStringList m_failures;
     Prompts m_prompts;
     // Lives on the thread of the caller, which shows the steps a worker reports; gone with the adder, and

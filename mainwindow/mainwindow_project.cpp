@@ -51,6 +51,9 @@ bool MainWindow::openDatabase(const QString &path)
         refusal = tr("该数据库旁有日志文件（%1），打开会改写数据库，可能属于其他程序。")
                       .arg(QFileInfo(path + QStringLiteral("-wal")).fileName());
         break;
+    case DataBaseOperation::ProjectBusy:
+        refusal = tr("工程正被其他程序写入，请稍后再打开。");
+        break;
     case DataBaseOperation::NewProjectFile:
     case DataBaseOperation::ExistingProject:
         break;

@@ -3,8 +3,10 @@
 #include <QtTest>
 
 #include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,8 +56,8 @@ private slots:
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            auto *memory = new QSharedMemory(key); // never destroyed: the process just ends
-            _exit(memory->create(1, QSharedMemory::ReadWrite) ? 0 : 1);
+            auto *killed = new SingleInstanceGuard(key); // never released: the process just ends
+            _exit(killed->create() ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
@@ -63,12 +65,98 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
 
         // The plain framework call is locked out by the left-over segment...
-        QSharedMemory plain(key);
+        QSharedMemory plain;
+        plain.setNativeKey(SingleInstanceGuard(key).nativeKey());
         QVERIFY(!plain.create(1, QSharedMemory::ReadWrite));
         QCOMPARE(plain.error(), QSharedMemory::AlreadyExists);
         // ...the guard is not.
         SingleInstanceGuard guard(key);
         QVERIFY(guard.create());
+    }
+
+    void otherUsersInstance_data()
+    {
+        QTest::addColumn<bool>("alive");
+        QTest::newRow("running") << true;
+        QTest::newRow("killed") << false;
+    }
+
+    // One instance per user: another user's instance, running or killed (its segment left behind, which this user
+    // can neither attach to nor remove), does not keep this user's from starting.
+    void otherUsersInstance()
+    {
+        QFETCH(bool, alive);
+        if (::geteuid() != 0)
+            QSKIP("taking another user's id needs root");
+        // A temporary folder that both users can write, as the system's is.
+        const QString shared = m_tmp.filePath(QStringLiteral("shared-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString key = QStringLiteral("ORBIS_TEST_OTHER_USER_%1").arg(alive ? 1 : 0);
+
+        // Runs as the given user with the shared folder as its temporary folder and says through the pipe whether its
+        // guard was created (0: created). The first user keeps its guard until the parent closes keepAlive, when asked
+        // to stay alive.
+        int keepAlive[2] = {-1, -1};
+        QVERIFY(::pipe(keepAlive) == 0);
+        struct Child {
+            pid_t pid = -1;
+            int answer = -1;
+        };
+        auto runAs = [&](uid_t user, bool stay) {
+            int answer[2] = {-1, -1};
+            Child c;
+            if (::pipe(answer) != 0)
+                return c;
+            c.pid = fork();
+            if (c.pid == 0) {
+                ::close(keepAlive[1]);
+                ::close(answer[0]);
+                qputenv("TMPDIR", QFile::encodeName(shared));
+                char code = 2;
+                if (::setgid(user) == 0 && ::setuid(user) == 0) {
+                    auto *guard = new SingleInstanceGuard(key); // never released: the process just ends
+                    code = guard->create() ? 0 : 1;
+                }
+                if (::write(answer[1], &code, 1) == 1 && stay)
+                    ::read(keepAlive[0], &code, 1);
+                _exit(0);
+            }
+            ::close(answer[1]);
+            char code = -1;
+            if (c.pid > 0 && ::read(answer[0], &code, 1) == 1)
+                c.answer = code;
+            ::close(answer[0]);
+            return c;
+        };
+        auto reap = [](pid_t pid) {
+            int status = 0;
+            return pid > 0 && waitpid(pid, &status, 0) == pid;
+        };
+
+        const Child first = runAs(65501, alive);
+        if (!alive)
+            QVERIFY(reap(first.pid));
+        const Child second = runAs(65502, false);
+        QVERIFY(reap(second.pid));
+        ::close(keepAlive[1]);
+        ::close(keepAlive[0]);
+        if (alive)
+            QVERIFY(reap(first.pid));
+        QCOMPARE(first.answer, 0);
+        // The segments and lock semaphores of both users go with their key files: nothing stays behind in the system.
+        const QDir folder(shared);
+        for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files)) {
+            const key_t left = ftok(QFile::encodeName(folder.filePath(name)).constData(), 'Q');
+            const int segment = shmget(left, 0, 0);
+            if (segment != -1)
+                shmctl(segment, IPC_RMID, nullptr);
+            const int semaphore = semget(left, 0, 0);
+            if (semaphore != -1)
+                semctl(semaphore, 0, IPC_RMID);
+        }
+        QCOMPARE(second.answer, 0);
     }
 
     // A segment left by a killed instance whose key files were cleaned away with the temporary folder: the key
@@ -77,7 +165,7 @@ private slots:
     void staleSegmentWhoseKeyFileWasRemoved()
     {
         const QString key = QStringLiteral("ORBIS_TEST_STALE_NO_FILE");
-        const QString keyFile = QSharedMemory(key).nativeKey();
+        const QString keyFile = SingleInstanceGuard(key).nativeKey();
         const QByteArray keyPath = QFile::encodeName(keyFile);
         QDir folder = QFileInfo(keyFile).dir();
         for (int attempt = 0; attempt < 20; ++attempt) {

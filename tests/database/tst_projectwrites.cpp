@@ -14,6 +14,7 @@
 
 #include "database/databaseoperation.h"
 #include "support/filesizelimit.h"
+#include "support/fulldisk.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
 
@@ -360,6 +361,8 @@ void TestProjectWrites::listWrite_data()
         QTest::addRow("%s, nothing in the way", kind) << gamma << QString() << true << 0;
         QTest::addRow("%s, fourth statement fails", kind) << gamma << QStringLiteral("trigger") << false << 0;
         QTest::addRow("%s, full disk", kind) << gamma << QStringLiteral("disk") << false << 0;
+        // The first marks' pages fit in what is left of the disk, the later ones' do not.
+        QTest::addRow("%s, disk full part-way through", kind) << gamma << QStringLiteral("partway") << false << 0;
         QTest::addRow("%s, read-only connection", kind) << gamma << QStringLiteral("readonly") << false << 0;
         // Another window deleted one mark after this one read the list.
         QTest::addRow("%s, a mark removed meanwhile", kind) << gamma << QStringLiteral("removed") << false << 1;
@@ -398,6 +401,10 @@ void TestProjectWrites::listWrite()
                                  "(?, 0, 0, 0, 0, 0, 'other', '', 2, 0, 0, 0)");
         for (int i = 0; i < 5; ++i)
             QVERIFY(sql.exec(insert.arg(table), {20.0 + i}));
+    } else if (obstacle == "partway") {
+        // Each mark on a page of its own: each statement of the save then needs room of its own, for the journal of
+        // its page.
+        QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET coord_pos = ?").arg(table), {QString(3000, QLatin1Char('x'))}));
     } else if (obstacle == "readonly") {
         QSqlQuery pragma(*m_db->getSqlDataBase());
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));
@@ -410,7 +417,23 @@ void TestProjectWrites::listWrite()
         QScopedPointer<FileSizeLimit> limit(obstacle == "disk" ? new FileSizeLimit(1024) : nullptr);
         if (limit)
             QVERIFY(limit->isActive());
+        QScopedPointer<FullDisk> disk(obstacle == "partway" ? new FullDisk : nullptr);
+        if (disk) {
+            QVERIFY(disk->isActive());
+            // Only a connection opened while the disk fills meets it.
+            m_db->releaseTableModels();
+            QVERIFY(openProject(*m_db, m_fx->projectPath()));
+            // The journal's header and the first two pages, as SQLite writes them (page, number and checksum).
+            disk->setRoom(512 + 2 * (4096 + 8));
+        }
         ok = writeBack(*m_db, edited, &gone);
+        if (disk) {
+            QVERIFY(disk->isFull());
+            disk->setRoom(-1);
+            m_db->releaseTableModels();
+            disk.reset();
+            QVERIFY(openProject(*m_db, m_fx->projectPath()));
+        }
     }
     QCOMPARE(ok, stored);
     QCOMPARE(gone, missing);
@@ -511,6 +534,10 @@ void TestProjectWrites::deleteAll()
                               .arg(table)
                               .arg(ids.last())),
                  qPrintable(sql.lastError()));
+    } else if (obstacle == "partway") {
+        // Each mark on a page of its own: each statement of the save then needs room of its own, for the journal of
+        // its page.
+        QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET coord_pos = ?").arg(table), {QString(3000, QLatin1Char('x'))}));
     } else if (obstacle == "readonly") {
         QSqlQuery pragma(*m_db->getSqlDataBase());
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));

@@ -9,19 +9,29 @@
 #include <QThread>
 #include <QtTest>
 
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/holefileadder.h"
 #include "datafiles/holefilereader.h"
 #include "support/backwardsurvey.h"
+#include "support/busyclock.h"
 #include "support/filesizelimit.h"
 #include "support/fulldisk.h"
 #include "support/holefileadding.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -145,6 +155,107 @@ int addLoop(const QString &project, const QString &qsi)
     db.releaseTableModels();
     return added == 1 ? 0 : 3;
 }
+
+// The child of killedAddIsRolledBackAtTheNextOpen: adds the survey to the project until a write takes a file past
+// limit bytes, and there stops for good, holding the project's write lock with part of its pages written, until it is
+// killed. Says "held" then.
+void holdAtFileSize(int)
+{
+    static const char held[] = "held\n";
+    if (::write(STDOUT_FILENO, held, sizeof(held) - 1) < 0)
+        _exit(4);
+    for (;;)
+        ::pause();
+}
+
+int addUntilFileSize(const QString &project, const QString &qsi, qint64 limit)
+{
+    struct sigaction action = {};
+    action.sa_handler = holdAtFileSize;
+    sigemptyset(&action.sa_mask);
+    rlimit size = {};
+    if (sigaction(SIGXFSZ, &action, nullptr) != 0 || getrlimit(RLIMIT_FSIZE, &size) != 0)
+        return 5;
+    size.rlim_cur = rlim_t(limit);
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0)
+        return 6;
+    return addLoop(project, qsi);
+}
+
+// Holds the first connection that takes the write lock (BEGIN IMMEDIATE) after arm() inside its transaction, until
+// another connection asks for the lock: an add then starts, and asks, while the first one holds it, whatever the speed
+// of the machine. Every SQLite connection opened while the gate lives passes through it.
+class WriteLockGate
+{
+public:
+    WriteLockGate()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_armed = s_holding = s_released = false;
+        s_holder = nullptr;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(entry));
+    }
+    ~WriteLockGate()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(entry));
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_armed = false;
+        s_released = true;
+        s_changed.notify_all();
+    }
+    static void arm()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_armed = true;
+    }
+    // Until the first connection holds the lock inside its transaction.
+    static bool waitForHolder()
+    {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        return s_changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [] { return s_holding; });
+    }
+
+private:
+    static int entry(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, nullptr);
+        return SQLITE_OK;
+    }
+    static int trace(unsigned, void *, void *statement, void *)
+    {
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+        sqlite3 *db = sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement));
+        const bool begin = sql && qstrnicmp(sql, "BEGIN IMMEDIATE", 15) == 0;
+        std::unique_lock<std::mutex> lock(s_mutex);
+        if (!s_armed)
+            return 0;
+        if (!s_holder) {
+            if (begin)
+                s_holder = db;
+        } else if (db == s_holder && !s_released) {
+            // The first statement after the lock was taken.
+            s_holding = true;
+            s_changed.notify_all();
+            s_changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [] { return s_released; });
+        } else if (db != s_holder && begin) {
+            s_released = true;
+            s_changed.notify_all();
+        }
+        return 0;
+    }
+
+    static std::mutex s_mutex;
+    static std::condition_variable s_changed;
+    static bool s_armed, s_holding, s_released;
+    static sqlite3 *s_holder;
+};
+
+std::mutex WriteLockGate::s_mutex;
+std::condition_variable WriteLockGate::s_changed;
+bool WriteLockGate::s_armed = false;
+bool WriteLockGate::s_holding = false;
+bool WriteLockGate::s_released = false;
+sqlite3 *WriteLockGate::s_holder = nullptr;
 
 } // namespace
 
@@ -620,6 +731,163 @@ private slots:
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_a_b_pixel").toInt(), 2);
     }
 
+    // Two programs on one project add surveys of the same name, the second while the first one writes: the first
+    // survey lands whole, the second is refused as a name clash, and no table of the first is touched.
+    void sameNameFromTwoPrograms()
+    {
+        ProjectDbFixture fx;
+        QVERIFY(QDir(fx.path(".")).mkpath("mat") && QDir(fx.path(".")).mkpath("other"));
+        const QString first = fx.path("mat/K500.qsi");
+        const QString second = fx.path("other/K500.qsi");
+        QVector<qint32> encoders(3000);
+        for (int i = 0; i < encoders.size(); ++i)
+            encoders[i] = 2 * i;
+        QVERIFY(writeQsi(first, encoders));
+        QVERIFY(writeQsi(second, {0, 2, 4, 6}));
+
+        QStringList warnings;
+        QStringList failures;
+        int secondAdded = -1;
+        int firstAdded = -1;
+        {
+            Project p(fx);
+            WriteLockGate gate;
+            // The first program, with a window connection of its own, on a thread of its own.
+            std::thread firstProgram([&] {
+                DataBaseOperation db(QStringLiteral("first_program"));
+                if (db.openDataBase(fx.projectPath())) {
+                    db.setCurrentHoleFile(fx.projectPath());
+                    db.openDataTable(0, true);
+                    db.openDataTable(1, true);
+                    WriteLockGate::arm();
+                    firstAdded = HoleFileAdder(&db).addFiles({first}, {});
+                }
+                db.releaseTableModels();
+            });
+            const bool held = WriteLockGate::waitForHolder();
+            if (held) {
+                HoleFileAdder::Prompts prompts;
+                prompts.warn = [&](const QString &text) { warnings << text; };
+                HoleFileAdder adder(&p.db);
+                secondAdded = adder.addFiles({second}, prompts);
+                failures = adder.failures();
+            }
+            firstProgram.join();
+            QVERIFY(held);
+        }
+        QCOMPARE(firstAdded, 1);
+        QCOMPARE(secondAdded, 0);
+        QCOMPARE(warnings, QStringList{"文件 " + second + " 与数据库中文件重名!"});
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{first});
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_K500_pixel").toInt(), encoders.size());
+        QCOMPARE(sql.scalar("SELECT max(encoder) FROM table_K500_pixel").toInt(), encoders.last());
+        QCOMPARE(sql.scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    }
+
+    void anotherProgramsLock_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("released");
+        // Exclusive: even reading waits, so the open's first look at the project does. Reserved: another
+        // program's write transaction, which only the add's own transaction waits for.
+        QTest::newRow("exclusive, ended after six seconds") << QStringLiteral("EXCLUSIVE") << true;
+        QTest::newRow("exclusive, never ended") << QStringLiteral("EXCLUSIVE") << false;
+        QTest::newRow("reserved, ended after six seconds") << QStringLiteral("IMMEDIATE") << true;
+        QTest::newRow("reserved, never ended") << QStringLiteral("IMMEDIATE") << false;
+    }
+
+    // Another program writes the project while a survey is added: the add waits for it from its first look at the
+    // project on, and when the other program's write outlasts the wait, the failure says that the project is being
+    // written by another program rather than guessing at a full disk.
+    void anotherProgramsLock()
+    {
+        QFETCH(QString, lock);
+        QFETCH(bool, released);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("ZK-6.qsi");
+        QVERIFY(writeQsi(qsi, {0, 2, 4}));
+        int added = -1;
+        QStringList failures;
+        {
+            Project p(fx);
+            PlainSql other(fx.projectPath());
+            QVERIFY2(other.exec(QStringLiteral("BEGIN %1").arg(lock)), qPrintable(other.lastError()));
+            bool ended = false;
+            // Longer than a connection waits unless told otherwise (five seconds); far shorter than the add waits.
+            BusyClock clock([&](qint64 sleptMs) {
+                if (released && !ended && sleptMs > 6000)
+                    ended = other.exec(QStringLiteral("ROLLBACK"));
+            });
+            QVERIFY(clock.isActive());
+            HoleFileAdder adder(&p.db);
+            added = adder.addFiles({qsi}, {});
+            failures = adder.failures();
+            QCOMPARE(ended, released);
+            if (!released)
+                QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        }
+        PlainSql sql(fx.projectPath());
+        if (released) {
+            QCOMPARE(added, 1);
+            QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+            QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{qsi});
+            return;
+        }
+        QCOMPARE(added, 0);
+        QCOMPARE(failures, QStringList{qsi + "：工程正被其他程序写入，请稍后再加入"});
+        QVERIFY(sql.column("SELECT file_path FROM table_primary_info").isEmpty());
+    }
+
+    // An add killed after part of its pages went into the project file leaves the earlier state in its rollback
+    // journal. While the add still holds the project, another program's look at the file calls it busy; once the add
+    // is dead, the look rolls the journal back and finds the project as it was, with its earlier survey.
+    void killedAddIsRolledBackAtTheNextOpen()
+    {
+        ProjectDbFixture fx;
+        QVERIFY(writeSurveyWithSideFiles(fx, "ZK-1", 300));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), {fx.path("ZK-1.qsi")}), 1);
+        const QStringList before = projectContents(fx.projectPath());
+        const QString qsi = fx.path("ZK-8.qsi");
+        QVector<qint32> encoders(100000);
+        for (int i = 0; i < encoders.size(); ++i)
+            encoders[i] = 2 * i;
+        QVERIFY(writeQsi(qsi, encoders));
+        // Far more than the journal of the earlier pages takes, far less than the add's new pages (megabytes past
+        // the pages SQLite keeps in memory).
+        const qint64 limit = QFileInfo(fx.projectPath()).size() + (512 << 10);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORBIS_ADD_HELD"), QStringLiteral("%1|%2|%3").arg(fx.projectPath(), qsi).arg(limit));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY2(child.waitForStarted(TestWait::kLimitMs), qPrintable(child.errorString()));
+        QByteArray said;
+        TestWait::until([&] {
+            said += child.readAllStandardOutput();
+            return said.contains("held") || child.state() == QProcess::NotRunning;
+        });
+        const bool held = said.contains("held") && child.state() == QProcess::Running;
+        DataBaseOperation::ProjectFileKind whileHeld = DataBaseOperation::NotADatabase;
+        if (held) {
+            BusyClock clock;
+            whileHeld = DataBaseOperation::inspectProjectFile(fx.projectPath());
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished(TestWait::kLimitMs));
+        QVERIFY2(held, said.constData());
+        QCOMPARE(whileHeld, DataBaseOperation::ProjectBusy);
+        QVERIFY(QFileInfo::exists(fx.projectPath() + "-journal"));
+
+        QCOMPARE(DataBaseOperation::inspectProjectFile(fx.projectPath()), DataBaseOperation::ExistingProject);
+        QVERIFY(!QFileInfo::exists(fx.projectPath() + "-journal"));
+        QCOMPARE(projectContents(fx.projectPath()), before);
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    }
+
     // Killed at any moment of an add (a crash, a power cut), the project holds the survey whole or not at
     // all, and a survey not there can be added again.
     void killedAddLeavesNoHalfFile()
@@ -923,6 +1191,10 @@ int main(int argc, char **argv)
     const QString loop = qEnvironmentVariable("ORBIS_ADD_LOOP");
     if (!loop.isEmpty())
         return addLoop(loop.section(QLatin1Char('|'), 0, 0), loop.section(QLatin1Char('|'), 1));
+    const QString held = qEnvironmentVariable("ORBIS_ADD_HELD");
+    if (!held.isEmpty())
+        return addUntilFileSize(held.section(QLatin1Char('|'), 0, 0), held.section(QLatin1Char('|'), 1, 1),
+                                held.section(QLatin1Char('|'), 2, 2).toLongLong());
     TestHoleFileAdder test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -23,6 +23,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/backwardsurvey.h"
+#include "support/busyclock.h"
 #include "support/dialoganswerer.h"
 #include "support/holefileadding.h"
 #include "support/probefilewriter.h"
@@ -282,6 +283,34 @@ private slots:
         QCOMPARE(statusText(w), QStringLiteral("当前数据库: ") + path);
         PlainSql sql(path);
         QVERIFY(sql.tableNames().contains(QStringLiteral("table_primary_info")));
+    }
+
+    // A project that another program is writing is refused as busy, not as damaged, and stays as it is.
+    void projectBeingWrittenIsSaidBusy()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("busy"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/survey.db");
+        const QString qsi = folder + QStringLiteral("/ZK-5.qsi");
+        QVERIFY(ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 1234, 91),
+                                          ProbeFileWriter::rowsWithEncoders(kWidth, {0, 10, 20})));
+        QCOMPARE(addHoleFilesToProject(path, {qsi}), 1);
+        PlainSql other(path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        {
+            // The look's wait for the other program takes no time here.
+            BusyClock clock;
+            QVERIFY(clock.isActive());
+            MainWindow w;
+            w.show();
+            DialogAnswerer answerer({path, QStringLiteral("OK")});
+            w.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
+            QVERIFY(!projectActionsEnabled(w));
+            QCOMPARE(answerer.texts.value(1), QStringLiteral("打开数据库失败!"));
+            QVERIFY2(answerer.details.value(1).contains(QStringLiteral("工程正被其他程序写入")),
+                     qPrintable(answerer.details.value(1)));
+        }
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     }
 
     // A project that cannot be written (here: an immutable file, which even root cannot change) opens, and the

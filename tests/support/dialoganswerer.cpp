@@ -30,6 +30,7 @@ void DialogAnswerer::poll()
     const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
     if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         texts << dialog->windowTitle();
+        details << QString();
         proposed << dialog->selectedFiles().value(0);
         filters << dialog->nameFilters().join(QStringLiteral(";;"));
         if (answer.isEmpty()) {
@@ -43,6 +44,7 @@ void DialogAnswerer::poll()
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         texts << box->text();
+        details << box->informativeText();
         for (QAbstractButton *button : box->buttons()) {
             if (button->text().remove(QLatin1Char('&')) == answer) {
                 QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
@@ -52,6 +54,7 @@ void DialogAnswerer::poll()
         QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
     } else {
         texts << modal->windowTitle();
+        details << QString();
         QMetaObject::invokeMethod(modal, "close", Qt::QueuedConnection);
     }
 }

@@ -16,6 +16,8 @@ class DialogAnswerer : public QObject
 public:
     explicit DialogAnswerer(const QStringList &answers);
     QStringList texts;
+    // A message box's informative text, at the same place as its text in texts (empty for other dialogs).
+    QStringList details;
     QStringList proposed;
     QStringList filters;
 
