@@ -12,6 +12,7 @@
 #endif
 
 #include "app/systemconfig.h"
+#include "database/databaseoperation.h"
 
 namespace
 {
@@ -34,7 +35,10 @@ WordOperation::WordOperation(QObject *parent) : WordEngineNew(parent)
     initDefaults();
 }
 
-WordOperation::~WordOperation() = default;
+WordOperation::~WordOperation()
+{
+    closeOwnDataBase();
+}
 
 void WordOperation::initDefaults()
 {
@@ -142,6 +146,7 @@ void WordOperation::releaseInputs()
     clearGrData();
     clearGrRockDescList();
     setShareData(QSharedPointer<FileHeader>());
+    closeOwnDataBase();
     releaseWorkData();
     releaseFreedMemory();
 }
