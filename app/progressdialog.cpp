@@ -92,6 +92,11 @@ void ProgressDialog::setCancelVisible(bool visible)
     m_btnCancel->setVisible(visible);
 }
 
+void ProgressDialog::setExitVisible(bool visible)
+{
+    m_btnExit->setVisible(visible);
+}
+
 void ProgressDialog::on_btnCancel_clicked()
 {
     emit cancelClicked();

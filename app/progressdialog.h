@@ -23,6 +23,9 @@ public:
     void setTitle(const QString &title);
     // Shows or hides the cancel button; a task that can stop half-way shows it while it runs.
     void setCancelVisible(bool visible);
+    // Shows or hides the exit button, which closes the dialog; a task that failed shows it, so that its result
+    // can be put away.
+    void setExitVisible(bool visible);
 
 signals:
     // The cancel button was pressed; the dialog itself stays as it is, the caller stops its task.

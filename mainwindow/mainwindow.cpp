@@ -84,7 +84,7 @@ void MainWindow::createObjects()
     pShowSplitWidget = new (std::nothrow) ShowSplitWidget(this);
     pShowAboutDialog = new (std::nothrow) ShowAboutDialog(this);
     pProgressDialog = new (std::nothrow) ProgressDialog(this);
-    pPrinterOperation = new (std::nothrow) PrinterOperation();
+    pPrinterOperation = new (std::nothrow) PrinterOperation(this);
     pImageFileInfoWidget = new (std::nothrow) ImageFileInfoWidget(this);
     pRockDescSetupDlg = new (std::nothrow) RockDescSetupDlg(this);
     pHoleDiameterSetupDlg = new (std::nothrow) HoleDiameterSetupDlg(this);

@@ -33,6 +33,12 @@
 
 void MainWindow::on_actionFileAdd_triggered()
 {
+    // An add holds the project's write lock for as long as it stores, longer than a running export's reads may
+    // wait for it: the export would fail half-way.
+    if (pPrinterOperation && pPrinterOperation->isTaskRunning()) {
+        QMessageBox::information(this, tr("提示"), tr("正在导出，请在导出结束后再加入钻孔数据。"), QMessageBox::Ok);
+        return;
+    }
     const QStringList files = ProjectFileCommands::chooseDataFiles(this);
     if (files.isEmpty())
         return;
@@ -50,6 +56,12 @@ void MainWindow::on_actionFileSub_triggered()
         return;
     }
     const QString path = pDataBaseOperation->getHoleFilePath(row);
+    // A running export reads the hole's tables until it ends.
+    if (pPrinterOperation && !path.isEmpty() && pPrinterOperation->runningTaskDataFile() == path) {
+        QMessageBox::information(this, tr("提示"), tr("正在导出该钻孔的数据，请在导出结束后再移除：\n%1").arg(path),
+                                 QMessageBox::Ok);
+        return;
+    }
     auto ask = [this](const QString &text) {
         QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
         QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);

@@ -14,6 +14,7 @@
 #include "database/databaseoperation.h"
 #include "trajectory/companionfile.h"
 #include "mainwindow/showdatawidget.h"
+#include "print/printeroperation.h"
 #include "rockdesc/rockczinfowidget.h"
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -110,6 +111,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // the playback window as they were.
     // The exit command asked the save question already; asking again would make "否" ask twice.
     if (!m_blSaveQuestionAnswered && !systemShutdown()) {
+        event->ignore();
+        return;
+    }
+    // Asked last, so that nothing refused afterwards leaves an export cancelled for nothing.
+    if (pPrinterOperation && !pPrinterOperation->endForClose(this)) {
         event->ignore();
         return;
     }

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopedPointer>
@@ -33,6 +34,86 @@ QString startFolder(const QString &remembered, void (*remember)(const QString &)
 {
     return StartFolder::resolve(remembered, remember);
 }
+
+// While an add runs, the window's input is dropped rather than held back: held back, a click would act after
+// the add on a file list that the new file has re-sorted. The add's own questions (modal boxes) take input as
+// usual. A close of the window is remembered and done once the add has ended.
+class AddInputGuard : public QObject
+{
+public:
+    AddInputGuard(QWidget *window, QProgressDialog *progress) : m_window(window), m_progress(progress)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~AddInputGuard() override
+    {
+        // Input still queued by the add's last steps reaches the filter, not the re-sorted list.
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+    }
+    bool closeAsked() const { return m_closeAsked; }
+    // The step text, with the note that the program closes afterwards once a close was asked for.
+    QString stepText(const QString &text) const
+    {
+        return m_closeAsked
+                   ? text + QLatin1Char('\n') + QCoreApplication::translate("MainWindow", "加入完成后将关闭程序。")
+                   : text;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (watched == m_window && event->spontaneous()) {
+                m_closeAsked = true;
+                event->ignore();
+                if (m_progress)
+                    m_progress->setLabelText(stepText(m_progress->labelText()));
+                return true;
+            }
+            if (watched == m_progress) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::Drop:
+            return !insideModalBox(watched);
+        default:
+            return false;
+        }
+    }
+
+private:
+    static bool insideModalBox(QObject *watched)
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return false;
+        for (QObject *o = watched; o; o = o->parent())
+            if (o == modal)
+                return true;
+        return false;
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QProgressDialog> m_progress;
+    bool m_closeAsked = false;
+};
 
 } // namespace
 
@@ -123,36 +204,46 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
     };
     prompts.warn = [parent](const QString &text) { QMessageBox::warning(parent, tr("警告"), text); };
     // A long survey takes seconds to read and store: that runs on a thread of its own, while the window keeps
-    // painting and shows a progress dialog. No user input is handled until the add ends (and the dialog has no
-    // cancel): an add is whole or absent.
+    // painting and shows a progress dialog. No user input reaches the window until the add ends (and the dialog
+    // has no cancel): an add is whole or absent.
     QProgressDialog progress(tr("正在加入钻孔数据..."), QString(), 0, 0, parent);
     progress.setWindowTitle(tr("提示"));
     progress.setWindowModality(Qt::NonModal);
     progress.setCancelButton(nullptr);
     progress.setMinimumDuration(0);
     progress.reset();
-    prompts.step = [&progress](const QString &text) {
-        progress.setLabelText(text);
-        progress.show();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    prompts.runLong = [](const std::function<void()> &work) {
-        QEventLoop loop;
-        QScopedPointer<QThread> thread(QThread::create(work));
-        QObject::connect(thread.data(), &QThread::finished, &loop, &QEventLoop::quit);
-        thread->start();
-        // finished reaches the loop as an event, even when the work ended before the loop started.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        thread->wait();
-    };
-
+    int added = 0;
+    bool closeAsked = false;
     HoleFileAdder adder(db);
-    const int added = adder.addFiles(files, prompts);
-    progress.hide();
+    {
+        const AddInputGuard guard(parent ? parent->window() : nullptr, &progress);
+        prompts.step = [&progress, &guard](const QString &text) {
+            progress.setLabelText(guard.stepText(text));
+            progress.show();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        prompts.runLong = [](const std::function<void()> &work) {
+            QEventLoop loop;
+            QScopedPointer<QThread> thread(QThread::create(work));
+            QObject::connect(thread.data(), &QThread::finished, &loop, &QEventLoop::quit);
+            thread->start();
+            // finished reaches the loop as an event, even when the work ended before the loop started. Input
+            // handled meanwhile is dropped by the guard.
+            loop.exec();
+            thread->wait();
+        };
+        added = adder.addFiles(files, prompts);
+        prompts.step = nullptr;
+        progress.hide();
+        closeAsked = guard.closeAsked();
+    }
     QApplication::restoreOverrideCursor();
     if (!adder.failures().isEmpty())
         QMessageBox::warning(parent, tr("警告"),
                              tr("以下文件未能加入数据库，数据库中未留下这些文件的任何数据：\n") +
                                  adder.failures().join(QLatin1Char('\n')));
+    // The close asked for during the add, with its usual questions.
+    if (closeAsked && parent)
+        QMetaObject::invokeMethod(parent->window(), "close", Qt::QueuedConnection);
     return added;
 }

@@ -28,7 +28,8 @@ public:
     static QStringList chooseDataFiles(QWidget *parent);
 
     // The add command after its dialog: the rebase and mirror questions, the refusals and the storage
-    // of each file, under the wait cursor. Returns how many files were stored.
+    // of each file, under the wait cursor. Input to the window is dropped until the add ends, and a close of
+    // the window asked for meanwhile is done then. Returns how many files were stored.
     static int addDataFiles(QWidget *parent, DataBaseOperation *db, const QStringList &files);
 
     // The rebase question's text for a file starting at depth metres.

@@ -1,5 +1,6 @@
 #include "print/printeroperation.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtDebug>
@@ -19,9 +21,13 @@
 PrinterOperation::PrinterOperation(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PrinterOperation"));
+    // Never shown, also not with the window it belongs to.
+    hide();
     m_pPrinterSetupDialog = new PrinterSetupDialog(nullptr);
     m_pPrinterPreviewDialog = new PrinterPreviewDialog(nullptr);
-    m_pProgressDialog = new ProgressDialog(nullptr);
+    // The progress and its result belong to the window: a box of its own would keep the program running, unseen,
+    // once the window is closed.
+    m_pProgressDialog = new ProgressDialog(this);
     m_exportType = 0;
 
     connect(m_pPrinterPreviewDialog, &PrinterPreviewDialog::progressPrompt, this, &PrinterOperation::onProgressPrompt);
@@ -168,9 +174,11 @@ void PrinterOperation::beginTask(const QString &prompt, bool cancellable)
     m_bTextExport = false;
     m_bCancellable = cancellable;
     m_bCancelling = false;
+    m_strTaskDataFile = m_strDataFileName;
     m_pProgressDialog->setPromptText(prompt);
     m_pProgressDialog->resetProgress();
     m_pProgressDialog->setCancelVisible(cancellable);
+    m_pProgressDialog->setExitVisible(false);
     m_pProgressDialog->show();
     m_bTaskRunning = true;
 }
@@ -185,6 +193,31 @@ void PrinterOperation::onCancelClicked()
     m_pProgressDialog->setCancelVisible(false);
     m_pProgressDialog->setResultText(tr("正在取消 ... "));
     m_pProgressDialog->hide();
+}
+
+QString PrinterOperation::runningTaskDataFile() const
+{
+    return m_bTaskRunning ? m_strTaskDataFile : QString();
+}
+
+bool PrinterOperation::endForClose(QWidget *parent)
+{
+    if (!m_bTaskRunning || m_bCancelling)
+        return true;
+    // A task that stops half-way is stopped; any other is short and is waited for while the program ends.
+    const QString question = m_bCancellable ? tr("正在导出，是否取消导出并退出程序？\n取消后原有的文件保持不变。")
+                                            : tr("正在导出，退出程序前将等待导出完成，是否退出？");
+    QMessageBox box(QMessageBox::Question, tr("提示"), question, QMessageBox::NoButton, parent);
+    QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    box.addButton(tr("否"), QMessageBox::NoRole);
+    box.exec();
+    if (box.clickedButton() != yes)
+        return false;
+    // The task may have ended while the question was open.
+    if (m_bTaskRunning && m_bCancellable)
+        onCancelClicked();
+    m_pProgressDialog->hide();
+    return true;
 }
 
 void PrinterOperation::showPrinterSetupDialog()
@@ -364,6 +397,8 @@ void PrinterOperation::onProgressPrompt(int process)
             return;
         }
         m_pProgressDialog->setResultText(why.isEmpty() ? tr("操作失败！") : tr("操作失败！") + QLatin1Char('\n') + why);
+        // The failure stays on screen until the user puts it away.
+        m_pProgressDialog->setExitVisible(true);
         return;
     }
     m_pProgressDialog->setResultText(tr("操作成功！"));
@@ -372,6 +407,10 @@ void PrinterOperation::onProgressPrompt(int process)
     // The text export keeps the export type of the export before it, whose document it must not open again.
     if (m_bTextExport)
         return;
+    if (m_exportType == 2)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("Word报告已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)),
+                                 QMessageBox::Ok);
     if (m_exportType == 1 || m_exportType == 2) {
         // From the local path, so that "#", "?" or "%" in a file name stay part of the name.
         QDesktopServices::openUrl(QUrl::fromLocalFile(strExportFileName));

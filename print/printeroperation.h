@@ -20,9 +20,10 @@ class QPrinter;
 
 // The print and export service: the main window's one entry point for printing, preview, page images, the
 // fracture-analysis image, the Word report, the workbooks, the gamma text and the report set-up dialog. An
-// invisible widget that parents its own dialogs. It hands every datum down to the workers, asks for the output
-// file, shows the progress and opens the finished document. One output runs at a time: while an export task
-// runs, another export, a print or a preview does not start and the running task's progress is shown again.
+// invisible widget (given the main window as its parent, it is never shown with it) that parents its own dialogs. It
+// hands every datum down to the workers, asks for the output file, shows the progress and opens the finished document.
+// One output runs at a time: while an export task runs, another export, a print or a preview does not start and the
+// running task's progress is shown again.
 class PrinterOperation : public QWidget
 {
     Q_OBJECT
@@ -62,6 +63,11 @@ public:
     int exportType() const { return m_exportType; }
     QString exportFileName() const { return strExportFileName; }
     bool isTaskRunning() const { return m_bTaskRunning; }
+    // The data file the running export reads; empty when none runs.
+    QString runningTaskDataFile() const;
+    // Before the program ends: while an export runs, asks whether to end with it (a report or page images are
+    // cancelled, the earlier files staying; another export is waited for). False when the user keeps the program.
+    bool endForClose(QWidget *parent);
     ProgressDialog *progressDialog() const { return m_pProgressDialog; }
     PrinterSetupDialog *printerSetupDialog() const { return m_pPrinterSetupDialog; }
     PrinterPreviewDialog *printerPreviewDialog() const { return m_pPrinterPreviewDialog; }
@@ -118,4 +124,5 @@ private:
     bool m_bCancellable = false;  // the running task stops when asked to
     bool m_bCancelling = false;   // a cancel was asked for and the task has not ended yet
     QString m_strImageExportFile; // the name typed for the last page image export
+    QString m_strTaskDataFile;    // the data file of the running or last task
 };

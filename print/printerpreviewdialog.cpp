@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "app/systemconfig.h"
+#include "database/databaseoperation.h"
 #include "datafiles/transientfile.h"
 #include "print/exceloperation.h"
 #include "print/printpreviewwindow.h"
@@ -50,9 +51,11 @@ template <typename T> QSharedPointer<T> deepCopy(const QSharedPointer<T> &item)
     return item ? QSharedPointer<T>::create(*item) : QSharedPointer<T>();
 }
 
-// What a Word task reads of the renderer's inputs, copied on the GUI thread at the post.
+// What a Word task reads of the renderer's inputs, copied on the GUI thread at the post. The hole's rows are read
+// through a connection of the task's own, to the project and the tables of the hole open at the post: the window's
+// database service follows the window to the next hole meanwhile and belongs to the GUI thread.
 struct WordInputs {
-    DataBaseOperation *dataBase = nullptr;
+    QString projectFile, holeFile;
     QSharedPointer<FileHeader> fileHeader;
     QList<QSharedPointer<RockDescInfo>> marks;
     QList<QSharedPointer<RockDescInfo>> customMarks;
@@ -67,15 +70,19 @@ struct WordInputs {
     QVector<QVariant> settings;
 
     explicit WordInputs(const WordOperation &r)
-        : dataBase(r.getDataBaseOperation()), fileHeader(deepCopy(r.m_pFileHeader)),
-          marks(deepCopy(r.m_rockDescInfoList)), customMarks(deepCopy(r.m_customRockDescInfoList)),
-          stations(deepCopy(r.trackDataList())), customMode(r.isCustomRockMode()), grData(deepCopy(r.m_grTempDataList)),
+        : fileHeader(deepCopy(r.m_pFileHeader)), marks(deepCopy(r.m_rockDescInfoList)),
+          customMarks(deepCopy(r.m_customRockDescInfoList)), stations(deepCopy(r.trackDataList())),
+          customMode(r.isCustomRockMode()), grData(deepCopy(r.m_grTempDataList)),
           grRockDesc(deepCopy(r.m_grRockDescList)), grMin(r.m_grValueMin), grMax(r.m_grValueMax),
           tempMin(r.m_tempValueMin), tempMax(r.m_tempValueMax), grFile1(r.m_strGrExportFile1),
           grFile2(r.m_strGrExportFile2), dataFile(r.m_strDataFileName), exportFile(r.m_strExportFileName),
           wordFile(r.getFileName()), settings(SystemConfig::snapshot())
     {
         r.getDepthRange(startDepth, stopDepth);
+        if (const DataBaseOperation *db = r.getDataBaseOperation()) {
+            projectFile = db->getDataBaseFilePath();
+            holeFile = db->getCurrentHoleFile();
+        }
     }
 
     // Runs on the word thread, in the event right before the task's.
@@ -84,7 +91,7 @@ struct WordInputs {
         SystemConfig::useSnapshotOnThisThread(settings);
         // A cancel pressed just as the task before ended must not stop this one.
         w->clearCancelRequest();
-        w->setDataBaseOperation(dataBase);
+        w->readHoleFrom(projectFile, holeFile);
         w->setShareData(fileHeader);
         w->setRockDescList(marks);
         w->setCustomRockDescList(customMarks);

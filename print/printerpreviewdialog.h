@@ -32,8 +32,9 @@ class WordOperation;
 // A task works on its inputs as they stood when it was posted: the forwarders store the inputs on the GUI
 // thread (the Word inputs in a renderer of the GUI thread's own, which also draws print and preview), and
 // each post hands the worker copies of them, the marks' records and the file record included, together with
-// a copy of the settings, in an event that its thread runs right before the task. Nothing of a worker is
-// touched from the GUI thread while it runs a task.
+// a copy of the settings and the names of the project and the hole (the worker reads the hole's rows through a
+// connection of its own), in an event that its thread runs right before the task. Nothing of a worker is
+// touched from the GUI thread while it runs a task, and the worker touches nothing of the window's.
 class PrinterPreviewDialog : public QDialog
 {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
+#include "database/databaseoperation.h"
 
 namespace
 {
@@ -36,7 +37,10 @@ WordOperation::WordOperation(QObject *parent) : WordEngineNew(parent)
     initDefaults();
 }
 
-WordOperation::~WordOperation() = default;
+WordOperation::~WordOperation()
+{
+    closeOwnDataBase();
+}
 
 void WordOperation::initDefaults()
 {
@@ -150,6 +154,7 @@ void WordOperation::releaseInputs()
     clearGrData();
     clearGrRockDescList();
     setShareData(QSharedPointer<FileHeader>());
+    closeOwnDataBase();
     releaseWorkData();
     releaseFreedMemory();
 }

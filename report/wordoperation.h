@@ -49,6 +49,11 @@ public:
     // --- inputs ---
     void setDataBaseOperation(DataBaseOperation *db);
     DataBaseOperation *getDataBaseOperation() const;
+    // The hole's rows read from here on through a connection of this thread's own to projectFile, with the
+    // tables of holeFile: both fixed when a task starts, so that the window may open another hole or project
+    // while the task runs. releaseInputs closes it. False (nothing to read from, logged) when the project cannot
+    // be opened; true with nothing to read from when either name is empty.
+    bool readHoleFrom(const QString &projectFile, const QString &holeFile);
     void setShareData(QSharedPointer<FileHeader> header);
     QSharedPointer<FileHeader> &getShareData();
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
@@ -456,6 +461,9 @@ private:
     struct PageSpares;
     std::shared_ptr<PageSpares> m_pageSpares;
     QString m_strLastError;
+    // The connection readHoleFrom opened, on the thread that opened it.
+    std::unique_ptr<DataBaseOperation> m_ownDataBase;
+    void closeOwnDataBase();
     std::atomic<bool> m_cancelRequested{false};
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
     bool stopWhenCancelled();

@@ -2,6 +2,7 @@
 // its depth scale, azimuth ruler, depth bar and caption band.
 #include "report/wordoperation.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QPainter>
 #include <QtDebug>
@@ -95,15 +96,56 @@ QImage WordOperation::composePieces()
     return composed;
 }
 
+bool WordOperation::readHoleFrom(const QString &projectFile, const QString &holeFile)
+{
+    closeOwnDataBase();
+    m_pDataBaseOperation = nullptr;
+    if (projectFile.isEmpty() || holeFile.isEmpty())
+        return true;
+    static QAtomicInt serial;
+    auto db = std::make_unique<DataBaseOperation>(
+        QStringLiteral("%1_report_%2").arg(DataBaseOperation::connectionName()).arg(serial.fetchAndAddOrdered(1)));
+    // A project that went away meanwhile must not come back as a new empty file.
+    if (!QFileInfo(projectFile).isFile() || !db->openDataBase(projectFile)) {
+        qWarning("readHoleFrom: 无法打开工程数据库 ... %s", qUtf8Printable(projectFile));
+        return false;
+    }
+    db->setCurrentHoleFile(holeFile);
+    m_ownDataBase = std::move(db);
+    m_pDataBaseOperation = m_ownDataBase.get();
+    return true;
+}
+
+void WordOperation::closeOwnDataBase()
+{
+    if (!m_ownDataBase)
+        return;
+    if (m_pDataBaseOperation == m_ownDataBase.get())
+        m_pDataBaseOperation = nullptr;
+    m_ownDataBase.reset();
+}
+
 bool WordOperation::readImageLines(float startDepth, float length)
 {
-    if (!m_pDataBaseOperation)
+    if (!m_pDataBaseOperation) {
+        setLastError(tr("无法打开工程数据库，读不到图像深度"));
         return false;
+    }
     m_imageLines.clear();
     int first = 0, last = 0;
-    m_pDataBaseOperation->getpixelDepthRangeSql(startDepth, double(startDepth) + length, first, last);
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    // The row range and its depths in one read of the project.
+    const bool read =
+        m_pDataBaseOperation->getPixelWindow(startDepth, double(startDepth) + length, first, last, depths, angles);
     m_nStartPixel = first;
     m_nStopPixel = last;
+    if (!read) {
+        // A project locked by another writer for longer than a read waits, or a damaged one.
+        setLastError(tr("无法从工程数据库读取 %1 m 处的图像深度（数据库正被占用或已损坏），请稍后再试")
+                         .arg(double(startDepth), 0, 'f', 2));
+        return false;
+    }
     if (first == 0 && last == 0) {
         qDebug("数据为空！");
         return false;
@@ -113,9 +155,6 @@ bool WordOperation::readImageLines(float startDepth, float length)
         qWarning("readImageLines: 行数不足 ... %d, %d", first, last);
         return false;
     }
-    QVector<float> depths;
-    QVector<QVector3D> angles;
-    m_pDataBaseOperation->getDepthAngleValue(first, last, depths, angles);
     if (depths.size() < last - first) {
         qWarning("readImageLines: 深度个数少于行数 ... %d, %d", int(depths.size()), last - first);
         return false;

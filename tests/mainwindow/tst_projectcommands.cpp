@@ -20,16 +20,20 @@
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "database/showdatabasewidget.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/projectfilecommands.h"
 #include "support/backwardsurvey.h"
 #include "support/busyclock.h"
 #include "support/dialoganswerer.h"
 #include "support/holefileadding.h"
+#include "support/mainwindowtestaccess.h"
 #include "support/probefilewriter.h"
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
+#include "support/windowsystemclose.h"
+#include "support/windowsysteminput.h"
 
 // Reaches what the project commands change inside the window.
 class ProjectFilesTestAccess
@@ -556,7 +560,105 @@ private slots:
         QCOMPARE(paths, QStringList{folder + QStringLiteral("/ZK-10_mirror_2.qsi")});
     }
 
+    // A click given while an add runs is dropped: it never acts afterwards on the file list that the new survey
+    // has re-sorted.
+    void clickDuringAnAddIsDropped()
+    {
+        MainWindow w;
+        bool added = false;
+        addWhileWaiting(
+            w, QStringLiteral("clicked"),
+            [&w] {
+                auto *table = w.findChild<ShowDataBaseWidget *>();
+                QVERIFY(table && table->rowCount() == 2);
+                queueDoubleClickFromWindowSystem(table->viewport(), table->visualItemRect(table->item(1, 0)).center());
+            },
+            &added);
+        QVERIFY(added);
+        // Whatever is still queued comes through now.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!w.isFileOpened());
+        QVERIFY(MainWindowTestAccess::dataFilePath(w).isEmpty());
+        QVERIFY(w.isVisible());
+    }
+
+    // A close of the window while an add runs is answered: the window stays until the add has ended, says so, and
+    // then closes.
+    void closeDuringAnAddIsDoneAfterIt()
+    {
+        MainWindow w;
+        bool added = false;
+        bool closedAtOnce = true;
+        QString said;
+        addWhileWaiting(
+            w, QStringLiteral("closed"),
+            [&] {
+                closedAtOnce = closeFromWindowSystem(&w);
+                for (QProgressDialog *dialog : w.findChildren<QProgressDialog *>())
+                    if (dialog->isVisible())
+                        said = dialog->labelText();
+            },
+            &added);
+        QVERIFY(added);
+        QVERIFY(!closedAtOnce);
+        QVERIFY2(said.contains(QStringLiteral("加入完成后将关闭程序")), qPrintable(said));
+        WAIT_VERIFY(!w.isVisible());
+    }
+
 private:
+    // Adds a survey of 3000 rows to a project of two in the shown window, while another program holds the
+    // project's write lock; once the add waits for it, during() runs inside the add, and the lock is given back
+    // some turns of the event loop later. added: whether the survey went in whole.
+    void addWhileWaiting(MainWindow &w, const QString &name, const std::function<void()> &during, bool *added)
+    {
+        const QString folder = m_dir.filePath(name);
+        const QString project = folder + QStringLiteral("/survey.db");
+        const QStringList surveys = {folder + QStringLiteral("/ZK-21.qsi"), folder + QStringLiteral("/ZK-22.qsi")};
+        const QString third = folder + QStringLiteral("/ZK-23.qsi");
+        for (const QString &survey : surveys)
+            QVERIFY(writeSurvey(survey, 300));
+        QVERIFY(writeSurvey(third, 3000));
+        QCOMPARE(addHoleFilesToProject(project, surveys), 2);
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(project));
+
+        PlainSql other(project);
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        bool done = false;
+        bool released = false;
+        int turns = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (released)
+                return;
+            bool writing = false;
+            for (QProgressDialog *dialog : w.findChildren<QProgressDialog *>())
+                writing =
+                    writing || (dialog->isVisible() && dialog->labelText().contains(QStringLiteral("写入数据库")));
+            if (!writing)
+                return;
+            if (!done) {
+                done = true;
+                during();
+            } else if (++turns >= 20) {
+                released = other.exec(QStringLiteral("COMMIT"));
+            }
+        });
+        timer.start(0);
+        {
+            DialogAnswerer none({});
+            w.addDataFiles({third});
+            QVERIFY2(none.texts.isEmpty(), qPrintable(none.texts.join('\n')));
+        }
+        timer.stop();
+        if (!released)
+            other.exec(QStringLiteral("ROLLBACK"));
+        QVERIFY(done && released);
+        *added = other.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_23_pixel")).toInt() == 3000;
+    }
+
     QTemporaryDir m_dir;
 };
 

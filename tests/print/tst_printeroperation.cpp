@@ -22,6 +22,7 @@
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
+#include "support/projectdbfixture.h"
 #include "support/testwait.h"
 
 #include <atomic>
@@ -134,14 +135,17 @@ private slots:
         QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
         const QString file = m_env.path("报告 #1 100%.docx");
         {
-            DialogAnswerer answers({file});
+            // The end of the report says where it was written.
+            DialogAnswerer answers({file, QStringLiteral("OK")});
             p.onOutputWordCilcked();
+            QCOMPARE(p.exportType(), 2);
+            QCOMPARE(p.exportFileName(), file);
+            QVERIFY(p.isTaskRunning());
+            QVERIFY(p.progressDialog()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 120000);
+            WAIT_VERIFY(answers.texts.size() == 2);
+            QVERIFY2(answers.texts.at(1).contains(QDir::toNativeSeparators(file)), qPrintable(answers.texts.at(1)));
         }
-        QCOMPARE(p.exportType(), 2);
-        QCOMPARE(p.exportFileName(), file);
-        QVERIFY(p.isTaskRunning());
-        QVERIFY(p.progressDialog()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 120000);
         QCOMPARE(progress.last().at(0).toInt(), 1);
         QVERIFY(!p.progressDialog()->isVisible());
         QCOMPARE(m_urls.opened.size(), 1);
@@ -266,10 +270,8 @@ private slots:
         p.printerPreviewDialog()->wordOperation()->requestCancel();
         QSignalSpy progress(p.printerPreviewDialog(), &PrinterPreviewDialog::progressPrompt);
         const QString file = m_env.path("late.docx");
-        {
-            DialogAnswerer answers({file});
-            p.onOutputWordCilcked();
-        }
+        DialogAnswerer answers({file, QStringLiteral("OK")});
+        p.onOutputWordCilcked();
         QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 120000);
         QCOMPARE(progress.last().at(0).toInt(), 1);
         QVERIFY(fileBytes(file).startsWith("PK"));
@@ -294,6 +296,59 @@ private slots:
         QVERIFY2(result.startsWith(QStringLiteral("操作失败！")), qPrintable(result));
         QVERIFY2(result.contains(p.printerPreviewDialog()->wordOperation()->lastError()) &&
                      result.contains(QStringLiteral("无法")),
+                 qPrintable(result));
+        // The failure can be put away, and the next task's progress has no such button.
+        auto *exit = p.progressDialog()->findChild<QPushButton *>("btnExit");
+        QVERIFY(exit && exit->isVisible());
+        QTest::mouseClick(exit, Qt::LeftButton);
+        QVERIFY(!p.progressDialog()->isVisible());
+        DialogAnswerer next({m_env.path("after-failure.png"), QStringLiteral("OK")});
+        p.onOutputImageCilcked();
+        QVERIFY(p.progressDialog()->isVisible());
+        QVERIFY(!exit->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+    }
+
+    // The progress and its result belong to the window the service belongs to: a box of its own would keep the
+    // program running once that window is closed.
+    void progressBelongsToTheWindow()
+    {
+        QWidget window;
+        auto *p = new PrinterOperation(&window);
+        window.show();
+        QVERIFY(!p->isVisible());
+        QWidget *owner = p->progressDialog()->parentWidget();
+        while (owner && owner != &window)
+            owner = owner->parentWidget();
+        QCOMPARE(owner, &window);
+    }
+
+    // A report whose project cannot be read says why under "操作失败！".
+    void unreadableProjectSaysWhy()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
+        SystemConfig::setBlRecCylinder3D(false);
+        const QString copy = m_env.path("locked.db");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_env.path("p.db"), copy));
+        DataBaseOperation db(QStringLiteral("locked_project"));
+        QVERIFY(db.openDataBase(copy));
+        db.setCurrentHoleFile(m_qsi);
+        PrinterOperation p;
+        feed(p);
+        p.setDataBaseOperation(&db);
+        // Another program holds the project locked longer than a read waits.
+        PlainSql other(copy);
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        {
+            DialogAnswerer answers({m_env.path("locked.docx")});
+            p.onOutputWordCilcked();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 120000);
+        other.exec(QStringLiteral("ROLLBACK"));
+        const QString result = p.progressDialog()->findChild<QLabel *>("labelPrompt")->text();
+        QVERIFY2(result.startsWith(QStringLiteral("操作失败！")) && result.contains(QStringLiteral("数据库")),
                  qPrintable(result));
     }
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/systemconfig.h"
+#include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "print/exceloperation.h"
 #include "print/printerpreviewdialog.h"
@@ -232,7 +233,11 @@ private slots:
             QCOMPARE(w->m_strGrExportFile2, QStringLiteral("g2.txt"));
             QCOMPARE(w->m_pFileHeader->headerExt.nHoleDiameter, 76);
             QVERIFY(w->m_pFileHeader != d.getShareData());
-            QCOMPARE(w->getDataBaseOperation(), m_db);
+            // The hole's rows through a connection of the worker's own, to the project and hole of the post.
+            DataBaseOperation *own = w->getDataBaseOperation();
+            QVERIFY(own && own != m_db);
+            QCOMPARE(own->getDataBaseFilePath(), m_db->getDataBaseFilePath());
+            QCOMPARE(own->getCurrentHoleFile(), m_db->getCurrentHoleFile());
             QCOMPARE(w->m_strDataFileName, m_qsi);
             QCOMPARE(w->m_strExportFileName, m_env.path("x/report.docx"));
             QCOMPARE(w->getFileName(), m_env.path("x/report.docx"));
@@ -245,7 +250,10 @@ private slots:
         WAIT_COMPARE(ended(spy), 2);
         QVERIFY(seen);
         // Its copies went when the task ended.
-        onThreadOf(w, [&] { QVERIFY(holdsNothing(w)); });
+        onThreadOf(w, [&] {
+            QVERIFY(holdsNothing(w));
+            QVERIFY(!w->getDataBaseOperation());
+        });
         ExcelOperation *e = d.excelOperation();
         onThreadOf(e, [&] {
             QCOMPARE(e->trackDataList().size(), 1);
@@ -460,7 +468,10 @@ private slots:
         WAIT_COMPARE(ended(spy), 1);
         QCOMPARE(spy.last().at(0).toInt(), 1);
         QVERIFY(drawing); // the task had its section and its copies
-        onThreadOf(w, [&] { QVERIFY(holdsNothing(w)); });
+        onThreadOf(w, [&] {
+            QVERIFY(holdsNothing(w));
+            QVERIFY(!w->getDataBaseOperation());
+        });
 
         WordOperation *r = d.printRenderer();
         d.setExportFileName(m_qsi, QString(), true);
