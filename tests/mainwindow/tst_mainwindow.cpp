@@ -144,7 +144,8 @@ void TestMainWindow::ownedObjectsAndTheirParents()
     QVERIFY(!db->parent());
     QObject *printer = reinterpret_cast<QObject *>(MainWindowTestAccess::printer(w));
     QVERIFY(printer);
-    QVERIFY(!printer->parent());
+    // The print service belongs to the window, so that its progress box does too.
+    QCOMPARE(printer->parent(), &w);
 
     // A zero-filled record, no view, no open file.
     const FileHeader *header = MainWindowTestAccess::fileHeader(w);
@@ -168,16 +169,16 @@ void TestMainWindow::deletionOrder()
         "RockDescEditDlg",     "RockAngleRepairDlg", "RockDescPreEditDlg"};
     QList<QObject *> owned = {MainWindowTestAccess::database(*w)};
     // The video page hosts a stitching page of its own; only the main window's own objects count here.
+    // Nor the print service's own dialogs.
     auto insideVideoPage = [](QObject *o) {
         for (QObject *p = o->parent(); p; p = p->parent())
-            if (p->inherits("ShowVideoWidget"))
+            if (p->inherits("ShowVideoWidget") || p->inherits("PrinterOperation"))
                 return true;
         return false;
     };
     for (QObject *o : w->findChildren<QObject *>())
         if (order.contains(QString::fromLatin1(o->metaObject()->className())) && !insideVideoPage(o))
             owned << o;
-    owned << reinterpret_cast<QObject *>(MainWindowTestAccess::printer(*w));
     QCOMPARE(owned.size(), order.size());
     for (QObject *o : owned) {
         const QString name = QString::fromLatin1(o->metaObject()->className());
