@@ -8,6 +8,7 @@
 
 #include "fracturestats/fisherdensity.h"
 #include "fracturestats/fisherdensitywidget.h"
+#include "support/fixedpaintdevice.h"
 #include "support/logcapture.h"
 
 namespace
@@ -63,38 +64,16 @@ bool sameColour(QRgb a, QColor b, int tolerance = 0)
 }
 
 // The texts a drawing writes, with where each begins (device coordinates).
-class TextRecorder : public QPaintDevice
+class TextRecorder : public FixedPaintDevice
 {
 public:
     struct Text {
         QString text;
         QPointF at;
     };
-    explicit TextRecorder(const QSize &size) : m_size(size) {}
+    explicit TextRecorder(const QSize &size) : FixedPaintDevice(size) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     const QVector<Text> &texts() const { return m_engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 1;
-        }
-    }
 
 private:
     class Engine : public QPaintEngine
@@ -122,7 +101,6 @@ private:
     private:
         QTransform m_transform;
     };
-    QSize m_size;
     mutable Engine m_engine;
 };
 

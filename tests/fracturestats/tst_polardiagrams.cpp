@@ -11,6 +11,7 @@
 #include "fracturestats/polarframe.h"
 #include "fracturestats/polarrosegapwidget.h"
 #include "fracturestats/polarrosetrendwidget.h"
+#include "support/fixedpaintdevice.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
@@ -70,7 +71,7 @@ template <typename D> QImage render(const D &drawing, const QSize &size)
 
 // A paint device that keeps, for every drawing call, the painter's transform and pen: what a diagram
 // drawn with a zero or negative scale does wrong (pens and fonts divided by it) shows no pixel.
-class RecordingDevice : public QPaintDevice
+class RecordingDevice : public FixedPaintDevice
 {
 public:
     struct Call {
@@ -78,33 +79,9 @@ public:
         qreal penWidth;
     };
 
-    explicit RecordingDevice(const QSize &size) : m_size(size) {}
+    explicit RecordingDevice(const QSize &size) : FixedPaintDevice(size) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     const QVector<Call> &calls() const { return m_engine.calls; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 1;
-        }
-    }
 
 private:
     class Engine : public QPaintEngine
@@ -134,7 +111,6 @@ private:
         QPen m_pen;
     };
 
-    QSize m_size;
     mutable Engine m_engine;
 };
 
