@@ -1,5 +1,8 @@
 #include "support/modalhelper.h"
 
+#include "support/testwait.h"
+#include "support/windowsysteminput.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -136,16 +139,30 @@ void ModalHelper::poll()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
-    if (modal == m_lastHandled)
-        return; // still closing after our answer
-    m_lastHandled = modal;
-
-    Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), dialogText(modal), {}};
-    auto reject = [modal]() {
+    auto rejectDirectly = [modal]() {
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
         else
             modal->close();
+    };
+    if (modal == m_lastHandled) {
+        // Still closing after our answer; one given through the window system may never arrive.
+        if (m_throughWindowSystem && m_sinceAnswer.isValid() && m_sinceAnswer.elapsed() > TestWait::kLimitMs) {
+            m_failures << QStringLiteral("dialog \"%1\" did not take its answer").arg(dialogText(modal));
+            m_sinceAnswer.invalidate();
+            rejectDirectly();
+        }
+        return;
+    }
+    m_lastHandled = modal;
+    m_sinceAnswer.start();
+
+    Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), dialogText(modal), {}};
+    auto reject = [this, modal, rejectDirectly]() {
+        if (m_throughWindowSystem)
+            queueKeyFromWindowSystem(modal, Qt::Key_Escape);
+        else
+            rejectDirectly();
     };
 
     if (m_expected.isEmpty()) {
@@ -170,7 +187,9 @@ void ModalHelper::poll()
         reject();
         return;
     }
-    if (!pressButton(modal, expected.button)) {
+    const bool pressed = m_throughWindowSystem ? queueButtonClickFromWindowSystem(modal, expected.button)
+                                               : pressButton(modal, expected.button);
+    if (!pressed) {
         m_failures << QStringLiteral("dialog \"%1\" has no button \"%2\"").arg(seen.text, expected.button);
         m_seen << seen;
         reject();

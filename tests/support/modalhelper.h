@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -40,6 +41,12 @@ public:
     // prepare: Qt does not fire this helper's timer again while its own poll is running.
     void expect(const QString &expectedText, const QString &buttonLabel, std::function<void(QWidget *)> prepare);
 
+    // Answers given from now on go through the window system, as a user's: a button is clicked with queued mouse
+    // events on the dialog's QWindow and a rejection is the Escape key, so that they pass every event filter a
+    // user's input passes. A dialog that has not closed within the wait limit after its answer is reported in
+    // failures() and rejected directly, so that a test never hangs on it.
+    void setAnswerThroughWindowSystem(bool on) { m_throughWindowSystem = on; }
+
     // Popup menus (QMenu::exec runs its own loop too). Once watched, the next popup must offer an
     // action whose text contains actionText; it is triggered (an empty text closes the menu unchosen).
     // A popup nobody expected is closed and reported. Menus are watched only after one of these calls,
@@ -79,6 +86,8 @@ private:
     QList<Seen> m_seen;
     QStringList m_failures;
     QPointer<QWidget> m_lastHandled;
+    bool m_throughWindowSystem = false;
+    QElapsedTimer m_sinceAnswer;
     bool m_watchMenus = false;
     QStringList m_expectedMenus;
     QList<QStringList> m_menusSeen;

@@ -1,12 +1,27 @@
 #include "support/windowsysteminput.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
-void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos)
+namespace
+{
+
+using W = QWindowSystemInterface;
+
+// Time stamps of the queue's own: two clicks are a double-click only when meant to be, whatever the machine's
+// speed.
+ulong nextStamp()
+{
+    static ulong stamp = 1000000;
+    stamp += ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 10;
+    return stamp;
+}
+
+void queueClicks(QWidget *widget, const QPoint &pos, int clicks)
 {
     QWidget *top = widget->window();
     QWindow *window = top->windowHandle();
@@ -14,16 +29,58 @@ void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos)
         return;
     const QPointF local = widget->mapTo(top, pos);
     const QPointF global = widget->mapToGlobal(pos);
-    // Time stamps of the queue's own, well inside the double-click interval whatever the machine's speed.
-    static ulong stamp = 1000000;
-    stamp += ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 10;
-    using W = QWindowSystemInterface;
+    const ulong stamp = nextStamp();
     const Qt::MouseButton left = Qt::LeftButton;
-    W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp, local, global, left, left, QEvent::MouseButtonPress);
-    W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + 1, local, global, Qt::NoButton, left,
-                                                 QEvent::MouseButtonRelease);
-    W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + 2, local, global, left, left,
-                                                 QEvent::MouseButtonPress);
-    W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + 3, local, global, Qt::NoButton, left,
-                                                 QEvent::MouseButtonRelease);
+    for (int i = 0; i < clicks; ++i) {
+        W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + ulong(2 * i), local, global, left, left,
+                                                     QEvent::MouseButtonPress);
+        W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + ulong(2 * i + 1), local, global, Qt::NoButton,
+                                                     left, QEvent::MouseButtonRelease);
+    }
+}
+
+QString plainLabel(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    return text.trimmed();
+}
+
+} // namespace
+
+void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos)
+{
+    queueClicks(widget, pos, 2);
+}
+
+void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos)
+{
+    queueClicks(widget, pos, 1);
+}
+
+bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label)
+{
+    const QString wanted = plainLabel(label);
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && plainLabel(button->text()) == wanted) {
+            queueClickFromWindowSystem(button, button->rect().center());
+            return true;
+        }
+    }
+    return false;
+}
+
+void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *window = widget->window()->windowHandle();
+    if (!window)
+        return;
+    QString text;
+    if (key == Qt::Key_Return)
+        text = QStringLiteral("\r");
+    else if (key == Qt::Key_Space)
+        text = QStringLiteral(" ");
+    else if (key == Qt::Key_Escape)
+        text = QString(QChar(0x1b));
+    W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyPress, key, modifiers, text);
+    W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyRelease, key, modifiers, text);
 }

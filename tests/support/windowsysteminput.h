@@ -1,9 +1,21 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
+#include <Qt>
 
 class QWidget;
 
-// A double-click of the left button at pos (in widget's coordinates) queued the way the window system queues
-// input: it reaches the widget only when an event loop next takes user input, as a real click would.
+// Input queued the way the window system queues it: it reaches the window's QWindow first and the widget only
+// when an event loop next takes user input, as a real user's mouse and keys do. Application event filters see it
+// on its way through the window, which a programmatic click or QTest's widget events skip.
+
+// A double-click of the left button at pos (in widget's coordinates).
 void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos);
+// A click of the left button at pos (in widget's coordinates).
+void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos);
+// A click on the middle of the visible button of dialog whose label is label (mnemonic ampersands ignored);
+// false when there is no such button.
+bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label);
+// A key pressed and released in widget's window (Return, Space and Escape carry their texts).
+void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
