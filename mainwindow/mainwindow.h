@@ -17,6 +17,7 @@
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 #include "datafiles/trackpointinfo.h"
+#include "trajectory/companionfile.h"
 
 class QAction;
 class QCloseEvent;
@@ -93,7 +94,8 @@ public:
 
     // The save question for unsaved per-file settings; true lets the window close.
     bool systemShutdown();
-    // Writes the record's image header and extension block over the companion file.
+    // Writes the record's image header and extension block onto the companion file, keeping what another program
+    // stored there since this one read it (the record then holds that too).
     bool saveQsxFile();
     // The companion file of the open data file; empty when none is open.
     QString qsxFilePath() const;
@@ -373,6 +375,8 @@ private:
 
     // The open file's settings record, shared with every view and the print service.
     QSharedPointer<FileHeader> m_pFileHeader;
+    // The companion file as this program last read or wrote it, so that a save keeps another program's values.
+    CompanionFile::Baseline m_companionBaseline;
 
     // Marks and gamma data.
     QList<QSharedPointer<RockDescInfo>> m_rockDescList;
@@ -546,5 +550,8 @@ private:
     // Turns the stations just read (by the data file's declination readDeclination, with no amendment) by the
     // declination and the amendments the record holds, as the parameter command turns them.
     void applyKeptTrackAngles(qint16 readDeclination);
+    // After a save took values another program stored in the companion file: the views and the trajectory
+    // follow what changed from before.
+    void showTakenCompanionValues(const FileHeader &before);
     friend class TrackCommandsTestAccess;
 };

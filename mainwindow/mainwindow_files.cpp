@@ -284,7 +284,8 @@ bool MainWindow::openFile(int row, QString path)
     m_strDataFilePath = path;
     resetDocument();
 
-    const CompanionFile::Result companion = CompanionFile::loadOrCreate(path, m_pFileHeader.data());
+    const CompanionFile::Result companion =
+        CompanionFile::loadOrCreate(path, m_pFileHeader.data(), &m_companionBaseline);
     if (!companion.message.isEmpty())
         QMessageBox::warning(this, tr("警告"), companion.message);
     if (!companion.ok)
@@ -386,6 +387,8 @@ bool MainWindow::openFile(int row, QString path)
     pShowDataWidget->setFileDepthRange(fileStart, fileStart + length);
 
     m_blFileOpened = true;
+    // What the open made of the companion is no edit of this program's.
+    CompanionFile::settleBaseline(*m_pFileHeader, m_companionBaseline);
     QApplication::restoreOverrideCursor();
     const int rows = m_imageRowList.size();
     const int points = m_trackPoints.size();
@@ -441,6 +444,7 @@ void MainWindow::resetDocument()
 {
     // Zeroed in place: every view holds the same record.
     *m_pFileHeader = FileHeader{};
+    m_companionBaseline.clear();
     m_imageRowList.clear();
     m_trackPoints.clear();
     m_rockDescList.clear();

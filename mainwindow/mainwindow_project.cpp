@@ -327,7 +327,8 @@ void MainWindow::initTrackFileHeader()
 
 bool MainWindow::loadQsxFile(const QString &dataFilePath)
 {
-    const CompanionFile::Result result = CompanionFile::loadOrCreate(dataFilePath, m_pFileHeader.data());
+    const CompanionFile::Result result =
+        CompanionFile::loadOrCreate(dataFilePath, m_pFileHeader.data(), &m_companionBaseline);
     if (!result.message.isEmpty())
         QMessageBox::warning(this, tr("警告"), result.message, QMessageBox::Ok);
     return result.ok;

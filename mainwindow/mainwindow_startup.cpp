@@ -186,10 +186,15 @@ bool MainWindow::saveQsxFile()
         QMessageBox::information(this, tr("提示"), tr("保存文件失败，文件名不存在!"), QMessageBox::Ok);
         return false;
     }
-    const CompanionFile::Result result = CompanionFile::save(m_strDataFilePath, *m_pFileHeader);
-    if (!result.ok)
+    const FileHeader before = *m_pFileHeader;
+    const CompanionFile::Result result = CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline);
+    if (!result.ok) {
         QMessageBox::information(this, tr("提示"), result.message, QMessageBox::Ok);
-    return result.ok;
+        return false;
+    }
+    if (!result.taken.isEmpty())
+        showTakenCompanionValues(before);
+    return true;
 }
 
 void MainWindow::setSaveEnabled(bool enabled)

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include <cstring>
+
 #include "datafiles/miscutils.h"
 #include "mainwindow/showdatawidget.h"
 #include "trajectory/trackcalculator.h"
@@ -99,7 +101,8 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     if (pTrackParamsSetupDlg->updateDataFromWidget(&m_pFileHeader) == 0)
         return;
     // What was entered belongs to the file: it goes into its companion at once, so that the next open and
-    // every export of the file find it.
+    // every export of the file find it. Only the trajectory part is written, onto the file as it is now: what
+    // another program stored there meanwhile and was not edited here stays, and comes into the record.
     TrackFileHeader &track = m_pFileHeader->trackHeader;
     bool kept = true;
     if (m_blFileOpened) {
@@ -109,7 +112,8 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
         design.azimuth = track.dDesignAzimuth;
         TrackDesignStore::write(m_pFileHeader->headerExt, design);
         TrackDesignStore::writeParameters(m_pFileHeader->headerExt, TrackDesignStore::parametersOf(*m_pFileHeader));
-        kept = TrackDesignStore::writeToCompanion(m_strDataFilePath, m_pFileHeader->headerExt);
+        kept =
+            CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::TrackFields).ok;
     }
     angleMagneticChanged();
     headingAmendChanged();
@@ -122,6 +126,39 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
         QMessageBox::warning(this, tr("警告"),
                              tr("轨迹参数未能保存到伴随文件，本次修改只在文件关闭前有效：") +
                                  TrackDesignStore::companionPath(m_strDataFilePath));
+}
+
+void MainWindow::showTakenCompanionValues(const FileHeader &before)
+{
+    const FileHeader &h = *m_pFileHeader;
+    const FileHeaderExt &was = before.headerExt;
+    const FileHeaderExt &now = h.headerExt;
+    if (std::memcmp(&before.trackHeader, &h.trackHeader, sizeof(TrackFileHeader)) != 0 ||
+        before.lynxHeader.declination != h.lynxHeader.declination) {
+        // The stations are turned from the angles they were turned by to the ones now kept.
+        m_oldDeclination = {float(before.lynxHeader.declination)};
+        m_oldHeadingAmend = {before.trackHeader.dHeadingAmend};
+        m_oldPitchAmend = {before.trackHeader.dPitchAmend};
+        angleMagneticChanged();
+        headingAmendChanged();
+        pitchAmendChanged();
+        updateTrackData(true);
+        if (pShowDataWidget)
+            pShowDataWidget->setTrackDataList(m_trackPoints);
+    }
+    if (!pShowDataWidget)
+        return;
+    if (was.blElevationAxis != now.blElevationAxis)
+        pShowDataWidget->setAbsElevation(now.blElevationAxis == 1);
+    if (was.blElevationAxis != now.blElevationAxis || was.dMouthElevation != now.dMouthElevation)
+        pShowDataWidget->updateElevationView(false);
+    if (was.nHoleDiameter != now.nHoleDiameter || before.lynxHeader.bore_diameter != h.lynxHeader.bore_diameter ||
+        std::memcmp(was.fSegDepth, now.fSegDepth, sizeof(was.fSegDepth)) != 0 ||
+        std::memcmp(was.fSegDiameter, now.fSegDiameter, sizeof(was.fSegDiameter)) != 0)
+        pShowDataWidget->updateHoleDiameter();
+    if (m_blGrDataExist && (was.blGrSmooth != now.blGrSmooth || was.nGrScaleStep != now.nGrScaleStep ||
+                            was.nTempScaleStep != now.nTempScaleStep))
+        loadGrWindow(0.0f);
 }
 
 void MainWindow::applyKeptTrackAngles(qint16 readDeclination)

@@ -206,9 +206,11 @@ QStringList CompanionFile::sanitizeLoaded(FileHeader *record, const LYNXheader *
     return changed;
 }
 
-CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record)
+CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline)
 {
     Result result;
+    if (baseline)
+        baseline->clear();
     const QString path = companionPath(dataFilePath);
     qDebug("检查qsx文件是否存在 ... %s", qUtf8Printable(path));
 
@@ -243,6 +245,8 @@ CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, F
         reader.closeFile();
         record->lynxHeader = read.lynxHeader;
         record->headerExt = read.headerExt;
+        if (baseline)
+            baseline->file = baseline->record = bytesOf(*record);
         LYNXheader dataHeader = {};
         QFile data(dataFilePath);
         const bool haveDataHeader =
@@ -284,51 +288,8 @@ CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, F
         qWarning("qsx文件创建失败 ... %s", qUtf8Printable(path));
         return result;
     }
-    result.ok = true;
-    return result;
-}
-
-CompanionFile::Result CompanionFile::save(const QString &dataFilePath, const FileHeader &record)
-{
-    Result result;
-    const QString path = companionPath(dataFilePath);
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.message = tr("保存文件失败，文件名不存在!");
-        return result;
-    }
-    if (info.size() != kFileSize) {
-        // Left in place by the open because it could not be moved aside; it is not ours to overwrite.
-        qWarning("保存文件失败，qsx文件长度不对 ... %s, %lld", qUtf8Printable(path), info.size());
-        result.message = tr("保存文件失败，文件长度不对!");
-        return result;
-    }
-    // Written whole through a temporary file that replaces the companion in one step, so a crash or a
-    // power cut mid-save leaves the old companion or the new one, never a mix of both.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.message = tr("保存文件失败，打开文件失败!");
-        qWarning("保存文件失败，打开文件失败 ... %s\r\n", qUtf8Printable(path));
-        return result;
-    }
-    if (file.write(reinterpret_cast<const char *>(&record.lynxHeader), sizeof(LYNXheader)) !=
-        qint64(sizeof(LYNXheader))) {
-        file.cancelWriting();
-        result.message = tr("保存文件失败，写入文件头 1 失败!");
-        return result;
-    }
-    if (file.write(reinterpret_cast<const char *>(&record.headerExt), sizeof(FileHeaderExt)) !=
-        qint64(sizeof(FileHeaderExt))) {
-        file.cancelWriting();
-        result.message = tr("保存文件失败，写入文件头 2 失败!");
-        return result;
-    }
-    if (!file.commit()) {
-        // Bytes that never reached the disk are a failed write as well; the old companion stays.
-        qWarning("保存文件失败 ... %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
-        result.message = tr("保存文件失败，写入文件头 2 失败!");
-        return result;
-    }
+    if (baseline)
+        baseline->file = baseline->record = bytesOf(*record);
     result.ok = true;
     return result;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include "datafiles/fileheader.h"
 
@@ -17,7 +20,60 @@ public:
     struct Result {
         bool ok = false;
         QString message;
+        // Of a save onto a file another program changed since it was read here: the fields that took its values,
+        // and those both changed differently (this program's value kept).
+        QStringList taken;
+        QStringList conflicts;
     };
+
+    // What this program last knew of the companion, so that a save keeps what another program (another user
+    // with the same survey open) stored meanwhile. Empty: nothing is known, a save writes the record as it is.
+    struct Baseline {
+        QByteArray file;   // the file's bytes as last read or written here
+        QByteArray record; // the record's bytes as this program made them from those (open settings applied)
+        bool isEmpty() const { return file.size() != int(kFileSize); }
+        void clear()
+        {
+            file.clear();
+            record.clear();
+        }
+    };
+
+    // The fields a save writes: all, or only the trajectory design and parameters (kept at once by the
+    // trajectory dialog while the other edits wait for the save question).
+    enum Scope { AllFields, TrackFields };
+
+    // One value of the file, merged as a whole: a number, a text slot, the segment list, or a value kept in two
+    // places (second range empty otherwise). Offsets are file offsets. A session field is set anew by every
+    // open (view window lengths): it is this program's alone and never taken from the file.
+    struct Field {
+        QString name;
+        int offset;
+        int size;
+        int offset2;
+        int size2;
+        bool session;
+    };
+    // Every byte of the file belongs to exactly one field.
+    static const QVector<Field> &fields();
+
+    // The bytes a save writes over theirs (the file as it is now) when ours is the record: within scope, a field
+    // this program changed since base keeps ours, one only the other program changed takes theirs, and where
+    // both changed it differently ours wins (listed in conflicts); outside scope the file keeps theirs. With an
+    // empty base every field within scope is ours.
+    struct Merged {
+        QByteArray bytes;
+        QStringList taken;
+        QStringList conflicts;
+    };
+    static Merged merge(const Baseline &base, const QByteArray &ours, const QByteArray &theirs,
+                        Scope scope = AllFields);
+
+    // The record's LYNXheader and extension block as they go to the file.
+    static QByteArray bytesOf(const FileHeader &record);
+    // Records the record as the open left it (its settings applied, its trajectory filled) as the baseline's
+    // record side; what the trajectory dialog would store of it counts as unchanged.
+    static void settleBaseline(const FileHeader &record, Baseline &baseline);
 
     // Folder of the data file + "/" + its base name (up to the first dot) + ".qsx".
     static QString companionPath(const QString &dataFilePath);
@@ -37,13 +93,18 @@ public:
     // is none, builds both from the data file's header and the defaults and creates the companion.
     // A companion of another size is moved aside to a free "_old" name first and never read; when it
     // cannot be moved it is left untouched, the defaults are used and message says so (ok stays true).
-    // On failure message holds the text of a warning box, or is empty when none is due.
-    static Result loadOrCreate(const QString &dataFilePath, FileHeader *record);
+    // On failure message holds the text of a warning box, or is empty when none is due. baseline, when given,
+    // gets the bytes read or created (both sides; settleBaseline completes it once the open is done).
+    static Result loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline = nullptr);
 
     // Writes record's LYNXheader and extension block over the existing companion of dataFilePath. Never
     // creates the file, and never writes over a file of another size (one that could not be moved aside).
     // On failure message holds the text of an information box. blChanged is left to the caller.
     static Result save(const QString &dataFilePath, const FileHeader &record);
+    // The same, onto the file as it is now (see merge): what another program stored since baseline stays. The
+    // merged fields become the record's (its trajectory header follows a trajectory part taken from the file)
+    // and the new baseline. A file changed again while the save ran is merged again.
+    static Result save(const QString &dataFilePath, FileHeader &record, Baseline &baseline, Scope scope = AllFields);
 
     // The free name a wrong-sized companion is moved to: "<base>_old.qsx", then "<base>_old_2.qsx", ...
     // Only the file name changes; empty when no free name is left.

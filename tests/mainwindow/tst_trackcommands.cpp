@@ -15,6 +15,7 @@
 #include "mainwindow/mainwindow.h"
 #include "print/exceloperation.h"
 #include "print/printeroperation.h"
+#include "trajectory/companionfile.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
 #include "support/dialoganswerer.h"
@@ -37,6 +38,8 @@ public:
     static void update(MainWindow &w) { w.updateTrackData(true); }
     static void runParameterCommand(MainWindow &w) { w.on_actionTrackInfoSetup_triggered(); }
     static void closeFile(MainWindow &w) { w.closeFile(false, true); }
+    // Leaves the file as opening another one does: asking to save unsaved settings first.
+    static void leaveFileAsking(MainWindow &w) { w.closeFile(true, false); }
 };
 
 namespace
@@ -382,6 +385,91 @@ private slots:
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(MainWindowTestAccess::fileHeader(w)->trackHeader.dCollarElevation, 1250.0);
         QDir(companion).removeRecursively();
+    }
+
+    // Another program (a second geologist with the same survey open) keeps a collar in the companion after this
+    // window opened the file; the design azimuth typed here afterwards is kept beside it: the file holds both, and
+    // the window takes the collar into its dialog and its series. A later save question keeps the other's later
+    // values too. Answered through the window system, as a user answers.
+    void anotherProgramsValuesStay()
+    {
+        MainWindow &w = *m_window;
+        FileHeader *h = MainWindowTestAccess::fileHeader(w);
+        QCOMPARE(TrackCommandsTestAccess::points(w).first(), TrackPoint3D(0, 0, 0));
+
+        // The other program reads the companion, then keeps the collar as its trajectory dialog does.
+        FileHeader other = {};
+        CompanionFile::Baseline otherBaseline;
+        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &other, &otherBaseline).ok);
+        CompanionFile::initTrackFileHeader(&other);
+        CompanionFile::fillTrackFileInfo(&other);
+        CompanionFile::settleBaseline(other, otherBaseline);
+        other.trackHeader.dCollarEast = 500.0;
+        other.trackHeader.dCollarNorth = 300.0;
+        other.trackHeader.dCollarElevation = 100.0;
+        TrackDesignStore::write(other.headerExt, TrackDesignStore::Design());
+        TrackDesignStore::writeParameters(other.headerExt, TrackDesignStore::parametersOf(other));
+        QVERIFY(CompanionFile::save(m_qsi, other, otherBaseline, CompanionFile::TrackFields).ok);
+
+        QAction *setup = w.findChild<QAction *>(QStringLiteral("actionTrackInfoSetup"));
+        QVERIFY(setup);
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("轨迹参数设置"), QStringLiteral("确定"), [](QWidget *dialog) {
+                dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->item(0, 6)->setText("45");
+            });
+            setup->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        FileHeaderExt kept = {};
+        TrackDesignStore::Parameters params;
+        TrackDesignStore::Design design;
+        QVERIFY(TrackDesignStore::readFromCompanion(m_qsi, kept));
+        QVERIFY(TrackDesignStore::readParameters(kept, params));
+        QVERIFY(TrackDesignStore::read(kept, design));
+        QCOMPARE(design.azimuth, 45.0);
+        QCOMPARE(params.collarEast, 500.0);
+        QCOMPARE(params.collarNorth, 300.0);
+        QCOMPARE(params.collarElevation, 100.0);
+        QCOMPARE(h->trackHeader.dCollarEast, 500.0);
+        QCOMPARE(TrackCommandsTestAccess::points(w).first(), TrackPoint3D(500, 300, 100));
+        {
+            QStringList shown;
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("轨迹参数设置"), QStringLiteral("取消"), [&shown](QWidget *dialog) {
+                auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+                for (int c = 0; c < table->columnCount(); ++c)
+                    shown << (table->item(0, c) ? table->item(0, c)->text() : QString());
+            });
+            setup->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+            QCOMPARE(shown.mid(9, 3), (QStringList{"500.00", "300.00", "100.00"}));
+            QCOMPARE(shown.value(6), QStringLiteral("45.00"));
+        }
+
+        // The other program saves its mouth elevation; this window, with an unsaved hole azimuth, is asked to
+        // save as it leaves the file.
+        other.headerExt.dMouthElevation = 100.0;
+        QVERIFY(CompanionFile::save(m_qsi, other, otherBaseline).ok);
+        h->headerExt.dHoleAzimuth = 30.0;
+        h->blChanged = 1;
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("保存更改到"), QStringLiteral("是"));
+            TrackCommandsTestAccess::leaveFileAsking(w);
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QCOMPARE(h->headerExt.dMouthElevation, 100.0);
+        FileHeader file = {};
+        CompanionFile::Baseline unused;
+        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &file, &unused).ok);
+        QCOMPARE(file.headerExt.dMouthElevation, 100.0);
+        QCOMPARE(file.headerExt.dHoleAzimuth, 30.0);
+        QCOMPARE(file.headerExt.dTrackCollarEast, 500.0);
+        QCOMPARE(file.headerExt.dTrackDesignAzimuth, 45.0);
     }
 
     // A new project closes the file, and the final deviation of its hole leaves the status bar with it.

@@ -15,8 +15,10 @@
 
 #include <sys/resource.h>
 
+#include "datafiles/holediametersegments.h"
 #include "datafiles/lynxheader.h"
 #include "trajectory/companionfile.h"
+#include "trajectory/trackdesignstore.h"
 #include "support/probefilewriter.h"
 
 namespace
@@ -108,6 +110,106 @@ int saveCut(const QString &qsi)
     // Not reached when the save writes past the header; a save that failed instead is killed here.
     std::raise(SIGKILL);
     return 5;
+}
+
+// One program with the survey open: its record and what it knows of the companion. Opened as the main window
+// opens a file: the companion read, the trajectory header filled from it, the baseline settled.
+struct Program {
+    FileHeader record = {};
+    CompanionFile::Baseline baseline;
+
+    bool open(const QString &qsi)
+    {
+        record = {};
+        if (!CompanionFile::loadOrCreate(qsi, &record, &baseline).ok)
+            return false;
+        record.lynxHeader.section_length = 1.0f;
+        record.lynxHeader.section_step = 0.05f;
+        CompanionFile::initTrackFileHeader(&record);
+        CompanionFile::fillTrackFileInfo(&record);
+        CompanionFile::settleBaseline(record, baseline);
+        return true;
+    }
+    // As the trajectory dialog keeps what was entered.
+    void storeTrack()
+    {
+        TrackDesignStore::Design design;
+        design.inclination = record.trackHeader.dDesignInclination;
+        design.azimuth = record.trackHeader.dDesignAzimuth;
+        TrackDesignStore::write(record.headerExt, design);
+        TrackDesignStore::writeParameters(record.headerExt, TrackDesignStore::parametersOf(record));
+    }
+};
+
+// The edits two programs make; each leaves its mark in the record and is found again by holds().
+enum Edit { Collar, Azimuth, ReportText, Segments, Elevation100, Elevation200, Title };
+
+void applyEdit(Program &p, Edit edit)
+{
+    FileHeader &r = p.record;
+    switch (edit) {
+    case Collar:
+        r.trackHeader.dCollarEast = 500.0;
+        r.trackHeader.dCollarNorth = 300.0;
+        r.trackHeader.dCollarElevation = 100.0;
+        r.trackHeader.dAllowedUpDown = 5.0;
+        p.storeTrack();
+        break;
+    case Azimuth:
+        r.trackHeader.dDesignAzimuth = 45.0;
+        p.storeTrack();
+        break;
+    case ReportText:
+        CompanionFile::setSlotText(r.headerExt.customParamValue[5], FileHeaderExt::kTextSize,
+                                   QStringLiteral("第二地质队"));
+        break;
+    case Segments:
+        HoleDiameterSegments::writeSegments(r, {{12.34f, 0.091f}, {13.0f, 0.11f}});
+        break;
+    case Elevation100:
+        r.headerExt.dMouthElevation = 100.0;
+        break;
+    case Elevation200:
+        r.headerExt.dMouthElevation = 200.0;
+        break;
+    case Title:
+        CompanionFile::setSlotText(r.headerExt.strReportTitle, FileHeaderExt::kTextSize, QStringLiteral("ZK01 报告"));
+        break;
+    }
+}
+
+bool holds(const FileHeader &r, Edit edit)
+{
+    const FileHeaderExt &e = r.headerExt;
+    switch (edit) {
+    case Collar:
+        return e.nTrackParamsTag == FileHeaderExt::kTrackParamsTag && e.dTrackCollarEast == 500.0 &&
+               e.dTrackCollarNorth == 300.0 && e.dTrackCollarElevation == 100.0 && e.dTrackAllowedUpDown == 5.0;
+    case Azimuth:
+        return e.nTrackDesignTag == FileHeaderExt::kTrackDesignTag && e.dTrackDesignAzimuth == 45.0;
+    case ReportText:
+        return LYNXheader::fieldText(e.customParamValue[5], FileHeaderExt::kTextSize) == QStringLiteral("第二地质队");
+    case Segments:
+        return e.fSegDepth[1] == 13.0f && e.fSegDiameter[1] == 0.11f && e.fSegDepth[2] == -100.0f;
+    case Elevation100:
+        return e.dMouthElevation == 100.0;
+    case Elevation200:
+        return e.dMouthElevation == 200.0;
+    case Title:
+        return LYNXheader::fieldText(e.strReportTitle, FileHeaderExt::kTextSize) == QStringLiteral("ZK01 报告");
+    }
+    return false;
+}
+
+FileHeader readCompanion(const QString &qsi)
+{
+    FileHeader read = {};
+    const QByteArray bytes = ProbeFileWriter::readBytes(CompanionFile::companionPath(qsi));
+    if (bytes.size() == int(CompanionFile::kFileSize)) {
+        std::memcpy(&read.lynxHeader, bytes.constData(), sizeof(LYNXheader));
+        std::memcpy(&read.headerExt, bytes.constData() + sizeof(LYNXheader), sizeof(FileHeaderExt));
+    }
+    return read;
 }
 
 } // namespace
@@ -481,6 +583,122 @@ private slots:
         QVERIFY(CompanionFile::loadOrCreate(qsi, &kept).ok);
         QCOMPARE(kept.headerExt.nHoleDiameter, 110);
         QCOMPARE(int(kept.lynxHeader.bore_diameter), 110);
+    }
+
+    // Every byte of the companion belongs to exactly one field of the merge.
+    void fieldsCoverTheFileOnce()
+    {
+        QVector<int> owners(int(CompanionFile::kFileSize), 0);
+        for (const CompanionFile::Field &f : CompanionFile::fields()) {
+            QVERIFY2(f.size > 0, qPrintable(f.name));
+            for (int i = f.offset; i < f.offset + f.size; ++i)
+                ++owners[i];
+            for (int i = f.offset2; i < f.offset2 + f.size2; ++i)
+                ++owners[i];
+        }
+        for (int i = 0; i < owners.size(); ++i)
+            QVERIFY2(owners.at(i) == 1, qPrintable(QStringLiteral("byte %1: %2 fields").arg(i).arg(owners.at(i))));
+    }
+
+    // Two programs have the survey open; A saves first, then B, who read the companion before A's save. The file
+    // holds both edits (B's where both changed the same value), and B's record holds A's as well.
+    void secondSaveKeepsTheFirst_data()
+    {
+        QTest::addColumn<int>("editA");
+        QTest::addColumn<int>("editB");
+        QTest::addColumn<bool>("trackOnlyB"); // B keeps trajectory parameters, as the dialog does
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("conflicts");
+        const QStringList collar{"dTrackCollarEast", "dTrackCollarNorth", "dTrackCollarElevation",
+                                 "dTrackAllowedUpDown"};
+        QTest::newRow("collar, then the azimuth") << int(Collar) << int(Azimuth) << true << collar << QStringList();
+        QTest::newRow("collar, then the save question")
+            << int(Collar) << int(Elevation200) << false << (QStringList{"nTrackParamsTag"} + collar) << QStringList();
+        QTest::newRow("report text, then segments")
+            << int(ReportText) << int(Segments) << false << QStringList{"customParamValue[5]"} << QStringList();
+        QTest::newRow("segments, then report text")
+            << int(Segments) << int(ReportText) << false << QStringList{"fSegDepth+fSegDiameter"} << QStringList();
+        QTest::newRow("both the elevation")
+            << int(Elevation100) << int(Elevation200) << false << QStringList() << QStringList{"dMouthElevation"};
+    }
+    void secondSaveKeepsTheFirst()
+    {
+        QFETCH(int, editA);
+        QFETCH(int, editB);
+        QFETCH(bool, trackOnlyB);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, conflicts);
+        const QString qsi = m_dir.filePath(QStringLiteral("two.qsi"));
+        QFile::remove(CompanionFile::companionPath(qsi));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        Program a, b;
+        QVERIFY(a.open(qsi));
+        QVERIFY(b.open(qsi));
+
+        applyEdit(a, Edit(editA));
+        applyEdit(a, Title);                       // a value only A changes, whatever the row
+        a.record.lynxHeader.section_length = 2.0f; // A's view, which B's keeps its own of
+        a.record.headerExt.fGrWindowLen = 3.0f;
+        const CompanionFile::Scope scopeA = editA == Collar ? CompanionFile::TrackFields : CompanionFile::AllFields;
+        QVERIFY(CompanionFile::save(qsi, a.record, a.baseline, scopeA).ok);
+        if (scopeA == CompanionFile::TrackFields)
+            QVERIFY(CompanionFile::save(qsi, a.record, a.baseline).ok);
+
+        applyEdit(b, Edit(editB));
+        const CompanionFile::Result saved = CompanionFile::save(
+            qsi, b.record, b.baseline, trackOnlyB ? CompanionFile::TrackFields : CompanionFile::AllFields);
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+
+        const FileHeader file = readCompanion(qsi);
+        QVERIFY(holds(file, Edit(editB)));
+        QVERIFY(holds(b.record, Edit(editB)));
+        if (conflicts.isEmpty()) {
+            QVERIFY(holds(file, Edit(editA)));
+            QVERIFY(holds(b.record, Edit(editA)));
+        }
+        // A's value outside a trajectory save stays in the file; the save question brings it to B's record too.
+        QVERIFY(holds(file, Title));
+        QCOMPARE(holds(b.record, Title), !trackOnlyB);
+        QCOMPARE(b.record.lynxHeader.section_length, 1.0f);
+        QCOMPARE(b.record.headerExt.fGrWindowLen, 0.0f);
+        for (const QString &name : trackOnlyB ? taken : taken + QStringList{"strReportTitle"})
+            QVERIFY2(saved.taken.contains(name), qPrintable(name + " not in " + saved.taken.join(' ')));
+        QCOMPARE(saved.conflicts, conflicts);
+        if (editA == Collar) {
+            // The trajectory header follows, as an open would fill it.
+            QCOMPARE(b.record.trackHeader.dCollarEast, 500.0);
+            QCOMPARE(b.record.trackHeader.dCollarNorth, 300.0);
+            QCOMPARE(b.record.trackHeader.dCollarElevation, 100.0);
+            QCOMPARE(b.record.trackHeader.dAllowedUpDown, 5.0);
+        }
+
+        // B saving again, with nothing new from A, writes its record as it stands.
+        QVERIFY(CompanionFile::save(qsi, b.record, b.baseline).ok);
+        QCOMPARE(ProbeFileWriter::readBytes(CompanionFile::companionPath(qsi)), CompanionFile::bytesOf(b.record));
+        // And A's next save keeps B's edit.
+        const CompanionFile::Result again = CompanionFile::save(qsi, a.record, a.baseline);
+        QVERIFY(again.ok);
+        QVERIFY(holds(readCompanion(qsi), Edit(editB)));
+        QVERIFY(holds(a.record, Edit(editB)));
+    }
+
+    // A program alone on its survey writes its record as it is, save after save, whatever the open set.
+    void aloneWritesTheRecord()
+    {
+        const QString qsi = m_dir.filePath(QStringLiteral("alone.qsi"));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        Program p;
+        QVERIFY(p.open(qsi));
+        for (Edit edit : {Elevation100, Segments, Azimuth, ReportText, Elevation200}) {
+            applyEdit(p, edit);
+            const FileHeader before = p.record;
+            const CompanionFile::Result saved = CompanionFile::save(
+                qsi, p.record, p.baseline, edit == Azimuth ? CompanionFile::TrackFields : CompanionFile::AllFields);
+            QVERIFY(saved.ok);
+            QVERIFY(saved.taken.isEmpty() && saved.conflicts.isEmpty());
+            QCOMPARE(std::memcmp(&before, &p.record, sizeof(FileHeader)), 0);
+        }
+        QCOMPARE(ProbeFileWriter::readBytes(CompanionFile::companionPath(qsi)), CompanionFile::bytesOf(p.record));
     }
 
     // Killed at any moment of a save (a crash, a power cut), the companion is the old record or the new
