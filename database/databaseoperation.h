@@ -126,30 +126,48 @@ public:
     bool removeHoleFileData(const QString &filePath);
 
     // --- mark and template records ---
+    // Marks are written back from copies of the list this program read: a row is changed or deleted only while
+    // the project holds it as it was read (every column, reals exactly as stored), so that another program's
+    // change to a mark is never overwritten or removed without a word.
     bool insertRockDescInfoRow(const RockDescInfo &info);
-    // The mark is found by its id (the row is used only for a record that has no id).
+    // The mark is found by its id (the row is used only for a record that has no id). It is written only while
+    // the project holds the row as the rock model shows it; otherwise nothing is written (logged).
     void rockDescInfoChanged(int row, const RockDescInfo &info);
-    // Writes every mark back to the row holding its id, all in one transaction: either every mark is
-    // stored or the table stays as it was. False when a statement or the commit fails, or when a mark's id
-    // names no row any more (the marks were replaced meanwhile, by another window on the same project);
-    // missing then gives the number of such marks. The rock model is re-read either way.
-    bool updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &marks, int *missing = nullptr);
+    // Writes back the marks of an edited list, copies of the marks in asRead (the list as this program read it,
+    // matched by id): a mark equal to its version as read is not written, each other one goes to the row holding
+    // its id, all in one transaction. When a mark's row is gone or it has no version as read (missing counts
+    // them), or its row holds other values than were read (another program changed it; changed counts them),
+    // nothing of the list is stored. False then, or when a statement or the commit fails. The rock model is
+    // re-read either way.
+    bool updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead,
+                                const QList<QSharedPointer<RockDescInfo>> &marks, int *missing = nullptr,
+                                int *changed = nullptr);
     // The text of the last failed statement or commit, for a message to the user.
     QString lastErrorText() const { return m_lastErrorText; }
     bool deleteRockDescInfoRow(int id);
-    // Deletes the marks with the given ids in one transaction: all of them or, when a statement or the commit
-    // fails (false), none. The rock model is re-read either way.
-    bool deleteRockDescInfoRows(const QList<int> &ids);
+    // Deletes the given marks (as this program read them) in one transaction: all of them or, when a statement or
+    // the commit fails or a mark's row holds other values than were read (changed counts them), none. A row that
+    // is gone already is no failure. The rock model is re-read either way.
+    bool deleteRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead, int *changed = nullptr);
     bool getRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list);
     bool insertGrRockDescInfoRow(const GrRockDescInfo &info);
+    // As rockDescInfoChanged, for a gamma mark.
     void grRockDescInfoChanged(int row, const GrRockDescInfo &info);
     // As updateRockDescInfoRows, for the gamma marks (the grrock model is re-read either way).
-    bool updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing = nullptr);
+    bool updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
+                                  const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing = nullptr,
+                                  int *changed = nullptr);
     bool deleteGrRockDescInfoRow(int id);
-    // Deletes the gamma marks with the given ids in one transaction: all of them or, when a statement or the
-    // commit fails (false), none. The grrock model is re-read either way.
-    bool deleteGrRockDescInfoRows(const QList<int> &ids);
+    // As deleteRockDescInfoRows, for the gamma marks (the grrock model is re-read either way).
+    bool deleteGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead, int *changed = nullptr);
     bool getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);
+    // One row of a mark write: its id, its values as this program read them and the values to store (both in
+    // the column order; no values: the row is deleted).
+    struct RowWrite {
+        int id = 0;
+        QVariantList asRead;
+        QVariantList values;
+    };
     void getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &list);
     bool deleteRockDescTempRow(int id);
 
@@ -228,11 +246,15 @@ private:
     QSqlTableModel *&modelSlot(int type);
     bool createTableStatements(int type, const QString &name);
     bool execStatement(const QString &sql, const QVariantList &values, int line);
-    // Writes each (id, values) pair to the row of the table type holding that id (the values in the column
-    // order), in one transaction; as updateRockDescInfoRows. The type's model is re-read either way.
-    bool updateRowsById(int type, const QList<QPair<int, QVariantList>> &rows, int *missing, const char *who);
-    // Deletes the rows of the table type holding the given ids, in one transaction; as deleteRockDescInfoRows.
-    bool deleteRowsById(int type, const QList<int> &ids, const char *who);
+    // Writes the rows of the table type inside the caller's transaction, each only while the project holds it as
+    // it was read. A row that is gone counts in missing when goneIsFailure (else it is passed over), a row that
+    // holds other values in changed; after the first of either nothing more is written. False when a statement
+    // failed or anything was counted: the caller then rolls back.
+    bool writeRowsAsRead(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing, int *changed,
+                         const char *who);
+    // writeRowsAsRead in a transaction of its own; the type's model is re-read either way.
+    bool writeRowsInTransaction(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing, int *changed,
+                                const char *who);
     bool insertGrDataRecords(const QString &table, const QList<QSharedPointer<GrDataFileRecord>> &records);
     // Inserts n rows into a table inside the caller's transaction; bindRow(row, query, first) binds
     // the row's values from position first on. Stops at the first failed statement.
@@ -275,7 +297,10 @@ private:
 
 public:
     // --- mark import ---
-    // Deletes the marks with the given ids and appends the new marks (new ids) in one transaction: when any
-    // statement or the commit fails, the table keeps its old marks. The rock model is re-read either way.
-    bool replaceRockDescInfoRows(const QList<int> &oldIds, const QList<QSharedPointer<RockDescInfo>> &marks);
+    // Deletes the marks of asRead (as this program read them) and appends the new marks (new ids) in one
+    // transaction: when any statement or the commit fails, or an old mark's row holds other values than were
+    // read (another program changed it; changed counts them), the table keeps its old marks. An old mark whose
+    // row is gone already is no failure. The rock model is re-read either way.
+    bool replaceRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead,
+                                 const QList<QSharedPointer<RockDescInfo>> &marks, int *changed = nullptr);
 };

@@ -148,6 +148,13 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
 
     QElapsedTimer timer;
     timer.start();
+    // The marks are read under the write lock, as the project holds them now: a mark another program changed
+    // since this connection last read the table keeps that change.
+    if (!beginTransaction()) {
+        selectTable(TableRock);
+        return;
+    }
+    selectTable(TableRock);
     QList<QSharedPointer<RockDescInfo>> list;
     getRockDescInfoList(list);
     const int decimals = SystemConfig::getRockDepthDecimalLen();
@@ -174,11 +181,12 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
             break;
         }
     }
-    if (!list.isEmpty() && beginTransaction()) {
+    bool ok = true;
+    if (!list.isEmpty()) {
         // The stored depths keep full precision; the decimals setting only shapes the texts above.
         const QString sql = QStringLiteral("UPDATE %1 SET start_depth = ?, stop_depth = ?, rock_desc = ? WHERE id = ?")
                                 .arg(quoteIdentifier(getTableName(TableRock)));
-        bool ok = pQuery->prepare(sql);
+        ok = pQuery->prepare(sql);
         if (!ok)
             logError(__LINE__, pQuery->lastError());
         for (int i = 0; ok && i < list.size(); ++i) {
@@ -194,8 +202,8 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
             }
         }
         pQuery->finish();
-        finishTransaction(ok, "startDepthChanged");
-        selectTable(TableRock);
     }
+    finishTransaction(ok, "startDepthChanged");
+    selectTable(TableRock);
     qDebug("startDepthChanged: step 2 耗时 ... %dms", int(timer.elapsed()));
 }

@@ -2,6 +2,7 @@
 #include "database/databaseoperation.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -38,6 +39,108 @@ QVariantList grRockValues(const GrRockDescInfo &info)
             DataBaseOperation::textValue(info.coord_pos),
             info.desc_type,
             info.mark_type};
+}
+
+// A mark as the readers take it from a row of its table (the columns in the table's order, id first).
+RockDescInfo rockFromRecord(const QSqlRecord &r)
+{
+    RockDescInfo info;
+    info.id = r.value(0).toInt();
+    info.start_depth = r.value(1).toDouble();
+    info.stop_depth = r.value(2).toDouble();
+    info.start_pixel = r.value(3).toInt();
+    info.stop_pixel = r.value(4).toInt();
+    info.rock_len = r.value(5).toDouble();
+    info.abs_height = r.value(6).toDouble();
+    info.rock_desc = r.value(7).toString();
+    info.coord_pos = r.value(8).toString();
+    info.desc_type = r.value(9).toInt();
+    info.h_angle = r.value(10).toDouble();
+    info.p_angle = r.value(11).toDouble();
+    info.rock_width = r.value(12).toDouble();
+    return info;
+}
+
+GrRockDescInfo grRockFromRecord(const QSqlRecord &r)
+{
+    GrRockDescInfo info;
+    info.id = r.value(0).toInt();
+    info.start_depth = r.value(1).toDouble();
+    info.stop_depth = r.value(2).toDouble();
+    info.start_idx = r.value(3).toInt();
+    info.stop_idx = r.value(4).toInt();
+    info.rock_desc = r.value(5).toString();
+    info.coord_pos = r.value(6).toString();
+    info.desc_type = r.value(7).toInt();
+    info.mark_type = r.value(8).toInt();
+    return info;
+}
+
+// The values a row of the mark table type holds, as its reader takes them.
+QVariantList storedValues(int type, const QSqlRecord &r)
+{
+    return type == DataBaseOperation::TableRock ? rockValues(rockFromRecord(r)) : grRockValues(grRockFromRecord(r));
+}
+
+// Two value lists of one mark are the same when every value is: reals exactly (as stored, not fuzzily), the
+// others as they compare.
+bool sameValues(const QVariantList &a, const QVariantList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const QVariant &x = a.at(i);
+        const QVariant &y = b.at(i);
+        if (x.userType() != y.userType())
+            return false;
+        if (x.userType() == QMetaType::Double ? x.toDouble() != y.toDouble() : x != y)
+            return false;
+    }
+    return true;
+}
+
+template <typename Mark> using ValuesOf = QVariantList (*)(const Mark &);
+
+// The marks of an edited list that differ from their version as read (matched by id), each with both versions.
+// A mark without a version as read is kept with none, so that the write counts it as missing.
+template <typename Mark>
+QList<DataBaseOperation::RowWrite> changedRows(const QList<QSharedPointer<Mark>> &asRead,
+                                               const QList<QSharedPointer<Mark>> &marks, ValuesOf<Mark> valuesOf)
+{
+    QHash<int, QVariantList> read;
+    for (const QSharedPointer<Mark> &mark : asRead) {
+        if (mark)
+            read.insert(mark->id, valuesOf(*mark));
+    }
+    QList<DataBaseOperation::RowWrite> rows;
+    for (const QSharedPointer<Mark> &mark : marks) {
+        if (!mark)
+            continue;
+        DataBaseOperation::RowWrite row;
+        row.id = mark->id;
+        row.values = valuesOf(*mark);
+        row.asRead = read.value(mark->id);
+        if (!row.asRead.isEmpty() && sameValues(row.asRead, row.values))
+            continue; // not changed here: nothing to write
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The marks as read, each to be deleted.
+template <typename Mark>
+QList<DataBaseOperation::RowWrite> deletedRows(const QList<QSharedPointer<Mark>> &asRead, ValuesOf<Mark> valuesOf)
+{
+    QList<DataBaseOperation::RowWrite> rows;
+    for (const QSharedPointer<Mark> &mark : asRead) {
+        if (!mark)
+            continue;
+        DataBaseOperation::RowWrite row;
+        row.id = mark->id;
+        row.asRead = valuesOf(*mark);
+        rows.append(row);
+    }
+    return rows;
 }
 
 bool insertThroughModel(QSqlTableModel *model, const QVariantList &values)
@@ -83,7 +186,8 @@ bool DataBaseOperation::insertGrRockDescInfoRow(const GrRockDescInfo &info)
 
 // Writes a mark back to the row that holds its id: the model re-sorts itself after every submit, so
 // a position taken from an earlier read may name another mark by now. A record without an id falls
-// back to the given row.
+// back to the given row. The model's row is this connection's reading of the mark: the write goes only onto
+// a row that the project still holds so.
 void DataBaseOperation::updateModelRecordById(int type, int row, int id, const QVariantList &values, const char *who,
                                               bool logSuccess)
 {
@@ -103,14 +207,17 @@ void DataBaseOperation::updateModelRecordById(int type, int row, int id, const Q
     }
     if (target < 0)
         return;
-    const int rowId = model->data(model->index(target, 0)).toInt();
-    for (int i = 0; i < values.size(); ++i)
-        model->setData(model->index(target, i + 1), values.at(i));
-    if (static_cast<DbTableModel *>(model)->submitAllRows()) {
+    RowWrite write;
+    write.id = model->data(model->index(target, 0)).toInt();
+    write.asRead = storedValues(type, model->record(target));
+    write.values = values;
+    if (sameValues(write.asRead, write.values))
+        return;
+    if (writeRowsInTransaction(type, {write}, true, nullptr, nullptr, who)) {
         if (logSuccess)
             qDebug("%s: 数据库修改成功!", who);
     } else {
-        qWarning("%s: 数据库修改失败 ... %d", who, rowId);
+        qWarning("%s: 数据库修改失败 ... %d", who, write.id);
     }
 }
 
@@ -119,11 +226,94 @@ void DataBaseOperation::rockDescInfoChanged(int row, const RockDescInfo &info)
     updateModelRecordById(TableRock, row, info.id, rockValues(info), "rockDescInfoChanged", false);
 }
 
-bool DataBaseOperation::updateRowsById(int type, const QList<QPair<int, QVariantList>> &rows, int *missing,
-                                       const char *who)
+bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing,
+                                        int *changed, const char *who)
+{
+    const QString table = quoteIdentifier(getTableName(type));
+    // Every column, in the table's own order, as the model reads them.
+    QSqlQuery select(*pDb);
+    select.setForwardOnly(true);
+    QStringList assignments;
+    for (const QString &column : columnNames(type))
+        assignments << column + QStringLiteral(" = ?");
+    QSqlQuery update(*pDb);
+    QSqlQuery remove(*pDb);
+    const QList<QPair<QSqlQuery *, QString>> statements = {
+        {&select, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table)},
+        {&update, QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", ")))},
+        {&remove, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table)}};
+    for (const auto &statement : statements) {
+        if (!statement.first->prepare(statement.second)) {
+            logError(__LINE__, statement.first->lastError());
+            m_lastErrorText = statement.first->lastError().text();
+            return false;
+        }
+    }
+    bool ok = true;
+    int gone = 0;
+    int otherwise = 0;
+    for (int i = 0; ok && i < rows.size(); ++i) {
+        const RowWrite &row = rows.at(i);
+        select.addBindValue(row.id);
+        if (!select.exec()) {
+            logError(__LINE__, select.lastError());
+            m_lastErrorText = select.lastError().text();
+            ok = false;
+            break;
+        }
+        const bool found = select.next();
+        const QVariantList stored = found ? storedValues(type, select.record()) : QVariantList();
+        select.finish();
+        if (!found) {
+            // Gone: writing the others would mix two versions of the list.
+            if (goneIsFailure) {
+                qWarning("%s: 记录已不存在 ... %d", who, row.id);
+                ++gone;
+            }
+            continue;
+        }
+        if (row.asRead.isEmpty()) {
+            qWarning("%s: 记录不在读取的列表中 ... %d", who, row.id);
+            ++gone;
+            continue;
+        }
+        if (!sameValues(stored, row.asRead)) {
+            // Another program changed the mark since it was read: its change is not overwritten.
+            qWarning("%s: 记录已被其他程序修改 ... %d", who, row.id);
+            ++otherwise;
+            continue;
+        }
+        if (gone > 0 || otherwise > 0)
+            continue; // the write is refused already: the rest is only counted
+        QSqlQuery &write = row.values.isEmpty() ? remove : update;
+        for (const QVariant &value : row.values)
+            write.addBindValue(value);
+        write.addBindValue(row.id);
+        if (!write.exec()) {
+            logError(__LINE__, write.lastError());
+            m_lastErrorText = write.lastError().text();
+            ok = false;
+        }
+        write.finish();
+    }
+    if (missing)
+        *missing = gone;
+    if (changed)
+        *changed = otherwise;
+    if (gone > 0 || otherwise > 0) {
+        m_lastErrorText.clear();
+        return false;
+    }
+    return ok;
+}
+
+bool DataBaseOperation::writeRowsInTransaction(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing,
+                                               int *changed, const char *who)
 {
     if (missing)
         *missing = 0;
+    if (changed)
+        *changed = 0;
     const QString name = getTableName(type);
     if (name.isEmpty() || !pDb || !pQuery)
         return false;
@@ -131,61 +321,25 @@ bool DataBaseOperation::updateRowsById(int type, const QList<QPair<int, QVariant
         selectTable(type);
         return false;
     }
-    QStringList assignments;
-    for (const QString &column : columnNames(type))
-        assignments << column + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
-                            .arg(quoteIdentifier(name), assignments.join(QStringLiteral(", ")));
-    bool ok = pQuery->prepare(sql);
-    if (!ok) {
-        logError(__LINE__, pQuery->lastError());
-        m_lastErrorText = pQuery->lastError().text();
-    }
-    int gone = 0;
-    for (int i = 0; ok && i < rows.size(); ++i) {
-        for (const QVariant &value : rows.at(i).second)
-            pQuery->addBindValue(value);
-        pQuery->addBindValue(rows.at(i).first);
-        if (!pQuery->exec()) {
-            logError(__LINE__, pQuery->lastError());
-            m_lastErrorText = pQuery->lastError().text();
-            ok = false;
-        } else if (pQuery->numRowsAffected() != 1) {
-            // The mark is no longer there: storing the others would mix two versions of the list.
-            qWarning("%s: 记录已不存在 ... %d", who, rows.at(i).first);
-            ++gone;
-        }
-    }
-    pQuery->finish();
-    if (gone > 0) {
-        ok = false;
-        m_lastErrorText.clear();
-    }
-    ok = finishTransaction(ok, who);
-    if (missing)
-        *missing = gone;
+    const bool ok = finishTransaction(writeRowsAsRead(type, rows, goneIsFailure, missing, changed, who), who);
     selectTable(type);
     return ok;
 }
 
-bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &marks, int *missing)
+bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead,
+                                               const QList<QSharedPointer<RockDescInfo>> &marks, int *missing,
+                                               int *changed)
 {
-    QList<QPair<int, QVariantList>> rows;
-    for (const QSharedPointer<RockDescInfo> &mark : marks) {
-        if (mark)
-            rows.append({mark->id, rockValues(*mark)});
-    }
-    return updateRowsById(TableRock, rows, missing, "updateRockDescInfoRows");
+    return writeRowsInTransaction(TableRock, changedRows<RockDescInfo>(asRead, marks, rockValues), true, missing,
+                                  changed, "updateRockDescInfoRows");
 }
 
-bool DataBaseOperation::updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing)
+bool DataBaseOperation::updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
+                                                 const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing,
+                                                 int *changed)
 {
-    QList<QPair<int, QVariantList>> rows;
-    for (const QSharedPointer<GrRockDescInfo> &mark : marks) {
-        if (mark)
-            rows.append({mark->id, grRockValues(*mark)});
-    }
-    return updateRowsById(TableGrRock, rows, missing, "updateGrRockDescInfoRows");
+    return writeRowsInTransaction(TableGrRock, changedRows<GrRockDescInfo>(asRead, marks, grRockValues), true, missing,
+                                  changed, "updateGrRockDescInfoRows");
 }
 
 void DataBaseOperation::grRockDescInfoChanged(int row, const GrRockDescInfo &info)
@@ -217,29 +371,49 @@ bool DataBaseOperation::deleteGrRockDescInfoRow(int id)
     return ok;
 }
 
-bool DataBaseOperation::deleteRockDescInfoRows(const QList<int> &ids)
+bool DataBaseOperation::deleteRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead, int *changed)
 {
-    return deleteRowsById(TableRock, ids, "deleteRockDescInfoRows");
+    return writeRowsInTransaction(TableRock, deletedRows<RockDescInfo>(asRead, rockValues), false, nullptr, changed,
+                                  "deleteRockDescInfoRows");
 }
 
-bool DataBaseOperation::deleteGrRockDescInfoRows(const QList<int> &ids)
+bool DataBaseOperation::deleteGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead, int *changed)
 {
-    return deleteRowsById(TableGrRock, ids, "deleteGrRockDescInfoRows");
+    return writeRowsInTransaction(TableGrRock, deletedRows<GrRockDescInfo>(asRead, grRockValues), false, nullptr,
+                                  changed, "deleteGrRockDescInfoRows");
 }
 
-bool DataBaseOperation::deleteRowsById(int type, const QList<int> &ids, const char *who)
+bool DataBaseOperation::replaceRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead,
+                                                const QList<QSharedPointer<RockDescInfo>> &marks, int *changed)
 {
-    const QString name = getTableName(type);
-    if (name.isEmpty())
+    if (changed)
+        *changed = 0;
+    const QString name = getTableName(TableRock);
+    if (name.isEmpty() || !pDb || !pQuery)
         return false;
-    bool ok = beginTransaction();
+    if (!beginTransaction())
+        return false;
+    bool ok = writeRowsAsRead(TableRock, deletedRows<RockDescInfo>(asRead, rockValues), false, nullptr, changed,
+                              "replaceRockDescInfoRows");
     if (ok) {
-        const QString sql = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name));
-        for (int i = 0; ok && i < ids.size(); ++i)
-            ok = execStatement(sql, {ids.at(i)}, __LINE__);
-        ok = finishTransaction(ok, who);
+        const QStringList columns = columnNames(TableRock);
+        QStringList marksList;
+        for (int i = 0; i < columns.size(); ++i)
+            marksList << QStringLiteral("?");
+        const QString insertSql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoteIdentifier(name), columns.join(QStringLiteral(", ")), marksList.join(QStringLiteral(", ")));
+        for (const auto &m : marks) {
+            if (!m)
+                continue;
+            if (!execStatement(insertSql, rockValues(*m), __LINE__)) {
+                ok = false;
+                break;
+            }
+        }
     }
-    selectTable(type);
+    ok = finishTransaction(ok, "replaceRockDescInfoRows");
+    selectTable(TableRock);
     return ok;
 }
 
@@ -261,22 +435,7 @@ bool DataBaseOperation::getRockDescInfoList(QList<QSharedPointer<RockDescInfo>> 
     if (!model)
         return false;
     for (int row = 0; row < model->rowCount(); ++row) {
-        const QSqlRecord r = model->record(row);
-        auto info = QSharedPointer<RockDescInfo>::create();
-        info->id = r.value(0).toInt();
-        info->start_depth = r.value(1).toDouble();
-        info->stop_depth = r.value(2).toDouble();
-        info->start_pixel = r.value(3).toInt();
-        info->stop_pixel = r.value(4).toInt();
-        info->rock_len = r.value(5).toDouble();
-        info->abs_height = r.value(6).toDouble();
-        info->rock_desc = r.value(7).toString();
-        info->coord_pos = r.value(8).toString();
-        info->desc_type = r.value(9).toInt();
-        info->h_angle = r.value(10).toDouble();
-        info->p_angle = r.value(11).toDouble();
-        info->rock_width = r.value(12).toDouble();
-        list.append(info);
+        list.append(QSharedPointer<RockDescInfo>::create(rockFromRecord(model->record(row))));
     }
     qDebug("getRockDescInfoList: 岩性描述个数 ... %d", int(list.size()));
     return true;
@@ -288,18 +447,7 @@ bool DataBaseOperation::getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInf
     if (!model)
         return false;
     for (int row = 0; row < model->rowCount(); ++row) {
-        const QSqlRecord r = model->record(row);
-        auto info = QSharedPointer<GrRockDescInfo>::create();
-        info->id = r.value(0).toInt();
-        info->start_depth = r.value(1).toDouble();
-        info->stop_depth = r.value(2).toDouble();
-        info->start_idx = r.value(3).toInt();
-        info->stop_idx = r.value(4).toInt();
-        info->rock_desc = r.value(5).toString();
-        info->coord_pos = r.value(6).toString();
-        info->desc_type = r.value(7).toInt();
-        info->mark_type = r.value(8).toInt();
-        list.append(info);
+        list.append(QSharedPointer<GrRockDescInfo>::create(grRockFromRecord(model->record(row))));
     }
     return true;
 }

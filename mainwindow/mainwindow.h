@@ -507,17 +507,24 @@ private:
     void refreshGrRockDescList();
     // Deep copies of the marks for the edit dialogs; the attitude marks' positions when asked for.
     QList<QSharedPointer<RockDescInfo>> copyRockDescList(QVector<int> *attitudePositions) const;
-    // Writes the edited marks back in one transaction. False, after telling the user why, when nothing
-    // could be stored (the project is as it was).
-    bool writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies);
+    // Writes the marks the user changed (the copies that differ from asRead, the list as read when the copies
+    // were made) back in one transaction, each only while the project holds it as it was read. False, after
+    // telling the user why, when nothing could be stored (the project is as it was).
+    bool writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &asRead,
+                             const QList<QSharedPointer<RockDescInfo>> &copies);
     // The same for the gamma marks of the gamma mark edit dialog.
-    bool writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &copies);
-    // Why a list of marks was not stored: missing marks (replaced meanwhile) or the database's error.
-    QString markWriteFailureReason(int missing) const;
-    // Backs the project up, then writes the corrected dips. False, with nothing written and the user told,
-    // when no backup could be made or the marks could not be stored.
-    bool applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
-                        const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs);
+    bool writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
+                               const QList<QSharedPointer<GrRockDescInfo>> &copies);
+    // Why a write of marks stored nothing: marks gone meanwhile (missing), marks another program changed since
+    // they were read (changed), or else the database's error.
+    QString markWriteFailureReason(int missing, int changed) const;
+    // What to do after a save of an edit dialog met such marks; empty after any other failure.
+    QString markConflictAdvice(int missing, int changed) const;
+    // Backs the project up, then writes the corrected dips of the copies of asRead. False, with nothing written
+    // and the user told, when no backup could be made or the marks could not be stored.
+    bool applyDipRepair(const QList<QSharedPointer<RockDescInfo>> &asRead, QList<QSharedPointer<RockDescInfo>> &copies,
+                        const QVector<int> &attitudePositions, const QVector<int> &checkedRows, int decimals,
+                        const QVector<QVector2D> &pairs);
     float getHoleDiameterAtDepth(const QMap<float, float> &diameters, float depth) const;
     void collectAttitudeData(QVector<QVector2D> &dips, QStringList &descriptions, QVector<QVector2D> &depths) const;
     void collectGapData(QVector<QVector2D> &angles, QStringList &descriptions, QVector<QVector2D> &depths);

@@ -54,15 +54,17 @@ void MainWindow::onGrRockDescSelectedChanged(int index)
 {
     if (m_grRockDescList.isEmpty() || index >= m_grRockDescList.size() || !pGrRockDescSelectDlg)
         return;
+    // The list as read now: only what the user changes against it is stored, whatever the list holds later.
+    const QList<QSharedPointer<GrRockDescInfo>> asRead = m_grRockDescList;
     QList<QSharedPointer<GrRockDescInfo>> copies;
-    for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
+    for (const QSharedPointer<GrRockDescInfo> &mark : asRead)
         copies.append(QSharedPointer<GrRockDescInfo>(new GrRockDescInfo(*mark)));
     pGrRockDescSelectDlg->setRockDescList(copies);
     pGrRockDescSelectDlg->setCurrentIndex(index);
     // Every mark is written back in one transaction; a failed save shows the dialog again as the user left it,
     // so that nothing chosen is lost.
     while (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
-        if (writeGrRockDescCopies(copies))
+        if (writeGrRockDescCopies(asRead, copies))
             break;
     }
     pGrRockDescSelectDlg->clearRockDescList();
@@ -74,19 +76,25 @@ void MainWindow::onGrDelRockDescFromIdx(int index)
     if (m_grRockDescList.isEmpty())
         return;
     bool deleted = true;
+    int changed = 0;
     if (pDataBaseOperation) {
+        // A mark goes only as it was read: one that another program changed meanwhile stays, and so does the rest.
         if (index >= 0 && index < m_grRockDescList.size()) {
-            deleted = pDataBaseOperation->deleteGrRockDescInfoRow(m_grRockDescList.at(index)->id);
+            deleted = pDataBaseOperation->deleteGrRockDescInfoRows({m_grRockDescList.at(index)}, &changed);
         } else if (index == -1) {
             // All of them or, when one cannot go, none.
-            QList<int> ids;
-            for (const QSharedPointer<GrRockDescInfo> &mark : qAsConst(m_grRockDescList))
-                ids << mark->id;
-            deleted = pDataBaseOperation->deleteGrRockDescInfoRows(ids);
+            deleted = pDataBaseOperation->deleteGrRockDescInfoRows(m_grRockDescList, &changed);
         }
     }
     refreshGrRockDescList();
-    if (!deleted)
+    if (deleted)
+        return;
+    if (changed > 0)
+        QMessageBox::warning(this, tr("提示"),
+                             tr("伽玛标记删除失败，数据库未作修改！\n") + markWriteFailureReason(0, changed) +
+                                 tr("\n记录已重新读取，请在最新的记录上重新操作。"),
+                             QMessageBox::Ok);
+    else
         QMessageBox::warning(this, tr("提示"),
                              tr("伽玛标记删除失败，数据库未作修改（工程数据库只读或磁盘已满？）：\n%1")
                                  .arg(pDataBaseOperation->lastErrorText()),
@@ -212,13 +220,16 @@ void MainWindow::refreshGrRockDescList()
     reloadGrRockDescList();
 }
 
-bool MainWindow::writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &copies)
+bool MainWindow::writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
+                                       const QList<QSharedPointer<GrRockDescInfo>> &copies)
 {
     int missing = 0;
-    if (pDataBaseOperation->updateGrRockDescInfoRows(copies, &missing))
+    int changed = 0;
+    if (pDataBaseOperation->updateGrRockDescInfoRows(asRead, copies, &missing, &changed))
         return true;
     QMessageBox::warning(this, tr("提示"),
-                         tr("伽玛标记保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing),
+                         tr("伽玛标记保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing, changed) +
+                             markConflictAdvice(missing, changed),
                          QMessageBox::Ok);
     return false;
 }

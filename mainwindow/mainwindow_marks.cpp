@@ -103,19 +103,25 @@ void MainWindow::onDelRockDescToDatabase(int index)
 {
     qDebug("onDelRockDescToDatabase: 删除数据行 ... %d, %d", int(m_rockDescList.size()), index);
     bool deleted = true;
+    int changed = 0;
     if (pDataBaseOperation) {
+        // A mark goes only as it was read: one that another program changed meanwhile stays, and so does the rest.
         if (index >= 0 && index < m_rockDescList.size()) {
-            deleted = pDataBaseOperation->deleteRockDescInfoRow(m_rockDescList.at(index)->id);
+            deleted = pDataBaseOperation->deleteRockDescInfoRows({m_rockDescList.at(index)}, &changed);
         } else if (index == -1) {
             // All of them or, when the project refuses a row part-way, none: no half-emptied list.
-            QList<int> ids;
-            for (const QSharedPointer<RockDescInfo> &mark : qAsConst(m_rockDescList))
-                ids << mark->id;
-            deleted = pDataBaseOperation->deleteRockDescInfoRows(ids);
+            deleted = pDataBaseOperation->deleteRockDescInfoRows(m_rockDescList, &changed);
         }
     }
     refreshRockDescList();
-    if (!deleted)
+    if (deleted)
+        return;
+    if (changed > 0)
+        QMessageBox::warning(this, tr("提示"),
+                             tr("测量记录删除失败，数据库未作修改！\n") + markWriteFailureReason(0, changed) +
+                                 tr("\n记录已重新读取，请在最新的记录上重新操作。"),
+                             QMessageBox::Ok);
+    else
         QMessageBox::warning(this, tr("提示"),
                              tr("测量记录删除失败，数据库未作修改（工程数据库只读或磁盘已满？）：\n%1")
                                  .arg(pDataBaseOperation->lastErrorText()),
@@ -150,6 +156,8 @@ void MainWindow::onRockDescEditTrigged(int index)
 {
     if (m_rockDescList.isEmpty() || index >= m_rockDescList.size() || !pRockDescEditDlg)
         return;
+    // The list as read now: only what the user changes against it is stored, whatever the list holds later.
+    const QList<QSharedPointer<RockDescInfo>> asRead = m_rockDescList;
     QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(nullptr);
     pRockDescEditDlg->setRockDescList(copies);
     pRockDescEditDlg->setCurrentIndex(index);
@@ -157,7 +165,7 @@ void MainWindow::onRockDescEditTrigged(int index)
     while (pRockDescEditDlg->exec() == QDialog::Accepted) {
         QElapsedTimer timer;
         timer.start();
-        const bool stored = writeRockDescCopies(copies);
+        const bool stored = writeRockDescCopies(asRead, copies);
         qDebug("岩性编辑更新数据库: 耗时 ... %dms", int(timer.elapsed()));
         if (stored)
             break;
@@ -207,22 +215,39 @@ QList<QSharedPointer<RockDescInfo>> MainWindow::copyRockDescList(QVector<int> *a
     return copies;
 }
 
-bool MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &copies)
+bool MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &asRead,
+                                     const QList<QSharedPointer<RockDescInfo>> &copies)
 {
     if (!pDataBaseOperation)
         return false;
     int missing = 0;
-    if (pDataBaseOperation->updateRockDescInfoRows(copies, &missing))
+    int changed = 0;
+    if (pDataBaseOperation->updateRockDescInfoRows(asRead, copies, &missing, &changed))
         return true;
     QMessageBox::warning(this, tr("提示"),
-                         tr("岩性信息保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing),
+                         tr("岩性信息保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing, changed) +
+                             markConflictAdvice(missing, changed),
                          QMessageBox::Ok);
     return false;
 }
 
-QString MainWindow::markWriteFailureReason(int missing) const
+QString MainWindow::markWriteFailureReason(int missing, int changed) const
 {
+    QStringList reasons;
+    if (changed > 0)
+        reasons << tr("有 %1 条记录已被其他程序修改，为免覆盖其修改，本次未保存。").arg(changed);
     if (missing > 0)
-        return tr("有 %1 条记录已不在数据库中（可能已被其他窗口修改或替换），请重新打开文件后再试。").arg(missing);
-    return tr("数据库写入失败（磁盘已满或工程文件只读？）：\n%1").arg(pDataBaseOperation->lastErrorText());
+        reasons << tr("有 %1 条记录已不在数据库中（可能已被其他程序删除或替换）。").arg(missing);
+    if (reasons.isEmpty())
+        return tr("数据库写入失败（磁盘已满或工程文件只读？）：\n%1").arg(pDataBaseOperation->lastErrorText());
+    return reasons.join(QLatin1Char('\n'));
+}
+
+QString MainWindow::markConflictAdvice(int missing, int changed) const
+{
+    // The dialog comes back as the user left it, so that nothing typed is lost; a save of it would meet the
+    // same marks again.
+    if (missing == 0 && changed == 0)
+        return QString();
+    return tr("\n取消对话框后记录将重新读取，请在最新的记录上重新修改。");
 }

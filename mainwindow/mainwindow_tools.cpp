@@ -92,6 +92,8 @@ void MainWindow::on_activeToolAngleRepair_triggered()
     if (!pRockAngleRepairDlg)
         return;
     QVector<int> attitudePositions;
+    // The list as read now: only what the user changes against it is stored, whatever the list holds later.
+    const QList<QSharedPointer<RockDescInfo>> asRead = m_rockDescList;
     QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(&attitudePositions);
 
     const LYNXheader &header = m_pFileHeader->lynxHeader;
@@ -114,7 +116,7 @@ void MainWindow::on_activeToolAngleRepair_triggered()
         QList<QSharedPointer<RockDescInfo>> corrected;
         for (const QSharedPointer<RockDescInfo> &mark : qAsConst(copies))
             corrected.append(QSharedPointer<RockDescInfo>(new RockDescInfo(*mark)));
-        if (applyDipRepair(corrected, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
+        if (applyDipRepair(asRead, corrected, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
                            pRockAngleRepairDlg->getAngleList()))
             break;
     }
@@ -188,7 +190,8 @@ void MainWindow::on_actionDocument_triggered()
 // ---------------------------------------------------------------------------------------------------------------
 // Imports and the dip check: helpers
 
-bool MainWindow::applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
+bool MainWindow::applyDipRepair(const QList<QSharedPointer<RockDescInfo>> &asRead,
+                                QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
                                 const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs)
 {
     // No mark is rewritten without a backup to go back to; a backup of an earlier repair is kept.
@@ -202,7 +205,7 @@ bool MainWindow::applyDipRepair(QList<QSharedPointer<RockDescInfo>> &copies, con
     DipRepairRules::applyCorrections(copies, attitudePositions, checkedRows, decimals, pairs);
     QElapsedTimer timer;
     timer.start();
-    const bool stored = writeRockDescCopies(copies);
+    const bool stored = writeRockDescCopies(asRead, copies);
     qDebug("岩性倾角更改更新数据库: 耗时 ... %dms", int(timer.elapsed()));
     return stored;
 }
@@ -364,13 +367,16 @@ bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> 
                                  QMessageBox::Ok);
         return false;
     }
-    QList<int> ids;
-    for (const auto &m : m_rockDescList)
-        if (m)
-            ids.append(m->id);
-    // The old marks go and the new ones come in one transaction, so a failure keeps the old marks.
-    const bool ok = pDataBaseOperation && pDataBaseOperation->replaceRockDescInfoRows(ids, marks);
-    if (!ok)
+    // The old marks go and the new ones come in one transaction, so a failure keeps the old marks; an old mark
+    // goes only as it was read, so that one another program changed meanwhile is not lost without a word.
+    int changed = 0;
+    const bool ok = pDataBaseOperation && pDataBaseOperation->replaceRockDescInfoRows(m_rockDescList, marks, &changed);
+    if (!ok && changed > 0)
+        QMessageBox::warning(this, tr("提示"),
+                             tr("导入记录写入数据库失败，已有记录未作修改！\n") + markWriteFailureReason(0, changed) +
+                                 tr("\n记录已重新读取，如仍需替换请重新导入。"),
+                             QMessageBox::Ok);
+    else if (!ok)
         QMessageBox::warning(this, tr("提示"), tr("导入记录写入数据库失败，已有记录未作修改！"), QMessageBox::Ok);
     else if (skippedRows > 0)
         QMessageBox::information(this, tr("提示"),

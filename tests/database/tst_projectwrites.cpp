@@ -79,33 +79,49 @@ bool openProject(DataBaseOperation &db, const QString &project)
            db.getTableModel(DataBaseOperation::TableGrRock) != nullptr;
 }
 
-// The stored marks of one kind, every description replaced by text, as an edit dialog hands them back.
+// The stored marks of one kind as read, and copies with every description replaced by text, as an edit dialog
+// hands them back.
 struct EditedMarks {
+    QList<QSharedPointer<RockDescInfo>> imageRead;
     QList<QSharedPointer<RockDescInfo>> image;
+    QList<QSharedPointer<GrRockDescInfo>> gammaRead;
     QList<QSharedPointer<GrRockDescInfo>> gamma;
-    int size() const { return image.size() + gamma.size(); }
-    int idAt(int i) const { return image.isEmpty() ? gamma.at(i)->id : image.at(i)->id; }
+    bool isGamma = false;
+    int size() const { return isGamma ? gamma.size() : image.size(); }
+    int idAt(int i) const { return isGamma ? gamma.at(i)->id : image.at(i)->id; }
 };
 
-EditedMarks relabelled(DataBaseOperation &db, bool gamma, const QString &text)
+// Every stored mark of the kind as read, in the list's order, with copies as they were read.
+EditedMarks storedMarks(DataBaseOperation &db, bool gamma)
 {
     EditedMarks marks;
+    marks.isGamma = gamma;
     if (gamma) {
-        db.getGrRockDescInfoList(marks.gamma);
-        for (auto &m : marks.gamma)
-            m->rock_desc = text;
+        db.getGrRockDescInfoList(marks.gammaRead);
+        for (const auto &m : qAsConst(marks.gammaRead))
+            marks.gamma << QSharedPointer<GrRockDescInfo>::create(*m);
     } else {
-        db.getRockDescInfoList(marks.image);
-        for (auto &m : marks.image)
-            m->rock_desc = text;
+        db.getRockDescInfoList(marks.imageRead);
+        for (const auto &m : qAsConst(marks.imageRead))
+            marks.image << QSharedPointer<RockDescInfo>::create(*m);
     }
     return marks;
 }
 
-bool writeBack(DataBaseOperation &db, const EditedMarks &marks, int *missing = nullptr)
+EditedMarks relabelled(DataBaseOperation &db, bool gamma, const QString &text)
 {
-    return marks.image.isEmpty() ? db.updateGrRockDescInfoRows(marks.gamma, missing)
-                                 : db.updateRockDescInfoRows(marks.image, missing);
+    EditedMarks marks = storedMarks(db, gamma);
+    for (auto &m : marks.gamma)
+        m->rock_desc = text;
+    for (auto &m : marks.image)
+        m->rock_desc = text;
+    return marks;
+}
+
+bool writeBack(DataBaseOperation &db, const EditedMarks &marks, int *missing = nullptr, int *changed = nullptr)
+{
+    return marks.isGamma ? db.updateGrRockDescInfoRows(marks.gammaRead, marks.gamma, missing, changed)
+                         : db.updateRockDescInfoRows(marks.imageRead, marks.image, missing, changed);
 }
 
 // The descriptions the kind's model shows.
@@ -167,19 +183,10 @@ void writeManyMarks(const QString &project)
     QVERIFY(sql.exec(QStringLiteral("COMMIT")));
 }
 
-// The ids of every stored mark of the kind, in the list's order.
-QList<int> markIds(DataBaseOperation &db, bool gamma)
+bool deleteMarks(DataBaseOperation &db, const EditedMarks &marks, int *changed = nullptr)
 {
-    QList<int> ids;
-    const EditedMarks marks = relabelled(db, gamma, QString());
-    for (int i = 0; i < marks.size(); ++i)
-        ids << marks.idAt(i);
-    return ids;
-}
-
-bool deleteMarks(DataBaseOperation &db, bool gamma, const QList<int> &ids)
-{
-    return gamma ? db.deleteGrRockDescInfoRows(ids) : db.deleteRockDescInfoRows(ids);
+    return marks.isGamma ? db.deleteGrRockDescInfoRows(marks.gammaRead, changed)
+                         : db.deleteRockDescInfoRows(marks.imageRead, changed);
 }
 
 // The child of killedDeleteAllLeavesAllOrNone: says it is ready, deletes every mark of the kind, says so and
@@ -189,10 +196,10 @@ int deleteAllLoop(const QString &project, bool gamma)
     DataBaseOperation db;
     if (!openProject(db, project))
         return 2;
-    const QList<int> ids = markIds(db, gamma);
+    const EditedMarks marks = storedMarks(db, gamma);
     std::printf("ready\n");
     std::fflush(stdout);
-    if (!deleteMarks(db, gamma, ids))
+    if (!deleteMarks(db, marks))
         return 3;
     std::printf("deleted\n");
     std::fflush(stdout);
@@ -326,6 +333,9 @@ private slots:
     void removal_data();
     void removal();
     void killedRemovalLeavesNoHalfFile();
+    void anotherProgramsChangeIsKept_data();
+    void anotherProgramsChangeIsKept();
+    void depthShiftKeepsAnotherProgramsText();
 
 private:
     QScopedPointer<ProjectDbFixture> m_fx;
@@ -378,9 +388,15 @@ void TestProjectWrites::listWrite()
     QFETCH(int, missing);
 
     const QString table = markTable(gamma);
+    PlainSql sql(m_fx->projectPath());
+    if (obstacle == "partway") {
+        // Each mark on a page of its own: each statement of the save then needs room of its own, for the journal of
+        // its page. The marks are read as they are then.
+        QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET coord_pos = ?").arg(table), {QString(3000, QLatin1Char('x'))}));
+        QVERIFY(m_db->selectTable(gamma ? DataBaseOperation::TableGrRock : DataBaseOperation::TableRock));
+    }
     const EditedMarks edited = relabelled(*m_db, gamma, QStringLiteral("new"));
     QCOMPARE(edited.size(), 5);
-    PlainSql sql(m_fx->projectPath());
     const QList<QVariantList> before = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
     if (obstacle == "trigger") {
         QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON %1 WHEN old.id = %2 "
@@ -401,10 +417,6 @@ void TestProjectWrites::listWrite()
                                  "(?, 0, 0, 0, 0, 0, 'other', '', 2, 0, 0, 0)");
         for (int i = 0; i < 5; ++i)
             QVERIFY(sql.exec(insert.arg(table), {20.0 + i}));
-    } else if (obstacle == "partway") {
-        // Each mark on a page of its own: each statement of the save then needs room of its own, for the journal of
-        // its page.
-        QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET coord_pos = ?").arg(table), {QString(3000, QLatin1Char('x'))}));
     } else if (obstacle == "readonly") {
         QSqlQuery pragma(*m_db->getSqlDataBase());
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));
@@ -524,15 +536,15 @@ void TestProjectWrites::deleteAll()
     QFETCH(bool, deleted);
 
     const QString table = markTable(gamma);
-    const QList<int> ids = markIds(*m_db, gamma);
-    QCOMPARE(ids.size(), 5);
+    const EditedMarks marks = storedMarks(*m_db, gamma);
+    QCOMPARE(marks.size(), 5);
     PlainSql sql(m_fx->projectPath());
     const QList<QVariantList> before = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
     if (obstacle == "trigger") {
         QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER stop BEFORE DELETE ON %1 WHEN old.id = %2 "
                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                               .arg(table)
-                              .arg(ids.last())),
+                              .arg(marks.idAt(4))),
                  qPrintable(sql.lastError()));
     } else if (obstacle == "partway") {
         // Each mark on a page of its own: each statement of the save then needs room of its own, for the journal of
@@ -547,7 +559,7 @@ void TestProjectWrites::deleteAll()
         QScopedPointer<FileSizeLimit> limit(obstacle == "disk" ? new FileSizeLimit(1024) : nullptr);
         if (limit)
             QVERIFY(limit->isActive());
-        ok = deleteMarks(*m_db, gamma, ids);
+        ok = deleteMarks(*m_db, marks);
     }
     QCOMPARE(ok, deleted);
     const QList<QVariantList> after = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
@@ -680,6 +692,173 @@ void TestProjectWrites::killedRemovalLeavesNoHalfFile()
             else if (i > reported)
                 QCOMPARE(state, QStringLiteral("listed"));
         }
+    }
+}
+
+void TestProjectWrites::anotherProgramsChangeIsKept_data()
+{
+    QTest::addColumn<bool>("gamma");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("changed"); // marks refused as changed by the other program; -1: not reported
+
+    for (bool gamma : {false, true}) {
+        const char *kind = gamma ? "gamma marks" : "image marks";
+        QTest::addRow("%s, another mark edited", kind) << gamma << QStringLiteral("edit other") << true << 0;
+        QTest::addRow("%s, every copy as read", kind) << gamma << QStringLiteral("no edit") << true << 0;
+        QTest::addRow("%s, the changed mark edited", kind) << gamma << QStringLiteral("edit same") << false << 1;
+        QTest::addRow("%s, the changed mark's numbers edited", kind)
+            << gamma << QStringLiteral("numbers same") << false << 1;
+        QTest::addRow("%s, another mark deleted", kind) << gamma << QStringLiteral("delete other") << true << 0;
+        QTest::addRow("%s, the changed mark deleted", kind) << gamma << QStringLiteral("delete same") << false << 1;
+        QTest::addRow("%s, every mark deleted", kind) << gamma << QStringLiteral("delete all") << false << 1;
+        QTest::addRow("%s, one mark changed through the model", kind)
+            << gamma << QStringLiteral("model same") << false << -1;
+        QTest::addRow("%s, another mark changed through the model", kind)
+            << gamma << QStringLiteral("model other") << true << -1;
+    }
+    QTest::newRow("image marks, every mark replaced by an import") << false << QStringLiteral("replace") << false << 1;
+}
+
+// Two programs on one project: the second stores "BCLAY" on the first mark after this one read the marks. What
+// this one writes from its copies then stores only the marks it changed, and never overwrites or removes the
+// other's change: a write that would is refused whole, saying how many marks another program changed. The reals
+// have many digits, as measured ones do: a mark read and written back unchanged is no change.
+void TestProjectWrites::anotherProgramsChangeIsKept()
+{
+    QFETCH(bool, gamma);
+    QFETCH(QString, command);
+    QFETCH(bool, stored);
+    QFETCH(int, changed);
+
+    const QString table = markTable(gamma);
+    const int type = gamma ? DataBaseOperation::TableGrRock : DataBaseOperation::TableRock;
+    PlainSql sql(m_fx->projectPath());
+    QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET start_depth = start_depth + 1.0 / 3, stop_depth = stop_depth + "
+                                    "2.0 / 7")
+                         .arg(table)));
+    QVERIFY(m_db->selectTable(type));
+    const EditedMarks read = storedMarks(*m_db, gamma);
+    QCOMPARE(read.size(), 5);
+    const int changedId = read.idAt(0);
+    const int otherId = read.idAt(1);
+
+    {
+        DataBaseOperation other(QStringLiteral("other program"));
+        QVERIFY(openProject(other, m_fx->projectPath()));
+        EditedMarks theirs = storedMarks(other, gamma);
+        if (gamma)
+            theirs.gamma.first()->rock_desc = QStringLiteral("BCLAY");
+        else
+            theirs.image.first()->rock_desc = QStringLiteral("BCLAY");
+        int refused = -1;
+        QVERIFY(writeBack(other, theirs, nullptr, &refused));
+        QCOMPARE(refused, 0);
+        other.releaseTableModels();
+    }
+    const QString rowsSql = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table);
+    const QList<QVariantList> before = sql.rows(rowsSql);
+    const auto textOf = [&](int id) {
+        return sql.scalar(QStringLiteral("SELECT rock_desc FROM %1 WHERE id = ?").arg(table), {id}).toString();
+    };
+
+    // This program's copies, as its dialogs hand them back.
+    EditedMarks mine = read;
+    const int target = command.endsWith(QLatin1String("same")) ? 0 : 1;
+    if (command.startsWith(QLatin1String("edit")) || command.startsWith(QLatin1String("model"))) {
+        if (gamma)
+            mine.gamma.at(target)->rock_desc = QStringLiteral("mine");
+        else
+            mine.image.at(target)->rock_desc = QStringLiteral("mine");
+    } else if (command == QLatin1String("numbers same")) {
+        if (gamma)
+            mine.gamma.at(target)->desc_type = 9;
+        else
+            mine.image.at(target)->p_angle = 45.0;
+    }
+
+    bool ok = false;
+    int refused = -1;
+    int gone = -1;
+    if (command.startsWith(QLatin1String("edit")) || command.startsWith(QLatin1String("numbers")) ||
+        command == QLatin1String("no edit")) {
+        ok = writeBack(*m_db, mine, &gone, &refused);
+        QCOMPARE(gone, 0);
+    } else if (command == QLatin1String("delete all")) {
+        ok = deleteMarks(*m_db, read, &refused);
+    } else if (command.startsWith(QLatin1String("delete"))) {
+        EditedMarks one;
+        one.isGamma = gamma;
+        if (gamma)
+            one.gammaRead << read.gammaRead.at(target);
+        else
+            one.imageRead << read.imageRead.at(target);
+        ok = deleteMarks(*m_db, one, &refused);
+    } else if (command.startsWith(QLatin1String("model"))) {
+        // The model still shows the marks as this connection read them.
+        if (gamma)
+            m_db->grRockDescInfoChanged(target, *mine.gamma.at(target));
+        else
+            m_db->rockDescInfoChanged(target, *mine.image.at(target));
+        ok = textOf(read.idAt(target)) == QLatin1String("mine");
+    } else if (command == QLatin1String("replace")) {
+        ok = m_db->replaceRockDescInfoRows(read.imageRead, {QSharedPointer<RockDescInfo>::create(mark(30.0, "new"))},
+                                           &refused);
+    }
+    QCOMPARE(ok, stored);
+    if (changed >= 0)
+        QCOMPARE(refused, changed);
+
+    // The other program's change is there, whatever this one did.
+    QCOMPARE(textOf(changedId), QStringLiteral("BCLAY"));
+    const QList<QVariantList> after = sql.rows(rowsSql);
+    if (!stored) {
+        // Nothing of the refused write was stored; the model shows the project as it is.
+        QCOMPARE(after, before);
+        QCOMPARE(shownDescriptions(*m_db, gamma).first(), QStringLiteral("BCLAY"));
+        return;
+    }
+    if (command == QLatin1String("no edit")) {
+        QCOMPARE(after, before);
+    } else if (command == QLatin1String("delete other")) {
+        QCOMPARE(after.size(), before.size() - 1);
+        QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE id = ?").arg(table), {otherId}).toInt(), 0);
+    } else {
+        QCOMPARE(textOf(otherId), QStringLiteral("mine"));
+        // Only the edited mark was written.
+        for (int i = 0; i < after.size(); ++i) {
+            if (after.at(i).first().toInt() != otherId)
+                QCOMPARE(after.at(i), before.at(i));
+        }
+    }
+}
+
+// Moving the hole's start depth rewrites the depths and depth texts of every mark: from the marks as the project
+// holds them then, so that a text another program stored since this connection read the marks stays.
+void TestProjectWrites::depthShiftKeepsAnotherProgramsText()
+{
+    QList<QSharedPointer<RockDescInfo>> read;
+    QVERIFY(m_db->getRockDescInfoList(read));
+    QCOMPARE(read.size(), 5);
+    {
+        PlainSql sql(m_fx->projectPath());
+        QVERIFY(
+            sql.exec(QStringLiteral("UPDATE table_R1_rock SET rock_desc = 'BCLAY' WHERE id = ?"), {read.first()->id}));
+    }
+    // The depth of a hole needs image rows to move.
+    m_db->openDataTable(DataBaseOperation::TablePixel, false);
+    QVERIFY(m_db->insertPixelDataList({0, 1}, {0, 1}, {10.0, 10.001}, {0, 0}, {0, 0}, {0, 0}, {0, 0}));
+    m_db->startDepthChanged(10.0, 11.0);
+
+    PlainSql sql(m_fx->projectPath());
+    const QList<QVariantList> rows =
+        sql.rows(QStringLiteral("SELECT id, start_depth, rock_desc FROM table_R1_rock ORDER BY id"));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.at(0).at(2).toString(), QStringLiteral("BCLAY"));
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).at(1).toDouble(), read.at(i)->start_depth + 1.0);
+        if (i > 0)
+            QCOMPARE(rows.at(i).at(2).toString(), read.at(i)->rock_desc);
     }
 }
 

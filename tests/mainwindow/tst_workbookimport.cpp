@@ -268,9 +268,6 @@ void TestWorkbookImport::markReplacementIsAllOrNothing()
     QList<QSharedPointer<RockDescInfo>> current;
     db.getRockDescInfoList(current);
     QCOMPARE(current.size(), 2);
-    QList<int> ids;
-    for (const auto &m : current)
-        ids << m->id;
 
     // A statement that fails half way keeps the old marks.
     const QString table = db.getTableName(DataBaseOperation::TableRock);
@@ -281,7 +278,7 @@ void TestWorkbookImport::markReplacementIsAllOrNothing()
                               .arg(sqlQuoted(table))),
                  qPrintable(sql.lastError()));
     }
-    QVERIFY(!db.replaceRockDescInfoRows(ids, {mark(5.0, "new-a"), mark(6.0, "bad")}));
+    QVERIFY(!db.replaceRockDescInfoRows(current, {mark(5.0, "new-a"), mark(6.0, "bad")}));
     QList<QSharedPointer<RockDescInfo>> after;
     db.getRockDescInfoList(after);
     QStringList texts;
@@ -290,7 +287,7 @@ void TestWorkbookImport::markReplacementIsAllOrNothing()
     QCOMPARE(texts, QStringList({"old-a", "old-b"}));
 
     // Without a failure the old marks go and the new ones come, in order.
-    QVERIFY(db.replaceRockDescInfoRows(ids, {mark(5.0, "new-a"), mark(6.0, "new-b"), mark(7.0, "new-c")}));
+    QVERIFY(db.replaceRockDescInfoRows(current, {mark(5.0, "new-a"), mark(6.0, "new-b"), mark(7.0, "new-c")}));
     after.clear();
     db.getRockDescInfoList(after);
     texts.clear();

@@ -126,7 +126,7 @@ public:
     {
         QVector<int> positions;
         QList<QSharedPointer<RockDescInfo>> copies = w.copyRockDescList(&positions);
-        const bool ok = w.applyDipRepair(copies, positions, rows, decimals, pairs);
+        const bool ok = w.applyDipRepair(w.m_rockDescList, copies, positions, rows, decimals, pairs);
         w.refreshRockDescList();
         return ok;
     }
