@@ -291,8 +291,8 @@ void MainWindow::setActionsEnabled(bool noDocument)
 
 void MainWindow::showGrActionsForData()
 {
-    // A hidden action also counts as disabled (its shortcut and trigger do nothing) and keeps the enabled state
-    // it is given meanwhile for when it is shown again.
+    // A hidden action also counts as disabled (no menu, button or shortcut reaches it) and keeps the enabled
+    // state it is given meanwhile for when it is shown again.
     for (QAction *action : {pGrCurveToolAction, pGrMarkToolAction, activeViewGrCurve, activeToolGrMark})
         if (action)
             action->setVisible(m_blGrDataExist);
