@@ -336,13 +336,13 @@ void CylinderAssistantWidget::drawDepthRuler()
     font.setPointSize(10);
     const QFontMetrics fm(font);
     const double unitsPerPixel = camera()->pixelGLRatio(qglviewer::Vec(0, 0, 0));
-    // As many labelled steps as the drawn height holds with two text lines between labels, and none closer
-    // than a line and a half to the end labels.
+    // The section's own step, thinned only where the drawn height is too short for its labels to stand apart
+    // (a line and a quarter from label to label), and none closer than a line and a half to the end labels.
     int maxIntervals = 20;
     double minGap = 0.05;
     if (unitsPerPixel > 0 && std::isfinite(unitsPerPixel) && span > 0) {
         const double sectionPixels = 2.0 * (double(m_fBottomDepth) - double(m_fTopDepth)) / span / unitsPerPixel;
-        maxIntervals = qBound(1, int(sectionPixels / (2.0 * fm.height())), 20);
+        maxIntervals = qBound(1, int(sectionPixels / (1.25 * fm.height())), 20);
         minGap = qMax(minGap, 1.5 * fm.height() * unitsPerPixel);
     }
     const QVector<CylinderGeometry::RulerLabel> labels =

@@ -2,6 +2,7 @@
 
 #include <QQuaternion>
 
+#include <algorithm>
 #include <cmath>
 
 #include "datafiles/miscutils.h"
@@ -22,14 +23,14 @@ float CylinderGeometry::realRadius(int holeDiameterMm, double span)
 
 int CylinderGeometry::labelStepCm(double rangeCm, int maxIntervals)
 {
-    const int intervals = qMax(1, maxIntervals);
-    // 10, 20, 50, 100, 200, 500, ...; a range that is not a number gets the finest step.
-    static const int kMantissa[] = {1, 2, 5};
-    for (qint64 decade = 10; decade <= 1000000000; decade *= 10)
-        for (int m : kMantissa)
-            if (!(rangeCm / double(decade * m) >= intervals))
-                return int(decade * m);
-    return 1000000000;
+    // A range that is not a number gets the finest step; one beyond any hole the coarsest.
+    if (!(rangeCm >= 0.0))
+        return 10;
+    const double limit = 1e9;
+    const double step = std::min((std::floor(rangeCm / 200.0) + 1.0) * 10.0, limit);
+    // Thinned to a multiple, so that the labels left stand on the step's own depths.
+    const double times = std::floor(rangeCm / (step * std::max(1, maxIntervals))) + 1.0;
+    return int(std::min(step * times, limit));
 }
 
 QVector<CylinderGeometry::RulerLabel> CylinderGeometry::rulerLabels(double top, double bottom, double span,

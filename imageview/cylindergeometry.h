@@ -15,9 +15,10 @@ public:
     static double depthToY(double depth, double top, double span);
     // Hole diameter (mm) over the depth span (m): the radius that keeps the true diameter-to-height ratio.
     static float realRadius(int holeDiameterMm, double span);
-    // Label step of the ruler in centimetres: the smallest of 10, 20, 50, 100, 200, 500, ... cm that cuts the
-    // range into fewer than maxIntervals steps, so labels stand on round depths at an even spacing whatever
-    // the section's length (10 cm below 2 m, 20 cm below 4 m, 50 cm below 10 m, 10 m for 100 m, ...).
+    // Label step of the ruler in centimetres: (whole part of range / 200 + 1) x 10 cm, so 10 cm below 2 m of
+    // section, 20 cm from 2 m, 30 cm from 4 m and so on. Where the drawn height holds fewer labels than that
+    // (a short view), the smallest multiple of that step that cuts the range into fewer than maxIntervals
+    // steps, so that no two labels overlap.
     static int labelStepCm(double rangeCm, int maxIntervals = 20);
 
     struct RulerLabel {

@@ -81,9 +81,9 @@ public:
     void setMeasureTool(int tool);
     // Switches the document-dependent actions together (true: no data file is open).
     void setActionsEnabled(bool noDocument);
-    // The gamma curve and gamma mark actions stay in the menus and on the tool bar for every hole (a
-    // button that left would shift every button to its right); a hole without gamma data disables them.
-    void disableGrActionsWithoutData();
+    // The gamma curve and gamma mark actions, in the menus and on the tool bar, are there only while the file
+    // opened last has gamma data; set when a file opens, their place stays as it was when it closes.
+    void showGrActionsForData();
     void setCurrentPage(int index);
     // Tool buttons show their text under the icon on wide screens only.
     static Qt::ToolButtonStyle toolButtonStyleForWidth(int width);

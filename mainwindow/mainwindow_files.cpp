@@ -358,7 +358,7 @@ bool MainWindow::openFile(int row, QString path)
         pShowDataWidget->setGrData(m_grDataList);
         pPrinterOperation->setGrData(m_grDataList);
     }
-    disableGrActionsWithoutData();
+    showGrActionsForData();
 
     qDebug("MainWindow::openFile: 耗时 4 ... %dms", int(timer.restart()));
     pShowDataWidget->setPixelRange(window.firstRow, window.lastRow);

@@ -287,15 +287,15 @@ void MainWindow::setActionsEnabled(bool noDocument)
     if (noDocument)
         actionFileExportToExcel->setEnabled(false);
     activeToolCustomRock->setEnabled(false);
-    disableGrActionsWithoutData();
 }
 
-void MainWindow::disableGrActionsWithoutData()
+void MainWindow::showGrActionsForData()
 {
-    if (m_blGrDataExist)
-        return;
-    activeViewGrCurve->setEnabled(false);
-    activeToolGrMark->setEnabled(false);
+    // A hidden action also counts as disabled (no menu, button or shortcut reaches it) and keeps the enabled
+    // state it is given meanwhile for when it is shown again.
+    for (QAction *action : {pGrCurveToolAction, pGrMarkToolAction, activeViewGrCurve, activeToolGrMark})
+        if (action)
+            action->setVisible(m_blGrDataExist);
 }
 
 Qt::ToolButtonStyle MainWindow::toolButtonStyleForWidth(int width)

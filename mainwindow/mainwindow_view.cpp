@@ -101,7 +101,6 @@ void MainWindow::updateDataFaceType(short type)
             activeToolAngleRepair},
            image || fractures);
     activeToolGrMark->setEnabled(gamma);
-    disableGrActionsWithoutData();
 
     switch (type) {
     case 1:

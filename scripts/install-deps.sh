@@ -8,7 +8,7 @@ PKGS=(build-essential cmake ninja-build pkg-config ccache libgtest-dev libbenchm
   libavdevice-dev libavfilter-dev libswscale-dev libswresample-dev libsdl2-dev
   libopencv-core-dev libopencv-imgproc-dev libxlsxwriter-dev libminizip-dev zlib1g-dev mdbtools-dev sqlite3 libsqlite3-dev
   xvfb xauth xdotool fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core fontconfig ffmpeg poppler-utils
-  python3-docx libreoffice-writer-nogui python3-openpyxl libreoffice-calc-nogui)
+  python3-docx libreoffice-writer-nogui python3-openpyxl libreoffice-calc-nogui uidmap)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,6 +1,13 @@
+#include <QProcess>
 #include <QSharedMemory>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+
+#include <pwd.h>
+#include <sched.h>
 
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -11,6 +18,81 @@
 #include <unistd.h>
 
 #include "app/singleinstanceguard.h"
+
+namespace
+{
+
+// The first line of a file of /etc/subuid's form ("user name or id:first id:count") for the user: the first of
+// the ids the user may map into a user namespace, and how many there are.
+bool subordinateIds(const char *file, qint64 *start, qint64 *count)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const struct passwd *entry = ::getpwuid(::getuid());
+    const QByteArray name = entry ? QByteArray(entry->pw_name) : QByteArray();
+    const QByteArray id = QByteArray::number(uint(::getuid()));
+    while (!f.atEnd()) {
+        const QList<QByteArray> fields = f.readLine().trimmed().split(':');
+        if (fields.size() != 3 || (fields.at(0) != name && fields.at(0) != id))
+            continue;
+        bool startOk = false, countOk = false;
+        *start = fields.at(1).toLongLong(&startOk);
+        *count = fields.at(2).toLongLong(&countOk);
+        return startOk && countOk;
+    }
+    return false;
+}
+
+// Two users' ids that child processes can take. Root's children take them at once. Another user's children take
+// them in a user namespace each, whose ids 1 and 2 newuidmap and newgidmap map to the first two of the user's
+// subordinate ids (/etc/subuid, /etc/subgid): the kernel keeps those apart from each other and from the user's own
+// id as it keeps any two users apart, so that neither child can attach to or remove the other's segments.
+struct OtherUsers {
+    bool usable = false;
+    bool namespaced = false;
+    uid_t first = 65501;
+    uid_t second = 65502;
+    QString why; // when not usable
+    qint64 uidStart = 0;
+    qint64 gidStart = 0;
+
+    // Maps the two ids into the namespace of the child pid.
+    bool mapInto(pid_t pid) const
+    {
+        const QString child = QString::number(pid);
+        return QProcess::execute(QStringLiteral("newuidmap"),
+                                 {child, QStringLiteral("1"), QString::number(uidStart), QStringLiteral("2")}) == 0 &&
+               QProcess::execute(QStringLiteral("newgidmap"),
+                                 {child, QStringLiteral("1"), QString::number(gidStart), QStringLiteral("2")}) == 0;
+    }
+};
+
+OtherUsers otherUsers()
+{
+    OtherUsers users;
+    if (::geteuid() == 0) {
+        users.usable = true;
+        return users;
+    }
+    qint64 uidCount = 0, gidCount = 0;
+    if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("newgidmap")).isEmpty()) {
+        users.why = QStringLiteral("taking two other users' ids needs root, or newuidmap and newgidmap (uidmap)");
+    } else if (!subordinateIds("/etc/subuid", &users.uidStart, &uidCount) || uidCount < 2 ||
+               !subordinateIds("/etc/subgid", &users.gidStart, &gidCount) || gidCount < 2) {
+        users.why = QStringLiteral("taking two other users' ids needs root, or subordinate ids of this user in "
+                                   "/etc/subuid and /etc/subgid");
+    } else {
+        users.usable = true;
+        users.namespaced = true;
+        users.first = 1;
+        users.second = 2;
+    }
+    return users;
+}
+
+} // namespace
 
 // The guard's key file lives in the temporary folder: every test gets its own, so that nothing here
 // meets a running program or another test.
@@ -86,8 +168,9 @@ private slots:
     void otherUsersInstance()
     {
         QFETCH(bool, alive);
-        if (::geteuid() != 0)
-            QSKIP("taking another user's id needs root");
+        const OtherUsers users = otherUsers();
+        if (!users.usable)
+            QSKIP(qPrintable(users.why));
         // A temporary folder that both users can write, as the system's is.
         const QString shared = m_tmp.filePath(QStringLiteral("shared-%1").arg(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(shared));
@@ -95,36 +178,51 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
         const QString key = QStringLiteral("ORBIS_TEST_OTHER_USER_%1").arg(alive ? 1 : 0);
 
-        // Runs as the given user with the shared folder as its temporary folder and says through the pipe whether its
-        // guard was created (0: created). The first user keeps its guard until the parent closes keepAlive, when asked
-        // to stay alive.
+        // Runs action as the given user with the shared folder as its temporary folder and says through the pipe
+        // what it gave (for a guard, 0: created; 2: the user's id could not be taken). The first user keeps its
+        // guard until the parent closes keepAlive, when asked to stay alive.
         int keepAlive[2] = {-1, -1};
         QVERIFY(::pipe(keepAlive) == 0);
         struct Child {
             pid_t pid = -1;
             int answer = -1;
         };
-        auto runAs = [&](uid_t user, bool stay) {
+        auto runAs = [&](uid_t user, bool stay, const std::function<char()> &action) {
             int answer[2] = {-1, -1};
+            int mapped[2] = {-1, -1};
             Child c;
-            if (::pipe(answer) != 0)
+            if (::pipe(answer) != 0 || ::pipe(mapped) != 0)
                 return c;
             c.pid = fork();
             if (c.pid == 0) {
-                ::close(keepAlive[1]);
+                if (keepAlive[1] != -1)
+                    ::close(keepAlive[1]);
                 ::close(answer[0]);
+                ::close(mapped[1]);
                 qputenv("TMPDIR", QFile::encodeName(shared));
                 char code = 2;
-                if (::setgid(user) == 0 && ::setuid(user) == 0) {
-                    auto *guard = new SingleInstanceGuard(key); // never released: the process just ends
-                    code = guard->create() ? 0 : 1;
+                bool own = true;
+                if (users.namespaced) {
+                    // A namespace of this process's own, whose ids the parent maps once it is there.
+                    char go = 0;
+                    own = ::unshare(CLONE_NEWUSER) == 0 && ::write(answer[1], "n", 1) == 1 &&
+                          ::read(mapped[0], &go, 1) == 1 && go == 'm';
                 }
+                if (own && ::setgid(user) == 0 && ::setuid(user) == 0)
+                    code = action();
                 if (::write(answer[1], &code, 1) == 1 && stay)
                     ::read(keepAlive[0], &code, 1);
                 _exit(0);
             }
             ::close(answer[1]);
+            ::close(mapped[0]);
             char code = -1;
+            if (c.pid > 0 && users.namespaced) {
+                const char go = ::read(answer[0], &code, 1) == 1 && code == 'n' && users.mapInto(c.pid) ? 'm' : 'x';
+                if (::write(mapped[1], &go, 1) != 1)
+                    code = -1;
+            }
+            ::close(mapped[1]);
             if (c.pid > 0 && ::read(answer[0], &code, 1) == 1)
                 c.answer = code;
             ::close(answer[0]);
@@ -134,27 +232,41 @@ private slots:
             int status = 0;
             return pid > 0 && waitpid(pid, &status, 0) == pid;
         };
+        auto takeGuard = [&key]() -> char {
+            auto *guard = new SingleInstanceGuard(key); // never released: the process just ends
+            return guard->create() ? 0 : 1;
+        };
+        // The segments and lock semaphores a user left, found by the key files: only their user may remove them.
+        auto removeOwnSegments = [&shared]() -> char {
+            const QDir folder(shared);
+            for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files)) {
+                const key_t left = ftok(QFile::encodeName(folder.filePath(name)).constData(), 'Q');
+                const int segment = shmget(left, 0, 0);
+                if (segment != -1)
+                    shmctl(segment, IPC_RMID, nullptr);
+                const int semaphore = semget(left, 0, 0);
+                if (semaphore != -1)
+                    semctl(semaphore, 0, IPC_RMID);
+            }
+            return 0;
+        };
 
-        const Child first = runAs(65501, alive);
+        const Child first = runAs(users.first, alive, takeGuard);
         if (!alive)
             QVERIFY(reap(first.pid));
-        const Child second = runAs(65502, false);
+        const Child second = runAs(users.second, false, takeGuard);
         QVERIFY(reap(second.pid));
         ::close(keepAlive[1]);
         ::close(keepAlive[0]);
+        keepAlive[0] = keepAlive[1] = -1; // their numbers go to the next pipes
         if (alive)
             QVERIFY(reap(first.pid));
         QCOMPARE(first.answer, 0);
-        // The segments and lock semaphores of both users go with their key files: nothing stays behind in the system.
-        const QDir folder(shared);
-        for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files)) {
-            const key_t left = ftok(QFile::encodeName(folder.filePath(name)).constData(), 'Q');
-            const int segment = shmget(left, 0, 0);
-            if (segment != -1)
-                shmctl(segment, IPC_RMID, nullptr);
-            const int semaphore = semget(left, 0, 0);
-            if (semaphore != -1)
-                semctl(semaphore, 0, IPC_RMID);
+        // Nothing stays behind in the system.
+        for (uid_t user : {users.first, users.second}) {
+            const Child cleaner = runAs(user, false, removeOwnSegments);
+            QVERIFY(reap(cleaner.pid));
+            QCOMPARE(cleaner.answer, 0);
         }
         QCOMPARE(second.answer, 0);
     }

@@ -388,16 +388,15 @@ void TestProjectWrites::listWrite()
     QFETCH(int, missing);
 
     const QString table = markTable(gamma);
-    PlainSql sql(m_fx->projectPath());
-    if (obstacle == "partway") {
-        // Each mark on a page of its own: each statement of the save then needs room of its own, for the journal of
-        // its page. The marks are read as they are then.
-        QVERIFY(sql.exec(QStringLiteral("UPDATE %1 SET coord_pos = ?").arg(table), {QString(3000, QLatin1Char('x'))}));
-        QVERIFY(m_db->selectTable(gamma ? DataBaseOperation::TableGrRock : DataBaseOperation::TableRock));
-    }
-    const EditedMarks edited = relabelled(*m_db, gamma, QStringLiteral("new"));
+    // Part-way through the list, each statement makes its mark larger by many pages: the file grows with every
+    // statement, so that the disk fills after the first whether the statements share one transaction or not.
+    const QString text = obstacle == "partway" ? QStringLiteral("new").leftJustified(64 * 1024, QLatin1Char('n'))
+                                               : QStringLiteral("new");
+    const EditedMarks edited = relabelled(*m_db, gamma, text);
     QCOMPARE(edited.size(), 5);
+    PlainSql sql(m_fx->projectPath());
     const QList<QVariantList> before = sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+    qint64 room = -1;
     if (obstacle == "trigger") {
         QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON %1 WHEN old.id = %2 "
                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")
@@ -417,6 +416,19 @@ void TestProjectWrites::listWrite()
                                  "(?, 0, 0, 0, 0, 0, 'other', '', 2, 0, 0, 0)");
         for (int i = 0; i < 5; ++i)
             QVERIFY(sql.exec(insert.arg(table), {20.0 + i}));
+    } else if (obstacle == "partway") {
+        // The room: what the first statement takes on a copy of the project, and half as much again.
+        const QString copy = m_fx->path(QStringLiteral("first-statement.db"));
+        QVERIFY(QFile::copy(m_fx->projectPath(), copy));
+        const qint64 sizeBefore = QFileInfo(copy).size();
+        {
+            PlainSql first(copy);
+            QVERIFY(first.exec(QStringLiteral("UPDATE %1 SET rock_desc = ? WHERE id = ?").arg(table),
+                               {text, edited.idAt(0)}));
+        }
+        const qint64 growth = QFileInfo(copy).size() - sizeBefore;
+        QVERIFY2(growth >= 64 * 1024, qPrintable(QString::number(growth)));
+        room = growth + growth / 2;
     } else if (obstacle == "readonly") {
         QSqlQuery pragma(*m_db->getSqlDataBase());
         QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));
@@ -435,8 +447,7 @@ void TestProjectWrites::listWrite()
             // Only a connection opened while the disk fills meets it.
             m_db->releaseTableModels();
             QVERIFY(openProject(*m_db, m_fx->projectPath()));
-            // The journal's header and the first two pages, as SQLite writes them (page, number and checksum).
-            disk->setRoom(512 + 2 * (4096 + 8));
+            disk->setRoom(room);
         }
         ok = writeBack(*m_db, edited, &gone);
         if (disk) {
@@ -453,17 +464,22 @@ void TestProjectWrites::listWrite()
     if (stored) {
         QCOMPARE(after.size(), before.size());
         for (const QVariantList &row : after)
-            QCOMPARE(row.at(descColumn(gamma)).toString(), QStringLiteral("new"));
+            QCOMPARE(row.at(descColumn(gamma)).toString(), text);
         return;
     }
     // Nothing of the list was stored, not even the marks before the obstacle.
+    int halfStored = 0;
+    for (const QVariantList &row : after)
+        halfStored += row.at(descColumn(gamma)).toString() == text ? 1 : 0;
+    QVERIFY2(halfStored == 0,
+             qPrintable(QStringLiteral("%1 of the list's %2 marks stored").arg(halfStored).arg(edited.size())));
     QCOMPARE(after, expectedUnchanged);
     if (obstacle != "removed" && obstacle != "replaced")
         QVERIFY(!m_db->lastErrorText().isEmpty());
     // The model was re-read: it shows what the table holds, not the refused values.
     const QStringList shown = shownDescriptions(*m_db, gamma);
     QCOMPARE(shown.size(), after.size());
-    QVERIFY(!shown.contains(QStringLiteral("new")));
+    QVERIFY(!shown.contains(text));
 }
 
 void TestProjectWrites::killedWriteLeavesOneGeneration_data()

@@ -4,7 +4,7 @@
 #include "datafiles/depthframeinfo.h"
 #include "filetools/repairfiledialog.h"
 #include "stitching/showsplitwidget.h"
-#include "stitching/splitsetupdlg.h"
+#include "support/modalhelper.h"
 #include "support/mp4boxes.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
@@ -106,9 +106,16 @@ void TestGlRepairedRecording::repairedRecordingOnTheVideoPage()
     QVERIFY(setup->isEnabled());
     QVERIFY(note->text().isEmpty());
     QCOMPARE(page.depthFilePath(), dir.filePath("ZK8-1-new.qsv"));
-    // The set-up reads the copied records and finds them matching the repaired pictures.
-    QTimer::singleShot(0, page.findChild<SplitSetupDlg *>(), &QDialog::accept);
-    page.on_btnSplitSetup_clicked();
+    // The set-up reads the copied records and finds them matching the repaired pictures: its dialog comes, and
+    // no refusal (a refusal would be answered and named here rather than wait for a user).
+    {
+        ModalHelper modal;
+        // The fixture's depth header holds no stitching parameters: the dialog is taken as it stands.
+        modal.expect(QStringLiteral("拼接参数设置"), QString(),
+                     [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); });
+        page.on_btnSplitSetup_clicked();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    }
     QVERIFY(page.isStitchReady());
     QCOMPARE(page.frameInfoList().size(), 40);
     // Every record in its place, also those of an old depth file converted by the repair.

@@ -15,6 +15,8 @@ private slots:
     void realRadius();
     void labelStep_data();
     void labelStep();
+    void labelTexts_data();
+    void labelTexts();
     void rulerOfAShortSection();
     void longSectionsEvenAndUncrowded_data();
     void longSectionsEvenAndUncrowded();
@@ -50,24 +52,77 @@ void TestCylinderGeometry::realRadius()
 void TestCylinderGeometry::labelStep_data()
 {
     QTest::addColumn<double>("range");
+    QTest::addColumn<int>("maxIntervals");
     QTest::addColumn<int>("step");
-    QTest::newRow("1.5 m") << 150.0 << 10;
-    QTest::newRow("1.999 m") << 199.9 << 10;
-    QTest::newRow("2.5 m") << 250.0 << 20;
-    QTest::newRow("3.99 m") << 399.0 << 20;
-    // Long sections: round steps, fewer than twenty of them.
-    QTest::newRow("4.0 m") << 400.0 << 50;
-    QTest::newRow("9.99 m") << 999.0 << 50;
-    QTest::newRow("10 m") << 1000.0 << 100;
-    QTest::newRow("100 m") << 10000.0 << 1000;
-    QTest::newRow("400 m") << 40000.0 << 5000;
+    // (whole part of range / 200 + 1) x 10 cm.
+    QTest::newRow("1.5 m") << 150.0 << 20 << 10;
+    QTest::newRow("1.999 m") << 199.9 << 20 << 10;
+    QTest::newRow("2.0 m") << 200.0 << 20 << 20;
+    QTest::newRow("3.99 m") << 399.0 << 20 << 20;
+    QTest::newRow("4.0 m") << 400.0 << 20 << 30;
+    QTest::newRow("9.99 m") << 999.0 << 20 << 50;
+    QTest::newRow("10 m") << 1000.0 << 20 << 60;
+    QTest::newRow("100 m") << 10000.0 << 20 << 510;
+    QTest::newRow("400 m") << 40000.0 << 20 << 2010;
+    // A height that holds fewer labels: the smallest multiple of that step giving fewer intervals than it holds.
+    QTest::newRow("4.0 m, height for 6") << 400.0 << 6 << 90;
+    QTest::newRow("1 m, height for 10") << 100.0 << 10 << 20;
+    QTest::newRow("1 m, height for 4") << 100.0 << 4 << 30;
+    QTest::newRow("1 m, height for 11") << 100.0 << 11 << 10;
+    QTest::newRow("not a number") << std::nan("") << 20 << 10;
 }
 
 void TestCylinderGeometry::labelStep()
 {
     QFETCH(double, range);
+    QFETCH(int, maxIntervals);
     QFETCH(int, step);
-    QCOMPARE(CylinderGeometry::labelStepCm(range), step);
+    QCOMPARE(CylinderGeometry::labelStepCm(range, maxIntervals), step);
+}
+
+void TestCylinderGeometry::labelTexts_data()
+{
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<int>("maxIntervals");
+    QTest::addColumn<QString>("texts"); // top to bottom
+    QTest::newRow("1 m: every 10 cm") << 10.0 << 11.0 << 20
+                                      << "10.00m 10.10m 10.20m 10.30m 10.40m 10.50m 10.60m 10.70m 10.80m 10.90m "
+                                         "11.00m";
+    QTest::newRow("4 m: every 30 cm") << 10.0 << 14.0 << 20
+                                      << "10.00m 10.20m 10.50m 10.80m 11.10m 11.40m 11.70m 12.00m 12.30m 12.60m "
+                                         "12.90m 13.20m 13.50m 13.80m 14.00m";
+    QTest::newRow("10 m: every 60 cm") << 20.0 << 30.0 << 20
+                                       << "20.00m 20.40m 21.00m 21.60m 22.20m 22.80m 23.40m 24.00m 24.60m 25.20m "
+                                          "25.80m 26.40m 27.00m 27.60m 28.20m 28.80m 29.40m 30.00m";
+    QTest::newRow("2.5 m off the round depth: every 20 cm")
+        << 10.35 << 12.85 << 20
+        << "10.35m 10.40m 10.60m 10.80m 11.00m 11.20m 11.40m 11.60m 11.80m 12.00m 12.20m 12.40m 12.60m 12.80m 12.85m";
+    QTest::newRow("100 m: every 5.1 m")
+        << 0.0 << 100.0 << 20
+        << "0.00m 5.10m 10.20m 15.30m 20.40m 25.50m 30.60m 35.70m 40.80m 45.90m 51.00m 56.10m 61.20m 66.30m 71.40m "
+           "76.50m 81.60m 86.70m 91.80m 96.90m 100.00m";
+    // A short view: every third of the 30 cm labels.
+    QTest::newRow("4 m in a height for 6") << 10.0 << 14.0 << 6 << "10.00m 10.80m 11.70m 12.60m 13.50m 14.00m";
+}
+
+// The ruler's labels of a section shown over its own length: the texts at the top, at each step, at the bottom.
+void TestCylinderGeometry::labelTexts()
+{
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(int, maxIntervals);
+    QFETCH(QString, texts);
+    const auto labels = CylinderGeometry::rulerLabels(top, bottom, bottom - top, maxIntervals);
+    QStringList shown;
+    for (const auto &l : labels) {
+        shown << CylinderGeometry::rulerText(l.depth, false, 0.0);
+        // Each step's label at its depth's height on the wall.
+        if (l.tick)
+            QVERIFY2(std::fabs(l.y - CylinderGeometry::depthToY(l.depth, top, bottom - top)) < 1e-5,
+                     qPrintable(shown.last()));
+    }
+    QCOMPARE(shown.join(QLatin1Char(' ')), texts);
 }
 
 void TestCylinderGeometry::rulerOfAShortSection()
@@ -100,14 +155,15 @@ void TestCylinderGeometry::longSectionsEvenAndUncrowded_data()
     QTest::addColumn<double>("minGap");
     QTest::addColumn<int>("step");  // cm
     QTest::addColumn<int>("ticks"); // labelled steps between the end labels
-    // 10.03 .. 20.03 m: 11, 12, .. 20 m; 20 m lies 0.006 above the bottom tick, too near its label.
-    QTest::newRow("10 m off the round depth") << 10.03 << 20.03 << 20 << 0.1 << 100 << 9;
+    // 10.03 .. 20.03 m: 10.80 .. 19.20 m; 10.20 m and 19.80 m lie too near the top and the bottom label.
+    QTest::newRow("10 m off the round depth") << 10.03 << 20.03 << 20 << 0.1 << 60 << 15;
+    // 10.50 .. 18.50 m; 19.00 m lies 0.03 m (0.0067) above the bottom tick.
     QTest::newRow("9 m off the round depth") << 10.03 << 19.03 << 20 << 0.1 << 50 << 17;
-    QTest::newRow("100 m") << 0.0 << 100.0 << 20 << 0.1 << 1000 << 9;
-    // 50 .. 350 m; 400 m lies 3.7 m (0.0185) above the bottom tick.
-    QTest::newRow("400 m") << 3.7 << 403.7 << 20 << 0.1 << 5000 << 7;
+    QTest::newRow("100 m") << 0.0 << 100.0 << 20 << 0.1 << 510 << 19;
+    // 20.1 .. 381.9 m; 402 m lies 1.7 m (0.0085) above the bottom tick.
+    QTest::newRow("400 m") << 3.7 << 403.7 << 20 << 0.1 << 2010 << 19;
     // A short view holds fewer labels: the step grows rather than the labels crowd.
-    QTest::newRow("400 m in little height") << 0.0 << 400.0 << 6 << 0.1 << 10000 << 3;
+    QTest::newRow("400 m in little height") << 0.0 << 400.0 << 6 << 0.1 << 8040 << 4;
     QTest::newRow("1 m") << 10.0 << 11.0 << 20 << 0.05 << 10 << 9;
 }
 

@@ -71,8 +71,8 @@ private slots:
     void wallShowsTheSectionByAzimuth();
     void radiusModes();
     void compassSquares();
+    void rulerTicks_data();
     void rulerTicks();
-    void rulerOfALongSection();
     void elevationRulerOfAHorizontalHole();
     void planes();
     void marksOutsideTheRowsOrOfOtherTypesAreNotDrawn();
@@ -98,9 +98,10 @@ private:
         QTest::qWait(50);
         const QImage image = m_view->grabFramebuffer();
         if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
-            image.save(
-                QStringLiteral("%1/cylinder_%2.png")
-                    .arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES"), QLatin1String(QTest::currentTestFunction())));
+            image.save(QStringLiteral("%1/cylinder_%2%3.png")
+                           .arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES"), QLatin1String(QTest::currentTestFunction()),
+                                QTest::currentDataTag() ? QStringLiteral("_") + QLatin1String(QTest::currentDataTag())
+                                                        : QString()));
         return image;
     }
 
@@ -220,36 +221,49 @@ void TestGlCylinderAssistantWidget::compassSquares()
     QVERIFY(white > 0);
 }
 
-void TestGlCylinderAssistantWidget::rulerTicks()
+void TestGlCylinderAssistantWidget::rulerTicks_data()
 {
-    giveSection();
-    const QImage img = frame();
-    const double r = m_view->getRadius();
-    // Ticks at the top and at every 20 cm (a 2 m section): short black lines just outside the wall on both sides.
-    for (double y : {1.0, 0.6, 0.0}) { // 10.0, 10.2 and 11.0 m: a tick every 20 cm
-        for (double x : {r + 0.03, -r - 0.03}) {
-            const QPoint at = project(x, y, 0);
-            QVERIFY2(near(img.pixelColor(at), Qt::black, 80), qPrintable(describe(img.pixelColor(at))));
-        }
-    }
-    // Between two ticks, outside the wall: background.
-    const QPoint gap = project(r + 0.03, 0.7, 0);
-    QVERIFY2(near(img.pixelColor(gap), Qt::white, 2), qPrintable(describe(img.pixelColor(gap))));
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<QVector<double>>("ticks"); // depths (m) with a tick
+    QTest::addColumn<QVector<double>>("none");  // depths without one
+    // A tick every (whole part of the range in cm / 200 + 1) x 10 cm, on the multiples of that step.
+    QTest::newRow("1 m: every 10 cm") << 10.0 << 11.0 << QVector<double>{10.0, 10.1, 10.5, 10.9, 11.0}
+                                      << QVector<double>{10.05, 10.55};
+    QTest::newRow("2 m: every 20 cm") << 10.0 << 12.0 << QVector<double>{10.0, 10.4, 11.0}
+                                      << QVector<double>{10.3, 11.1};
+    QTest::newRow("4 m: every 30 cm") << 10.0 << 14.0 << QVector<double>{10.0, 10.2, 10.5, 12.0, 13.8}
+                                      << QVector<double>{10.35, 11.0, 13.0};
+    QTest::newRow("10 m: every 60 cm") << 20.0 << 30.0 << QVector<double>{20.0, 20.4, 21.0, 27.0}
+                                       << QVector<double>{20.7, 25.0, 29.0};
+    QTest::newRow("100 m: every 5.1 m") << 0.0 << 100.0 << QVector<double>{0.0, 51.0, 96.9}
+                                        << QVector<double>{50.0, 53.5};
 }
 
-void TestGlCylinderAssistantWidget::rulerOfALongSection()
+void TestGlCylinderAssistantWidget::rulerTicks()
 {
-    // 100 m in one section: ticks on round depths only (50 m is one whatever the step), none at 51 m.
-    m_header->lynxHeader.section_length = 100.0f;
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(QVector<double>, ticks);
+    QFETCH(QVector<double>, none);
+    m_header->lynxHeader.section_length = float(bottom - top);
     m_view->setShareData(m_header);
-    giveSection(0.0, 100.0);
+    giveSection(top, bottom);
     const QImage img = frame();
     const double r = m_view->getRadius();
+    const double span = bottom - top;
+    // Ticks are short black lines just outside the wall on both sides; between them there is background.
     for (double x : {r + 0.03, -r - 0.03}) {
-        const QPoint tick = project(x, 0.0, 0); // 50 m
-        QVERIFY2(near(img.pixelColor(tick), Qt::black, 80), qPrintable(describe(img.pixelColor(tick))));
-        const QPoint none = project(x, -0.02, 0); // 51 m
-        QVERIFY2(near(img.pixelColor(none), Qt::white, 2), qPrintable(describe(img.pixelColor(none))));
+        for (double depth : ticks) {
+            const QPoint at = project(x, 1.0 - 2.0 * (depth - top) / span, 0);
+            QVERIFY2(near(img.pixelColor(at), Qt::black, 80),
+                     qPrintable(QStringLiteral("%1 m: %2").arg(depth).arg(describe(img.pixelColor(at)))));
+        }
+        for (double depth : none) {
+            const QPoint at = project(x, 1.0 - 2.0 * (depth - top) / span, 0);
+            QVERIFY2(near(img.pixelColor(at), Qt::white, 2),
+                     qPrintable(QStringLiteral("%1 m: %2").arg(depth).arg(describe(img.pixelColor(at)))));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -114,6 +116,80 @@ private:
             QVERIFY2(action(name)->isEnabled(), name);
         // Nothing can be stored in another file's tables.
         QCOMPARE(m_window->systemShutdown(), true);
+    }
+
+    // The four gamma actions: "hidden" (menus and tool bar), "shown" (unusable), "shown, curve enabled", or what
+    // disagrees among them.
+    QString gammaActions()
+    {
+        QStringList visible;
+        for (const char *name : {"activeViewGrCurve", "activeToolGrMark"})
+            visible << QString::number(action(name)->isVisible());
+        const QList<QAction *> entries = toolBar()->actions();
+        for (const char *name : {"toolButton_activeViewGrCurve", "toolButton_activeToolGrMark"}) {
+            auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
+            QAction *entry = nullptr;
+            for (QAction *e : entries)
+                if (toolBar()->widgetForAction(e) == button)
+                    entry = e;
+            if (!entry)
+                return QStringLiteral("no tool-bar entry for %1").arg(QLatin1String(name));
+            visible << QString::number(entry->isVisible());
+        }
+        if (visible.join(QString()) == QLatin1String("0000"))
+            return QStringLiteral("hidden");
+        if (visible.join(QString()) != QLatin1String("1111"))
+            return QStringLiteral("menus, entries shown: ") + visible.join(' ');
+        return action("activeViewGrCurve")->isEnabled() ? QStringLiteral("shown, curve enabled")
+                                                        : QStringLiteral("shown");
+    }
+
+    QToolBar *toolBar() { return m_window->findChild<QToolBar *>(QStringLiteral("pToolBar")); }
+
+    // The tool bar's visible entries from left to right, laid out: the names of the buttons' actions, "|" for a
+    // separator, and "gap" where two neighbours stand further apart than the bar's spacing.
+    QStringList toolBarLayout()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QToolBar *bar = toolBar();
+        QMap<int, QString> byX;
+        QMap<int, int> rightEdge;
+        for (QAction *entry : bar->actions()) {
+            QWidget *widget = bar->widgetForAction(entry);
+            if (!widget || !widget->isVisible())
+                continue;
+            auto *button = qobject_cast<QToolButton *>(widget);
+            byX.insert(widget->x(), button ? button->defaultAction()->objectName() : QStringLiteral("|"));
+            rightEdge.insert(widget->x(), widget->geometry().right());
+        }
+        const int spacing = bar->layout()->spacing();
+        QStringList out;
+        int previousRight = -1;
+        for (auto it = byX.cbegin(); it != byX.cend(); ++it) {
+            if (previousRight >= 0 && it.key() - previousRight - 1 > spacing)
+                out << QStringLiteral("gap");
+            out << it.value();
+            previousRight = rightEdge.value(it.key());
+        }
+        return out;
+    }
+
+    QMap<QString, QRect> buttonPlaces()
+    {
+        QMap<QString, QRect> placed;
+        for (QToolButton *button : toolBar()->findChildren<QToolButton *>())
+            if (button->objectName().startsWith(QLatin1String("toolButton_")) && button->isVisible())
+                placed.insert(button->objectName(), button->geometry());
+        return placed;
+    }
+
+    // For a look at it: ORBIS_SAVE_FRAMES names a folder.
+    void saveToolBar(const QString &name)
+    {
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES"))
+            toolBar()->grab().save(QStringLiteral("%1/toolbar_%2_%3.png")
+                                       .arg(qEnvironmentVariable("ORBIS_SAVE_FRAMES"), QTest::currentDataTag(), name));
     }
 
 private slots:
@@ -247,56 +323,60 @@ private slots:
         openWithoutQuestions(m_zk2);
         QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
         QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 50);
-        // ZK2 has no gamma table: the gamma actions are disabled, and nothing is left of ZK1's gamma.
+        // ZK2 has no gamma table: the gamma actions are hidden, and nothing is left of ZK1's gamma.
         QVERIFY(!MainWindowTestAccess::grDataExist(*m_window));
         QCOMPARE(MainWindowTestAccess::grDataCount(*m_window), 0);
-        for (const char *name : {"activeViewGrCurve", "activeToolGrMark"}) {
-            QVERIFY2(action(name)->isVisible(), name);
-            QVERIFY2(!action(name)->isEnabled(), name);
-        }
+        QCOMPARE(gammaActions(), QStringLiteral("hidden"));
     }
 
-    // A hole without gamma data keeps the gamma buttons on the tool bar, disabled: no button moves between
-    // holes, so a click lands on the button it was aimed at.
-    void toolBarButtonsStayInPlace()
+    // The gamma curve and gamma mark commands are there, in the menus and on the tool bar, exactly when the file
+    // opened last has gamma data; closing the file leaves them as its open set them. Steps: a file opened or
+    // "close", each with the state of the four gamma actions after it.
+    void gammaActionsFollowTheOpenFile_data()
     {
-        auto buttons = [this] {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            QMap<QString, QRect> placed;
-            for (QToolButton *button : m_window->findChildren<QToolButton *>())
-                if (button->objectName().startsWith(QLatin1String("toolButton_")) && button->isVisible())
-                    placed.insert(button->objectName(), button->geometry());
-            return placed;
-        };
-        openWithoutQuestions(m_zk1);
-        const QMap<QString, QRect> withGamma = buttons();
-        QVERIFY(withGamma.contains(QStringLiteral("toolButton_activeViewGrCurve")));
-        QVERIFY(withGamma.contains(QStringLiteral("toolButton_activeToolGrMark")));
-        QVERIFY(action("activeViewGrCurve")->isEnabled());
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("states");
+        QTest::newRow("a file without gamma first") << QStringList{"ZK2"} << QStringList{"hidden"};
+        QTest::newRow("with gamma, then without, then with again")
+            << QStringList{"ZK1", "ZK2", "ZK1"}
+            << QStringList{"shown, curve enabled", "hidden", "shown, curve enabled"};
+        QTest::newRow("closed after a file without gamma")
+            << QStringList{"ZK2", "close", "ZK1"} << QStringList{"hidden", "hidden", "shown, curve enabled"};
+        QTest::newRow("closed after a file with gamma")
+            << QStringList{"ZK1", "close", "ZK2"} << QStringList{"shown, curve enabled", "shown", "hidden"};
+    }
 
-        openWithoutQuestions(m_zk2);
-        const QMap<QString, QRect> withoutGamma = buttons();
-        QCOMPARE(withoutGamma.keys(), withGamma.keys());
-        for (auto it = withGamma.cbegin(); it != withGamma.cend(); ++it)
-            QVERIFY2(withoutGamma.value(it.key()) == it.value(),
-                     qPrintable(QStringLiteral("%1 at x = %2, was at x = %3")
-                                    .arg(it.key())
-                                    .arg(withoutGamma.value(it.key()).x())
-                                    .arg(it.value().x())));
-        for (const char *name : {"toolButton_activeViewGrCurve", "toolButton_activeToolGrMark"}) {
-            auto *button = m_window->findChild<QToolButton *>(QLatin1String(name));
-            QVERIFY2(button && !button->isEnabled(), name);
+    void gammaActionsFollowTheOpenFile()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, states);
+        // Before any file: on the tool bar and in the menus, unusable like every document action.
+        QCOMPARE(gammaActions(), QStringLiteral("shown"));
+        QMap<QString, QRect> firstPlaces;
+        for (int i = 0; i < steps.size(); ++i) {
+            if (steps.at(i) == "close")
+                QVERIFY(m_window->closeFile(false, true));
+            else
+                openWithoutQuestions(steps.at(i) == "ZK1" ? m_zk1 : m_zk2);
+            QCOMPARE(gammaActions(), states.at(i));
+            // Whatever is shown, the tool bar holds no gap and no stray separator.
+            const QStringList bar = toolBarLayout();
+            QVERIFY2(!bar.isEmpty(), "tool bar not laid out");
+            QVERIFY2(!bar.first().startsWith('|') && !bar.last().startsWith('|'), qPrintable(bar.join(' ')));
+            for (int k = 1; k < bar.size(); ++k)
+                QVERIFY2(!(bar.at(k - 1).startsWith('|') && bar.at(k).startsWith('|')), qPrintable(bar.join(' ')));
+            QVERIFY2(bar.filter(QStringLiteral("gap")).isEmpty(), qPrintable(bar.join(' ')));
+            const bool shown = states.at(i).startsWith("shown");
+            QCOMPARE(bar.contains(QStringLiteral("activeViewGrCurve")), shown);
+            QCOMPARE(bar.contains(QStringLiteral("activeToolGrMark")), shown);
+            saveToolBar(QStringLiteral("%1-%2").arg(i).arg(steps.at(i)));
+            // The buttons come back to the places they had.
+            const QMap<QString, QRect> places = buttonPlaces();
+            if (shown && firstPlaces.isEmpty())
+                firstPlaces = places;
+            else if (shown)
+                QCOMPARE(places, firstPlaces);
         }
-        // A click where the gamma curve button sits does nothing.
-        QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("toolButton_activeViewGrCurve")),
-                          Qt::LeftButton);
-        QCOMPARE(int(m_window->getDataFaceType()), 1);
-
-        // Back to the hole with gamma data: the buttons work again, in the same places.
-        openWithoutQuestions(m_zk1);
-        QCOMPARE(buttons(), withGamma);
-        QVERIFY(action("activeViewGrCurve")->isEnabled());
     }
 
     // The survey live stitching writes is added and opened like any other, and so is one stitched before

@@ -2,6 +2,7 @@
 // (checked by pixel colours at known places), print pages of cells, the refused sections and the image folder.
 #include <QDir>
 #include <QFile>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtTest>
 
@@ -13,6 +14,8 @@
 #include "datafiles/imagerowtail.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
+#include "support/fixedpaintdevice.h"
+#include "support/inclinedhole.h"
 #include "support/logcapture.h"
 
 namespace
@@ -48,6 +51,49 @@ QList<QSharedPointer<ImageRowInfo>> rowsAt(const QVector<float> &depths, int pix
     }
     return rows;
 }
+
+// A paint device that keeps the lines of text drawn on it, each with the point it was drawn at.
+class TextRecordingDevice : public FixedPaintDevice
+{
+public:
+    struct Text {
+        QPointF at;
+        QString text;
+    };
+
+    explicit TextRecordingDevice(const QSize &size) : FixedPaintDevice(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QVector<Text> &texts() const { return m_engine.texts; }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return QPaintEngine::User; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            texts.append({m_transform.map(p), item.text()});
+        }
+
+        QVector<Text> texts;
+
+    private:
+        QTransform m_transform;
+    };
+
+    mutable Engine m_engine;
+};
 
 } // namespace
 
@@ -453,6 +499,52 @@ private slots:
         // Red and white alternate over the intervals, starting with red.
         QCOMPARE(redRuns(cell, op.m_rockElevation + op.m_elevation / 2, img.top() - 2, img.bottom() + 2),
                  (intervals + 1) / 2);
+    }
+
+    void elevationRuler_data()
+    {
+        QTest::addColumn<double>("inclination");   // below the horizontal, degrees
+        QTest::addColumn<QStringList>("expected"); // at 10.4 m and at 11.0 m
+        // The mouth at 500 m: the trajectory's elevation is 500 m less the vertical depth (never less the depth
+        // along the hole, which would read 489.6 m and 489.0 m).
+        QTest::newRow("level hole") << 0.0 << QStringList{"500.0", "500.0"};
+        QTest::newRow("30 degrees below the horizontal") << 30.0 << QStringList{"494.8", "494.5"};
+    }
+
+    // With the elevation ruler asked for, each depth label of the section's scale reads the elevation over the
+    // depth, on the height of its tick.
+    void elevationRuler()
+    {
+        QFETCH(double, inclination);
+        QFETCH(QStringList, expected);
+        SystemConfig::setBlRecElevationVal(true);
+        WordOperation op;
+        prepare(op);
+        op.setTrackDataList(InclinedHole(45.0, inclination, 76.0).stations(150));
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        // The scale drawn again, where its texts can be read.
+        TextRecordingDevice device(op.getCellRect(0, 0).size());
+        {
+            QPainter painter(&device);
+            op.drawCellColumns(&painter, 0, 0);
+        }
+        const QRect img = op.getImageRect(0, 0);
+        const int lineHeight = QFontMetrics(op.m_scalerTextFont).height();
+        const QVector<TextRecordingDevice::Text> &texts = device.texts();
+        const double depths[] = {10.4, 11.0};
+        for (int i = 0; i < 2; ++i) {
+            // 10 cm a tick over the 2 m the image's height stands for.
+            const double tickY = img.top() + (depths[i] - 10.0) / 2.0 * img.height();
+            QStringList near;
+            for (int k = 0; k + 1 < texts.size(); ++k) {
+                if (texts.at(k).at.x() >= img.left() || std::fabs(texts.at(k).at.y() - tickY) > 2 * lineHeight)
+                    continue;
+                near << texts.at(k).text + QLatin1Char(' ') + texts.at(k + 1).text;
+            }
+            const QString label = expected.at(i) + QStringLiteral(" (%1)").arg(depths[i], 0, 'f', 1);
+            QVERIFY2(near.contains(label),
+                     qPrintable(QStringLiteral("at %1 m: %2").arg(depths[i]).arg(near.join(" | "))));
+        }
     }
 
     void noDepthScale()
