@@ -20,6 +20,7 @@
 #include <QScopedPointer>
 #include <QThread>
 #include <QStandardPaths>
+#include <QWindow>
 
 namespace
 {
@@ -99,11 +100,15 @@ protected:
     }
 
 private:
+    // Input from the window system reaches the box's QWindow first (it has no QObject parent), then the widget under
+    // the pointer or with the focus.
     static bool insideModalBox(QObject *watched)
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return false;
+        if (watched->isWindowType())
+            return watched == static_cast<QObject *>(modal->windowHandle());
         for (QObject *o = watched; o; o = o->parent())
             if (o == modal)
                 return true;

@@ -3,11 +3,14 @@
 // plain SQL, then the project opened again.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QStackedWidget>
+#include <QTranslator>
 #include <QtTest>
 
 #include <condition_variable>
@@ -79,6 +82,23 @@ LYNXheader header(const char *version, int beginCm, int diameter)
     h.bore_diameter = qint16(diameter);
     return h;
 }
+
+// The framework's Chinese texts, as the program loads them: a message box's button reads "确定".
+class ChineseFramework
+{
+public:
+    ChineseFramework()
+    {
+        m_loaded = m_translator.load(QStringLiteral(":/language/qt_zh_CN.qm"));
+        if (m_loaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
 
 // A survey of the given number of rows, 1 mm apart, with no side files, in a folder made for it.
 bool writeSurvey(const QString &qsi, int rowCount)
@@ -604,6 +624,98 @@ private slots:
         QVERIFY(!closedAtOnce);
         QVERIFY2(said.contains(QStringLiteral("加入完成后将关闭程序")), qPrintable(said));
         WAIT_VERIFY(!w.isVisible());
+    }
+
+    // The boxes that an add shows take the user's clicks and keys, given through the window system as a user's
+    // are, while input to the window itself stays dropped: the answer acts and the add ends.
+    void addBoxesTakeWindowSystemInput_data()
+    {
+        QTest::addColumn<QString>("survey");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        // The file stored beside the one listed before, and its rows; none when nothing is stored.
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("rows");
+        const QString listed = QStringLiteral("在数据库中已经存在");
+        QTest::newRow("already listed, 确定 clicked") << "listed" << listed << "确定" << 0 << "" << 0;
+        QTest::newRow("already listed, Return") << "listed" << listed << "" << int(Qt::Key_Return) << "" << 0;
+        QTest::newRow("already listed, Space") << "listed" << listed << "" << int(Qt::Key_Space) << "" << 0;
+        QTest::newRow("already listed, Esc") << "listed" << listed << "" << int(Qt::Key_Escape) << "" << 0;
+        QTest::newRow("same name, 确定 clicked")
+            << "clash" << QStringLiteral("与数据库中文件重名") << "确定" << 0 << "" << 0;
+        const QString backward = QStringLiteral("检测到文件为回退模式");
+        QTest::newRow("backward, 是 clicked") << "backward" << backward << "是" << 0 << "ZK-32_mirror.qsi" << 400;
+        QTest::newRow("backward, 否 clicked") << "backward" << backward << "否" << 0 << "" << 0;
+        QTest::newRow("deep start, 否 clicked")
+            << "deep" << QStringLiteral("检测到文件起测深度为") << "否" << 0 << "ZK-33.qsi" << 3;
+    }
+
+    void addBoxesTakeWindowSystemInput()
+    {
+        QFETCH(QString, survey);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, stored);
+        QFETCH(int, rows);
+        const ChineseFramework chinese;
+        QVERIFY(chinese.isLoaded());
+        ProjectDbFixture fx;
+        const QString listed = fx.path(QStringLiteral("ZK-31.qsi"));
+        QVERIFY(writeSurvey(listed, 300));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), {listed}), 1);
+        QString chosen = listed;
+        if (survey == QLatin1String("clash")) {
+            chosen = fx.path(QStringLiteral("other/zk-31.qsi"));
+            QVERIFY(writeSurvey(chosen, 300));
+        } else if (survey == QLatin1String("backward")) {
+            chosen = fx.path(QStringLiteral("ZK-32.qsi"));
+            QVector<qint32> counts;
+            for (int i = 0; i < 400; ++i)
+                counts << 23 * i;
+            QVERIFY(BackwardSurvey::write(chosen, 4000, 43400, counts));
+        } else if (survey == QLatin1String("deep")) {
+            // The first row lies past the header's start: the rebase question.
+            chosen = fx.path(QStringLiteral("ZK-33.qsi"));
+            QVERIFY(ProbeFileWriter::writeQsi(chosen, header("qsi Ver20.06", 1234, 91),
+                                              ProbeFileWriter::rowsWithEncoders(kWidth, {50, 52, 54})));
+        }
+        const QStringList tablesBefore = PlainSql(fx.projectPath()).tableNames();
+
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(fx.projectPath()));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        bool keyTaken = true;
+        if (key) {
+            // The key, then the box closed by it; a box that never takes it is closed directly and said.
+            modal.expect(text, QString(), [key, &keyTaken](QWidget *box) {
+                QPointer<QWidget> alive(box);
+                queueKeyFromWindowSystem(box, Qt::Key(key));
+                keyTaken = TestWait::until([&alive] { return !alive || !alive->isVisible(); });
+                if (!keyTaken)
+                    qobject_cast<QDialog *>(box)->reject();
+            });
+        } else {
+            modal.expect(text, button);
+        }
+        w.addDataFiles({chosen});
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(keyTaken, "the box did not take the key");
+
+        PlainSql sql(fx.projectPath());
+        if (!stored.isEmpty()) {
+            QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info ORDER BY id")),
+                     (QVariantList{listed, fx.path(stored)}));
+            const QString table = QStringLiteral("table_%1_pixel").arg(DataBaseOperation::tableBaseName(stored));
+            QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(), rows);
+            return;
+        }
+        QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info")), QVariantList{listed});
+        QCOMPARE(sql.tableNames(), tablesBefore);
     }
 
 private:
