@@ -718,6 +718,82 @@ private slots:
         QCOMPARE(sql.tableNames(), tablesBefore);
     }
 
+    // Another program reads the project while a survey is added: the add's progress says that it waits for
+    // another program and offers to cancel; a click on its cancel button, given through the window system, ends
+    // the add with nothing of the survey stored, and the add is said as cancelled.
+    void waitForAnotherProgramCancelled()
+    {
+        const ChineseFramework chinese;
+        QVERIFY(chinese.isLoaded());
+        ProjectDbFixture fx;
+        const QStringList surveys = {fx.path(QStringLiteral("ZK-21.qsi")), fx.path(QStringLiteral("ZK-22.qsi"))};
+        const QString third = fx.path(QStringLiteral("ZK-23.qsi"));
+        for (const QString &survey : surveys)
+            QVERIFY(writeSurvey(survey, 300));
+        QVERIFY(writeSurvey(third, 3000));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), surveys), 2);
+        const QStringList tablesBefore = PlainSql(fx.projectPath()).tableNames();
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(fx.projectPath()));
+
+        PlainSql other(fx.projectPath());
+        QVERIFY(other.exec(QStringLiteral("BEGIN")));
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_primary_info")).toInt(), 2);
+        // The add's wait takes no time, but stands still once it is well under way (past the moment it is said,
+        // long before its limit) until the progress has been cancelled.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool cancelled = false;
+        bool stoodTooLong = false;
+        QThread *window = QThread::currentThread();
+        BusyClock clock([&](qint64 sleptMs) {
+            if (QThread::currentThread() == window || sleptMs < 5000)
+                return;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!stoodTooLong &&
+                !changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [&] { return cancelled; }))
+                stoodTooLong = true;
+        });
+        QVERIFY(clock.isActive());
+        QString said;
+        bool clicked = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QProgressDialog *dialog : w.findChildren<QProgressDialog *>()) {
+                if (clicked || !dialog->isVisible() || !dialog->labelText().contains(QStringLiteral("等待")))
+                    continue;
+                said = dialog->labelText();
+                QObject::connect(dialog, &QProgressDialog::canceled, [&] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    cancelled = true;
+                    changed.notify_all();
+                });
+                clicked = queueButtonClickFromWindowSystem(dialog, QStringLiteral("取消"));
+            }
+        });
+        timer.start(0);
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("加入已取消"), QStringLiteral("确定"));
+        w.addDataFiles({third});
+        timer.stop();
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+        QVERIFY2(said.contains(QStringLiteral("正在将 ZK-23.qsi 写入数据库")) &&
+                     said.contains(QStringLiteral("工程正被其他程序使用，正在等待")),
+                 qPrintable(said));
+        QVERIFY(clicked);
+        QVERIFY2(!stoodTooLong, "the cancel button did not take the click");
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(modal.seenTexts().value(0).contains(third), qPrintable(modal.seenTexts().join('\n')));
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info ORDER BY id")),
+                 (QVariantList{surveys.at(0), surveys.at(1)}));
+        QCOMPARE(sql.tableNames(), tablesBefore);
+    }
+
 private:
     // Adds a survey of 3000 rows to a project of two in the shown window, while another program holds the
     // project's write lock; once the add waits for it, during() runs inside the add, and the lock is given back
