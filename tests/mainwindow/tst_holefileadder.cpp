@@ -9,14 +9,11 @@
 #include <QThread>
 #include <QtTest>
 
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <limits>
-#include <mutex>
 #include <thread>
 
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +29,7 @@
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
+#include "support/writelockgate.h"
 
 namespace
 {
@@ -181,81 +179,6 @@ int addUntilFileSize(const QString &project, const QString &qsi, qint64 limit)
         return 6;
     return addLoop(project, qsi);
 }
-
-// Holds the first connection that takes the write lock (BEGIN IMMEDIATE) after arm() inside its transaction, until
-// another connection asks for the lock: an add then starts, and asks, while the first one holds it, whatever the speed
-// of the machine. Every SQLite connection opened while the gate lives passes through it.
-class WriteLockGate
-{
-public:
-    WriteLockGate()
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_armed = s_holding = s_released = false;
-        s_holder = nullptr;
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(entry));
-    }
-    ~WriteLockGate()
-    {
-        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(entry));
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_armed = false;
-        s_released = true;
-        s_changed.notify_all();
-    }
-    static void arm()
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_armed = true;
-    }
-    // Until the first connection holds the lock inside its transaction.
-    static bool waitForHolder()
-    {
-        std::unique_lock<std::mutex> lock(s_mutex);
-        return s_changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [] { return s_holding; });
-    }
-
-private:
-    static int entry(sqlite3 *db, char **, const sqlite3_api_routines *)
-    {
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, nullptr);
-        return SQLITE_OK;
-    }
-    static int trace(unsigned, void *, void *statement, void *)
-    {
-        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-        sqlite3 *db = sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement));
-        const bool begin = sql && qstrnicmp(sql, "BEGIN IMMEDIATE", 15) == 0;
-        std::unique_lock<std::mutex> lock(s_mutex);
-        if (!s_armed)
-            return 0;
-        if (!s_holder) {
-            if (begin)
-                s_holder = db;
-        } else if (db == s_holder && !s_released) {
-            // The first statement after the lock was taken.
-            s_holding = true;
-            s_changed.notify_all();
-            s_changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [] { return s_released; });
-        } else if (db != s_holder && begin) {
-            s_released = true;
-            s_changed.notify_all();
-        }
-        return 0;
-    }
-
-    static std::mutex s_mutex;
-    static std::condition_variable s_changed;
-    static bool s_armed, s_holding, s_released;
-    static sqlite3 *s_holder;
-};
-
-std::mutex WriteLockGate::s_mutex;
-std::condition_variable WriteLockGate::s_changed;
-bool WriteLockGate::s_armed = false;
-bool WriteLockGate::s_holding = false;
-bool WriteLockGate::s_released = false;
-sqlite3 *WriteLockGate::s_holder = nullptr;
 
 } // namespace
 

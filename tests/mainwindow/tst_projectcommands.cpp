@@ -37,6 +37,7 @@
 #include "support/testwait.h"
 #include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
+#include "support/writelockgate.h"
 
 // Reaches what the project commands change inside the window.
 class ProjectFilesTestAccess
@@ -792,6 +793,71 @@ private slots:
         QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info ORDER BY id")),
                  (QVariantList{surveys.at(0), surveys.at(1)}));
         QCOMPARE(sql.tableNames(), tablesBefore);
+    }
+
+    // The window opens another hole while the add's worker stores a survey (held inside its transaction, after it
+    // took the project's write lock). Input to the window is dropped during an add, so the hole is opened through
+    // the window's own slot, as a double-click on the file list calls it. What the add stores belongs to the added
+    // survey alone: its path, its tables and its depths; the hole now open keeps its tables.
+    void anotherHoleOpenedDuringTheAdd()
+    {
+        ProjectDbFixture fx;
+        const QStringList surveys = {fx.path(QStringLiteral("ZK-21.qsi")), fx.path(QStringLiteral("ZK-22.qsi"))};
+        const QString third = fx.path(QStringLiteral("ZK-23.qsi"));
+        for (const QString &survey : surveys)
+            QVERIFY(writeSurvey(survey, 300));
+        QVERIFY(writeSurvey(third, 3000));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), surveys), 2);
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(fx.projectPath()));
+        DataBaseOperation *db = ProjectFilesTestAccess::database(w);
+        QStringList paths;
+        db->getHoleFilePathList(paths);
+        const int first = paths.indexOf(surveys.at(0));
+        const int second = paths.indexOf(surveys.at(1));
+        QVERIFY(first >= 0 && second >= 0);
+        // No box is expected from here on; one that comes is closed and said.
+        ModalHelper modal;
+        ProjectFilesTestAccess::selectFile(w, first);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(w), surveys.at(0));
+
+        WriteLockGate gate;
+        bool switched = false;
+        QString openDuring;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (switched || !WriteLockGate::isHolding())
+                return;
+            switched = true;
+            ProjectFilesTestAccess::selectFile(w, second);
+            openDuring = db->getCurrentHoleFile();
+            WriteLockGate::release();
+        });
+        timer.start(0);
+        WriteLockGate::arm();
+        w.addDataFiles({third});
+        timer.stop();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(switched);
+        QCOMPARE(openDuring, surveys.at(1));
+        QCOMPARE(MainWindowTestAccess::dataFilePath(w), surveys.at(1));
+        QCOMPARE(db->getCurrentHoleFile(), surveys.at(1));
+
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.rows(QStringLiteral("SELECT file_path, pixel_depth FROM table_primary_info ORDER BY id")),
+                 (QList<QVariantList>{{surveys.at(0), 300}, {surveys.at(1), 300}, {third, 3000}}));
+        QStringList added = sql.tableNames().filter(QStringLiteral("ZK_23"));
+        added.sort();
+        QCOMPARE(added, (QStringList{QStringLiteral("table_ZK_23_pixel"), QStringLiteral("table_ZK_23_rock")}));
+        // Rows 1 mm apart from the header's start, as the survey was written.
+        QCOMPARE(sql.rows(QStringLiteral("SELECT count(*), min(encoder), max(encoder), min(depth), max(depth) "
+                                         "FROM table_ZK_23_pixel")),
+                 (QList<QVariantList>{{3000, 0, 5998, 0.0, 2.999}}));
+        for (const char *hole : {"ZK_21", "ZK_22"})
+            QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_%1_pixel").arg(QLatin1String(hole))).toInt(),
+                     300);
     }
 
 private:
