@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <iterator>
 #include <mutex>
 
 namespace
@@ -63,6 +64,56 @@ bool hardenConnection(QSqlDatabase &db)
 }
 
 } // namespace
+
+// A watched wait for another connection's lock. Lives as long as the helper, past its connection.
+struct SqliteDataBaseHelper::LockWait {
+    LockWaitWatch watch;
+    int limitMs = 0;
+    int sleptMs = 0;
+    // waiting(true) was said for the current wait.
+    bool said = false;
+
+    void say(bool waiting)
+    {
+        if (said == waiting)
+            return;
+        said = waiting;
+        if (watch.waiting)
+            watch.waiting(waiting);
+    }
+
+    // SQLite's busy handler: the steps of SQLite's own timed wait, slept through the default file layer as SQLite
+    // sleeps. count is 0 at the start of each wait.
+    static int onBusy(void *data, int count)
+    {
+        // Shorter waits (another connection's brief statement) pass unsaid.
+        constexpr int kSayAfterMs = 500;
+        static const int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+        auto *wait = static_cast<LockWait *>(data);
+        if (count == 0)
+            wait->sleptMs = 0;
+        const int left = wait->limitMs - wait->sleptMs;
+        if (left <= 0 || (wait->watch.giveUp && wait->watch.giveUp())) {
+            wait->say(false);
+            return 0;
+        }
+        if (wait->sleptMs >= kSayAfterMs)
+            wait->say(true);
+        const int step = qMin(count < int(std::size(kSteps)) ? kSteps[count] : 100, left);
+        sqlite3_sleep(step);
+        wait->sleptMs += step;
+        return 1;
+    }
+
+    // SQLite's progress handler: a statement runs on, so no wait is under way.
+    static int onProgress(void *data)
+    {
+        auto *wait = static_cast<LockWait *>(data);
+        if (wait->said)
+            wait->say(false);
+        return 0;
+    }
+};
 
 SqliteDataBaseHelper::SqliteDataBaseHelper() : QObject(nullptr), m_strConnectionName(kConnectionName) {}
 
@@ -206,8 +257,7 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
         return false;
     }
     // Before the first look at the catalogue, which waits for another program's write lock as any statement does.
-    if (m_busyTimeoutMs >= 0)
-        setBusyTimeout(m_busyTimeoutMs);
+    applyBusyWait();
     if (!hardenConnection(*pDb)) {
         pDb->close();
         return false;
@@ -233,6 +283,9 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
 
 bool SqliteDataBaseHelper::closeDataBase()
 {
+    // A wait said and then won may have ended in a statement too short to reach the progress handler.
+    if (m_lockWait)
+        m_lockWait->say(false);
     clearPreparedQueries();
     if (pQuery) {
         delete pQuery;
@@ -271,8 +324,30 @@ bool SqliteDataBaseHelper::isReadOnly() const
 void SqliteDataBaseHelper::setBusyTimeout(int milliseconds)
 {
     m_busyTimeoutMs = milliseconds;
-    if (sqlite3 *connection = connectionHandle())
-        sqlite3_busy_timeout(connection, milliseconds);
+    applyBusyWait();
+}
+
+void SqliteDataBaseHelper::setLockWaitWatch(const LockWaitWatch &watch)
+{
+    if (!m_lockWait)
+        m_lockWait.reset(new LockWait);
+    m_lockWait->watch = watch;
+    applyBusyWait();
+}
+
+void SqliteDataBaseHelper::applyBusyWait()
+{
+    sqlite3 *connection = connectionHandle();
+    if (!connection || m_busyTimeoutMs < 0)
+        return;
+    if (!m_lockWait) {
+        sqlite3_busy_timeout(connection, m_busyTimeoutMs);
+        return;
+    }
+    m_lockWait->limitMs = m_busyTimeoutMs;
+    sqlite3_busy_handler(connection, &LockWait::onBusy, m_lockWait.get());
+    // Often enough to say soon that a wait is over, rarely enough to cost nothing beside the statements' work.
+    sqlite3_progress_handler(connection, 1000, &LockWait::onProgress, m_lockWait.get());
 }
 
 bool SqliteDataBaseHelper::isBusyErrorText(const QString &text)

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QSqlDatabase;
 class QSqlQuery;
 class QSqlError;
@@ -35,6 +38,16 @@ public:
     // How long a statement of the connection waits for another connection's lock on the project file before it
     // fails as busy. Set before openDataBase, it holds from the open's first look at the file on.
     void setBusyTimeout(int milliseconds);
+    // Lets the caller follow and end the connection's waits for another connection's lock (the busy timeout still
+    // bounds each wait). Called on the thread running the statement: waiting(true) once a wait has lasted long
+    // enough to be worth saying, waiting(false) after it, as soon as a statement runs on, it is given up or the
+    // connection closes. A wait ends at once, its statement failing as busy, when giveUp() returns true. Set before
+    // openDataBase, as the timeout.
+    struct LockWaitWatch {
+        std::function<void(bool waiting)> waiting;
+        std::function<bool()> giveUp;
+    };
+    void setLockWaitWatch(const LockWaitWatch &watch);
     // Why the last openDataBase failed (the driver's text); empty after a successful open.
     QString openErrorText() const { return m_openErrorText; }
     // Whether an error text is SQLite's word for a lock of another connection that outlasted the busy timeout.
@@ -86,7 +99,11 @@ private:
     sqlite3 *connectionHandle() const;
     void clearPreparedQueries();
     QHash<QString, sqlite3_stmt *> m_statements;
+    // The busy timeout, or the watched wait, on the open connection.
+    void applyBusyWait();
     // Negative: the driver's own.
     int m_busyTimeoutMs = -1;
+    struct LockWait;
+    std::unique_ptr<LockWait> m_lockWait;
     QString m_openErrorText;
 };

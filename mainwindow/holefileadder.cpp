@@ -87,9 +87,15 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     m_projectPath = project && project->isOpen() ? m_db->getDataBaseFilePath() : QString();
     takeExistingNames();
     m_failures.clear();
+    m_cancelled.clear();
+    m_cancel = false;
     m_prompts = prompts;
     int added = 0;
     for (int i = 0; i < paths.size(); ++i) {
+        if (m_cancel) {
+            m_cancelled << paths.mid(i);
+            break;
+        }
         QString path = paths.at(i);
 
         double encoderDepth = 0.0;
@@ -164,10 +170,15 @@ bool HoleFileAdder::importFile(const QString &path, int index)
             m_prompts.warn(refusalText(result.refusal, path));
         return false;
     }
+    if (!result.stored && result.cancelled) {
+        qWarning("加入钻孔数据: 已取消, 已撤销 ... %s", qUtf8Printable(path));
+        m_cancelled << path;
+        return false;
+    }
     if (!result.stored) {
         qWarning("加入钻孔数据: 写入数据库失败, 已撤销 ... %s", qUtf8Printable(path));
         if (result.busy)
-            m_failures << path + tr("：工程正被其他程序写入，请稍后再加入");
+            m_failures << path + tr("：工程正被其他程序使用，请稍后再加入");
         else
             m_failures << path + tr("：写入数据库失败（磁盘已满或工程数据库只读？）") +
                               (result.why.isEmpty() ? QString() : QStringLiteral(" ") + result.why);
@@ -188,12 +199,15 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     StoreResult result;
     // A connection of this thread's own: the window's connection belongs to the window's thread, which goes on
     // painting meanwhile. The window's connection holds no lock while it waits, so this one can write. Another
-    // program's write lock is waited for from the open's first look at the project on.
+    // program's lock is waited for from the open's first look at the project on, said while it lasts, and given up
+    // when the user cancels.
     DataBaseOperation db(QStringLiteral("%1_add_%2")
                              .arg(DataBaseOperation::connectionName())
                              .arg(g_connectionSerial.fetchAndAddOrdered(1)));
     db.setBusyTimeout(kBusyTimeoutMs);
-    if (m_projectPath.isEmpty() || !db.openDataBase(m_projectPath)) {
+    db.setLockWaitWatch({[this](bool waiting) { showWaiting(waiting); }, [this] { return m_cancel.load(); }});
+    if (m_projectPath.isEmpty() || m_cancel || !db.openDataBase(m_projectPath)) {
+        result.cancelled = m_cancel;
         result.busy = DataBaseOperation::isBusyErrorText(db.openErrorText());
         result.why = tr("无法打开工程数据库");
         return result;
@@ -205,6 +219,7 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     if (!db.beginTransaction()) {
         result.why = db.lastErrorText();
         result.busy = DataBaseOperation::isBusyErrorText(result.why);
+        result.cancelled = m_cancel;
         db.releaseTableModels();
         return result;
     }
@@ -230,10 +245,13 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     if (ok && HoleFileReader::isGrDataFileExist(path))
         ok = importSideFiles(db, path, header.lynxHeader);
     ok = ok && db.insertDrillHoleInfoRow(header, path);
+    // A cancel that came while the rows went in still keeps them out.
+    ok = ok && !m_cancel;
     result.stored = db.finishTransaction(ok, "加入钻孔数据");
     if (!result.stored) {
         result.why = db.lastErrorText();
         result.busy = DataBaseOperation::isBusyErrorText(result.why);
+        result.cancelled = m_cancel;
     }
     db.releaseTableModels();
     return result;
@@ -251,18 +269,31 @@ void HoleFileAdder::showStep(const QString &text)
 {
     if (!m_prompts.step)
         return;
+    onCallerThread([this, text] {
+        if (m_prompts.step)
+            m_prompts.step(text);
+    });
+}
+
+void HoleFileAdder::showWaiting(bool waiting)
+{
+    if (!m_prompts.waiting)
+        return;
+    onCallerThread([this, waiting] {
+        if (m_prompts.waiting)
+            m_prompts.waiting(waiting);
+    });
+}
+
+void HoleFileAdder::onCallerThread(const std::function<void()> &show)
+{
     if (QThread::currentThread() == m_stepContext->thread()) {
-        m_prompts.step(text);
+        show();
         return;
     }
-    // From the thread that stores the file: shown when the caller's thread next handles its events.
-    QMetaObject::invokeMethod(
-        m_stepContext.get(),
-        [this, text] {
-            if (m_prompts.step)
-                m_prompts.step(text);
-        },
-        Qt::QueuedConnection);
+    // From the thread that stores the file: run when the caller's thread next handles its events, or never once the
+    // adder is gone.
+    QMetaObject::invokeMethod(m_stepContext.get(), show, Qt::QueuedConnection);
 }
 
 double HoleFileAdder::surveyStartDepth(const QString &path, double encoderDepth)

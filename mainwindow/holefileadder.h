@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
         // connection there); the caller's thread must go on handling its events meanwhile for step to be shown.
         // Unset: run in place.
         std::function<void(const std::function<void()> &work)> runLong;
+        // The store waits for another program's hold on the project (true: the add may then be cancelled), or has
+        // stopped waiting (false); called as step is. Unset: nothing shown.
+        std::function<void(bool waiting)> waiting;
     };
 
     enum Check { Accepted, AlreadyInProject, NameClash, Missing, BadFormat };
@@ -50,6 +54,10 @@ public:
     // file and models are left as they were, but for the hole-file index model, which is read again when a
     // file was stored.
     int addFiles(const QStringList &paths, const Prompts &prompts);
+    // Ends the running addFiles early: the file being stored is given up (nothing of it stays, files stored before
+    // it stay) and no later file is tried. Called on the thread of addFiles while it runs (from a prompt or an event
+    // handled meanwhile).
+    void cancel() { m_cancel = true; }
 
     // Takes the project's file paths and their table base names.
     void takeExistingNames();
@@ -65,6 +73,8 @@ public:
     // The files of the last addFiles that were accepted but could not be stored, each "path：reason", for
     // the user (refusals go through Prompts::warn).
     const QStringList &failures() const { return m_failures; }
+    // The files of the last addFiles left out because it was cancelled: the one given up and those not tried.
+    const QStringList &cancelled() const { return m_cancelled; }
     // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
     static double surveyStartDepth(const QString &path, double encoderDepth);
 
@@ -76,6 +86,8 @@ private:
         Check refusal = Accepted;
         // Another program's lock on the project outlasted the wait.
         bool busy = false;
+        // Given up on the user's word.
+        bool cancelled = false;
         // The database's reason, if any.
         QString why;
     };
@@ -87,8 +99,11 @@ private:
     // Drops the current file's data tables (leftovers of an add by an earlier version that never finished); only
     // called once the index, read in the same transaction, names no file of these tables.
     static bool dropFileTables(DataBaseOperation &db);
-    // Prompts::step from whichever thread stores the file.
+    // Prompts::step and Prompts::waiting from whichever thread stores the file.
     void showStep(const QString &text);
+    void showWaiting(bool waiting);
+    // Runs show on the caller's thread: at once there, else when that thread next handles its events.
+    void onCallerThread(const std::function<void()> &show);
     // Prompts::runLong, or the work in place when it is unset: the copies and the storing of a file.
     void runLong(const std::function<void()> &work);
 
@@ -96,6 +111,9 @@ private:
     QString m_projectPath;
     QStringList m_paths;
     QStringList m_failures;
+    QStringList m_cancelled;
+    // Set from the caller's thread, read by the store's.
+    std::atomic<bool> m_cancel{false};
     Prompts m_prompts;
     // Lives on the thread of the caller, which shows the steps a worker reports; gone with the adder, and
     // with it any step still on its way.

@@ -20,6 +20,7 @@
 #include <QScopedPointer>
 #include <QThread>
 #include <QStandardPaths>
+#include <QWindow>
 
 namespace
 {
@@ -37,7 +38,8 @@ QString startFolder(const QString &remembered, void (*remember)(const QString &)
 
 // While an add runs, the window's input is dropped rather than held back: held back, a click would act after
 // the add on a file list that the new file has re-sorted. The add's own questions (modal boxes) take input as
-// usual. A close of the window is remembered and done once the add has ended.
+// usual, and so does the progress while it offers to cancel a wait. A close of the window is remembered and done
+// once the add has ended.
 class AddInputGuard : public QObject
 {
 public:
@@ -59,6 +61,8 @@ public:
                    ? text + QLatin1Char('\n') + QCoreApplication::translate("MainWindow", "加入完成后将关闭程序。")
                    : text;
     }
+    // Whether the progress takes input (its cancel button while the add waits for another program).
+    void setProgressTakesInput(bool on) { m_progressTakesInput = on; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -92,20 +96,27 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
         case QEvent::Drop:
-            return !insideModalBox(watched);
+            return !takesInput(watched);
         default:
             return false;
         }
     }
 
 private:
-    static bool insideModalBox(QObject *watched)
+    bool takesInput(QObject *watched) const
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return false;
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && belongsTo(watched, modal))
+            return true;
+        return m_progressTakesInput && m_progress && belongsTo(watched, m_progress);
+    }
+    // Input from the window system reaches the top-level widget's QWindow first (it has no QObject parent), then the
+    // widget under the pointer or with the focus.
+    static bool belongsTo(QObject *watched, QWidget *top)
+    {
+        if (watched->isWindowType())
+            return watched == static_cast<QObject *>(top->windowHandle());
         for (QObject *o = watched; o; o = o->parent())
-            if (o == modal)
+            if (o == top)
                 return true;
         return false;
     }
@@ -113,6 +124,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QProgressDialog> m_progress;
     bool m_closeAsked = false;
+    bool m_progressTakesInput = false;
 };
 
 } // namespace
@@ -204,8 +216,8 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
     };
     prompts.warn = [parent](const QString &text) { QMessageBox::warning(parent, tr("警告"), text); };
     // A long survey takes seconds to read and store: that runs on a thread of its own, while the window keeps
-    // painting and shows a progress dialog. No user input reaches the window until the add ends (and the dialog
-    // has no cancel): an add is whole or absent.
+    // painting and shows a progress dialog. No user input reaches the window until the add ends. The dialog has a
+    // cancel only while the add waits for another program: each file is whole or absent either way.
     QProgressDialog progress(tr("正在加入钻孔数据..."), QString(), 0, 0, parent);
     progress.setWindowTitle(tr("提示"));
     progress.setWindowModality(Qt::NonModal);
@@ -216,12 +228,39 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
     bool closeAsked = false;
     HoleFileAdder adder(db);
     {
-        const AddInputGuard guard(parent ? parent->window() : nullptr, &progress);
-        prompts.step = [&progress, &guard](const QString &text) {
-            progress.setLabelText(guard.stepText(text));
+        AddInputGuard guard(parent ? parent->window() : nullptr, &progress);
+        // The step under way, and whether it waits for another program, which the user may cancel.
+        QString stepShown;
+        bool waiting = false;
+        const auto showProgress = [&progress, &guard, &stepShown, &waiting] {
+            progress.setLabelText(guard.stepText(
+                waiting ? stepShown + QLatin1Char('\n') + tr("工程正被其他程序使用，正在等待 ...") : stepShown));
             progress.show();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
+        prompts.step = [&stepShown, &showProgress](const QString &text) {
+            stepShown = text;
+            showProgress();
+        };
+        prompts.waiting = [&progress, &guard, &waiting, &showProgress](bool on) {
+            if (on == waiting)
+                return;
+            waiting = on;
+            // The pointer is of use again while the cancel can be clicked.
+            QApplication::changeOverrideCursor(on ? Qt::ArrowCursor : Qt::WaitCursor);
+            guard.setProgressTakesInput(on);
+            if (on)
+                progress.setCancelButtonText(tr("取消"));
+            else
+                progress.setCancelButton(nullptr);
+            showProgress();
+        };
+        // The cancel button, or Esc, while it is shown.
+        const QMetaObject::Connection cancelWait =
+            QObject::connect(&progress, &QProgressDialog::canceled, [&adder, &waiting] {
+                if (waiting)
+                    adder.cancel();
+            });
         prompts.runLong = [](const std::function<void()> &work) {
             QEventLoop loop;
             QScopedPointer<QThread> thread(QThread::create(work));
@@ -233,7 +272,9 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
             thread->wait();
         };
         added = adder.addFiles(files, prompts);
+        QObject::disconnect(cancelWait);
         prompts.step = nullptr;
+        prompts.waiting = nullptr;
         progress.hide();
         closeAsked = guard.closeAsked();
     }
@@ -242,6 +283,10 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
         QMessageBox::warning(parent, tr("警告"),
                              tr("以下文件未能加入数据库，数据库中未留下这些文件的任何数据：\n") +
                                  adder.failures().join(QLatin1Char('\n')));
+    if (!adder.cancelled().isEmpty())
+        QMessageBox::information(parent, tr("提示"),
+                                 tr("加入已取消，以下文件未加入数据库，数据库中未留下这些文件的任何数据：\n") +
+                                     adder.cancelled().join(QLatin1Char('\n')));
     // The close asked for during the add, with its usual questions.
     if (closeAsked && parent)
         QMetaObject::invokeMethod(parent->window(), "close", Qt::QueuedConnection);

@@ -9,14 +9,11 @@
 #include <QThread>
 #include <QtTest>
 
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <limits>
-#include <mutex>
 #include <thread>
 
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +29,7 @@
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
+#include "support/writelockgate.h"
 
 namespace
 {
@@ -181,81 +179,6 @@ int addUntilFileSize(const QString &project, const QString &qsi, qint64 limit)
         return 6;
     return addLoop(project, qsi);
 }
-
-// Holds the first connection that takes the write lock (BEGIN IMMEDIATE) after arm() inside its transaction, until
-// another connection asks for the lock: an add then starts, and asks, while the first one holds it, whatever the speed
-// of the machine. Every SQLite connection opened while the gate lives passes through it.
-class WriteLockGate
-{
-public:
-    WriteLockGate()
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_armed = s_holding = s_released = false;
-        s_holder = nullptr;
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(entry));
-    }
-    ~WriteLockGate()
-    {
-        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(entry));
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_armed = false;
-        s_released = true;
-        s_changed.notify_all();
-    }
-    static void arm()
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_armed = true;
-    }
-    // Until the first connection holds the lock inside its transaction.
-    static bool waitForHolder()
-    {
-        std::unique_lock<std::mutex> lock(s_mutex);
-        return s_changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [] { return s_holding; });
-    }
-
-private:
-    static int entry(sqlite3 *db, char **, const sqlite3_api_routines *)
-    {
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, nullptr);
-        return SQLITE_OK;
-    }
-    static int trace(unsigned, void *, void *statement, void *)
-    {
-        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-        sqlite3 *db = sqlite3_db_handle(static_cast<sqlite3_stmt *>(statement));
-        const bool begin = sql && qstrnicmp(sql, "BEGIN IMMEDIATE", 15) == 0;
-        std::unique_lock<std::mutex> lock(s_mutex);
-        if (!s_armed)
-            return 0;
-        if (!s_holder) {
-            if (begin)
-                s_holder = db;
-        } else if (db == s_holder && !s_released) {
-            // The first statement after the lock was taken.
-            s_holding = true;
-            s_changed.notify_all();
-            s_changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [] { return s_released; });
-        } else if (db != s_holder && begin) {
-            s_released = true;
-            s_changed.notify_all();
-        }
-        return 0;
-    }
-
-    static std::mutex s_mutex;
-    static std::condition_variable s_changed;
-    static bool s_armed, s_holding, s_released;
-    static sqlite3 *s_holder;
-};
-
-std::mutex WriteLockGate::s_mutex;
-std::condition_variable WriteLockGate::s_changed;
-bool WriteLockGate::s_armed = false;
-bool WriteLockGate::s_holding = false;
-bool WriteLockGate::s_released = false;
-sqlite3 *WriteLockGate::s_holder = nullptr;
 
 } // namespace
 
@@ -791,16 +714,19 @@ private slots:
         QTest::addColumn<QString>("lock");
         QTest::addColumn<bool>("released");
         // Exclusive: even reading waits, so the open's first look at the project does. Reserved: another
-        // program's write transaction, which only the add's own transaction waits for.
+        // program's write transaction, which only the add's own transaction waits for. Shared: another program's
+        // read, which only the add's commit waits for.
         QTest::newRow("exclusive, ended after six seconds") << QStringLiteral("EXCLUSIVE") << true;
         QTest::newRow("exclusive, never ended") << QStringLiteral("EXCLUSIVE") << false;
         QTest::newRow("reserved, ended after six seconds") << QStringLiteral("IMMEDIATE") << true;
         QTest::newRow("reserved, never ended") << QStringLiteral("IMMEDIATE") << false;
+        QTest::newRow("read, ended after six seconds") << QStringLiteral("DEFERRED") << true;
+        QTest::newRow("read, never ended") << QStringLiteral("DEFERRED") << false;
     }
 
-    // Another program writes the project while a survey is added: the add waits for it from its first look at the
-    // project on, and when the other program's write outlasts the wait, the failure says that the project is being
-    // written by another program rather than guessing at a full disk.
+    // Another program writes or reads the project while a survey is added: the add waits for it from its first look
+    // at the project on and says that it waits, and when the other program's hold outlasts the wait, the failure
+    // says that the project is in use by another program rather than guessing at a full disk.
     void anotherProgramsLock()
     {
         QFETCH(QString, lock);
@@ -810,10 +736,13 @@ private slots:
         QVERIFY(writeQsi(qsi, {0, 2, 4}));
         int added = -1;
         QStringList failures;
+        QList<bool> said;
         {
             Project p(fx);
             PlainSql other(fx.projectPath());
             QVERIFY2(other.exec(QStringLiteral("BEGIN %1").arg(lock)), qPrintable(other.lastError()));
+            // A deferred transaction holds the project once it has read.
+            QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_primary_info")).toInt(), 0);
             bool ended = false;
             // Longer than a connection waits unless told otherwise (five seconds); far shorter than the add waits.
             BusyClock clock([&](qint64 sleptMs) {
@@ -821,13 +750,18 @@ private slots:
                     ended = other.exec(QStringLiteral("ROLLBACK"));
             });
             QVERIFY(clock.isActive());
+            HoleFileAdder::Prompts prompts;
+            prompts.waiting = [&said](bool waiting) { said << waiting; };
             HoleFileAdder adder(&p.db);
-            added = adder.addFiles({qsi}, {});
+            added = adder.addFiles({qsi}, prompts);
             failures = adder.failures();
             QCOMPARE(ended, released);
             if (!released)
                 QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+            QVERIFY(adder.cancelled().isEmpty());
         }
+        // Said once the wait began, and taken back when it ended either way.
+        QCOMPARE(said, (QList<bool>{true, false}));
         PlainSql sql(fx.projectPath());
         if (released) {
             QCOMPARE(added, 1);
@@ -836,8 +770,63 @@ private slots:
             return;
         }
         QCOMPARE(added, 0);
-        QCOMPARE(failures, QStringList{qsi + "：工程正被其他程序写入，请稍后再加入"});
+        QCOMPARE(failures, QStringList{qsi + "：工程正被其他程序使用，请稍后再加入"});
         QVERIFY(sql.column("SELECT file_path FROM table_primary_info").isEmpty());
+    }
+
+    void cancelledWaitStoresNothing_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("another program writes: the open waits") << QStringLiteral("EXCLUSIVE");
+        QTest::newRow("another program writes: the transaction waits") << QStringLiteral("IMMEDIATE");
+        QTest::newRow("another program reads: the commit waits") << QStringLiteral("DEFERRED");
+    }
+
+    // The wait for another program's hold is cancelled as soon as it is said: nothing of the survey being stored
+    // stays, the next survey is not tried, both are named as cancelled rather than as failures, and the project is
+    // as it was.
+    void cancelledWaitStoresNothing()
+    {
+        QFETCH(QString, lock);
+        ProjectDbFixture fx;
+        QVERIFY(writeSurveyWithSideFiles(fx, "ZK-1", 300));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), {fx.path("ZK-1.qsi")}), 1);
+        QVERIFY(writeSurveyWithSideFiles(fx, "ZK-5", 3000));
+        const QString first = fx.path("ZK-5.qsi");
+        const QString second = fx.path("ZK-6.qsi");
+        QVERIFY(writeQsi(second, {0, 2, 4}));
+        const QStringList before = projectContents(fx.projectPath());
+        int added = -1;
+        int waits = 0;
+        QStringList failures;
+        QStringList cancelled;
+        {
+            Project p(fx);
+            PlainSql other(fx.projectPath());
+            QVERIFY2(other.exec(QStringLiteral("BEGIN %1").arg(lock)), qPrintable(other.lastError()));
+            QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_primary_info")).toInt(), 1);
+            BusyClock clock;
+            QVERIFY(clock.isActive());
+            HoleFileAdder adder(&p.db);
+            HoleFileAdder::Prompts prompts;
+            prompts.waiting = [&](bool waiting) {
+                if (waiting) {
+                    ++waits;
+                    adder.cancel();
+                }
+            };
+            added = adder.addFiles({first, second}, prompts);
+            failures = adder.failures();
+            cancelled = adder.cancelled();
+            // Ended by the cancel, long before the wait's limit.
+            QVERIFY2(clock.sleptMs() < 10000, qPrintable(QString::number(clock.sleptMs())));
+            QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        }
+        QCOMPARE(waits, 1);
+        QCOMPARE(added, 0);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(cancelled, (QStringList{first, second}));
+        QCOMPARE(projectContents(fx.projectPath()), before);
     }
 
     // An add killed after part of its pages went into the project file leaves the earlier state in its rollback

@@ -3,11 +3,14 @@
 // plain SQL, then the project opened again.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QStackedWidget>
+#include <QTranslator>
 #include <QtTest>
 
 #include <condition_variable>
@@ -34,6 +37,7 @@
 #include "support/testwait.h"
 #include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
+#include "support/writelockgate.h"
 
 // Reaches what the project commands change inside the window.
 class ProjectFilesTestAccess
@@ -79,6 +83,23 @@ LYNXheader header(const char *version, int beginCm, int diameter)
     h.bore_diameter = qint16(diameter);
     return h;
 }
+
+// The framework's Chinese texts, as the program loads them: a message box's button reads "确定".
+class ChineseFramework
+{
+public:
+    ChineseFramework()
+    {
+        m_loaded = m_translator.load(QStringLiteral(":/language/qt_zh_CN.qm"));
+        if (m_loaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
 
 // A survey of the given number of rows, 1 mm apart, with no side files, in a folder made for it.
 bool writeSurvey(const QString &qsi, int rowCount)
@@ -604,6 +625,239 @@ private slots:
         QVERIFY(!closedAtOnce);
         QVERIFY2(said.contains(QStringLiteral("加入完成后将关闭程序")), qPrintable(said));
         WAIT_VERIFY(!w.isVisible());
+    }
+
+    // The boxes that an add shows take the user's clicks and keys, given through the window system as a user's
+    // are, while input to the window itself stays dropped: the answer acts and the add ends.
+    void addBoxesTakeWindowSystemInput_data()
+    {
+        QTest::addColumn<QString>("survey");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        // The file stored beside the one listed before, and its rows; none when nothing is stored.
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("rows");
+        const QString listed = QStringLiteral("在数据库中已经存在");
+        QTest::newRow("already listed, 确定 clicked") << "listed" << listed << "确定" << 0 << "" << 0;
+        QTest::newRow("already listed, Return") << "listed" << listed << "" << int(Qt::Key_Return) << "" << 0;
+        QTest::newRow("already listed, Space") << "listed" << listed << "" << int(Qt::Key_Space) << "" << 0;
+        QTest::newRow("already listed, Esc") << "listed" << listed << "" << int(Qt::Key_Escape) << "" << 0;
+        QTest::newRow("same name, 确定 clicked")
+            << "clash" << QStringLiteral("与数据库中文件重名") << "确定" << 0 << "" << 0;
+        const QString backward = QStringLiteral("检测到文件为回退模式");
+        QTest::newRow("backward, 是 clicked") << "backward" << backward << "是" << 0 << "ZK-32_mirror.qsi" << 400;
+        QTest::newRow("backward, 否 clicked") << "backward" << backward << "否" << 0 << "" << 0;
+        QTest::newRow("deep start, 否 clicked")
+            << "deep" << QStringLiteral("检测到文件起测深度为") << "否" << 0 << "ZK-33.qsi" << 3;
+    }
+
+    void addBoxesTakeWindowSystemInput()
+    {
+        QFETCH(QString, survey);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, stored);
+        QFETCH(int, rows);
+        const ChineseFramework chinese;
+        QVERIFY(chinese.isLoaded());
+        ProjectDbFixture fx;
+        const QString listed = fx.path(QStringLiteral("ZK-31.qsi"));
+        QVERIFY(writeSurvey(listed, 300));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), {listed}), 1);
+        QString chosen = listed;
+        if (survey == QLatin1String("clash")) {
+            chosen = fx.path(QStringLiteral("other/zk-31.qsi"));
+            QVERIFY(writeSurvey(chosen, 300));
+        } else if (survey == QLatin1String("backward")) {
+            chosen = fx.path(QStringLiteral("ZK-32.qsi"));
+            QVector<qint32> counts;
+            for (int i = 0; i < 400; ++i)
+                counts << 23 * i;
+            QVERIFY(BackwardSurvey::write(chosen, 4000, 43400, counts));
+        } else if (survey == QLatin1String("deep")) {
+            // The first row lies past the header's start: the rebase question.
+            chosen = fx.path(QStringLiteral("ZK-33.qsi"));
+            QVERIFY(ProbeFileWriter::writeQsi(chosen, header("qsi Ver20.06", 1234, 91),
+                                              ProbeFileWriter::rowsWithEncoders(kWidth, {50, 52, 54})));
+        }
+        const QStringList tablesBefore = PlainSql(fx.projectPath()).tableNames();
+
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(fx.projectPath()));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        bool keyTaken = true;
+        if (key) {
+            // The key, then the box closed by it; a box that never takes it is closed directly and said.
+            modal.expect(text, QString(), [key, &keyTaken](QWidget *box) {
+                QPointer<QWidget> alive(box);
+                queueKeyFromWindowSystem(box, Qt::Key(key));
+                keyTaken = TestWait::until([&alive] { return !alive || !alive->isVisible(); });
+                if (!keyTaken)
+                    qobject_cast<QDialog *>(box)->reject();
+            });
+        } else {
+            modal.expect(text, button);
+        }
+        w.addDataFiles({chosen});
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(keyTaken, "the box did not take the key");
+
+        PlainSql sql(fx.projectPath());
+        if (!stored.isEmpty()) {
+            QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info ORDER BY id")),
+                     (QVariantList{listed, fx.path(stored)}));
+            const QString table = QStringLiteral("table_%1_pixel").arg(DataBaseOperation::tableBaseName(stored));
+            QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(), rows);
+            return;
+        }
+        QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info")), QVariantList{listed});
+        QCOMPARE(sql.tableNames(), tablesBefore);
+    }
+
+    // Another program reads the project while a survey is added: the add's progress says that it waits for
+    // another program and offers to cancel; a click on its cancel button, given through the window system, ends
+    // the add with nothing of the survey stored, and the add is said as cancelled.
+    void waitForAnotherProgramCancelled()
+    {
+        const ChineseFramework chinese;
+        QVERIFY(chinese.isLoaded());
+        ProjectDbFixture fx;
+        const QStringList surveys = {fx.path(QStringLiteral("ZK-21.qsi")), fx.path(QStringLiteral("ZK-22.qsi"))};
+        const QString third = fx.path(QStringLiteral("ZK-23.qsi"));
+        for (const QString &survey : surveys)
+            QVERIFY(writeSurvey(survey, 300));
+        QVERIFY(writeSurvey(third, 3000));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), surveys), 2);
+        const QStringList tablesBefore = PlainSql(fx.projectPath()).tableNames();
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(fx.projectPath()));
+
+        PlainSql other(fx.projectPath());
+        QVERIFY(other.exec(QStringLiteral("BEGIN")));
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_primary_info")).toInt(), 2);
+        // The add's wait takes no time, but stands still once it is well under way (past the moment it is said,
+        // long before its limit) until the progress has been cancelled.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool cancelled = false;
+        bool stoodTooLong = false;
+        QThread *window = QThread::currentThread();
+        BusyClock clock([&](qint64 sleptMs) {
+            if (QThread::currentThread() == window || sleptMs < 5000)
+                return;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!stoodTooLong &&
+                !changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [&] { return cancelled; }))
+                stoodTooLong = true;
+        });
+        QVERIFY(clock.isActive());
+        QString said;
+        bool clicked = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QProgressDialog *dialog : w.findChildren<QProgressDialog *>()) {
+                if (clicked || !dialog->isVisible() || !dialog->labelText().contains(QStringLiteral("等待")))
+                    continue;
+                said = dialog->labelText();
+                QObject::connect(dialog, &QProgressDialog::canceled, [&] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    cancelled = true;
+                    changed.notify_all();
+                });
+                clicked = queueButtonClickFromWindowSystem(dialog, QStringLiteral("取消"));
+            }
+        });
+        timer.start(0);
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("加入已取消"), QStringLiteral("确定"));
+        w.addDataFiles({third});
+        timer.stop();
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+        QVERIFY2(said.contains(QStringLiteral("正在将 ZK-23.qsi 写入数据库")) &&
+                     said.contains(QStringLiteral("工程正被其他程序使用，正在等待")),
+                 qPrintable(said));
+        QVERIFY(clicked);
+        QVERIFY2(!stoodTooLong, "the cancel button did not take the click");
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(modal.seenTexts().value(0).contains(third), qPrintable(modal.seenTexts().join('\n')));
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info ORDER BY id")),
+                 (QVariantList{surveys.at(0), surveys.at(1)}));
+        QCOMPARE(sql.tableNames(), tablesBefore);
+    }
+
+    // The window opens another hole while the add's worker stores a survey (held inside its transaction, after it
+    // took the project's write lock). Input to the window is dropped during an add, so the hole is opened through
+    // the window's own slot, as a double-click on the file list calls it. What the add stores belongs to the added
+    // survey alone: its path, its tables and its depths; the hole now open keeps its tables.
+    void anotherHoleOpenedDuringTheAdd()
+    {
+        ProjectDbFixture fx;
+        const QStringList surveys = {fx.path(QStringLiteral("ZK-21.qsi")), fx.path(QStringLiteral("ZK-22.qsi"))};
+        const QString third = fx.path(QStringLiteral("ZK-23.qsi"));
+        for (const QString &survey : surveys)
+            QVERIFY(writeSurvey(survey, 300));
+        QVERIFY(writeSurvey(third, 3000));
+        QCOMPARE(addHoleFilesToProject(fx.projectPath(), surveys), 2);
+        MainWindow w;
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(fx.projectPath()));
+        DataBaseOperation *db = ProjectFilesTestAccess::database(w);
+        QStringList paths;
+        db->getHoleFilePathList(paths);
+        const int first = paths.indexOf(surveys.at(0));
+        const int second = paths.indexOf(surveys.at(1));
+        QVERIFY(first >= 0 && second >= 0);
+        // No box is expected from here on; one that comes is closed and said.
+        ModalHelper modal;
+        ProjectFilesTestAccess::selectFile(w, first);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(w), surveys.at(0));
+
+        WriteLockGate gate;
+        bool switched = false;
+        QString openDuring;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (switched || !WriteLockGate::isHolding())
+                return;
+            switched = true;
+            ProjectFilesTestAccess::selectFile(w, second);
+            openDuring = db->getCurrentHoleFile();
+            WriteLockGate::release();
+        });
+        timer.start(0);
+        WriteLockGate::arm();
+        w.addDataFiles({third});
+        timer.stop();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(switched);
+        QCOMPARE(openDuring, surveys.at(1));
+        QCOMPARE(MainWindowTestAccess::dataFilePath(w), surveys.at(1));
+        QCOMPARE(db->getCurrentHoleFile(), surveys.at(1));
+
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.rows(QStringLiteral("SELECT file_path, pixel_depth FROM table_primary_info ORDER BY id")),
+                 (QList<QVariantList>{{surveys.at(0), 300}, {surveys.at(1), 300}, {third, 3000}}));
+        QStringList added = sql.tableNames().filter(QStringLiteral("ZK_23"));
+        added.sort();
+        QCOMPARE(added, (QStringList{QStringLiteral("table_ZK_23_pixel"), QStringLiteral("table_ZK_23_rock")}));
+        // Rows 1 mm apart from the header's start, as the survey was written.
+        QCOMPARE(sql.rows(QStringLiteral("SELECT count(*), min(encoder), max(encoder), min(depth), max(depth) "
+                                         "FROM table_ZK_23_pixel")),
+                 (QList<QVariantList>{{3000, 0, 5998, 0.0, 2.999}}));
+        for (const char *hole : {"ZK_21", "ZK_22"})
+            QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_%1_pixel").arg(QLatin1String(hole))).toInt(),
+                     300);
     }
 
 private:
