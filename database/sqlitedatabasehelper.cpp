@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -14,6 +15,9 @@
 
 #include <iterator>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -248,6 +252,14 @@ bool SqliteDataBaseHelper::openDataBase(const QString &path)
     {
         std::lock_guard<std::mutex> lock(g_pathMutex);
         m_strDbFilePath = path;
+    }
+    // SQLite makes a new database file rw-r--r-- whatever the user's mask: made here first, a new project gets a
+    // plain create's mode, so that the group sharing its folder can write it when the mask says so (its journal
+    // takes the project's mode). An existing file is left as it is.
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) {
+        const int made = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made >= 0)
+            ::close(made);
     }
     pDb->setDatabaseName(path);
     m_openErrorText.clear();

@@ -89,6 +89,16 @@ bool headerDepthCm(const LYNXheader *header, double counts, int *cm, const char 
 bool endDepthCm(int startCm, double pulseStepMm, qint32 totalPulses, qint32 moveDir, int *cm);
 bool headerEndDepthCm(const LYNXheader *header, int *cm, const char *caller);
 
+// --- modes of the files and folders the program makes (datafiles/miscutils_filemode.cpp) ---
+// The process's file mode creation mask, read without changing it where the system tells it (Linux's
+// /proc/self/status); elsewhere the mask the process started with.
+unsigned fileCreationMask();
+// The mode a plain create gives under that mask: 0666 for a file, 0777 for a folder, less the mask. Files and
+// folders made under a temporary name and moved into place get it too, so that a project shared by a group
+// stays writable for the group when the users' mask says so.
+unsigned plainFileMode();
+unsigned plainFolderMode();
+
 // --- UI scaling and environment (datafiles/miscutils_scaling.cpp) ---
 // Rock type names (49, fixed order) and their legend resource paths; built once at start-up.
 void initRockTypeList();

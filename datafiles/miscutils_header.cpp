@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include <sys/stat.h>
 
 namespace
 {
@@ -429,7 +430,8 @@ QString MiscUtils::mirrorQsiFile(QString path)
         return QString();
     }
     work.close();
-    work.setPermissions(source.permissions()); // a temporary file is private to the user
+    // A temporary file is private to the user; the copy is a new file of the project, with a plain create's mode.
+    ::chmod(QFile::encodeName(work.fileName()).constData(), mode_t(plainFileMode()));
 
     // Two sources can share a base name (a.1.qsi, a.2.qsi): never overwrite a copy that differs.
     for (int n = 1; n < 1000; ++n) {

@@ -1,15 +1,20 @@
 #include "datafiles/stagedfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "datafiles/miscutils.h"
 
 namespace
 {
@@ -34,6 +39,12 @@ bool exchangePaths(const QString &a, const QString &b)
 #endif
 }
 
+// The system's reason for the last failed call.
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+}
+
 } // namespace
 
 QString StagedFolder::stagingPrefix(const QString &folderName)
@@ -41,25 +52,47 @@ QString StagedFolder::stagingPrefix(const QString &folderName)
     return QLatin1Char('.') + folderName + QStringLiteral(".part-");
 }
 
-QString StagedFolder::createStaging(const QString &folder)
+QString StagedFolder::createStaging(const QString &folder, QString *why)
 {
     const QFileInfo info(folder);
     const QString parent = info.absolutePath();
-    if (!QDir().mkpath(parent))
+    QByteArray name =
+        QFile::encodeName(parent + QLatin1Char('/') + stagingPrefix(info.fileName()) + QStringLiteral("XXXXXX"));
+    errno = 0;
+    if (!QDir().mkpath(parent) || !::mkdtemp(name.data())) {
+        if (why)
+            *why = systemReason();
         return QString();
-    QTemporaryDir staging(parent + QLatin1Char('/') + stagingPrefix(info.fileName()) + QStringLiteral("XXXXXX"));
-    if (!staging.isValid())
-        return QString();
-    // Removed by removeLeftovers, which never deletes what the user put into the folder.
-    staging.setAutoRemove(false);
-    // A temporary folder is private to the user; the folder it becomes keeps the usual rights (or those of
-    // the folder it replaces).
-    QFile::setPermissions(staging.path(), info.isDir() ? info.permissions()
-                                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                             QFileDevice::ExeOther);
-    return staging.path();
+    }
+    // A killed run leaves it to removeLeftovers, which never deletes what the user put into the folder.
+    // Made private to the user, it gets a plain create's mode for the folder it becomes, so that the group of a
+    // shared project can replace its files when the user's mask lets it; no right the folder it replaces gave is
+    // taken away, and the group a shared parent passes on (its set-group-ID bit) stays.
+    mode_t mode = mode_t(MiscUtils::plainFolderMode());
+    struct stat replaced = {}, made = {};
+    if (::stat(QFile::encodeName(folder).constData(), &replaced) == 0 && S_ISDIR(replaced.st_mode))
+        mode |= replaced.st_mode & 0777;
+    if (::stat(name.constData(), &made) == 0)
+        mode |= made.st_mode & S_ISGID;
+    ::chmod(name.constData(), mode);
+    return QFile::decodeName(name);
+}
+
+bool StagedFolder::canEmpty(const QString &folder, QString *failure)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return true; // nothing to empty
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return true;
+    const QString reason = systemReason();
+    qWarning("StagedFolder: 无权删除文件夹中原有的文件 ... %s, %s", path.constData(), qUtf8Printable(reason));
+    if (failure)
+        *failure = QCoreApplication::translate(
+                       "StagedFolder", "无权删除文件夹 %1 中原有的文件（%2），新的文件没有放入，原有的文件保持不变。")
+                       .arg(QDir::toNativeSeparators(folder), reason);
+    return false;
 }
 
 void StagedFolder::removeLeftovers(const QString &folder, const QRegularExpression &member, const char *caller)
@@ -90,11 +123,24 @@ void StagedFolder::removeLeftovers(const QString &folder, const QRegularExpressi
 }
 
 bool StagedFolder::putSetInPlace(const QString &staging, const QString &folder, const QRegularExpression &member,
-                                 const std::function<void(const char *)> &step, const char *caller)
+                                 const std::function<void(const char *)> &step, const char *caller, QString *failure)
 {
+    const QString shown = QDir::toNativeSeparators(folder);
+    auto notPlaced = [&](const QString &reason) {
+        qWarning("%s: 无法把新的文件放入文件夹 ... %s, %s", caller, qUtf8Printable(folder), qUtf8Printable(reason));
+        if (failure)
+            *failure =
+                QCoreApplication::translate("StagedFolder", "无法把新的文件放入文件夹 %1（%2），原有的文件保持不变。")
+                    .arg(shown, reason);
+        return false;
+    };
+    // The previous set goes once the new one is in place: where this user may not remove it, nothing moves, so
+    // that it is never left hidden beside the folder, out of its owner's sight.
+    if (!canEmpty(folder, failure))
+        return false;
     if (!QFileInfo::exists(folder)) {
         if (!QDir().rename(staging, folder))
-            return false;
+            return notPlaced(systemReason());
         step("swapped");
         return true;
     }
@@ -113,23 +159,36 @@ bool StagedFolder::putSetInPlace(const QString &staging, const QString &folder, 
                                   QFile::copy(entry.absoluteFilePath(), target); // no links on this disk
         if (!ok) {
             qWarning("%s: 无法保留文件 ... %s", caller, qUtf8Printable(entry.absoluteFilePath()));
-            return false;
+            return notPlaced(QCoreApplication::translate("StagedFolder", "无法保留其中的文件 %1")
+                                 .arg(QDir::toNativeSeparators(entry.absoluteFilePath())));
         }
     }
     step("linked");
+    // What is left of the previous set is said with the folder it stays in: the new set is in place, but the
+    // run has not ended as it should.
+    auto removePrevious = [&](const QString &previous) {
+        if (QDir(previous).removeRecursively())
+            return true;
+        qWarning("%s: 无法删除原有的文件 ... %s", caller, qUtf8Printable(previous));
+        if (failure)
+            *failure =
+                QCoreApplication::translate(
+                    "StagedFolder", "新的文件已放入文件夹 %1，但原有的文件未能全部删除，仍在隐藏的文件夹 %2 中。")
+                    .arg(shown, QDir::toNativeSeparators(previous));
+        return false;
+    };
     if (exchangePaths(staging, folder)) {
         step("swapped");
-        QDir(staging).removeRecursively(); // the previous set; the user's files live on under folder
-        return true;
+        return removePrevious(staging); // the previous set; the user's files live on under folder
     }
     const QString aside = staging + QStringLiteral(".old");
     if (!QDir().rename(folder, aside))
-        return false;
+        return notPlaced(systemReason());
     if (!QDir().rename(staging, folder)) {
+        const QString reason = systemReason();
         QDir().rename(aside, folder);
-        return false;
+        return notPlaced(reason);
     }
     step("swapped");
-    QDir(aside).removeRecursively();
-    return true;
+    return removePrevious(aside);
 }

@@ -14,15 +14,24 @@ class StagedFolder
 public:
     // Prefix of the hidden staging folders of folderName.
     static QString stagingPrefix(const QString &folderName);
-    // Creates a staging folder for folder (its rights those of folder when it exists); empty on failure.
-    static QString createStaging(const QString &folder);
+    // Creates a staging folder for folder, empty on failure (why, when given, gets the system's reason). The
+    // folder it becomes has a plain create's mode (MiscUtils::plainFolderMode), and keeps any right the folder it
+    // replaces gave beyond that.
+    static QString createStaging(const QString &folder, QString *why = nullptr);
+    // Whether this user may remove the entries of folder (a folder of another user without the group's right to
+    // write is not), as putting a set in its place does; false with a sentence for the user naming the folder.
+    static bool canEmpty(const QString &folder, QString *failure = nullptr);
     // Empties what a killed run left beside folder: its members, and the links it made to files still in
     // the folder. Anything else goes back into the folder (or stays, logged with caller).
     static void removeLeftovers(const QString &folder, const QRegularExpression &member, const char *caller);
     // Puts the staged set in place of folder's members, keeping its other entries (linked into the staging
     // folder before the swap, folders moved across); then one exchange (or, where the file system has none,
     // two renames) makes the new set the folder, and the previous set is removed. step is told "linked" and
-    // "swapped" as they happen.
+    // "swapped" as they happen. False, with a sentence for the user in failure naming the folders, when the new
+    // set is not in place (the previous one stays: also when folder cannot be emptied, which is checked first), or
+    // when the previous set could not be removed afterwards (the new set is in place, the rest of the previous
+    // one stays in the hidden folder the sentence names).
     static bool putSetInPlace(const QString &staging, const QString &folder, const QRegularExpression &member,
-                              const std::function<void(const char *)> &step, const char *caller);
+                              const std::function<void(const char *)> &step, const char *caller,
+                              QString *failure = nullptr);
 };

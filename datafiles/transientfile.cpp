@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "datafiles/miscutils.h"
+
 namespace
 {
 
@@ -38,7 +40,7 @@ bool TransientFile::open()
     const QFileInfo target(m_target);
     const QByteArray folder = QFile::encodeName(target.absolutePath());
 #ifdef O_TMPFILE
-    m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
         m_path = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
         return true;
@@ -60,16 +62,8 @@ bool TransientFile::open()
         m_namedPath.clear();
         return false;
     }
-    ::fchmod(m_fd, 0644);
     m_path = m_namedPath;
     return true;
-}
-
-void TransientFile::keepTargetPermissions(unsigned otherwise)
-{
-    struct stat old = {};
-    setPermissions(::stat(QFile::encodeName(m_target).constData(), &old) == 0 ? unsigned(old.st_mode & 07777)
-                                                                              : otherwise);
 }
 
 bool TransientFile::commit()
@@ -78,8 +72,14 @@ bool TransientFile::commit()
         m_error = QStringLiteral("not open");
         return false;
     }
-    if (m_mode >= 0)
-        ::fchmod(m_fd, mode_t(m_mode));
+    // Private while it is written; in place, the file has the mode the file it replaces had, or a plain
+    // create's, so that a folder shared by a group gets files the group can write when the user's mask says so.
+    struct stat replaced = {};
+    const mode_t mode = m_mode >= 0 ? mode_t(m_mode)
+                        : ::stat(QFile::encodeName(m_target).constData(), &replaced) == 0
+                            ? replaced.st_mode & 0777
+                            : mode_t(MiscUtils::plainFileMode());
+    ::fchmod(m_fd, mode); // file systems without modes (a FAT stick) refuse it, and have nothing to keep
     if (::fsync(m_fd) != 0) {
         m_error = systemError("fsync");
         cancel();

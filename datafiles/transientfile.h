@@ -21,10 +21,9 @@ public:
     bool open();
     // The path to write through; empty before a successful open().
     QString path() const { return m_path; }
-    // Sets the permission bits the file gets (as chmod); done on commit.
+    // Sets the permission bits the file gets (as chmod); done on commit. Without it the file gets those of the
+    // file it replaces (as an editor keeps them), or a plain create's (MiscUtils::plainFileMode) when it is new.
     void setPermissions(unsigned mode) { m_mode = int(mode); }
-    // The permission bits of the file the target names now, or `otherwise` when there is none.
-    void keepTargetPermissions(unsigned otherwise);
     // Flushes the written bytes to disk and puts the file in place of the target. False (target unchanged,
     // nothing left behind) on failure.
     bool commit();

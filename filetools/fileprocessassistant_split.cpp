@@ -15,8 +15,6 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
-#include <QTemporaryDir>
-
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -151,21 +149,9 @@ void FileProcessAssistant::splitFile()
     // The pieces are written into a hidden folder beside the split folder and put in place in one step at
     // the end, so a split that is killed or fails leaves the previous set (or none), never a short one.
     StagedFolder::removeLeftovers(QDir(parent).filePath(folderName), piecePattern, "splitFileDoWorker");
-    QTemporaryDir staging(parent + QLatin1Char('/') + StagedFolder::stagingPrefix(folderName) +
-                          QStringLiteral("XXXXXX"));
-    if (!staging.isValid())
+    const QString work = StagedFolder::createStaging(folder);
+    if (work.isEmpty())
         return fail("无法创建输出目录");
-    // Removed by removeLeftovers, which never deletes what the user put into the folder.
-    staging.setAutoRemove(false);
-    const QString work = staging.path();
-    // A temporary folder is private to the user; the split folder it becomes keeps the usual rights (or
-    // those of the folder it replaces).
-    const QFileInfo previous(folder);
-    QFile::setPermissions(work, previous.isDir()
-                                    ? previous.permissions()
-                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                          QFileDevice::ExeOther);
     int pieces = 0;
 
     // Writes every piece into the staging folder; the failure's reason, or nullptr.
@@ -346,15 +332,24 @@ void FileProcessAssistant::splitFile()
     };
 
     const char *why = writePieces();
+    QString notPlaced;
     if (!why) {
         splitStep("staged");
         if (!StagedFolder::putSetInPlace(
-                work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker"))
+                work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker",
+                &notPlaced))
             why = "无法把分割文件放入文件夹";
     }
     if (why) {
         StagedFolder::removeLeftovers(QDir(parent).filePath(folderName), piecePattern, "splitFileDoWorker");
-        return fail(why);
+        if (notPlaced.isEmpty())
+            return fail(why);
+        // Said as it is: the new pieces may be in place while earlier ones are left beside them.
+        qWarning("splitFileDoWorker: %s", qUtf8Printable(notPlaced));
+        emit splitInfoPrompt(tr("文件分割失败：%1").arg(notPlaced));
+        emit splitProgressPrompt(-1);
+        logNames();
+        return;
     }
     splitStep("done");
     emit splitInfoPrompt(tr("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces).arg(folder));

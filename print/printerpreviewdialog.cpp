@@ -647,7 +647,6 @@ bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
     if (!out.open()) {
         why = out.errorString();
     } else {
-        out.keepTargetPermissions(0644u);
         CheckedFile file(out.path());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             why = file.errorString();

@@ -271,8 +271,6 @@ bool WorkbookWriter::write(const WorkbookModel &model, const QString &fileName, 
         ok = fail(error, QStringLiteral("the workbook could not be written: %1").arg(lxw_strerror(closed)));
     if (!ok)
         return false; // the unnamed file goes with out
-    // The workbook gets the usual permissions, or those of the file it replaces.
-    out.keepTargetPermissions(0644u);
     if (!out.commit())
         return fail(error, QStringLiteral("cannot replace %1: %2").arg(fileName, out.errorString()));
     return true;

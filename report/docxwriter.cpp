@@ -586,8 +586,6 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
     TransientFile out(target.absoluteFilePath());
     if (!out.open())
         return fail(QStringLiteral("cannot create a file in the folder: %1").arg(out.errorString()));
-    // A saved report is readable like any other document.
-    out.setPermissions(0644);
     bool ok = false;
     QString why = QStringLiteral("write failed");
     {

@@ -62,9 +62,16 @@ bool WordOperation::prepareImageDir()
     m_strListImageFile.clear();
     // What an export killed half-way left beside the folder goes first.
     StagedFolder::removeLeftovers(folder, leftoverPattern(), "prepareImageDir");
-    m_strImageStagingDir = StagedFolder::createStaging(folder);
+    // A set that could not replace the earlier one is said before any page is drawn.
+    QString why;
+    if (!StagedFolder::canEmpty(folder, &why)) {
+        setLastError(why);
+        return false;
+    }
+    m_strImageStagingDir = StagedFolder::createStaging(folder, &why);
     if (m_strImageStagingDir.isEmpty()) {
-        setLastError(tr("无法在 %1 旁建立图片文件夹").arg(QDir::toNativeSeparators(folder)));
+        setLastError(tr("无法在文件夹 %1 中写入图片（%2）")
+                         .arg(QDir::toNativeSeparators(QFileInfo(folder).absolutePath()), why));
         return false;
     }
     return true;
@@ -317,10 +324,12 @@ bool WordOperation::commitImageDir()
         StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
         return false;
     }
+    QString why;
     if (!StagedFolder::putSetInPlace(
-            staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir")) {
+            staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir", &why)) {
         StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
-        setLastError(tr("无法把新图片放入文件夹 %1").arg(QDir::toNativeSeparators(m_strImageDir)));
+        setLastError(why.isEmpty() ? tr("无法把新图片放入文件夹 %1").arg(QDir::toNativeSeparators(m_strImageDir))
+                                   : why);
         return false;
     }
     return true;
