@@ -174,6 +174,7 @@ void PrinterOperation::beginTask(const QString &prompt, bool cancellable)
     m_bTextExport = false;
     m_bCancellable = cancellable;
     m_bCancelling = false;
+    m_bClosing = false;
     m_strTaskDataFile = m_strDataFileName;
     m_pProgressDialog->setPromptText(prompt);
     m_pProgressDialog->resetProgress();
@@ -210,14 +211,38 @@ bool PrinterOperation::endForClose(QWidget *parent)
     QMessageBox box(QMessageBox::Question, tr("提示"), question, QMessageBox::NoButton, parent);
     QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
     box.addButton(tr("否"), QMessageBox::NoRole);
-    box.exec();
-    if (box.clickedButton() != yes)
-        return false;
-    // The task may have ended while the question was open.
-    if (m_bTaskRunning && m_bCancellable)
-        onCancelClicked();
+    // The progress box stays above every other window: left shown, it would cover the question, which then can
+    // be neither seen nor answered.
+    const bool progressShown = m_pProgressDialog->isVisible();
     m_pProgressDialog->hide();
-    return true;
+    // The promise that the earlier files stay holds while the user decides: the task goes on, but does not put
+    // its files in their place.
+    WordOperation *worker = m_bCancellable ? m_pPrinterPreviewDialog->wordOperation() : nullptr;
+    if (worker)
+        worker->holdReplace();
+    m_bAskingClose = true;
+    m_deferredEnd = -1;
+    box.exec();
+    m_bAskingClose = false;
+    const int deferredEnd = m_deferredEnd;
+    m_deferredEnd = -1;
+    if (box.clickedButton() == yes) {
+        m_bClosing = true;
+        if (m_bTaskRunning && m_bCancellable)
+            onCancelClicked();
+        if (worker)
+            worker->releaseReplace();
+        m_pProgressDialog->hide();
+        return true;
+    }
+    if (worker)
+        worker->releaseReplace();
+    if (m_bTaskRunning && progressShown)
+        m_pProgressDialog->show();
+    // An end reported meanwhile is told now, after the question.
+    if (deferredEnd >= 0)
+        onProgressPrompt(deferredEnd);
+    return false;
 }
 
 void PrinterOperation::showPrinterSetupDialog()
@@ -382,10 +407,20 @@ void PrinterOperation::onProgressPrompt(int process)
         m_pProgressDialog->setProgress(process);
         return;
     }
+    // No box over the question before the program ends: the end waits for its answer.
+    if (m_bAskingClose) {
+        m_deferredEnd = process;
+        return;
+    }
     const bool cancelled = m_bCancelling;
     m_bTaskRunning = false;
     m_bCancelling = false;
     m_pProgressDialog->setCancelVisible(false);
+    // The program ends: its window is gone, and nothing more is shown or opened.
+    if (m_bClosing) {
+        m_pProgressDialog->hide();
+        return;
+    }
     if (process == 0) {
         // The Word worker's page and report tasks say why they ended (the Excel and text tasks keep no reason).
         const QString why =

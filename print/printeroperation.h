@@ -67,6 +67,9 @@ public:
     QString runningTaskDataFile() const;
     // Before the program ends: while an export runs, asks whether to end with it (a report or page images are
     // cancelled, the earlier files staying; another export is waited for). False when the user keeps the program.
+    // While the question is open the progress box is put away (it stays above other windows and would cover the
+    // question), a report or page images do not replace the earlier files, and the task's end is told only once
+    // the question is answered "否"; after "是" the program ends without it.
     bool endForClose(QWidget *parent);
     ProgressDialog *progressDialog() const { return m_pProgressDialog; }
     PrinterSetupDialog *printerSetupDialog() const { return m_pPrinterSetupDialog; }
@@ -123,6 +126,9 @@ private:
     bool m_bTextExport = false;   // the running or last task is the gamma text export
     bool m_bCancellable = false;  // the running task stops when asked to
     bool m_bCancelling = false;   // a cancel was asked for and the task has not ended yet
+    bool m_bAskingClose = false;  // the question before the program ends is open
+    bool m_bClosing = false;      // the user chose to end the program: the task's end shows nothing
+    int m_deferredEnd = -1;       // the end (0 or 1) the task reported while the question was open
     QString m_strImageExportFile; // the name typed for the last page image export
     QString m_strTaskDataFile;    // the data file of the running or last task
 };

@@ -540,7 +540,7 @@ QByteArray DocxWriter::bodyXml(const DocxDocument &document, QVector<QPair<QStri
 
 bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QString *error,
                        const std::function<bool()> &cancelled, const Progress &progress,
-                       const PreparedPictures &prepared)
+                       const PreparedPictures &prepared, const std::function<bool()> &mayReplace)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -703,6 +703,10 @@ bool DocxWriter::write(const DocxDocument &document, const QString &fileName, QS
         }
         if (ok)
             ok = package.close();
+    }
+    if (ok && mayReplace && !mayReplace()) {
+        ok = false;
+        why = QStringLiteral("cancelled");
     }
     if (!ok) {
         out.cancel();

@@ -41,10 +41,12 @@ public:
 
     // False when the package could not be written whole; error says why. cancelled, when given, is asked
     // before each picture: true drops the package (the target stays as it was). progress, when given, is told
-    // after each picture and once the package is complete.
+    // after each picture and once the package is complete. mayReplace, when given, is asked once the package is
+    // complete, before it replaces the target: false drops it as a cancel does.
     static bool write(const DocxDocument &document, const QString &fileName, QString *error = nullptr,
                       const std::function<bool()> &cancelled = nullptr, const Progress &progress = nullptr,
-                      const PreparedPictures &prepared = PreparedPictures());
+                      const PreparedPictures &prepared = PreparedPictures(),
+                      const std::function<bool()> &mayReplace = nullptr);
 
     // The bytes a picture of fileBytes bytes goes into the package as when it is shown at shownPoints, and their
     // extension; false when the file goes in as it is (already the smaller).

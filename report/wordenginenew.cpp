@@ -46,7 +46,8 @@ bool WordEngineNew::save()
     if (!m_bNewFile || m_strFileName.isEmpty())
         return false;
     qDebug("保存新文件!");
-    return DocxWriter::write(m_document, m_strFileName, nullptr, m_cancelCheck, m_saveProgress, m_prepared);
+    return DocxWriter::write(m_document, m_strFileName, nullptr, m_cancelCheck, m_saveProgress, m_prepared,
+                             m_replaceCheck);
 }
 
 bool WordEngineNew::close(bool saveFirst)
@@ -59,6 +60,7 @@ bool WordEngineNew::close(bool saveFirst)
     m_bNewFile = m_bOpened = false;
     m_strFileName.clear();
     m_cancelCheck = nullptr;
+    m_replaceCheck = nullptr;
     m_saveProgress = nullptr;
     m_prepared.clear();
     return written;

@@ -35,6 +35,9 @@ public:
     bool isDocumentOpen() const { return m_bNewFile; }
     // Asked between the pictures while the document is saved: true drops the save, the file stays as it was.
     void setCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
+    // Asked once the document is written whole, before it replaces the file: false drops it, the file staying as it
+    // was.
+    void setReplaceCheck(std::function<bool()> check) { m_replaceCheck = std::move(check); }
     // Told how far the save has come (done of total steps) while the document is written.
     void setSaveProgress(std::function<void(int done, int total)> progress) { m_saveProgress = std::move(progress); }
     const DocxDocument &document() const { return m_document; }
@@ -111,6 +114,7 @@ public:
 protected:
     QString m_strFileName;
     std::function<bool()> m_cancelCheck;
+    std::function<bool()> m_replaceCheck;
     std::function<void(int, int)> m_saveProgress;
     DocxWriter::PreparedPictures m_prepared;
     bool m_bOpened = false;

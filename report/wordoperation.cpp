@@ -31,6 +31,44 @@ QFont pageFont(int points, int weight, float pixelPerPoint)
 
 } // namespace
 
+void WordOperation::requestCancel()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_replaceMutex);
+        m_cancelRequested.store(true);
+    }
+    m_replaceReleased.notify_all();
+}
+
+void WordOperation::holdReplace()
+{
+    const std::lock_guard<std::mutex> lock(m_replaceMutex);
+    m_replaceHeld = true;
+}
+
+void WordOperation::releaseReplace()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_replaceMutex);
+        m_replaceHeld = false;
+    }
+    m_replaceReleased.notify_all();
+}
+
+bool WordOperation::isWaitingToReplace() const
+{
+    const std::lock_guard<std::mutex> lock(m_replaceMutex);
+    return m_waitingToReplace;
+}
+
+void WordOperation::waitWhileReplaceHeld()
+{
+    std::unique_lock<std::mutex> lock(m_replaceMutex);
+    m_waitingToReplace = true;
+    m_replaceReleased.wait(lock, [this] { return !m_replaceHeld || m_cancelRequested.load(); });
+    m_waitingToReplace = false;
+}
+
 WordOperation::WordOperation(QObject *parent) : WordEngineNew(parent)
 {
     m_rectPageValid = QRect();

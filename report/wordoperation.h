@@ -19,8 +19,10 @@
 #include <QVector3D>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
@@ -152,8 +154,15 @@ public:
     // Asks the running page image export or Word report to stop, from any thread: it ends with progress 0
     // and leaves the earlier images and the earlier document as they were. A request holds until the
     // running task ends.
-    void requestCancel() { m_cancelRequested.store(true); }
+    void requestCancel();
     bool isCancelRequested() const { return m_cancelRequested.load(); }
+    // While held, the running page image export or Word report goes on but waits before it puts its new images
+    // or document in place of the earlier ones, until released or cancelled (then it stops, the earlier files
+    // staying). For a question that promises the earlier files unchanged. From any thread.
+    void holdReplace();
+    void releaseReplace();
+    // Whether the running task waits at that step now.
+    bool isWaitingToReplace() const;
     // Forgets a request that came too late for the task it was meant for; called before a task starts.
     void clearCancelRequest() { m_cancelRequested.store(false); }
     // Drops what the pages were drawn from (a section's rows, its pieces, the cell image and the buffers kept
@@ -465,6 +474,13 @@ private:
     std::unique_ptr<DataBaseOperation> m_ownDataBase;
     void closeOwnDataBase();
     std::atomic<bool> m_cancelRequested{false};
+    // The hold before a replace, and whether the worker waits at it.
+    mutable std::mutex m_replaceMutex;
+    std::condition_variable m_replaceReleased;
+    bool m_replaceHeld = false;
+    bool m_waitingToReplace = false;
+    // Worker: returns once no hold is set or a cancel was asked for.
+    void waitWhileReplaceHeld();
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
     bool stopWhenCancelled();
     void endOfTask()

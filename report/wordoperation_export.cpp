@@ -285,7 +285,8 @@ bool WordOperation::exportToImage(bool forWord)
         m_strListImageFile.removeOne(fisherName);
         m_strListImageFile.append(fisherName);
     }
-    // The whole new set replaces the earlier one in one step.
+    // The whole new set replaces the earlier one in one step; not while the user is asked whether to stop.
+    waitWhileReplaceHeld();
     if (stopWhenCancelled())
         return false;
     if (!commitImageDir()) {

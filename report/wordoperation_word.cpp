@@ -29,6 +29,11 @@ void WordOperation::createNewWordDoWorker()
     m_preparedPictures.clear();
     // A cancel while the package is written drops it; the earlier document stays.
     setCancelCheck([this]() { return isCancelRequested(); });
+    // The complete document replaces the earlier one only once no question about stopping is open.
+    setReplaceCheck([this]() {
+        waitWhileReplaceHeld();
+        return !isCancelRequested();
+    });
     setupWordPage();
     buildReportHeader();
     emit progressPrompt(75);

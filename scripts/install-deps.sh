@@ -7,7 +7,7 @@ PKGS=(build-essential cmake ninja-build pkg-config ccache libgtest-dev libbenchm
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libavformat-dev libavcodec-dev libavutil-dev
   libavdevice-dev libavfilter-dev libswscale-dev libswresample-dev libsdl2-dev
   libopencv-core-dev libopencv-imgproc-dev libxlsxwriter-dev libminizip-dev zlib1g-dev mdbtools-dev sqlite3 libsqlite3-dev
-  xvfb xauth xdotool fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core fontconfig ffmpeg poppler-utils
+  xvfb xauth xdotool openbox libxcb1-dev fonts-noto-cjk fonts-wqy-microhei fonts-liberation2 fonts-dejavu-core fontconfig ffmpeg poppler-utils
   python3-docx libreoffice-writer-nogui python3-openpyxl libreoffice-calc-nogui uidmap)
 missing=()
 for p in "${PKGS[@]}"; do

@@ -311,6 +311,88 @@ private slots:
 
     // The progress and its result belong to the window the service belongs to: a box of its own would keep the
     // program running once that window is closed.
+    // The question before the program ends, left open until the report or page image export has come to the
+    // step where it would replace the earlier files: nothing is replaced meanwhile and no end box opens over it.
+    // "是" ends with the earlier files as they were and no box; "否" lets the export put its files in place.
+    void questionHoldsTheReplace_data()
+    {
+        QTest::addColumn<bool>("word"); // the Word report, else the page images
+        QTest::addColumn<bool>("quit"); // the answer
+        QTest::newRow("word report, 是") << true << true;
+        QTest::newRow("word report, 否") << true << false;
+        QTest::newRow("page images, 是") << false << true;
+        QTest::newRow("page images, 否") << false << false;
+    }
+    void questionHoldsTheReplace()
+    {
+        QFETCH(bool, word);
+        QFETCH(bool, quit);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(11.0);
+        SystemConfig::setRecSectionLen(0.5);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecCylinder3D(false);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        const QString dir = m_env.path("hold");
+        QVERIFY(QDir().mkpath(dir + "/PNG"));
+        const QString file = dir + (word ? "/ZK9.docx" : "/ZK9.png");
+        const QString picture = dir + "/PNG/ZK9_1_10_00.png";
+        const QByteArray earlier("the earlier report");
+        const QByteArray earlierPicture("the earlier picture");
+        for (const auto &f : {qMakePair(file, earlier), qMakePair(picture, earlierPicture)}) {
+            QFile out(f.first);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(f.second) == f.second.size());
+        }
+
+        QWidget window;
+        auto *p = new PrinterOperation(&window);
+        window.show();
+        feed(*p);
+        WordOperation *worker = p->printerPreviewDialog()->wordOperation();
+        {
+            DialogAnswerer answers({file, QStringLiteral("Yes")});
+            if (word)
+                p->onOutputWordCilcked();
+            else
+                p->onOutputImageCilcked();
+        }
+        QVERIFY(p->isTaskRunning());
+
+        bool held = false, progressAway = false;
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("是否取消导出并退出程序"), quit ? QStringLiteral("是") : QStringLiteral("否"),
+                     [&](QWidget *) {
+                         // The progress box stays above other windows: shown, it would cover the question.
+                         progressAway = !p->progressDialog()->isVisible();
+                         held = TestWait::until([&] { return worker->isWaitingToReplace(); });
+                     });
+        if (!quit)
+            modal.expect(word ? QStringLiteral("Word报告已保存到") : QStringLiteral("图片已保存到"),
+                         QStringLiteral("OK"));
+        QCOMPARE(p->endForClose(&window), quit);
+        QVERIFY(held);
+        QVERIFY(progressAway);
+        WAIT_VERIFY(!p->isTaskRunning());
+        if (quit) {
+            QCOMPARE(fileBytes(file), earlier);
+            QCOMPARE(fileBytes(picture), earlierPicture);
+            QVERIFY(m_urls.opened.isEmpty());
+            // Nothing more is shown: the program ends.
+            QTest::qWait(0);
+            QVERIFY(!p->progressDialog()->isVisible());
+        } else {
+            WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+            QVERIFY(fileBytes(picture) != earlierPicture);
+            if (word)
+                QVERIFY(fileBytes(file).startsWith("PK"));
+        }
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), quit ? 1 : 2);
+    }
+
     void progressBelongsToTheWindow()
     {
         QWidget window;

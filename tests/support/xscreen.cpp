@@ -7,6 +7,11 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace XScreen
 {
 
@@ -78,6 +83,58 @@ void pointInto(qulonglong window)
     const QRect at = windowGeometry(window);
     if (!at.isEmpty())
         moveTo(at.center());
+}
+
+namespace
+{
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return a;
+}
+
+} // namespace
+
+bool sendDeleteWindow(qulonglong window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    bool sent = false;
+    if (!xcb_connection_has_error(c)) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(window);
+        event.type = atom(c, "WM_PROTOCOLS");
+        event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_generic_error_t *error =
+            xcb_request_check(c, xcb_send_event_checked(c, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                                                        reinterpret_cast<const char *>(&event)));
+        sent = !error;
+        std::free(error);
+    }
+    xcb_disconnect(c);
+    return sent;
+}
+
+bool windowManagerRunning()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    bool running = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        running = reply && xcb_get_property_value_length(reply) > 0;
+        std::free(reply);
+    }
+    xcb_disconnect(c);
+    return running;
 }
 
 QImage grabScreen()

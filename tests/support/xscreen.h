@@ -36,6 +36,12 @@ QRect windowGeometry(qulonglong window);
 // active, which repaints whole windows and so hides faults of painting.
 void pointInto(qulonglong window);
 
+// Closes the window as a window manager's close button does: the WM_DELETE_WINDOW message of the WM_PROTOCOLS
+// protocol, sent from a connection of this process's own to the X server. False when it could not be sent.
+bool sendDeleteWindow(qulonglong window);
+// Whether a window manager runs on the display (it names itself on the root window, as EWMH asks).
+bool windowManagerRunning();
+
 // The whole screen as the X server shows it. A widget's own grab paints it afresh, which hides what the
 // user sees.
 QImage grabScreen();
