@@ -150,6 +150,11 @@ public:
     // commit fails (false), none. The grrock model is re-read either way.
     bool deleteGrRockDescInfoRows(const QList<int> &ids);
     bool getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);
+    // The current file's marks (gamma marks) as the project holds them now, whatever connection stored them: the
+    // table is read again into its model (the model's order) and list becomes its records. A file without the
+    // table has none. False (list empty, lastErrorText saying why) when the project cannot be read.
+    bool readRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list);
+    bool readGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);
     void getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &list);
     bool deleteRockDescTempRow(int id);
 
@@ -233,6 +238,9 @@ private:
     bool updateRowsById(int type, const QList<QPair<int, QVariantList>> &rows, int *missing, const char *who);
     // Deletes the rows of the table type holding the given ids, in one transaction; as deleteRockDescInfoRows.
     bool deleteRowsById(int type, const QList<int> &ids, const char *who);
+    // Reads a table of the current file again into its model; false (lastErrorText saying why) when the project
+    // cannot be read. exists is false, the model untouched, for a table that is not there.
+    bool reselectTable(int type, bool *exists);
     bool insertGrDataRecords(const QString &table, const QList<QSharedPointer<GrDataFileRecord>> &records);
     // Inserts n rows into a table inside the caller's transaction; bindRow(row, query, first) binds
     // the row's values from position first on. Stops at the first failed statement.
