@@ -99,8 +99,7 @@ private slots:
         m_qsi = m_env.path("ZK9.part.qsi"); // two dots: the proposed names keep "ZK9"
         QVERIFY(ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("p.db"), 646, 1000, 4, 1000,
                                            [](int c, int r) { return ReportTestEnv::rockPixel(c, r, 640); }));
-        m_db->openDataTable(DataBaseOperation::TableRock, true);
-        QVERIFY(m_db->insertRockDescInfoRow(*fracture()));
+        QVERIFY(ReportTestEnv::storeMarks(*m_db, {fracture()}));
         QDesktopServices::setUrlHandler("file", &m_urls, "open");
     }
     void init()

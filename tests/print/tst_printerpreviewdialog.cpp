@@ -163,9 +163,7 @@ private slots:
         QVERIFY(ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("p.db"), kWidth, kRows, 4, 1000,
                                            [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }));
         // The marks feed hands over are the hole's stored ones, as the window's are: outputs read them there.
-        m_db->openDataTable(DataBaseOperation::TableRock, true);
-        QVERIFY(m_db->insertRockDescInfoRow(*mark(10.2, "裂隙A")));
-        QVERIFY(m_db->insertRockDescInfoRow(*mark(11.4, "裂隙B")));
+        QVERIFY(ReportTestEnv::storeMarks(*m_db, {mark(10.2, "裂隙A"), mark(11.4, "裂隙B")}));
     }
     void init() { QVERIFY(m_env.reset()); }
     void cleanupTestCase() { delete m_db; }
