@@ -27,6 +27,15 @@ QRect g_cellRect;
 
 void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// The hole's one mark; stored in the project, where the print reads it.
+QSharedPointer<RockDescInfo> fracture()
+{
+    auto m = QSharedPointer<RockDescInfo>::create();
+    m->desc_type = 2, m->start_depth = 11.0, m->stop_depth = 11.1, m->start_pixel = 500, m->stop_pixel = 550;
+    m->coord_pos = QStringLiteral("(10, 500); (600, 550); "), m->rock_desc = QStringLiteral("裂隙");
+    return m;
+}
+
 void feed(PrinterPreviewDialog &d)
 {
     auto header = ReportTestEnv::header(76);
@@ -34,10 +43,7 @@ void feed(PrinterPreviewDialog &d)
     d.setShareData(header);
     d.setDataBaseOperation(g_db);
     d.setDepthRange(10.0, 16.0);
-    auto m = QSharedPointer<RockDescInfo>::create();
-    m->desc_type = 2, m->start_depth = 11.0, m->stop_depth = 11.1, m->start_pixel = 500, m->stop_pixel = 550;
-    m->coord_pos = QStringLiteral("(10, 500); (600, 550); "), m->rock_desc = QStringLiteral("裂隙");
-    d.setRockDescList({m});
+    d.setRockDescList({fracture()});
     d.setExportFileName(g_qsi, QString(), false);
 }
 
@@ -86,7 +92,8 @@ int main(int argc, char **argv)
     g_db = new DataBaseOperation;
     g_qsi = g_dir + "/ZK1.qsi";
     if (!ReportTestEnv::writeSurvey(g_qsi, *g_db, g_dir + "/p.db", 1286, 3000, 4, 1000,
-                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, 1280); }))
+                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, 1280); }) ||
+        !ReportTestEnv::storeMarks(*g_db, {fracture()}))
         return 1;
     SystemConfig::setRecTitleText(QString());
     SystemConfig::setRecStartDepth(10.0);

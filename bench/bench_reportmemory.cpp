@@ -157,7 +157,8 @@ int reportChild()
     DataBaseOperation db;
     const QString qsi = dir.path() + QStringLiteral("/ZK1.qsi");
     if (!ReportTestEnv::writeSurvey(qsi, db, dir.path() + QStringLiteral("/p.db"), kWidth, kRows, 2, int(kStart * 100),
-                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }))
+                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }) ||
+        !ReportTestEnv::storeMarks(db, marks()))
         return 1;
     SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
     SystemConfig::setRecStartDepth(kStart);
@@ -215,7 +216,8 @@ int reportPeakChild(int metres)
     const QString qsi = dir.path() + QStringLiteral("/ZK1.qsi");
     if (!ReportTestEnv::writeSurvey(qsi, db, dir.path() + QStringLiteral("/p.db"), kWidth, metres * 1000, 2,
                                     int(kStart * 100),
-                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }))
+                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }) ||
+        !ReportTestEnv::storeMarks(db, marks(metres, 1.7)))
         return 1;
     ReportTestEnv::usePages(kStart, kStart + metres, 1.0, true);
     SystemConfig::setRecTitleText(QStringLiteral("检测报告"));

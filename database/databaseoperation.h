@@ -168,6 +168,11 @@ public:
         QVariantList asRead;
         QVariantList values;
     };
+    // The current file's marks (gamma marks) as the project holds them now, whatever connection stored them: the
+    // table is read again into its model (the model's order) and list becomes its records. A file without the
+    // table has none. False (list empty, lastErrorText saying why) when the project cannot be read.
+    bool readRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list);
+    bool readGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);
     void getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &list);
     bool deleteRockDescTempRow(int id);
 
@@ -255,6 +260,9 @@ private:
     // writeRowsAsRead in a transaction of its own; the type's model is re-read either way.
     bool writeRowsInTransaction(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing, int *changed,
                                 const char *who);
+    // Reads a table of the current file again into its model; false (lastErrorText saying why) when the project
+    // cannot be read. exists is false, the model untouched, for a table that is not there.
+    bool reselectTable(int type, bool *exists);
     bool insertGrDataRecords(const QString &table, const QList<QSharedPointer<GrDataFileRecord>> &records);
     // Inserts n rows into a table inside the caller's transaction; bindRow(row, query, first) binds
     // the row's values from position first on. Stops at the first failed statement.

@@ -452,6 +452,51 @@ bool DataBaseOperation::getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInf
     return true;
 }
 
+bool DataBaseOperation::reselectTable(int type, bool *exists)
+{
+    *exists = false;
+    m_lastErrorText.clear();
+    const QString name = getTableName(type);
+    if (name.isEmpty() || !pDb || !pQuery) {
+        m_lastErrorText = tr("工程数据库未打开");
+        return false;
+    }
+    bool failed = false;
+    *exists = isTableExist(name, &failed);
+    if (failed) {
+        m_lastErrorText = pQuery->lastError().text();
+        return false;
+    }
+    if (!*exists)
+        return true;
+    selectTable(type);
+    const QSqlTableModel *model = modelOf(type);
+    if (!model || model->lastError().isValid()) {
+        m_lastErrorText = model ? model->lastError().text() : QString();
+        qWarning("reselectTable: 读取 %s 失败 ... %s", qUtf8Printable(name), qUtf8Printable(m_lastErrorText));
+        return false;
+    }
+    return true;
+}
+
+bool DataBaseOperation::readRockDescInfoList(QList<QSharedPointer<RockDescInfo>> &list)
+{
+    list.clear();
+    bool exists = false;
+    if (!reselectTable(TableRock, &exists))
+        return false;
+    return !exists || getRockDescInfoList(list);
+}
+
+bool DataBaseOperation::readGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list)
+{
+    list.clear();
+    bool exists = false;
+    if (!reselectTable(TableGrRock, &exists))
+        return false;
+    return !exists || getGrRockDescInfoList(list);
+}
+
 void DataBaseOperation::getRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> &list)
 {
     QSqlTableModel *model = pModelRockDescTemp;

@@ -368,8 +368,10 @@ bool SqliteDataBaseHelper::isBusyErrorText(const QString &text)
     return text.contains(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
 }
 
-bool SqliteDataBaseHelper::isTableExist(const QString &tableName)
+bool SqliteDataBaseHelper::isTableExist(const QString &tableName, bool *failed)
 {
+    if (failed)
+        *failed = true;
     if (!pDb || !pQuery)
         return false;
     pQuery->prepare(
@@ -383,6 +385,8 @@ bool SqliteDataBaseHelper::isTableExist(const QString &tableName)
         pQuery->finish();
         return false;
     }
+    if (failed)
+        *failed = false;
     const int count = pQuery->value(0).toInt();
     pQuery->finish();
     if (count != 0) {

@@ -52,8 +52,10 @@ public:
     QString openErrorText() const { return m_openErrorText; }
     // Whether an error text is SQLite's word for a lock of another connection that outlasted the busy timeout.
     static bool isBusyErrorText(const QString &text);
-    // Table names in SQLite ignore ASCII case, so the check does too.
-    bool isTableExist(const QString &tableName);
+    // Table names in SQLite ignore ASCII case, so the check does too. failed (when given) tells a look that could
+    // not be made (a lock that outlasted the wait, a damaged file; the statement's error is kept) from a table that
+    // is not there.
+    bool isTableExist(const QString &tableName, bool *failed = nullptr);
     bool dropTable(const QString &tableName);
 
     QSqlQuery *getSqlQuery() const { return pQuery; }

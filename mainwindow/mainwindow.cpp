@@ -208,6 +208,8 @@ void MainWindow::connectSignals()
     qRegisterMetaType<GrRockDescInfo>("GrRockDescInfo");
     for (const Link &l : second)
         link(l);
+    if (pPrinterOperation)
+        connect(pPrinterOperation, &PrinterOperation::outputStarting, this, &MainWindow::onOutputStarting);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

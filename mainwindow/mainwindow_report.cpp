@@ -5,6 +5,7 @@
 #include <QAction>
 
 #include <cmath>
+#include <tuple>
 
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
@@ -29,7 +30,52 @@ void handBackViewGrData(PrinterOperation *printer, bool exists, const QList<QSha
     printer->setGrData(window);
 }
 
+auto fields(const RockDescInfo &m)
+{
+    return std::tie(m.id, m.desc_type, m.start_depth, m.stop_depth, m.start_pixel, m.stop_pixel, m.rock_len,
+                    m.rock_width, m.abs_height, m.h_angle, m.p_angle, m.rock_desc, m.coord_pos);
+}
+
+auto fields(const GrRockDescInfo &m)
+{
+    return std::tie(m.id, m.desc_type, m.mark_type, m.start_depth, m.stop_depth, m.start_idx, m.stop_idx, m.coord_pos,
+                    m.rock_desc);
+}
+
+template <typename T> bool sameRecords(const QList<QSharedPointer<T>> &a, const QList<QSharedPointer<T>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (!a.at(i) || !b.at(i) ? a.at(i) != b.at(i) : fields(*a.at(i)) != fields(*b.at(i)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void MainWindow::onOutputStarting()
+{
+    // Another program on the project may have stored, changed or deleted marks since this window read them: the
+    // views show the marks as the output takes them from the project. Only a list that changed is shown again, so
+    // that a program alone on its project keeps its views and selections; the report service reads the marks
+    // itself and keeps its custom-mark mode. A failed read leaves the views as they are: the output says it.
+    if (!m_blFileOpened || !pDataBaseOperation || !pShowDataWidget)
+        return;
+    QList<QSharedPointer<RockDescInfo>> marks;
+    if (!pDataBaseOperation->readRockDescInfoList(marks))
+        return;
+    if (!sameRecords(marks, m_rockDescList)) {
+        m_rockDescList = marks;
+        pShowDataWidget->setRockDescInfoList(m_rockDescList);
+    }
+    QList<QSharedPointer<GrRockDescInfo>> grMarks;
+    if (pDataBaseOperation->readGrRockDescInfoList(grMarks) && !sameRecords(grMarks, m_grRockDescList)) {
+        m_grRockDescList = grMarks;
+        pShowDataWidget->setGrRockDescList(m_grRockDescList);
+    }
+}
 
 void MainWindow::on_actionFilePrintSetup_triggered()
 {

@@ -258,6 +258,7 @@ void PrinterOperation::onOutputWordCilcked()
                                                       tr("Word文件(*.docx);;Word文件(*.doc)"));
     if (file.isEmpty())
         return;
+    emit outputStarting();
     beginTask(tr("正在生成WORD ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, true);
     m_exportType = 2;
@@ -273,6 +274,7 @@ void PrinterOperation::onOutputImageCilcked()
                                                       tr("保存png图片文件(*.png)"));
     if (file.isEmpty())
         return;
+    emit outputStarting();
     beginTask(tr("正在生成图片 ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 3;
@@ -288,6 +290,9 @@ void PrinterOperation::exportGapImage()
                                                       tr("保存裂隙分析图片(*.png)"));
     if (file.isEmpty())
         return;
+    // The custom marks alone are drawn in custom-mark mode.
+    if (!isCustomRockMode())
+        emit outputStarting();
     beginTask(tr("正在生成图片 ... "));
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 0;
@@ -363,6 +368,7 @@ void PrinterOperation::exportRockDescToExcel()
                                                       tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
     if (file.isEmpty())
         return;
+    emit outputStarting();
     startExcelTask(file, &PrinterPreviewDialog::startCreateRockDescExcel);
 }
 
@@ -371,6 +377,7 @@ void PrinterOperation::onPrintPreviewCilcked()
     if (!readyForOutput())
         return;
     qDebug("onOutputWordCilcked: 打印预览");
+    emit outputStarting();
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, QString(), true);
     m_pPrinterPreviewDialog->showPrintPreview();
 }
@@ -387,6 +394,7 @@ void PrinterOperation::onPrintCilcked()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    emit outputStarting();
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, QString(), true);
     emit paintRequested(&printer);
 }
@@ -422,9 +430,13 @@ void PrinterOperation::onProgressPrompt(int process)
         return;
     }
     if (process == 0) {
-        // The Word worker's page and report tasks say why they ended (the Excel and text tasks keep no reason).
-        const QString why =
-            (m_bTextExport || m_exportType == 1) ? QString() : m_pPrinterPreviewDialog->wordOperation()->lastError();
+        // The Word worker's page and report tasks say why they ended; of the Excel tasks only a workbook whose marks
+        // could not be read does, and the text task keeps no reason.
+        QString why;
+        if (m_exportType == 1 && !m_bTextExport)
+            why = m_pPrinterPreviewDialog->readFailure();
+        else if (!m_bTextExport)
+            why = m_pPrinterPreviewDialog->wordOperation()->lastError();
         if (cancelled) {
             m_pProgressDialog->hide();
             QMessageBox::information(this, tr("提示"), why.isEmpty() ? tr("已取消，原有文件保持不变") : why,

@@ -91,6 +91,10 @@ signals:
     void paintRequested(QPrinter *printer);
     void customRockExportOk();
     void imageExport3DCylinder();
+    // An output that takes the hole's marks starts (the Word report, page images, the fracture-analysis image, the
+    // rock-description workbook, print and preview): it reads them from the project itself, and the window reads
+    // them again too, so that its views show what the output takes.
+    void outputStarting();
 
 public slots:
     void onOutputImageCilcked();

@@ -53,9 +53,12 @@ template <typename T> QSharedPointer<T> deepCopy(const QSharedPointer<T> &item)
 
 // What a Word task reads of the renderer's inputs, copied on the GUI thread at the post. The hole's rows are read
 // through a connection of the task's own, to the project and the tables of the hole open at the post: the window's
-// database service follows the window to the next hole meanwhile and belongs to the GUI thread.
+// database service follows the window to the next hole meanwhile and belongs to the GUI thread. With
+// marksFromProject the marks and gamma marks are read through it too, as the task starts: another program may
+// have stored some since the window read its lists.
 struct WordInputs {
     QString projectFile, holeFile;
+    bool marksFromProject = false;
     QSharedPointer<FileHeader> fileHeader;
     QList<QSharedPointer<RockDescInfo>> marks;
     QList<QSharedPointer<RockDescInfo>> customMarks;
@@ -69,8 +72,8 @@ struct WordInputs {
     QString dataFile, exportFile, wordFile;
     QVector<QVariant> settings;
 
-    explicit WordInputs(const WordOperation &r)
-        : fileHeader(deepCopy(r.m_pFileHeader)), marks(deepCopy(r.m_rockDescInfoList)),
+    WordInputs(const WordOperation &r, bool readMarks)
+        : marksFromProject(readMarks), fileHeader(deepCopy(r.m_pFileHeader)), marks(deepCopy(r.m_rockDescInfoList)),
           customMarks(deepCopy(r.m_customRockDescInfoList)), stations(deepCopy(r.trackDataList())),
           customMode(r.isCustomRockMode()), grData(deepCopy(r.m_grTempDataList)),
           grRockDesc(deepCopy(r.m_grRockDescList)), grMin(r.m_grValueMin), grMax(r.m_grValueMax),
@@ -91,7 +94,7 @@ struct WordInputs {
         SystemConfig::useSnapshotOnThisThread(settings);
         // A cancel pressed just as the task before ended must not stop this one.
         w->clearCancelRequest();
-        w->readHoleFrom(projectFile, holeFile);
+        const bool opened = w->readHoleFrom(projectFile, holeFile);
         w->setShareData(fileHeader);
         w->setRockDescList(marks);
         w->setCustomRockDescList(customMarks);
@@ -105,6 +108,10 @@ struct WordInputs {
         w->setDepthRange(startDepth, stopDepth);
         w->setExportFileName(dataFile, exportFile, false);
         w->setFileName(wordFile);
+        if (marksFromProject && !opened)
+            w->failNextTask(WordOperation::tr("无法打开工程数据库，读不到该钻孔的标记"));
+        else if (marksFromProject && !w->readMarksFromProject())
+            w->failNextTask(w->lastError());
     }
 };
 
@@ -279,9 +286,20 @@ void PrinterPreviewDialog::setExportFileName(const QString &dataFile, const QStr
 
 // --- tasks ---
 
-void PrinterPreviewDialog::postWordTask(const char *member)
+bool PrinterPreviewDialog::readMarksForOutput()
 {
-    const WordInputs inputs(*m_pPrintRenderer);
+    m_strReadFailure.clear();
+    if (!m_pPrintRenderer->readMarksFromProject()) {
+        m_strReadFailure = m_pPrintRenderer->lastError();
+        return false;
+    }
+    m_excelRockDescList = m_pPrintRenderer->m_rockDescInfoList;
+    return true;
+}
+
+void PrinterPreviewDialog::postWordTask(const char *member, bool marksFromProject)
+{
+    const WordInputs inputs(*m_pPrintRenderer, marksFromProject);
     WordOperation *worker = m_pWordOperation;
     // Both events go to the word thread's queue in this order: the inputs are in place when the task starts,
     // and a task still running keeps its own until it ends.
@@ -295,6 +313,7 @@ void PrinterPreviewDialog::postWordTask(const char *member)
 
 void PrinterPreviewDialog::postExcelTask(const QStringList &headers, const char *member)
 {
+    m_strReadFailure.clear();
     ExcelOperation *worker = m_pExcelOperation;
     const QSharedPointer<FileHeader> header = deepCopy(m_excelFileHeader);
     const auto stations = deepCopy(m_excelTrackDataList);
@@ -319,17 +338,18 @@ void PrinterPreviewDialog::postExcelTask(const QStringList &headers, const char 
 
 void PrinterPreviewDialog::startCreateNewWord()
 {
-    postWordTask("1createNewWordDoWorker()");
+    postWordTask("1createNewWordDoWorker()", true);
 }
 
 void PrinterPreviewDialog::startCreateImage()
 {
-    postWordTask("1createImageDoWorker()");
+    postWordTask("1createImageDoWorker()", true);
 }
 
 void PrinterPreviewDialog::startCreateGapImage()
 {
-    postWordTask("1createGapImageDoWorker()");
+    // In custom-mark mode the page draws the custom marks alone.
+    postWordTask("1createGapImageDoWorker()", !m_pPrintRenderer->isCustomRockMode());
 }
 
 void PrinterPreviewDialog::startExportGrData()
@@ -339,6 +359,10 @@ void PrinterPreviewDialog::startExportGrData()
 
 void PrinterPreviewDialog::startCreateRockDescExcel()
 {
+    if (!readMarksForOutput()) {
+        emit progressPrompt(0);
+        return;
+    }
     // The list layout is a flag: 0 the geological list, anything else the segment list.
     const bool segmentList = SystemConfig::getRockDescListMode() != 0;
     postExcelTask(ExcelOperation::rockDescHeaderList(segmentList), "1createRockDescExcelDoWorker()");
@@ -435,6 +459,11 @@ bool PrinterPreviewDialog::layOutPreviewPages(QSize *pageSize)
 
 void PrinterPreviewDialog::showPrintPreview()
 {
+    if (!readMarksForOutput()) {
+        QMessageBox::warning(this, tr("警告"), tr("操作失败！") + QLatin1Char('\n') + m_strReadFailure,
+                             QMessageBox::Ok);
+        return;
+    }
     QSize pageSize;
     {
         GridSettingsKeeper grid;
@@ -628,6 +657,11 @@ void PrinterPreviewDialog::drawPrintPreview(QPrinter *printer)
     if (preview) {
         if (drawAllPages(printer, printer->resolution(), false) == DrawFailed)
             qWarning("drawPrintPreview: 无法绘制预览");
+        return;
+    }
+    if (!readMarksForOutput()) {
+        QMessageBox::warning(this, tr("打印"), tr("操作失败！") + QLatin1Char('\n') + m_strReadFailure,
+                             QMessageBox::Ok);
         return;
     }
     printToPdfFile(printer);

@@ -92,6 +92,9 @@ public:
     // the data file, with its base name and ".pdf"). False when the user cancels.
     static bool usePdfPrinter(QPrinter *printer, QWidget *parent, const QString &dataFile);
 
+    // Why the marks of the last print, preview or rock-description workbook could not be read; empty when they were.
+    QString readFailure() const { return m_strReadFailure; }
+
     // For the front end and for checking.
     WordOperation *wordOperation() const { return m_pWordOperation; }
     ExcelOperation *excelOperation() const { return m_pExcelOperation; }
@@ -107,8 +110,10 @@ public slots:
     void drawPrintPreview(QPrinter *printer);
 
 protected:
-    // Hands the Word worker copies of every input and posts the slot named by member ("1…DoWorker()").
-    void postWordTask(const char *member);
+    // Hands the Word worker copies of every input and posts the slot named by member ("1…DoWorker()"); with
+    // marksFromProject the task takes the marks and gamma marks from the project as it starts, and fails when
+    // they cannot be read.
+    void postWordTask(const char *member, bool marksFromProject = false);
     // The same for the Excel worker, with the column titles of the sheet the task writes.
     void postExcelTask(const QStringList &headers, const char *member);
 
@@ -144,6 +149,11 @@ private:
     DrawResult drawAllPages(QPagedPaintDevice *device, int resolution, bool showProgress);
     // Prints to the printer's PDF file: the file is replaced only by a whole PDF; a failure is told the user.
     bool printToPdfFile(QPrinter *printer);
+    // The marks and gamma marks of the print, the preview and the rock-description workbook as the project holds
+    // them now, through the window's database service, into the renderer (its custom-mark mode kept) and the
+    // workbook's inputs. False, the reason in readFailure(), when they cannot be read.
+    bool readMarksForOutput();
+    QString m_strReadFailure;
 
     PrintPlan m_plan;
     PrintPreviewWindow *m_pPreviewWindow = nullptr;

@@ -313,13 +313,15 @@ bool WordOperation::stopWhenCancelled()
 
 void WordOperation::createImageDoWorker()
 {
-    exportToImage(false);
+    if (!failForUnreadInputs())
+        exportToImage(false);
     endOfTask();
 }
 
 void WordOperation::createGapImageDoWorker()
 {
-    createGapImage();
+    if (!failForUnreadInputs())
+        createGapImage();
     endOfTask();
 }
 

@@ -40,6 +40,10 @@ private slots:
     void changeOutsideTheModelChangesNothing();
     void deletes();
     void gammaMarks();
+    void readAgainSeesAnotherConnection_data();
+    void readAgainSeesAnotherConnection();
+    void readAgainWithoutTableOrWhenLocked_data();
+    void readAgainWithoutTableOrWhenLocked();
     void templatesAndMissingModels();
 
 private:
@@ -196,6 +200,113 @@ void TestMarkRecords::gammaMarks()
     QCOMPARE(sql.column("SELECT rock_desc FROM table_R1_grrock ORDER BY id"), QVariantList({"changed", "changed too"}));
     QVERIFY(m_db->deleteGrRockDescInfoRow(1));
     QCOMPARE(sql.scalar("SELECT count(*) FROM table_R1_grrock").toInt(), 1);
+}
+
+// Texts of the marks (or gamma marks) of the current file, read again from the project or from the model as read
+// last; empty with a failed read.
+QStringList readTexts(DataBaseOperation &db, bool gamma, bool again, bool *ok = nullptr)
+{
+    QStringList texts;
+    bool read = false;
+    if (gamma) {
+        QList<QSharedPointer<GrRockDescInfo>> list;
+        read = again ? db.readGrRockDescInfoList(list) : db.getGrRockDescInfoList(list);
+        for (const auto &m : list)
+            texts << m->rock_desc;
+    } else {
+        QList<QSharedPointer<RockDescInfo>> list;
+        read = again ? db.readRockDescInfoList(list) : db.getRockDescInfoList(list);
+        for (const auto &m : list)
+            texts << m->rock_desc;
+    }
+    if (ok)
+        *ok = read;
+    return texts;
+}
+
+void TestMarkRecords::readAgainSeesAnotherConnection_data()
+{
+    QTest::addColumn<bool>("gamma");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("orderColumn");
+    QTest::newRow("marks") << false << "table_R1_rock"
+                           << "start_depth";
+    QTest::newRow("gamma marks") << true << "table_R1_grrock"
+                                 << "start_idx";
+}
+
+// Another program on the project stores a mark, changes one and deletes one after this connection read them: the
+// model keeps what it read, a read again gives the project's marks in the model's order.
+void TestMarkRecords::readAgainSeesAnotherConnection()
+{
+    QFETCH(bool, gamma);
+    QFETCH(QString, table);
+    QFETCH(QString, orderColumn);
+    PlainSql other(m_fx->projectPath());
+    const QString insert = gamma ? QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_idx, stop_idx, "
+                                                  "rock_desc, coord_pos, desc_type, mark_type) VALUES (?, ?, ?, ?, ?, "
+                                                  "'', 3, 0)")
+                                 : QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, "
+                                                  "rock_len, abs_height, rock_desc, coord_pos, desc_type, h_angle, "
+                                                  "p_angle, rock_width) VALUES (?, ?, ?, ?, 0, 0, ?, '', 2, 300.39, "
+                                                  "45, 0)");
+    auto store = [&](double depth, const QString &text) {
+        return other.exec(insert.arg(table), {depth, depth + 0.09, int(depth * 100), int(depth * 100) + 9, text});
+    };
+    QVERIFY(store(6.0, "b"));
+    QVERIFY(store(2.0, "a"));
+    QVERIFY(store(8.0, "gone"));
+    bool ok = false;
+    QCOMPARE(readTexts(*m_db, gamma, true, &ok), QStringList({"a", "b", "gone"}));
+    QVERIFY(ok);
+
+    QVERIFY(store(4.846, "fracture of the other"));
+    QVERIFY(other.exec(QStringLiteral("UPDATE %1 SET rock_desc = 'b changed' WHERE rock_desc = 'b'").arg(table)));
+    QVERIFY(other.exec(QStringLiteral("DELETE FROM %1 WHERE rock_desc = 'gone'").arg(table)));
+    QCOMPARE(readTexts(*m_db, gamma, false), QStringList({"a", "b", "gone"}));
+    const QStringList expected{"a", "fracture of the other", "b changed"};
+    QCOMPARE(readTexts(*m_db, gamma, true, &ok), expected);
+    QVERIFY(ok);
+    // The model holds them now too, and the order is the table's own by that column.
+    QCOMPARE(readTexts(*m_db, gamma, false), expected);
+    QCOMPARE(other.column(QStringLiteral("SELECT rock_desc FROM %1 ORDER BY %2").arg(table, orderColumn)),
+             QVariantList({"a", "fracture of the other", "b changed"}));
+}
+
+void TestMarkRecords::readAgainWithoutTableOrWhenLocked_data()
+{
+    QTest::addColumn<bool>("gamma");
+    QTest::newRow("marks") << false;
+    QTest::newRow("gamma marks") << true;
+}
+
+// A file without the table has no marks; a project that another program holds locked longer than a read waits
+// is a failed read, said as such, not an empty list.
+void TestMarkRecords::readAgainWithoutTableOrWhenLocked()
+{
+    QFETCH(bool, gamma);
+    QVERIFY(m_db->insertRockDescInfoRow(mark(1.0, "m")));
+    GrRockDescInfo g;
+    g.rock_desc = "m";
+    QVERIFY(m_db->insertGrRockDescInfoRow(g));
+
+    DataBaseOperation bare(QStringLiteral("bare_hole"));
+    QVERIFY(bare.openDataBase(m_fx->projectPath()));
+    bare.setCurrentHoleFile(m_fx->path("R2.qsi"));
+    bool ok = false;
+    QVERIFY(readTexts(bare, gamma, true, &ok).isEmpty());
+    QVERIFY(ok);
+    QVERIFY(!bare.getTableModel(gamma ? DataBaseOperation::TableGrRock : DataBaseOperation::TableRock));
+
+    m_db->setBusyTimeout(50);
+    PlainSql other(m_fx->projectPath());
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    QVERIFY(readTexts(*m_db, gamma, true, &ok).isEmpty());
+    QVERIFY(!ok);
+    QVERIFY2(DataBaseOperation::isBusyErrorText(m_db->lastErrorText()), qPrintable(m_db->lastErrorText()));
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(readTexts(*m_db, gamma, true, &ok), QStringList({"m"}));
+    QVERIFY(ok);
 }
 
 void TestMarkRecords::templatesAndMissingModels()

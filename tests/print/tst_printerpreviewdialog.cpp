@@ -162,6 +162,8 @@ private slots:
         m_qsi = m_env.path("ZK7.qsi");
         QVERIFY(ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("p.db"), kWidth, kRows, 4, 1000,
                                            [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }));
+        // The marks feed hands over are the hole's stored ones, as the window's are: outputs read them there.
+        QVERIFY(ReportTestEnv::storeMarks(*m_db, {mark(10.2, "裂隙A"), mark(11.4, "裂隙B")}));
     }
     void init() { QVERIFY(m_env.reset()); }
     void cleanupTestCase() { delete m_db; }
@@ -336,6 +338,87 @@ private slots:
         WAIT_COMPARE(ended(spy), 3);
         ExcelOperation *e = d.excelOperation();
         onThreadOf(e, [&] { QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第三次")); });
+    }
+
+    // A task that draws the hole's marks takes them, and the gamma marks, from the project as it starts: another
+    // program may have stored some since the window handed its lists over. The custom marks and custom-mark mode
+    // stay as handed; the fracture-analysis image of custom marks and the gamma text read nothing.
+    void tasksTakeTheMarksFromTheProject_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<QStringList>("marks");
+        QTest::addColumn<int>("gammaMarks");
+        const QStringList stored{"裂隙A", "他人的裂隙", "裂隙B"};
+        const QStringList handed{"裂隙A", "裂隙B"};
+        QTest::newRow("Word report") << "1createNewWordDoWorker()" << false << stored << 1;
+        QTest::newRow("Word report, custom marks") << "1createNewWordDoWorker()" << true << stored << 1;
+        QTest::newRow("page images") << "1createImageDoWorker()" << false << stored << 1;
+        QTest::newRow("fracture analysis") << "1createGapImageDoWorker()" << false << stored << 1;
+        QTest::newRow("fracture analysis, custom marks") << "1createGapImageDoWorker()" << true << handed << 0;
+        QTest::newRow("gamma text") << "1exportGrDataDoWorker()" << false << handed << 0;
+    }
+    void tasksTakeTheMarksFromTheProject()
+    {
+        QFETCH(QString, task);
+        QFETCH(bool, custom);
+        QFETCH(QStringList, marks);
+        QFETCH(int, gammaMarks);
+        const QString copy = m_env.path("shared.db");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_env.path("p.db"), copy));
+        DataBaseOperation window(QStringLiteral("window_of_this_program"));
+        QVERIFY(window.openDataBase(copy));
+        window.setCurrentHoleFile(m_qsi);
+        QVERIFY(window.createDataTable(DataBaseOperation::TableGrRock));
+        PrinterPreviewDialog d;
+        feed(d);
+        d.setDataBaseOperation(&window);
+        if (custom)
+            d.setCustomRockDescList({mark(12.0, "custom")});
+        // The other program stores a fracture and a gamma layer after the lists were handed over.
+        {
+            DataBaseOperation other(QStringLiteral("other_program"));
+            QVERIFY(other.openDataBase(copy));
+            other.setCurrentHoleFile(m_qsi);
+            other.openDataTable(DataBaseOperation::TableRock, true);
+            other.openDataTable(DataBaseOperation::TableGrRock, true);
+            QVERIFY(other.insertRockDescInfoRow(*mark(10.8, "他人的裂隙")));
+            GrRockDescInfo layer;
+            layer.rock_desc = QStringLiteral("泥岩");
+            QVERIFY(other.insertGrRockDescInfoRow(layer));
+            other.releaseTableModels();
+        }
+        d.setExportFileName(m_qsi, m_env.path("taken/ZK7.docx"), true);
+        d.setGrExportFileNames(m_env.path("taken/ZK7.txt"), QString());
+        QVERIFY(QDir().mkpath(m_env.path("taken")));
+        QSignalSpy spy(&d, &PrinterPreviewDialog::progressPrompt);
+        WordOperation *w = d.wordOperation();
+        bool seen = false;
+        duringNextTask(w, [&] {
+            seen = true;
+            QStringList texts;
+            for (const auto &m : qAsConst(w->m_rockDescInfoList))
+                texts << m->rock_desc;
+            QCOMPARE(texts, marks);
+            QCOMPARE(w->m_grRockDescList.size(), gammaMarks);
+            QCOMPARE(w->isCustomRockMode(), custom);
+            QCOMPARE(w->m_customRockDescInfoList.size(), custom ? 1 : 0);
+            w->requestCancel();
+        });
+        if (task == "1createNewWordDoWorker()")
+            d.startCreateNewWord();
+        else if (task == "1createImageDoWorker()")
+            d.startCreateImage();
+        else if (task == "1createGapImageDoWorker()")
+            d.startCreateGapImage();
+        else
+            d.startExportGrData();
+        WAIT_COMPARE(ended(spy), 1);
+        QVERIFY(seen);
+        // The renderer keeps what the window handed over; the next output reads again.
+        QCOMPARE(d.getRockDescList()->size(), 2);
+        window.releaseTableModels();
     }
 
     void imagePageCount_data()

@@ -241,6 +241,17 @@ for n, t in items:
         return DataFileFixture::fillPixelTable(db, header, tableRows < 0 ? rowCount : tableRows, encoderStep);
     }
 
+    // The marks in the rock table of the database's current file, as the window stores them: the outputs read a
+    // hole's marks from the project.
+    static bool storeMarks(DataBaseOperation &db, const QList<QSharedPointer<RockDescInfo>> &marks)
+    {
+        db.openDataTable(DataBaseOperation::TableRock, true);
+        for (const QSharedPointer<RockDescInfo> &mark : marks)
+            if (!db.insertRockDescInfoRow(*mark))
+                return false;
+        return true;
+    }
+
 private:
     QTemporaryDir m_dir;
 };

@@ -29,6 +29,9 @@ public:
         w.m_rockDescList = list;
     }
     static void setGrDataList(MainWindow &w, const QList<QSharedPointer<GrDataInfo>> &list) { w.m_grDataList = list; }
+    // The marks and gamma marks the window's views show.
+    static QList<QSharedPointer<RockDescInfo>> rockDescList(MainWindow &w) { return w.m_rockDescList; }
+    static QList<QSharedPointer<GrRockDescInfo>> grRockDescList(MainWindow &w) { return w.m_grRockDescList; }
     static void setDepths(MainWindow &w, float fileStart, float imageStart)
     {
         w.m_fFileStartDepth = fileStart;

@@ -1,0 +1,524 @@
+// Two programs on one project: a mark and a gamma mark that the other program stores in the open hole after this
+// window read its marks reach every output of the hole (the Word report's pictures and appendix table, the page
+// images, the printed and the previewed pages, the rock-description workbook), and the window shows them too. When
+// the outputs cannot read the marks, they say so.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include "app/progressdialog.h"
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/showdatawidget.h"
+#include "print/printeroperation.h"
+#include "print/printpreviewwindow.h"
+#include "print/workbookreader.h"
+#include "print/workbooksheet.h"
+#include "report/reporttestenv.h"
+#include "support/datafilefixture.h"
+#include "support/dialoganswerer.h"
+#include "support/holefileadding.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+#include "support/projectdbfixture.h"
+#include "support/testwait.h"
+
+class OpenedDocuments : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+namespace
+{
+
+constexpr int kWidth = 70;      // 64 pixels
+constexpr int kEncoderStep = 2; // 0.5 mm a count: 1 mm a row
+constexpr int kRows = 4001;     // 10 .. 14 m
+constexpr int kStartCm = 1000;
+constexpr quint16 kGrey = 0x8410; // RGB565 mid grey
+
+// The other program's fracture, rows 846 .. 937 of the file, and its gamma layer.
+constexpr double kMarkTop = 10.846, kMarkBottom = 10.937;
+constexpr double kLayerTop = 11.2, kLayerBottom = 11.6;
+const char *const kMarkText = "裂隙 300.39°∠45.00°";
+const char *const kLayerText = "泥质砂岩夹层";
+
+bool isMarkRed(QRgb p)
+{
+    return qRed(p) > 190 && qGreen(p) < 90 && qBlue(p) < 90;
+}
+
+bool isGrey(QRgb p)
+{
+    const int hi = qMax(qRed(p), qMax(qGreen(p), qBlue(p)));
+    const int lo = qMin(qRed(p), qMin(qGreen(p), qBlue(p)));
+    return hi - lo < 40 && lo > 40 && hi < 230;
+}
+
+bool isDark(QRgb p)
+{
+    return qGray(p) < 200;
+}
+
+// The rows of a page's wall image that hold the report's red, as fractions of the image's height from its top;
+// the top 5 % are left out, where the first section's hole-diameter arrows stand. The wall is the longest grey run
+// across the middle of the page; its rows are those whose inner part is mostly of that grey or red (frames, rulers
+// and texts are not, also where a picture made smaller turned their lines grey). Empty for a page without a wall or
+// without red in it.
+QVector<double> redRowsInWall(const QImage &page)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    int x0 = 0, x1 = 0;
+    QRgb wall = 0;
+    {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(image.height() / 2));
+        for (int x = 0, start = 0; x <= image.width(); ++x) {
+            if (x < image.width() && isGrey(line[x]))
+                continue;
+            if (x - start > x1 - x0)
+                x0 = start, x1 = x;
+            start = x + 1;
+        }
+        if (x1 > x0)
+            wall = line[(x0 + x1) / 2];
+        const int margin = (x1 - x0) / 10;
+        x0 += margin;
+        x1 -= margin;
+    }
+    if (x1 - x0 < 10)
+        return {};
+    auto isWall = [wall](QRgb p) {
+        return qAbs(qRed(p) - qRed(wall)) < 20 && qAbs(qGreen(p) - qGreen(wall)) < 20 &&
+               qAbs(qBlue(p) - qBlue(wall)) < 20;
+    };
+    int top = -1, bottom = -1;
+    QVector<int> redRows;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int red = 0, grey = 0;
+        for (int x = x0; x < x1; ++x) {
+            red += isMarkRed(line[x]) ? 1 : 0;
+            grey += isWall(line[x]) ? 1 : 0;
+        }
+        if (red + grey < (x1 - x0) * 3 / 4)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        if (red > 0)
+            redRows << y;
+    }
+    QVector<double> fractions;
+    for (int y : qAsConst(redRows)) {
+        const double f = double(y - top) / qMax(1, bottom - top);
+        if (f > 0.05)
+            fractions << f;
+    }
+    return fractions;
+}
+
+// The rows of the gamma page's first column (the lithology legend) that hold anything between the header line and
+// the frame's bottom, as fractions of that height: a layer's legend tiles and its two lines. The column lies
+// between the first two dark lines across the page's row at three quarters of its height; the lines across it are
+// the runs of rows dark all across it (the frame's top, the header line, a layer's lines, the frame's bottom).
+QVector<double> layerRowsOnGammaPage(const QImage &page)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    int left = -1, right = -1;
+    {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(image.height() * 3 / 4));
+        int x = 0;
+        while (x < image.width() && !isDark(line[x]))
+            ++x;
+        while (x < image.width() && isDark(line[x]))
+            ++x;
+        left = x;
+        while (x < image.width() && !isDark(line[x]))
+            ++x;
+        right = x;
+    }
+    if (right - left < 20 || right >= image.width())
+        return {};
+    const int x0 = left + 2, x1 = right - 2;
+    QVector<int> dark(image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = x0; x < x1; ++x)
+            dark[y] += isDark(line[x]) ? 1 : 0;
+    }
+    // Runs of rows dark across the column: [first row, last row].
+    QVector<QPair<int, int>> lines;
+    for (int y = 0; y < image.height(); ++y) {
+        if (dark[y] < (x1 - x0) * 9 / 10)
+            continue;
+        if (!lines.isEmpty() && lines.last().second == y - 1)
+            lines.last().second = y;
+        else
+            lines.append({y, y});
+    }
+    if (lines.size() < 3)
+        return {};
+    const int top = lines.at(1).second + 1;
+    const int bottom = lines.last().first - 1;
+    QVector<double> fractions;
+    for (int y = top; y <= bottom; ++y)
+        if (dark[y] > 0)
+            fractions << double(y - top) / qMax(1, bottom - top);
+    return fractions;
+}
+
+// The rows of the table after the paragraph holding title in a .docx, each as its cell texts (python3-docx).
+QList<QStringList> docxTableAfter(const QString &docx, const QString &title)
+{
+    QProcess reader;
+    reader.start(ReportTestEnv::python(), {"-c", ReportTestEnv::docxReader(), docx});
+    if (!reader.waitForFinished(TestWait::kLimitMs) || reader.exitCode() != 0)
+        return {};
+    const QJsonArray blocks =
+        QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("blocks").toArray();
+    bool titled = false;
+    for (const QJsonValue &block : blocks) {
+        const QJsonObject b = block.toObject();
+        if (b.value("type").toString() == "p" && b.value("text").toString().contains(title))
+            titled = true;
+        if (!titled || b.value("type").toString() != "t")
+            continue;
+        QList<QStringList> rows;
+        for (const QJsonValue &row : b.value("rows").toArray()) {
+            QStringList cells;
+            for (const QJsonValue &cell : row.toArray())
+                cells << cell.toObject().value("text").toString();
+            rows << cells;
+        }
+        return rows;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestExportMarksFromProject : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_template, m_project, m_qsi;
+    OpenedDocuments m_documents;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // The window with the project and its hole open, before the other program stores anything.
+    void openHole(MainWindow &w)
+    {
+        w.resize(1400, 900);
+        w.show();
+        QVERIFY(w.openStartupFile(m_project));
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(MainWindowTestAccess::viewContainer(w), "selectedFile", Q_ARG(int, 0)));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(MainWindowTestAccess::dataFilePath(w), m_qsi);
+        QVERIFY(MainWindowTestAccess::rockDescList(w).isEmpty());
+        QVERIFY(MainWindowTestAccess::grRockDescList(w).isEmpty());
+    }
+
+    // The other program stores its fracture and its gamma layer, through a connection of its own.
+    void storeAsOtherProgram()
+    {
+        DataBaseOperation other(QStringLiteral("other_program"));
+        QVERIFY(other.openDataBase(m_project));
+        other.setCurrentHoleFile(m_qsi);
+        other.openDataTable(DataBaseOperation::TableRock, true);
+        other.openDataTable(DataBaseOperation::TableGrRock, true);
+        RockDescInfo mark;
+        mark.desc_type = 2;
+        mark.start_depth = kMarkTop;
+        mark.stop_depth = kMarkBottom;
+        mark.start_pixel = 846;
+        mark.stop_pixel = 937;
+        mark.coord_pos = QStringLiteral("(12, 846); (44, 937); ");
+        mark.h_angle = 300.39;
+        mark.p_angle = 45.0;
+        mark.rock_desc = QString::fromUtf8(kMarkText);
+        QVERIFY(other.insertRockDescInfoRow(mark));
+        GrRockDescInfo layer;
+        layer.desc_type = 3;
+        layer.start_depth = kLayerTop;
+        layer.stop_depth = kLayerBottom;
+        layer.start_idx = qRound(kLayerTop * 1000);
+        layer.stop_idx = qRound(kLayerBottom * 1000);
+        layer.coord_pos = QStringLiteral("(0, %1); (100, %2); ").arg(layer.start_idx).arg(layer.stop_idx);
+        layer.rock_desc = QString::fromUtf8(kLayerText);
+        QVERIFY(other.insertGrRockDescInfoRow(layer));
+        other.releaseTableModels();
+    }
+
+    // Pictures written by the outputs are kept for looking at when ORBIS_RENDER_DIR names a folder.
+    static void keep(const QImage &image, const QString &name)
+    {
+        if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        QVERIFY(m_dir.isValid());
+        ReportTestEnv::useDataRoot(path("root"));
+        MiscUtils::initRockTypeList();
+        m_template = path("template.db");
+        m_project = path("project.db");
+        m_qsi = path("ZK01.qsi");
+        QVector<QsiRow> rows(kRows);
+        for (int n = 0; n < kRows; ++n) {
+            rows[n].pixels.fill(kGrey, kWidth - 6);
+            rows[n].tail.encoder = n * kEncoderStep;
+        }
+        QVERIFY(ProbeFileWriter::writeQsi(m_qsi, DataFileFixture::header(kWidth, kStartCm), rows));
+        QVERIFY(DataFileFixture::writeSideFiles(m_qsi, kWidth, kStartCm, kEncoderStep, 41, 4));
+        QCOMPARE(addHoleFilesToProject(m_template, {m_qsi}), 1);
+        QDesktopServices::setUrlHandler("file", &m_documents, "open");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("file"); }
+
+    void init()
+    {
+        QFile::remove(m_project);
+        QFile::remove(path("ZK01.pdf"));
+        QVERIFY(QFile::copy(m_template, m_project));
+        QFile(m_project).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ReportTestEnv::usePages(10.0, 14.0, 1.0, true);
+        SystemConfig::setRecImageOutputMode(0);
+        SystemConfig::setRockDepthDecimalLen(3);
+        m_documents.opened.clear();
+    }
+
+    void marksOfTheOtherProgramInEveryOutput_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("Word report") << "word";
+        QTest::newRow("page images") << "images";
+        QTest::newRow("preview") << "preview";
+        QTest::newRow("print") << "print";
+        QTest::newRow("workbook") << "workbook";
+    }
+    void marksOfTheOtherProgramInEveryOutput()
+    {
+        QFETCH(QString, output);
+        if (output == "print" && QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("poppler-utils is not installed (scripts/install-deps.sh installs it)");
+        if (output == "word" && !ReportTestEnv::hasPythonDocx())
+            QSKIP("python3-docx is not installed (scripts/install-deps.sh installs it)");
+        MainWindow w;
+        openHole(w);
+        if (QTest::currentTestFailed())
+            return;
+        storeAsOtherProgram();
+        if (QTest::currentTestFailed())
+            return;
+        PrinterOperation *printer = MainWindowTestAccess::printer(w);
+
+        // The pages in print order (the gamma page last) or the rows of the output's table of marks.
+        QList<QImage> pages;
+        QList<QStringList> table;
+        if (output == "word" || output == "images") {
+            const QString out = path(output + "/ZK01." + (output == "word" ? "docx" : "png"));
+            QVERIFY(QDir().mkpath(QFileInfo(out).absolutePath()));
+            {
+                DialogAnswerer answers({out});
+                w.findChild<QAction *>(output == "word" ? "actionFileExportToWord" : "actionFileExportToImage")
+                    ->trigger();
+            }
+            ModalHelper end;
+            end.setAnswerThroughWindowSystem(true);
+            end.expect(output == "word" ? QStringLiteral("Word报告已保存到") : QStringLiteral("图片已保存到"),
+                       QStringLiteral("OK"));
+            WAIT_VERIFY(!printer->isTaskRunning());
+            WAIT_VERIFY2(end.isDone(), qPrintable(end.report()));
+            QStringList files;
+            if (output == "word") {
+                files = ReportTestEnv::extractMedia(out, path("word/media"));
+                table = docxTableAfter(out, QStringLiteral("附表1"));
+            } else {
+                const QDir folder(path("images/PNG"));
+                for (const QString &name : folder.entryList({"ZK01_*.png"}, QDir::Files, QDir::Name))
+                    files << folder.filePath(name);
+            }
+            for (const QString &file : qAsConst(files))
+                pages << QImage(file);
+        } else if (output == "preview") {
+            ModalHelper modal;
+            modal.expect(QString(), QString(), [&pages](QWidget *window) {
+                auto *preview = qobject_cast<PrintPreviewWindow *>(window);
+                QVERIFY(preview);
+                preview->setZoom(1.0);
+                for (int i = 0; i < preview->pageCount(); ++i) {
+                    preview->showPage(i);
+                    preview->drawPendingPages();
+                    pages << preview->keptPage(i);
+                }
+            });
+            w.findChild<QAction *>("actionFilePrintPreview")->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        } else if (output == "print") {
+            const QString pdf = path("ZK01.pdf");
+            QFile::remove(pdf);
+            // The print dialog is accepted as it comes: it prints to the PDF file it proposes beside the survey.
+            QTimer acceptor;
+            connect(&acceptor, &QTimer::timeout, [] {
+                if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()))
+                    dialog->accept();
+            });
+            acceptor.start(20);
+            w.findChild<QAction *>("actionFilePrint")->trigger();
+            acceptor.stop();
+            QVERIFY(QFile::exists(pdf));
+            QVERIFY(QDir().mkpath(path("printed")));
+            QProcess render;
+            render.start("pdftoppm", {"-r", "150", "-png", pdf, path("printed/page")});
+            QVERIFY(render.waitForFinished(TestWait::kLimitMs) && render.exitCode() == 0);
+            const QDir folder(path("printed"));
+            for (const QString &name : folder.entryList({"page*.png"}, QDir::Files, QDir::Name))
+                pages << QImage(folder.filePath(name));
+        } else {
+            const QString out = path("marks.xlsx");
+            {
+                DialogAnswerer answers({out});
+                QVERIFY(QMetaObject::invokeMethod(&w, "onExportRockDescToExcel"));
+            }
+            WAIT_VERIFY(!printer->isTaskRunning());
+            WorkbookSheet sheet;
+            QString error;
+            QVERIFY2(WorkbookReader::readFirstSheet(out, &sheet, &error), qPrintable(error));
+            for (int row = 1; row <= sheet.lastRow(); ++row) {
+                QStringList cells;
+                for (int column = 1; column <= 7; ++column)
+                    cells << sheet.cellText(row, column);
+                table << cells;
+            }
+        }
+        for (int i = 0; i < pages.size(); ++i)
+            keep(pages.at(i), QStringLiteral("%1_%2.png").arg(output).arg(i));
+
+        if (output == "word" || output == "workbook") {
+            // Under the titles, one row: the other program's fracture, its depths and its description.
+            QCOMPARE(table.size(), 2);
+            const QStringList row = table.at(1);
+            QVERIFY2(row.contains(QStringLiteral("10.846 ～ 10.937")) || row.contains(QStringLiteral("10.846～10.937")),
+                     qPrintable(row.join(" | ")));
+            QVERIFY2(row.contains(QString::fromUtf8(kMarkText)), qPrintable(row.join(" | ")));
+        }
+        if (output != "workbook") {
+            // One page shows the fracture in its wall: the red of its trace from its top to its bottom, nowhere else.
+            int marked = 0;
+            for (int i = 0; i < pages.size(); ++i) {
+                const QVector<double> red = redRowsInWall(pages.at(i));
+                if (red.isEmpty())
+                    continue;
+                ++marked;
+                const double first = *std::min_element(red.begin(), red.end());
+                const double last = *std::max_element(red.begin(), red.end());
+                QVERIFY2(qAbs(first - 0.846) < 0.02 && qAbs(last - 0.937) < 0.02,
+                         qPrintable(QStringLiteral("page %1: red from %2 to %3").arg(i).arg(first).arg(last)));
+            }
+            QCOMPARE(marked, 1);
+            // The gamma page, the last, shows the layer in the lithology column from 11.2 to 11.6 m of 10 .. 14 m.
+            QVERIFY(!pages.isEmpty());
+            const QVector<double> layer = layerRowsOnGammaPage(pages.last());
+            QVERIFY2(!layer.isEmpty(), "no layer in the lithology column");
+            const double first = *std::min_element(layer.begin(), layer.end());
+            const double last = *std::max_element(layer.begin(), layer.end());
+            QVERIFY2(qAbs(first - 0.3) < 0.02 && qAbs(last - 0.4) < 0.02,
+                     qPrintable(QStringLiteral("layer from %1 to %2").arg(first).arg(last)));
+        }
+
+        // The window shows what the outputs took.
+        QCOMPARE(MainWindowTestAccess::rockDescList(w).size(), 1);
+        QCOMPARE(MainWindowTestAccess::rockDescList(w).first()->rock_desc, QString::fromUtf8(kMarkText));
+        QCOMPARE(MainWindowTestAccess::grRockDescList(w).size(), 1);
+        QCOMPARE(MainWindowTestAccess::grRockDescList(w).first()->rock_desc, QString::fromUtf8(kLayerText));
+    }
+
+    // Another program holds the project locked longer than a read waits when an output starts: the output says
+    // that the hole's marks could not be read, as an export's failed reads are said, and writes nothing.
+    void unreadableMarksAreSaid_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("Word report") << "word";
+        QTest::newRow("workbook") << "workbook";
+        QTest::newRow("preview") << "preview";
+        QTest::newRow("print") << "print";
+    }
+    void unreadableMarksAreSaid()
+    {
+        QFETCH(QString, output);
+        MainWindow w;
+        openHole(w);
+        if (QTest::currentTestFailed())
+            return;
+        storeAsOtherProgram();
+        if (QTest::currentTestFailed())
+            return;
+        // The window's own reads give up soon; the report worker's connection waits as long as it always does.
+        MainWindowTestAccess::database(w)->setBusyTimeout(200);
+        PrinterOperation *printer = MainWindowTestAccess::printer(w);
+        PlainSql other(m_project);
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        const QString out = path(output == "word" ? "locked/ZK01.docx" : "locked/marks.xlsx");
+        QVERIFY(QDir().mkpath(path("locked")));
+        if (output == "word" || output == "workbook") {
+            {
+                DialogAnswerer answers({out});
+                if (output == "word")
+                    w.findChild<QAction *>("actionFileExportToWord")->trigger();
+                else
+                    QVERIFY(QMetaObject::invokeMethod(&w, "onExportRockDescToExcel"));
+            }
+            WAIT_VERIFY(!printer->isTaskRunning());
+            const QString said = printer->progressDialog()->findChild<QLabel *>("labelPrompt")->text();
+            QVERIFY2(said.startsWith(QStringLiteral("操作失败！")) && said.contains(QStringLiteral("标记")),
+                     qPrintable(said));
+            QVERIFY(printer->progressDialog()->isVisible());
+        } else {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            if (output == "print")
+                modal.expect(QString(), QString(), [](QWidget *dialog) {
+                    QVERIFY(qobject_cast<QPrintDialog *>(dialog));
+                    static_cast<QDialog *>(dialog)->accept();
+                });
+            modal.expect(QStringLiteral("操作失败！"), QStringLiteral("OK"));
+            w.findChild<QAction *>(output == "print" ? "actionFilePrint" : "actionFilePrintPreview")->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+            QVERIFY2(modal.seen().last().text.contains(QStringLiteral("标记")), qPrintable(modal.report()));
+            QVERIFY(!QFile::exists(path("ZK01.pdf")));
+        }
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(m_documents.opened.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestExportMarksFromProject)
+#include "tst_exportmarksfromproject.moc"
