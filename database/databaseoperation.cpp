@@ -173,10 +173,15 @@ bool DataBaseOperation::isSameTableName(const QString &a, const QString &b)
     return true;
 }
 
+QString DataBaseOperation::tablePrefix(const QString &path)
+{
+    return QStringLiteral("table_") + tableBaseName(path);
+}
+
 void DataBaseOperation::setCurrentHoleFile(const QString &path)
 {
     m_strCurrentFilePath = path;
-    const QString prefix = QStringLiteral("table_") + tableBaseName(path);
+    const QString prefix = tablePrefix(path);
     m_strTableNames[TableRock] = prefix + QStringLiteral("_rock");
     m_strTableNames[TablePixel] = prefix + QStringLiteral("_pixel");
     m_strTableNames[TableVideoH] = prefix + QStringLiteral("_videoh");

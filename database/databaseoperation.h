@@ -124,6 +124,13 @@ public:
     void getHoleFilePathList(QStringList &filePaths) const;
     // Removes the file's index row and its tables, all or nothing; false (project unchanged) on failure.
     bool removeHoleFileData(const QString &filePath);
+    // Whether the data file at path is still in the project as the project file holds it now (not as the models
+    // last read it). Removed: neither its index row (found by its table base name) nor its image table is there, as
+    // a removal leaves it; TablesMissing: listed, but its image table is gone; InProject: its image table is there
+    // (the rows can be read). Unknown when the project could not be read (none open, busy, damaged index): a read
+    // that failed for such a reason is no removal.
+    enum HoleFilePresence { HoleFileInProject, HoleFileRemoved, HoleFileTablesMissing, HoleFileUnknown };
+    HoleFilePresence holeFilePresence(const QString &path);
 
     // --- mark and template records ---
     // Marks are written back from copies of the list this program read: a row is changed or deleted only while
@@ -247,6 +254,8 @@ public:
     static QString textValue(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
 
 private:
+    // "table_" and the file's base name: the start of each of its table names.
+    static QString tablePrefix(const QString &path);
     QSqlTableModel *modelOf(int type) const;
     QSqlTableModel *&modelSlot(int type);
     bool createTableStatements(int type, const QString &name);

@@ -181,3 +181,45 @@ bool DataBaseOperation::removeHoleFileData(const QString &filePath)
     selectTable(TablePrimaryInfo);
     return ok;
 }
+
+DataBaseOperation::HoleFilePresence DataBaseOperation::holeFilePresence(const QString &path)
+{
+    if (!pDb || !pQuery || tableBaseName(path).trimmed().isEmpty())
+        return HoleFileUnknown;
+    // The index and the catalogue as one state of the file: a removal is one transaction, seen whole or not at all.
+    const bool begun = beginReadTransaction();
+    bool failed = false;
+    bool listed = false;
+    bool hasRows = false;
+    {
+        QSqlQuery query(*pDb);
+        query.setForwardOnly(true);
+        if (!query.exec(
+                QStringLiteral("SELECT %1 FROM %2")
+                    .arg(columnNames(TablePrimaryInfo).at(3), quoteIdentifier(m_strTableNames[TablePrimaryInfo])))) {
+            failed = true;
+        } else {
+            // Found by its tables' name, as the file's tables are: a path stored in another spelling is the same file.
+            while (!listed && query.next())
+                listed = isSameTableBase(query.value(0).toString(), path);
+            failed = query.lastError().isValid();
+        }
+        if (!failed) {
+            query.prepare(
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
+            query.addBindValue(tablePrefix(path) + QStringLiteral("_pixel"));
+            failed = !query.exec() || !query.next();
+            if (!failed)
+                hasRows = query.value(0).toInt() > 0;
+        }
+        if (failed)
+            logError(__LINE__, query.lastError());
+        query.finish();
+    }
+    endReadTransaction(begun);
+    if (failed)
+        return HoleFileUnknown;
+    if (hasRows)
+        return HoleFileInProject;
+    return listed ? HoleFileTablesMissing : HoleFileRemoved;
+}

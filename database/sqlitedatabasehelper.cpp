@@ -368,6 +368,19 @@ bool SqliteDataBaseHelper::isBusyErrorText(const QString &text)
     return text.contains(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
 }
 
+qint64 SqliteDataBaseHelper::dataVersion()
+{
+    sqlite3_stmt *statement = preparedStatement(QStringLiteral("PRAGMA data_version"));
+    if (!statement)
+        return -1;
+    const int step = sqlite3_step(statement);
+    const qint64 version = step == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    if (step != SQLITE_ROW)
+        qWarning("line %d error ... %s", __LINE__, sqlite3_errmsg(sqlite3_db_handle(statement)));
+    sqlite3_reset(statement);
+    return version;
+}
+
 bool SqliteDataBaseHelper::isTableExist(const QString &tableName, bool *failed)
 {
     if (failed)

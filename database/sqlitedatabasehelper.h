@@ -52,6 +52,10 @@ public:
     QString openErrorText() const { return m_openErrorText; }
     // Whether an error text is SQLite's word for a lock of another connection that outlasted the busy timeout.
     static bool isBusyErrorText(const QString &text);
+    // SQLite's mark of the project as this connection last saw it (PRAGMA data_version): it changes once another
+    // connection (another program, or a worker's connection of ours) has committed a write, never for this
+    // connection's own writes. -1 when no project is open or the file cannot be read. GUI thread only.
+    qint64 dataVersion();
     // Table names in SQLite ignore ASCII case, so the check does too. failed (when given) tells a look that could
     // not be made (a lock that outlasted the wait, a damaged file; the statement's error is kept) from a table that
     // is not there.

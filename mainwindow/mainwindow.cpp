@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -228,4 +229,15 @@ void MainWindow::onShowStatusWaveInfoMessage(QString strMsg)
 void MainWindow::onShowStatusDBInfoMessage(QString strMsg)
 {
     pStatusDbWidget->setText(strMsg);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Activation
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The user coming back to the window: what another program changed in the project meanwhile shows now.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followProjectChanges();
 }

@@ -21,6 +21,7 @@
 
 class QAction;
 class QCloseEvent;
+class QEvent;
 class QMenu;
 class QShowEvent;
 class QStackedWidget;
@@ -563,4 +564,31 @@ private:
     // follow what changed from before.
     void showTakenCompanionValues(const FileHeader &before);
     friend class TrackCommandsTestAccess;
+
+    // -----------------------------------------------------------------------------------------------------------
+    // The project as another program changes it (another geologist on the same project)
+protected:
+    // Activation of the window: the hole list follows the project.
+    void changeEvent(QEvent *event) override;
+
+private:
+    // When another connection wrote the project since the window last read its hole list: the list read again (a
+    // line in the status bar when it changed), and the open hole closed, with a box naming it, when it is gone.
+    void followProjectChanges();
+    // The hole list read again from the project; true, with a line in the status bar, when it changed.
+    bool refreshHoleList();
+    // After a read or store of the open hole failed: whether the hole is gone from the project. When it is, a box
+    // says so and the hole is closed as soon as the command under way has returned.
+    bool openHoleGoneAfterFailure();
+    // Says that the open hole is gone (its index row removed, or only its tables), naming it, and closes it: the
+    // pick not stored is dropped, the changed settings are offered for saving as on any close.
+    void closeRemovedHole(bool indexRowRemoved);
+    // SQLite's data_version of the window's connection when the hole list was last read.
+    qint64 m_projectDataVersion = -1;
+    // Set while an add of ours writes the project through a connection of its own: no activation meanwhile takes
+    // that for another program's change.
+    bool m_blOwnProjectWrite = false;
+    // Set while the window follows the project or closes a hole that is gone: activations then change nothing.
+    bool m_blFollowingProject = false;
+    bool m_blRemovedHoleClosePending = false;
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QtEndian>
 #include <QUrl>
 
@@ -134,8 +135,13 @@ void MainWindow::onSelectedFile(int row)
     // otherwise get empty tables under a made-up name, and show a blank image without a word.
     const QString path = pDataBaseOperation->getHoleFilePath(row);
     QString refusal;
+    bool removed = false;
     if (DataBaseOperation::tableBaseName(path).trimmed().isEmpty()) {
         refusal = tr("数据库中该文件的记录已损坏（没有有效的文件路径），未打开。");
+    } else if (pDataBaseOperation->holeFilePresence(path) == DataBaseOperation::HoleFileRemoved) {
+        // A row of a list read before another program removed the hole: nothing of it is made again.
+        removed = true;
+        refusal = tr("该钻孔已被其他程序从工程中移除，未打开：\n%1").arg(path);
     } else {
         const QString previous = pDataBaseOperation->getCurrentHoleFile();
         pDataBaseOperation->setCurrentHoleFile(path);
@@ -148,7 +154,16 @@ void MainWindow::onSelectedFile(int row)
     }
     if (!refusal.isEmpty()) {
         qWarning("onSelectedFile: 拒绝打开 ... %d, %s", row, qUtf8Printable(path));
+        if (removed && m_blFileOpened && path == m_strDataFilePath) {
+            // The open hole itself (opened again after an edit of its information).
+            const QScopedValueRollback<bool> following(m_blFollowingProject, true);
+            refreshHoleList();
+            closeRemovedHole(true);
+            return;
+        }
         QMessageBox::warning(this, tr("警告"), refusal, QMessageBox::Ok);
+        if (removed)
+            refreshHoleList();
         return;
     }
 

@@ -39,8 +39,8 @@ void MainWindow::onGrMapPolygonFinished(GrRockDescInfo info)
     const bool stored = pDataBaseOperation && pDataBaseOperation->insertGrRockDescInfoRow(info);
     reloadGrRockDescList();
     activeToolGrMark->setChecked(false);
-    // A mark that was not stored must not vanish without a word.
-    if (pDataBaseOperation && !stored)
+    // A mark that was not stored must not vanish without a word; a hole gone from the project says so itself.
+    if (pDataBaseOperation && !stored && !openHoleGoneAfterFailure())
         QMessageBox::warning(this, tr("提示"), tr("伽玛标记保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
                              QMessageBox::Ok);
 }
@@ -180,6 +180,7 @@ bool MainWindow::loadGrWindow(float diff)
     const float start = m_fGrStartDepth + diff;
     if (!pDataBaseOperation || !pDataBaseOperation->getGrDataInfoList(m_grDataList, start, start + ext.fGrWindowLen)) {
         qDebug("读出数据失败，直接返回！");
+        openHoleGoneAfterFailure();
         return false;
     }
     if (ext.blGrSmooth)

@@ -93,8 +93,9 @@ void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
     clearRockDescDisplays();
     const bool stored = pDataBaseOperation && pDataBaseOperation->insertRockDescInfoRow(info);
     reloadRockDescList();
-    // A mark that was not stored must not vanish without a word: it is gone from the view now.
-    if (pDataBaseOperation && !stored)
+    // A mark that was not stored must not vanish without a word: it is gone from the view now. A hole gone from the
+    // project says so itself.
+    if (pDataBaseOperation && !stored && !openHoleGoneAfterFailure())
         QMessageBox::warning(this, tr("提示"), tr("测量记录保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
                              QMessageBox::Ok);
 }

@@ -1,5 +1,6 @@
 // The main window's project commands: opening and creating the project database, the companion file
-// and data-file checks, and the project, rock-description and hole-diameter information dialogs.
+// and data-file checks, the project, rock-description and hole-diameter information dialogs, and the hole
+// list following the project as another program changes it.
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
@@ -9,8 +10,11 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QStatusBar>
 
 #include <cstring>
+#include <tuple>
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
@@ -25,6 +29,7 @@
 #include "stitching/projectinfoedit.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"
+#include "rockdesc/rockczinfowidget.h"
 #include "rockdesc/rockdescsetupdlg.h"
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -189,6 +194,10 @@ void MainWindow::updateFileTable()
 {
     if (!pDataBaseOperation || !pShowDataWidget)
         return;
+    // Taken before the list is read: a write of another program coming between shows at the next look.
+    const qint64 version = pDataBaseOperation->dataVersion();
+    pDataBaseOperation->selectTable(DataBaseOperation::TablePrimaryInfo);
+    m_projectDataVersion = version;
     QStringList holeNames, filePaths;
     QVector<double> diameters, depths, fileSizes;
     QVector<int> pixelDepths, dateTimes;
@@ -336,7 +345,11 @@ bool MainWindow::loadQsxFile(const QString &dataFilePath)
 
 void MainWindow::addDataFiles(const QStringList &files)
 {
-    ProjectFileCommands::addDataFiles(this, pDataBaseOperation, files);
+    {
+        // The add writes through a connection of its own: its rows are ours, read into the list right after.
+        const QScopedValueRollback<bool> own(m_blOwnProjectWrite, true);
+        ProjectFileCommands::addDataFiles(this, pDataBaseOperation, files);
+    }
     updateFileTable();
 }
 
@@ -473,4 +486,106 @@ void MainWindow::showOpenFileHoleInfo(int row)
     pShowDataWidget->setCurrentHoleName(h.lynxHeader.boreNumberText());
     pShowDataWidget->setCurrentHoleDiameter(h.lynxHeader.bore_diameter);
     pShowDataWidget->setCurrentHoleDepth(MiscUtils::getQsiFilePulseStep(&h) * h.lynxHeader.total_pulses / 1000.0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The project as another program changes it
+
+namespace
+{
+
+// How long the status bar says that the hole list was read again.
+constexpr int kProjectChangeNoticeMs = 20000;
+
+} // namespace
+
+void MainWindow::followProjectChanges()
+{
+    if (m_blFollowingProject || m_blOwnProjectWrite || !pDataBaseOperation || m_strDataBasePath.isEmpty())
+        return;
+    // A running export reads the open hole to its end: the look waits for the next activation after it.
+    if (pPrinterOperation && pPrinterOperation->isTaskRunning())
+        return;
+    const qint64 version = pDataBaseOperation->dataVersion();
+    if (version < 0 || version == m_projectDataVersion)
+        return;
+    const QScopedValueRollback<bool> following(m_blFollowingProject, true);
+    qDebug("工程已被其他程序修改 ... %lld, %lld", m_projectDataVersion, version);
+    refreshHoleList();
+    if (!m_blFileOpened || m_strDataFilePath.isEmpty())
+        return;
+    const DataBaseOperation::HoleFilePresence presence = pDataBaseOperation->holeFilePresence(m_strDataFilePath);
+    if (presence == DataBaseOperation::HoleFileRemoved || presence == DataBaseOperation::HoleFileTablesMissing)
+        closeRemovedHole(presence == DataBaseOperation::HoleFileRemoved);
+}
+
+bool MainWindow::refreshHoleList()
+{
+    if (!pDataBaseOperation)
+        return false;
+    const auto snapshot = [this]() {
+        QStringList names, paths;
+        QVector<double> diameters, depths, sizes;
+        QVector<int> pixelDepths, dates;
+        pDataBaseOperation->getDrillHoleInfoList(names, diameters, depths, paths, sizes, pixelDepths, dates);
+        return std::make_tuple(names, paths, diameters, depths, sizes, pixelDepths, dates);
+    };
+    const auto before = snapshot();
+    updateFileTable();
+    if (snapshot() == before)
+        return false;
+    if (pStatusBar)
+        pStatusBar->showMessage(tr("工程已被其他程序修改，钻孔列表已更新"), kProjectChangeNoticeMs);
+    return true;
+}
+
+bool MainWindow::openHoleGoneAfterFailure()
+{
+    if (!pDataBaseOperation || !m_blFileOpened || m_strDataFilePath.isEmpty())
+        return false;
+    const DataBaseOperation::HoleFilePresence presence = pDataBaseOperation->holeFilePresence(m_strDataFilePath);
+    if (presence != DataBaseOperation::HoleFileRemoved && presence != DataBaseOperation::HoleFileTablesMissing)
+        return false;
+    qWarning("钻孔已不在工程中 ... %s", qUtf8Printable(m_strDataFilePath));
+    // The failure may have come deep inside a view's signal (a scroll bar moving): the box and the close wait
+    // until that has returned.
+    if (!m_blRemovedHoleClosePending) {
+        m_blRemovedHoleClosePending = true;
+        const QString path = m_strDataFilePath;
+        const bool indexRowRemoved = presence == DataBaseOperation::HoleFileRemoved;
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, indexRowRemoved]() {
+                m_blRemovedHoleClosePending = false;
+                if (m_blFollowingProject || !m_blFileOpened || m_strDataFilePath != path)
+                    return;
+                const QScopedValueRollback<bool> following(m_blFollowingProject, true);
+                refreshHoleList();
+                closeRemovedHole(indexRowRemoved);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void MainWindow::closeRemovedHole(bool indexRowRemoved)
+{
+    const QString path = m_strDataFilePath;
+    QString hole = m_pFileHeader->lynxHeader.boreNumberText().trimmed();
+    if (hole.isEmpty())
+        hole = QFileInfo(path).completeBaseName();
+    qWarning("关闭已不在工程中的钻孔 ... %s, %d", qUtf8Printable(path), int(indexRowRemoved));
+    const QString text = indexRowRemoved
+                             ? tr("钻孔 %1 已被其他程序从工程中移除，现将关闭该钻孔。\n%2")
+                             : tr("工程中已没有钻孔 %1 的图像深度表（可能已被其他程序删除），现将关闭该钻孔。\n%2");
+    QMessageBox box(QMessageBox::Warning, tr("提示"), text.arg(hole, QDir::toNativeSeparators(path)),
+                    QMessageBox::NoButton, this);
+    box.addButton(tr("确定"), QMessageBox::AcceptRole);
+    box.exec();
+    // A pick has no table to go to any more; the companion file lies beside the data file and takes its changes
+    // as on any close.
+    if (auto *panel = findChild<RockCZInfoWidget *>())
+        panel->dropMeasurement();
+    closeFile(true, true);
+    enterClosedState();
 }

@@ -448,6 +448,8 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
     if (!pDataBaseOperation->getPixelWindow(start, stop, firstRow, lastRow, depths, angles)) {
         qWarning("%s: 读取深度窗口失败 ... %s, %f", who, qUtf8Printable(m_strDataFilePath), double(start));
         clearWindow();
+        // A hole that another program removed from the project is said and closed, not shown blank.
+        openHoleGoneAfterFailure();
         return -1;
     }
     if (firstRow == 0 && lastRow == 0) {

@@ -49,6 +49,9 @@ private slots:
     void setsPathsAllOrNothing();
     void removeDropsTablesAndRow();
     void removeOfPathWithoutRowStillDropsTables();
+    void presenceAsTheFileHoldsIt_data();
+    void presenceAsTheFileHoldsIt();
+    void dataVersionTellsOtherWriters();
 };
 
 void TestHoleFileIndex::registersHeaderValues_data()
@@ -283,6 +286,98 @@ void TestHoleFileIndex::removeOfPathWithoutRowStillDropsTables()
     QVERIFY(!db.isDataTableExist(2));
     QVERIFY(!db.isDataTableExist(3));
     QCOMPARE(db.getTableModel(0)->rowCount(), 1);
+    db.releaseTableModels();
+}
+
+void TestHoleFileIndex::presenceAsTheFileHoldsIt_data()
+{
+    QTest::addColumn<QString>("change"); // what another connection does to the project after this one read it
+    QTest::addColumn<QString>("asked");  // the path asked about
+    QTest::addColumn<int>("presence");
+    QTest::newRow("nothing") << ""
+                             << "K.qsi" << int(DataBaseOperation::HoleFileInProject);
+    QTest::newRow("removed") << "remove"
+                             << "K.qsi" << int(DataBaseOperation::HoleFileRemoved);
+    QTest::newRow("image table dropped") << "drop pixel"
+                                         << "K.qsi" << int(DataBaseOperation::HoleFileTablesMissing);
+    QTest::newRow("index row deleted, tables kept") << "delete row"
+                                                    << "K.qsi" << int(DataBaseOperation::HoleFileInProject);
+    // The tables go by the base name, whatever folder the path names.
+    QTest::newRow("another folder") << ""
+                                    << "moved/K.qsi" << int(DataBaseOperation::HoleFileInProject);
+    QTest::newRow("never added") << ""
+                                 << "Q.qsi" << int(DataBaseOperation::HoleFileRemoved);
+    QTest::newRow("index table gone") << "drop index"
+                                      << "K.qsi" << int(DataBaseOperation::HoleFileUnknown);
+    QTest::newRow("no name") << ""
+                             << "" << int(DataBaseOperation::HoleFileUnknown);
+}
+
+// What the project file holds now, not what this connection's models read before another connection changed it.
+void TestHoleFileIndex::presenceAsTheFileHoldsIt()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, asked);
+    QFETCH(int, presence);
+    ProjectDbFixture fx;
+    const QString k = fx.path("K.qsi");
+    DataBaseOperation db;
+    QVERIFY(db.openDataBase(fx.projectPath()));
+    db.openDataTable(0, true);
+    HeaderBytes h = makeHeader("K", 1, 1, 1, 1);
+    QVERIFY(db.insertDrillHoleInfoRow(h.header(), k));
+    db.setCurrentHoleFile(k);
+    for (int t = 2; t <= 6; ++t)
+        QVERIFY(db.createDataTable(t));
+    {
+        DataBaseOperation other(QStringLiteral("presence_other"));
+        QVERIFY(other.openDataBase(fx.projectPath()));
+        other.openDataTable(0, true);
+        if (change == "remove")
+            QVERIFY(other.removeHoleFileData(k));
+        other.releaseTableModels();
+        PlainSql sql(fx.projectPath());
+        if (change == "drop pixel")
+            QVERIFY(sql.exec("DROP TABLE table_K_pixel"));
+        if (change == "delete row")
+            QVERIFY(sql.exec("DELETE FROM table_primary_info"));
+        if (change == "drop index")
+            QVERIFY(sql.exec("DROP TABLE table_primary_info"));
+    }
+    QCOMPARE(int(db.holeFilePresence(asked.isEmpty() ? QString() : fx.path(asked))), presence);
+    // Only read: nothing is made again.
+    QCOMPARE(PlainSql(fx.projectPath()).tableNames().contains("table_K_pixel"),
+             change.isEmpty() || change == "delete row" || change == "drop index");
+    db.releaseTableModels();
+}
+
+// The data version moves for a write of another connection, and not for this connection's own writes or reads.
+void TestHoleFileIndex::dataVersionTellsOtherWriters()
+{
+    ProjectDbFixture fx;
+    DataBaseOperation db;
+    QCOMPARE(db.dataVersion(), qint64(-1)); // no project open
+    QVERIFY(db.openDataBase(fx.projectPath()));
+    db.openDataTable(0, true);
+    const qint64 first = db.dataVersion();
+    QVERIFY(first >= 0);
+    HeaderBytes h = makeHeader("K", 1, 1, 1, 1);
+    QVERIFY(db.insertDrillHoleInfoRow(h.header(), fx.path("K.qsi")));
+    QStringList paths;
+    db.getHoleFilePathList(paths);
+    QCOMPARE(db.dataVersion(), first);
+    {
+        PlainSql other(fx.projectPath());
+        QVERIFY(other.scalar("SELECT count(*) FROM table_primary_info").isValid());
+    }
+    QCOMPARE(db.dataVersion(), first);
+    {
+        PlainSql other(fx.projectPath());
+        QVERIFY(other.exec("UPDATE table_primary_info SET hole_num = 'K2'"));
+    }
+    const qint64 second = db.dataVersion();
+    QVERIFY(second != first);
+    QCOMPARE(db.dataVersion(), second);
     db.releaseTableModels();
 }
 

@@ -84,3 +84,11 @@ void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifier
     W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyPress, key, modifiers, text);
     W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyRelease, key, modifiers, text);
 }
+
+void queueActivationFromWindowSystem(QWidget *widget)
+{
+    QWindow *window = widget ? widget->window()->windowHandle() : nullptr;
+    if (widget && !window)
+        return;
+    W::handleWindowActivated<W::AsynchronousDelivery>(window, Qt::ActiveWindowFocusReason);
+}

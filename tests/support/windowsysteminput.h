@@ -19,3 +19,6 @@ void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos);
 bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label);
 // A key pressed and released in widget's window (Return, Space and Escape carry their texts).
 void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The window system makes widget's window the active one (null: no window of the program is active), as when the
+// user leaves the program or comes back to it.
+void queueActivationFromWindowSystem(QWidget *widget);

@@ -1,0 +1,395 @@
+// Two programs on one project: what the other program changes reaches this window. The hole list follows the
+// project when the window is activated, and a hole the other program removed while it is open here is said,
+// named, and closed, whether an activation or a read of the hole finds it gone; nothing is made again for it.
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "database/showdatabasewidget.h"
+#include "mainwindow/holefileadder.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/showdatawidget.h"
+#include "rockdesc/rockczinfowidget.h"
+#include "support/datafilefixture.h"
+#include "support/holefileadding.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/markcommandstestaccess.h"
+#include "support/modalhelper.h"
+#include "support/projectdbfixture.h"
+#include "support/testwait.h"
+#include "support/windowsysteminput.h"
+
+namespace
+{
+
+constexpr int kWidth = MarkCommandsTestAccess::kWidth;
+constexpr int kEncoderStep = MarkCommandsTestAccess::kEncoderStep; // a row per 10 mm
+constexpr int kStartCm = MarkCommandsTestAccess::kStartCm;         // 10 m
+constexpr int kRows = 300;                                         // 3 m
+const char *const kListNotice = "钻孔列表已更新";
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+// The other geologist's program: a connection of its own to the same project file, writing as the program does.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &project) : m_db(QStringLiteral("other_program"))
+    {
+        m_open = m_db.openDataBase(project);
+        m_db.setCurrentHoleFile(project);
+        m_db.openDataTable(DataBaseOperation::TablePrimaryInfo, true);
+        m_db.openDataTable(DataBaseOperation::TableRockDescTemp, true);
+    }
+    ~OtherProgram() { m_db.releaseTableModels(); }
+    bool isOpen() const { return m_open; }
+    bool add(const QStringList &files)
+    {
+        HoleFileAdder adder(&m_db);
+        return adder.addFiles(files, HoleFileAdder::Prompts()) == files.size();
+    }
+    bool remove(const QString &path) { return m_db.removeHoleFileData(path); }
+    bool storeMark(const QString &path)
+    {
+        m_db.setCurrentHoleFile(path);
+        m_db.openDataTable(DataBaseOperation::TableRock, true);
+        RockDescInfo mark;
+        mark.desc_type = 1;
+        mark.start_depth = 10.5;
+        mark.stop_depth = 10.6;
+        mark.rock_desc = QStringLiteral("AL = 5.0mm");
+        return m_db.insertRockDescInfoRow(mark);
+    }
+
+private:
+    DataBaseOperation m_db;
+    bool m_open = false;
+};
+
+} // namespace
+
+class TestProjectChanges : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_dir = nullptr;
+    MainWindow *m_window = nullptr;
+    QString m_folder, m_project, m_zk1, m_zk2, m_zk3;
+
+    QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+    DataBaseOperation *db() { return MainWindowTestAccess::database(*m_window); }
+    ShowDataBaseWidget *fileTable() { return m_window->findChild<ShowDataBaseWidget *>(); }
+    QStatusBar *statusBar() { return m_window->findChild<QStatusBar *>(QStringLiteral("statusBar")); }
+
+    // The hole numbers the file table shows, sorted.
+    QStringList listedHoles()
+    {
+        QStringList names;
+        for (int row = 0; row < fileTable()->rowCount(); ++row)
+            names << (fileTable()->item(row, 0) ? fileTable()->item(row, 0)->text() : QString());
+        names.sort();
+        return names;
+    }
+
+    int rowOf(const QString &path)
+    {
+        for (int row = 0; !db()->getHoleFilePath(row).isEmpty(); ++row)
+            if (db()->getHoleFilePath(row) == path)
+                return row;
+        return -1;
+    }
+
+    void openWithoutQuestions(const QString &path)
+    {
+        ModalHelper modal;
+        const int row = rowOf(path);
+        QVERIFY(row >= 0);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, row)));
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QVERIFY(m_window->isFileOpened());
+    }
+
+    // The user leaves the window and comes back to it, as the window system tells it; then waits until done holds
+    // (by default: until the window is the active one again).
+    void leaveAndComeBack(const std::function<bool()> &done = nullptr)
+    {
+        queueActivationFromWindowSystem(nullptr);
+        WAIT_VERIFY(!m_window->isActiveWindow());
+        queueActivationFromWindowSystem(m_window);
+        if (done)
+            WAIT_VERIFY(done());
+        else
+            WAIT_VERIFY(m_window->isActiveWindow());
+    }
+
+    // Nothing of the hole is in the project, and nothing was made for it again.
+    void verifyNothingOf(const QString &hole)
+    {
+        PlainSql sql(m_project);
+        for (const QString &table : sql.tableNames())
+            QVERIFY2(!table.startsWith(QStringLiteral("table_%1_").arg(hole), Qt::CaseInsensitive), qPrintable(table));
+        QCOMPARE(sql.scalar("SELECT count(*) FROM table_primary_info WHERE hole_num = ?", {hole}).toInt(), 0);
+    }
+
+    void verifyClosed()
+    {
+        QVERIFY(!m_window->isFileOpened());
+        QVERIFY(MainWindowTestAccess::dataFilePath(*m_window).isEmpty());
+        QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 0);
+        QVERIFY(db()->getCurrentHoleFile().isEmpty());
+        QCOMPARE(int(m_window->getDataFaceType()), 0);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        QVERIFY(!panel->hasStorableMeasurement());
+    }
+
+    bool writeHole(const QString &path, const char *hole, int rows)
+    {
+        LYNXheader header = DataFileFixture::header(kWidth, kStartCm);
+        std::memset(header.bore_number, 0, sizeof header.bore_number);
+        std::memcpy(header.bore_number, hole, std::strlen(hole));
+        return DataFileFixture::writeQsi(path, header, rows, kEncoderStep);
+    }
+
+private slots:
+    void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+
+    void init()
+    {
+        m_dir = new QTemporaryDir;
+        QVERIFY(m_dir->isValid());
+        qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir->filePath("root").toUtf8());
+        QDir().mkpath(m_dir->filePath("root"));
+        SystemConfig::init(m_dir->filePath("root/param_config.xml"));
+        m_folder = m_dir->filePath("survey");
+        QDir().mkpath(m_folder);
+        m_project = file("project.db");
+        m_zk1 = file("ZK1.qsi");
+        m_zk2 = file("ZK2.qsi");
+        m_zk3 = file("ZK3.qsi");
+        // ZK1 with its gamma log, so that its gamma window is read from the project too.
+        QVERIFY(writeHole(m_zk1, "ZK1", kRows));
+        QVERIFY(DataFileFixture::writeSideFiles(m_zk1, kWidth, kStartCm, kEncoderStep, 21, 100));
+        QVERIFY(writeHole(m_zk2, "ZK2", 50));
+        QVERIFY(writeHole(m_zk3, "ZK3", 50));
+        QCOMPARE(addHoleFilesToProject(m_project, {m_zk1, m_zk2}), 2);
+
+        m_window = new MainWindow;
+        MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});
+        m_window->show();
+        QVERIFY(m_window->openStartupFile(m_project));
+        // The activation of the first show is behind us: whatever comes next is the test's own.
+        WAIT_VERIFY(m_window->isActiveWindow());
+        openWithoutQuestions(m_zk1);
+        QCOMPARE(listedHoles(), QStringList({"ZK1", "ZK2"}));
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    void listFollowsTheProject_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("holes");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("a hole added") << "add ZK3" << QStringList({"ZK1", "ZK2", "ZK3"}) << true;
+        QTest::newRow("another hole removed") << "remove ZK2" << QStringList({"ZK1"}) << true;
+        QTest::newRow("added and removed") << "add ZK3, remove ZK2" << QStringList({"ZK1", "ZK3"}) << true;
+        // The project changed, the list did not: no word about the list.
+        QTest::newRow("a mark stored") << "mark ZK2" << QStringList({"ZK1", "ZK2"}) << false;
+        // This window's own add is no other program's change.
+        QTest::newRow("added by this window") << "own add ZK3" << QStringList({"ZK1", "ZK2", "ZK3"}) << false;
+    }
+
+    // The list follows the project at the next activation of the window, with one line in the status bar when it
+    // changed; the open hole, still in the project, stays open without a word.
+    void listFollowsTheProject()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, holes);
+        QFETCH(bool, said);
+        QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            if (change.contains("add ZK3") && !change.startsWith("own"))
+                QVERIFY(other.add({m_zk3}));
+            if (change.contains("remove ZK2"))
+                QVERIFY(other.remove(m_zk2));
+            if (change.contains("mark ZK2"))
+                QVERIFY(other.storeMark(m_zk2));
+        }
+        if (change.startsWith("own")) {
+            ModalHelper modal;
+            m_window->addDataFiles({m_zk3});
+            QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+            QCOMPARE(listedHoles(), holes);
+        } else {
+            // Until then the window shows the list it read.
+            QCOMPARE(listedHoles(), QStringList({"ZK1", "ZK2"}));
+        }
+
+        ModalHelper modal;
+        leaveAndComeBack();
+        QCOMPARE(listedHoles(), holes);
+        QCOMPARE(fileTable()->rowCount(), holes.size());
+        bool noticed = false;
+        for (const QList<QVariant> &message : qAsConst(messages))
+            noticed = noticed || message.value(0).toString().contains(kListNotice);
+        QCOMPARE(noticed, said);
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
+
+        // Nothing more changed: a second return says nothing more.
+        const int before = messages.size();
+        leaveAndComeBack();
+        QCOMPARE(messages.size(), before);
+        QCOMPARE(listedHoles(), holes);
+    }
+
+    void openHoleRemovedAtActivation_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("saveAnswer");
+        QTest::addColumn<bool>("pick");
+        // A pick not stored has no table to go to: it is dropped without a question.
+        QTest::newRow("a pick pending") << false << QString() << true;
+        // The companion file lies beside the data file: its question is the question of any close.
+        QTest::newRow("settings saved") << true << "是" << false;
+        QTest::newRow("settings not saved") << true << "否" << true;
+    }
+
+    // The other program removes the hole open here (and adds another): at the next activation a box says so,
+    // naming the hole, the hole is closed, and the list follows.
+    void openHoleRemovedAtActivation()
+    {
+        QFETCH(bool, changed);
+        QFETCH(QString, saveAnswer);
+        QFETCH(bool, pick);
+        FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
+        if (changed) {
+            record->headerExt.nHoleDiameter = 123;
+            record->blChanged = 1;
+        }
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        if (pick) {
+            MarkCommandsTestAccess::finishGap(*m_window, 10.2, 10.3);
+            QVERIFY(panel->hasStorableMeasurement());
+        }
+        const QByteArray qsxBefore = digest(file("ZK1.qsx"));
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            QVERIFY(other.remove(m_zk1));
+            QVERIFY(other.add({m_zk3}));
+        }
+
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect("钻孔 ZK1 已被其他程序从工程中移除", "确定");
+        if (!saveAnswer.isEmpty())
+            modal.expect("保存更改到", saveAnswer);
+        leaveAndComeBack([&modal]() { return modal.pendingCount() == 0; });
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(modal.seen().first().text.contains(QDir::toNativeSeparators(m_zk1)), qPrintable(modal.report()));
+
+        verifyClosed();
+        QCOMPARE(listedHoles(), QStringList({"ZK2", "ZK3"}));
+        QCOMPARE(digest(file("ZK1.qsx")) != qsxBefore, saveAnswer == "是");
+        verifyNothingOf(QStringLiteral("ZK1"));
+    }
+
+    void readOfRemovedHole_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::newRow("depth jump") << "jump";
+        QTest::newRow("pick stored") << "store";
+        QTest::newRow("gamma window moved") << "gamma";
+    }
+
+    // The other program removes the hole open here; before any activation, the next read or store of the hole
+    // fails: it says so, naming the hole, and closes it, rather than a blank pane, a refused store and a log line.
+    void readOfRemovedHole()
+    {
+        QFETCH(QString, read);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        if (read == "store")
+            MarkCommandsTestAccess::finishGap(*m_window, 10.2, 10.3);
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            QVERIFY(other.remove(m_zk1));
+        }
+        QVERIFY(m_window->isActiveWindow());
+
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect("钻孔 ZK1 已被其他程序从工程中移除", "确定");
+        if (read == "jump") {
+            MainWindowTestAccess::viewContainer(*m_window)->jumpToDepth(
+                MainWindowTestAccess::imageStartDepth(*m_window), 11.5f);
+        } else if (read == "store") {
+            panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"))->setPlainText("裂隙");
+            auto *button = panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase"));
+            QVERIFY(button);
+            button->click();
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(m_window, "onGrStartDepthDiffChanged", Q_ARG(float, 0.5f)));
+        }
+        WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+
+        verifyClosed();
+        QCOMPARE(listedHoles(), QStringList({"ZK2"}));
+        verifyNothingOf(QStringLiteral("ZK1"));
+    }
+
+    // A row of a list read before the other program removed that hole: a double-click says the hole is gone and
+    // makes nothing for it again; the list follows and the open hole stays open.
+    void staleRowOfRemovedHole()
+    {
+        const int row = rowOf(m_zk2);
+        QVERIFY(row >= 0);
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            QVERIFY(other.remove(m_zk2));
+        }
+        ModalHelper modal;
+        modal.expect("该钻孔已被其他程序从工程中移除", "OK");
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, row)));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(listedHoles(), QStringList({"ZK1"}));
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
+        verifyNothingOf(QStringLiteral("ZK2"));
+    }
+};
+
+QTEST_MAIN(TestProjectChanges)
+#include "tst_projectchanges.moc"
