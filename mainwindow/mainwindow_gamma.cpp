@@ -64,7 +64,7 @@ void MainWindow::onGrRockDescSelectedChanged(int index)
     // Every mark is written back in one transaction; a failed save shows the dialog again as the user left it,
     // so that nothing chosen is lost.
     while (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
-        if (writeGrRockDescCopies(asRead, copies))
+        if (writeGrRockDescCopies(asRead, copies) || m_blRemovedHoleClosePending)
             break;
     }
     pGrRockDescSelectDlg->clearRockDescList();
@@ -228,6 +228,9 @@ bool MainWindow::writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo
     int changed = 0;
     if (pDataBaseOperation->updateGrRockDescInfoRows(asRead, copies, &missing, &changed))
         return true;
+    // A hole another program removed is said and closed instead.
+    if (openHoleGoneAfterFailure())
+        return false;
     QMessageBox::warning(this, tr("提示"),
                          tr("伽玛标记保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing, changed) +
                              markConflictAdvice(missing, changed),

@@ -168,7 +168,7 @@ void MainWindow::onRockDescEditTrigged(int index)
         timer.start();
         const bool stored = writeRockDescCopies(asRead, copies);
         qDebug("岩性编辑更新数据库: 耗时 ... %dms", int(timer.elapsed()));
-        if (stored)
+        if (stored || m_blRemovedHoleClosePending)
             break;
     }
     pRockDescEditDlg->clearRockDescList();
@@ -225,6 +225,9 @@ bool MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &
     int changed = 0;
     if (pDataBaseOperation->updateRockDescInfoRows(asRead, copies, &missing, &changed))
         return true;
+    // A hole another program removed is said and closed instead.
+    if (openHoleGoneAfterFailure())
+        return false;
     QMessageBox::warning(this, tr("提示"),
                          tr("岩性信息保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing, changed) +
                              markConflictAdvice(missing, changed),

@@ -117,7 +117,8 @@ void MainWindow::on_activeToolAngleRepair_triggered()
         for (const QSharedPointer<RockDescInfo> &mark : qAsConst(copies))
             corrected.append(QSharedPointer<RockDescInfo>(new RockDescInfo(*mark)));
         if (applyDipRepair(asRead, corrected, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
-                           pRockAngleRepairDlg->getAngleList()))
+                           pRockAngleRepairDlg->getAngleList()) ||
+            m_blRemovedHoleClosePending)
             break;
     }
     pRockAngleRepairDlg->clearRockDescList();

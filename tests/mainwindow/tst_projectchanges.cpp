@@ -330,6 +330,7 @@ private slots:
         QTest::newRow("depth jump") << "jump";
         QTest::newRow("pick stored") << "store";
         QTest::newRow("gamma window moved") << "gamma";
+        QTest::newRow("stored mark edited") << "edit";
     }
 
     // The other program removes the hole open here; before any activation, the next read or store of the hole
@@ -339,8 +340,19 @@ private slots:
         QFETCH(QString, read);
         auto *panel = m_window->findChild<RockCZInfoWidget *>();
         QVERIFY(panel);
-        if (read == "store")
+        auto storePick = [panel] {
+            panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"))->setPlainText("裂隙");
+            auto *button = panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase"));
+            QVERIFY(button);
+            button->click();
+        };
+        if (read == "store" || read == "edit")
             MarkCommandsTestAccess::finishGap(*m_window, 10.2, 10.3);
+        if (read == "edit") {
+            // A mark stored here before the other program removes the hole, then edited in its dialog.
+            storePick();
+            QCOMPARE(MainWindowTestAccess::rockDescList(*m_window).size(), 1);
+        }
         {
             OtherProgram other(m_project);
             QVERIFY(other.isOpen());
@@ -350,15 +362,20 @@ private slots:
 
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
+        if (read == "edit") {
+            modal.expect("岩性内容编辑", "提交所有修改", [](QWidget *dialog) {
+                if (auto *text = dialog->findChild<QPlainTextEdit *>())
+                    text->setPlainText(QStringLiteral("裂隙，泥质充填"));
+            });
+        }
         modal.expect("钻孔 ZK1 已被其他程序从工程中移除", "确定");
         if (read == "jump") {
             MainWindowTestAccess::viewContainer(*m_window)->jumpToDepth(
                 MainWindowTestAccess::imageStartDepth(*m_window), 11.5f);
         } else if (read == "store") {
-            panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"))->setPlainText("裂隙");
-            auto *button = panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase"));
-            QVERIFY(button);
-            button->click();
+            storePick();
+        } else if (read == "edit") {
+            QVERIFY(QMetaObject::invokeMethod(m_window, "onRockDescEditTrigged", Q_ARG(int, 0)));
         } else {
             QVERIFY(QMetaObject::invokeMethod(m_window, "onGrStartDepthDiffChanged", Q_ARG(float, 0.5f)));
         }
