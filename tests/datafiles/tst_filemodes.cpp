@@ -14,39 +14,16 @@
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
 #include "datafiles/transientfile.h"
+#include "support/filemodes.h"
 #include "support/immutableflag.h"
 #include "support/probefilewriter.h"
 
 namespace
 {
 
-// The process's mask for the life of one test.
-class MaskFor
-{
-public:
-    explicit MaskFor(mode_t mask) : m_old(::umask(mask)) {}
-    ~MaskFor() { ::umask(m_old); }
-    MaskFor(const MaskFor &) = delete;
-    MaskFor &operator=(const MaskFor &) = delete;
-
-private:
-    mode_t m_old;
-};
-
-int modeOf(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
 bool setMode(const QString &path, int mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
-}
-
-QString octal(int mode)
-{
-    return QString::number(mode, 8);
 }
 
 bool writeWith(const QString &writer, const QString &target)

@@ -38,15 +38,7 @@
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
-
-class OpenedDocuments : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
+#include "support/openedurls.h"
 
 namespace
 {
@@ -223,7 +215,7 @@ class TestExportMarksFromProject : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_template, m_project, m_qsi;
-    OpenedDocuments m_documents;
+    OpenedUrls m_documents;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 

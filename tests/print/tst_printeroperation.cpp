@@ -24,17 +24,9 @@
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
+#include "support/openedurls.h"
 
 #include <atomic>
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 namespace
 {
@@ -77,7 +69,7 @@ class TestPrinterOperation : public QObject
     ReportTestEnv m_env;
     DataBaseOperation *m_db = nullptr;
     QString m_qsi;
-    UrlRecorder m_urls;
+    OpenedUrls m_urls;
 
     void feed(PrinterOperation &p)
     {

@@ -29,19 +29,12 @@
 #include "report/docxdocument.h"
 #include "report/docxwriter.h"
 #include "report/reporttestenv.h"
+#include "support/filemodes.h"
 #include "support/dialoganswerer.h"
 #include "support/immutableflag.h"
 #include "support/testwait.h"
 #include "support/windowsysteminput.h"
-
-class UrlSink : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
+#include "support/openedurls.h"
 
 namespace
 {
@@ -52,30 +45,6 @@ constexpr int kChildLimitMs = 120000;
 constexpr gid_t kGroup = 65500;
 constexpr uid_t kFirstUser = 65501;
 constexpr uid_t kSecondUser = 65502;
-
-// The process's mask for the life of one test.
-class MaskFor
-{
-public:
-    explicit MaskFor(mode_t mask) : m_old(::umask(mask)) {}
-    ~MaskFor() { ::umask(m_old); }
-    MaskFor(const MaskFor &) = delete;
-    MaskFor &operator=(const MaskFor &) = delete;
-
-private:
-    mode_t m_old;
-};
-
-int modeOf(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-QString octal(int mode)
-{
-    return QString::number(mode, 8);
-}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -200,7 +169,7 @@ class TestSharedProjectFolder : public QObject
     ReportTestEnv m_env;
     DataBaseOperation *m_db = nullptr;
     QString m_qsi;
-    UrlSink m_urls;
+    OpenedUrls m_urls;
 
     // Runs the export of the second user in a child process; false when it could not run.
     bool exportAsSecondUser(const QString &root, const QString &output, Said *said)

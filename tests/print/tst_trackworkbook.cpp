@@ -21,6 +21,7 @@
 #include "support/filesizelimit.h"
 #include "support/spreadsheettools.h"
 #include "support/testwait.h"
+#include "support/openedurls.h"
 
 namespace
 {
@@ -118,16 +119,6 @@ QByteArray fileContent(const QString &file)
 }
 
 } // namespace
-
-// Stands for the desktop's handler of "file" URLs: records what the front end opens.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class TestTrackWorkbook : public QObject
 {

@@ -30,13 +30,7 @@
 #include "support/holefileadding.h"
 #include "support/modalhelper.h"
 #include "support/windowsystemclose.h"
-
-class UrlSink : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &) {}
-};
+#include "support/openedurls.h"
 
 namespace
 {
@@ -58,7 +52,7 @@ MainWindow *shownWindow()
 // report waits at that page until then.
 int reportAndClose(const QString &project, const QString &report)
 {
-    UrlSink urls;
+    OpenedUrls urls;
     QDesktopServices::setUrlHandler("file", &urls, "open");
     QSemaphore closed;
     std::atomic<bool> held{false};

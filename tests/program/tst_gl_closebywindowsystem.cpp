@@ -34,13 +34,7 @@
 #include "support/holefileadding.h"
 #include "support/testwait.h"
 #include "support/xscreen.h"
-
-class UrlSink : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &) {}
-};
+#include "support/openedurls.h"
 
 namespace
 {
@@ -65,11 +59,11 @@ MainWindow *shownWindow()
 
 // The program with its project and survey open and a Word report of it running. The report waits at the first
 // progress value from `moment` on ("moment" is said) until the question is up, so that the close lands at that
-// moment however busy the machine is; the window's X id and, once the question shows, the place of its "是" on
-// the screen are said. Nothing here closes or answers anything.
+// moment however busy the machine is; the window's X id and, once the question shows, the place of its "是" in
+// the question's box are said. Nothing here closes or answers anything.
 int reportChild(const QString &project, const QString &report, int moment)
 {
-    UrlSink urls;
+    OpenedUrls urls;
     QDesktopServices::setUrlHandler("file", &urls, "open");
     QSemaphore asked;
     std::atomic<bool> held{false};
@@ -111,7 +105,9 @@ int reportChild(const QString &project, const QString &report, int moment)
             for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
                 if (button->text() == QStringLiteral("是") && button->isVisible()) {
                     told = true;
-                    const QPoint at = button->mapToGlobal(button->rect().center());
+                    // Where in the box: the window manager places the box once it is mapped, after Qt has
+                    // said where it would be, so only the X server knows the box's place on the screen.
+                    const QPoint at = button->mapTo(box, button->rect().center());
                     say("question " + QByteArray::number(at.x()) + ' ' + QByteArray::number(at.y()));
                     asked.release();
                 }
@@ -218,8 +214,16 @@ private slots:
         QVERIFY(XScreen::sendDeleteWindow(window.mid(7).toULongLong()));
         const QList<QByteArray> question = line("question ").split(' ');
         QVERIFY2(question.size() == 3, said.constData());
+        // The box as the X server shows it, where the window manager put it.
+        QRect box;
+        QVERIFY2(TestWait::until([&] {
+                     const qulonglong id = XScreen::visibleWindow(child.processId(), QStringLiteral("^提示$"));
+                     box = id ? XScreen::windowGeometry(id) : QRect();
+                     return !box.isEmpty();
+                 }),
+                 "the question is not on the screen");
         // The user's click on "是": it reaches the button only when nothing covers it.
-        XScreen::click(QPoint(question.at(1).toInt(), question.at(2).toInt()));
+        XScreen::click(box.topLeft() + QPoint(question.at(1).toInt(), question.at(2).toInt()));
         QVERIFY2(child.waitForFinished(TestWait::kLimitMs),
                  "the question under the window's close could not be answered: the program runs on");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);

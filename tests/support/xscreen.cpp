@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -66,18 +65,6 @@ qulonglong visibleWindow(qint64 pid, const QString &titlePattern)
     return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed().toULongLong();
 }
 
-QRect windowGeometry(qulonglong window)
-{
-    const QString out = xdotool({"getwindowgeometry", "--shell", QString::number(window)});
-    auto value = [&out](const char *name) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(name)),
-                                                             QRegularExpression::MultilineOption)
-                                              .match(out);
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
-    };
-    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
-}
-
 void pointInto(qulonglong window)
 {
     const QRect at = windowGeometry(window);
@@ -98,6 +85,27 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 }
 
 } // namespace
+
+QRect windowGeometry(qulonglong window)
+{
+    // From the X server itself: under a window manager that puts each window in a frame of its own, xdotool's
+    // answer counts the frame's offset twice.
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    QRect place;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t id = xcb_window_t(window);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        xcb_translate_coordinates_reply_t *at =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+        if (size && at)
+            place = QRect(at->dst_x, at->dst_y, size->width, size->height);
+        std::free(size);
+        std::free(at);
+    }
+    xcb_disconnect(c);
+    return place;
+}
 
 bool sendDeleteWindow(qulonglong window)
 {
