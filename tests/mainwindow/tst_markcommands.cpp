@@ -134,31 +134,6 @@ private:
 namespace
 {
 
-RockDescInfo makeMark(int type, const QString &text, double start, double stop)
-{
-    RockDescInfo info;
-    info.desc_type = type;
-    info.rock_desc = text;
-    info.start_depth = start;
-    info.stop_depth = stop;
-    info.start_pixel = int((start - 10.0) * 100);
-    info.stop_pixel = int((stop - 10.0) * 100);
-    info.p_angle = type == 2 ? 3.0 : -100.0;
-    info.h_angle = type == 2 ? 135.0 : -100.0;
-    info.coord_pos = QStringLiteral("(1, 2); (30, 40); ");
-    return info;
-}
-
-GrRockDescInfo makeGrMark(int legend, double start, double stop)
-{
-    GrRockDescInfo info;
-    info.desc_type = legend;
-    info.start_depth = start;
-    info.stop_depth = stop;
-    info.rock_desc = QStringLiteral("砂岩");
-    return info;
-}
-
 QList<QSharedPointer<RockDescInfo>> storedMarks(MainWindow &w)
 {
     QList<QSharedPointer<RockDescInfo>> list;
@@ -286,8 +261,8 @@ void TestMarkCommands::storeAndDelete()
 {
     MainWindow &w = *m_window;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
-    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
-    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙"), 13.0, 13.1));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 13.0, 13.1));
     QCOMPARE(storedMarks(w).size(), 2);
     QCOMPARE(MarkCommandsTestAccess::marks(w).size(), 2);
     QCOMPARE(MarkCommandsTestAccess::marks(w).at(0)->rock_desc, QString::fromUtf8("NE135° ∠3°"));
@@ -345,7 +320,7 @@ void TestMarkCommands::readOutSurvivesMarksAndFollowsTheWindow()
     QVERIFY(scale->text().startsWith(QStringLiteral("H: ")));
     const QStringList before{section->text(), scale->text(), depth->text()};
 
-    emit hub->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙"), 10.2, 10.3));
+    emit hub->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 10.2, 10.3));
     QCOMPARE(storedMarks(w).size(), 1);
     QCOMPARE((QStringList{section->text(), scale->text(), depth->text()}), before);
     emit hub->delRockDescToDatabase(0);
@@ -457,7 +432,8 @@ void TestMarkCommands::deleteIndexes()
     MainWindow &w = *m_window;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
     for (int i = 0; i < 3; ++i)
-        emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("m%1").arg(i), 11 + i, 11.1 + i));
+        emit view->addRockDescToDatabase(
+            MarkCommandsTestAccess::makeMark(1, QStringLiteral("m%1").arg(i), 11 + i, 11.1 + i));
     emit view->delRockDescToDatabase(index);
     QCOMPARE(storedMarks(w).size(), left);
     QCOMPARE(MarkCommandsTestAccess::marks(w).size(), left);
@@ -467,8 +443,8 @@ void TestMarkCommands::editKeepsTheDatabaseAndIgnoresAnIndexPastTheList()
 {
     MainWindow &w = *m_window;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
-    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE40° ∠60°"), 12.0, 12.3));
-    emit view->addRockDescToDatabase(makeMark(4, QStringLiteral("多边形"), 14.0, 14.5));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE40° ∠60°"), 12.0, 12.3));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(4, QStringLiteral("多边形"), 14.0, 14.5));
     const auto before = storedMarks(w);
     const auto viewsList = MarkCommandsTestAccess::marks(w);
 
@@ -523,8 +499,8 @@ void TestMarkCommands::finishedMeasurement()
     DialogAnswerer answers;
     if (preEdit)
         answers.expect(QStringLiteral("RockDescPreEditDlg"), true);
-    emit MarkCommandsTestAccess::container(w)->mapPolygonFinished(QStringLiteral("summary"),
-                                                                  makeMark(type, QStringLiteral("x"), 12, 12.1));
+    emit MarkCommandsTestAccess::container(w)->mapPolygonFinished(
+        QStringLiteral("summary"), MarkCommandsTestAccess::makeMark(type, QStringLiteral("x"), 12, 12.1));
     WAIT_VERIFY2(answers.isDone(), qPrintable(answers.report()));
     for (const char *name : tools)
         WAIT_VERIFY2(!MarkCommandsTestAccess::action(w, name)->isChecked(), name);
@@ -721,7 +697,7 @@ void TestMarkCommands::repairCancelledOrUntickedMakesNoBackup()
 {
     MainWindow &w = *m_window;
     emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(
-        makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+        MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
     for (bool accept : {false, true}) {
         const auto before = MarkCommandsTestAccess::marks(w);
         ModalHelper answers;
@@ -744,9 +720,9 @@ void TestMarkCommands::repairBacksUpThenRewritesOnlyTheDip()
 {
     MainWindow &w = *m_window;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
-    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 11.0, 11.1));
-    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
-    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("SW200° ∠30°"), 13.0, 13.2));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙 3mm"), 11.0, 11.1));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("SW200° ∠30°"), 13.0, 13.2));
 
     const QString backup = QFileInfo(m_database).path() + QStringLiteral("/survey-K12.db");
     // Tick the first attitude mark only: 3 becomes 45.
@@ -778,7 +754,7 @@ void TestMarkCommands::repairWithoutBackupChangesNothing()
 {
     MainWindow &w = *m_window;
     emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(
-        makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+        MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
     // A folder standing where the backup goes: the copy cannot be made.
     QVERIFY(QDir().mkpath(QFileInfo(m_database).path() + QStringLiteral("/survey-K12.db")));
     DialogAnswerer answers;
@@ -818,8 +794,8 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
     MainWindow &w = *m_window;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
     const QString original = QString::fromUtf8("NE135° ∠3°");
-    emit view->addRockDescToDatabase(makeMark(2, original, 12.0, 12.2));
-    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, original, 12.0, 12.2));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
     const QString table = QStringLiteral("table_K12_rock");
     int markCount = 2;
     qint64 diskLimit = 0;
@@ -833,7 +809,8 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
             PlainSql sql(m_database);
             QVERIFY(sql.exec(QStringLiteral("BEGIN")));
             for (int i = 0; i < 400; ++i) {
-                const RockDescInfo m = makeMark(2, padding + original, 14.0 + i * 0.01, 14.2 + i * 0.01);
+                const RockDescInfo m =
+                    MarkCommandsTestAccess::makeMark(2, padding + original, 14.0 + i * 0.01, 14.2 + i * 0.01);
                 QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, "
                                                 "rock_len, abs_height, rock_desc, coord_pos, desc_type, h_angle, "
                                                 "p_angle, rock_width) VALUES (?, ?, ?, ?, 0, 0, ?, ?, 2, ?, ?, 0)")
@@ -848,7 +825,7 @@ void TestMarkCommands::failedSaveIsToldAndTheDialogKept()
         diskLimit = sizeBefore + marksSize / 2;
         markCount += 400;
         // The window's list is read again with the next stored mark.
-        emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 1mm"), 29.0, 29.1));
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙 1mm"), 29.0, 29.1));
         ++markCount;
         QCOMPARE(MarkCommandsTestAccess::marks(w).size(), markCount);
         // The backup of an earlier dip check is kept, so that this one writes to the project only.
@@ -956,7 +933,8 @@ void TestMarkCommands::refusedStoreOrDeleteIsTold()
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
     const int count = index == -1 ? 4 : 1;
     for (int i = 0; i < count; ++i)
-        emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0 + i, 12.2 + i));
+        emit view->addRockDescToDatabase(
+            MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0 + i, 12.2 + i));
     QCOMPARE(MarkCommandsTestAccess::marks(w).size(), count);
     const QList<QVariantList> before = PlainSql(m_database).rows(QStringLiteral("SELECT * FROM table_K12_rock"));
     {
@@ -971,7 +949,7 @@ void TestMarkCommands::refusedStoreOrDeleteIsTold()
     ModalHelper answers;
     answers.expect(message, QStringLiteral("OK"));
     if (statement == QLatin1String("INSERT"))
-        emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙 3mm"), 13.0, 13.1));
     else
         emit view->delRockDescToDatabase(index);
     QVERIFY2(answers.isDone(), qPrintable(answers.report()));
@@ -1016,12 +994,13 @@ void TestMarkCommands::auxiliaryMarkFunctions()
     COMPARE_NEAR(MarkCommandsTestAccess::diameterAt(w, {}, 25.0f), 0.096, 1e-7);
 
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
-    RockDescInfo gap = makeMark(1, QStringLiteral("裂隙"), 12.0, 12.02); // points 29 pixels apart
+    RockDescInfo gap =
+        MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 12.0, 12.02); // points 29 pixels apart
     emit view->addRockDescToDatabase(gap);
-    RockDescInfo onePoint = makeMark(1, QStringLiteral("单点"), 13.0, 13.02);
+    RockDescInfo onePoint = MarkCommandsTestAccess::makeMark(1, QStringLiteral("单点"), 13.0, 13.02);
     onePoint.coord_pos = QStringLiteral("(5, 5); ");
     emit view->addRockDescToDatabase(onePoint);
-    emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 14.0, 14.2));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135° ∠3°"), 14.0, 14.2));
 
     QVector<QVector2D> angles, depths;
     QStringList texts;
@@ -1081,7 +1060,7 @@ void TestMarkCommands::markJumpShowsTheWholeMark()
     view->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
     MarkCommandsTestAccess::setImageStart(w, kStartCm / 100.0f);
     emit view->startDepthDiffChanged(0.0f);
-    emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙"), start, stop));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), start, stop));
     QCOMPARE(MarkCommandsTestAccess::marks(w).size(), 1);
 
     emit view->rockDescJump(0);
@@ -1430,11 +1409,11 @@ void TestMarkCommands::gammaMarks()
     QAction *tool = MarkCommandsTestAccess::action(w, "activeToolGrMark");
     tool->setEnabled(true);
     tool->setChecked(true);
-    emit view->grMapPolygonFinished(makeGrMark(3, 11.0, 11.5));
+    emit view->grMapPolygonFinished(MarkCommandsTestAccess::makeGrMark(3, 11.0, 11.5));
     QCOMPARE(storedGrMarks(w).size(), 1);
     QVERIFY(!tool->isChecked());
-    emit view->grMapPolygonFinished(makeGrMark(4, 12.0, 12.5));
-    emit view->grMapPolygonFinished(makeGrMark(5, 13.0, 13.5));
+    emit view->grMapPolygonFinished(MarkCommandsTestAccess::makeGrMark(4, 12.0, 12.5));
+    emit view->grMapPolygonFinished(MarkCommandsTestAccess::makeGrMark(5, 13.0, 13.5));
     QCOMPARE(MarkCommandsTestAccess::grMarks(w).size(), 3);
 
     // The list size deletes nothing but refreshes.
@@ -1482,7 +1461,7 @@ void TestMarkCommands::gammaMarkWriteFailureIsTold()
     MainWindow &w = *m_window;
     ShowDataWidget *view = MarkCommandsTestAccess::container(w);
     for (int i = 0; i < 3; ++i)
-        emit view->grMapPolygonFinished(makeGrMark(3 + i, 11.0 + i, 11.5 + i));
+        emit view->grMapPolygonFinished(MarkCommandsTestAccess::makeGrMark(3 + i, 11.0 + i, 11.5 + i));
     const auto before = storedGrMarks(w);
     QCOMPARE(before.size(), 3);
     const QString table = QStringLiteral("table_K12_grrock");
@@ -1515,7 +1494,7 @@ void TestMarkCommands::gammaMarkWriteFailureIsTold()
     } else {
         answers.expect(message, QStringLiteral("OK"));
         if (command == QLatin1String("store"))
-            emit view->grMapPolygonFinished(makeGrMark(9, 15.0, 15.5));
+            emit view->grMapPolygonFinished(MarkCommandsTestAccess::makeGrMark(9, 15.0, 15.5));
         else
             emit view->grDelRockDescFromIdx(-1);
     }

@@ -21,31 +21,6 @@ namespace
 
 const QString kOtherText = QStringLiteral(" CLAYFILLED-B");
 
-RockDescInfo makeMark(int type, const QString &text, double start, double stop)
-{
-    RockDescInfo info;
-    info.desc_type = type;
-    info.rock_desc = text;
-    info.start_depth = start;
-    info.stop_depth = stop;
-    info.start_pixel = int((start - 10.0) * 100);
-    info.stop_pixel = int((stop - 10.0) * 100);
-    info.p_angle = type == 2 ? 3.0 : -100.0;
-    info.h_angle = type == 2 ? 135.0 : -100.0;
-    info.coord_pos = QStringLiteral("(1, 2); (30, 40); ");
-    return info;
-}
-
-GrRockDescInfo makeGrMark(int legend, const QString &text, double start, double stop)
-{
-    GrRockDescInfo info;
-    info.desc_type = legend;
-    info.start_depth = start;
-    info.stop_depth = stop;
-    info.rock_desc = text;
-    return info;
-}
-
 // Ticks the dip check's row row only (the ordinal among the attitude marks).
 void tickOnly(QWidget *dialog, int row)
 {
@@ -142,12 +117,15 @@ void TestSharedProjectMarks::anotherProgramsChangeIsKept()
     const bool gamma = command.startsWith(QLatin1String("gamma"));
     if (gamma) {
         for (int i = 0; i < 3; ++i)
-            emit view->grMapPolygonFinished(makeGrMark(3 + i, QStringLiteral("砂岩 %1").arg(i), 11.0 + i, 11.5 + i));
+            emit view->grMapPolygonFinished(
+                MarkCommandsTestAccess::makeGrMark(3 + i, 11.0 + i, 11.5 + i, QStringLiteral("砂岩 %1").arg(i)));
     } else {
         // Two attitude marks whose written 3° lies far below the dip of their extent, and a gap.
-        emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
-        emit view->addRockDescToDatabase(makeMark(2, QString::fromUtf8("SW200° ∠3°"), 13.0, 13.2));
-        emit view->addRockDescToDatabase(makeMark(1, QStringLiteral("裂隙 3mm"), 14.0, 14.1));
+        emit view->addRockDescToDatabase(
+            MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135° ∠3°"), 12.0, 12.2));
+        emit view->addRockDescToDatabase(
+            MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("SW200° ∠3°"), 13.0, 13.2));
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙 3mm"), 14.0, 14.1));
     }
     const QString table = gamma ? QStringLiteral("table_K12_grrock") : QStringLiteral("table_K12_rock");
     const QString rowsSql = QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table);

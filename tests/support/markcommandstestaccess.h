@@ -105,6 +105,33 @@ public:
             emit stack->mapPolygonFinished(QStringLiteral("(%1m, 10°); ").arg(start), info);
     }
 
+    // A mark of the fixture's file as the measuring tools hand it over (type: tool number; attitudes at 135°/3°).
+    static RockDescInfo makeMark(int type, const QString &text, double start, double stop)
+    {
+        RockDescInfo info;
+        info.desc_type = type;
+        info.rock_desc = text;
+        info.start_depth = start;
+        info.stop_depth = stop;
+        info.start_pixel = int((start - kStartCm / 100.0) * 100);
+        info.stop_pixel = int((stop - kStartCm / 100.0) * 100);
+        info.p_angle = type == 2 ? 3.0 : -100.0;
+        info.h_angle = type == 2 ? 135.0 : -100.0;
+        info.coord_pos = QStringLiteral("(1, 2); (30, 40); ");
+        return info;
+    }
+    // A gamma mark of legend number legend.
+    static GrRockDescInfo makeGrMark(int legend, double start, double stop,
+                                     const QString &text = QStringLiteral("砂岩"))
+    {
+        GrRockDescInfo info;
+        info.desc_type = legend;
+        info.start_depth = start;
+        info.stop_depth = stop;
+        info.rock_desc = text;
+        return info;
+    }
+
     static ShowDataWidget *container(MainWindow &w) { return w.pShowDataWidget; }
     static DataBaseOperation *database(MainWindow &w) { return w.pDataBaseOperation; }
     static FileHeader &record(MainWindow &w) { return *w.m_pFileHeader; }
