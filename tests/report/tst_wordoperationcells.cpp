@@ -14,7 +14,7 @@
 #include "datafiles/imagerowtail.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
-#include "support/fixedpaintdevice.h"
+#include "support/textrecorder.h"
 #include "support/inclinedhole.h"
 #include "support/logcapture.h"
 
@@ -51,49 +51,6 @@ QList<QSharedPointer<ImageRowInfo>> rowsAt(const QVector<float> &depths, int pix
     }
     return rows;
 }
-
-// A paint device that keeps the lines of text drawn on it, each with the point it was drawn at.
-class TextRecordingDevice : public FixedPaintDevice
-{
-public:
-    struct Text {
-        QPointF at;
-        QString text;
-    };
-
-    explicit TextRecordingDevice(const QSize &size) : FixedPaintDevice(size) {}
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    const QVector<Text> &texts() const { return m_engine.texts; }
-
-private:
-    class Engine : public QPaintEngine
-    {
-    public:
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        Type type() const override { return QPaintEngine::User; }
-        void updateState(const QPaintEngineState &state) override
-        {
-            if (state.state() & DirtyTransform)
-                m_transform = state.transform();
-        }
-        void drawPath(const QPainterPath &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        void drawTextItem(const QPointF &p, const QTextItem &item) override
-        {
-            texts.append({m_transform.map(p), item.text()});
-        }
-
-        QVector<Text> texts;
-
-    private:
-        QTransform m_transform;
-    };
-
-    mutable Engine m_engine;
-};
 
 } // namespace
 
@@ -523,14 +480,14 @@ private slots:
         op.setTrackDataList(InclinedHole(45.0, inclination, 76.0).stations(150));
         QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
         // The scale drawn again, where its texts can be read.
-        TextRecordingDevice device(op.getCellRect(0, 0).size());
+        TextRecorder device(op.getCellRect(0, 0).size());
         {
             QPainter painter(&device);
             op.drawCellColumns(&painter, 0, 0);
         }
         const QRect img = op.getImageRect(0, 0);
         const int lineHeight = QFontMetrics(op.m_scalerTextFont).height();
-        const QVector<TextRecordingDevice::Text> &texts = device.texts();
+        const QVector<TextRecorder::Text> &texts = device.texts();
         const double depths[] = {10.4, 11.0};
         for (int i = 0; i < 2; ++i) {
             // 10 cm a tick over the 2 m the image's height stands for.

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPaintEngine>
+#include <QPointF>
+#include <QString>
+#include <QTransform>
+#include <QVector>
+
+#include "support/fixedpaintdevice.h"
+
+// The texts a drawing writes, with where each begins (device coordinates).
+class TextRecorder : public FixedPaintDevice
+{
+public:
+    struct Text {
+        QString text;
+        QPointF at;
+    };
+    explicit TextRecorder(const QSize &size) : FixedPaintDevice(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QVector<Text> &texts() const { return m_engine.texts; }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return QPaintEngine::User; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            texts.append({item.text(), m_transform.map(p)});
+        }
+        QVector<Text> texts;
+
+    private:
+        QTransform m_transform;
+    };
+    mutable Engine m_engine;
+};
