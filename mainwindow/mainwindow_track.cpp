@@ -107,11 +107,7 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     bool kept = true;
     if (m_blFileOpened) {
         TrackFileWriter::fillFileFields(track, m_pFileHeader->lynxHeader); // the declination may have changed
-        TrackDesignStore::Design design;
-        design.inclination = track.dDesignInclination;
-        design.azimuth = track.dDesignAzimuth;
-        TrackDesignStore::write(m_pFileHeader->headerExt, design);
-        TrackDesignStore::writeParameters(m_pFileHeader->headerExt, TrackDesignStore::parametersOf(*m_pFileHeader));
+        CompanionFile::storeTrackInBlock(m_pFileHeader.data());
         kept =
             CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::TrackFields).ok;
     }

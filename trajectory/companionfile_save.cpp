@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "datafiles/safefilewriter.h"
-#include "trajectory/trackdesignstore.h"
 
 namespace
 {
@@ -184,29 +183,8 @@ void setBytes(FileHeader &record, const QByteArray &bytes)
 QByteArray trackStoredBytes(const FileHeader &record)
 {
     FileHeader copy = record;
-    TrackDesignStore::Design design;
-    design.inclination = copy.trackHeader.dDesignInclination;
-    design.azimuth = copy.trackHeader.dDesignAzimuth;
-    TrackDesignStore::write(copy.headerExt, design);
-    TrackDesignStore::writeParameters(copy.headerExt, TrackDesignStore::parametersOf(copy));
+    CompanionFile::storeTrackInBlock(&copy);
     return CompanionFile::bytesOf(copy);
-}
-
-// A trajectory part taken from the file reaches the trajectory header as an open would put it there.
-void adoptTrack(FileHeader &record)
-{
-    TrackFileHeader &track = record.trackHeader;
-    TrackDesignStore::Design design;
-    if (TrackDesignStore::read(record.headerExt, design)) {
-        track.dDesignInclination = design.inclination;
-        track.dDesignAzimuth = design.azimuth;
-    }
-    TrackDesignStore::Parameters params;
-    if (TrackDesignStore::readParameters(record.headerExt, params)) {
-        TrackDesignStore::apply(params, track);
-        record.dCollarEastOffset = record.dCollarNorthOffset = record.dCollarElevationOffset = 0.0;
-        record.lynxHeader.declination = params.declination;
-    }
 }
 
 bool readWhole(const QString &path, QByteArray &bytes)
@@ -346,8 +324,9 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
     QByteArray now = ours;
     std::memcpy(now.data() + begin, merged.bytes.constData() + begin, size_t(end - begin));
     setBytes(record, now);
+    // A trajectory part taken from the file reaches the trajectory header as an open would put it there.
     if (std::memcmp(now.constData() + kTrackBegin, ours.constData() + kTrackBegin, size_t(kTrackEnd - kTrackBegin)))
-        adoptTrack(record);
+        readTrackFromBlock(&record);
 
     if (baseline.isEmpty())
         baseline.file = merged.bytes;
