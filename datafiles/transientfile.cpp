@@ -75,8 +75,7 @@ bool TransientFile::commit()
     // Private while it is written; in place, the file has the mode the file it replaces had, or a plain
     // create's, so that a folder shared by a group gets files the group can write when the user's mask says so.
     struct stat replaced = {};
-    const mode_t mode = m_mode >= 0 ? mode_t(m_mode)
-                        : ::stat(QFile::encodeName(m_target).constData(), &replaced) == 0
+    const mode_t mode = ::stat(QFile::encodeName(m_target).constData(), &replaced) == 0
                             ? replaced.st_mode & 0777
                             : mode_t(MiscUtils::plainFileMode());
     ::fchmod(m_fd, mode); // file systems without modes (a FAT stick) refuse it, and have nothing to keep

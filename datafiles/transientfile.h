@@ -21,11 +21,9 @@ public:
     bool open();
     // The path to write through; empty before a successful open().
     QString path() const { return m_path; }
-    // Sets the permission bits the file gets (as chmod); done on commit. Without it the file gets those of the
+    // Flushes the written bytes to disk and puts the file in place of the target, with the permission bits of the
     // file it replaces (as an editor keeps them), or a plain create's (MiscUtils::plainFileMode) when it is new.
-    void setPermissions(unsigned mode) { m_mode = int(mode); }
-    // Flushes the written bytes to disk and puts the file in place of the target. False (target unchanged,
-    // nothing left behind) on failure.
+    // False (target unchanged, nothing left behind) on failure.
     bool commit();
     // Drops the file; the target stays as it was.
     void cancel();
@@ -42,5 +40,4 @@ private:
     QString m_namedPath; // the hidden named file of the fallback
     QString m_error;
     int m_fd = -1;
-    int m_mode = -1;
 };

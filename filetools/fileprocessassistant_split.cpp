@@ -99,12 +99,14 @@ void FileProcessAssistant::splitFile()
                      : base + QLatin1Char('_') + QCoreApplication::translate("FileProcessAssistant", "文件分割");
     const QString parent = info.absolutePath();
     const QString folder = parent + QLatin1Char('/') + folderName;
-    auto fail = [&](const char *why) {
-        qWarning("splitFileDoWorker: %s", why);
-        emit splitInfoPrompt(tr("文件分割失败：%1，文件夹 %2 保持原样").arg(QString::fromUtf8(why), folder));
+    // The failure said with what became of the folder.
+    auto failWith = [&](const QString &sentence) {
+        qWarning("splitFileDoWorker: %s", qUtf8Printable(sentence));
+        emit splitInfoPrompt(tr("文件分割失败：%1").arg(sentence));
         emit splitProgressPrompt(-1);
         logNames();
     };
+    auto fail = [&](const char *why) { failWith(tr("%1，文件夹 %2 保持原样").arg(QString::fromUtf8(why), folder)); };
 
     QFile in(source);
     LYNXheader header = {};
@@ -342,14 +344,8 @@ void FileProcessAssistant::splitFile()
     }
     if (why) {
         StagedFolder::removeLeftovers(QDir(parent).filePath(folderName), piecePattern, "splitFileDoWorker");
-        if (notPlaced.isEmpty())
-            return fail(why);
         // Said as it is: the new pieces may be in place while earlier ones are left beside them.
-        qWarning("splitFileDoWorker: %s", qUtf8Printable(notPlaced));
-        emit splitInfoPrompt(tr("文件分割失败：%1").arg(notPlaced));
-        emit splitProgressPrompt(-1);
-        logNames();
-        return;
+        return notPlaced.isEmpty() ? fail(why) : failWith(notPlaced);
     }
     splitStep("done");
     emit splitInfoPrompt(tr("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces).arg(folder));

@@ -557,9 +557,9 @@ private:
     void angleMagneticChanged();
     void headingAmendChanged();
     void pitchAmendChanged();
-    // Turns the stations just read (by the data file's declination readDeclination, with no amendment) by the
-    // declination and the amendments the record holds, as the parameter command turns them.
-    void applyKeptTrackAngles(qint16 readDeclination);
+    // Turns the stations, turned so far by declination and the two amendments (just read: the data file's
+    // declination, no amendment), by the declination and the amendments the record holds.
+    void applyKeptTrackAngles(qint16 declination, double headingAmend = 0.0, double pitchAmend = 0.0);
     // After a save took values another program stored in the companion file: the views and the trajectory
     // follow what changed from before.
     void showTakenCompanionValues(const FileHeader &before);

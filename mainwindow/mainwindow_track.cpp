@@ -85,15 +85,12 @@ void MainWindow::updateTrackData(bool recompute)
 
 void MainWindow::on_actionTrackInfoSetup_triggered()
 {
-    const FileHeader &h = *m_pFileHeader;
-    m_oldDeclination.clear();
-    m_oldDeclination.append(float(h.lynxHeader.declination));
-    m_oldHeadingAmend.clear();
-    m_oldHeadingAmend.append(h.trackHeader.dHeadingAmend);
-    m_oldPitchAmend.clear();
-    m_oldPitchAmend.append(h.trackHeader.dPitchAmend);
     if (!pTrackParamsSetupDlg || pTrackParamsSetupDlg->isVisible())
         return;
+    // The angles the stations are turned by now.
+    const qint16 declination = m_pFileHeader->lynxHeader.declination;
+    const double headingAmend = m_pFileHeader->trackHeader.dHeadingAmend;
+    const double pitchAmend = m_pFileHeader->trackHeader.dPitchAmend;
     pTrackParamsSetupDlg->setDataFilePath(m_blFileOpened ? m_strDataFilePath : QString());
     pTrackParamsSetupDlg->updateWidgetFromData(&m_pFileHeader);
     if (pTrackParamsSetupDlg->exec() != QDialog::Accepted)
@@ -107,17 +104,11 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     bool kept = true;
     if (m_blFileOpened) {
         TrackFileWriter::fillFileFields(track, m_pFileHeader->lynxHeader); // the declination may have changed
-        TrackDesignStore::Design design;
-        design.inclination = track.dDesignInclination;
-        design.azimuth = track.dDesignAzimuth;
-        TrackDesignStore::write(m_pFileHeader->headerExt, design);
-        TrackDesignStore::writeParameters(m_pFileHeader->headerExt, TrackDesignStore::parametersOf(*m_pFileHeader));
+        CompanionFile::storeTrackInBlock(m_pFileHeader.data());
         kept =
             CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::TrackFields).ok;
     }
-    angleMagneticChanged();
-    headingAmendChanged();
-    pitchAmendChanged();
+    applyKeptTrackAngles(declination, headingAmend, pitchAmend);
     updateTrackData(true);
     // An amendment turned the stations in place: the views draw their elevations afresh.
     if (m_blFileOpened && pShowDataWidget)
@@ -135,13 +126,8 @@ void MainWindow::showTakenCompanionValues(const FileHeader &before)
     const FileHeaderExt &now = h.headerExt;
     if (std::memcmp(&before.trackHeader, &h.trackHeader, sizeof(TrackFileHeader)) != 0 ||
         before.lynxHeader.declination != h.lynxHeader.declination) {
-        // The stations are turned from the angles they were turned by to the ones now kept.
-        m_oldDeclination = {float(before.lynxHeader.declination)};
-        m_oldHeadingAmend = {before.trackHeader.dHeadingAmend};
-        m_oldPitchAmend = {before.trackHeader.dPitchAmend};
-        angleMagneticChanged();
-        headingAmendChanged();
-        pitchAmendChanged();
+        applyKeptTrackAngles(before.lynxHeader.declination, before.trackHeader.dHeadingAmend,
+                             before.trackHeader.dPitchAmend);
         updateTrackData(true);
         if (pShowDataWidget)
             pShowDataWidget->setTrackDataList(m_trackPoints);
@@ -161,11 +147,11 @@ void MainWindow::showTakenCompanionValues(const FileHeader &before)
         loadGrWindow(0.0f);
 }
 
-void MainWindow::applyKeptTrackAngles(qint16 readDeclination)
+void MainWindow::applyKeptTrackAngles(qint16 declination, double headingAmend, double pitchAmend)
 {
-    m_oldDeclination = {float(readDeclination)};
-    m_oldHeadingAmend = {0.0};
-    m_oldPitchAmend = {0.0};
+    m_oldDeclination = {float(declination)};
+    m_oldHeadingAmend = {headingAmend};
+    m_oldPitchAmend = {pitchAmend};
     angleMagneticChanged();
     headingAmendChanged();
     pitchAmendChanged();

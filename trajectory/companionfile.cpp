@@ -130,23 +130,40 @@ void CompanionFile::initTrackFileHeader(FileHeader *record)
     track.dHeadingAmend = 0.0;
 }
 
-bool CompanionFile::fillTrackFileInfo(FileHeader *record)
+bool CompanionFile::readTrackFromBlock(FileHeader *record)
 {
     TrackFileHeader &track = record->trackHeader;
     TrackDesignStore::Parameters params;
     const bool kept = TrackDesignStore::readParameters(record->headerExt, params);
     if (kept) {
         TrackDesignStore::apply(params, track);
+        // The kept collar has the corrections folded in.
+        record->dCollarEastOffset = record->dCollarNorthOffset = record->dCollarElevationOffset = 0.0;
         record->lynxHeader.declination = params.declination;
     }
     TrackFileWriter::fillFileFields(track, record->lynxHeader);
-    // The hole's depth is its last station's, which the trajectory sets once the stations are read.
-    std::memset(track.szHoleDepth, 0, sizeof(track.szHoleDepth));
     TrackDesignStore::Design design;
     if (TrackDesignStore::read(record->headerExt, design)) {
         track.dDesignInclination = design.inclination;
         track.dDesignAzimuth = design.azimuth;
     }
+    return kept;
+}
+
+void CompanionFile::storeTrackInBlock(FileHeader *record)
+{
+    TrackDesignStore::Design design;
+    design.inclination = record->trackHeader.dDesignInclination;
+    design.azimuth = record->trackHeader.dDesignAzimuth;
+    TrackDesignStore::write(record->headerExt, design);
+    TrackDesignStore::writeParameters(record->headerExt, TrackDesignStore::parametersOf(*record));
+}
+
+bool CompanionFile::fillTrackFileInfo(FileHeader *record)
+{
+    const bool kept = readTrackFromBlock(record);
+    // The hole's depth is its last station's, which the trajectory sets once the stations are read.
+    std::memset(record->trackHeader.szHoleDepth, 0, sizeof(record->trackHeader.szHoleDepth));
     return kept;
 }
 

@@ -88,6 +88,13 @@ public:
     // when they are kept (done on every open, after initTrackFileHeader). Kept parameters set the image header's
     // declination as well; true when they were kept, so that the caller turns the stations read by them.
     static bool fillTrackFileInfo(FileHeader *record);
+    // The same but the hole's depth, which stays: the design and the parameters kept in record's extension block
+    // put into its trajectory header (kept parameters set the image header's declination, and the file's fields
+    // follow it); true when parameters were kept.
+    static bool readTrackFromBlock(FileHeader *record);
+    // The other way: the design and the parameters of record's trajectory header (its collar corrections folded
+    // in, the image header's declination) put into its extension block, as the trajectory dialog keeps them.
+    static void storeTrackInBlock(FileHeader *record);
 
     // Reads the companion of dataFilePath into record's LYNXheader and extension block, or, when there
     // is none, builds both from the data file's header and the defaults and creates the companion.

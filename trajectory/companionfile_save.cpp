@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "datafiles/safefilewriter.h"
-#include "trajectory/trackdesignstore.h"
 
 namespace
 {
@@ -33,12 +32,12 @@ static_assert(offsetof(FileHeaderExt, fSegDiameter) == offsetof(FileHeaderExt, f
 QVector<CompanionFile::Field> buildFields()
 {
     QVector<CompanionFile::Field> f;
-    const auto add = [&f](const char *name, size_t offset, size_t size, size_t offset2 = 0, size_t size2 = 0,
+    const auto add = [&f](const QString &name, size_t offset, size_t size, size_t offset2 = 0, size_t size2 = 0,
                           bool session = false) {
-        f.append({QString::fromLatin1(name), int(offset), int(size), int(offset2), int(size2), session});
+        f.append({name, int(offset), int(size), int(offset2), int(size2), session});
     };
-#define LYNX_FIELD(m) add(#m, offsetof(LYNXheader, m), sizeof(LYNXheader::m))
-#define EXT_FIELD(m) add(#m, kExt + offsetof(FileHeaderExt, m), sizeof(FileHeaderExt::m))
+#define LYNX_FIELD(m) add(QStringLiteral(#m), offsetof(LYNXheader, m), sizeof(LYNXheader::m))
+#define EXT_FIELD(m) add(QStringLiteral(#m), kExt + offsetof(FileHeaderExt, m), sizeof(FileHeaderExt::m))
     LYNX_FIELD(version);
     LYNX_FIELD(header_size);
     LYNX_FIELD(file_length);
@@ -73,18 +72,13 @@ QVector<CompanionFile::Field> buildFields()
     LYNX_FIELD(reserved_164);
 
     // A text slot is one value.
-    static const char *const kNames[FileHeaderExt::kParamCount] = {
-        "customParamName[0]", "customParamName[1]", "customParamName[2]", "customParamName[3]", "customParamName[4]",
-        "customParamName[5]", "customParamName[6]", "customParamName[7]", "customParamName[8]", "customParamName[9]"};
-    static const char *const kValues[FileHeaderExt::kParamCount] = {
-        "customParamValue[0]", "customParamValue[1]", "customParamValue[2]", "customParamValue[3]",
-        "customParamValue[4]", "customParamValue[5]", "customParamValue[6]", "customParamValue[7]",
-        "customParamValue[8]", "customParamValue[9]"};
     for (int i = 0; i < FileHeaderExt::kParamCount; ++i)
-        add(kNames[i], kExt + offsetof(FileHeaderExt, customParamName) + size_t(i) * FileHeaderExt::kTextSize,
+        add(QStringLiteral("customParamName[%1]").arg(i),
+            kExt + offsetof(FileHeaderExt, customParamName) + size_t(i) * FileHeaderExt::kTextSize,
             FileHeaderExt::kTextSize);
     for (int i = 0; i < FileHeaderExt::kParamCount; ++i)
-        add(kValues[i], kExt + offsetof(FileHeaderExt, customParamValue) + size_t(i) * FileHeaderExt::kTextSize,
+        add(QStringLiteral("customParamValue[%1]").arg(i),
+            kExt + offsetof(FileHeaderExt, customParamValue) + size_t(i) * FileHeaderExt::kTextSize,
             FileHeaderExt::kTextSize);
     EXT_FIELD(reserved_2560);
     EXT_FIELD(nHoleDiameter);
@@ -184,29 +178,8 @@ void setBytes(FileHeader &record, const QByteArray &bytes)
 QByteArray trackStoredBytes(const FileHeader &record)
 {
     FileHeader copy = record;
-    TrackDesignStore::Design design;
-    design.inclination = copy.trackHeader.dDesignInclination;
-    design.azimuth = copy.trackHeader.dDesignAzimuth;
-    TrackDesignStore::write(copy.headerExt, design);
-    TrackDesignStore::writeParameters(copy.headerExt, TrackDesignStore::parametersOf(copy));
+    CompanionFile::storeTrackInBlock(&copy);
     return CompanionFile::bytesOf(copy);
-}
-
-// A trajectory part taken from the file reaches the trajectory header as an open would put it there.
-void adoptTrack(FileHeader &record)
-{
-    TrackFileHeader &track = record.trackHeader;
-    TrackDesignStore::Design design;
-    if (TrackDesignStore::read(record.headerExt, design)) {
-        track.dDesignInclination = design.inclination;
-        track.dDesignAzimuth = design.azimuth;
-    }
-    TrackDesignStore::Parameters params;
-    if (TrackDesignStore::readParameters(record.headerExt, params)) {
-        TrackDesignStore::apply(params, track);
-        record.dCollarEastOffset = record.dCollarNorthOffset = record.dCollarElevationOffset = 0.0;
-        record.lynxHeader.declination = params.declination;
-    }
 }
 
 bool readWhole(const QString &path, QByteArray &bytes)
@@ -346,8 +319,9 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
     QByteArray now = ours;
     std::memcpy(now.data() + begin, merged.bytes.constData() + begin, size_t(end - begin));
     setBytes(record, now);
+    // A trajectory part taken from the file reaches the trajectory header as an open would put it there.
     if (std::memcmp(now.constData() + kTrackBegin, ours.constData() + kTrackBegin, size_t(kTrackEnd - kTrackBegin)))
-        adoptTrack(record);
+        readTrackFromBlock(&record);
 
     if (baseline.isEmpty())
         baseline.file = merged.bytes;

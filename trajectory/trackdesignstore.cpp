@@ -8,8 +8,6 @@
 #include <cstring>
 #include <limits>
 
-#include "datafiles/safefilewriter.h"
-
 namespace
 {
 constexpr qint64 kCompanionSize = qint64(sizeof(LYNXheader) + sizeof(FileHeaderExt));
@@ -147,27 +145,5 @@ bool TrackDesignStore::readFromCompanion(const QString &imagePath, FileHeaderExt
     if (file.read(reinterpret_cast<char *>(&read) + kTrackBegin, kTrackBytes) != kTrackBytes)
         return false;
     ext = read;
-    return true;
-}
-
-bool TrackDesignStore::writeToCompanion(const QString &imagePath, const FileHeaderExt &ext)
-{
-    const QString path = companionPath(imagePath);
-    QFile file(path);
-    QByteArray bytes;
-    if (file.size() == kCompanionSize && file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    file.close();
-    if (bytes.size() != kCompanionSize) {
-        qWarning("TrackDesignStore::writeToCompanion: 无法写入轨迹参数 ... %s", qUtf8Printable(path));
-        return false;
-    }
-    std::memcpy(bytes.data() + kTrackOffset, reinterpret_cast<const char *>(&ext) + kTrackBegin, size_t(kTrackBytes));
-    SafeFileWriter out(path);
-    if (!out.open() || !out.write(bytes) || !out.commit()) {
-        qWarning("TrackDesignStore::writeToCompanion: 写入失败 ... %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(out.errorString()));
-        return false;
-    }
     return true;
 }

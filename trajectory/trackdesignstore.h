@@ -48,8 +48,4 @@ public:
     // The trajectory part of the extension block stored in the companion of imagePath, over the same part of
     // ext (the rest of ext stays); false when there is no companion of the right size.
     static bool readFromCompanion(const QString &imagePath, FileHeaderExt &ext);
-    // Writes the trajectory part of ext (design and parameters) into the companion of imagePath, leaving every
-    // other byte of it as it is; the companion is replaced whole, so a failed write leaves it as it was. False
-    // when the companion is missing, of another size, or cannot be written.
-    static bool writeToCompanion(const QString &imagePath, const FileHeaderExt &ext);
 };

@@ -407,8 +407,7 @@ private slots:
         other.trackHeader.dCollarEast = 500.0;
         other.trackHeader.dCollarNorth = 300.0;
         other.trackHeader.dCollarElevation = 100.0;
-        TrackDesignStore::write(other.headerExt, TrackDesignStore::Design());
-        TrackDesignStore::writeParameters(other.headerExt, TrackDesignStore::parametersOf(other));
+        CompanionFile::storeTrackInBlock(&other);
         QVERIFY(CompanionFile::save(m_qsi, other, otherBaseline, CompanionFile::TrackFields).ok);
 
         QAction *setup = w.findChild<QAction *>(QStringLiteral("actionTrackInfoSetup"));
@@ -464,8 +463,7 @@ private slots:
         }
         QCOMPARE(h->headerExt.dMouthElevation, 100.0);
         FileHeader file = {};
-        CompanionFile::Baseline unused;
-        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &file, &unused).ok);
+        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &file).ok);
         QCOMPARE(file.headerExt.dMouthElevation, 100.0);
         QCOMPARE(file.headerExt.dHoleAzimuth, 30.0);
         QCOMPARE(file.headerExt.dTrackCollarEast, 500.0);

@@ -73,15 +73,10 @@ QString ModalHelper::dialogText(QWidget *dialog)
 
 bool ModalHelper::pressButton(QWidget *widget, const QString &label)
 {
-    const QString wanted = plainLabel(label);
-    const QList<QAbstractButton *> buttons = widget->findChildren<QAbstractButton *>();
-    for (QAbstractButton *button : buttons) {
-        if (button->isVisible() && plainLabel(button->text()) == wanted) {
-            button->click();
-            return true;
-        }
-    }
-    return false;
+    QAbstractButton *button = visibleButton(widget, label);
+    if (button)
+        button->click();
+    return button != nullptr;
 }
 
 void ModalHelper::expectMenu(const QString &actionText)

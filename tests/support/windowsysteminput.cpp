@@ -57,16 +57,21 @@ void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos)
     queueClicks(widget, pos, 1);
 }
 
-bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label)
+QAbstractButton *visibleButton(QWidget *dialog, const QString &label)
 {
     const QString wanted = plainLabel(label);
-    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
-        if (button->isVisible() && plainLabel(button->text()) == wanted) {
-            queueClickFromWindowSystem(button, button->rect().center());
-            return true;
-        }
-    }
-    return false;
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        if (button->isVisible() && plainLabel(button->text()) == wanted)
+            return button;
+    return nullptr;
+}
+
+bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label)
+{
+    QAbstractButton *button = visibleButton(dialog, label);
+    if (button)
+        queueClickFromWindowSystem(button, button->rect().center());
+    return button != nullptr;
 }
 
 void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers)

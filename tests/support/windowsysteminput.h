@@ -4,6 +4,7 @@
 #include <QString>
 #include <Qt>
 
+class QAbstractButton;
 class QWidget;
 
 // Input queued the way the window system queues it: it reaches the window's QWindow first and the widget only
@@ -14,8 +15,9 @@ class QWidget;
 void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos);
 // A click of the left button at pos (in widget's coordinates).
 void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos);
-// A click on the middle of the visible button of dialog whose label is label (mnemonic ampersands ignored);
-// false when there is no such button.
+// The visible button of dialog whose label is label (mnemonic ampersands ignored); null when there is none.
+QAbstractButton *visibleButton(QWidget *dialog, const QString &label);
+// A click on the middle of that button; false when there is no such button.
 bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label);
 // A key pressed and released in widget's window (Return, Space and Escape carry their texts).
 void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -18,7 +18,6 @@
 #include "datafiles/holediametersegments.h"
 #include "datafiles/lynxheader.h"
 #include "trajectory/companionfile.h"
-#include "trajectory/trackdesignstore.h"
 #include "support/probefilewriter.h"
 
 namespace
@@ -131,18 +130,11 @@ struct Program {
         return true;
     }
     // As the trajectory dialog keeps what was entered.
-    void storeTrack()
-    {
-        TrackDesignStore::Design design;
-        design.inclination = record.trackHeader.dDesignInclination;
-        design.azimuth = record.trackHeader.dDesignAzimuth;
-        TrackDesignStore::write(record.headerExt, design);
-        TrackDesignStore::writeParameters(record.headerExt, TrackDesignStore::parametersOf(record));
-    }
+    void storeTrack() { CompanionFile::storeTrackInBlock(&record); }
 };
 
 // The edits two programs make; each leaves its mark in the record and is found again by holds().
-enum Edit { Collar, Azimuth, ReportText, Segments, Elevation100, Elevation200, Title };
+enum Edit { Collar, Declination, Azimuth, ReportText, Segments, Elevation100, Elevation200, Title };
 
 void applyEdit(Program &p, Edit edit)
 {
@@ -153,6 +145,10 @@ void applyEdit(Program &p, Edit edit)
         r.trackHeader.dCollarNorth = 300.0;
         r.trackHeader.dCollarElevation = 100.0;
         r.trackHeader.dAllowedUpDown = 5.0;
+        p.storeTrack();
+        break;
+    case Declination:
+        r.lynxHeader.declination = 7;
         p.storeTrack();
         break;
     case Azimuth:
@@ -185,6 +181,8 @@ bool holds(const FileHeader &r, Edit edit)
     case Collar:
         return e.nTrackParamsTag == FileHeaderExt::kTrackParamsTag && e.dTrackCollarEast == 500.0 &&
                e.dTrackCollarNorth == 300.0 && e.dTrackCollarElevation == 100.0 && e.dTrackAllowedUpDown == 5.0;
+    case Declination:
+        return e.nTrackParamsTag == FileHeaderExt::kTrackParamsTag && e.dTrackDeclination == 7.0;
     case Azimuth:
         return e.nTrackDesignTag == FileHeaderExt::kTrackDesignTag && e.dTrackDesignAzimuth == 45.0;
     case ReportText:
@@ -612,6 +610,8 @@ private slots:
         const QStringList collar{"dTrackCollarEast", "dTrackCollarNorth", "dTrackCollarElevation",
                                  "dTrackAllowedUpDown"};
         QTest::newRow("collar, then the azimuth") << int(Collar) << int(Azimuth) << true << collar << QStringList();
+        QTest::newRow("declination, then the azimuth")
+            << int(Declination) << int(Azimuth) << true << QStringList{"dTrackDeclination"} << QStringList();
         QTest::newRow("collar, then the save question")
             << int(Collar) << int(Elevation200) << false << (QStringList{"nTrackParamsTag"} + collar) << QStringList();
         QTest::newRow("report text, then segments")
@@ -639,7 +639,8 @@ private slots:
         applyEdit(a, Title);                       // a value only A changes, whatever the row
         a.record.lynxHeader.section_length = 2.0f; // A's view, which B's keeps its own of
         a.record.headerExt.fGrWindowLen = 3.0f;
-        const CompanionFile::Scope scopeA = editA == Collar ? CompanionFile::TrackFields : CompanionFile::AllFields;
+        const CompanionFile::Scope scopeA =
+            editA == Collar || editA == Declination ? CompanionFile::TrackFields : CompanionFile::AllFields;
         QVERIFY(CompanionFile::save(qsi, a.record, a.baseline, scopeA).ok);
         if (scopeA == CompanionFile::TrackFields)
             QVERIFY(CompanionFile::save(qsi, a.record, a.baseline).ok);
@@ -671,6 +672,13 @@ private slots:
             QCOMPARE(b.record.trackHeader.dCollarElevation, 100.0);
             QCOMPARE(b.record.trackHeader.dAllowedUpDown, 5.0);
         }
+        // B's trajectory header is the one an open of the file as it now is fills (the declination's text included,
+        // which the trajectory workbook shows).
+        Program fresh;
+        QVERIFY(fresh.open(qsi));
+        QCOMPARE(b.record.trackHeader.declinationText(), fresh.record.trackHeader.declinationText());
+        QCOMPARE(int(b.record.lynxHeader.declination), int(fresh.record.lynxHeader.declination));
+        QCOMPARE(std::memcmp(&b.record.trackHeader, &fresh.record.trackHeader, sizeof(TrackFileHeader)), 0);
 
         // B saving again, with nothing new from A, writes its record as it stands.
         QVERIFY(CompanionFile::save(qsi, b.record, b.baseline).ok);

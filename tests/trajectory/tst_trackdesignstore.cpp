@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "trajectory/companionfile.h"
 #include "trajectory/trackdesignstore.h"
 
 class TestTrackDesignStore : public QObject
@@ -131,8 +132,8 @@ private slots:
         QCOMPARE(read.declination, qint16(declination));
     }
 
-    // Written into a companion: the trajectory part changes, every other byte stays, and the file is replaced
-    // whole (a companion of another size, or none, is left as it is).
+    // Written into a companion by a trajectory save: the trajectory part changes, every other byte stays, and the
+    // file is replaced whole (a companion of another size, or none, is left as it is).
     void writtenIntoTheCompanion()
     {
         QTemporaryDir dir;
@@ -157,7 +158,13 @@ private slots:
         TrackDesignStore::Parameters params;
         params.collarElevation = 1250.0;
         TrackDesignStore::writeParameters(ext, params);
-        QVERIFY(TrackDesignStore::writeToCompanion(image, ext));
+        FileHeader record = {};
+        record.headerExt = ext;
+        const auto writeTrack = [&image, &record] {
+            CompanionFile::Baseline unknown;
+            return CompanionFile::save(image, record, unknown, CompanionFile::TrackFields).ok;
+        };
+        QVERIFY(writeTrack());
 
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray after = file.readAll();
@@ -182,10 +189,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write("short"), qint64(5));
         file.close();
-        QVERIFY(!TrackDesignStore::writeToCompanion(image, ext));
+        QVERIFY(!writeTrack());
         QCOMPARE(QFileInfo(companion).size(), qint64(5));
         QVERIFY(QFile::remove(companion));
-        QVERIFY(!TrackDesignStore::writeToCompanion(image, ext));
+        QVERIFY(!writeTrack());
         QVERIFY(!QFile::exists(companion));
     }
 };
