@@ -471,7 +471,7 @@ private slots:
         storeAsOtherProgram();
         if (QTest::currentTestFailed())
             return;
-        // The window's own reads give up soon; the report worker's connection waits as long as it always does.
+        // The window's reads, through which the outputs take the marks, give up soon.
         MainWindowTestAccess::database(w)->setBusyTimeout(200);
         PrinterOperation *printer = MainWindowTestAccess::printer(w);
         PlainSql other(m_project);
