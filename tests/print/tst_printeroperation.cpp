@@ -308,8 +308,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
     }
 
-    // The progress and its result belong to the window the service belongs to: a box of its own would keep the
-    // program running once that window is closed.
     // The question before the program ends, left open until the report or page image export has come to the
     // step where it would replace the earlier files: nothing is replaced meanwhile and no end box opens over it.
     // "是" ends with the earlier files as they were and no box; "否" lets the export put its files in place.
@@ -392,6 +390,8 @@ private slots:
         QCOMPARE(modal.seen().size(), quit ? 1 : 2);
     }
 
+    // The progress and its result belong to the window the service belongs to: a box of its own would keep the
+    // program running once that window is closed.
     void progressBelongsToTheWindow()
     {
         QWidget window;
