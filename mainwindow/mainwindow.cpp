@@ -210,7 +210,7 @@ void MainWindow::connectSignals()
     for (const Link &l : second)
         link(l);
     if (pPrinterOperation)
-        connect(pPrinterOperation, &PrinterOperation::outputStarting, this, &MainWindow::onOutputStarting);
+        connect(pPrinterOperation, &PrinterOperation::marksRead, this, &MainWindow::onOutputMarksRead);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -547,8 +547,9 @@ private:
     void reloadRockDescListAfterImport();
     // Hands the report service every gamma sample of the file.
     void prepareReportGrData();
-    // An output that takes the hole's marks starts: the views get the marks as the project holds them now.
-    void onOutputStarting();
+    // An output read the hole's marks from the project: the views get them as the output took them.
+    void onOutputMarksRead(const QList<QSharedPointer<RockDescInfo>> &marks,
+                           const QList<QSharedPointer<GrRockDescInfo>> &grMarks);
     // The row of the project's file list whose path is the open file's; -1 when there is none.
     int openFileHoleRow() const;
     void applyProjectInfoChanges(int mask, const FileHeader &before, int startDepthCm, double pulseStepMm);

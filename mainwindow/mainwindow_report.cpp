@@ -55,23 +55,19 @@ template <typename T> bool sameRecords(const QList<QSharedPointer<T>> &a, const 
 
 } // namespace
 
-void MainWindow::onOutputStarting()
+void MainWindow::onOutputMarksRead(const QList<QSharedPointer<RockDescInfo>> &marks,
+                                   const QList<QSharedPointer<GrRockDescInfo>> &grMarks)
 {
     // Another program on the project may have stored, changed or deleted marks since this window read them: the
-    // views show the marks as the output takes them from the project. Only a list that changed is shown again, so
-    // that a program alone on its project keeps its views and selections; the report service reads the marks
-    // itself and keeps its custom-mark mode. A failed read leaves the views as they are: the output says it.
-    if (!m_blFileOpened || !pDataBaseOperation || !pShowDataWidget)
-        return;
-    QList<QSharedPointer<RockDescInfo>> marks;
-    if (!pDataBaseOperation->readRockDescInfoList(marks))
+    // views show the marks as the output took them from the project. Only a list that changed is shown again, so
+    // that a program alone on its project keeps its views and selections.
+    if (!m_blFileOpened || !pShowDataWidget)
         return;
     if (!sameRecords(marks, m_rockDescList)) {
         m_rockDescList = marks;
         pShowDataWidget->setRockDescInfoList(m_rockDescList);
     }
-    QList<QSharedPointer<GrRockDescInfo>> grMarks;
-    if (pDataBaseOperation->readGrRockDescInfoList(grMarks) && !sameRecords(grMarks, m_grRockDescList)) {
+    if (!sameRecords(grMarks, m_grRockDescList)) {
         m_grRockDescList = grMarks;
         pShowDataWidget->setGrRockDescList(m_grRockDescList);
     }

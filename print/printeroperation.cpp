@@ -48,6 +48,7 @@ PrinterOperation::PrinterOperation(QWidget *parent) : QWidget(parent)
     connect(m_pPrinterSetupDialog, &PrinterSetupDialog::pageMarginChanged, this,
             &PrinterOperation::onPrintCtrlParamsChanged);
     connect(this, &PrinterOperation::paintRequested, m_pPrinterPreviewDialog, &PrinterPreviewDialog::drawPrintPreview);
+    connect(m_pPrinterPreviewDialog, &PrinterPreviewDialog::marksRead, this, &PrinterOperation::marksRead);
 }
 
 PrinterOperation::~PrinterOperation()
@@ -258,7 +259,6 @@ void PrinterOperation::onOutputWordCilcked()
                                                       tr("Word文件(*.docx);;Word文件(*.doc)"));
     if (file.isEmpty())
         return;
-    emit outputStarting();
     beginTask(tr("正在生成WORD ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, true);
     m_exportType = 2;
@@ -274,7 +274,6 @@ void PrinterOperation::onOutputImageCilcked()
                                                       tr("保存png图片文件(*.png)"));
     if (file.isEmpty())
         return;
-    emit outputStarting();
     beginTask(tr("正在生成图片 ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 3;
@@ -290,9 +289,6 @@ void PrinterOperation::exportGapImage()
                                                       tr("保存裂隙分析图片(*.png)"));
     if (file.isEmpty())
         return;
-    // The custom marks alone are drawn in custom-mark mode.
-    if (!isCustomRockMode())
-        emit outputStarting();
     beginTask(tr("正在生成图片 ... "));
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 0;
@@ -368,7 +364,6 @@ void PrinterOperation::exportRockDescToExcel()
                                                       tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
     if (file.isEmpty())
         return;
-    emit outputStarting();
     startExcelTask(file, &PrinterPreviewDialog::startCreateRockDescExcel);
 }
 
@@ -377,7 +372,6 @@ void PrinterOperation::onPrintPreviewCilcked()
     if (!readyForOutput())
         return;
     qDebug("onOutputWordCilcked: 打印预览");
-    emit outputStarting();
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, QString(), true);
     m_pPrinterPreviewDialog->showPrintPreview();
 }
@@ -394,7 +388,6 @@ void PrinterOperation::onPrintCilcked()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    emit outputStarting();
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, QString(), true);
     emit paintRequested(&printer);
 }
@@ -430,12 +423,12 @@ void PrinterOperation::onProgressPrompt(int process)
         return;
     }
     if (process == 0) {
-        // The Word worker's page and report tasks say why they ended; of the Excel tasks only a workbook whose marks
-        // could not be read does, and the text task keeps no reason.
+        // An output whose marks could not be read says so; else the Word worker's page and report tasks say why
+        // they ended (the Excel tasks keep no reason), and the text task keeps none.
         QString why;
-        if (m_exportType == 1 && !m_bTextExport)
+        if (!m_bTextExport)
             why = m_pPrinterPreviewDialog->readFailure();
-        else if (!m_bTextExport)
+        if (why.isEmpty() && !m_bTextExport && m_exportType != 1)
             why = m_pPrinterPreviewDialog->wordOperation()->lastError();
         if (cancelled) {
             m_pProgressDialog->hide();

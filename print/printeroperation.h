@@ -91,10 +91,11 @@ signals:
     void paintRequested(QPrinter *printer);
     void customRockExportOk();
     void imageExport3DCylinder();
-    // An output that takes the hole's marks starts (the Word report, page images, the fracture-analysis image, the
-    // rock-description workbook, print and preview): it reads them from the project itself, and the window reads
-    // them again too, so that its views show what the output takes.
-    void outputStarting();
+    // An output that takes the hole's marks (the Word report, page images, the fracture-analysis image, the
+    // rock-description workbook, print and preview) read them, and the gamma marks, from the project as it started:
+    // the window shows what the output takes.
+    void marksRead(const QList<QSharedPointer<RockDescInfo>> &marks,
+                   const QList<QSharedPointer<GrRockDescInfo>> &grMarks);
 
 public slots:
     void onOutputImageCilcked();

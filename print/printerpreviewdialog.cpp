@@ -53,12 +53,9 @@ template <typename T> QSharedPointer<T> deepCopy(const QSharedPointer<T> &item)
 
 // What a Word task reads of the renderer's inputs, copied on the GUI thread at the post. The hole's rows are read
 // through a connection of the task's own, to the project and the tables of the hole open at the post: the window's
-// database service follows the window to the next hole meanwhile and belongs to the GUI thread. With
-// marksFromProject the marks and gamma marks are read through it too, as the task starts: another program may
-// have stored some since the window read its lists.
+// database service follows the window to the next hole meanwhile and belongs to the GUI thread.
 struct WordInputs {
     QString projectFile, holeFile;
-    bool marksFromProject = false;
     QSharedPointer<FileHeader> fileHeader;
     QList<QSharedPointer<RockDescInfo>> marks;
     QList<QSharedPointer<RockDescInfo>> customMarks;
@@ -72,8 +69,8 @@ struct WordInputs {
     QString dataFile, exportFile, wordFile;
     QVector<QVariant> settings;
 
-    WordInputs(const WordOperation &r, bool readMarks)
-        : marksFromProject(readMarks), fileHeader(deepCopy(r.m_pFileHeader)), marks(deepCopy(r.m_rockDescInfoList)),
+    explicit WordInputs(const WordOperation &r)
+        : fileHeader(deepCopy(r.m_pFileHeader)), marks(deepCopy(r.m_rockDescInfoList)),
           customMarks(deepCopy(r.m_customRockDescInfoList)), stations(deepCopy(r.trackDataList())),
           customMode(r.isCustomRockMode()), grData(deepCopy(r.m_grTempDataList)),
           grRockDesc(deepCopy(r.m_grRockDescList)), grMin(r.m_grValueMin), grMax(r.m_grValueMax),
@@ -94,7 +91,7 @@ struct WordInputs {
         SystemConfig::useSnapshotOnThisThread(settings);
         // A cancel pressed just as the task before ended must not stop this one.
         w->clearCancelRequest();
-        const bool opened = w->readHoleFrom(projectFile, holeFile);
+        w->readHoleFrom(projectFile, holeFile);
         w->setShareData(fileHeader);
         w->setRockDescList(marks);
         w->setCustomRockDescList(customMarks);
@@ -108,10 +105,6 @@ struct WordInputs {
         w->setDepthRange(startDepth, stopDepth);
         w->setExportFileName(dataFile, exportFile, false);
         w->setFileName(wordFile);
-        if (marksFromProject && !opened)
-            w->failNextTask(WordOperation::tr("无法打开工程数据库，读不到该钻孔的标记"));
-        else if (marksFromProject && !w->readMarksFromProject())
-            w->failNextTask(w->lastError());
     }
 };
 
@@ -286,20 +279,51 @@ void PrinterPreviewDialog::setExportFileName(const QString &dataFile, const QStr
 
 // --- tasks ---
 
-bool PrinterPreviewDialog::readMarksForOutput()
+bool PrinterPreviewDialog::readMarksForOutput(QList<QSharedPointer<RockDescInfo>> &marks,
+                                              QList<QSharedPointer<GrRockDescInfo>> &grMarks)
 {
     m_strReadFailure.clear();
-    if (!m_pPrintRenderer->readMarksFromProject()) {
-        m_strReadFailure = m_pPrintRenderer->lastError();
+    marks = m_pPrintRenderer->m_rockDescInfoList;
+    grMarks = m_pPrintRenderer->m_grRockDescList;
+    DataBaseOperation *db = m_pPrintRenderer->getDataBaseOperation();
+    if (!db)
+        return true;
+    if (!db->readRockDescInfoList(marks) || !db->readGrRockDescInfoList(grMarks)) {
+        qWarning("readMarksForOutput: %s", qUtf8Printable(db->lastErrorText()));
+        m_strReadFailure = tr("无法从工程数据库读取该钻孔的标记（数据库正被占用或已损坏），请稍后再试");
         return false;
     }
-    m_excelRockDescList = m_pPrintRenderer->m_rockDescInfoList;
+    emit marksRead(marks, grMarks);
+    return true;
+}
+
+bool PrinterPreviewDialog::takeMarksForOutput()
+{
+    QList<QSharedPointer<RockDescInfo>> marks;
+    QList<QSharedPointer<GrRockDescInfo>> grMarks;
+    if (!readMarksForOutput(marks, grMarks))
+        return false;
+    // Not setRockDescList: that would end custom-mark mode.
+    m_pPrintRenderer->m_rockDescInfoList = marks;
+    m_pPrintRenderer->m_grRockDescList = grMarks;
+    m_excelRockDescList = marks;
     return true;
 }
 
 void PrinterPreviewDialog::postWordTask(const char *member, bool marksFromProject)
 {
-    const WordInputs inputs(*m_pPrintRenderer, marksFromProject);
+    m_strReadFailure.clear();
+    WordInputs inputs(*m_pPrintRenderer);
+    if (marksFromProject) {
+        QList<QSharedPointer<RockDescInfo>> marks;
+        QList<QSharedPointer<GrRockDescInfo>> grMarks;
+        if (!readMarksForOutput(marks, grMarks)) {
+            emit progressPrompt(0);
+            return;
+        }
+        inputs.marks = deepCopy(marks);
+        inputs.grRockDesc = deepCopy(grMarks);
+    }
     WordOperation *worker = m_pWordOperation;
     // Both events go to the word thread's queue in this order: the inputs are in place when the task starts,
     // and a task still running keeps its own until it ends.
@@ -359,7 +383,7 @@ void PrinterPreviewDialog::startExportGrData()
 
 void PrinterPreviewDialog::startCreateRockDescExcel()
 {
-    if (!readMarksForOutput()) {
+    if (!takeMarksForOutput()) {
         emit progressPrompt(0);
         return;
     }
@@ -459,7 +483,7 @@ bool PrinterPreviewDialog::layOutPreviewPages(QSize *pageSize)
 
 void PrinterPreviewDialog::showPrintPreview()
 {
-    if (!readMarksForOutput()) {
+    if (!takeMarksForOutput()) {
         QMessageBox::warning(this, tr("警告"), tr("操作失败！") + QLatin1Char('\n') + m_strReadFailure,
                              QMessageBox::Ok);
         return;
@@ -659,7 +683,7 @@ void PrinterPreviewDialog::drawPrintPreview(QPrinter *printer)
             qWarning("drawPrintPreview: 无法绘制预览");
         return;
     }
-    if (!readMarksForOutput()) {
+    if (!takeMarksForOutput()) {
         QMessageBox::warning(this, tr("打印"), tr("操作失败！") + QLatin1Char('\n') + m_strReadFailure,
                              QMessageBox::Ok);
         return;

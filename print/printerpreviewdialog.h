@@ -92,7 +92,7 @@ public:
     // the data file, with its base name and ".pdf"). False when the user cancels.
     static bool usePdfPrinter(QPrinter *printer, QWidget *parent, const QString &dataFile);
 
-    // Why the marks of the last print, preview or rock-description workbook could not be read; empty when they were.
+    // Why the marks of the last output that takes them could not be read; empty when they were.
     QString readFailure() const { return m_strReadFailure; }
 
     // For the front end and for checking.
@@ -104,6 +104,10 @@ public:
 
 signals:
     void progressPrompt(int process);
+    // An output that draws or lists the hole's marks read them, and the gamma marks, from the project as it
+    // started (another program may have stored some since the window handed its lists over).
+    void marksRead(const QList<QSharedPointer<RockDescInfo>> &marks,
+                   const QList<QSharedPointer<GrRockDescInfo>> &grMarks);
 
 public slots:
     void onProgressPrompt(int process);
@@ -111,8 +115,8 @@ public slots:
 
 protected:
     // Hands the Word worker copies of every input and posts the slot named by member ("1…DoWorker()"); with
-    // marksFromProject the task takes the marks and gamma marks from the project as it starts, and fails when
-    // they cannot be read.
+    // marksFromProject the task takes the marks and gamma marks as the project holds them at the post, and fails
+    // (progress 0) when they cannot be read.
     void postWordTask(const char *member, bool marksFromProject = false);
     // The same for the Excel worker, with the column titles of the sheet the task writes.
     void postExcelTask(const QStringList &headers, const char *member);
@@ -149,10 +153,13 @@ private:
     DrawResult drawAllPages(QPagedPaintDevice *device, int resolution, bool showProgress);
     // Prints to the printer's PDF file: the file is replaced only by a whole PDF; a failure is told the user.
     bool printToPdfFile(QPrinter *printer);
-    // The marks and gamma marks of the print, the preview and the rock-description workbook as the project holds
-    // them now, through the window's database service, into the renderer (its custom-mark mode kept) and the
-    // workbook's inputs. False, the reason in readFailure(), when they cannot be read.
-    bool readMarksForOutput();
+    // The hole's marks and gamma marks as the project holds them now, through the window's database service (the
+    // lists handed over, without one), told through marksRead. False, the reason in readFailure(), when they
+    // cannot be read.
+    bool readMarksForOutput(QList<QSharedPointer<RockDescInfo>> &marks, QList<QSharedPointer<GrRockDescInfo>> &grMarks);
+    // The same for the print, the preview and the rock-description workbook, into the renderer (its custom-mark
+    // mode kept) and the workbook's inputs.
+    bool takeMarksForOutput();
     QString m_strReadFailure;
 
     PrintPlan m_plan;

@@ -153,33 +153,6 @@ void WordOperation::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
     m_blCustomRock = false;
 }
 
-bool WordOperation::readMarksFromProject()
-{
-    if (!m_pDataBaseOperation)
-        return true;
-    QList<QSharedPointer<RockDescInfo>> marks;
-    QList<QSharedPointer<GrRockDescInfo>> grMarks;
-    if (!m_pDataBaseOperation->readRockDescInfoList(marks) || !m_pDataBaseOperation->readGrRockDescInfoList(grMarks)) {
-        qWarning("readMarksFromProject: %s", qUtf8Printable(m_pDataBaseOperation->lastErrorText()));
-        setLastError(tr("无法从工程数据库读取该钻孔的标记（数据库正被占用或已损坏），请稍后再试"));
-        return false;
-    }
-    // Not setRockDescList: that would end custom-mark mode.
-    m_rockDescInfoList = marks;
-    m_grRockDescList = grMarks;
-    return true;
-}
-
-bool WordOperation::failForUnreadInputs()
-{
-    if (m_strInputFailure.isEmpty())
-        return false;
-    setLastError(m_strInputFailure);
-    m_strInputFailure.clear();
-    emit progressPrompt(0);
-    return true;
-}
-
 QList<QSharedPointer<RockDescInfo>> *WordOperation::getRockDescList()
 {
     return &m_rockDescInfoList;
@@ -215,7 +188,6 @@ QList<QSharedPointer<GrDataInfo>> *WordOperation::getGrData()
 
 void WordOperation::releaseInputs()
 {
-    m_strInputFailure.clear();
     clearExportData();
     clearGrData();
     clearGrRockDescList();

@@ -56,15 +56,6 @@ public:
     // while the task runs. releaseInputs closes it. False (nothing to read from, logged) when the project cannot
     // be opened; true with nothing to read from when either name is empty.
     bool readHoleFrom(const QString &projectFile, const QString &holeFile);
-    // The hole's marks and gamma marks as the project holds them now, read through the database service in use
-    // (a task's own connection, or the window's for print and preview): another program may have stored some
-    // since the window read the lists it handed over. The custom marks and custom-mark mode stay. False, with the
-    // reason kept for lastError() and the lists as they were, when they cannot be read; true, the lists as they
-    // were, without a service to read through.
-    bool readMarksFromProject();
-    // The next Word, page image or fracture-analysis task fails at its start with why (progress 0), its inputs
-    // not being readable; releaseInputs forgets it.
-    void failNextTask(const QString &why) { m_strInputFailure = why; }
     void setShareData(QSharedPointer<FileHeader> header);
     QSharedPointer<FileHeader> &getShareData();
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
@@ -492,9 +483,6 @@ private:
     void waitWhileReplaceHeld();
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
     bool stopWhenCancelled();
-    QString m_strInputFailure;
-    // True (with the reason kept and progress 0 sent) when failNextTask was called for this task.
-    bool failForUnreadInputs();
     void endOfTask()
     {
         m_cancelRequested.store(false);

@@ -313,15 +313,13 @@ bool WordOperation::stopWhenCancelled()
 
 void WordOperation::createImageDoWorker()
 {
-    if (!failForUnreadInputs())
-        exportToImage(false);
+    exportToImage(false);
     endOfTask();
 }
 
 void WordOperation::createGapImageDoWorker()
 {
-    if (!failForUnreadInputs())
-        createGapImage();
+    createGapImage();
     endOfTask();
 }
 

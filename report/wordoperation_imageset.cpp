@@ -328,8 +328,7 @@ bool WordOperation::commitImageDir()
     if (!StagedFolder::putSetInPlace(
             staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir", &why)) {
         StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
-        setLastError(why.isEmpty() ? tr("无法把新图片放入文件夹 %1").arg(QDir::toNativeSeparators(m_strImageDir))
-                                   : why);
+        setLastError(why);
         return false;
     }
     return true;

@@ -18,7 +18,7 @@ void WordOperation::createNewWordDoWorker()
         ~TaskEnd() { op->endOfTask(); }
     } taskEnd{this};
     // A failed image export has already sent 0: a report without its pages is not made.
-    if (failForUnreadInputs() || !exportToImage(true) || stopWhenCancelled())
+    if (!exportToImage(true) || stopWhenCancelled())
         return;
     if (!createNewWord(false)) {
         close(false);

@@ -62,13 +62,6 @@ bool isRed(QRgb p)
     return qRed(p) - qMax(qGreen(p), qBlue(p)) > 80;
 }
 
-bool isGrey(QRgb p)
-{
-    const int hi = qMax(qRed(p), qMax(qGreen(p), qBlue(p)));
-    const int lo = qMin(qRed(p), qMin(qGreen(p), qBlue(p)));
-    return hi - lo < 40 && lo > 40 && hi < 230;
-}
-
 // Where the red band lies in a page's wall image, as a fraction of the image's height from its top: the wall is
 // the longest grey run across the middle of the page, and its rows are those whose inner part is all grey or red
 // (frames, rulers and texts are not). -1 without a band.
@@ -76,20 +69,7 @@ double bandPosition(const QImage &page)
 {
     const QImage image = page.convertToFormat(QImage::Format_RGB32);
     int x0 = 0, x1 = 0;
-    {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(image.height() / 2));
-        for (int x = 0, start = 0; x <= image.width(); ++x) {
-            if (x < image.width() && isGrey(line[x]))
-                continue;
-            if (x - start > x1 - x0)
-                x0 = start, x1 = x;
-            start = x + 1;
-        }
-        const int margin = (x1 - x0) / 10;
-        x0 += margin;
-        x1 -= margin;
-    }
-    if (x1 - x0 < 10)
+    if (!ReportTestEnv::wallColumns(image, &x0, &x1))
         return -1;
     int top = -1, bottom = -1;
     double redSum = 0;
@@ -99,7 +79,7 @@ double bandPosition(const QImage &page)
         int red = 0, grey = 0;
         for (int x = x0; x < x1; ++x) {
             red += isRed(line[x]) ? 1 : 0;
-            grey += isGrey(line[x]) ? 1 : 0;
+            grey += ReportTestEnv::isMidGrey(line[x]) ? 1 : 0;
         }
         const int span = x1 - x0;
         if (red + grey < span * 9 / 10)

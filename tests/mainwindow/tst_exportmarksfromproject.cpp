@@ -60,13 +60,6 @@ bool isMarkRed(QRgb p)
     return qRed(p) > 190 && qGreen(p) < 90 && qBlue(p) < 90;
 }
 
-bool isGrey(QRgb p)
-{
-    const int hi = qMax(qRed(p), qMax(qGreen(p), qBlue(p)));
-    const int lo = qMin(qRed(p), qMin(qGreen(p), qBlue(p)));
-    return hi - lo < 40 && lo > 40 && hi < 230;
-}
-
 bool isDark(QRgb p)
 {
     return qGray(p) < 200;
@@ -81,24 +74,9 @@ QVector<double> redRowsInWall(const QImage &page)
 {
     const QImage image = page.convertToFormat(QImage::Format_RGB32);
     int x0 = 0, x1 = 0;
-    QRgb wall = 0;
-    {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(image.height() / 2));
-        for (int x = 0, start = 0; x <= image.width(); ++x) {
-            if (x < image.width() && isGrey(line[x]))
-                continue;
-            if (x - start > x1 - x0)
-                x0 = start, x1 = x;
-            start = x + 1;
-        }
-        if (x1 > x0)
-            wall = line[(x0 + x1) / 2];
-        const int margin = (x1 - x0) / 10;
-        x0 += margin;
-        x1 -= margin;
-    }
-    if (x1 - x0 < 10)
+    if (!ReportTestEnv::wallColumns(image, &x0, &x1))
         return {};
+    const QRgb wall = image.pixel((x0 + x1) / 2, image.height() / 2);
     auto isWall = [wall](QRgb p) {
         return qAbs(qRed(p) - qRed(wall)) < 20 && qAbs(qGreen(p) - qGreen(wall)) < 20 &&
                qAbs(qBlue(p) - qBlue(wall)) < 20;
@@ -471,7 +449,7 @@ private slots:
         storeAsOtherProgram();
         if (QTest::currentTestFailed())
             return;
-        // The window's own reads give up soon; the report worker's connection waits as long as it always does.
+        // The window's reads, through which the outputs take the marks, give up soon.
         MainWindowTestAccess::database(w)->setBusyTimeout(200);
         PrinterOperation *printer = MainWindowTestAccess::printer(w);
         PlainSql other(m_project);

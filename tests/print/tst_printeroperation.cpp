@@ -15,6 +15,7 @@
 #include "datafiles/miscutils.h"
 #include "print/printeroperation.h"
 #include "print/printerpreviewdialog.h"
+#include "printerfeed.h"
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
 #include "report/reporttestenv.h"
@@ -50,16 +51,6 @@ QByteArray fileBytes(const QString &name)
 const QByteArray kHeader =
     QByteArray::fromHex("c9eeb6c8286d29202020202020cec2b6c828a1e629202020202020202020d9a4c2ea28435053290d0a");
 
-// The hole's one mark, stored in the project as the window hands it over: the outputs read it from there.
-QSharedPointer<RockDescInfo> fracture()
-{
-    auto m = QSharedPointer<RockDescInfo>::create();
-    m->desc_type = 2, m->start_depth = 10.5, m->stop_depth = 10.6, m->start_pixel = 250, m->stop_pixel = 300;
-    m->coord_pos = QStringLiteral("(10, 250); (600, 300); "), m->h_angle = 120, m->p_angle = 30;
-    m->rock_desc = QStringLiteral("裂隙");
-    return m;
-}
-
 } // namespace
 
 class TestPrinterOperation : public QObject
@@ -71,16 +62,7 @@ class TestPrinterOperation : public QObject
     QString m_qsi;
     OpenedUrls m_urls;
 
-    void feed(PrinterOperation &p)
-    {
-        auto header = ReportTestEnv::header(76);
-        header->lynxHeader.section_step = 0.05f;
-        p.setDataBaseOperation(m_db);
-        p.setDataFileName(m_qsi);
-        p.setShareData(header);
-        p.setDepthRange(10.0, 12.0);
-        p.setRockDescList({fracture()});
-    }
+    void feed(PrinterOperation &p) { PrinterFeed::feed(p, m_db, m_qsi); }
 
 private slots:
     void initTestCase()
@@ -91,7 +73,7 @@ private slots:
         m_qsi = m_env.path("ZK9.part.qsi"); // two dots: the proposed names keep "ZK9"
         QVERIFY(ReportTestEnv::writeSurvey(m_qsi, *m_db, m_env.path("p.db"), 646, 1000, 4, 1000,
                                            [](int c, int r) { return ReportTestEnv::rockPixel(c, r, 640); }));
-        QVERIFY(ReportTestEnv::storeMarks(*m_db, {fracture()}));
+        QVERIFY(ReportTestEnv::storeMarks(*m_db, {PrinterFeed::fracture()}));
         QDesktopServices::setUrlHandler("file", &m_urls, "open");
     }
     void init()
@@ -308,8 +290,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
     }
 
-    // The progress and its result belong to the window the service belongs to: a box of its own would keep the
-    // program running once that window is closed.
     // The question before the program ends, left open until the report or page image export has come to the
     // step where it would replace the earlier files: nothing is replaced meanwhile and no end box opens over it.
     // "是" ends with the earlier files as they were and no box; "否" lets the export put its files in place.
@@ -392,6 +372,8 @@ private slots:
         QCOMPARE(modal.seen().size(), quit ? 1 : 2);
     }
 
+    // The progress and its result belong to the window the service belongs to: a box of its own would keep the
+    // program running once that window is closed.
     void progressBelongsToTheWindow()
     {
         QWidget window;

@@ -340,7 +340,7 @@ private slots:
         onThreadOf(e, [&] { QCOMPARE(SystemConfig::getRecTitleText(), QStringLiteral("第三次")); });
     }
 
-    // A task that draws the hole's marks takes them, and the gamma marks, from the project as it starts: another
+    // A task that draws the hole's marks takes them, and the gamma marks, from the project at its post: another
     // program may have stored some since the window handed its lists over. The custom marks and custom-mark mode
     // stay as handed; the fracture-analysis image of custom marks and the gamma text read nothing.
     void tasksTakeTheMarksFromTheProject_data()

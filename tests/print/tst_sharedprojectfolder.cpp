@@ -24,6 +24,7 @@
 #include "datafiles/miscutils.h"
 #include "print/printeroperation.h"
 #include "print/printerpreviewdialog.h"
+#include "printerfeed.h"
 #include "print/workbookmodel.h"
 #include "print/workbookwriter.h"
 #include "report/docxdocument.h"
@@ -71,22 +72,6 @@ QStringList entries(const QString &folder)
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
-}
-
-// A survey of 10 .. 12 m with its project, handed to the print service with one mark.
-void feed(PrinterOperation &p, DataBaseOperation *db, const QString &qsi)
-{
-    auto header = ReportTestEnv::header(76);
-    header->lynxHeader.section_step = 0.05f;
-    p.setDataBaseOperation(db);
-    p.setDataFileName(qsi);
-    p.setShareData(header);
-    p.setDepthRange(10.0, 12.0);
-    auto m = QSharedPointer<RockDescInfo>::create();
-    m->desc_type = 2, m->start_depth = 10.5, m->stop_depth = 10.6, m->start_pixel = 250, m->stop_pixel = 300;
-    m->coord_pos = QStringLiteral("(10, 250); (600, 300); "), m->h_angle = 120, m->p_angle = 30;
-    m->rock_desc = QStringLiteral("裂隙");
-    p.setRockDescList({m});
 }
 
 bool writeSurvey(const QString &folder, DataBaseOperation &db, QString *qsi)
@@ -148,7 +133,7 @@ int exportAsOtherUser(int argc, char **argv, const QString &spec)
     if (!writeSurvey(own, db, &qsi))
         return 11;
     PrinterOperation p;
-    feed(p, &db, qsi);
+    PrinterFeed::feed(p, &db, qsi);
     ReportTestEnv::usePages(10.0, 11.0, 0.5, true);
     const Said said = exportImages(p, parts.at(3));
     QJsonObject out;
@@ -244,7 +229,7 @@ private slots:
             files << project;
         } else if (kind == QLatin1String("images") || kind == QLatin1String("docx")) {
             PrinterOperation p;
-            feed(p, m_db, m_qsi);
+            PrinterFeed::feed(p, m_db, m_qsi);
             const bool word = kind == QLatin1String("docx");
             const QString output = folder + (word ? QStringLiteral("/ZK9.docx") : QStringLiteral("/ZK9.png"));
             DialogAnswerer answers({output, QStringLiteral("OK")});
@@ -375,7 +360,7 @@ private slots:
         const QByteArray earlier = "the earlier picture";
         QVERIFY(writeFile(folder + QStringLiteral("/ZK9_1_10_00.png"), earlier));
         PrinterOperation p;
-        feed(p, m_db, m_qsi);
+        PrinterFeed::feed(p, m_db, m_qsi);
         Said said;
         {
             ImmutableFlag stuck(folder + QStringLiteral("/ZK9_1_10_00.png"));

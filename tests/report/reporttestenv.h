@@ -188,6 +188,34 @@ for n, t in items:
         return diff < 10 * 3 * 48 * 48;
     }
 
+    // Whether a pixel of a page is a plain mid grey, as a wall of plain grey rows is drawn (frames, rulers and texts
+    // are darker or lighter).
+    static bool isMidGrey(QRgb p)
+    {
+        const int hi = qMax(qRed(p), qMax(qGreen(p), qBlue(p)));
+        const int lo = qMin(qRed(p), qMin(qGreen(p), qBlue(p)));
+        return hi - lo < 40 && lo > 40 && hi < 230;
+    }
+
+    // The inner columns of the wall of a page (RGB32) of a survey of plain grey rows: the longest mid-grey run
+    // across the page's middle row, less a tenth of it on each side. False when fewer than 10 columns are left.
+    static bool wallColumns(const QImage &page, int *x0, int *x1)
+    {
+        int from = 0, to = 0;
+        const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(page.height() / 2));
+        for (int x = 0, start = 0; x <= page.width(); ++x) {
+            if (x < page.width() && isMidGrey(line[x]))
+                continue;
+            if (x - start > to - from)
+                from = start, to = x;
+            start = x + 1;
+        }
+        const int margin = (to - from) / 10;
+        *x0 = from + margin;
+        *x1 = to - margin;
+        return *x1 - *x0 >= 10;
+    }
+
     // RGB565 of an 8-bit colour.
     static quint16 rgb565(int r, int g, int b) { return quint16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
 

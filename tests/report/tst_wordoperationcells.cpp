@@ -2,7 +2,6 @@
 // (checked by pixel colours at known places), print pages of cells, the refused sections and the image folder.
 #include <QDir>
 #include <QFile>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QtTest>
 
