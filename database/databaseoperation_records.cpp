@@ -347,30 +347,6 @@ void DataBaseOperation::grRockDescInfoChanged(int row, const GrRockDescInfo &inf
     updateModelRecordById(TableGrRock, row, info.id, grRockValues(info), "grRockDescInfoChanged", true);
 }
 
-bool DataBaseOperation::deleteRockDescInfoRow(int id)
-{
-    const QString name = getTableName(TableRock);
-    if (name.isEmpty())
-        return false;
-    // A failed statement is a failure; an id that names no row is not.
-    const bool ok =
-        execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
-    selectTable(TableRock);
-    return ok;
-}
-
-bool DataBaseOperation::deleteGrRockDescInfoRow(int id)
-{
-    const QString name = getTableName(TableGrRock);
-    if (name.isEmpty())
-        return false;
-    // A failed statement is a failure; an id that names no row is not.
-    const bool ok =
-        execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
-    selectTable(TableGrRock);
-    return ok;
-}
-
 bool DataBaseOperation::deleteRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead, int *changed)
 {
     return writeRowsInTransaction(TableRock, deletedRows<RockDescInfo>(asRead, rockValues), false, nullptr, changed,
