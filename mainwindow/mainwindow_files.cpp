@@ -297,11 +297,7 @@ bool MainWindow::openFile(int row, QString path)
     m_strDataFilePath = path;
     resetDocument();
 
-    const CompanionFile::Result companion =
-        CompanionFile::loadOrCreate(path, m_pFileHeader.data(), &m_companionBaseline);
-    if (!companion.message.isEmpty())
-        QMessageBox::warning(this, tr("警告"), companion.message);
-    if (!companion.ok)
+    if (!loadQsxFile(path))
         return fail();
 
     SystemConfig::setRecStartDepth(-100.0);
