@@ -151,7 +151,6 @@ public:
                                 int *changed = nullptr);
     // The text of the last failed statement or commit, for a message to the user.
     QString lastErrorText() const { return m_lastErrorText; }
-    bool deleteRockDescInfoRow(int id);
     // Deletes the given marks (as this program read them) in one transaction: all of them or, when a statement or
     // the commit fails or a mark's row holds other values than were read (changed counts them), none. A row that
     // is gone already is no failure. The rock model is re-read either way.
@@ -164,7 +163,6 @@ public:
     bool updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
                                   const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing = nullptr,
                                   int *changed = nullptr);
-    bool deleteGrRockDescInfoRow(int id);
     // As deleteRockDescInfoRows, for the gamma marks (the grrock model is re-read either way).
     bool deleteGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead, int *changed = nullptr);
     bool getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);

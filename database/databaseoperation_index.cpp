@@ -204,18 +204,11 @@ DataBaseOperation::HoleFilePresence DataBaseOperation::holeFilePresence(const QS
                 listed = isSameTableBase(query.value(0).toString(), path);
             failed = query.lastError().isValid();
         }
-        if (!failed) {
-            query.prepare(
-                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"));
-            query.addBindValue(tablePrefix(path) + QStringLiteral("_pixel"));
-            failed = !query.exec() || !query.next();
-            if (!failed)
-                hasRows = query.value(0).toInt() > 0;
-        }
         if (failed)
             logError(__LINE__, query.lastError());
-        query.finish();
     }
+    if (!failed)
+        hasRows = isTableExist(tablePrefix(path) + QStringLiteral("_pixel"), &failed);
     endReadTransaction(begun);
     if (failed)
         return HoleFileUnknown;

@@ -347,30 +347,6 @@ void DataBaseOperation::grRockDescInfoChanged(int row, const GrRockDescInfo &inf
     updateModelRecordById(TableGrRock, row, info.id, grRockValues(info), "grRockDescInfoChanged", true);
 }
 
-bool DataBaseOperation::deleteRockDescInfoRow(int id)
-{
-    const QString name = getTableName(TableRock);
-    if (name.isEmpty())
-        return false;
-    // A failed statement is a failure; an id that names no row is not.
-    const bool ok =
-        execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
-    selectTable(TableRock);
-    return ok;
-}
-
-bool DataBaseOperation::deleteGrRockDescInfoRow(int id)
-{
-    const QString name = getTableName(TableGrRock);
-    if (name.isEmpty())
-        return false;
-    // A failed statement is a failure; an id that names no row is not.
-    const bool ok =
-        execStatement(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoteIdentifier(name)), {id}, __LINE__);
-    selectTable(TableGrRock);
-    return ok;
-}
-
 bool DataBaseOperation::deleteRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead, int *changed)
 {
     return writeRowsInTransaction(TableRock, deletedRows<RockDescInfo>(asRead, rockValues), false, nullptr, changed,
@@ -396,21 +372,16 @@ bool DataBaseOperation::replaceRockDescInfoRows(const QList<QSharedPointer<RockD
     bool ok = writeRowsAsRead(TableRock, deletedRows<RockDescInfo>(asRead, rockValues), false, nullptr, changed,
                               "replaceRockDescInfoRows");
     if (ok) {
-        const QStringList columns = columnNames(TableRock);
-        QStringList marksList;
-        for (int i = 0; i < columns.size(); ++i)
-            marksList << QStringLiteral("?");
-        const QString insertSql =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoteIdentifier(name), columns.join(QStringLiteral(", ")), marksList.join(QStringLiteral(", ")));
+        QList<QSharedPointer<RockDescInfo>> added;
         for (const auto &m : marks) {
-            if (!m)
-                continue;
-            if (!execStatement(insertSql, rockValues(*m), __LINE__)) {
-                ok = false;
-                break;
-            }
+            if (m)
+                added << m;
         }
+        ok = insertRows(name, columnNames(TableRock), added.size(), [&added](int i, QSqlQuery &q, int at) {
+            const QVariantList values = rockValues(*added.at(i));
+            for (int k = 0; k < values.size(); ++k)
+                q.bindValue(at + k, values.at(k));
+        });
     }
     ok = finishTransaction(ok, "replaceRockDescInfoRows");
     selectTable(TableRock);

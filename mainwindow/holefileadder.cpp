@@ -170,7 +170,8 @@ bool HoleFileAdder::importFile(const QString &path, int index)
             m_prompts.warn(refusalText(result.refusal, path));
         return false;
     }
-    if (!result.stored && result.cancelled) {
+    // Cancelled while the store ran: whatever stopped the store, the file counts as cancelled.
+    if (!result.stored && m_cancel) {
         qWarning("加入钻孔数据: 已取消, 已撤销 ... %s", qUtf8Printable(path));
         m_cancelled << path;
         return false;
@@ -207,7 +208,6 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     db.setBusyTimeout(kBusyTimeoutMs);
     db.setLockWaitWatch({[this](bool waiting) { showWaiting(waiting); }, [this] { return m_cancel.load(); }});
     if (m_projectPath.isEmpty() || m_cancel || !db.openDataBase(m_projectPath)) {
-        result.cancelled = m_cancel;
         result.busy = DataBaseOperation::isBusyErrorText(db.openErrorText());
         result.why = tr("无法打开工程数据库");
         return result;
@@ -219,7 +219,6 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     if (!db.beginTransaction()) {
         result.why = db.lastErrorText();
         result.busy = DataBaseOperation::isBusyErrorText(result.why);
-        result.cancelled = m_cancel;
         db.releaseTableModels();
         return result;
     }
@@ -251,7 +250,6 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     if (!result.stored) {
         result.why = db.lastErrorText();
         result.busy = DataBaseOperation::isBusyErrorText(result.why);
-        result.cancelled = m_cancel;
     }
     db.releaseTableModels();
     return result;

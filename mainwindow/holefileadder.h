@@ -86,8 +86,6 @@ private:
         Check refusal = Accepted;
         // Another program's lock on the project outlasted the wait.
         bool busy = false;
-        // Given up on the user's word.
-        bool cancelled = false;
         // The database's reason, if any.
         QString why;
     };

@@ -138,19 +138,17 @@ void MainWindow::onSelectedFile(int row)
     bool removed = false;
     if (DataBaseOperation::tableBaseName(path).trimmed().isEmpty()) {
         refusal = tr("数据库中该文件的记录已损坏（没有有效的文件路径），未打开。");
-    } else if (pDataBaseOperation->holeFilePresence(path) == DataBaseOperation::HoleFileRemoved) {
-        // A row of a list read before another program removed the hole: nothing of it is made again.
-        removed = true;
-        refusal = tr("该钻孔已被其他程序从工程中移除，未打开：\n%1").arg(path);
     } else {
-        const QString previous = pDataBaseOperation->getCurrentHoleFile();
-        pDataBaseOperation->setCurrentHoleFile(path);
-        const bool hasRows = pDataBaseOperation->isDataTableExist(DataBaseOperation::TablePixel);
-        pDataBaseOperation->setCurrentHoleFile(previous);
-        if (!hasRows)
+        const DataBaseOperation::HoleFilePresence presence = pDataBaseOperation->holeFilePresence(path);
+        if (presence == DataBaseOperation::HoleFileRemoved) {
+            // A row of a list read before another program removed the hole: nothing of it is made again.
+            removed = true;
+            refusal = tr("该钻孔已被其他程序从工程中移除，未打开：\n%1").arg(path);
+        } else if (presence != DataBaseOperation::HoleFileInProject) {
             refusal = tr("数据库中没有该文件的图像深度表（数据表已丢失或记录已损坏），未打开：\n%1\n"
                          "请将其从数据库中移除后重新加入。")
                           .arg(path);
+        }
     }
     if (!refusal.isEmpty()) {
         qWarning("onSelectedFile: 拒绝打开 ... %d, %s", row, qUtf8Printable(path));
@@ -299,11 +297,7 @@ bool MainWindow::openFile(int row, QString path)
     m_strDataFilePath = path;
     resetDocument();
 
-    const CompanionFile::Result companion =
-        CompanionFile::loadOrCreate(path, m_pFileHeader.data(), &m_companionBaseline);
-    if (!companion.message.isEmpty())
-        QMessageBox::warning(this, tr("警告"), companion.message);
-    if (!companion.ok)
+    if (!loadQsxFile(path))
         return fail();
 
     SystemConfig::setRecStartDepth(-100.0);

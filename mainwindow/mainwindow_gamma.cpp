@@ -87,7 +87,8 @@ void MainWindow::onGrDelRockDescFromIdx(int index)
         }
     }
     refreshGrRockDescList();
-    if (deleted)
+    // A hole another program removed is said and closed instead.
+    if (deleted || openHoleGoneAfterFailure())
         return;
     if (changed > 0)
         QMessageBox::warning(this, tr("提示"),

@@ -115,7 +115,8 @@ void MainWindow::onDelRockDescToDatabase(int index)
         }
     }
     refreshRockDescList();
-    if (deleted)
+    // A hole another program removed is said and closed instead.
+    if (deleted || openHoleGoneAfterFailure())
         return;
     if (changed > 0)
         QMessageBox::warning(this, tr("提示"),

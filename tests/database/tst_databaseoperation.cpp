@@ -381,7 +381,11 @@ void TestDataBaseOperation::hostileBaseNamesStayIdentifiers()
         GrRockDescInfo gmark;
         gmark.rock_desc = "g";
         QVERIFY(db.insertGrRockDescInfoRow(gmark));
-        QVERIFY(db.deleteGrRockDescInfoRow(1));
+        QList<QSharedPointer<GrRockDescInfo>> gmarks;
+        QVERIFY(db.getGrRockDescInfoList(gmarks));
+        QCOMPARE(gmarks.size(), 1);
+        QCOMPARE(gmarks.first()->id, 1);
+        QVERIFY(db.deleteGrRockDescInfoRows(gmarks));
         QVERIFY(db.isTableEmpty(6));
         marks.clear();
         QVERIFY(db.getRockDescInfoList(marks));

@@ -153,18 +153,28 @@ void TestMarkRecords::deletes()
 {
     QVERIFY(m_db->insertRockDescInfoRow(mark(1.0)));
     QVERIFY(m_db->insertRockDescInfoRow(mark(2.0)));
-    QVERIFY(m_db->deleteRockDescInfoRow(99));
+    QList<QSharedPointer<RockDescInfo>> read;
+    QVERIFY(m_db->getRockDescInfoList(read));
+    QCOMPARE(read.first()->id, 1);
+    // A mark whose row is gone already is no failure.
+    auto noRow = QSharedPointer<RockDescInfo>::create(*read.first());
+    noRow->id = 99;
+    QVERIFY(m_db->deleteRockDescInfoRows({noRow}));
     QCOMPARE(m_db->getTableModel(2)->rowCount(), 2);
-    QVERIFY(m_db->deleteRockDescInfoRow(1));
+    QVERIFY(m_db->deleteRockDescInfoRows({read.first()}));
     QCOMPARE(m_db->getTableModel(2)->rowCount(), 1);
     PlainSql sql(m_fx->projectPath());
     QCOMPARE(sql.column("SELECT id FROM table_R1_rock"), QVariantList({2}));
     // A statement that fails (here: the table is gone) is reported as a failure.
     QVERIFY(m_db->dropDataTable(6));
-    QVERIFY(!m_db->deleteGrRockDescInfoRow(1));
+    auto gamma = QSharedPointer<GrRockDescInfo>::create();
+    gamma->id = 1;
+    QVERIFY(!m_db->deleteGrRockDescInfoRows({gamma}));
     DataBaseOperation unnamed;
-    QVERIFY(!unnamed.deleteRockDescInfoRow(2));
-    QVERIFY(!unnamed.deleteGrRockDescInfoRow(2));
+    noRow->id = 2;
+    gamma->id = 2;
+    QVERIFY(!unnamed.deleteRockDescInfoRows({noRow}));
+    QVERIFY(!unnamed.deleteGrRockDescInfoRows({gamma}));
 }
 
 void TestMarkRecords::gammaMarks()
@@ -198,7 +208,10 @@ void TestMarkRecords::gammaMarks()
     m_db->grRockDescInfoChanged(0, *list.at(0));
     PlainSql sql(m_fx->projectPath());
     QCOMPARE(sql.column("SELECT rock_desc FROM table_R1_grrock ORDER BY id"), QVariantList({"changed", "changed too"}));
-    QVERIFY(m_db->deleteGrRockDescInfoRow(1));
+    list.clear();
+    QVERIFY(m_db->getGrRockDescInfoList(list));
+    QCOMPARE(list.size(), 2);
+    QVERIFY(m_db->deleteGrRockDescInfoRows({list.at(0)->id == 1 ? list.at(0) : list.at(1)}));
     QCOMPARE(sql.scalar("SELECT count(*) FROM table_R1_grrock").toInt(), 1);
 }
 

@@ -331,6 +331,8 @@ private slots:
         QTest::newRow("pick stored") << "store";
         QTest::newRow("gamma window moved") << "gamma";
         QTest::newRow("stored mark edited") << "edit";
+        QTest::newRow("stored mark deleted") << "delete";
+        QTest::newRow("stored gamma mark deleted") << "gamma delete";
     }
 
     // The other program removes the hole open here; before any activation, the next read or store of the hole
@@ -346,12 +348,18 @@ private slots:
             QVERIFY(button);
             button->click();
         };
-        if (read == "store" || read == "edit")
+        if (read == "store" || read == "edit" || read == "delete")
             MarkCommandsTestAccess::finishGap(*m_window, 10.2, 10.3);
-        if (read == "edit") {
-            // A mark stored here before the other program removes the hole, then edited in its dialog.
+        if (read == "edit" || read == "delete") {
+            // A mark stored here before the other program removes the hole, then edited in its dialog or deleted.
             storePick();
             QCOMPARE(MainWindowTestAccess::rockDescList(*m_window).size(), 1);
+        }
+        if (read == "gamma delete") {
+            QVERIFY(
+                QMetaObject::invokeMethod(m_window, "onGrMapPolygonFinished",
+                                          Q_ARG(GrRockDescInfo, MarkCommandsTestAccess::makeGrMark(3, 10.2, 10.4))));
+            QCOMPARE(MainWindowTestAccess::grRockDescList(*m_window).size(), 1);
         }
         {
             OtherProgram other(m_project);
@@ -376,6 +384,10 @@ private slots:
             storePick();
         } else if (read == "edit") {
             QVERIFY(QMetaObject::invokeMethod(m_window, "onRockDescEditTrigged", Q_ARG(int, 0)));
+        } else if (read == "delete") {
+            QVERIFY(QMetaObject::invokeMethod(m_window, "onDelRockDescToDatabase", Q_ARG(int, 0)));
+        } else if (read == "gamma delete") {
+            QVERIFY(QMetaObject::invokeMethod(m_window, "onGrDelRockDescFromIdx", Q_ARG(int, 0)));
         } else {
             QVERIFY(QMetaObject::invokeMethod(m_window, "onGrStartDepthDiffChanged", Q_ARG(float, 0.5f)));
         }

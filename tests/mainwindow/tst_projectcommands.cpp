@@ -112,6 +112,19 @@ bool writeSurvey(const QString &qsi, int rowCount)
     return ProbeFileWriter::writeQsi(qsi, header("qsi Ver20.06", 0, 91), rows);
 }
 
+// In a folder of its own: a project listing two surveys of 300 rows, and a third of 3000 rows beside them to add.
+struct ProjectOfTwo {
+    explicit ProjectOfTwo(const QString &folder)
+        : project(folder + QStringLiteral("/survey.db")), surveys{folder + QStringLiteral("/ZK-21.qsi"),
+                                                                  folder + QStringLiteral("/ZK-22.qsi")},
+          third(folder + QStringLiteral("/ZK-23.qsi"))
+    {
+    }
+    QString project;
+    QStringList surveys;
+    QString third;
+};
+
 } // namespace
 
 class TestProjectCommands : public QObject
@@ -726,20 +739,14 @@ private slots:
     {
         const ChineseFramework chinese;
         QVERIFY(chinese.isLoaded());
-        ProjectDbFixture fx;
-        const QStringList surveys = {fx.path(QStringLiteral("ZK-21.qsi")), fx.path(QStringLiteral("ZK-22.qsi"))};
-        const QString third = fx.path(QStringLiteral("ZK-23.qsi"));
-        for (const QString &survey : surveys)
-            QVERIFY(writeSurvey(survey, 300));
-        QVERIFY(writeSurvey(third, 3000));
-        QCOMPARE(addHoleFilesToProject(fx.projectPath(), surveys), 2);
-        const QStringList tablesBefore = PlainSql(fx.projectPath()).tableNames();
+        const ProjectOfTwo p(m_dir.filePath(QStringLiteral("cancelled")));
         MainWindow w;
-        w.resize(1200, 800);
-        w.show();
-        QVERIFY(w.openStartupFile(fx.projectPath()));
+        openProjectOfTwo(w, p);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList tablesBefore = PlainSql(p.project).tableNames();
 
-        PlainSql other(fx.projectPath());
+        PlainSql other(p.project);
         QVERIFY(other.exec(QStringLiteral("BEGIN")));
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_primary_info")).toInt(), 2);
         // The add's wait takes no time, but stands still once it is well under way (past the moment it is said,
@@ -778,7 +785,7 @@ private slots:
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
         modal.expect(QStringLiteral("加入已取消"), QStringLiteral("确定"));
-        w.addDataFiles({third});
+        w.addDataFiles({p.third});
         timer.stop();
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
 
@@ -788,10 +795,10 @@ private slots:
         QVERIFY(clicked);
         QVERIFY2(!stoodTooLong, "the cancel button did not take the click");
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        QVERIFY2(modal.seenTexts().value(0).contains(third), qPrintable(modal.seenTexts().join('\n')));
-        PlainSql sql(fx.projectPath());
+        QVERIFY2(modal.seenTexts().value(0).contains(p.third), qPrintable(modal.seenTexts().join('\n')));
+        PlainSql sql(p.project);
         QCOMPARE(sql.column(QStringLiteral("SELECT file_path FROM table_primary_info ORDER BY id")),
-                 (QVariantList{surveys.at(0), surveys.at(1)}));
+                 (QVariantList{p.surveys.at(0), p.surveys.at(1)}));
         QCOMPARE(sql.tableNames(), tablesBefore);
     }
 
@@ -801,17 +808,12 @@ private slots:
     // survey alone: its path, its tables and its depths; the hole now open keeps its tables.
     void anotherHoleOpenedDuringTheAdd()
     {
-        ProjectDbFixture fx;
-        const QStringList surveys = {fx.path(QStringLiteral("ZK-21.qsi")), fx.path(QStringLiteral("ZK-22.qsi"))};
-        const QString third = fx.path(QStringLiteral("ZK-23.qsi"));
-        for (const QString &survey : surveys)
-            QVERIFY(writeSurvey(survey, 300));
-        QVERIFY(writeSurvey(third, 3000));
-        QCOMPARE(addHoleFilesToProject(fx.projectPath(), surveys), 2);
+        const ProjectOfTwo p(m_dir.filePath(QStringLiteral("switched")));
+        const QStringList &surveys = p.surveys;
         MainWindow w;
-        w.resize(1200, 800);
-        w.show();
-        QVERIFY(w.openStartupFile(fx.projectPath()));
+        openProjectOfTwo(w, p);
+        if (QTest::currentTestFailed())
+            return;
         DataBaseOperation *db = ProjectFilesTestAccess::database(w);
         QStringList paths;
         db->getHoleFilePathList(paths);
@@ -837,7 +839,7 @@ private slots:
         });
         timer.start(0);
         WriteLockGate::arm();
-        w.addDataFiles({third});
+        w.addDataFiles({p.third});
         timer.stop();
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QVERIFY(switched);
@@ -845,9 +847,9 @@ private slots:
         QCOMPARE(MainWindowTestAccess::dataFilePath(w), surveys.at(1));
         QCOMPARE(db->getCurrentHoleFile(), surveys.at(1));
 
-        PlainSql sql(fx.projectPath());
+        PlainSql sql(p.project);
         QCOMPARE(sql.rows(QStringLiteral("SELECT file_path, pixel_depth FROM table_primary_info ORDER BY id")),
-                 (QList<QVariantList>{{surveys.at(0), 300}, {surveys.at(1), 300}, {third, 3000}}));
+                 (QList<QVariantList>{{surveys.at(0), 300}, {surveys.at(1), 300}, {p.third, 3000}}));
         QStringList added = sql.tableNames().filter(QStringLiteral("ZK_23"));
         added.sort();
         QCOMPARE(added, (QStringList{QStringLiteral("table_ZK_23_pixel"), QStringLiteral("table_ZK_23_rock")}));
@@ -861,24 +863,29 @@ private slots:
     }
 
 private:
+    // Writes the surveys of p, lists the first two in its project and opens that in the shown window.
+    static void openProjectOfTwo(MainWindow &w, const ProjectOfTwo &p)
+    {
+        for (const QString &survey : p.surveys)
+            QVERIFY(writeSurvey(survey, 300));
+        QVERIFY(writeSurvey(p.third, 3000));
+        QCOMPARE(addHoleFilesToProject(p.project, p.surveys), 2);
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(w.openStartupFile(p.project));
+    }
+
     // Adds a survey of 3000 rows to a project of two in the shown window, while another program holds the
     // project's write lock; once the add waits for it, during() runs inside the add, and the lock is given back
     // some turns of the event loop later. added: whether the survey went in whole.
     void addWhileWaiting(MainWindow &w, const QString &name, const std::function<void()> &during, bool *added)
     {
-        const QString folder = m_dir.filePath(name);
-        const QString project = folder + QStringLiteral("/survey.db");
-        const QStringList surveys = {folder + QStringLiteral("/ZK-21.qsi"), folder + QStringLiteral("/ZK-22.qsi")};
-        const QString third = folder + QStringLiteral("/ZK-23.qsi");
-        for (const QString &survey : surveys)
-            QVERIFY(writeSurvey(survey, 300));
-        QVERIFY(writeSurvey(third, 3000));
-        QCOMPARE(addHoleFilesToProject(project, surveys), 2);
-        w.resize(1200, 800);
-        w.show();
-        QVERIFY(w.openStartupFile(project));
+        const ProjectOfTwo p(m_dir.filePath(name));
+        openProjectOfTwo(w, p);
+        if (QTest::currentTestFailed())
+            return;
 
-        PlainSql other(project);
+        PlainSql other(p.project);
         QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
         bool done = false;
         bool released = false;
@@ -903,7 +910,7 @@ private:
         timer.start(0);
         {
             DialogAnswerer none({});
-            w.addDataFiles({third});
+            w.addDataFiles({p.third});
             QVERIFY2(none.texts.isEmpty(), qPrintable(none.texts.join('\n')));
         }
         timer.stop();
