@@ -206,9 +206,15 @@ bool PrinterOperation::endForClose(QWidget *parent)
 {
     if (!m_bTaskRunning || m_bCancelling)
         return true;
-    // A task that stops half-way is stopped; any other is short and is waited for while the program ends.
-    const QString question = m_bCancellable ? tr("正在导出，是否取消导出并退出程序？\n取消后原有的文件保持不变。")
-                                            : tr("正在导出，退出程序前将等待导出完成，是否退出？");
+    // The promise that the earlier files stay holds while the user decides: the task goes on, but does not put
+    // its files in their place. A task already putting them there can no longer keep the earlier ones; it is
+    // waited for, as a task that cannot stop half-way is, while the program ends.
+    WordOperation *worker = m_bCancellable ? m_pPrinterPreviewDialog->wordOperation() : nullptr;
+    if (worker && !worker->holdReplace())
+        worker = nullptr;
+    const bool cancellable = worker != nullptr;
+    const QString question = cancellable ? tr("正在导出，是否取消导出并退出程序？\n取消后原有的文件保持不变。")
+                                         : tr("正在导出，退出程序前将等待导出完成，是否退出？");
     QMessageBox box(QMessageBox::Question, tr("提示"), question, QMessageBox::NoButton, parent);
     QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
     box.addButton(tr("否"), QMessageBox::NoRole);
@@ -216,11 +222,6 @@ bool PrinterOperation::endForClose(QWidget *parent)
     // be neither seen nor answered.
     const bool progressShown = m_pProgressDialog->isVisible();
     m_pProgressDialog->hide();
-    // The promise that the earlier files stay holds while the user decides: the task goes on, but does not put
-    // its files in their place.
-    WordOperation *worker = m_bCancellable ? m_pPrinterPreviewDialog->wordOperation() : nullptr;
-    if (worker)
-        worker->holdReplace();
     m_bAskingClose = true;
     m_deferredEnd = -1;
     box.exec();
@@ -229,7 +230,7 @@ bool PrinterOperation::endForClose(QWidget *parent)
     m_deferredEnd = -1;
     if (box.clickedButton() == yes) {
         m_bClosing = true;
-        if (m_bTaskRunning && m_bCancellable)
+        if (m_bTaskRunning && cancellable)
             onCancelClicked();
         if (worker)
             worker->releaseReplace();

@@ -40,10 +40,19 @@ void WordOperation::requestCancel()
     m_replaceReleased.notify_all();
 }
 
-void WordOperation::holdReplace()
+bool WordOperation::holdReplace()
 {
     const std::lock_guard<std::mutex> lock(m_replaceMutex);
+    if (m_replacing)
+        return false;
     m_replaceHeld = true;
+    return true;
+}
+
+void WordOperation::replaceDone()
+{
+    const std::lock_guard<std::mutex> lock(m_replaceMutex);
+    m_replacing = false;
 }
 
 void WordOperation::releaseReplace()
@@ -67,6 +76,7 @@ void WordOperation::waitWhileReplaceHeld()
     m_waitingToReplace = true;
     m_replaceReleased.wait(lock, [this] { return !m_replaceHeld || m_cancelRequested.load(); });
     m_waitingToReplace = false;
+    m_replacing = !m_cancelRequested.load();
 }
 
 WordOperation::WordOperation(QObject *parent) : WordEngineNew(parent)

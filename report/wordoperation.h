@@ -158,8 +158,10 @@ public:
     bool isCancelRequested() const { return m_cancelRequested.load(); }
     // While held, the running page image export or Word report goes on but waits before it puts its new images
     // or document in place of the earlier ones, until released or cancelled (then it stops, the earlier files
-    // staying). For a question that promises the earlier files unchanged. From any thread.
-    void holdReplace();
+    // staying). For a question that promises the earlier files unchanged. From any thread. False, and nothing
+    // held, once the task has passed that step and is putting its files in place: the earlier ones cannot be
+    // kept any more.
+    bool holdReplace();
     void releaseReplace();
     // Whether the running task waits at that step now.
     bool isWaitingToReplace() const;
@@ -479,12 +481,16 @@ private:
     std::condition_variable m_replaceReleased;
     bool m_replaceHeld = false;
     bool m_waitingToReplace = false;
+    // From the step on until the new files are in place (the page image set of a report, its document).
+    bool m_replacing = false;
+    void replaceDone();
     // Worker: returns once no hold is set or a cancel was asked for.
     void waitWhileReplaceHeld();
     // True (with the reason kept and progress 0 sent) when a cancel was asked for.
     bool stopWhenCancelled();
     void endOfTask()
     {
+        replaceDone();
         m_cancelRequested.store(false);
         m_preparedPictures.clear();
         m_preparedDir.reset();

@@ -294,6 +294,8 @@ bool WordOperation::exportToImage(bool forWord)
         return false;
     }
     if (forWord) {
+        // The set is in place; the report's document is the next thing a question can hold.
+        replaceDone();
         emit progressPrompt(70);
     } else {
         emit progressPrompt(100);

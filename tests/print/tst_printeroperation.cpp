@@ -372,6 +372,67 @@ private slots:
         QCOMPARE(modal.seen().size(), quit ? 1 : 2);
     }
 
+    // A close that comes once the page image export is putting its new set in place: the earlier set is gone, so
+    // the question promises nothing about it; it says that the export is waited for, and the program ends
+    // without the end box.
+    void lateCloseIsWaitedFor()
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(11.0);
+        SystemConfig::setRecSectionLen(0.5);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecCylinder3D(false);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        const QString dir = m_env.path("late");
+        QVERIFY(QDir().mkpath(dir + "/PNG"));
+        const QString file = dir + "/ZK9.png";
+        const QString picture = dir + "/PNG/ZK9_1_10_00.png";
+        const QByteArray earlierPicture("the earlier picture");
+        {
+            QFile out(picture);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(earlierPicture) == earlierPicture.size());
+        }
+
+        QWidget window;
+        auto *p = new PrinterOperation(&window);
+        window.show();
+        feed(*p);
+        WordOperation *worker = p->printerPreviewDialog()->wordOperation();
+        // The worker stops right after the new set went in place, until the question has been answered.
+        QSemaphore answered;
+        std::atomic<bool> inPlace{false};
+        const QMetaObject::Connection stop = connect(
+            worker, &WordOperation::progressPrompt, worker,
+            [&](int value) {
+                if (value == 100 && !inPlace.exchange(true))
+                    answered.tryAcquire(1, TestWait::kLimitMs);
+            },
+            Qt::DirectConnection);
+        {
+            DialogAnswerer answers({file, QStringLiteral("Yes")});
+            p->onOutputImageCilcked();
+        }
+        WAIT_VERIFY(inPlace.load());
+        QVERIFY(fileBytes(picture) != earlierPicture);
+
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("退出程序前将等待导出完成"), QStringLiteral("是"));
+        const bool ends = p->endForClose(&window);
+        answered.release();
+        QVERIFY(ends);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        WAIT_VERIFY(!p->isTaskRunning());
+        disconnect(stop);
+        // Nothing more is shown: the program ends.
+        QCoreApplication::processEvents();
+        QCOMPARE(modal.seen().size(), 1);
+        QVERIFY(!p->progressDialog()->isVisible());
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
     // The progress and its result belong to the window the service belongs to: a box of its own would keep the
     // program running once that window is closed.
     void progressBelongsToTheWindow()
