@@ -1,9 +1,20 @@
 #include "support/videofixture.h"
 
 #include <QDebug>
+#include <QImage>
 #include <QProcess>
 
 #include <limits>
+
+QStringList RecordingShape::encoderArgs() const
+{
+    // ultrafast turns B-frames off; -bf after it puts them back in a fixed pattern with a pyramid, as
+    // the default preset reorders.
+    QStringList args{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast", "-bf", bFrames ? "3" : "0"};
+    if (timescale > 0)
+        args << "-video_track_timescale" << QString::number(timescale);
+    return args;
+}
 
 bool VideoFixture::run(const QStringList &args, int timeoutMs)
 {
@@ -39,6 +50,125 @@ bool VideoFixture::h264(const QString &path, int width, int height, double secon
                      "ultrafast"};
     args << extra << path;
     return run(args);
+}
+
+QVector<RecordingShape> VideoFixture::shapes()
+{
+    return {
+        {QStringLiteral("25 fps 1/12800"), 25, false, 0},
+        {QStringLiteral("25 fps B-frames 1/12800"), 25, true, 0},
+        {QStringLiteral("25 fps B-frames 90 kHz"), 25, true, 90000},
+        {QStringLiteral("25 fps 90 kHz"), 25, false, 90000},
+        {QStringLiteral("30 fps 1/15360"), 30, false, 0},
+        {QStringLiteral("30 fps B-frames 90 kHz"), 30, true, 90000},
+        {QStringLiteral("25 fps B-frames 1 ms"), 25, true, 1000},
+    };
+}
+
+RecordingShape VideoFixture::shape(const QString &name)
+{
+    const QVector<RecordingShape> all = shapes();
+    for (const RecordingShape &s : all)
+        if (s.name == name)
+            return s;
+    qWarning() << "no recording shape named" << name;
+    return all.first();
+}
+
+bool VideoFixture::h264(const QString &path, const RecordingShape &shape, int width, int height, double seconds,
+                        int gop)
+{
+    const QString source =
+        QStringLiteral("testsrc=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(shape.fps).arg(seconds);
+    QStringList args{"-f", "lavfi", "-i", source};
+    args << shape.encoderArgs() << "-g" << QString::number(gop) << "-keyint_min" << QString::number(gop)
+         << "-sc_threshold"
+         << "0" << path;
+    return run(args);
+}
+
+bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
+                                const std::function<QByteArray(int)> &frame, bool lossless, int gop)
+{
+    QStringList args{"-nostdin", "-v",
+                     "error",    "-y",
+                     "-f",       "rawvideo",
+                     "-pix_fmt", "yuv420p",
+                     "-s",       QStringLiteral("%1x%2").arg(width).arg(height),
+                     "-r",       QString::number(shape.fps),
+                     "-i",       "-"};
+    args << shape.encoderArgs() << "-g" << QString::number(gop) << "-keyint_min" << QString::number(gop)
+         << "-sc_threshold"
+         << "0";
+    if (lossless)
+        args << "-qp"
+             << "0";
+    args << path;
+    QProcess ff;
+    ff.start(QStringLiteral("ffmpeg"), args);
+    if (!ff.waitForStarted(60000)) {
+        qWarning() << "ffmpeg did not start";
+        return false;
+    }
+    const int frameBytes = width * height + 2 * ((width / 2) * (height / 2));
+    for (int k = 0; k < count; ++k) {
+        const QByteArray yuv = frame(k);
+        if (yuv.size() != frameBytes) {
+            qWarning() << "picture" << k << "has" << yuv.size() << "bytes, expected" << frameBytes;
+            ff.kill();
+            ff.waitForFinished(60000);
+            return false;
+        }
+        ff.write(yuv);
+        // Keep the pipe's buffer small: a long recording is never held whole.
+        while (ff.bytesToWrite() > 4 * frameBytes)
+            if (!ff.waitForBytesWritten(120000))
+                break;
+    }
+    ff.closeWriteChannel();
+    if (!ff.waitForFinished(300000) || ff.exitStatus() != QProcess::NormalExit || ff.exitCode() != 0) {
+        qWarning() << "ffmpeg failed:" << args << ff.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+QByteArray VideoFixture::numberedYuv420(int width, int height, int n)
+{
+    const int cw = width / 2, ch = height / 2;
+    QByteArray yuv(width * height, char(128));
+    yuv.append(QByteArray(2 * cw * ch, char(128)));
+    uchar *y = reinterpret_cast<uchar *>(yuv.data());
+    const int block = width / 12;
+    for (int bit = 0; bit < 12; ++bit) {
+        const uchar value = (n >> bit) & 1 ? 235 : 16;
+        // A margin of a sixth of a block on each side, so that blocks never bleed into each other.
+        for (int r = height / 4; r < 3 * height / 4; ++r)
+            for (int c = bit * block + block / 6; c < (bit + 1) * block - block / 6; ++c)
+                y[r * width + c] = value;
+    }
+    return yuv;
+}
+
+int VideoFixture::numberOf(const QImage &picture)
+{
+    if (picture.isNull() || picture.width() < 12 || picture.height() < 4)
+        return -1;
+    const double block = picture.width() / 12.0;
+    int n = 0;
+    for (int bit = 0; bit < 12; ++bit) {
+        const int gray = qGray(picture.pixel(int((bit + 0.5) * block), picture.height() / 2));
+        if (gray > 190)
+            n |= 1 << bit;
+        else if (gray > 64)
+            return -1; // neither black nor white: not a numbered picture
+    }
+    return n;
+}
+
+bool VideoFixture::numbered(const QString &path, const RecordingShape &shape, int count, int width, int height)
+{
+    return encodeYuv420(path, shape, width, height, count, [&](int k) { return numberedYuv420(width, height, k); });
 }
 
 QByteArray VideoFixture::rawDecode(const QString &path, const QString &pixelFormat, const QStringList &extraIn)

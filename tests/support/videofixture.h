@@ -8,6 +8,26 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
+class QImage;
+
+// One way a recorder writes its H.264 recordings: the frame rate, whether pictures are reordered
+// (B-frames: decode stamps run ahead of presentation stamps, start below zero, and the last pictures
+// leave the decoder with no decode stamp), and the MP4 track's time base (1/timescale s; 0 takes the
+// muxer's default, 512 ticks a picture: 1/12800 at 25 fps, 1/15360 at 30 fps).
+struct RecordingShape {
+    QString name;
+    int fps = 25;
+    bool bFrames = false;
+    int timescale = 0;
+
+    // Ticks per second of the track's time base.
+    int ticksPerSecond() const { return timescale > 0 ? timescale : 512 * fps; }
+    // The encoder and muxer arguments of this shape (before the output path).
+    QStringList encoderArgs() const;
+};
+
 class VideoFixture
 {
 public:
@@ -18,6 +38,29 @@ public:
     // every gop pictures; extra arguments go before the output path.
     static bool h264(const QString &path, int width, int height, double seconds, int gop = 25,
                      const QStringList &extra = {});
+
+    // The shapes recorders write, as a table for _data() functions: the probe's own (25 fps, no
+    // B-frames, 1/12800) first, then ffmpeg's x264 defaults (B-frames), a 90 kHz track, 30 fps and a 1 ms
+    // track. A rule that holds for one shape only fails on another.
+    static QVector<RecordingShape> shapes();
+    static RecordingShape shape(const QString &name); // one of shapes() by name; the first when unknown
+
+    // testsrc recorded in the given shape, key frames every gop pictures.
+    static bool h264(const QString &path, const RecordingShape &shape, int width, int height, double seconds,
+                     int gop = 25);
+
+    // count pictures made by frame(k) (planar 4:2:0, width x height, even sizes) recorded in the given
+    // shape; lossless when lossless (so a decoded picture is the one drawn), else x264's default quality.
+    static bool encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
+                             const std::function<QByteArray(int)> &frame, bool lossless = false, int gop = 25);
+
+    // A picture that carries its number n (0 .. 4095): gray, with a row of twelve blocks across its middle,
+    // black for a 0 bit and white for a 1 bit, lowest bit on the left. Survives lossy coding and scaling.
+    static QByteArray numberedYuv420(int width, int height, int n);
+    // The number a numbered picture carries, as any player shows it; -1 when the picture carries none.
+    static int numberOf(const QImage &picture);
+    // count numbered pictures 0 .. count - 1, recorded in the given shape.
+    static bool numbered(const QString &path, const RecordingShape &shape, int count, int width = 192, int height = 96);
 
     // The CLI's raw decode of a file (autorotated), in the given pixel format ("yuv420p", "bgra").
     static QByteArray rawDecode(const QString &path, const QString &pixelFormat, const QStringList &extraIn = {});

@@ -18,7 +18,10 @@ extern "C" {
 #include <QtTest>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+
+Q_DECLARE_METATYPE(RecordingShape)
 
 namespace
 {
@@ -139,6 +142,8 @@ private slots:
     void frameIndexFromTimeStamp_data();
     void frameIndexFromTimeStamp();
     void frameIndexAfterSeekingBack();
+    void recordingShapes_data();
+    void recordingShapes();
 
 private:
     QTemporaryDir m_dir;
@@ -704,6 +709,55 @@ void TestPlayerDecoding::frameIndexAfterSeekingBack()
     }
     QVERIFY(saw128);
     QCOMPARE(records.last().second, 499);
+}
+
+void TestPlayerDecoding::recordingShapes_data()
+{
+    QTest::addColumn<RecordingShape>("shape");
+    for (const RecordingShape &shape : VideoFixture::shapes())
+        QTest::newRow(qPrintable(shape.name)) << shape;
+}
+
+void TestPlayerDecoding::recordingShapes()
+{
+    // Every shape of the table is what it says, and the player numbers each of its pictures by its place
+    // in the recording, whatever the time base, the rate or the order the pictures are decoded in.
+    QFETCH(RecordingShape, shape);
+    const int count = 40;
+    const QString path = m_dir.filePath(QStringLiteral("shape.mp4"));
+    QVERIFY(VideoFixture::numbered(path, shape, count));
+    const QString info = VideoFixture::probe(path, QStringLiteral("stream=time_base,r_frame_rate"));
+    QVERIFY2(info.contains(QStringLiteral("time_base=1/%1").arg(shape.ticksPerSecond())), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("r_frame_rate=%1/1").arg(shape.fps)), qPrintable(info));
+    const QVector<QVector<qint64>> packets = VideoFixture::packetTimes(path);
+    QCOMPARE(packets.size(), count);
+    const bool reordered =
+        std::any_of(packets.begin(), packets.end(), [](const QVector<qint64> &p) { return p.value(0) != p.value(1); });
+    QCOMPARE(reordered, shape.bFrames);
+
+    VideoPlayer player;
+    QMutex lock;
+    QVector<int> indexes;
+    connect(
+        &player, &VideoPlayer::frameInfoChanged, &player,
+        [&](QSharedPointer<VideoFrameInfo> frame) {
+            QMutexLocker locker(&lock);
+            indexes.append(frame->frameIndex);
+        },
+        Qt::DirectConnection);
+    HeadlessPlayer p(path, QByteArray(), &player);
+    QVERIFY(p.ok);
+    QVERIFY(p.playToEnd(60000, true));
+    QCOMPARE(p.pictures.size(), count);
+    QMutexLocker locker(&lock);
+    QCOMPARE(indexes.size(), count);
+    for (int k = 0; k < count; ++k) {
+        const Picture &pic = p.pictures[k];
+        const QImage luma(reinterpret_cast<const uchar *>(pic.yuv.constData()), pic.width, pic.height, pic.width,
+                          QImage::Format_Grayscale8);
+        QCOMPARE(VideoFixture::numberOf(luma), k);
+        QCOMPARE(indexes[k], k);
+    }
 }
 
 QTEST_MAIN(TestPlayerDecoding)
