@@ -564,6 +564,11 @@ private:
     // After a save took values another program stored in the companion file: the views and the trajectory
     // follow what changed from before.
     void showTakenCompanionValues(const FileHeader &before);
+    // Before a dialog shows values of the companion file: the record takes the named values another program
+    // stored there meanwhile, and the views follow, so that the dialog shows the file as it stands.
+    void followCompanionFile(const QStringList &names);
+    // Asked before a save writes over values another program changed too: true takes theirs, false keeps ours.
+    bool askCompanionClashes(const QVector<CompanionFile::Clash> &clashes);
     friend class TrackCommandsTestAccess;
 
     // -----------------------------------------------------------------------------------------------------------

@@ -269,6 +269,8 @@ void MainWindow::on_actionInfoRockDesc_triggered()
 {
     if (!pRockDescSetupDlg || pRockDescSetupDlg->isVisible())
         return;
+    // The mouth elevation and the axis shown as the companion holds them now, another program's included.
+    followCompanionFile({QStringLiteral("dMouthElevation"), QStringLiteral("blElevationAxis")});
     pRockDescSetupDlg->setData(&m_pFileHeader);
     if (pRockDescSetupDlg->exec() != QDialog::Accepted) {
         qDebug("on_actionInfoRockDesc_triggered: 点击取消!");

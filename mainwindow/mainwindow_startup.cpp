@@ -187,7 +187,9 @@ bool MainWindow::saveQsxFile()
         return false;
     }
     const FileHeader before = *m_pFileHeader;
-    const CompanionFile::Result result = CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline);
+    const CompanionFile::Result result =
+        CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::AllFields,
+                            [this](const QVector<CompanionFile::Clash> &c) { return askCompanionClashes(c); });
     if (!result.ok) {
         QMessageBox::information(this, tr("提示"), result.message, QMessageBox::Ok);
         return false;

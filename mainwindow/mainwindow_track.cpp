@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstring>
 
@@ -87,6 +88,8 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
 {
     if (!pTrackParamsSetupDlg || pTrackParamsSetupDlg->isVisible())
         return;
+    // The dialog shows the parameters as the companion holds them now, another program's included.
+    followCompanionFile(CompanionFile::fieldNames(CompanionFile::TrackFields));
     // The angles the stations are turned by now.
     const qint16 declination = m_pFileHeader->lynxHeader.declination;
     const double headingAmend = m_pFileHeader->trackHeader.dHeadingAmend;
@@ -105,8 +108,9 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     if (m_blFileOpened) {
         TrackFileWriter::fillFileFields(track, m_pFileHeader->lynxHeader); // the declination may have changed
         CompanionFile::storeTrackInBlock(m_pFileHeader.data());
-        kept =
-            CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::TrackFields).ok;
+        kept = CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::TrackFields,
+                                   [this](const QVector<CompanionFile::Clash> &c) { return askCompanionClashes(c); })
+                   .ok;
     }
     applyKeptTrackAngles(declination, headingAmend, pitchAmend);
     updateTrackData(true);
@@ -145,6 +149,37 @@ void MainWindow::showTakenCompanionValues(const FileHeader &before)
     if (m_blGrDataExist && (was.blGrSmooth != now.blGrSmooth || was.nGrScaleStep != now.nGrScaleStep ||
                             was.nTempScaleStep != now.nTempScaleStep))
         loadGrWindow(0.0f);
+}
+
+void MainWindow::followCompanionFile(const QStringList &names)
+{
+    if (!m_blFileOpened || m_strDataFilePath.isEmpty())
+        return;
+    const FileHeader before = *m_pFileHeader;
+    if (!CompanionFile::follow(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, names).isEmpty())
+        showTakenCompanionValues(before);
+}
+
+bool MainWindow::askCompanionClashes(const QVector<CompanionFile::Clash> &clashes)
+{
+    QStringList lines;
+    for (const CompanionFile::Clash &c : clashes)
+        lines << tr("%1：对方的值 %2，您的值 %3").arg(c.label, c.theirs, c.ours);
+    QMessageBox box(this);
+    box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(tr("提示"));
+    box.setText(tr("同时打开此钻孔的另一程序在您读取之后也修改了以下参数：\n") + lines.join(QLatin1Char('\n')) +
+                tr("\n\n保存您的值，还是采用对方的值？"));
+    QAbstractButton *ours = box.addButton(tr("保存我的值"), QMessageBox::YesRole);
+    QAbstractButton *theirs = box.addButton(tr("采用对方的值"), QMessageBox::NoRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(ours));
+    box.setEscapeButton(ours);
+    box.exec();
+    const bool take = box.clickedButton() == theirs;
+    qDebug("qsx 保存: 参数冲突，%s ... %s", take ? "采用对方的值" : "保存本程序的值",
+           qUtf8Printable(lines.join(QStringLiteral("; "))));
+    return take;
 }
 
 void MainWindow::applyKeptTrackAngles(qint16 declination, double headingAmend, double pitchAmend)

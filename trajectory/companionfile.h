@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "datafiles/fileheader.h"
 
 // The companion file (qsx) kept beside every image data file: a copy of the record's LYNXheader
@@ -16,14 +18,29 @@ class CompanionFile
 public:
     static constexpr qint64 kFileSize = 10752;
 
+    // A value that this program and another one (another user with the same survey open) both changed, each to
+    // its own, since this one read the file: named and shown as the dialogs that edit it show them.
+    struct Clash {
+        QString field;  // Field::name
+        QString label;  // the dialog's own name of the value
+        QString theirs; // the other program's value, as the file holds it now
+        QString ours;   // this program's
+        bool theirsTaken = false;
+    };
+    // Asked by a save before it writes over clashing values (each clash once): true takes the other program's
+    // values of these clashes, false keeps ours.
+    using ClashQuestion = std::function<bool(const QVector<Clash> &)>;
+
     // Outcome of a step: ok, and a text for the user when a message box is due (empty otherwise).
     struct Result {
         bool ok = false;
         QString message;
-        // Of a save onto a file another program changed since it was read here: the fields that took its values,
-        // and those both changed differently (this program's value kept).
+        // Of a save onto a file another program changed since it was read here: the fields that took its values
+        // (a clash answered so included), and those both changed differently where this program's value was kept.
         QStringList taken;
         QStringList conflicts;
+        // Every clash the save met, whichever value it kept.
+        QVector<Clash> clashes;
     };
 
     // What this program last knew of the companion, so that a save keeps what another program (another user
@@ -110,8 +127,23 @@ public:
     static Result save(const QString &dataFilePath, const FileHeader &record);
     // The same, onto the file as it is now (see merge): what another program stored since baseline stays. The
     // merged fields become the record's (its trajectory header follows a trajectory part taken from the file)
-    // and the new baseline. A file changed again while the save ran is merged again.
-    static Result save(const QString &dataFilePath, FileHeader &record, Baseline &baseline, Scope scope = AllFields);
+    // and the new baseline. A file changed again while the save ran is merged again. Where both changed a value,
+    // ask (when given) decides before anything is written; without it ours is kept. Either way the result
+    // reports the clashes.
+    static Result save(const QString &dataFilePath, FileHeader &record, Baseline &baseline, Scope scope = AllFields,
+                       const ClashQuestion &ask = ClashQuestion());
+
+    // Brings into record the values of the named fields that another program stored in the companion since
+    // baseline and that this program has not changed, as a save would take them, without writing: a dialog then
+    // shows the file as it stands. Values both changed stay ours (the save asks about them). Returns the fields
+    // taken; the baseline knows them as read.
+    static QStringList follow(const QString &dataFilePath, FileHeader &record, Baseline &baseline,
+                              const QStringList &names);
+    // The names of the fields within scope.
+    static QStringList fieldNames(Scope scope);
+    // A clash on field between the file's bytes (theirs) and the record's (ours), named and shown as the dialogs
+    // show the value.
+    static Clash clashOf(const Field &field, const QByteArray &theirs, const QByteArray &ours);
 
     // The free name a wrong-sized companion is moved to: "<base>_old.qsx", then "<base>_old_2.qsx", ...
     // Only the file name changes; empty when no free name is left.

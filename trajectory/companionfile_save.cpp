@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 
 #include <cstddef>
 #include <cstring>
@@ -167,6 +169,15 @@ bool withinScope(const CompanionFile::Field &f, CompanionFile::Scope scope)
     return f.offset >= kTrackBegin && f.offset + f.size <= kTrackEnd && f.size2 == 0;
 }
 
+const CompanionFile::Field &fieldNamed(const QString &name)
+{
+    for (const CompanionFile::Field &f : CompanionFile::fields())
+        if (f.name == name)
+            return f;
+    Q_ASSERT_X(false, "fieldNamed", qPrintable(name));
+    return CompanionFile::fields().constFirst();
+}
+
 void setBytes(FileHeader &record, const QByteArray &bytes)
 {
     std::memcpy(&record.lynxHeader, bytes.constData(), sizeof(LYNXheader));
@@ -250,12 +261,16 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, const Fil
 }
 
 CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeader &record, Baseline &baseline,
-                                          Scope scope)
+                                          Scope scope, const ClashQuestion &ask)
 {
     Result result;
     const QString path = companionPath(dataFilePath);
     const QByteArray ours = bytesOf(record);
     Merged merged;
+    // The answers given so far, by field: the other program's value asked about and whether it was taken. A value
+    // it changes again while the question is open is asked about again.
+    QHash<QString, QPair<QByteArray, bool>> answered;
+    QVector<Clash> clashes;
     for (int attempt = 1;; ++attempt) {
         const QFileInfo info(path);
         if (!info.exists()) {
@@ -276,6 +291,37 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
         }
         merged = merge(baseline, ours, theirs, scope);
 
+        // Where both changed a value the user decides, before anything is written.
+        clashes.clear();
+        QVector<Clash> unanswered;
+        for (const QString &name : qAsConst(merged.conflicts)) {
+            const Field &f = fieldNamed(name);
+            Clash clash = clashOf(f, theirs, ours);
+            const auto it = answered.constFind(name);
+            if (it != answered.constEnd() && it->first == valueOf(f, theirs))
+                clash.theirsTaken = it->second;
+            else
+                unanswered << clash;
+            clashes << clash;
+        }
+        if (!unanswered.isEmpty() && ask) {
+            const bool take = ask(unanswered);
+            for (Clash &clash : clashes) {
+                for (const Clash &asked : qAsConst(unanswered))
+                    if (asked.field == clash.field) {
+                        clash.theirsTaken = take;
+                        answered.insert(clash.field, {valueOf(fieldNamed(clash.field), theirs), take});
+                    }
+            }
+        }
+        for (const Clash &clash : qAsConst(clashes)) {
+            if (!clash.theirsTaken)
+                continue;
+            putValue(fieldNamed(clash.field), theirs, merged.bytes);
+            merged.conflicts.removeOne(clash.field);
+            merged.taken << clash.field;
+        }
+
         // Written whole through a temporary file that replaces the companion in one step, so a crash or a
         // power cut mid-save leaves the old companion or the new one, never a mix of both.
         SafeFileWriter out(path);
@@ -292,7 +338,8 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
             result.message = tr("保存文件失败，写入文件头 2 失败!");
             return result;
         }
-        // Another program's save that landed meanwhile is merged in rather than replaced.
+        // Another program's save that landed meanwhile (while the question was open, too) is merged in rather
+        // than replaced.
         QByteArray current;
         if (attempt < kAttempts && readWhole(path, current) && current != theirs) {
             out.cancel();
@@ -334,5 +381,50 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
     result.ok = true;
     result.taken = merged.taken;
     result.conflicts = merged.conflicts;
+    result.clashes = clashes;
     return result;
+}
+
+QStringList CompanionFile::follow(const QString &dataFilePath, FileHeader &record, Baseline &baseline,
+                                  const QStringList &names)
+{
+    QByteArray theirs;
+    if (baseline.isEmpty() || !readWhole(companionPath(dataFilePath), theirs))
+        return {};
+    const QByteArray ours = bytesOf(record);
+    const Merged merged = merge(baseline, ours, theirs);
+    QStringList taken;
+    QByteArray now = ours;
+    for (const QString &name : merged.taken) {
+        if (!names.contains(name))
+            continue;
+        putValue(fieldNamed(name), theirs, now);
+        taken << name;
+    }
+    if (taken.isEmpty())
+        return taken;
+    setBytes(record, now);
+    if (std::memcmp(now.constData() + kTrackBegin, ours.constData() + kTrackBegin, size_t(kTrackEnd - kTrackBegin)))
+        readTrackFromBlock(&record);
+    // The values taken are known as read: the next save finds them unchanged on both sides.
+    if (baseline.record.size() != baseline.file.size())
+        baseline.record = baseline.file;
+    const QByteArray settled = trackStoredBytes(record);
+    for (const QString &name : qAsConst(taken)) {
+        const Field &f = fieldNamed(name);
+        putValue(f, theirs, baseline.file);
+        putValue(f, settled, baseline.record);
+    }
+    qDebug("qsx 读取其他程序保存的参数 ... %s: %s", qUtf8Printable(companionPath(dataFilePath)),
+           qUtf8Printable(taken.join(QStringLiteral(", "))));
+    return taken;
+}
+
+QStringList CompanionFile::fieldNames(Scope scope)
+{
+    QStringList names;
+    for (const Field &f : fields())
+        if (withinScope(f, scope))
+            names << f.name;
+    return names;
 }

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
 #include "support/dialoganswerer.h"
+#include "support/companionprogram.h"
 #include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
@@ -398,17 +401,9 @@ private slots:
         QCOMPARE(TrackCommandsTestAccess::points(w).first(), TrackPoint3D(0, 0, 0));
 
         // The other program reads the companion, then keeps the collar as its trajectory dialog does.
-        FileHeader other = {};
-        CompanionFile::Baseline otherBaseline;
-        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &other, &otherBaseline).ok);
-        CompanionFile::initTrackFileHeader(&other);
-        CompanionFile::fillTrackFileInfo(&other);
-        CompanionFile::settleBaseline(other, otherBaseline);
-        other.trackHeader.dCollarEast = 500.0;
-        other.trackHeader.dCollarNorth = 300.0;
-        other.trackHeader.dCollarElevation = 100.0;
-        CompanionFile::storeTrackInBlock(&other);
-        QVERIFY(CompanionFile::save(m_qsi, other, otherBaseline, CompanionFile::TrackFields).ok);
+        CompanionProgram other;
+        QVERIFY(other.open(m_qsi));
+        QVERIFY(other.saveCollar(500.0, 300.0, 100.0));
 
         QAction *setup = w.findChild<QAction *>(QStringLiteral("actionTrackInfoSetup"));
         QVERIFY(setup);
@@ -450,8 +445,7 @@ private slots:
 
         // The other program saves its mouth elevation; this window, with an unsaved hole azimuth, is asked to
         // save as it leaves the file.
-        other.headerExt.dMouthElevation = 100.0;
-        QVERIFY(CompanionFile::save(m_qsi, other, otherBaseline).ok);
+        QVERIFY(other.saveMouthElevation(100.0));
         h->headerExt.dHoleAzimuth = 30.0;
         h->blChanged = 1;
         {
@@ -468,6 +462,169 @@ private slots:
         QCOMPARE(file.headerExt.dHoleAzimuth, 30.0);
         QCOMPARE(file.headerExt.dTrackCollarEast, 500.0);
         QCOMPARE(file.headerExt.dTrackDesignAzimuth, 45.0);
+    }
+
+    // Another program changed the collar and the mouth elevation after this window opened the file: the trajectory
+    // dialog and the rock-description set-up open on the values as the file now holds them, the window's series
+    // and record follow, and nothing is asked or left unsaved. A later save over the other's values asks nothing.
+    void dialogsOpenOnTheFile()
+    {
+        MainWindow &w = *m_window;
+        FileHeader *h = MainWindowTestAccess::fileHeader(w);
+        CompanionProgram other;
+        QVERIFY(other.open(m_qsi));
+        QVERIFY(other.saveCollar(500.0, 300.0, 100.0));
+        QVERIFY(other.saveMouthElevation(321.5));
+
+        QStringList shown;
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("轨迹参数设置"), QStringLiteral("取消"), [&shown](QWidget *dialog) {
+                auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+                for (int c = 0; c < table->columnCount(); ++c)
+                    shown << (table->item(0, c) ? table->item(0, c)->text() : QString());
+            });
+            w.findChild<QAction *>(QStringLiteral("actionTrackInfoSetup"))->trigger();
+            QVERIFY2(modal.isDone() && modal.seen().size() == 1, qPrintable(modal.report()));
+        }
+        QCOMPARE(shown.mid(9, 3), (QStringList{"500.00", "300.00", "100.00"}));
+        QCOMPARE(h->trackHeader.dCollarElevation, 100.0);
+        QCOMPARE(TrackCommandsTestAccess::points(w).first(), TrackPoint3D(500, 300, 100));
+
+        QString elevation;
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("岩性描述设置"), QStringLiteral("取消"), [&elevation](QWidget *dialog) {
+                elevation = dialog->findChild<QLineEdit *>(QStringLiteral("lEditAbsHigh"))->text();
+            });
+            w.findChild<QAction *>(QStringLiteral("actionInfoRockDesc"))->trigger();
+            QVERIFY2(modal.isDone() && modal.seen().size() == 1, qPrintable(modal.report()));
+        }
+        QCOMPARE(elevation, QStringLiteral("321.500"));
+        QCOMPARE(h->headerExt.dMouthElevation, 321.5);
+        QCOMPARE(int(h->blChanged), 0);
+
+        // This window's own edit saved over the file as it stands: no clash, no question.
+        h->headerExt.dHoleAzimuth = 30.0;
+        h->blChanged = 1;
+        w.setSaveEnabled(true);
+        {
+            ModalHelper modal;
+            w.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+            QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        }
+        FileHeader file = {};
+        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &file).ok);
+        QCOMPARE(file.headerExt.dMouthElevation, 321.5);
+        QCOMPARE(file.headerExt.dHoleAzimuth, 30.0);
+        QCOMPARE(file.headerExt.dTrackCollarElevation, 100.0);
+    }
+
+    // Both programs typed a mouth elevation in the rock-description set-up; this one saves second. The save asks
+    // first, naming the value, the other's and its own, and keeps what the user answers (through the window
+    // system); the window shows the value kept.
+    void bothChangedTheElevationIsAsked_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("keep mine") << QStringLiteral("保存我的值") << 200.0;
+        QTest::newRow("take theirs") << QStringLiteral("采用对方的值") << 100.0;
+    }
+    void bothChangedTheElevationIsAsked()
+    {
+        QFETCH(QString, answer);
+        QFETCH(double, kept);
+        MainWindow &w = *m_window;
+        FileHeader *h = MainWindowTestAccess::fileHeader(w);
+        CompanionProgram other;
+        QVERIFY(other.open(m_qsi));
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("岩性描述设置"), QStringLiteral("确定"), [](QWidget *dialog) {
+                dialog->findChild<QRadioButton *>(QStringLiteral("radioBtnHigh"))->setChecked(true);
+                dialog->findChild<QLineEdit *>(QStringLiteral("lEditAbsHigh"))->setText(QStringLiteral("200"));
+            });
+            w.findChild<QAction *>(QStringLiteral("actionInfoRockDesc"))->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QCOMPARE(h->headerExt.dMouthElevation, 200.0);
+        QVERIFY(other.saveMouthElevation(100.0));
+
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("孔口绝对高程"), answer);
+        w.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+        QVERIFY2(modal.isDone() && modal.seen().size() == 1, qPrintable(modal.report()));
+        QCOMPARE(modal.seen().first().text, QStringLiteral("同时打开此钻孔的另一程序在您读取之后也修改了以下参数：\n"
+                                                           "孔口绝对高程：对方的值 100.000，您的值 200.000\n\n"
+                                                           "保存您的值，还是采用对方的值？"));
+        FileHeader file = {};
+        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &file).ok);
+        QCOMPARE(file.headerExt.dMouthElevation, kept);
+        QCOMPARE(file.headerExt.blElevationAxis, quint8(1));
+        QCOMPARE(h->headerExt.dMouthElevation, kept);
+        QCOMPARE(int(h->blChanged), 0);
+    }
+
+    // The other program keeps a collar elevation while this window's trajectory dialog is open, and the user types
+    // another: 确定 asks before the parameters are kept, naming the value as the dialog's column does.
+    void bothChangedTheCollarIsAsked_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("keep mine") << QStringLiteral("保存我的值") << 1250.0;
+        QTest::newRow("take theirs") << QStringLiteral("采用对方的值") << 100.0;
+    }
+    void bothChangedTheCollarIsAsked()
+    {
+        QFETCH(QString, answer);
+        QFETCH(double, kept);
+        MainWindow &w = *m_window;
+        CompanionProgram other;
+        QVERIFY(other.open(m_qsi));
+        bool otherSaved = false;
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("轨迹参数设置"), QStringLiteral("确定"), [&](QWidget *dialog) {
+            otherSaved = other.saveCollar(0.0, 0.0, 100.0);
+            dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->item(0, 11)->setText("1250");
+        });
+        modal.expect(QStringLiteral("孔口高层坐标(m)：对方的值 100.00，您的值 1250.00"), answer);
+        w.findChild<QAction *>(QStringLiteral("actionTrackInfoSetup"))->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(otherSaved);
+        FileHeaderExt stored = {};
+        TrackDesignStore::Parameters params;
+        QVERIFY(TrackDesignStore::readFromCompanion(m_qsi, stored));
+        QVERIFY(TrackDesignStore::readParameters(stored, params));
+        QCOMPARE(params.collarElevation, kept);
+        QCOMPARE(MainWindowTestAccess::fileHeader(w)->trackHeader.dCollarElevation, kept);
+        QCOMPARE(TrackCommandsTestAccess::points(w).first(), TrackPoint3D(0, 0, float(kept)));
+    }
+
+    // A window alone on its file is asked nothing: a mouth elevation typed and saved, a collar typed and kept.
+    void aloneIsAskedNothing()
+    {
+        MainWindow &w = *m_window;
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("岩性描述设置"), QStringLiteral("确定"), [](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("lEditAbsHigh"))->setText(QStringLiteral("200"));
+        });
+        w.findChild<QAction *>(QStringLiteral("actionInfoRockDesc"))->trigger();
+        w.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+        modal.expect(QStringLiteral("轨迹参数设置"), QStringLiteral("确定"), [](QWidget *dialog) {
+            dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"))->item(0, 11)->setText("1250");
+        });
+        w.findChild<QAction *>(QStringLiteral("actionTrackInfoSetup"))->trigger();
+        QVERIFY2(modal.isDone() && modal.seen().size() == 2, qPrintable(modal.report()));
+        FileHeader file = {};
+        QVERIFY(CompanionFile::loadOrCreate(m_qsi, &file).ok);
+        QCOMPARE(file.headerExt.dMouthElevation, 200.0);
+        QCOMPARE(file.headerExt.dTrackCollarElevation, 1250.0);
     }
 
     // A new project closes the file, and the final deviation of its hole leaves the status bar with it.

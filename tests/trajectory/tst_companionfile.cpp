@@ -18,6 +18,7 @@
 #include "datafiles/holediametersegments.h"
 #include "datafiles/lynxheader.h"
 #include "trajectory/companionfile.h"
+#include "support/companionprogram.h"
 #include "support/probefilewriter.h"
 
 namespace
@@ -111,27 +112,7 @@ int saveCut(const QString &qsi)
     return 5;
 }
 
-// One program with the survey open: its record and what it knows of the companion. Opened as the main window
-// opens a file: the companion read, the trajectory header filled from it, the baseline settled.
-struct Program {
-    FileHeader record = {};
-    CompanionFile::Baseline baseline;
-
-    bool open(const QString &qsi)
-    {
-        record = {};
-        if (!CompanionFile::loadOrCreate(qsi, &record, &baseline).ok)
-            return false;
-        record.lynxHeader.section_length = 1.0f;
-        record.lynxHeader.section_step = 0.05f;
-        CompanionFile::initTrackFileHeader(&record);
-        CompanionFile::fillTrackFileInfo(&record);
-        CompanionFile::settleBaseline(record, baseline);
-        return true;
-    }
-    // As the trajectory dialog keeps what was entered.
-    void storeTrack() { CompanionFile::storeTrackInBlock(&record); }
-};
+using Program = CompanionProgram;
 
 // The edits two programs make; each leaves its mark in the record and is found again by holds().
 enum Edit { Collar, Declination, Azimuth, ReportText, Segments, Elevation100, Elevation200, Title };
@@ -665,6 +646,17 @@ private slots:
         for (const QString &name : trackOnlyB ? taken : taken + QStringList{"strReportTitle"})
             QVERIFY2(saved.taken.contains(name), qPrintable(name + " not in " + saved.taken.join(' ')));
         QCOMPARE(saved.conflicts, conflicts);
+        // Each clash is reported as the dialog that edits the value names and shows it; without a question ours
+        // is kept.
+        QCOMPARE(saved.clashes.size(), conflicts.size());
+        if (!conflicts.isEmpty()) {
+            const CompanionFile::Clash &clash = saved.clashes.first();
+            QCOMPARE(clash.field, QStringLiteral("dMouthElevation"));
+            QCOMPARE(clash.label, QStringLiteral("孔口绝对高程"));
+            QCOMPARE(clash.theirs, QStringLiteral("100.000"));
+            QCOMPARE(clash.ours, QStringLiteral("200.000"));
+            QVERIFY(!clash.theirsTaken);
+        }
         if (editA == Collar) {
             // The trajectory header follows, as an open would fill it.
             QCOMPARE(b.record.trackHeader.dCollarEast, 500.0);
@@ -690,6 +682,76 @@ private slots:
         QVERIFY(holds(a.record, Edit(editB)));
     }
 
+    // Both changed a value: the save asks before it writes, naming the value, theirs and ours, and keeps what the
+    // answer says; a value only the other changed is taken without a question. When the other program saves
+    // again while the question is open, its new value is asked about anew.
+    void clashIsAskedBeforeTheSave_data()
+    {
+        QTest::addColumn<bool>("takeTheirs");
+        QTest::addColumn<bool>("otherSavesWhileAsked");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("keep mine") << false << false << 200.0;
+        QTest::newRow("take theirs") << true << false << 100.0;
+        QTest::newRow("take theirs, saved again meanwhile") << true << true << 150.0;
+    }
+    void clashIsAskedBeforeTheSave()
+    {
+        QFETCH(bool, takeTheirs);
+        QFETCH(bool, otherSavesWhileAsked);
+        QFETCH(double, kept);
+        const QString qsi = m_dir.filePath(QStringLiteral("asked.qsi"));
+        QFile::remove(CompanionFile::companionPath(qsi));
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        Program a, b;
+        QVERIFY(a.open(qsi));
+        QVERIFY(b.open(qsi));
+        applyEdit(a, Title);
+        QVERIFY(a.saveMouthElevation(100.0));
+
+        applyEdit(b, Elevation200);
+        const QByteArray before = ProbeFileWriter::readBytes(CompanionFile::companionPath(qsi));
+        QList<QVector<CompanionFile::Clash>> asked;
+        bool writtenBeforeTheAnswer = false;
+        const CompanionFile::Result saved = CompanionFile::save(
+            qsi, b.record, b.baseline, CompanionFile::AllFields, [&](const QVector<CompanionFile::Clash> &clashes) {
+                // Nothing is written before the answer.
+                if (asked.isEmpty() && ProbeFileWriter::readBytes(CompanionFile::companionPath(qsi)) != before)
+                    writtenBeforeTheAnswer = true;
+                asked << clashes;
+                if (otherSavesWhileAsked && asked.size() == 1)
+                    a.saveMouthElevation(150.0);
+                return takeTheirs;
+            });
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        QVERIFY(!writtenBeforeTheAnswer);
+        QCOMPARE(asked.size(), otherSavesWhileAsked ? 2 : 1);
+        for (int i = 0; i < asked.size(); ++i) {
+            QCOMPARE(asked.at(i).size(), 1);
+            QCOMPARE(asked.at(i).first().label, QStringLiteral("孔口绝对高程"));
+            QCOMPARE(asked.at(i).first().theirs, i == 0 ? QStringLiteral("100.000") : QStringLiteral("150.000"));
+            QCOMPARE(asked.at(i).first().ours, QStringLiteral("200.000"));
+        }
+        QCOMPARE(saved.clashes.size(), 1);
+        QCOMPARE(saved.clashes.first().theirsTaken, takeTheirs);
+        QCOMPARE(saved.conflicts.isEmpty(), takeTheirs);
+        QCOMPARE(saved.taken.contains(QStringLiteral("dMouthElevation")), takeTheirs);
+
+        const FileHeader file = readCompanion(qsi);
+        QCOMPARE(file.headerExt.dMouthElevation, kept);
+        QCOMPARE(b.record.headerExt.dMouthElevation, kept);
+        QVERIFY(holds(file, Title));
+        QVERIFY(holds(b.record, Title));
+        // Answered once, the clash is settled: B's next save asks nothing.
+        asked.clear();
+        QVERIFY(CompanionFile::save(qsi, b.record, b.baseline, CompanionFile::AllFields,
+                                    [&](const QVector<CompanionFile::Clash> &clashes) {
+                                        asked << clashes;
+                                        return false;
+                                    })
+                    .ok);
+        QVERIFY(asked.isEmpty());
+    }
+
     // A program alone on its survey writes its record as it is, save after save, whatever the open set.
     void aloneWritesTheRecord()
     {
@@ -700,10 +762,13 @@ private slots:
         for (Edit edit : {Elevation100, Segments, Azimuth, ReportText, Elevation200}) {
             applyEdit(p, edit);
             const FileHeader before = p.record;
+            bool asked = false;
             const CompanionFile::Result saved = CompanionFile::save(
-                qsi, p.record, p.baseline, edit == Azimuth ? CompanionFile::TrackFields : CompanionFile::AllFields);
+                qsi, p.record, p.baseline, edit == Azimuth ? CompanionFile::TrackFields : CompanionFile::AllFields,
+                [&asked](const QVector<CompanionFile::Clash> &) { return asked = true; });
             QVERIFY(saved.ok);
-            QVERIFY(saved.taken.isEmpty() && saved.conflicts.isEmpty());
+            QVERIFY(!asked);
+            QVERIFY(saved.taken.isEmpty() && saved.conflicts.isEmpty() && saved.clashes.isEmpty());
             QCOMPARE(std::memcmp(&before, &p.record, sizeof(FileHeader)), 0);
         }
         QCOMPARE(ProbeFileWriter::readBytes(CompanionFile::companionPath(qsi)), CompanionFile::bytesOf(p.record));
