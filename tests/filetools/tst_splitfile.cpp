@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "datafiles/miscutils.h"
@@ -114,6 +115,7 @@ private slots:
     void millimetreRowsRoundTrip();
     void intervalAtOneMillimetre();
     void refusalSaysWhy();
+    void earlierSetOfAnotherUserStays();
     void killedSplitLeavesWholeSet();
 
 private:
@@ -421,6 +423,82 @@ void TestSplitFile::refusalSaysWhy()
     QCOMPARE(run.progress, QList<int>{-1});
     QCOMPARE(run.info.size(), 1);
     QVERIFY2(run.info.first().startsWith(QStringLiteral("文件分割失败：")), qPrintable(run.info.first()));
+}
+
+namespace
+{
+
+// Two users of one group, neither of them root.
+constexpr gid_t kGroup = 65500;
+constexpr uid_t kFirstUser = 65501;
+constexpr uid_t kSecondUser = 65502;
+
+// The process acts as another user (its effective user id) while this lives; root only.
+class ActingAs
+{
+public:
+    explicit ActingAs(uid_t user) : m_active(::seteuid(user) == 0) {}
+    ~ActingAs()
+    {
+        if (m_active && ::seteuid(0) != 0)
+            qFatal("cannot act as root again");
+    }
+    ActingAs(const ActingAs &) = delete;
+    ActingAs &operator=(const ActingAs &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    bool m_active;
+};
+
+bool giveTo(const QString &path, uid_t user, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), user, kGroup) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+} // namespace
+
+// The split folder is another user's, not the group's to write: its earlier pieces cannot be removed by this user.
+// Nothing before the new set is put in place looks at the folder (the pieces are written beside it): the split
+// ends as a failure that names the folder and keeps the earlier set in it, in sight, as it was, with nothing of
+// the new set left in the folder or hidden beside it.
+void TestSplitFile::earlierSetOfAnotherUserStays()
+{
+    if (::geteuid() != 0)
+        QSKIP("acting as two users needs root");
+    const QString source = m_dir->filePath("BH1.qsi");
+    QVERIFY(ProbeFileWriter::writeQsi(source, sourceHeader(1000), sourceRows({0, 50, 100, 150})));
+    const QString folder = m_dir->filePath("BH1_100cm");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray earlier = "the first user's piece";
+    QVERIFY(ProbeFileWriter::writeBytes(folder + "/BH1_1000cm.qsi", earlier));
+    QVERIFY(ProbeFileWriter::writeBytes(folder + "/notes.txt", "mine"));
+    QVERIFY(giveTo(folder + "/BH1_1000cm.qsi", kFirstUser, 0644));
+    QVERIFY(giveTo(folder + "/notes.txt", kFirstUser, 0644));
+    QVERIFY(giveTo(folder, kFirstUser, 0755));
+    // The folder that holds the source and the split folder is open to both.
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), 0644) == 0);
+
+    Run run;
+    {
+        ActingAs second(kSecondUser);
+        QVERIFY(second.isActive());
+        run = runSplit(source, 1, {}, 1.0);
+    }
+    QCOMPARE(run.progress.last(), -1);
+    QCOMPARE(run.info.size(), 1);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"BH1_1000cm.qsi", "notes.txt"}));
+    QCOMPARE(ProbeFileWriter::readBytes(folder + "/BH1_1000cm.qsi"), earlier);
+    QCOMPARE(ProbeFileWriter::readBytes(folder + "/notes.txt"), QByteArray("mine"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"BH1.qsi", "BH1_100cm"}));
+    const QString said = run.info.first();
+    QVERIFY2(said.startsWith(QStringLiteral("文件分割失败：")) && said.contains(QDir::toNativeSeparators(folder)) &&
+                 said.contains(QStringLiteral("原有的文件保持不变")),
+             qPrintable(said));
 }
 
 namespace

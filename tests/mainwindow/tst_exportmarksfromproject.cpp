@@ -1,7 +1,7 @@
 // Two programs on one project: a mark and a gamma mark that the other program stores in the open hole after this
 // window read its marks reach every output of the hole (the Word report's pictures and appendix table, the page
-// images, the printed and the previewed pages, the rock-description workbook), and the window shows them too. When
-// the outputs cannot read the marks, they say so.
+// images, the printed and the previewed pages, the rock-description workbook, the fracture-analysis image), and the
+// window shows them too. When the outputs cannot read the marks, they say so.
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+
+#include <cmath>
 
 #include "app/progressdialog.h"
 #include "app/systemconfig.h"
@@ -157,6 +159,74 @@ QVector<double> layerRowsOnGammaPage(const QImage &page)
     return fractions;
 }
 
+// The pole in the pole plot of a fracture-analysis page (its upper-left quarter): its azimuth, in degrees clockwise
+// from north (up), and its distance from the plot's centre as a fraction of the plot's radius; false when the plot
+// shows no pole. The plot's circle is black, its grid grey and a pole a blue ring. The circle is met along chords
+// through a point inside it, in directions between the grey spokes (drawn over the circle every 10°) and away from
+// the dip scale on the east-west axis; evenly spread, their middles average half-way between that point and the
+// centre.
+bool poleInPlot(const QImage &page, double *azimuth, double *distance)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    const int w = image.width() / 2, h = image.height() / 2;
+    auto isBlue = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 100; };
+    auto isBlack = [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; };
+    auto isGrey = [](QRgb p) {
+        return qAbs(qRed(p) - qGreen(p)) < 12 && qAbs(qGreen(p) - qBlue(p)) < 12 && qGray(p) > 100 && qGray(p) < 220;
+    };
+    QPointF pole, inside;
+    int blue = 0, grey = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (isBlue(line[x])) {
+                pole += QPointF(x, y);
+                ++blue;
+            } else if (isGrey(line[x])) {
+                inside += QPointF(x, y);
+                ++grey;
+            }
+        }
+    }
+    if (blue == 0 || grey == 0)
+        return false;
+    pole /= blue;
+    inside /= grey; // the middle of the grid
+    // The first black pixel from inside along a direction; false when none lies in the quarter.
+    auto toBlack = [&](const QPointF &direction, QPointF *met) {
+        for (double r = 0; r < w + h; r += 0.5) {
+            const QPoint p = (inside + r * direction).toPoint();
+            if (p.x() < 0 || p.y() < 0 || p.x() >= w || p.y() >= h)
+                return false;
+            if (isBlack(image.pixel(p))) {
+                *met = inside + r * direction;
+                return true;
+            }
+        }
+        return false;
+    };
+    const QVector<int> directions{25, 35, 45, 55, 65, 115, 125, 135, 145, 155};
+    QPointF middles;
+    QVector<QPointF> rim;
+    for (int degrees : directions) {
+        const double a = qDegreesToRadians(double(degrees));
+        const QPointF direction(std::sin(a), -std::cos(a));
+        QPointF one, other;
+        if (!toBlack(direction, &one) || !toBlack(-direction, &other))
+            return false;
+        middles += (one + other) / 2;
+        rim << one << other;
+    }
+    const QPointF centre = 2 * middles / directions.size() - inside;
+    double radius = 0;
+    for (const QPointF &p : qAsConst(rim))
+        radius += QLineF(centre, p).length() / rim.size();
+    const QPointF d = pole - centre;
+    *azimuth = std::fmod(qRadiansToDegrees(std::atan2(d.x(), -d.y())) + 360.0, 360.0);
+    *distance = std::hypot(d.x(), d.y()) / radius;
+    return true;
+}
+
 // The rows of the table after the paragraph holding title in a .docx, each as its cell texts (python3-docx).
 QList<QStringList> docxTableAfter(const QString &docx, const QString &title)
 {
@@ -291,6 +361,7 @@ private slots:
         QTest::newRow("preview") << "preview";
         QTest::newRow("print") << "print";
         QTest::newRow("workbook") << "workbook";
+        QTest::newRow("fracture-analysis image") << "analysis";
     }
     void marksOfTheOtherProgramInEveryOutput()
     {
@@ -370,6 +441,21 @@ private slots:
             const QDir folder(path("printed"));
             for (const QString &name : folder.entryList({"page*.png"}, QDir::Files, QDir::Name))
                 pages << QImage(folder.filePath(name));
+        } else if (output == "analysis") {
+            // The print service's diagrams of the hole's own fractures (the window's diagram menu exports those of an
+            // imported custom list, in custom-mark mode, which reads nothing from the project).
+            const QString out = path("analysis/ZK01.png");
+            QVERIFY(QDir().mkpath(QFileInfo(out).absolutePath()));
+            QVERIFY(!printer->isCustomRockMode());
+            {
+                DialogAnswerer answers({out});
+                printer->exportGapImage();
+            }
+            WAIT_VERIFY(!printer->isTaskRunning());
+            const QDir folder(path("analysis/PNG"));
+            for (const QString &name : folder.entryList({"ZK01_*.png"}, QDir::Files, QDir::Name))
+                pages << QImage(folder.filePath(name));
+            QCOMPARE(pages.size(), 1);
         } else {
             const QString out = path("marks.xlsx");
             {
@@ -398,7 +484,14 @@ private slots:
                      qPrintable(row.join(" | ")));
             QVERIFY2(row.contains(QString::fromUtf8(kMarkText)), qPrintable(row.join(" | ")));
         }
-        if (output != "workbook") {
+        if (output == "analysis") {
+            // The pole plot shows the other program's fracture, dipping 45° towards 300.39°: its pole at that
+            // azimuth, half-way from the centre (0°) to the circle (90°).
+            double azimuth = 0, distance = 0;
+            QVERIFY2(poleInPlot(pages.first(), &azimuth, &distance), "no pole in the pole plot");
+            QVERIFY2(qAbs(azimuth - 300.39) < 2.0 && qAbs(distance - 0.5) < 0.03,
+                     qPrintable(QStringLiteral("the pole at %1°, %2 of the radius").arg(azimuth).arg(distance)));
+        } else if (output != "workbook") {
             // One page shows the fracture in its wall: the red of its trace from its top to its bottom, nowhere else.
             int marked = 0;
             for (int i = 0; i < pages.size(); ++i) {

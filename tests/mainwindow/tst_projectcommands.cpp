@@ -734,7 +734,8 @@ private slots:
 
     // Another program reads the project while a survey is added: the add's progress says that it waits for
     // another program and offers to cancel; a click on its cancel button, given through the window system, ends
-    // the add with nothing of the survey stored, and the add is said as cancelled.
+    // the wait at once, while the other program still holds the project: the add ends with nothing of the survey
+    // stored, and is said as cancelled.
     void waitForAnotherProgramCancelled()
     {
         const ChineseFramework chinese;
@@ -750,25 +751,42 @@ private slots:
         QVERIFY(other.exec(QStringLiteral("BEGIN")));
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_primary_info")).toInt(), 2);
         // The add's wait takes no time, but stands still once it is well under way (past the moment it is said,
-        // long before its limit) until the progress has been cancelled.
+        // long before its limit) until the progress has been cancelled. Its clock never runs out while the other
+        // program holds the project: a wait that sleeps on after the cancel is caught at that sleep and stands
+        // still again, until the other program lets go.
         std::mutex mutex;
         std::condition_variable changed;
         bool cancelled = false;
         bool stoodTooLong = false;
+        bool waitedOn = false;
+        bool letGo = false;
         QThread *window = QThread::currentThread();
         BusyClock clock([&](qint64 sleptMs) {
             if (QThread::currentThread() == window || sleptMs < 5000)
                 return;
             std::unique_lock<std::mutex> lock(mutex);
-            if (!stoodTooLong &&
-                !changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [&] { return cancelled; }))
-                stoodTooLong = true;
+            if (!cancelled) {
+                if (!stoodTooLong &&
+                    !changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [&] { return cancelled; }))
+                    stoodTooLong = true;
+                return;
+            }
+            waitedOn = true;
+            changed.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [&] { return letGo; });
         });
         QVERIFY(clock.isActive());
         QString said;
         bool clicked = false;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
+            {
+                // The wait went on after the cancel: the other program lets go, so that the add can end.
+                std::lock_guard<std::mutex> lock(mutex);
+                if (waitedOn && !letGo) {
+                    letGo = other.exec(QStringLiteral("ROLLBACK"));
+                    changed.notify_all();
+                }
+            }
             for (QProgressDialog *dialog : w.findChildren<QProgressDialog *>()) {
                 if (clicked || !dialog->isVisible() || !dialog->labelText().contains(QStringLiteral("等待")))
                     continue;
@@ -787,6 +805,8 @@ private slots:
         modal.expect(QStringLiteral("加入已取消"), QStringLiteral("确定"));
         w.addDataFiles({p.third});
         timer.stop();
+        QVERIFY2(!waitedOn, "the wait went on after 取消");
+        // Still in its transaction: the add ended while the other program held the project.
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
 
         QVERIFY2(said.contains(QStringLiteral("正在将 ZK-23.qsi 写入数据库")) &&

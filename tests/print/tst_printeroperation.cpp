@@ -339,20 +339,25 @@ private slots:
         }
         QVERIFY(p->isTaskRunning());
 
-        bool held = false, progressAway = false;
+        const auto earlierKept = [&] { return fileBytes(file) == earlier && fileBytes(picture) == earlierPicture; };
+        bool came = false, keptWhileAsked = false, progressAway = false;
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
         modal.expect(QStringLiteral("是否取消导出并退出程序"), quit ? QStringLiteral("是") : QStringLiteral("否"),
                      [&](QWidget *) {
                          // The progress box stays above other windows: shown, it would cover the question.
                          progressAway = !p->progressDialog()->isVisible();
-                         held = TestWait::until([&] { return worker->isWaitingToReplace(); });
+                         // The export goes on while the user decides, as far as it may: to the step where it
+                         // waits to put its files in place, or, were nothing to hold it there, on to replace them.
+                         came = TestWait::until([&] { return worker->isWaitingToReplace() || !earlierKept(); });
+                         keptWhileAsked = earlierKept();
                      });
         if (!quit)
             modal.expect(word ? QStringLiteral("Word报告已保存到") : QStringLiteral("图片已保存到"),
                          QStringLiteral("OK"));
         QCOMPARE(p->endForClose(&window), quit);
-        QVERIFY(held);
+        QVERIFY2(came, "the export came neither to its replace nor replaced the earlier files");
+        QVERIFY2(keptWhileAsked, "the earlier files were replaced while the question was open");
         QVERIFY(progressAway);
         WAIT_VERIFY(!p->isTaskRunning());
         if (quit) {
@@ -364,9 +369,9 @@ private slots:
             QVERIFY(!p->progressDialog()->isVisible());
         } else {
             WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
-            QVERIFY(fileBytes(picture) != earlierPicture);
+            QVERIFY(fileBytes(picture).startsWith("\x89PNG\r\n"));
             if (word)
-                QVERIFY(fileBytes(file).startsWith("PK"));
+                QVERIFY(fileBytes(file).startsWith("PK\x03\x04"));
         }
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(modal.seen().size(), quit ? 1 : 2);
