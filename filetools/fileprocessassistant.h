@@ -126,6 +126,8 @@ private:
     int m_videoIdxOut = -1;
     int m_nFrameRateNum = 0; // the output's frame rate, from the first source
     int m_nFrameRateDen = 1;
+    // Frames the source copied last presents its first picture after decoding it (0 without B-frames).
+    qint64 m_nMp4Delay = 0;
     int m_nLastProgress = 0;
     std::unique_ptr<SafeMediaOutput> m_mediaOutput;
 

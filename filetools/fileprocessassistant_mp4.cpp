@@ -321,8 +321,30 @@ bool FileProcessAssistant::mp4CopyPackets(int sourceIndex, qint64 bytesBefore, q
         qCDebug(lcMp4Merge, "pre 写入数据帧 ... %d", pkt->size);
         const AVStream *out_stream = ofmt_ctx->streams[s];
         if (s == m_videoIdxOut) {
-            pkt->pts = pkt->dts = av_rescale_q_rnd(*frameNumber, frameTb, out_stream->time_base,
-                                                   AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+            // Decode stamps run on evenly in frames. A picture decoded ahead of its turn (B-frames) keeps its
+            // own distance from its decode stamp in whole frames, so pictures are presented in their order.
+            int64_t offset = 0;
+            if (pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE && pkt->pts > pkt->dts)
+                offset = av_rescale_q_rnd(pkt->pts - pkt->dts, ifmt_ctx->streams[s]->time_base, frameTb,
+                                          AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+            if (videoPackets == 0) {
+                // The first picture is presented first: the source's decode stamps start that many frames
+                // before its pictures, which follow those written so far. A source whose pictures wait
+                // longer than the previous one's would need decode stamps already used.
+                if (sourceIndex > 0 && offset > m_nMp4Delay) {
+                    qWarning("mergeMp4FileDoWorker: 源文件的帧排序与前一个文件不同 ... %s, %lld, %lld", ifmt_ctx->url,
+                             static_cast<long long>(offset), static_cast<long long>(m_nMp4Delay));
+                    *failure = tr("源文件 %1 的帧排序（B 帧）与前一个文件不同，不能合并！").arg(sourceName);
+                    ok = false;
+                    av_packet_unref(pkt);
+                    break;
+                }
+                m_nMp4Delay = offset;
+            }
+            const int64_t dts = *frameNumber - m_nMp4Delay;
+            const AVRounding near = AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+            pkt->dts = av_rescale_q_rnd(dts, frameTb, out_stream->time_base, near);
+            pkt->pts = av_rescale_q_rnd(dts + offset, frameTb, out_stream->time_base, near);
             // Every picture lasts one frame, the last one included.
             pkt->duration = av_rescale_q(1, frameTb, out_stream->time_base);
             ++*frameNumber;
@@ -367,6 +389,7 @@ void FileProcessAssistant::mergeMp4FileDoWorker()
     const QStringList sources = m_srcFileList;
     const QString destination = m_dstFileList.value(0);
     m_nLastProgress = 0;
+    m_nMp4Delay = 0;
     QString failure;
 
     if (sources.isEmpty() || destination.isEmpty()) {
@@ -419,6 +442,10 @@ void FileProcessAssistant::mergeMp4FileDoWorker()
                     emit mergeInfoPrompt(
                         tr("MP4 文件合并完成，共 %1 帧：%2").arg(frameNumber).arg(native(destination)));
             }
+            // The depth files are not merged, and the video page stitches a recording only with its own.
+            if (failure.isEmpty())
+                emit mergeInfoPrompt(tr("合并后的录像没有深度文件，不能拼接：各段录像可以分别拼接，"
+                                        "再用合并工具合并拼接得到的图像文件"));
         }
     }
 

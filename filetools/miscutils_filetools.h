@@ -58,17 +58,22 @@ bool hasIntactMp4Index(const QString &path);
 // Whether a raw H.264 stream (units behind start codes) holds a sequence and a picture parameter set,
 // without which no picture of it can be decoded.
 bool h264HasParameterSets(const QString &rawPath);
-// Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps, written
-// whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the user's words.
-int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr);
+// Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps (decode stamps
+// evenly spaced, presentation stamps in the order the pictures are shown, so that B-frames keep their
+// place), written whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the
+// user's words; pictures, when given, the number of pictures in the file written (0 when none is).
+int convertH264ToMp4(const QString &rawPath, QString *failure = nullptr, qint64 *pictures = nullptr);
 // Puts the depth file of a recording (the ".qsv" of its base name beside it) beside its repaired copy under
 // the copy's base name, written whole or not at all, so that the repaired recording can be stitched: in the
 // current layout (an old 40-byte record layout is converted as upgradeQsvFile does) and with whole records
 // only (a last record cut short is left out). target, when given, gets the depth file written (or that would
-// have been). kDepthCopied done; kDepthUpgraded done, converted from the old layout; kDepthMissing the
-// recording has none; kDepthNotCopied it could not be read or written (the target stays as it was).
+// have been); records, when given, the number of whole records of the recording's depth file (one per
+// picture the camera filmed; 0 when it cannot be read).
+// kDepthCopied done; kDepthUpgraded done, converted from the old layout; kDepthMissing the recording has
+// none; kDepthNotCopied it could not be read or written (the target stays as it was).
 enum { kDepthCopied = 0, kDepthMissing = 1, kDepthUpgraded = 2, kDepthNotCopied = -1 };
-int copyRecordingDepthFile(const QString &recording, const QString &repaired, QString *target = nullptr);
+int copyRecordingDepthFile(const QString &recording, const QString &repaired, QString *target = nullptr,
+                           qint64 *records = nullptr);
 
 // --- developer data-file fixes, text dumps and project-table queries (filetools/miscutils_dev*.cpp) ---
 // Makes the negative encoder counts of a depth file positive, keeping the old file as

@@ -19,8 +19,13 @@ extern "C" {
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -81,6 +86,211 @@ QString withSuffix(const QString &path, const QString &suffix)
 int64_t framePts(int64_t frameIndex, AVRational rate, AVRational timeBase)
 {
     return av_rescale_q(frameIndex, av_inv_q(rate), timeBase);
+}
+
+// The type of the first slice unit of an access unit (units behind start codes): 1 to 5, 5 being an IDR
+// picture, where the pictures' order count starts again; 0 when the unit holds no picture.
+int firstSliceType(const uint8_t *data, int size)
+{
+    for (int i = 0; i + 3 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            const int type = data[i + 3] & 0x1F;
+            if (type >= 1 && type <= 5)
+                return type;
+            i += 2;
+        }
+    }
+    return 0;
+}
+
+// Parameter sets never come near this size; units without a picture beyond it are not kept for the next.
+constexpr int kMaxHeldBytes = 1 << 20;
+
+// The next packet of the raw stream, one picture each: units of the video that belong to no picture (the
+// parameter sets a cut left after the last whole picture) go in front of the next picture, and are left
+// out when none follows. held keeps them meanwhile. 0, or the demuxer's end or error.
+int readPicture(AVFormatContext *ctx, int videoIndex, AVPacket *pkt, AVPacket *held)
+{
+    for (;;) {
+        const int ret = av_read_frame(ctx, pkt);
+        if (ret < 0 || pkt->stream_index != videoIndex)
+            return ret;
+        if (firstSliceType(pkt->data, pkt->size) == 0) {
+            const int before = held->size;
+            if (before + pkt->size > kMaxHeldBytes || av_grow_packet(held, pkt->size) < 0) {
+                qDebug("convertH264ToMp4: 没有图像的数据已舍去 ... %d bytes", before + pkt->size);
+                av_packet_unref(held);
+            } else {
+                std::memcpy(held->data + before, pkt->data, size_t(pkt->size));
+            }
+            av_packet_unref(pkt);
+            continue;
+        }
+        if (held->size > 0) {
+            AVPacket *joined = av_packet_alloc();
+            if (!joined || av_new_packet(joined, held->size + pkt->size) < 0) {
+                av_packet_free(&joined);
+                av_packet_unref(held);
+                return 0; // the picture goes without them, as it would have in a stream cut there
+            }
+            std::memcpy(joined->data, held->data, size_t(held->size));
+            std::memcpy(joined->data + held->size, pkt->data, size_t(pkt->size));
+            av_packet_copy_props(joined, pkt);
+            av_packet_unref(pkt);
+            av_packet_move_ref(pkt, joined);
+            av_packet_free(&joined);
+            av_packet_unref(held);
+        }
+        return 0;
+    }
+}
+
+// The order in which a player shows the pictures of a raw H.264 stream, which carries no time stamps: a
+// stream with B-frames decodes a picture before those it is shown after. Each picture's order count (POC,
+// read by FFmpeg's parser from its slice header) gives its place among the pictures since the last IDR
+// picture. Pictures are fed in decode order and placed once no later one can come before them: H.264
+// reorders at most 16 pictures, so none waits longer than that, whatever a damaged stream claims.
+class PresentationOrder
+{
+public:
+    // (decode index, presentation index) of a placed picture.
+    using Placed = std::vector<std::pair<int64_t, int64_t>>;
+
+    explicit PresentationOrder(const AVCodecParameters *par)
+    {
+        m_parser = av_parser_init(AV_CODEC_ID_H264);
+        m_ctx = avcodec_alloc_context3(nullptr);
+        if (m_parser)
+            m_parser->flags |= PARSER_FLAG_COMPLETE_FRAMES; // the demuxer hands over whole pictures
+        if (!m_ctx || avcodec_parameters_to_context(m_ctx, par) < 0) {
+            av_parser_close(m_parser);
+            m_parser = nullptr;
+        }
+    }
+    ~PresentationOrder()
+    {
+        av_parser_close(m_parser);
+        avcodec_free_context(&m_ctx);
+    }
+    PresentationOrder(const PresentationOrder &) = delete;
+    PresentationOrder &operator=(const PresentationOrder &) = delete;
+
+    void push(const AVPacket *pkt, Placed *placed)
+    {
+        const int64_t k = m_decoded++;
+        int poc = kNoPoc;
+        if (m_parser && pkt->size > 0) {
+            uint8_t *out = nullptr;
+            int outSize = 0;
+            m_parser->output_picture_number = kNoPoc;
+            av_parser_parse2(m_parser, m_ctx, &out, &outSize, pkt->data, pkt->size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, -1);
+            poc = m_parser->output_picture_number;
+        }
+        // A new count (IDR), or a picture to be shown before one already placed: everything waiting goes first.
+        // A picture whose count cannot be read is shown where it is decoded.
+        if (poc == kNoPoc || firstSliceType(pkt->data, pkt->size) == 5 || (m_placedPoc && poc <= m_lastPoc)) {
+            while (!m_waiting.empty())
+                placeLowest(placed);
+            m_placedPoc = false;
+        }
+        if (poc == kNoPoc) {
+            placed->emplace_back(k, m_presented++);
+            return;
+        }
+        m_waiting.push_back({poc, k});
+        while (!m_waiting.empty() && (m_waiting.size() > size_t(kMaxReorder) || k - oldest() >= kMaxReorder))
+            placeLowest(placed);
+    }
+
+    void finish(Placed *placed)
+    {
+        while (!m_waiting.empty())
+            placeLowest(placed);
+    }
+
+private:
+    static constexpr int kNoPoc = std::numeric_limits<int>::min();
+    static constexpr int kMaxReorder = 16;
+
+    struct Waiting {
+        int poc;
+        int64_t decodeIndex;
+    };
+
+    int64_t oldest() const
+    {
+        int64_t k = m_waiting.front().decodeIndex;
+        for (const Waiting &w : m_waiting)
+            k = std::min(k, w.decodeIndex);
+        return k;
+    }
+
+    void placeLowest(Placed *placed)
+    {
+        auto lowest = std::min_element(m_waiting.begin(), m_waiting.end(), [](const Waiting &a, const Waiting &b) {
+            return a.poc < b.poc || (a.poc == b.poc && a.decodeIndex < b.decodeIndex);
+        });
+        placed->emplace_back(lowest->decodeIndex, m_presented++);
+        m_lastPoc = lowest->poc;
+        m_placedPoc = true;
+        m_waiting.erase(lowest);
+    }
+
+    AVCodecParserContext *m_parser = nullptr;
+    AVCodecContext *m_ctx = nullptr;
+    std::vector<Waiting> m_waiting;
+    int64_t m_decoded = 0;
+    int64_t m_presented = 0;
+    int m_lastPoc = 0;
+    bool m_placedPoc = false; // m_lastPoc holds a picture placed since the last new count
+};
+
+int openRawH264(AVFormatContext **ctx, const QByteArray &name)
+{
+    // The input is the raw stream the repair wrote: read it as H.264 whatever its bytes look like, so
+    // content from a damaged recording cannot pick another demuxer, and open nothing but local files.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int ret = avformat_open_input(ctx, name.constData(), av_find_input_format("h264"), &options);
+    av_dict_free(&options);
+    if (ret < 0)
+        *ctx = nullptr;
+    return ret;
+}
+
+// Frames the decode stamps of a raw stream must start before its first picture is shown, so that no picture
+// is shown before it is decoded: the most any picture is placed before its decode index (0 without
+// B-frames). A first reading of the whole stream, opened exactly as the remux opens it: the stream
+// information looked up first changes how a damaged stream is split into pictures. False when it cannot be
+// read.
+bool presentationDelay(const QByteArray &name, int videoIndex, int64_t *delay)
+{
+    AVFormatContext *ctx = nullptr;
+    if (openRawH264(&ctx, name) >= 0 && avformat_find_stream_info(ctx, nullptr) < 0)
+        avformat_close_input(&ctx);
+    AVPacket *pkt = av_packet_alloc();
+    AVPacket *held = av_packet_alloc();
+    const bool ok = ctx && pkt && held && videoIndex < int(ctx->nb_streams);
+    *delay = 0;
+    if (ok) {
+        PresentationOrder order(ctx->streams[videoIndex]->codecpar);
+        PresentationOrder::Placed placed;
+        while (readPicture(ctx, videoIndex, pkt, held) >= 0) {
+            if (pkt->stream_index == videoIndex)
+                order.push(pkt, &placed);
+            av_packet_unref(pkt);
+            for (const auto &p : placed)
+                *delay = std::max(*delay, p.first - p.second);
+            placed.clear();
+        }
+        order.finish(&placed);
+        for (const auto &p : placed)
+            *delay = std::max(*delay, p.first - p.second);
+    }
+    av_packet_free(&pkt);
+    av_packet_free(&held);
+    avformat_close_input(&ctx);
+    return ok;
 }
 
 } // namespace
@@ -232,8 +442,10 @@ bool MiscUtils::h264HasParameterSets(const QString &rawPath)
     return sps && pps;
 }
 
-int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
+int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure, qint64 *pictures)
 {
+    if (pictures)
+        *pictures = 0;
     const QString outPath = withSuffix(rawPath, QStringLiteral("mp4"));
     const QByteArray in_filename = MiscUtils::toFfmpegPath(rawPath);
     const QByteArray out_filename = MiscUtils::toFfmpegPath(outPath);
@@ -255,15 +467,8 @@ int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
             why = trText(reason);
     };
 
-    // The input is the raw stream the repair wrote: read it as H.264 whatever its bytes look like, so
-    // content from a damaged recording cannot pick another demuxer, and open nothing but local files.
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    ret = pkt ? avformat_open_input(&ifmt_ctx, in_filename.constData(), av_find_input_format("h264"), &options)
-              : AVERROR(ENOMEM);
-    av_dict_free(&options);
+    ret = pkt ? openRawH264(&ifmt_ctx, in_filename) : AVERROR(ENOMEM);
     if (ret < 0) {
-        ifmt_ctx = nullptr;
         fail("Could not open input file.", QT_TRANSLATE_NOOP("MiscUtils", "没有找到视频数据"));
     } else if ((ret = avformat_find_stream_info(ifmt_ctx, nullptr)) < 0) {
         fail("Failed to retrieve input stream information", QT_TRANSLATE_NOOP("MiscUtils", "没有找到视频数据"));
@@ -345,42 +550,81 @@ int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
     }
 
     int readResult = 0;
+    // The raw stream has no time stamps: the pictures get them from their places. Decode stamps run on evenly
+    // from as many frames before 0 as a picture is at most shown ahead of its decode index, presentation
+    // stamps count the pictures in the order a player shows them.
+    int64_t delay = 0;
+    if (headerWritten && !presentationDelay(in_filename, videoIndex, &delay))
+        qDebug("convertH264ToMp4: 无法预读视频数据");
     if (headerWritten) {
         const AVRational rate = videoStream->r_frame_rate;
-        for (;;) {
-            readResult = av_read_frame(ifmt_ctx, pkt);
+        const AVRational tb = ofmt_ctx->streams[videoIndex]->time_base;
+        PresentationOrder order(videoStream->codecpar);
+        PresentationOrder::Placed placed;
+        // Pictures in decode order from frame_index on, each with its place once known (-1 until then).
+        std::deque<std::pair<AVPacket *, int64_t>> waiting;
+        auto writeKnown = [&]() {
+            for (const auto &p : placed)
+                waiting[size_t(p.first - frame_index)].second = p.second;
+            placed.clear();
+            while (!muxError && !waiting.empty() && waiting.front().second >= 0) {
+                AVPacket *picture = waiting.front().first;
+                const int64_t shown = waiting.front().second;
+                waiting.pop_front();
+                // One frame long, stamped in whole frames and rescaled once, straight in the output's time base.
+                picture->dts = framePts(frame_index - delay, rate, tb);
+                picture->pts = framePts(shown, rate, tb);
+                picture->duration = framePts(shown + 1, rate, tb) - picture->pts;
+                picture->pos = -1;
+                if (av_interleaved_write_frame(ofmt_ctx, picture) < 0) {
+                    qDebug("Error muxing packet");
+                    muxError = true;
+                } else {
+                    ++frame_index;
+                }
+                av_packet_free(&picture);
+            }
+        };
+        AVPacket *held = av_packet_alloc();
+        while (!muxError) {
+            readResult = held ? readPicture(ifmt_ctx, videoIndex, pkt, held) : AVERROR(ENOMEM);
             if (readResult < 0)
                 break;
             const int s = pkt->stream_index;
+            if (s == videoIndex) {
+                order.push(pkt, &placed);
+                AVPacket *picture = av_packet_alloc();
+                if (!picture) {
+                    readResult = AVERROR(ENOMEM);
+                    av_packet_unref(pkt);
+                    break;
+                }
+                av_packet_move_ref(picture, pkt);
+                waiting.emplace_back(picture, -1);
+                writeKnown();
+                continue;
+            }
             if (s < 0 || unsigned(s) >= ofmt_ctx->nb_streams) {
                 av_packet_unref(pkt);
                 continue;
             }
             AVStream *in_stream = ifmt_ctx->streams[s];
             AVStream *out_stream = ofmt_ctx->streams[s];
-            if (pkt->pts == AV_NOPTS_VALUE) {
-                // Picture n at n frame periods, one frame long, straight in the output's time base.
-                const AVRational tb = out_stream->time_base;
-                pkt->pts = pkt->dts = framePts(frame_index, rate, tb);
-                pkt->duration = framePts(frame_index + 1, rate, tb) - pkt->pts;
-            } else {
-                pkt->pts = av_rescale_q_rnd(pkt->pts, in_stream->time_base, out_stream->time_base,
-                                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-                pkt->dts = av_rescale_q_rnd(pkt->dts, in_stream->time_base, out_stream->time_base,
-                                            AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-                pkt->duration = av_rescale_q(pkt->duration, in_stream->time_base, out_stream->time_base);
-            }
+            av_packet_rescale_ts(pkt, in_stream->time_base, out_stream->time_base);
             pkt->pos = -1;
             if (av_interleaved_write_frame(ofmt_ctx, pkt) < 0) {
                 qDebug("Error muxing packet");
                 muxError = true;
-                av_packet_unref(pkt);
-                break;
             }
-            if (s == videoIndex)
-                ++frame_index;
             av_packet_unref(pkt);
         }
+        if (!muxError) {
+            order.finish(&placed);
+            writeKnown();
+        }
+        for (auto &w : waiting)
+            av_packet_free(&w.first);
+        av_packet_free(&held);
         // The trailer also after a muxing error: what was written before it stays playable.
         const bool trailer = av_write_trailer(ofmt_ctx) >= 0;
         ofmt_ctx->pb = nullptr;
@@ -393,11 +637,15 @@ int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
             output.cancel();
         } else if (!output.commit()) {
             why = trText(QT_TRANSLATE_NOOP("MiscUtils", "无法写入 MP4 文件"));
-        } else if (muxError) {
-            why = trText(QT_TRANSLATE_NOOP("MiscUtils", "写入 MP4 文件时出错，文件只包含出错前的 %1 帧"))
-                      .arg(frame_index);
-        } else if (readResult != AVERROR_EOF) {
-            why = trText(QT_TRANSLATE_NOOP("MiscUtils", "读取视频数据出错，文件只包含出错前的 %1 帧")).arg(frame_index);
+        } else {
+            if (pictures)
+                *pictures = frame_index;
+            if (muxError)
+                why = trText(QT_TRANSLATE_NOOP("MiscUtils", "写入 MP4 文件时出错，文件只包含出错前的 %1 帧"))
+                          .arg(frame_index);
+            else if (readResult != AVERROR_EOF)
+                why = trText(QT_TRANSLATE_NOOP("MiscUtils", "读取视频数据出错，文件只包含出错前的 %1 帧"))
+                          .arg(frame_index);
         }
     }
 
@@ -418,8 +666,11 @@ int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure)
     return 0;
 }
 
-int MiscUtils::copyRecordingDepthFile(const QString &recording, const QString &repaired, QString *target)
+int MiscUtils::copyRecordingDepthFile(const QString &recording, const QString &repaired, QString *target,
+                                      qint64 *records)
 {
+    if (records)
+        *records = 0;
     // The names the video page looks for beside each recording.
     const QString source = VideoPageRules::depthFilePath(recording);
     const QString destination = VideoPageRules::depthFilePath(repaired);
@@ -439,6 +690,8 @@ int MiscUtils::copyRecordingDepthFile(const QString &recording, const QString &r
     DepthFileLayout layout;
     if (!layout.inspect(in, in.size()))
         return kDepthNotCopied;
+    if (records)
+        *records = layout.wholeRecords();
     SafeFileWriter out(destination);
     if (!out.open())
         return kDepthNotCopied;

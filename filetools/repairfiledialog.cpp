@@ -612,7 +612,8 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
         return;
     }
     QString why;
-    const int converted = MiscUtils::convertH264ToMp4(raw, &why);
+    qint64 pictures = 0;
+    const int converted = MiscUtils::convertH264ToMp4(raw, &why, &pictures);
     QFile::remove(raw);
     if (converted != 0) {
         textEditRemind->append(tr("MP4 文件修复失败：") + why);
@@ -624,7 +625,20 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
     textEditRemind->append(tr("MP4 文件修复完成，生成文件 ") + QDir::toNativeSeparators(produced));
     // The video page stitches a recording with the depth file of its own name: the repaired copy gets one.
     QString depthFile;
-    switch (MiscUtils::copyRecordingDepthFile(source, produced, &depthFile)) {
+    qint64 records = 0;
+    const int depthCopy = MiscUtils::copyRecordingDepthFile(source, produced, &depthFile, &records);
+    // The depth file holds a record for every picture the camera filmed: the pictures the power loss took
+    // are said, so that nobody takes a part of the recording for the whole.
+    if (records <= 0)
+        textEditRemind->append(tr("修复后的录像保留了 %1 帧").arg(pictures));
+    else if (pictures < records)
+        textEditRemind->append(tr("修复后的录像只保留了 %1 帧，深度文件记录了 %2 帧：录像不完整，少了 %3 帧")
+                                   .arg(pictures)
+                                   .arg(records)
+                                   .arg(records - pictures));
+    else
+        textEditRemind->append(tr("修复后的录像保留了 %1 帧，深度文件记录了 %2 帧").arg(pictures).arg(records));
+    switch (depthCopy) {
     case MiscUtils::kDepthCopied:
         textEditRemind->append(
             tr("深度文件已复制为 %1，修复后的录像可以拼接").arg(QDir::toNativeSeparators(depthFile)));

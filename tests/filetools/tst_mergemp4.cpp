@@ -1,11 +1,15 @@
 // The MP4 copy of the merge tool on real H.264 recordings made by the ffmpeg command: every picture
-// comes out bit for bit as the source's, stamped 0, 1, 2 ... frames with a duration of one frame; further
-// sources are appended when they match and refused when they do not; a failure leaves no file behind.
+// comes out bit for bit as the source's, stamped 0, 1, 2 ... frames with a duration of one frame; pictures
+// of the shapes recorders write (B-frames, other time bases and frame rates) are presented in their order;
+// further sources are appended when they match and refused when they do not; a failure leaves no file
+// behind; the end says the merged recording cannot be stitched.
 #include <algorithm>
+#include <numeric>
 
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +19,8 @@
 #include "filetools/mergefiledialog.h"
 #include "support/logcapture.h"
 #include "support/videofixture.h"
+
+Q_DECLARE_METATYPE(RecordingShape)
 
 namespace
 {
@@ -61,6 +67,8 @@ private slots:
     void copiesEveryPictureGapFree();
     void otherStreamsKeepTheirOwnTimes();
     void appendsMatchingSources();
+    void presentsPicturesInTheirOrder_data();
+    void presentsPicturesInTheirOrder();
     void refusesWhatItCannotCopy_data();
     void refusesWhatItCannotCopy();
     void depthFileMergeSaysItMergesNothing();
@@ -68,7 +76,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_a, m_b, m_small, m_gaps, m_audio, m_chinese, m_garbage;
+    QString m_a, m_b, m_small, m_gaps, m_audio, m_chinese, m_garbage, m_bLate;
     QStringList m_hashA, m_hashB;
 };
 
@@ -94,6 +102,10 @@ void TestMergeMp4::initTestCase()
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("钻孔录像/第一段")));
     m_chinese = m_dir.filePath(QStringLiteral("钻孔录像/第一段/录像一.mp4"));
     QVERIFY(QFile::copy(m_a, m_chinese));
+    // b's pictures, each presented two frames after it is decoded, as a stream with B-frames: decoding them
+    // after a's would need decode stamps a has already used.
+    m_bLate = m_dir.filePath("b-late.mp4");
+    QVERIFY(VideoFixture::run({"-i", m_b, "-c", "copy", "-bsf:v", "setts=pts=PTS+1024", m_bLate}));
     m_garbage = m_dir.filePath("garbage.mp4");
     QFile garbage(m_garbage);
     QVERIFY(garbage.open(QIODevice::WriteOnly));
@@ -178,6 +190,49 @@ void TestMergeMp4::appendsMatchingSources()
     const QString evenly = checkEvenlyStamped(VideoFixture::packetTimes(dst), kFrames + kFramesB);
     QVERIFY2(evenly.isEmpty(), qPrintable(evenly));
     QVERIFY(run.info.join('\n').contains(QString::number(kFrames + kFramesB)));
+    // The depth files are not merged: the end says the merged recording cannot be stitched, and the way.
+    QCOMPARE(run.info.size(), 2);
+    QCOMPARE(run.info.last(), QStringLiteral("合并后的录像没有深度文件，不能拼接：各段录像可以分别拼接，"
+                                             "再用合并工具合并拼接得到的图像文件"));
+}
+
+void TestMergeMp4::presentsPicturesInTheirOrder_data()
+{
+    QTest::addColumn<RecordingShape>("shape");
+    for (const RecordingShape &shape : VideoFixture::shapes())
+        QTest::newRow(qPrintable(shape.name)) << shape;
+}
+
+void TestMergeMp4::presentsPicturesInTheirOrder()
+{
+    // Two recordings of one shape whose pictures carry their numbers, the second going on from the first:
+    // merged, a player ordering by presentation stamps shows 0 .. 69 in turn, one frame apart.
+    QFETCH(RecordingShape, shape);
+    constexpr int first = 40, second = 30;
+    const QString a = m_dir.filePath(QStringLiteral("numbered-a %1.mp4").arg(shape.name).replace('/', '_'));
+    const QString b = m_dir.filePath(QStringLiteral("numbered-b %1.mp4").arg(shape.name).replace('/', '_'));
+    QVERIFY(VideoFixture::numbered(a, shape, first));
+    QVERIFY(VideoFixture::encodeYuv420(b, shape, 192, 96, second,
+                                       [](int k) { return VideoFixture::numberedYuv420(192, 96, first + k); }));
+    // The sources themselves present their pictures in order, or the case below proves nothing.
+    QVERIFY2(VideoFixture::misplacedPictures(a, shape.fps).isEmpty(),
+             qPrintable(VideoFixture::misplacedPictures(a, shape.fps)));
+    QCOMPARE(VideoFixture::probe(a, "stream=time_base").trimmed(),
+             QStringLiteral("time_base=1/%1").arg(shape.ticksPerSecond()));
+
+    const QString dst = m_dir.filePath(QStringLiteral("numbered-ab %1.mp4").arg(shape.name).replace('/', '_'));
+    const Run run = runMerge({a, b}, dst);
+    QVERIFY2(!run.progress.contains(-1), qPrintable(run.info.join('\n')));
+    QCOMPARE(run.progress.last(), 100);
+    QVector<int> numbers;
+    const QString misplaced = VideoFixture::misplacedPictures(dst, shape.fps, &numbers);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    QVector<int> all(first + second);
+    std::iota(all.begin(), all.end(), 0);
+    QCOMPARE(numbers, all);
+    QCOMPARE(VideoFixture::probe(dst, "stream=avg_frame_rate").trimmed(),
+             QStringLiteral("avg_frame_rate=%1/1").arg(shape.fps));
+    QCOMPARE(VideoFixture::frameHashes(dst), VideoFixture::frameHashes(a) + VideoFixture::frameHashes(b));
 }
 
 void TestMergeMp4::refusesWhatItCannotCopy_data()
@@ -196,6 +251,9 @@ void TestMergeMp4::refusesWhatItCannotCopy_data()
                                           << "garbage.mp4" << QStringLiteral("文件打开失败 ... ");
     QTest::newRow("missing source") << QStringList{"a.mp4", "missing.mp4"} << "refused.mp4"
                                     << "missing.mp4" << QStringLiteral("文件打开失败 ... ");
+    QTest::newRow("second source presents its pictures later")
+        << QStringList{"a.mp4", "b-late.mp4"} << "refused.mp4"
+        << "b-late.mp4" << QStringLiteral("mergeMp4FileDoWorker: 源文件的帧排序与前一个文件不同 ... ");
     QTest::newRow("destination folder missing") << QStringList{"a.mp4", "b.mp4"} << "no-such-folder/out.mp4"
                                                 << "out.mp4"
                                                 << "Could not open output file '";
@@ -280,6 +338,11 @@ void TestMergeMp4::runsOnTheWorkerThroughTheDialog()
     QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 100, 60000);
     QVERIFY(ran && ran != QThread::currentThread());
     QCOMPARE(VideoFixture::frameHashes(job.destFiles.first()).size(), kFrames + kFramesB);
+    // The dialog shows the end's word on the merged recording's depth file.
+    auto *remind = fp.mergeDialog()->findChild<QTextEdit *>(QStringLiteral("textEditRemind"));
+    QVERIFY(remind);
+    QTRY_VERIFY_WITH_TIMEOUT(remind->toPlainText().contains(QStringLiteral("合并后的录像没有深度文件，不能拼接")),
+                             60000);
     fp.worker()->setJobStartHook({});
 }
 

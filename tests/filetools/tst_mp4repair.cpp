@@ -1,6 +1,7 @@
 // The repair of MP4 recordings cut by a power loss: the box rules and the unit extraction on files built
 // byte by byte, the remux on real H.264 from the ffmpeg command (frame count, frame rate, every picture
-// identical), the names, and the dialog's two slots with the lines they leave.
+// identical, pictures of every shape recorders write presented in their order), the names, and the
+// dialog's two slots with the lines they leave (how many pictures the repaired recording kept).
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -23,6 +24,10 @@
 #include "support/mp4boxes.h"
 #include "support/probefilewriter.h"
 #include "support/videofixture.h"
+
+#include <algorithm>
+
+Q_DECLARE_METATYPE(RecordingShape)
 
 using namespace Mp4Boxes;
 
@@ -67,6 +72,10 @@ private slots:
     void dialogLeavesSoundFileAlone();
     void repairsCutRecording_data();
     void repairsCutRecording();
+    void repairsEveryShape_data();
+    void repairsEveryShape();
+    void dialogSaysHowManyPicturesItKept_data();
+    void dialogSaysHowManyPicturesItKept();
     void names_data();
     void names();
     void dialogChoosesSourceAndNames();
@@ -85,6 +94,9 @@ private:
     QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
     int bar(RepairFileDialog &d) { return d.findChild<QProgressBar *>("progressBar")->value(); }
     QString cutRecording(const QString &name, const QString &raw, bool filler);
+    // A numbered recording of the shape as the camera's power cut leaves it, holding only the first units
+    // of its stream when units is not negative.
+    QString cutNumbered(const QString &name, const RecordingShape &shape, int pictures, int units = -1);
 
     QTemporaryDir m_fixtures;
     QScopedPointer<QTemporaryDir> m_dir;
@@ -346,6 +358,113 @@ void TestMp4Repair::repairsCutRecording()
     const QStringList original = VideoFixture::frameHashes(m_raw.value("w320-25"), {"-f", "h264"});
     QCOMPARE(VideoFixture::frameHashes(out), original.mid(0, original.size() - 1));
     QCOMPARE(VideoFixture::probe(out, "stream=avg_frame_rate").trimmed(), QStringLiteral("avg_frame_rate=25/1"));
+}
+
+QString TestMp4Repair::cutNumbered(const QString &name, const RecordingShape &shape, int pictures, int units)
+{
+    // The camera's stream as it lies in the mdat, with its parameter sets: the MP4 recording's units as a
+    // byte stream.
+    const QString whole = m_dir->filePath(name + ".whole.mp4");
+    const QString raw = m_dir->filePath(name + ".h264");
+    if (!VideoFixture::numbered(whole, shape, pictures) ||
+        !VideoFixture::run({"-i", whole, "-c", "copy", "-f", "h264", raw}))
+        return QString();
+    QList<QByteArray> stream = splitAnnexB(readFile(raw));
+    if (units >= 0)
+        stream = stream.mid(0, units);
+    QFile::remove(whole);
+    QFile::remove(raw);
+    const QString path = m_dir->filePath(name);
+    writeFile(path, Mp4Boxes::cutRecording(annexB(stream), false));
+    return path;
+}
+
+void TestMp4Repair::repairsEveryShape_data()
+{
+    QTest::addColumn<RecordingShape>("shape");
+    for (const RecordingShape &shape : VideoFixture::shapes())
+        QTest::newRow(qPrintable(shape.name)) << shape;
+}
+
+void TestMp4Repair::repairsEveryShape()
+{
+    // The cut stream has no time stamps: a player ordering by those of the repaired recording shows its
+    // pictures in their order, one frame apart at the camera's rate, B-frames or not.
+    QFETCH(RecordingShape, shape);
+    const int count = 60;
+    const QString src = cutNumbered("ZK8-1.mp4", shape, count);
+    QVERIFY(!src.isEmpty());
+    const QString raw = m_dir->filePath("ZK8-1-new.h264");
+    QCOMPARE(MiscUtils::exportMp4FileMdat(src, raw), 0);
+    QString why;
+    qint64 pictures = -1;
+    QCOMPARE(MiscUtils::convertH264ToMp4(raw, &why, &pictures), 0);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const QString out = m_dir->filePath("ZK8-1-new.mp4");
+    QVector<int> numbers;
+    const QString misplaced = VideoFixture::misplacedPictures(out, shape.fps, &numbers);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    // Every picture but the one whose unit the cut halved.
+    QCOMPARE(numbers.size(), count - 1);
+    QCOMPARE(pictures, qint64(count - 1));
+    QVERIFY(numbers.first() == 0 && numbers.last() <= count - 1);
+    QCOMPARE(VideoFixture::probe(out, "stream=avg_frame_rate").trimmed(),
+             QStringLiteral("avg_frame_rate=%1/1").arg(shape.fps));
+    // Without B-frames the pictures are decoded in the order they are shown: pts = dts = k frames.
+    if (!shape.bFrames) {
+        const QString uneven = VideoFixture::unevenStamps(VideoFixture::packetTimes(out), count - 1);
+        QVERIFY2(uneven.isEmpty(), qPrintable(uneven));
+    }
+}
+
+void TestMp4Repair::dialogSaysHowManyPicturesItKept_data()
+{
+    QTest::addColumn<int>("units");    // units of the camera's stream the cut left (-1: all)
+    QTest::addColumn<int>("records");  // records of the depth file beside it (-1: none)
+    QTest::addColumn<QString>("line"); // %1 pictures kept, %2 records, %3 pictures missing
+    QTest::newRow("a record for every picture kept")
+        << -1 << 59 << QStringLiteral("修复后的录像保留了 %1 帧，深度文件记录了 %2 帧");
+    QTest::newRow("the last picture cut")
+        << -1 << 60 << QStringLiteral("修复后的录像只保留了 %1 帧，深度文件记录了 %2 帧：录像不完整，少了 %3 帧");
+    QTest::newRow("kept in part") << 30 << 60
+                                  << QStringLiteral(
+                                         "修复后的录像只保留了 %1 帧，深度文件记录了 %2 帧：录像不完整，少了 %3 帧");
+    QTest::newRow("no depth file") << 30 << -1 << QStringLiteral("修复后的录像保留了 %1 帧");
+}
+
+void TestMp4Repair::dialogSaysHowManyPicturesItKept()
+{
+    // A depth file holds a record for every picture the camera filmed: beside a recording the power loss
+    // cut short, the dialog says how many of them the repaired recording kept.
+    QFETCH(int, units);
+    QFETCH(int, records);
+    QFETCH(QString, line);
+    const RecordingShape shape = VideoFixture::shape(QStringLiteral("25 fps B-frames 1/12800"));
+    const QString src = cutNumbered("ZK8-1.mp4", shape, 60, units);
+    QVERIFY(!src.isEmpty());
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    if (records > 0)
+        QVERIFY(writeFile(m_dir->filePath("ZK8-1.qsv"), ProbeFileWriter::probeDepthFile(records, 5000, 40)));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复完成")), qPrintable(text(d)));
+    // The pictures kept, as the ffmpeg command decodes the repaired recording.
+    QVector<int> numbers;
+    const QString misplaced = VideoFixture::misplacedPictures(m_dir->filePath("ZK8-1-new.mp4"), 25, &numbers);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+    const int kept = numbers.size();
+    QVERIFY(kept > 0);
+    if (units >= 0)
+        QVERIFY2(kept < 40, qPrintable(QString::number(kept)));
+    QString said = line;
+    said.replace(QStringLiteral("%1"), QString::number(kept))
+        .replace(QStringLiteral("%2"), QString::number(records))
+        .replace(QStringLiteral("%3"), QString::number(records - kept));
+    QVERIFY2(text(d).contains(said), qPrintable(text(d)));
+    QVERIFY2(!text(d).contains(QStringLiteral("录像不完整")) || line.contains(QStringLiteral("录像不完整")),
+             qPrintable(text(d)));
 }
 
 void TestMp4Repair::names_data()

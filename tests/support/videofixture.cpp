@@ -257,3 +257,84 @@ QString VideoFixture::unevenStamps(const QVector<QVector<qint64>> &packets, int 
     }
     return QString();
 }
+
+QVector<int> VideoFixture::decodedNumbers(const QString &path, int width, int height)
+{
+    // Passed through as the decoder gives them out: no picture is dropped or repeated for its stamps.
+    const QByteArray gray = rawDecode(path, QStringLiteral("gray"), {"-vsync", "passthrough"});
+    QVector<int> numbers;
+    const int bytes = width * height;
+    if (gray.isEmpty() || gray.size() % bytes != 0)
+        return numbers;
+    for (int at = 0; at < gray.size(); at += bytes) {
+        const QImage picture(reinterpret_cast<const uchar *>(gray.constData()) + at, width, height, width,
+                             QImage::Format_Grayscale8);
+        numbers << numberOf(picture);
+    }
+    return numbers;
+}
+
+QVector<qint64> VideoFixture::framePts(const QString &path)
+{
+    QProcess ff;
+    ff.start(QStringLiteral("ffprobe"),
+             {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts", "-of", "csv=p=0", path});
+    QVector<qint64> stamps;
+    if (!ff.waitForFinished(60000) || ff.exitCode() != 0)
+        return stamps;
+    for (const QByteArray &line : ff.readAllStandardOutput().split('\n')) {
+        const QByteArray field = line.trimmed().split(',').value(0);
+        if (line.trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 v = field.toLongLong(&ok);
+        stamps << (ok ? v : std::numeric_limits<qint64>::min());
+    }
+    return stamps;
+}
+
+QString VideoFixture::misplacedPictures(const QString &path, int fps, QVector<int> *numbers, int width, int height)
+{
+    const QVector<int> decoded = decodedNumbers(path, width, height);
+    if (numbers)
+        *numbers = decoded;
+    if (decoded.isEmpty())
+        return QStringLiteral("no picture decoded");
+    for (int j = 0; j < decoded.size(); ++j) {
+        if (decoded[j] < 0)
+            return QStringLiteral("picture %1 carries no number").arg(j);
+        if (j > 0 && decoded[j] <= decoded[j - 1])
+            return QStringLiteral("picture %1 carries %2 after %3").arg(j).arg(decoded[j]).arg(decoded[j - 1]);
+    }
+    const QStringList base = probe(path, QStringLiteral("stream=time_base")).trimmed().mid(10).split('/');
+    const qint64 num = base.value(0).toLongLong(), den = base.value(1).toLongLong();
+    if (num <= 0 || den <= 0 || den % (num * fps) != 0)
+        return QStringLiteral("time base %1 holds no whole frame at %2 fps").arg(base.join('/')).arg(fps);
+    const qint64 step = den / (num * fps);
+    const QVector<qint64> shown = framePts(path);
+    if (shown.size() != decoded.size())
+        return QStringLiteral("%1 presentation stamps for %2 pictures").arg(shown.size()).arg(decoded.size());
+    for (int j = 0; j < shown.size(); ++j)
+        if (shown[j] != j * step)
+            return QStringLiteral("picture %1 (number %2) presented at %3, expected %4 (a frame is %5)")
+                .arg(j)
+                .arg(decoded[j])
+                .arg(shown[j])
+                .arg(j * step)
+                .arg(step);
+    const QVector<QVector<qint64>> packets = packetTimes(path);
+    if (packets.size() != decoded.size())
+        return QStringLiteral("%1 packets for %2 pictures").arg(packets.size()).arg(decoded.size());
+    for (int k = 0; k < packets.size(); ++k) {
+        if (k > 0 && packets[k][1] <= packets[k - 1][1])
+            return QStringLiteral("packet %1 decoded at %2 after %3").arg(k).arg(packets[k][1]).arg(packets[k - 1][1]);
+        if (packets[k][1] > packets[k][0])
+            return QStringLiteral("packet %1 decoded at %2, presented at %3")
+                .arg(k)
+                .arg(packets[k][1])
+                .arg(packets[k][0]);
+        if (packets[k][2] != step)
+            return QStringLiteral("packet %1 lasts %2, a frame is %3").arg(k).arg(packets[k][2]).arg(step);
+    }
+    return QString();
+}

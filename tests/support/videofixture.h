@@ -79,4 +79,19 @@ public:
     // Empty when the packets are stamped 0, 1, 2 ... frames: expected packets, pts = dts = k x step and
     // every duration = step, step being the first duration; otherwise what differs.
     static QString unevenStamps(const QVector<QVector<qint64>> &packets, int expected);
+
+    // The number every picture of a file of numbered pictures carries, as the ffmpeg command decodes it:
+    // each picture once, in the order the decoder gives them out, whatever their stamps; -1 for a picture
+    // that carries none. Empty when the file does not decode.
+    static QVector<int> decodedNumbers(const QString &path, int width = 192, int height = 96);
+    // The presentation stamp of every decoded picture of the first video stream, in the order the decoder
+    // gives them out (ffprobe's frame pts), in the stream's time base; a missing one is INT64_MIN.
+    static QVector<qint64> framePts(const QString &path);
+    // Empty when a file of numbered pictures (width x height) shows them as a player ordering by
+    // presentation stamps does, at fps pictures a second: the decoder gives every picture out in rising
+    // number, the pictures' presentation stamps are 0, 1, 2 ... frames in that order, the decode stamps rise
+    // packet by packet and every packet lasts one frame, a frame being a whole number of ticks of the
+    // stream's time base; otherwise what differs. numbers, when given, gets the numbers decoded.
+    static QString misplacedPictures(const QString &path, int fps, QVector<int> *numbers = nullptr, int width = 192,
+                                     int height = 96);
 };
