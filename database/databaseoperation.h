@@ -21,6 +21,7 @@
 #include "datafiles/rockdesctempinfo.h"
 
 class QSqlQuery;
+class QSqlRecord;
 class QSqlTableModel;
 
 // The only gateway to the project database: the seven table kinds and their names, the tables'
@@ -145,10 +146,11 @@ public:
     // its id, all in one transaction. When a mark's row is gone or it has no version as read (missing counts
     // them), or its row holds other values than were read (another program changed it; changed counts them),
     // nothing of the list is stored. False then, or when a statement or the commit fails. The rock model is
-    // re-read either way.
+    // re-read either way. standing, when given, gets each such row by id as the project holds it now (read in the
+    // refused transaction), null for a row that is gone.
     bool updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead,
                                 const QList<QSharedPointer<RockDescInfo>> &marks, int *missing = nullptr,
-                                int *changed = nullptr);
+                                int *changed = nullptr, QHash<int, QSharedPointer<RockDescInfo>> *standing = nullptr);
     // The text of the last failed statement or commit, for a message to the user.
     QString lastErrorText() const { return m_lastErrorText; }
     // Deletes the given marks (as this program read them) in one transaction: all of them or, when a statement or
@@ -162,7 +164,8 @@ public:
     // As updateRockDescInfoRows, for the gamma marks (the grrock model is re-read either way).
     bool updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
                                   const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing = nullptr,
-                                  int *changed = nullptr);
+                                  int *changed = nullptr,
+                                  QHash<int, QSharedPointer<GrRockDescInfo>> *standing = nullptr);
     // As deleteRockDescInfoRows, for the gamma marks (the grrock model is re-read either way).
     bool deleteGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead, int *changed = nullptr);
     bool getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInfo>> &list);
@@ -261,12 +264,13 @@ private:
     // Writes the rows of the table type inside the caller's transaction, each only while the project holds it as
     // it was read. A row that is gone counts in missing when goneIsFailure (else it is passed over), a row that
     // holds other values in changed; after the first of either nothing more is written. False when a statement
-    // failed or anything was counted: the caller then rolls back.
+    // failed or anything was counted: the caller then rolls back. standing, when given, gets every counted row by
+    // id as it is stored now (an empty record for one that is gone).
     bool writeRowsAsRead(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing, int *changed,
-                         const char *who);
+                         const char *who, QHash<int, QSqlRecord> *standing = nullptr);
     // writeRowsAsRead in a transaction of its own; the type's model is re-read either way.
     bool writeRowsInTransaction(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing, int *changed,
-                                const char *who);
+                                const char *who, QHash<int, QSqlRecord> *standing = nullptr);
     // Reads a table of the current file again into its model; false (lastErrorText saying why) when the project
     // cannot be read. exists is false, the model untouched, for a table that is not there.
     bool reselectTable(int type, bool *exists);

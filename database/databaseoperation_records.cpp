@@ -143,6 +143,17 @@ QList<DataBaseOperation::RowWrite> deletedRows(const QList<QSharedPointer<Mark>>
     return rows;
 }
 
+// Rows by id as records (an empty record: the row is gone) as marks (null for a gone one).
+template <typename Mark>
+QHash<int, QSharedPointer<Mark>> marksOf(const QHash<int, QSqlRecord> &records, Mark (*fromRecord)(const QSqlRecord &))
+{
+    QHash<int, QSharedPointer<Mark>> marks;
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        marks.insert(it.key(), it.value().isEmpty() ? QSharedPointer<Mark>()
+                                                    : QSharedPointer<Mark>::create(fromRecord(it.value())));
+    return marks;
+}
+
 bool insertThroughModel(QSqlTableModel *model, const QVariantList &values)
 {
     const int row = model->rowCount();
@@ -227,7 +238,7 @@ void DataBaseOperation::rockDescInfoChanged(int row, const RockDescInfo &info)
 }
 
 bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing,
-                                        int *changed, const char *who)
+                                        int *changed, const char *who, QHash<int, QSqlRecord> *standing)
 {
     const QString table = quoteIdentifier(getTableName(type));
     // Every column, in the table's own order, as the model reads them.
@@ -262,25 +273,32 @@ bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, b
             break;
         }
         const bool found = select.next();
-        const QVariantList stored = found ? storedValues(type, select.record()) : QVariantList();
+        const QSqlRecord record = found ? select.record() : QSqlRecord();
+        const QVariantList stored = found ? storedValues(type, record) : QVariantList();
         select.finish();
         if (!found) {
             // Gone: writing the others would mix two versions of the list.
             if (goneIsFailure) {
                 qWarning("%s: 记录已不存在 ... %d", who, row.id);
                 ++gone;
+                if (standing)
+                    standing->insert(row.id, record);
             }
             continue;
         }
         if (row.asRead.isEmpty()) {
             qWarning("%s: 记录不在读取的列表中 ... %d", who, row.id);
             ++gone;
+            if (standing)
+                standing->insert(row.id, record);
             continue;
         }
         if (!sameValues(stored, row.asRead)) {
             // Another program changed the mark since it was read: its change is not overwritten.
             qWarning("%s: 记录已被其他程序修改 ... %d", who, row.id);
             ++otherwise;
+            if (standing)
+                standing->insert(row.id, record);
             continue;
         }
         if (gone > 0 || otherwise > 0)
@@ -308,7 +326,7 @@ bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, b
 }
 
 bool DataBaseOperation::writeRowsInTransaction(int type, const QList<RowWrite> &rows, bool goneIsFailure, int *missing,
-                                               int *changed, const char *who)
+                                               int *changed, const char *who, QHash<int, QSqlRecord> *standing)
 {
     if (missing)
         *missing = 0;
@@ -321,25 +339,33 @@ bool DataBaseOperation::writeRowsInTransaction(int type, const QList<RowWrite> &
         selectTable(type);
         return false;
     }
-    const bool ok = finishTransaction(writeRowsAsRead(type, rows, goneIsFailure, missing, changed, who), who);
+    const bool ok = finishTransaction(writeRowsAsRead(type, rows, goneIsFailure, missing, changed, who, standing), who);
     selectTable(type);
     return ok;
 }
 
 bool DataBaseOperation::updateRockDescInfoRows(const QList<QSharedPointer<RockDescInfo>> &asRead,
                                                const QList<QSharedPointer<RockDescInfo>> &marks, int *missing,
-                                               int *changed)
+                                               int *changed, QHash<int, QSharedPointer<RockDescInfo>> *standing)
 {
-    return writeRowsInTransaction(TableRock, changedRows<RockDescInfo>(asRead, marks, rockValues), true, missing,
-                                  changed, "updateRockDescInfoRows");
+    QHash<int, QSqlRecord> records;
+    const bool ok = writeRowsInTransaction(TableRock, changedRows<RockDescInfo>(asRead, marks, rockValues), true,
+                                           missing, changed, "updateRockDescInfoRows", standing ? &records : nullptr);
+    if (standing)
+        *standing = marksOf<RockDescInfo>(records, rockFromRecord);
+    return ok;
 }
 
 bool DataBaseOperation::updateGrRockDescInfoRows(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
                                                  const QList<QSharedPointer<GrRockDescInfo>> &marks, int *missing,
-                                                 int *changed)
+                                                 int *changed, QHash<int, QSharedPointer<GrRockDescInfo>> *standing)
 {
-    return writeRowsInTransaction(TableGrRock, changedRows<GrRockDescInfo>(asRead, marks, grRockValues), true, missing,
-                                  changed, "updateGrRockDescInfoRows");
+    QHash<int, QSqlRecord> records;
+    const bool ok = writeRowsInTransaction(TableGrRock, changedRows<GrRockDescInfo>(asRead, marks, grRockValues), true,
+                                           missing, changed, "updateGrRockDescInfoRows", standing ? &records : nullptr);
+    if (standing)
+        *standing = marksOf<GrRockDescInfo>(records, grRockFromRecord);
+    return ok;
 }
 
 void DataBaseOperation::grRockDescInfoChanged(int row, const GrRockDescInfo &info)

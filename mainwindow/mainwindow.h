@@ -510,17 +510,22 @@ private:
     QList<QSharedPointer<RockDescInfo>> copyRockDescList(QVector<int> *attitudePositions) const;
     // Writes the marks the user changed (the copies that differ from asRead, the list as read when the copies
     // were made) back in one transaction, each only while the project holds it as it was read. False, after
-    // telling the user why, when nothing could be stored (the project is as it was).
+    // telling the user why, when nothing could be stored (the project is as it was). standing, when given, gets
+    // the marks another program changed or removed (null) as the project now holds them, for the dialog to show;
+    // the user is then told that it shows them.
     bool writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &asRead,
-                             const QList<QSharedPointer<RockDescInfo>> &copies);
+                             const QList<QSharedPointer<RockDescInfo>> &copies,
+                             QHash<int, QSharedPointer<RockDescInfo>> *standing = nullptr);
     // The same for the gamma marks of the gamma mark edit dialog.
     bool writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
-                               const QList<QSharedPointer<GrRockDescInfo>> &copies);
+                               const QList<QSharedPointer<GrRockDescInfo>> &copies,
+                               QHash<int, QSharedPointer<GrRockDescInfo>> *standing);
     // Why a write of marks stored nothing: marks gone meanwhile (missing), marks another program changed since
     // they were read (changed), or else the database's error.
     QString markWriteFailureReason(int missing, int changed) const;
-    // What to do after a save of an edit dialog met such marks; empty after any other failure.
-    QString markConflictAdvice(int missing, int changed) const;
+    // What to do after a save of a dialog met such marks; empty after any other failure. shownInDialog: the
+    // dialog comes back showing them as they now stand, else as the user left it.
+    QString markConflictAdvice(int missing, int changed, bool shownInDialog) const;
     // Backs the project up, then writes the corrected dips of the copies of asRead. False, with nothing written
     // and the user told, when no backup could be made or the marks could not be stored.
     bool applyDipRepair(const QList<QSharedPointer<RockDescInfo>> &asRead, QList<QSharedPointer<RockDescInfo>> &copies,

@@ -11,6 +11,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
 #include "mainwindow/imagewindowrules.h"
+#include "mainwindow/markeditcopies.h"
 #include "mainwindow/sectionsetupdlg.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"
@@ -55,17 +56,18 @@ void MainWindow::onGrRockDescSelectedChanged(int index)
     if (m_grRockDescList.isEmpty() || index >= m_grRockDescList.size() || !pGrRockDescSelectDlg)
         return;
     // The list as read now: only what the user changes against it is stored, whatever the list holds later.
-    const QList<QSharedPointer<GrRockDescInfo>> asRead = m_grRockDescList;
-    QList<QSharedPointer<GrRockDescInfo>> copies;
-    for (const QSharedPointer<GrRockDescInfo> &mark : asRead)
-        copies.append(QSharedPointer<GrRockDescInfo>(new GrRockDescInfo(*mark)));
-    pGrRockDescSelectDlg->setRockDescList(copies);
+    MarkEditCopies<GrRockDescInfo> marks(m_grRockDescList);
+    pGrRockDescSelectDlg->setRockDescList(marks.copies());
     pGrRockDescSelectDlg->setCurrentIndex(index);
     // Every mark is written back in one transaction; a failed save shows the dialog again as the user left it,
-    // so that nothing chosen is lost.
+    // so that nothing chosen is lost, with the rows another program changed meanwhile as they now stand: the next
+    // save stores the user's choice over them.
     while (pGrRockDescSelectDlg->exec() == QDialog::Accepted && pDataBaseOperation) {
-        if (writeGrRockDescCopies(asRead, copies) || m_blRemovedHoleClosePending)
+        QHash<int, QSharedPointer<GrRockDescInfo>> standing;
+        if (writeGrRockDescCopies(marks.asRead(), marks.toStore(), &standing) || m_blRemovedHoleClosePending)
             break;
+        marks.takeStanding(standing);
+        pGrRockDescSelectDlg->setStandingRows(marks.standing());
     }
     pGrRockDescSelectDlg->clearRockDescList();
     refreshGrRockDescList();
@@ -223,18 +225,19 @@ void MainWindow::refreshGrRockDescList()
 }
 
 bool MainWindow::writeGrRockDescCopies(const QList<QSharedPointer<GrRockDescInfo>> &asRead,
-                                       const QList<QSharedPointer<GrRockDescInfo>> &copies)
+                                       const QList<QSharedPointer<GrRockDescInfo>> &copies,
+                                       QHash<int, QSharedPointer<GrRockDescInfo>> *standing)
 {
     int missing = 0;
     int changed = 0;
-    if (pDataBaseOperation->updateGrRockDescInfoRows(asRead, copies, &missing, &changed))
+    if (pDataBaseOperation->updateGrRockDescInfoRows(asRead, copies, &missing, &changed, standing))
         return true;
     // A hole another program removed is said and closed instead.
     if (openHoleGoneAfterFailure())
         return false;
     QMessageBox::warning(this, tr("提示"),
                          tr("伽玛标记保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing, changed) +
-                             markConflictAdvice(missing, changed),
+                             markConflictAdvice(missing, changed, standing != nullptr),
                          QMessageBox::Ok);
     return false;
 }

@@ -12,6 +12,7 @@
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/excelimportrunner.h"
+#include "mainwindow/markeditcopies.h"
 #include "mainwindow/showdatawidget.h"
 #include "mainwindow/templateimportrules.h"
 #include "print/exceloperation.h"
@@ -159,18 +160,21 @@ void MainWindow::onRockDescEditTrigged(int index)
     if (m_rockDescList.isEmpty() || index >= m_rockDescList.size() || !pRockDescEditDlg)
         return;
     // The list as read now: only what the user changes against it is stored, whatever the list holds later.
-    const QList<QSharedPointer<RockDescInfo>> asRead = m_rockDescList;
-    QList<QSharedPointer<RockDescInfo>> copies = copyRockDescList(nullptr);
-    pRockDescEditDlg->setRockDescList(copies);
+    MarkEditCopies<RockDescInfo> marks(m_rockDescList);
+    pRockDescEditDlg->setRockDescList(marks.copies());
     pRockDescEditDlg->setCurrentIndex(index);
-    // A failed save shows the dialog again with the user's edits, so that nothing typed is lost.
+    // A failed save shows the dialog again with the user's edits, so that nothing typed is lost; the rows another
+    // program changed meanwhile are shown as they now stand, and the next save stores the user's text over them.
     while (pRockDescEditDlg->exec() == QDialog::Accepted) {
         QElapsedTimer timer;
         timer.start();
-        const bool stored = writeRockDescCopies(asRead, copies);
+        QHash<int, QSharedPointer<RockDescInfo>> standing;
+        const bool stored = writeRockDescCopies(marks.asRead(), marks.toStore(), &standing);
         qDebug("岩性编辑更新数据库: 耗时 ... %dms", int(timer.elapsed()));
         if (stored || m_blRemovedHoleClosePending)
             break;
+        marks.takeStanding(standing);
+        pRockDescEditDlg->setStandingRows(marks.standing());
     }
     pRockDescEditDlg->clearRockDescList();
     refreshRockDescList();
@@ -218,20 +222,21 @@ QList<QSharedPointer<RockDescInfo>> MainWindow::copyRockDescList(QVector<int> *a
 }
 
 bool MainWindow::writeRockDescCopies(const QList<QSharedPointer<RockDescInfo>> &asRead,
-                                     const QList<QSharedPointer<RockDescInfo>> &copies)
+                                     const QList<QSharedPointer<RockDescInfo>> &copies,
+                                     QHash<int, QSharedPointer<RockDescInfo>> *standing)
 {
     if (!pDataBaseOperation)
         return false;
     int missing = 0;
     int changed = 0;
-    if (pDataBaseOperation->updateRockDescInfoRows(asRead, copies, &missing, &changed))
+    if (pDataBaseOperation->updateRockDescInfoRows(asRead, copies, &missing, &changed, standing))
         return true;
     // A hole another program removed is said and closed instead.
     if (openHoleGoneAfterFailure())
         return false;
     QMessageBox::warning(this, tr("提示"),
                          tr("岩性信息保存失败，数据库未作任何修改！\n") + markWriteFailureReason(missing, changed) +
-                             markConflictAdvice(missing, changed),
+                             markConflictAdvice(missing, changed, standing != nullptr),
                          QMessageBox::Ok);
     return false;
 }
@@ -248,11 +253,18 @@ QString MainWindow::markWriteFailureReason(int missing, int changed) const
     return reasons.join(QLatin1Char('\n'));
 }
 
-QString MainWindow::markConflictAdvice(int missing, int changed) const
+QString MainWindow::markConflictAdvice(int missing, int changed, bool shownInDialog) const
 {
-    // The dialog comes back as the user left it, so that nothing typed is lost; a save of it would meet the
-    // same marks again.
     if (missing == 0 && changed == 0)
         return QString();
-    return tr("\n取消对话框后记录将重新读取，请在最新的记录上重新修改。");
+    // The dialog comes back as the user left it, so that nothing typed is lost.
+    if (!shownInDialog)
+        return tr("\n取消对话框后记录将重新读取，请在最新的记录上重新修改。");
+    QString advice;
+    if (changed > 0)
+        advice += tr("\n对话框中已标出这些记录，并列出其他程序的当前内容：再次提交将以您输入的内容覆盖，"
+                     "取消则放弃您的修改。");
+    if (missing > 0)
+        advice += tr("\n已被删除的记录无法保存，再次提交只保存其余记录的修改。");
+    return advice;
 }

@@ -16,6 +16,7 @@
 #include "app/imagelistdialog.h"
 #include "datafiles/miscutils.h"
 #include "rockdesc/grrockdatatablehelper.h"
+#include "rockdesc/markconflictnote.h"
 
 GrRockDescSelectDlg::GrRockDescSelectDlg(QWidget *parent) : QDialog(parent)
 {
@@ -76,6 +77,9 @@ void GrRockDescSelectDlg::setupUi()
     labelImage->installEventFilter(this);
     gridLayout->addWidget(labelImage, 2, 1, 1, 1);
 
+    labelOtherProgram = new MarkConflictNote(this);
+    gridLayout->addWidget(labelOtherProgram, 3, 0, 1, 2);
+
     widget = new QWidget(this);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setMaximumHeight(45);
@@ -96,13 +100,14 @@ void GrRockDescSelectDlg::setupUi()
         button->setAutoDefault(false);
         horizontalLayout->addWidget(button);
     }
-    gridLayout->addWidget(widget, 3, 0, 1, 2);
+    gridLayout->addWidget(widget, 4, 0, 1, 2);
 }
 
 void GrRockDescSelectDlg::setRockDescList(QList<QSharedPointer<GrRockDescInfo>> list)
 {
     if (list != m_rockDescList)
         m_rockDescList = list;
+    labelOtherProgram->clearRows();
     m_currentIndex = -1;
     showCurrentRecord();
     refreshTable();
@@ -122,6 +127,24 @@ void GrRockDescSelectDlg::setCurrentIndex(int index)
 void GrRockDescSelectDlg::clearRockDescList()
 {
     m_rockDescList.clear();
+    labelOtherProgram->clearRows();
+}
+
+void GrRockDescSelectDlg::setStandingRows(const QHash<int, QSharedPointer<GrRockDescInfo>> &rows)
+{
+    QHash<int, QString> texts;
+    QSet<int> removed;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it.value())
+            texts.insert(it.key(),
+                         tr("%1（图例：%2）").arg(it.value()->rock_desc.trimmed(), legendName(it.value()->desc_type)));
+        else
+            removed.insert(it.key());
+    }
+    labelOtherProgram->setRows(texts, removed);
+    // The records hold the user's text and legend on the rows as they now stand.
+    showCurrentRecord();
+    refreshTable();
 }
 
 QString GrRockDescSelectDlg::textToStore(const QString &boxText)
@@ -153,6 +176,8 @@ void GrRockDescSelectDlg::showCurrentRecord()
 {
     plainEditRockDesc->clear();
     const GrRockDescInfo *record = currentRecord();
+    plainEditRockDesc->setReadOnly(record && labelOtherProgram->isRemoved(record->id));
+    labelOtherProgram->showFor(record ? record->id : 0);
     if (!record) {
         labelImage->clear();
         return;
@@ -169,12 +194,15 @@ void GrRockDescSelectDlg::refreshTable()
     QVector<QVector2D> depths;
     QStringList descriptions;
     QStringList names;
+    QList<int> ids;
     for (const QSharedPointer<GrRockDescInfo> &record : qAsConst(m_rockDescList)) {
         depths.append(QVector2D(float(record->start_depth), float(record->stop_depth)));
         descriptions.append(record->rock_desc);
         names.append(legendName(record->desc_type));
+        ids.append(record->id);
     }
     tableWidget->fillRows(depths, descriptions, names);
+    labelOtherProgram->markRows(tableWidget, ids);
     // The record being edited stays marked in the refilled table.
     tableWidget->setSelectedRow(currentRecord() ? m_currentIndex : -1);
 }
@@ -255,7 +283,8 @@ bool GrRockDescSelectDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == labelImage && event->type() == QEvent::MouseButtonPress) {
         const GrRockDescInfo *record = currentRecord();
-        if (record) {
+        // A row another program removed is not stored again: nothing of it to change.
+        if (record && !labelOtherProgram->isRemoved(record->id)) {
             const int number = record->desc_type;
             m_imageListDlg->setSelectedIndex(number - 1);
             if (m_imageListDlg->exec() == QDialog::Accepted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QStringList>
@@ -9,6 +10,7 @@
 
 class GrRockDataTableHelper;
 class ImageListDialog;
+class MarkConflictNote;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -31,6 +33,9 @@ public:
     // An index outside the list leaves the dialog without a current record.
     void setCurrentIndex(int index);
     void clearRockDescList();
+    // After a save that another program's change refused: the rows it met by id, as the project now holds them
+    // (null: removed). Each is shown, text and legend, beside the user's own; a removed one can no longer be edited.
+    void setStandingRows(const QHash<int, QSharedPointer<GrRockDescInfo>> &rows);
 
     // The text a commit stores: the box's text, a single blank for an empty box.
     static QString textToStore(const QString &boxText);
@@ -66,6 +71,7 @@ private:
     QPlainTextEdit *plainEditRockDesc = nullptr;
     QLabel *labelImageName = nullptr;
     QLabel *labelImage = nullptr;
+    MarkConflictNote *labelOtherProgram = nullptr;
     QWidget *widget = nullptr;
     QHBoxLayout *horizontalLayout = nullptr;
     QSpacerItem *horizontalSpacer = nullptr;

@@ -9,6 +9,7 @@
 #include <QVector2D>
 
 #include "rockdesc/grrockdescselectdlg.h"
+#include "rockdesc/markconflictnote.h"
 #include "rockdesc/rockdatatablehelper.h"
 
 RockDescEditDlg::RockDescEditDlg(QWidget *parent) : QDialog(parent)
@@ -48,6 +49,9 @@ void RockDescEditDlg::setupUi()
     plainEditRockDesc->setFrameShadow(QFrame::Plain);
     gridLayout->addWidget(plainEditRockDesc, 2, 0, 1, 2);
 
+    labelOtherProgram = new MarkConflictNote(this);
+    gridLayout->addWidget(labelOtherProgram, 3, 0, 1, 2);
+
     widget = new QWidget(this);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setMaximumHeight(45);
@@ -68,7 +72,7 @@ void RockDescEditDlg::setupUi()
         button->setAutoDefault(false);
         horizontalLayout->addWidget(button);
     }
-    gridLayout->addWidget(widget, 3, 0, 1, 2);
+    gridLayout->addWidget(widget, 4, 0, 1, 2);
 }
 
 QString RockDescEditDlg::typeName(int descType)
@@ -89,6 +93,7 @@ void RockDescEditDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
 {
     if (list != m_rockDescList)
         m_rockDescList = list;
+    labelOtherProgram->clearRows();
     m_currentIndex = -1;
     showCurrentRecord();
     refreshTable();
@@ -106,6 +111,23 @@ void RockDescEditDlg::setCurrentIndex(int index)
 void RockDescEditDlg::clearRockDescList()
 {
     m_rockDescList.clear();
+    labelOtherProgram->clearRows();
+}
+
+void RockDescEditDlg::setStandingRows(const QHash<int, QSharedPointer<RockDescInfo>> &rows)
+{
+    QHash<int, QString> texts;
+    QSet<int> removed;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        if (it.value())
+            texts.insert(it.key(), it.value()->rock_desc);
+        else
+            removed.insert(it.key());
+    }
+    labelOtherProgram->setRows(texts, removed);
+    // The records hold the user's text on the rows as they now stand.
+    showCurrentRecord();
+    refreshTable();
 }
 
 RockDescInfo *RockDescEditDlg::currentRecord() const
@@ -118,8 +140,11 @@ RockDescInfo *RockDescEditDlg::currentRecord() const
 void RockDescEditDlg::showCurrentRecord()
 {
     plainEditRockDesc->clear();
-    if (const RockDescInfo *record = currentRecord())
+    const RockDescInfo *record = currentRecord();
+    if (record)
         plainEditRockDesc->setPlainText(record->rock_desc);
+    plainEditRockDesc->setReadOnly(record && labelOtherProgram->isRemoved(record->id));
+    labelOtherProgram->showFor(record ? record->id : 0);
 }
 
 void RockDescEditDlg::refreshTable()
@@ -129,12 +154,15 @@ void RockDescEditDlg::refreshTable()
     QVector<QVector2D> depths;
     QStringList descriptions;
     QStringList types;
+    QList<int> ids;
     for (const QSharedPointer<RockDescInfo> &record : qAsConst(m_rockDescList)) {
         depths.append(QVector2D(float(record->start_depth), float(record->stop_depth)));
         descriptions.append(record->rock_desc);
         types.append(typeName(record->desc_type));
+        ids.append(record->id);
     }
     tableWidget->fillRows(depths, descriptions, types);
+    labelOtherProgram->markRows(tableWidget, ids);
     // The record being edited stays marked in the refilled table.
     tableWidget->setSelectedRow(currentRecord() ? m_currentIndex : -1);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 
 #include "datafiles/rockdescinfo.h"
 
+class MarkConflictNote;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -27,6 +29,9 @@ public:
     // An index outside the list leaves the dialog without a current record.
     void setCurrentIndex(int index);
     void clearRockDescList();
+    // After a save that another program's change refused: the rows it met by id, as the project now holds them
+    // (null: removed). Each is shown beside the text the user typed; a removed one can no longer be edited.
+    void setStandingRows(const QHash<int, QSharedPointer<RockDescInfo>> &rows);
 
     // "缝宽", "产状", "矩形面积" for mark types 1 to 3, "未知类型" for any other.
     static QString typeName(int descType);
@@ -50,6 +55,7 @@ private:
     RockDataTableHelper *tableWidget = nullptr;
     QLabel *labelRockDesc = nullptr;
     QPlainTextEdit *plainEditRockDesc = nullptr;
+    MarkConflictNote *labelOtherProgram = nullptr;
     QWidget *widget = nullptr;
     QHBoxLayout *horizontalLayout = nullptr;
     QSpacerItem *horizontalSpacer = nullptr;
