@@ -9,6 +9,8 @@
 #include "datafiles/grdatafilerecord.h"
 #include "datafiles/lynxheader.h"
 
+class DepthFileLayout;
+
 // Reads what the add command stores of an image data file and its side files: the header check, the
 // side-file check, the row tails of the image data file, the gamma records and the depth records.
 // Plain file reading, no database and no window.
@@ -99,7 +101,11 @@ public:
 
     // The records of one depth file after its header, passing over the first one, appended to out
     // (which the caller empties): index + indexOffset, encoder, depth s + g x e x p / 1000 with the
-    // image data file's scale, the three angles and fileNumber. A trailing partial record is left out.
+    // image data file's scale, the three angles and fileNumber. The records' layout is DepthFileLayout's:
+    // of a file of the old 40-byte layout each record's first 36 bytes are read. False, with nothing
+    // appended, when the file is not a whole number of records in that layout (cut short, or records of
+    // another layout than its version text names), or cannot be read; layoutFound, when given, gets what
+    // the layout check found (a record size of 0 when the header could not be read).
     static bool readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,
-                              DepthRecords &out);
+                              DepthRecords &out, DepthFileLayout *layoutFound = nullptr);
 };
