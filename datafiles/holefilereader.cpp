@@ -125,6 +125,22 @@ int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
     return FileOk;
 }
 
+qint64 HoleFileReader::rowCutInside(const QString &path)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header) ||
+        !header.versionText().contains(QLatin1String("qsi"), Qt::CaseInsensitive))
+        return 0;
+    // The width alone: a file that ends inside its first row holds no whole row.
+    if (!header.hasReadableRows(kHeaderSize + header.rowBytes()))
+        return 0;
+    const qint64 data = file.size() - kHeaderSize;
+    if (data <= 0 || data % header.rowBytes() == 0)
+        return 0;
+    return data / header.rowBytes() + 1;
+}
+
 bool HoleFileReader::isOlderStitchedFile(const QString &path, const LYNXheader &header, qint64 fileSize)
 {
     // Live stitching once copied the depth file's version text into the image data file it wrote. Such a

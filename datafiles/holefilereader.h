@@ -60,6 +60,10 @@ public:
     // The same check, handing back the header bytes read (zero-filled past what could be read); the
     // file tools use it as their quick check.
     static int isFileCorrect(const QString &path, LYNXheader *header);
+    // The row, counted from 1, inside which an image data file ends (what a copy cut short leaves): the
+    // header reads as an image data file's with a width that holds pixels, and the data after the header is
+    // not a whole number of rows. 0 otherwise.
+    static qint64 rowCutInside(const QString &path);
     // A file live stitching wrote before it wrote its own version text: named ".qsi", the depth file's
     // version text ("qsv ..."), and a header and rows that are otherwise a sound stitched image data
     // file. isFileCorrect takes it as an image data file.

@@ -86,11 +86,20 @@ QString HoleFileAdder::refusalText(Check check, const QString &path)
         return tr("文件 ") + path + tr(" 在数据库中已经存在!");
     case NameClash:
         return tr("文件 ") + path + tr(" 与数据库中文件重名!");
-    case BadFormat:
-        return tr("文件 ") + path + tr(" 格式不对!");
+    case BadFormat: {
+        const QString cut = cutShortText(path);
+        return tr("文件 ") + path + tr(" 格式不对!") + (cut.isEmpty() ? QString() : QLatin1Char('\n') + cut);
+    }
     default:
         return QString();
     }
+}
+
+QString HoleFileAdder::cutShortText(const QString &path)
+{
+    // Counted from 1, as the user counts rows.
+    const qint64 row = HoleFileReader::rowCutInside(path);
+    return row > 0 ? tr("文件在第 %1 行中途结束，可能是未复制完整的文件。").arg(row) : QString();
 }
 
 int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)

@@ -66,8 +66,12 @@ public:
     Check checkFile(const QString &path) const;
     // AlreadyInProject or NameClash when path is listed or would share the tables of a listed path; else Accepted.
     static Check listedClash(const QStringList &listed, const QString &path);
-    // The user's warning for a refusal; empty for Accepted and Missing.
+    // The user's warning for a refusal; empty for Accepted and Missing. A file refused as malformed because it
+    // ends inside a row says so on a line of its own (cutShortText).
     static QString refusalText(Check check, const QString &path);
+    // Why an image data file cut short by a copy is malformed, naming the row it ends inside; empty for any
+    // other file.
+    static QString cutShortText(const QString &path);
     // Stores one checked file (index row, rock and pixel tables, side files) and lists its names.
     bool importFile(const QString &path, int index);
     // The files of the last addFiles that were accepted but could not be stored, each "path：reason", for

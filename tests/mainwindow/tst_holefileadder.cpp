@@ -721,11 +721,51 @@ private slots:
         }
         QCOMPARE(warnings,
                  (QStringList{"文件 " + first + " 在数据库中已经存在!", "文件 " + sameName + " 与数据库中文件重名!",
-                              "文件 " + underscored + " 与数据库中文件重名!", "文件 " + broken + " 格式不对!"}));
+                              "文件 " + underscored + " 与数据库中文件重名!",
+                              "文件 " + broken + " 格式不对!\n文件在第 2 行中途结束，可能是未复制完整的文件。"}));
         PlainSql sql(fx.projectPath());
         QCOMPARE(sql.column("SELECT file_path FROM table_primary_info ORDER BY id"), (QVariantList{first, dashed}));
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_pixel").toInt(), 3);
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_a_b_pixel").toInt(), 2);
+    }
+
+    // A survey that ends inside a row (a copy cut short) is refused as malformed and says where it ends, counting
+    // rows from 1; other malformed files say nothing of rows.
+    void cutShortSurveySaysWhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        const QByteArray header = ProbeFileWriter::headerBytes(qsiHeader());
+        QByteArray rows;
+        for (int i = 0; i < 300; ++i)
+            rows += ProbeFileWriter::rowBytes(kWidth, ProbeFileWriter::row(kWidth, 2 * i));
+        QTest::newRow("cut inside the first row")
+            << header + rows.left(5) << "\n文件在第 1 行中途结束，可能是未复制完整的文件。";
+        QTest::newRow("cut inside row 300")
+            << header + rows.left(299 * 2 * kWidth + 17) << "\n文件在第 300 行中途结束，可能是未复制完整的文件。";
+        LYNXheader noPixels = qsiHeader();
+        noPixels.width = 6;
+        QTest::newRow("rows without pixels")
+            << ProbeFileWriter::headerBytes(noPixels) + QByteArray(12 * 3 + 5, 'x') << "";
+        LYNXheader other = qsiHeader();
+        ProbeFileWriter::setVersion(other, QStringLiteral("dat Ver20.06"));
+        QTest::newRow("not an image data file") << ProbeFileWriter::headerBytes(other) + rows.left(45) << "";
+    }
+    void cutShortSurveySaysWhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        ProjectDbFixture fx;
+        const QString path = fx.path("ZK-5.qsi");
+        QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
+        QStringList warnings;
+        HoleFileAdder::Prompts prompts;
+        prompts.warn = [&](const QString &text) { warnings << text; };
+        {
+            Project p(fx);
+            QCOMPARE(HoleFileAdder(&p.db).addFiles({path}, prompts), 0);
+        }
+        QCOMPARE(warnings, QStringList{"文件 " + path + " 格式不对!" + why});
     }
 
     // Two programs on one project add surveys of the same name, the second while the first one writes: the first
