@@ -181,10 +181,14 @@ QStringList ProjectFileCommands::chooseDataFiles(QWidget *parent)
     return files;
 }
 
-QString ProjectFileCommands::rebaseQuestion(double depth, const QString &path)
+QString ProjectFileCommands::rebaseQuestion(double depth, const QString &path, double rebasedDepth)
 {
+    // The rebase takes the first row's encoder count to 0, so the whole recording moves by its first row's
+    // distance from the header's start depth.
     return tr("检测到文件起测深度为 ") + QString::number(depth, 'f', 2) + tr(" 米, 是否需要将文件 ") + tr("\"") + path +
-           tr("\"") + tr(" 进行深度归零处理？");
+           tr("\"") + tr(" 进行深度归零处理？") + QLatin1Char('\n') +
+           tr("选择“是”后，文件从 %1 米（文件头中的起始深度）开始，整段记录随之平移。")
+               .arg(QString::number(rebasedDepth, 'f', 2));
 }
 
 QString ProjectFileCommands::mirrorQuestion(const QString &path)
@@ -201,7 +205,8 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
 
     HoleFileAdder::Prompts prompts;
     prompts.askRebase = [](double depth, const QString &path) {
-        QMessageBox box(QMessageBox::Question, tr("提示"), rebaseQuestion(depth, path));
+        QMessageBox box(QMessageBox::Question, tr("提示"),
+                        rebaseQuestion(depth, path, HoleFileAdder::surveyStartDepth(path, 0.0)));
         QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
         box.addButton(tr("否"), QMessageBox::NoRole);
         box.exec();
