@@ -1,5 +1,6 @@
 #include "datafiles/fileoperation.h"
 
+#include "datafiles/depthfilelayout.h"
 #include "datafiles/dataroot.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
@@ -384,11 +385,22 @@ bool FileOperation::readDepthRecords(QList<QSharedPointer<DepthFrameInfo>> &reco
         qWarning("readDepthRecords: 文件未打开或不足文件头长度 ... %s", qUtf8Printable(m_strFileName));
         return false;
     }
-    const qint64 recordSize = isSaveType() ? DepthFrameInfo::kSaveRecordSize : DepthFrameInfo::kRecordSize;
-    const qint64 dataBytes = m_file.size() - kHeaderSize;
-    const qint64 count = dataBytes / recordSize;
-    if (dataBytes % recordSize != 0)
-        qWarning("readDepthRecords: 文件末尾不足一条记录, 忽略 ... %lld bytes", dataBytes % recordSize);
+    // The layout the stitching set-up goes by: records read in a layout not their own give counters of no place
+    // in the hole. A file that is no whole number of records (cut short, or its version text names another
+    // layout than its records') is refused; of an old file each record's first 36 bytes are read.
+    DepthFileLayout layout;
+    if (!layout.inspect(m_file, m_file.size()))
+        return false;
+    if (layout.spareBytes() != 0) {
+        qWarning("readDepthRecords: 文件长度不是整条记录 (每条记录 %d 字节, 末尾多出 %lld 字节), 拒绝处理 ... %s",
+                 layout.recordBytes(), layout.spareBytes(), qUtf8Printable(m_strFileName));
+        return false;
+    }
+    if (layout.isOld())
+        qDebug("readDepthRecords: 旧版本深度文件, 每条记录 40 字节, 取其前 36 字节 ... %s",
+               qUtf8Printable(m_strFileName));
+    const qint64 recordSize = layout.recordBytes();
+    const qint64 count = layout.wholeRecords();
     if (!m_file.seek(kHeaderSize))
         return false;
 

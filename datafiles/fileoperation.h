@@ -66,8 +66,9 @@ public:
     // One station per 10 cm or more of encoder travel, integrated from the row tails of the whole file.
     // A trailing partial row is ignored; false on a failed read or an impossible width.
     bool readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points);
-    // Every whole depth record after the header (36 bytes in save mode, else 20). A trailing partial
-    // record is ignored; false on a failed read or a file shorter than its header.
+    // Every depth record after the header, in DepthFileLayout's layout (36 bytes in save mode, else 20; of an
+    // old 40-byte record its first 36 bytes). False, appending nothing, when the file is no whole number of
+    // records in that layout or is shorter than its header; false on a failed read.
     bool readDepthRecords(QList<QSharedPointer<DepthFrameInfo>> &records);
     // Rows whose depth lies in [startMetres, stopMetres], depths from the encoder counts.
     bool readImageRowsByDepth(QList<QSharedPointer<ImageRowInfo>> &rows, float startMetres, float stopMetres);

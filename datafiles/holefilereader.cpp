@@ -1,5 +1,6 @@
 #include "datafiles/holefilereader.h"
 
+#include "datafiles/depthfilelayout.h"
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/imagerowtail.h"
@@ -122,6 +123,22 @@ int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
     qDebug("图像高度 ... %d", header.rows);
     qDebug("总的脉冲数 ... %d", header.total_pulses);
     return FileOk;
+}
+
+qint64 HoleFileReader::rowCutInside(const QString &path)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header) ||
+        !header.versionText().contains(QLatin1String("qsi"), Qt::CaseInsensitive))
+        return 0;
+    // The width alone: a file that ends inside its first row holds no whole row.
+    if (!header.hasReadableRows(kHeaderSize + header.rowBytes()))
+        return 0;
+    const qint64 data = file.size() - kHeaderSize;
+    if (data <= 0 || data % header.rowBytes() == 0)
+        return 0;
+    return data / header.rowBytes() + 1;
 }
 
 bool HoleFileReader::isOlderStitchedFile(const QString &path, const LYNXheader &header, qint64 fileSize)
@@ -375,24 +392,37 @@ int HoleFileReader::refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &reco
 }
 
 bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,
-                                   DepthRecords &out)
+                                   DepthRecords &out, DepthFileLayout *layoutFound)
 {
     QFile file(path);
-    LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+    DepthFileLayout layout;
+    const bool inspected = file.open(QIODevice::ReadOnly) && layout.inspect(file, file.size());
+    if (layoutFound)
+        *layoutFound = layout;
+    if (!inspected) {
         qWarning("readDepthFile: 读取文件头失败! ... %s", qUtf8Printable(path));
         return false;
     }
-    const qint64 recordSize = header.versionText().contains(QLatin1String("Save")) ? DepthFrameInfo::kSaveRecordSize
-                                                                                   : DepthFrameInfo::kRecordSize;
     if (!std::isfinite(scale.pulseStep) || scale.pulseStep <= 0.0 || scale.pulseStep > MiscUtils::kMaxPulseStepMm) {
         qWarning("readDepthFile: 脉冲间距无效, 拒绝处理 ... %f, %s", scale.pulseStep, qUtf8Printable(path));
         return false;
     }
+    // A cut copy and a header whose version text names a layout the records are not in look alike here; records
+    // read in a layout not their own would be stored as depths of no place in the hole.
+    if (layout.spareBytes() != 0) {
+        qWarning("readDepthFile: 文件长度不是整条记录 (每条记录 %d 字节, 末尾多出 %lld 字节), 拒绝处理 ... %s",
+                 layout.recordBytes(), layout.spareBytes(), qUtf8Printable(path));
+        return false;
+    }
+    // An old record's first 36 bytes are a current record.
+    if (layout.isOld())
+        qDebug("readDepthFile: 旧版本深度文件, 每条记录 40 字节, 取其前 36 字节 ... %s", qUtf8Printable(path));
+    const qint64 recordSize = layout.recordBytes();
     // The first record after the header is passed over.
-    const qint64 first = kHeaderSize + recordSize;
-    const qint64 count = file.size() > first ? (file.size() - first) / recordSize : 0;
-    if (!file.seek(qMin(first, file.size())))
+    const qint64 count = qMax<qint64>(0, layout.wholeRecords() - 1);
+    if (count == 0)
+        return true;
+    if (!file.seek(kHeaderSize + recordSize))
         return false;
     const QByteArray data = file.read(count * recordSize);
     if (data.size() != count * recordSize) {

@@ -9,6 +9,8 @@
 #include "datafiles/grdatafilerecord.h"
 #include "datafiles/lynxheader.h"
 
+class DepthFileLayout;
+
 // Reads what the add command stores of an image data file and its side files: the header check, the
 // side-file check, the row tails of the image data file, the gamma records and the depth records.
 // Plain file reading, no database and no window.
@@ -58,6 +60,10 @@ public:
     // The same check, handing back the header bytes read (zero-filled past what could be read); the
     // file tools use it as their quick check.
     static int isFileCorrect(const QString &path, LYNXheader *header);
+    // The row, counted from 1, inside which an image data file ends (what a copy cut short leaves): the
+    // header reads as an image data file's with a width that holds pixels, and the data after the header is
+    // not a whole number of rows. 0 otherwise.
+    static qint64 rowCutInside(const QString &path);
     // A file live stitching wrote before it wrote its own version text: named ".qsi", the depth file's
     // version text ("qsv ..."), and a header and rows that are otherwise a sound stitched image data
     // file. isFileCorrect takes it as an image data file.
@@ -99,7 +105,11 @@ public:
 
     // The records of one depth file after its header, passing over the first one, appended to out
     // (which the caller empties): index + indexOffset, encoder, depth s + g x e x p / 1000 with the
-    // image data file's scale, the three angles and fileNumber. A trailing partial record is left out.
+    // image data file's scale, the three angles and fileNumber. The records' layout is DepthFileLayout's:
+    // of a file of the old 40-byte layout each record's first 36 bytes are read. False, with nothing
+    // appended, when the file is not a whole number of records in that layout (cut short, or records of
+    // another layout than its version text names), or cannot be read; layoutFound, when given, gets what
+    // the layout check found (a record size of 0 when the header could not be read).
     static bool readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,
-                              DepthRecords &out);
+                              DepthRecords &out, DepthFileLayout *layoutFound = nullptr);
 };

@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (raw.open(QIODevice::ReadOnly))
         raw.read(reinterpret_cast<char *>(&header), sizeof header);
     raw.close();
+    // Both record readers take the layout the set-up goes by, and only a whole number of its records.
     HoleFileReader::DepthRecords records;
-    if (HoleFileReader::readDepthFile(path, 1, 1000, HoleFileReader::depthScale(header), records)) {
+    DepthFileLayout found;
+    if (HoleFileReader::readDepthFile(path, 1, 1000, HoleFileReader::depthScale(header), records, &found)) {
+        FuzzSupport::require(found.spareBytes() == 0 && records.size() == qMax<qint64>(0, found.wholeRecords() - 1));
         for (double depth : records.depths)
             FuzzSupport::require(std::isfinite(depth));
     }
@@ -34,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FileOperation file;
     if (file.openFile(path, FileOperation::ModeRead, FileOperation::KindDepth, nullptr)) {
         QList<QSharedPointer<DepthFrameInfo>> frames;
-        file.readDepthRecords(frames);
+        if (file.readDepthRecords(frames))
+            FuzzSupport::require(found.spareBytes() == 0 && frames.size() == found.wholeRecords());
+        else
+            FuzzSupport::require(frames.isEmpty() || found.spareBytes() == 0);
         file.closeFile();
     }
 

@@ -97,6 +97,16 @@ write("fuzz_qsv", "seed-save", header(version=b"qsv SaveVer20.06") +
       b"".join(qsv_record(i, 40 * i, True) for i in range(4)))
 write("fuzz_qsv", "seed-save-old-layout", header(version=b"qsv SaveVer20.06") +
       b"".join(qsv_record(i, 40 * i, True) + bytes(4) for i in range(11)) + b"\x5a" * 12)
+# Old records in a file of whole old records only, files cut inside a record, and version texts that name another
+# layout than the records'.
+write("fuzz_qsv", "seed-save-old-layout-whole", header(version=b"qsv SaveVer20.06") +
+      b"".join(qsv_record(i, 40 * i, True) + bytes(4) for i in range(11)))
+write("fuzz_qsv", "seed-save-cut", header(version=b"qsv SaveVer20.06") +
+      b"".join(qsv_record(i, 40 * i, True) for i in range(5))[:4 * 36 + 10])
+write("fuzz_qsv", "seed-plain-cut", qsv_header + b"".join(qsv_record(i, 40 * i) for i in range(6))[:5 * 20 + 7])
+write("fuzz_qsv", "seed-plain-over-save-records", qsv_header + b"".join(qsv_record(i, 40 * i, True) for i in range(3)))
+write("fuzz_qsv", "seed-save-over-plain-records", header(version=b"qsv SaveVer20.06") +
+      b"".join(qsv_record(i, 40 * i) for i in range(7)))
 write("fuzz_qsv", "crash-wrapped-index", qsv_header + qsv_record(0, 0) + qsv_record(INT_MAX, INT_MIN))
 write("fuzz_qsv", "crash-zero-pulse-step", header(version=b"qsv Ver20.06", step_units=0) + qsv_record(0, 0) * 3)
 

@@ -1,6 +1,7 @@
 #include "mainwindow/holefileadder.h"
 
 #include "database/databaseoperation.h"
+#include "datafiles/depthfilelayout.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/holefilereader.h"
@@ -29,6 +30,18 @@ QString tr(const char *text)
 constexpr int kBusyTimeoutMs = 60000;
 
 QAtomicInt g_connectionSerial;
+
+// Why a depth file's records were left out, from what its layout check found.
+QString depthFileRefusal(const DepthFileLayout &layout)
+{
+    if (layout.recordBytes() == 0)
+        return tr("无法读取");
+    if (layout.spareBytes() != 0)
+        return tr("长度不是整条记录（每条记录 %1 字节，末尾多出 %2 字节），可能未复制完整或已损坏")
+            .arg(layout.recordBytes())
+            .arg(layout.spareBytes());
+    return tr("记录无法使用（详见日志）");
+}
 
 } // namespace
 
@@ -73,11 +86,20 @@ QString HoleFileAdder::refusalText(Check check, const QString &path)
         return tr("文件 ") + path + tr(" 在数据库中已经存在!");
     case NameClash:
         return tr("文件 ") + path + tr(" 与数据库中文件重名!");
-    case BadFormat:
-        return tr("文件 ") + path + tr(" 格式不对!");
+    case BadFormat: {
+        const QString cut = cutShortText(path);
+        return tr("文件 ") + path + tr(" 格式不对!") + (cut.isEmpty() ? QString() : QLatin1Char('\n') + cut);
+    }
     default:
         return QString();
     }
+}
+
+QString HoleFileAdder::cutShortText(const QString &path)
+{
+    // Counted from 1, as the user counts rows.
+    const qint64 row = HoleFileReader::rowCutInside(path);
+    return row > 0 ? tr("文件在第 %1 行中途结束，可能是未复制完整的文件。").arg(row) : QString();
 }
 
 int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
@@ -88,6 +110,7 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     takeExistingNames();
     m_failures.clear();
     m_cancelled.clear();
+    m_depthFilesLeftOut.clear();
     m_cancel = false;
     m_prompts = prompts;
     int added = 0;
@@ -185,6 +208,7 @@ bool HoleFileAdder::importFile(const QString &path, int index)
                               (result.why.isEmpty() ? QString() : QStringLiteral(" ") + result.why);
         return false;
     }
+    m_depthFilesLeftOut << result.depthFilesLeftOut;
     qDebug("第 %d 个文件建表完成!", index);
     return true;
 }
@@ -242,7 +266,7 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.
     ok = ok && db.ensureDepthIndexes(DataBaseOperation::TablePixel);
     if (ok && HoleFileReader::isGrDataFileExist(path))
-        ok = importSideFiles(db, path, header.lynxHeader);
+        ok = importSideFiles(db, path, header.lynxHeader, result.depthFilesLeftOut);
     ok = ok && db.insertDrillHoleInfoRow(header, path);
     // A cancel that came while the rows went in still keeps them out.
     ok = ok && !m_cancel;
@@ -318,7 +342,8 @@ bool HoleFileAdder::dropFileTables(DataBaseOperation &db)
     return ok;
 }
 
-bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header)
+bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header,
+                                    QStringList &depthFilesLeftOut)
 {
     qDebug("检测到此文件为测井文件！");
     bool ok = db.createDataTable(DataBaseOperation::TableGrData) && db.createDataTable(DataBaseOperation::TableGrRock);
@@ -342,7 +367,12 @@ bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, 
             break;
         }
         depth.clear();
-        HoleFileReader::readDepthFile(qsv, k, offset, scale, depth);
+        DepthFileLayout layout;
+        if (!HoleFileReader::readDepthFile(qsv, k, offset, scale, depth, &layout)) {
+            // The survey goes in without this file's records; the user learns which and why.
+            depthFilesLeftOut << qsv + tr("：") + depthFileRefusal(layout);
+            continue;
+        }
         // The next file's indices continue from the last index stored.
         if (depth.size() > 0)
             offset = depth.dataIdx.last();

@@ -66,8 +66,12 @@ public:
     Check checkFile(const QString &path) const;
     // AlreadyInProject or NameClash when path is listed or would share the tables of a listed path; else Accepted.
     static Check listedClash(const QStringList &listed, const QString &path);
-    // The user's warning for a refusal; empty for Accepted and Missing.
+    // The user's warning for a refusal; empty for Accepted and Missing. A file refused as malformed because it
+    // ends inside a row says so on a line of its own (cutShortText).
     static QString refusalText(Check check, const QString &path);
+    // Why an image data file cut short by a copy is malformed, naming the row it ends inside; empty for any
+    // other file.
+    static QString cutShortText(const QString &path);
     // Stores one checked file (index row, rock and pixel tables, side files) and lists its names.
     bool importFile(const QString &path, int index);
     // The files of the last addFiles that were accepted but could not be stored, each "path：reason", for
@@ -75,6 +79,9 @@ public:
     const QStringList &failures() const { return m_failures; }
     // The files of the last addFiles left out because it was cancelled: the one given up and those not tried.
     const QStringList &cancelled() const { return m_cancelled; }
+    // The depth files of the files the last addFiles stored whose records were left out, each "path：reason",
+    // for the user: the survey went in without them.
+    const QStringList &depthFilesLeftOut() const { return m_depthFilesLeftOut; }
     // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
     static double surveyStartDepth(const QString &path, double encoderDepth);
 
@@ -88,12 +95,15 @@ private:
         bool busy = false;
         // The database's reason, if any.
         QString why;
+        // Depth files whose records were not stored, each "path：reason".
+        QStringList depthFilesLeftOut;
     };
     // The reading and writing of one file on the calling thread, through a connection of its own to the
     // project: one transaction from its first table to its index row. Unless stored, nothing of it is in the
     // project.
     StoreResult storeFile(const QString &path, const FileHeader &header);
-    bool importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header);
+    bool importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header,
+                         QStringList &depthFilesLeftOut);
     // Drops the current file's data tables (leftovers of an add by an earlier version that never finished); only
     // called once the index, read in the same transaction, names no file of these tables.
     static bool dropFileTables(DataBaseOperation &db);
@@ -110,6 +120,7 @@ private:
     QStringList m_paths;
     QStringList m_failures;
     QStringList m_cancelled;
+    QStringList m_depthFilesLeftOut;
     // Set from the caller's thread, read by the store's.
     std::atomic<bool> m_cancel{false};
     Prompts m_prompts;

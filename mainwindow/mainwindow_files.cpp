@@ -23,6 +23,7 @@
 #include "mainwindow/datafileloader.h"
 #include "mainwindow/dbinfoeditdlg.h"
 #include "mainwindow/filepathrepair.h"
+#include "mainwindow/holefileadder.h"
 #include "datafiles/holefilereader.h"
 #include "mainwindow/projectfilecommands.h"
 #include "mainwindow/showdatawidget.h"
@@ -288,8 +289,10 @@ bool MainWindow::openFile(int row, QString path)
             notice(tr("文件头大小不对！"));
         else if (code == 2)
             notice(tr("版本号不对！"));
-        else
-            notice(tr("文件数据格式不对！"));
+        else {
+            const QString cut = HoleFileAdder::cutShortText(path);
+            notice(tr("文件数据格式不对！") + (cut.isEmpty() ? QString() : QLatin1Char('\n') + cut));
+        }
         return fail();
     }
 

@@ -181,10 +181,14 @@ QStringList ProjectFileCommands::chooseDataFiles(QWidget *parent)
     return files;
 }
 
-QString ProjectFileCommands::rebaseQuestion(double depth, const QString &path)
+QString ProjectFileCommands::rebaseQuestion(double depth, const QString &path, double rebasedDepth)
 {
+    // The rebase takes the first row's encoder count to 0, so the whole recording moves by its first row's
+    // distance from the header's start depth.
     return tr("检测到文件起测深度为 ") + QString::number(depth, 'f', 2) + tr(" 米, 是否需要将文件 ") + tr("\"") + path +
-           tr("\"") + tr(" 进行深度归零处理？");
+           tr("\"") + tr(" 进行深度归零处理？") + QLatin1Char('\n') +
+           tr("选择“是”后，文件从 %1 米（文件头中的起始深度）开始，整段记录随之平移。")
+               .arg(QString::number(rebasedDepth, 'f', 2));
 }
 
 QString ProjectFileCommands::mirrorQuestion(const QString &path)
@@ -201,7 +205,8 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
 
     HoleFileAdder::Prompts prompts;
     prompts.askRebase = [](double depth, const QString &path) {
-        QMessageBox box(QMessageBox::Question, tr("提示"), rebaseQuestion(depth, path));
+        QMessageBox box(QMessageBox::Question, tr("提示"),
+                        rebaseQuestion(depth, path, HoleFileAdder::surveyStartDepth(path, 0.0)));
         QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
         box.addButton(tr("否"), QMessageBox::NoRole);
         box.exec();
@@ -287,6 +292,10 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
         QMessageBox::information(parent, tr("提示"),
                                  tr("加入已取消，以下文件未加入数据库，数据库中未留下这些文件的任何数据：\n") +
                                      adder.cancelled().join(QLatin1Char('\n')));
+    if (!adder.depthFilesLeftOut().isEmpty())
+        QMessageBox::warning(parent, tr("警告"),
+                             tr("以下深度文件未能读入，它们所属的钻孔已加入数据库，但不含这些文件的深度记录：\n") +
+                                 adder.depthFilesLeftOut().join(QLatin1Char('\n')));
     // The close asked for during the add, with its usual questions.
     if (closeAsked && parent)
         QMetaObject::invokeMethod(parent->window(), "close", Qt::QueuedConnection);

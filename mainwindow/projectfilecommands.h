@@ -32,7 +32,8 @@ public:
     // the window asked for meanwhile is done then. Returns how many files were stored.
     static int addDataFiles(QWidget *parent, DataBaseOperation *db, const QStringList &files);
 
-    // The rebase question's text for a file starting at depth metres.
-    static QString rebaseQuestion(double depth, const QString &path);
+    // The rebase question's text for a file starting at depth metres, saying where "是" moves its start: to
+    // rebasedDepth metres, its header's start depth.
+    static QString rebaseQuestion(double depth, const QString &path, double rebasedDepth);
     static QString mirrorQuestion(const QString &path);
 };

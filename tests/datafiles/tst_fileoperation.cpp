@@ -553,7 +553,6 @@ private slots:
         }
         const QString path = m_dir.filePath("depth.qsv");
         QVERIFY(ProbeFileWriter::writeQsv(path, ProbeFileWriter::qsvHeader(saveMode), written, times));
-        QVERIFY(ProbeFileWriter::appendBytes(path, QByteArray(recordSize - 1, '\x11'))); // partial record
         FileOperation op;
         FileHeader record = {};
         QVERIFY(op.openFile(path, FileOperation::ModeRead, FileOperation::KindDepth, &record));

@@ -23,6 +23,7 @@
 #include "datafiles/holefilereader.h"
 #include "support/backwardsurvey.h"
 #include "support/busyclock.h"
+#include "support/depthfileshapes.h"
 #include "support/filesizelimit.h"
 #include "support/fulldisk.h"
 #include "support/holefileadding.h"
@@ -30,6 +31,8 @@
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
 #include "support/writelockgate.h"
+
+Q_DECLARE_METATYPE(DepthFileShape)
 
 namespace
 {
@@ -513,6 +516,78 @@ private slots:
         QCOMPARE(sql.scalar("SELECT gr_data FROM table_GK_grdata").toDouble(), 2.0);
     }
 
+    // A survey added with a first depth file of each shape the field has and a sound second one: the records of
+    // the old layout go in as the probe wrote them; a file that is no whole number of records is left out whole,
+    // and the add names it and why. The survey and its later depth file go in either way.
+    void depthFileOfEachShape_data()
+    {
+        QTest::addColumn<DepthFileShape>("shape");
+        for (const DepthFileShape &shape : DepthFileShapes::all()) {
+            // Without a header the side files cannot be checked to agree, and none of them is read.
+            if (shape.recordBytes > 0)
+                QTest::newRow(qPrintable(shape.name)) << shape;
+        }
+    }
+    void depthFileOfEachShape()
+    {
+        QFETCH(DepthFileShape, shape);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("ZK-9.qsi");
+        QVERIFY(writeQsi(qsi, {0, 2, 4, 6}));
+        const QString first = fx.path("ZK-9-1.qsv");
+        QVERIFY(ProbeFileWriter::writeBytes(first, shape.bytes));
+        // The gamma file and the second depth file agree with the first one's start depth and diameter.
+        const LYNXheader depthHeader = ProbeFileWriter::readHeader(first);
+        LYNXheader side = ProbeFileWriter::grdHeader(true);
+        side.begin_depth = depthHeader.begin_depth;
+        side.begin_depth_add = depthHeader.begin_depth_add;
+        side.bore_diameter = depthHeader.bore_diameter;
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("ZK-9.grd"), side, {grRecord(0, 1.0)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("ZK-9-2.qsv"), ProbeFileWriter::qsvHeader(true),
+                                          {depthRecord(0, 0, 0), depthRecord(1, 7, 9)}));
+        QStringList leftOut;
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, {}), 1);
+            leftOut = adder.depthFilesLeftOut();
+        }
+        PlainSql sql(fx.projectPath());
+        const QList<QVariantList> videoh = sql.rows(
+            "SELECT data_idx, encoder, depth, angle_p, angle_r, angle_h, file_idx FROM table_ZK_9_videoh ORDER BY id");
+        const int stored = qMax(0, shape.records - 1); // the first record is passed over
+        QCOMPARE(videoh.size(), stored + 1);
+        // The project keeps depths and angles to 3 decimals.
+        const auto sameRow = [](const QVariantList &got, const QVariantList &expected) {
+            bool same = got.size() == expected.size();
+            for (int c = 0; same && c < got.size(); ++c)
+                same = expected.at(c).type() == QVariant::Int
+                           ? got.at(c).toInt() == expected.at(c).toInt()
+                           : qAbs(got.at(c).toDouble() - expected.at(c).toDouble()) < 0.00051;
+            if (!same)
+                qWarning() << "stored" << got << "expected" << expected;
+            return same;
+        };
+        // Image data file: start depth 1 m, 0.5 mm per count.
+        for (int i = 0; i < stored; ++i) {
+            const DepthFrameInfo r = DepthFileShapes::record(i + 1);
+            QVERIFY(sameRow(videoh.at(i), {r.nIndex, r.nEncoder, 1.0 + r.nEncoder * 0.5 / 1000.0,
+                                           double(r.fInclination), double(r.fRoll), double(r.fAzimuth), 1}));
+        }
+        // The second file's indices continue from the last one stored.
+        const int offset = stored > 0 ? DepthFileShapes::record(stored).nIndex : 0;
+        QVERIFY(sameRow(videoh.last(), {offset + 1, 7, 1.0035, 9.0, 10.0, 11.0, 2}));
+        if (shape.records >= 0) {
+            QCOMPARE(leftOut, QStringList());
+            return;
+        }
+        QCOMPARE(leftOut,
+                 QStringList{first + QStringLiteral("：长度不是整条记录（每条记录 %1 字节，末尾多出 %2 字节），"
+                                                    "可能未复制完整或已损坏")
+                                         .arg(shape.recordBytes)
+                                         .arg(shape.spareBytes)});
+    }
+
     void depthRecords_data()
     {
         QTest::addColumn<bool>("saveMode");
@@ -526,7 +601,6 @@ private slots:
         const QString qsv = fx.path("d-2.qsv");
         QVERIFY(ProbeFileWriter::writeQsv(qsv, ProbeFileWriter::qsvHeader(saveMode),
                                           {depthRecord(0, 0, 1), depthRecord(1, 10, 2), depthRecord(2, 20, 3)}));
-        QVERIFY(ProbeFileWriter::appendBytes(qsv, QByteArray(5, 'x')));
         HoleFileReader::DepthScale scale;
         scale.pulseStep = 0.5;
         scale.startDepth = 2.0;
@@ -647,11 +721,51 @@ private slots:
         }
         QCOMPARE(warnings,
                  (QStringList{"文件 " + first + " 在数据库中已经存在!", "文件 " + sameName + " 与数据库中文件重名!",
-                              "文件 " + underscored + " 与数据库中文件重名!", "文件 " + broken + " 格式不对!"}));
+                              "文件 " + underscored + " 与数据库中文件重名!",
+                              "文件 " + broken + " 格式不对!\n文件在第 2 行中途结束，可能是未复制完整的文件。"}));
         PlainSql sql(fx.projectPath());
         QCOMPARE(sql.column("SELECT file_path FROM table_primary_info ORDER BY id"), (QVariantList{first, dashed}));
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_pixel").toInt(), 3);
         QCOMPARE(sql.scalar("SELECT count(*) FROM table_a_b_pixel").toInt(), 2);
+    }
+
+    // A survey that ends inside a row (a copy cut short) is refused as malformed and says where it ends, counting
+    // rows from 1; other malformed files say nothing of rows.
+    void cutShortSurveySaysWhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        const QByteArray header = ProbeFileWriter::headerBytes(qsiHeader());
+        QByteArray rows;
+        for (int i = 0; i < 300; ++i)
+            rows += ProbeFileWriter::rowBytes(kWidth, ProbeFileWriter::row(kWidth, 2 * i));
+        QTest::newRow("cut inside the first row")
+            << header + rows.left(5) << "\n文件在第 1 行中途结束，可能是未复制完整的文件。";
+        QTest::newRow("cut inside row 300")
+            << header + rows.left(299 * 2 * kWidth + 17) << "\n文件在第 300 行中途结束，可能是未复制完整的文件。";
+        LYNXheader noPixels = qsiHeader();
+        noPixels.width = 6;
+        QTest::newRow("rows without pixels")
+            << ProbeFileWriter::headerBytes(noPixels) + QByteArray(12 * 3 + 5, 'x') << "";
+        LYNXheader other = qsiHeader();
+        ProbeFileWriter::setVersion(other, QStringLiteral("dat Ver20.06"));
+        QTest::newRow("not an image data file") << ProbeFileWriter::headerBytes(other) + rows.left(45) << "";
+    }
+    void cutShortSurveySaysWhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        ProjectDbFixture fx;
+        const QString path = fx.path("ZK-5.qsi");
+        QVERIFY(ProbeFileWriter::writeBytes(path, bytes));
+        QStringList warnings;
+        HoleFileAdder::Prompts prompts;
+        prompts.warn = [&](const QString &text) { warnings << text; };
+        {
+            Project p(fx);
+            QCOMPARE(HoleFileAdder(&p.db).addFiles({path}, prompts), 0);
+        }
+        QCOMPARE(warnings, QStringList{"文件 " + path + " 格式不对!" + why});
     }
 
     // Two programs on one project add surveys of the same name, the second while the first one writes: the first

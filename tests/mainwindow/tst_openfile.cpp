@@ -474,7 +474,14 @@ private slots:
         QTest::newRow("header cut short") << "short" << QStringList{"文件头大小不对|确定", QString(kOpenFailed) + "|"};
         // The header check refuses a file without a whole row before any row is read.
         QTest::newRow("no whole row after the header")
-            << "rows" << QStringList{"文件数据格式不对|", QString(kOpenFailed) + "|"};
+            << "rows"
+            << QStringList{"文件数据格式不对！\n文件在第 1 行中途结束，可能是未复制完整的文件。|",
+                           QString(kOpenFailed) + "|"};
+        // A copy cut short: the rows it holds are not read either, and the user learns where it ends.
+        QTest::newRow("cut inside row 31")
+            << "cut"
+            << QStringList{"文件数据格式不对！\n文件在第 31 行中途结束，可能是未复制完整的文件。|",
+                           QString(kOpenFailed) + "|"};
     }
 
     // The old file's rows, marks and tools must not outlive an open that failed.
@@ -491,6 +498,10 @@ private slots:
             QVERIFY(DataFileFixture::writeQsi(m_zk2, header, 50, kEncoderStep));
         } else if (breakage == "short") {
             QVERIFY(ProbeFileWriter::writeBytes(m_zk2, QByteArray(100, 'x')));
+        } else if (breakage == "cut") {
+            QVERIFY(DataFileFixture::writeQsi(m_zk2, DataFileFixture::header(kWidth, kStartCm), 50, kEncoderStep));
+            QVERIFY(
+                ProbeFileWriter::writeBytes(m_zk2, ProbeFileWriter::readBytes(m_zk2).left(512 + 30 * 2 * kWidth + 9)));
         } else {
             QVERIFY(ProbeFileWriter::writeBytes(
                 m_zk2, ProbeFileWriter::headerBytes(DataFileFixture::header(kWidth, kStartCm)) + QByteArray(20, 0)));

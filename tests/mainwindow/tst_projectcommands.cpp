@@ -663,6 +663,14 @@ private slots:
         QTest::newRow("backward, 否 clicked") << "backward" << backward << "否" << 0 << "" << 0;
         QTest::newRow("deep start, 否 clicked")
             << "deep" << QStringLiteral("检测到文件起测深度为") << "否" << 0 << "ZK-33.qsi" << 3;
+        // The question says where "是" puts the start: the header's start depth.
+        QTest::newRow("deep start, 是 clicked")
+            << "deep" << QStringLiteral("选择“是”后，文件从 12.34 米（文件头中的起始深度）开始") << "是" << 0
+            << "ZK-33.qsi" << 3;
+        // The survey goes in; the depth file it could not read is named after the add.
+        QTest::newRow("depth file cut short, 确定 clicked")
+            << "cut depth file" << QStringLiteral("ZK-34-1.qsv：长度不是整条记录（每条记录 36 字节，末尾多出 10 字节）")
+            << "确定" << 0 << "ZK-34.qsi" << 300;
     }
 
     void addBoxesTakeWindowSystemInput()
@@ -694,6 +702,17 @@ private slots:
             chosen = fx.path(QStringLiteral("ZK-33.qsi"));
             QVERIFY(ProbeFileWriter::writeQsi(chosen, header("qsi Ver20.06", 1234, 91),
                                               ProbeFileWriter::rowsWithEncoders(kWidth, {50, 52, 54})));
+        } else if (survey == QLatin1String("cut depth file")) {
+            chosen = fx.path(QStringLiteral("ZK-34.qsi"));
+            QVERIFY(writeSurvey(chosen, 300));
+            LYNXheader side = ProbeFileWriter::grdHeader(true);
+            side.bore_diameter = 91;
+            QVERIFY(ProbeFileWriter::writeGrd(fx.path(QStringLiteral("ZK-34.grd")), side, {}));
+            side = ProbeFileWriter::qsvHeader(true);
+            side.bore_diameter = 91;
+            QVERIFY(ProbeFileWriter::writeBytes(
+                fx.path(QStringLiteral("ZK-34-1.qsv")),
+                ProbeFileWriter::probeDepthFileInLayout(side, 31, 0, 20, 36).left(512 + 30 * 36 + 10)));
         }
         const QStringList tablesBefore = PlainSql(fx.projectPath()).tableNames();
 

@@ -53,8 +53,9 @@ private slots:
     {
         QCOMPARE(ProjectFileCommands::databaseFilter(), QStringLiteral("成像数据库文件 (*.db)"));
         QCOMPARE(ProjectFileCommands::dataFileFilter(), QStringLiteral("成像仪数据文件 (*.qsi)"));
-        QCOMPARE(ProjectFileCommands::rebaseQuestion(1.234, "/d/a.qsi"),
-                 QStringLiteral("检测到文件起测深度为 1.23 米, 是否需要将文件 \"/d/a.qsi\" 进行深度归零处理？"));
+        QCOMPARE(ProjectFileCommands::rebaseQuestion(1.234, "/d/a.qsi", 1.0),
+                 QStringLiteral("检测到文件起测深度为 1.23 米, 是否需要将文件 \"/d/a.qsi\" 进行深度归零处理？\n"
+                                "选择“是”后，文件从 1.00 米（文件头中的起始深度）开始，整段记录随之平移。"));
     }
 
     // A new project over an existing file deletes that file first and remembers its folder.
@@ -122,7 +123,7 @@ private slots:
             QWidget window;
             DialogAnswerer answerer({"否"});
             QCOMPARE(ProjectFileCommands::addDataFiles(&window, &db, {qsi, second}), 2);
-            QCOMPARE(answerer.texts, QStringList{ProjectFileCommands::rebaseQuestion(0.05, second)});
+            QCOMPARE(answerer.texts, QStringList{ProjectFileCommands::rebaseQuestion(0.05, second, 0.0)});
             QCOMPARE(db.getCurrentHoleFile(), dbPath);
             QVERIFY(!QApplication::overrideCursor());
             db.releaseTableModels();

@@ -222,17 +222,32 @@ QVector<DepthFrameInfo> ProbeFileWriter::evenDepthRecords(int count, int encoder
 
 QByteArray ProbeFileWriter::probeDepthFile(int count, int firstEncoder, int encoderStep, bool oldLayout)
 {
-    QByteArray bytes = headerBytes(qsvHeader(true));
+    return probeDepthFileInLayout(qsvHeader(true), count, firstEncoder, encoderStep, oldLayout ? 40 : 36);
+}
+
+DepthFrameInfo ProbeFileWriter::probeDepthRecord(int n, int firstEncoder, int encoderStep)
+{
+    DepthFrameInfo r;
+    r.nIndex = n;
+    r.nEncoder = firstEncoder + encoderStep * n;
+    r.fInclination = 1.5f + 0.01f * n;
+    r.fRoll = -2.0f;
+    r.fAzimuth = 180.0f;
+    return r;
+}
+
+QByteArray ProbeFileWriter::probeDepthFileInLayout(const LYNXheader &header, int count, int firstEncoder,
+                                                   int encoderStep, int recordBytes)
+{
+    QByteArray bytes = headerBytes(header);
     for (int i = 0; i < count; ++i) {
-        DepthFrameInfo r;
-        r.nIndex = i;
-        r.nEncoder = firstEncoder + encoderStep * i;
-        r.fInclination = 1.5f + 0.01f * i;
-        r.fRoll = -2.0f;
-        r.fAzimuth = 180.0f;
-        bytes += depthRecordBytes(r, true, 1700000000000LL + 50 * i);
-        if (oldLayout)
-            bytes += QByteArray(4, '\0');
+        QByteArray record =
+            depthRecordBytes(probeDepthRecord(i, firstEncoder, encoderStep), true, 1700000000000LL + 50 * i);
+        if (recordBytes < record.size())
+            record.truncate(recordBytes);
+        else
+            record.append(QByteArray(recordBytes - record.size(), '\0'));
+        bytes += record;
     }
     return bytes;
 }

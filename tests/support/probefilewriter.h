@@ -72,6 +72,13 @@ public:
     // firstEncoder + n * encoderStep, a steady attitude and a time 50 ms after the one before. In the old
     // layout every record is followed by 4 zero bytes (40-byte records).
     static QByteArray probeDepthFile(int count, int firstEncoder, int encoderStep, bool oldLayout = false);
+    // Record n of probeDepthFile.
+    static DepthFrameInfo probeDepthRecord(int n, int firstEncoder, int encoderStep);
+    // probeDepthFile's records after the given header, each in recordBytes bytes whatever the header's version
+    // text says: 20 (the record alone), 36 (and its time and the 8 bytes no reader interprets) or 40 (those 36
+    // and 4 zero bytes: the old layout).
+    static QByteArray probeDepthFileInLayout(const LYNXheader &header, int count, int firstEncoder, int encoderStep,
+                                             int recordBytes);
 
     // --- gamma data file (.grd) ---
     // Header plus 52-byte records, every field as given (also gr_data_2 when the header lacks
