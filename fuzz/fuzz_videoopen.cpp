@@ -1,10 +1,11 @@
 // The players' opening of a recording: FFmpeg's demuxer with the program's options (local files, MP4
 // only), the stream search, the seek to a window, a bounded read of packets, and the frame number each
-// picture's time stamp gives.
+// picture's time stamp gives; and the clip lookup's reading of the pictures' count and rate.
 
 #include "fuzz/fuzzffmpeg.h"
 
 #include "datafiles/miscutils.h"
+#include "video/cliptimeline.h"
 #include "video/miscutils_video.h"
 #include "video/playerhelpers.h"
 
@@ -27,11 +28,12 @@ void readSome(AVFormatContext *ic)
         return;
     AVStream *st = ic->streams[videoIndex];
     const AVRational rate = av_guess_frame_rate(ic, st, nullptr);
-    // The clip player's seek to the start of its window.
-    qint64 target = 1000000;
-    if (ic->start_time != AV_NOPTS_VALUE && ic->start_time < INT64_MAX - target)
-        target += ic->start_time;
-    avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0);
+    // The clip player's seek to the start of its window, on the video stream from its first stamp.
+    qint64 target = av_rescale_q(1000000, AV_TIME_BASE_Q, st->time_base);
+    if (st->start_time != AV_NOPTS_VALUE && st->start_time > INT64_MIN / 2 && st->start_time < INT64_MAX / 2 &&
+        target < INT64_MAX / 2)
+        target += st->start_time;
+    avformat_seek_file(ic, videoIndex, INT64_MIN, target, INT64_MAX, 0);
     AVPacket *pkt = av_packet_alloc();
     for (int n = 0; pkt && n < kMaxPackets && av_read_frame(ic, pkt) >= 0; ++n) {
         if (pkt->stream_index == videoIndex) {
@@ -63,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (avformat_find_stream_info(ic, nullptr) >= 0)
             readSome(ic);
         avformat_close_input(&ic);
+    }
+    const ClipTimeline timeline = ClipTimeline::read(path);
+    FuzzSupport::require(timeline.isKnown() == timeline.problem().isEmpty());
+    if (timeline.isKnown()) {
+        FuzzSupport::require(timeline.pictureCount() >= 1);
+        FuzzSupport::require(timeline.frameRate().num > 0 && timeline.frameRate().den > 0);
+        FuzzSupport::require(timeline.secondsOf(timeline.pictureCount() - 1) >= 0.0);
     }
     FuzzSupport::clearWorkDir();
     return 0;

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QMetaObject>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "datafiles/fileheader.h"
@@ -451,9 +452,17 @@ void ShowDataManageWidget::onMenuDispVideoTriggered(QPoint pt, float fDepth)
     }
     double startTime = -100.0;
     double stopTime = -100.0;
-    findVideoTimeByDepth(double(fDepth), &startTime, &stopTime);
-    if (startTime == -100.0 || stopTime == -100.0)
+    QString refusal;
+    if (m_videoClipIndex.isAvailable())
+        m_videoClipIndex.findVideoTimeByDepth(double(fDepth), &startTime, &stopTime, &refusal);
+    if (startTime == -100.0 || stopTime == -100.0) {
+        // No window opens; the page's entry offers the clip again rather than closing one that is not there.
+        onCloseWidget();
+        // A clip refused for a reason of the recording is said where the user asked for it.
+        if (!refusal.isEmpty())
+            QToolTip::showText(pt, refusal, this);
         return;
+    }
     pShowVideoPlaybackWidget->playSegment(m_strVideoFilePath, startTime, stopTime);
     pShowVideoPlaybackWidget->move(pt);
     pShowVideoPlaybackWidget->show();

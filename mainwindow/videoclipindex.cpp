@@ -41,6 +41,7 @@ bool VideoClipIndex::load(const QString &dataFilePath)
 
     m_records.clear();
     m_depths.clear();
+    m_timeline = ClipTimeline::read(m_strVideoFilePath);
     {
         // An unreadable depth file leaves the index empty; the lookup then finds nothing.
         FileOperation file;
@@ -58,7 +59,8 @@ bool VideoClipIndex::load(const QString &dataFilePath)
     return true;
 }
 
-bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime) const
+bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime,
+                                          QString *refusal) const
 {
     auto result = [&](double start, double stop) {
         if (startTime)
@@ -67,14 +69,34 @@ bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime,
             *stopTime = stop;
         return start != kNoClip;
     };
-    const int n = m_depths.size();
-    if (n == 0) {
+    auto refuse = [&](const QString &text) {
+        qWarning("%s", qPrintable(text));
+        if (refusal)
+            *refusal = text;
+        return result(kNoClip, kNoClip);
+    };
+    if (refusal)
+        refusal->clear();
+    if (m_depths.isEmpty()) {
         qDebug("qsv 数据为空，时间区间无效!");
         return result(kNoClip, kNoClip);
     }
-    const int first = m_depths.first();
-    const int last = m_depths.last();
+    // A record's time is its picture's: without a fixed frame rate there is none.
+    if (!m_timeline.isKnown())
+        return refuse(m_timeline.problem());
     const int target = qRound(depthMetres * 100.0);
+    // Records past the recording's last picture have nothing to show; asked for, the player would seek
+    // past its end.
+    const int n = int(qMin<qint64>(m_depths.size(), m_timeline.pictureCount()));
+    const int first = m_depths.first();
+    const int last = m_depths[n - 1];
+    if (n < m_depths.size() && target > last) {
+        return refuse(tr("视频只有 %1 帧（深度文件有 %2 条记录），只录到 %3 m，%4 m 处没有视频")
+                          .arg(n)
+                          .arg(m_depths.size())
+                          .arg(last / 100.0, 0, 'f', 2)
+                          .arg(target / 100.0, 0, 'f', 2));
+    }
     const int lo = qMax(target - kHalfWindowCm, first);
     const int hi = qMin(target + kHalfWindowCm, last);
     if (hi <= lo)
@@ -120,5 +142,5 @@ bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime,
     if (h < 0)
         return result(kNoClip, kNoClip);
     qDebug("pixel_start, pixel_stop ... %d, %d, %d - %d", l, h, m_depths[l], m_depths[h]);
-    return result(double(l) / kFramesPerSecond, double(h) / kFramesPerSecond);
+    return result(m_timeline.secondsOf(l), m_timeline.secondsOf(h));
 }

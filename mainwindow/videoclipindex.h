@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -7,14 +8,15 @@
 
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/fileheader.h"
+#include "video/cliptimeline.h"
 
 // The depth index of the recording a data file was stitched from: the MP4 file and its depth file
 // (one record per video frame) beside the data file. Maps a clicked depth to the stretch of video
 // that covers it. Plain code, so the view stack only shows, places and closes the clip window.
 class VideoClipIndex
 {
+    Q_DECLARE_TR_FUNCTIONS(VideoClipIndex)
 public:
-    static constexpr int kFramesPerSecond = 25;
     static constexpr int kHalfWindowCm = 10;  // the clip covers 10 cm either side of the depth
     static constexpr double kNoClip = -100.0; // both times when no clip was found
 
@@ -25,14 +27,20 @@ public:
     static QString depthPathFor(const QString &dataFilePath);
 
     // Looks for the recording beside the data file and, when the MP4 and the depth file are both
-    // there, reads the depth file's header into the record and its records into the index. Returns
-    // whether both files exist (the clip menu is offered). When one is missing the previous index
-    // stays in memory; it is no longer offered.
+    // there, reads the depth file's header into the record, its records into the index and the
+    // recording's picture count and frame rate. Returns whether both files exist (the clip menu is
+    // offered). When one is missing the previous index stays in memory; it is no longer offered.
     bool load(const QString &dataFilePath);
 
     // depthMetres: the clicked depth. Writes the clip's start and stop time in seconds, or kNoClip to
-    // both; returns whether a clip was found. Either pointer may be null.
-    bool findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime) const;
+    // both; returns whether a clip was found. Record i is picture i of the recording, shown i / rate
+    // seconds after its first. Only records that have a picture are looked at: a repaired recording may
+    // keep fewer pictures than its depth file has records. Either pointer may be null. refusal, when
+    // given, receives what to tell the user when the clip cannot be had for a reason of the recording
+    // (its frame rate is unknown or not fixed, or it ends above the depth); it is empty otherwise, and
+    // for a depth outside the recorded range, which is met without a word.
+    bool findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime,
+                              QString *refusal = nullptr) const;
 
     // Depth of record i in whole centimetres: start depth + the rounded encoder travel.
     int depthAt(int i) const { return m_depths.at(i); }
@@ -52,6 +60,7 @@ private:
     QSharedPointer<FileHeader> m_record;
     QList<QSharedPointer<DepthFrameInfo>> m_records;
     QVector<int> m_depths; // cm, one per record, computed once at load
+    ClipTimeline m_timeline;
     bool m_blAvailable = false;
     QString m_strDataFilePath;
     QString m_strVideoFilePath;

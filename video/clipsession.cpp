@@ -94,3 +94,15 @@ void ClipSession::stopPictures()
     QMutexLocker locker(&emitterLock);
     videoStop = 1;
 }
+
+bool ClipSession::beforeWindow(double seconds) const
+{
+    return segmentStart != AV_NOPTS_VALUE && segmentLength != AV_NOPTS_VALUE &&
+           seconds < segmentStart / 1000000.0 - slackSeconds();
+}
+
+bool ClipSession::afterWindow(double seconds) const
+{
+    return segmentStart != AV_NOPTS_VALUE && segmentLength != AV_NOPTS_VALUE &&
+           seconds > (segmentStart + segmentLength) / 1000000.0 + slackSeconds();
+}

@@ -71,6 +71,19 @@ public:
     AVCodecParameters *codecpar = nullptr;
     AVRational timeBase{1, 25};
     int videoStreamIndex = -1;
+    // Set by the demux task before the decoder is ready: the first picture's stamp (window times count
+    // from it) and the stream's frame rate (0/1 when unknown).
+    qint64 streamStart = 0;
+    AVRational frameRate{0, 1};
+
+    // Seconds from the stream's first picture to a stamp in stream ticks.
+    double secondsOf(qint64 ts) const { return (double(ts) - double(streamStart)) * av_q2d(timeBase); }
+    // Less than half a picture period: a picture whose stamp was rounded to the track's ticks (a 30 fps
+    // stream in a 1 ms track) still counts as lying at its own time.
+    double slackSeconds() const { return frameRate.num > 0 && frameRate.den > 0 ? 0.45 / av_q2d(frameRate) : 1e-6; }
+    // Whether a time (seconds from the first picture) lies in the bounded window, give or take the slack.
+    bool beforeWindow(double seconds) const;
+    bool afterWindow(double seconds) const;
 
     QMutex queueLock;
     QWaitCondition queueCond;

@@ -16,13 +16,24 @@ int clipInterruptCallback(void *opaque)
     return static_cast<ClipSession *>(opaque)->ioAbort.load();
 }
 
+// Seeks to the key frame the picture at the window start is decoded from (the file's start when unset),
+// on the video stream: window times count from its first picture. A picture whose stamp was rounded a
+// little below the start time is one of the window's, so the target lies the slack after the start. With
+// B-frames a key frame is decoded ahead of pictures shown before it, and the demuxer may go by decode
+// stamps: the target goes back by the decoder's reorder depth, so that it never lands on the key frame
+// after the start's picture.
 bool seekTo(AVFormatContext *ic, const ClipSession &s)
 {
-    qint64 target = s.segmentStart != AV_NOPTS_VALUE ? s.segmentStart : 0;
-    if (ic->start_time != AV_NOPTS_VALUE)
-        target += ic->start_time;
-    if (avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0) < 0) {
-        qDebug("%s: could not seek to position %0.3f", s.fileName.constData(), double(target) / AV_TIME_BASE);
+    qint64 target = 0;
+    if (s.segmentStart != AV_NOPTS_VALUE) {
+        const int reorder = s.codecpar ? qBound(0, s.codecpar->video_delay, 16) : 0;
+        const double lead = reorder > 0 && s.frameRate.num > 0 ? reorder / av_q2d(s.frameRate) : 0.0;
+        target = s.segmentStart + qint64((s.slackSeconds() - lead) * 1000000.0);
+    }
+    const qint64 ticks = s.streamStart + av_rescale_q(target, AV_TIME_BASE_Q, s.timeBase);
+    if (avformat_seek_file(ic, s.videoStreamIndex, INT64_MIN, ticks, INT64_MAX, 0) < 0) {
+        const qint64 start = s.segmentStart != AV_NOPTS_VALUE ? s.segmentStart : 0;
+        qDebug("%s: could not seek to position %0.3f", s.fileName.constData(), double(start) / AV_TIME_BASE);
         return false;
     }
     return true;
@@ -61,8 +72,6 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
     const qint64 startUs = s.segmentStart;
     const qint64 lengthUs = s.segmentLength;
     const bool bounded = startUs != AV_NOPTS_VALUE && lengthUs != AV_NOPTS_VALUE;
-    const double startSeconds = bounded ? startUs / 1000000.0 : 0.0;
-    const double endSeconds = bounded ? (startUs + lengthUs) / 1000000.0 : 0.0;
     int lastPaused = 0;
 
     // Stopped before it began (a stop right after the start): nothing is opened, and the video task
@@ -103,9 +112,6 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
         fail();
         return;
     }
-    if (startUs != AV_NOPTS_VALUE)
-        seekTo(ic, s);
-
     int videoIndex = -1;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -130,6 +136,10 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
     }
     s.timeBase = st->time_base;
     s.videoStreamIndex = videoIndex;
+    s.streamStart = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    s.frameRate = av_guess_frame_rate(ic, st, nullptr);
+    if (startUs != AV_NOPTS_VALUE)
+        seekTo(ic, s);
     if (st->avg_frame_rate.den) {
         const int delay = ClipPlayerState::frameDelayFor(st->avg_frame_rate.num, st->avg_frame_rate.den);
         g.frameDelay = delay;
@@ -188,16 +198,18 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
                 wait = true;
             } else {
                 s.endOfFile = 0;
-                const qint64 ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-                const double t = ts * av_q2d(ic->streams[pkt->stream_index]->time_base);
                 // Packets from the key frame before the window start are kept: the decoder needs them, and
-                // the video task shows only pictures from the start on.
-                if (bounded && pkt->stream_index == videoIndex && t > endSeconds) {
+                // the video task shows only the window's pictures. The window has been read once a packet
+                // is decoded after its end: every later one is decoded later still, and no picture is
+                // shown before it is decoded. (A presentation stamp does not tell: with B-frames a picture
+                // of the window may follow one shown after it.)
+                const qint64 decoded = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+                if (bounded && pkt->stream_index == videoIndex && decoded != AV_NOPTS_VALUE &&
+                    s.afterWindow(s.secondsOf(decoded))) {
                     s.loopRequest = 1;
                     av_packet_unref(pkt);
                     continue;
                 }
-                Q_UNUSED(startSeconds);
                 if (pkt->stream_index == videoIndex && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                     QMutexLocker locker(&s.queueLock);
                     if (s.putLocked(pkt) < 0)

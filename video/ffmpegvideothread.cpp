@@ -66,9 +66,7 @@ void FfmpegVideoThread::ffmpegVideoTask()
     SwsContext *sws = nullptr;
     uint8_t *buffer = nullptr;
     AVPacket *pkt = nullptr;
-    const qint64 startUs = s.segmentStart;
-    const bool bounded = startUs != AV_NOPTS_VALUE && s.segmentLength != AV_NOPTS_VALUE;
-    const double startSeconds = bounded ? startUs / 1000000.0 : 0.0;
+    const bool bounded = s.segmentStart != AV_NOPTS_VALUE && s.segmentLength != AV_NOPTS_VALUE;
     int width = 0, height = 0;
     const AVCodec *codec = nullptr;
 
@@ -133,8 +131,10 @@ void FfmpegVideoThread::ffmpegVideoTask()
             } else {
                 while (!s.videoStop.load() && avcodec_receive_frame(ctx, frame) == 0) {
                     const qint64 ts = frame->best_effort_timestamp;
-                    // Pictures decoded from the key frame before the window only prime the decoder.
-                    if (bounded && ts != AV_NOPTS_VALUE && ts * av_q2d(s.timeBase) < startSeconds - 1e-6) {
+                    // Pictures decoded from the key frame before the window only prime the decoder, and
+                    // those decoded with the window's last ones lie after it.
+                    if (bounded && ts != AV_NOPTS_VALUE &&
+                        (s.beforeWindow(s.secondsOf(ts)) || s.afterWindow(s.secondsOf(ts)))) {
                         av_frame_unref(frame);
                         continue;
                     }

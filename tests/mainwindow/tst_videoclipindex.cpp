@@ -1,13 +1,17 @@
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "datafiles/miscutils.h"
 #include "mainwindow/videoclipindex.h"
 #include "support/probefilewriter.h"
+#include "support/videofixture.h"
 
 namespace
 {
@@ -52,15 +56,45 @@ class TestVideoClipIndex : public QObject
 private:
     QTemporaryDir m_dir;
     int m_serial = 0;
+    QHash<QString, QString> m_videos; // recordings made so far, by shape and picture count
+
+    // The shapes recorders write, and one whose stamps are rounded: 30 pictures a second in a 1 ms track.
+    static QVector<RecordingShape> shapes()
+    {
+        return VideoFixture::shapes() << RecordingShape{QStringLiteral("30 fps B-frames 1 ms"), 30, true, 1000};
+    }
+    static RecordingShape shapeNamed(const QString &name)
+    {
+        for (const RecordingShape &shape : shapes())
+            if (shape.name == name)
+                return shape;
+        return VideoFixture::shape(name);
+    }
+
+    // A recording of that many pictures in the shape, made once and copied.
+    bool copyVideo(const QString &path, const QString &shape, int pictures)
+    {
+        const QString key = QStringLiteral("%1 %2").arg(shape).arg(pictures);
+        if (!m_videos.contains(key)) {
+            const QString made = m_dir.filePath(QStringLiteral("video%1.mp4").arg(m_videos.size()));
+            if (!VideoFixture::numbered(made, shapeNamed(shape), pictures, 48, 16))
+                return false;
+            m_videos.insert(key, made);
+        }
+        return QFile::copy(m_videos.value(key), path);
+    }
 
     // A fresh folder holding hole.qsi (never read here), hole-1.mp4 and hole-1.qsv with the given
-    // encoder counts, start depth (cm) and pulse step (1/100000 mm).
-    QString recording(const QVector<qint32> &encoders, int startCm, int pulseUnits, bool saveMode = false)
+    // encoder counts, start depth (cm) and pulse step (1/100000 mm). The recording has one picture a
+    // record (at least one) unless told, in the shape named.
+    QString recording(const QVector<qint32> &encoders, int startCm, int pulseUnits, bool saveMode = false,
+                      const QString &shape = QStringLiteral("25 fps 1/12800"), int pictures = -1)
     {
         const QString folder = m_dir.filePath(QString::number(++m_serial));
         QDir().mkpath(folder);
         ProbeFileWriter::writeBytes(folder + "/hole.qsi", QByteArray(600, '\0'));
-        ProbeFileWriter::writeBytes(folder + "/hole-1.mp4", QByteArray("not played here"));
+        if (!copyVideo(folder + "/hole-1.mp4", shape, pictures < 0 ? qMax(1, int(encoders.size())) : pictures))
+            return QString();
         LYNXheader header = ProbeFileWriter::qsvHeader(saveMode);
         MiscUtils::setHeaderBeginDepth(&header, startCm);
         ProbeFileWriter::setPulseStepUnits(header, pulseUnits);
@@ -177,19 +211,39 @@ private slots:
         QTest::addColumn<double>("depth");
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("stop");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("pictures"); // -1: one a record
 
         // Records 1 cm apart from 0 to 3 m (1 mm per count, 10 counts a record).
         const QVector<qint32> even = range(0, 3000, 10);
-        // Window 90..110 cm: records 90 and 110, at 25 frames a second.
-        QTest::newRow("1 cm apart, click at 1 m") << 0 << 100000 << even << false << 1.0 << 3.6 << 4.4;
-        QTest::newRow("save-mode depth file") << 0 << 100000 << even << true << 1.0 << 3.6 << 4.4;
+        const QString probe = QStringLiteral("25 fps 1/12800"); // the probe's own recordings
+        // Window 90..110 cm: records 90 and 110. Record i is picture i, shown i / rate seconds in, whatever
+        // the rate and the time stamps.
+        for (const RecordingShape &shape : shapes())
+            QTest::newRow(qPrintable("click at 1 m, " + shape.name))
+                << 0 << 100000 << even << false << 1.0 << 90.0 / shape.fps << 110.0 / shape.fps << shape.name << -1;
+        // Late in a 30 fps recording: picture 294 is 9.8 s in (at 25 a second it would be 11.76 s, past
+        // the end at 10.03 s).
+        QTest::newRow("30 fps near the bottom") << 0 << 100000 << even << false << 3.05 << 295 / 30.0 << 300 / 30.0
+                                                << QStringLiteral("30 fps 1/15360") << -1;
+        // A repaired recording kept 150 pictures of 301 records: the clip ends at its last picture (149 cm).
+        QTest::newRow("window reaching past the last picture")
+            << 0 << 100000 << even << false << 1.45 << 135 / 25.0 << 149 / 25.0 << probe << 150;
+        QTest::newRow("window within the pictures")
+            << 0 << 100000 << even << false << 1.30 << 120 / 25.0 << 140 / 25.0 << probe << 150;
+        QTest::newRow("save-mode depth file") << 0 << 100000 << even << true << 1.0 << 3.6 << 4.4 << probe << -1;
         // Window 295..300 cm: the upper end is the last depth.
-        QTest::newRow("near the bottom") << 0 << 100000 << even << false << 3.05 << 295 / 25.0 << 300 / 25.0;
+        QTest::newRow("near the bottom") << 0 << 100000 << even << false << 3.05 << 295 / 25.0 << 300 / 25.0 << probe
+                                         << -1;
         // Start at 1 m; a click at 0.95 m gives the window 100..105 cm, from time 0.
-        QTest::newRow("5 cm above the first depth") << 100 << 100000 << even << false << 0.95 << 0.0 << 0.2;
-        QTest::newRow("more than 10 cm beyond the last") << 0 << 100000 << even << false << 3.11 << -100.0 << -100.0;
-        QTest::newRow("exactly 10 cm beyond the last") << 0 << 100000 << even << false << 3.10 << -100.0 << -100.0;
-        QTest::newRow("far above the first") << 100 << 100000 << even << false << 0.5 << -100.0 << -100.0;
+        QTest::newRow("5 cm above the first depth")
+            << 100 << 100000 << even << false << 0.95 << 0.0 << 0.2 << probe << -1;
+        QTest::newRow("more than 10 cm beyond the last")
+            << 0 << 100000 << even << false << 3.11 << -100.0 << -100.0 << probe << -1;
+        QTest::newRow("exactly 10 cm beyond the last")
+            << 0 << 100000 << even << false << 3.10 << -100.0 << -100.0 << probe << -1;
+        QTest::newRow("far above the first")
+            << 100 << 100000 << even << false << 0.5 << -100.0 << -100.0 << probe << -1;
 
         // 1 cm per count (10 mm): depth = count. Dense then sparse: 0..10 cm, then 30, 50, 70, 90, 110.
         // Window 50..70: the first guess (record 7, 7 cm) lies above, the walk goes down the list to
@@ -197,18 +251,21 @@ private slots:
         QVector<qint32> denseThenSparse = range(0, 10);
         denseThenSparse << 30 << 50 << 70 << 90 << 110;
         QTest::newRow("guess too shallow")
-            << 0 << 1000000 << denseThenSparse << false << 0.60 << 12 / 25.0 << 13 / 25.0;
+            << 0 << 1000000 << denseThenSparse << false << 0.60 << 12 / 25.0 << 13 / 25.0 << probe << -1;
         // 0, then 50..100 cm a centimetre apart. Window 60..80: the guess (record 31, 80 cm) lies below,
         // the walk goes back up to record 11 (60 cm); 80 cm is record 31.
         QVector<qint32> sparseThenDense{0};
         sparseThenDense << range(50, 100);
-        QTest::newRow("guess too deep") << 0 << 1000000 << sparseThenDense << false << 0.70 << 11 / 25.0 << 31 / 25.0;
+        QTest::newRow("guess too deep") << 0 << 1000000 << sparseThenDense << false << 0.70 << 11 / 25.0 << 31 / 25.0
+                                        << probe << -1;
         // A stretch where the probe stood still, then jumped: window 5..25 cm, the clip ends at 30 cm.
-        QTest::newRow("probe stood still")
-            << 0 << 1000000 << QVector<qint32>{0, 5, 5, 5, 5, 20, 30} << false << 0.15 << 1 / 25.0 << 6 / 25.0;
+        QTest::newRow("probe stood still") << 0 << 1000000 << QVector<qint32>{0, 5, 5, 5, 5, 20, 30} << false << 0.15
+                                           << 1 / 25.0 << 6 / 25.0 << probe << -1;
 
-        QTest::newRow("one record") << 0 << 100000 << QVector<qint32>{0} << false << 0.0 << -100.0 << -100.0;
-        QTest::newRow("empty depth file") << 0 << 100000 << QVector<qint32>{} << false << 0.0 << -100.0 << -100.0;
+        QTest::newRow("one record") << 0 << 100000 << QVector<qint32>{0} << false << 0.0 << -100.0 << -100.0 << probe
+                                    << -1;
+        QTest::newRow("empty depth file")
+            << 0 << 100000 << QVector<qint32>{} << false << 0.0 << -100.0 << -100.0 << probe << -1;
     }
 
     void clipByDepth()
@@ -220,14 +277,67 @@ private slots:
         QFETCH(double, depth);
         QFETCH(double, start);
         QFETCH(double, stop);
+        QFETCH(QString, shape);
+        QFETCH(int, pictures);
         VideoClipIndex index;
-        QVERIFY(index.load(recording(encoders, startCm, pulseUnits, saveMode)));
+        QVERIFY(index.load(recording(encoders, startCm, pulseUnits, saveMode, shape, pictures)));
         double startTime = 0.0, stopTime = 0.0;
         // A depth from the page arrives as a float.
         const bool found = index.findVideoTimeByDepth(double(float(depth)), &startTime, &stopTime);
         QCOMPARE(found, start != -100.0);
         NEAR(startTime, start, 1e-12);
         NEAR(stopTime, stop, 1e-12);
+    }
+
+    // A clip refused for a reason of the recording says why; a depth outside the recorded range is met
+    // without a word.
+    void refusedWithAWord_data()
+    {
+        QTest::addColumn<QString>("video"); // "numbered": 150 pictures at 25 a second
+        QTest::addColumn<double>("depth");
+        QTest::addColumn<QString>("said"); // %1: the recording's path
+        QTest::newRow("pick past the last picture")
+            << "numbered" << 1.60 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，1.60 m 处没有视频";
+        QTest::newRow("pick just past the last picture")
+            << "numbered" << 1.50 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，1.50 m 处没有视频";
+        QTest::newRow("pick past the depth file's end")
+            << "numbered" << 3.20 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，3.20 m 处没有视频";
+        QTest::newRow("pick above the recording") << "numbered" << -0.5 << "";
+        QTest::newRow("not a recording") << "text" << 1.0 << "无法读取视频文件 %1";
+        // Opening a named pipe would wait for a writer for good.
+        QTest::newRow("a named pipe in its place") << "pipe" << 1.0 << "无法读取视频文件 %1";
+        // Pictures 0..49 at 25 a second, then one every 2/25 s.
+        QTest::newRow("frame rate not fixed")
+            << "variable" << 1.0 << "视频文件 %1 的帧率不固定，无法按深度找到视频片段";
+    }
+
+    void refusedWithAWord()
+    {
+        QFETCH(QString, video);
+        QFETCH(double, depth);
+        QFETCH(QString, said);
+        const QString data = recording(range(0, 3000, 10), 0, 100000, false, QStringLiteral("25 fps 1/12800"), 150);
+        QVERIFY(!data.isEmpty());
+        const QString mp4 = VideoClipIndex::videoPathFor(data);
+        if (video == "text") {
+            ProbeFileWriter::writeBytes(mp4, QByteArray("not a recording"));
+        } else if (video == "pipe") {
+            QVERIFY(QFile::remove(mp4));
+            QCOMPARE(mkfifo(QFile::encodeName(mp4).constData(), 0600), 0);
+        } else if (video == "variable") {
+            QVERIFY(QFile::remove(mp4));
+            QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "testsrc=size=48x16:rate=25:duration=6", "-vf",
+                                       "setpts='if(lt(N,50),N,2*N-50)/(25*TB)'", "-fps_mode", "passthrough", "-c:v",
+                                       "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast", mp4}));
+        }
+        VideoClipIndex index;
+        QVERIFY(index.load(data));
+        double startTime = 0.0, stopTime = 0.0;
+        QString refusal = QStringLiteral("left over");
+        QVERIFY(!index.findVideoTimeByDepth(depth, &startTime, &stopTime, &refusal));
+        QCOMPARE(startTime, -100.0);
+        QCOMPARE(stopTime, -100.0);
+        QCOMPARE(refusal, said.contains("%1") ? said.arg(QDir::toNativeSeparators(mp4)) : said);
     }
 
     void unreadableDepthFileFindsNothing()

@@ -96,6 +96,8 @@ private slots:
     void windowBetweenKeyFramesShowsPictures();
     void wholeFilePlaysOnce_data();
     void wholeFilePlaysOnce();
+    void windowOfNumberedPictures_data();
+    void windowOfNumberedPictures();
     void stopThenStartAnotherWindow();
     void unreadableFileThenGoodFile();
     void pauseStepModeAndReadAhead();
@@ -279,6 +281,75 @@ void TestVideoPlayback::wholeFilePlaysOnce()
         QCOMPARE(got[i], i);
 }
 
+void TestVideoPlayback::windowOfNumberedPictures_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<bool>("bFrames");
+    QTest::addColumn<int>("timescale");
+    QTest::addColumn<QStringList>("remux"); // copied again with these muxer arguments; none: as recorded
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // Key frames at 0, 25 and 50. From the picture before a key frame (the seek must not land on that key
+    // frame) to one whose B-frames are decoded after later pictures.
+    for (const RecordingShape &shape : VideoFixture::shapes())
+        QTest::newRow(qPrintable(shape.name))
+            << shape.fps << shape.bFrames << shape.timescale << QStringList() << 24 << 40;
+    // Window times count from the first picture, whatever its stamp: B-frames without an edit list start at
+    // two pictures' ticks, a recording cut from a longer one at its time in that one.
+    QTest::newRow("25 fps B-frames 1/12800, first stamp 1024")
+        << 25 << true << 0 << QStringList{"-use_editlist", "0"} << 24 << 40;
+    QTest::newRow("30 fps 1/15360, first stamp at 10 s")
+        << 30 << false << 0 << QStringList{"-output_ts_offset", "10"} << 24 << 40;
+    // Stamps rounded to whole milliseconds: picture 22 is stamped 733 ms, before its time of 733.3 ms.
+    QTest::newRow("30 fps B-frames 1 ms") << 30 << true << 1000 << QStringList() << 22 << 40;
+}
+
+// A window of picture times plays exactly its pictures, first to last, loop after loop.
+void TestVideoPlayback::windowOfNumberedPictures()
+{
+    QFETCH(int, fps);
+    QFETCH(bool, bFrames);
+    QFETCH(int, timescale);
+    QFETCH(QStringList, remux);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const RecordingShape recording{QString::fromLatin1(QTest::currentDataTag()), fps, bFrames, timescale};
+    static int serial = 0;
+    const QString path = m_dir.filePath(QStringLiteral("numbered-%1.mp4").arg(++serial));
+    QVERIFY(VideoFixture::numbered(path, recording, 75));
+    if (!remux.isEmpty()) {
+        const QString copy = path + QStringLiteral(".mp4");
+        QVERIFY(VideoFixture::run(QStringList{"-i", path, "-c", "copy"} + remux + QStringList{copy}));
+        QVERIFY(QFile::remove(path) && QFile::rename(copy, path));
+    }
+    VideoPlayback p;
+    QObject context;
+    QVector<int> numbers;
+    int restarts = 0;
+    connect(&p, &VideoPlayback::recvVideoOneFrame, &context, [&](QSharedPointer<QImage> image) {
+        const int n = VideoFixture::numberOf(*image);
+        if (!numbers.isEmpty() && n < numbers.last())
+            ++restarts;
+        numbers.append(n);
+    });
+    QVERIFY(p.start(path, double(first) / recording.fps, double(last) / recording.fps));
+    WAIT_VERIFY(restarts >= 2);
+    p.stop();
+    // Two whole passes and the start of a third.
+    QVector<int> window;
+    for (int n = first; n <= last; ++n)
+        window.append(n);
+    const QVector<int> expected = window + window + window.mid(0, numbers.size() - 2 * window.size());
+    // As text, so that a failure shows the pictures.
+    const auto text = [](const QVector<int> &list) {
+        QStringList parts;
+        for (int n : list)
+            parts << QString::number(n);
+        return parts.join(' ');
+    };
+    QCOMPARE(text(numbers.mid(0, expected.size())), text(expected));
+}
+
 void TestVideoPlayback::stopThenStartAnotherWindow()
 {
     VideoPlayback p;
@@ -454,9 +525,8 @@ void TestVideoPlayback::deleteGivesUpOnAStuckTask()
     // and worker are cleaned up. The system may also end the open by itself (a signal interrupts it, and
     // the stop flag then ends the task): then no reader waits and there is nothing to let go.
     int writer = -1;
-    QTRY_VERIFY_WITH_TIMEOUT(session->demuxDone.load() == 1
-                                 || (writer = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK)) >= 0,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        session->demuxDone.load() == 1 || (writer = ::open(fifoName.constData(), O_WRONLY | O_NONBLOCK)) >= 0, 30000);
     if (writer >= 0)
         ::close(writer);
     QTRY_VERIFY_WITH_TIMEOUT(session->demuxDone.load() == 1, 30000);
