@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -175,6 +176,13 @@ bool MainWindow::askCompanionClashes(const QVector<CompanionFile::Clash> &clashe
     QAbstractButton *theirs = box.addButton(tr("采用对方的值"), QMessageBox::NoRole);
     box.setDefaultButton(qobject_cast<QPushButton *>(ours));
     box.setEscapeButton(ours);
+    // A value line broken in two reads as two values: the box is made as wide as its longest line.
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        int widest = 0;
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            widest = qMax(widest, label->fontMetrics().horizontalAdvance(line));
+        label->setMinimumWidth(qMin(widest + 8, 900));
+    }
     box.exec();
     const bool take = box.clickedButton() == theirs;
     qDebug("qsx 保存: 参数冲突，%s ... %s", take ? "采用对方的值" : "保存本程序的值",
