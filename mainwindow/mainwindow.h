@@ -575,6 +575,7 @@ protected:
 private:
     // When another connection wrote the project since the window last read its hole list: the list read again (a
     // line in the status bar when it changed), and the open hole closed, with a box naming it, when it is gone.
+    // Left alone while an export runs; done when it has ended.
     void followProjectChanges();
     // The hole list read again from the project; true, with a line in the status bar, when it changed.
     bool refreshHoleList();
