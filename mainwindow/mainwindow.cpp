@@ -244,5 +244,5 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     // The user coming back to the window: what another program changed in the project meanwhile shows now.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        followProjectChanges();
+        followProjectChangesAfterInput();
 }
