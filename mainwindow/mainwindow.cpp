@@ -209,8 +209,13 @@ void MainWindow::connectSignals()
     qRegisterMetaType<GrRockDescInfo>("GrRockDescInfo");
     for (const Link &l : second)
         link(l);
-    if (pPrinterOperation)
+    if (pPrinterOperation) {
         connect(pPrinterOperation, &PrinterOperation::marksRead, this, &MainWindow::onOutputMarksRead);
+        // What another program changed while the export read the hole (the hole removed among it) shows once the
+        // export has ended, after its own boxes.
+        connect(pPrinterOperation, &PrinterOperation::taskEnded, this, &MainWindow::followProjectChanges,
+                Qt::QueuedConnection);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -239,5 +244,5 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     // The user coming back to the window: what another program changed in the project meanwhile shows now.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        followProjectChanges();
+        followProjectChangesAfterInput();
 }

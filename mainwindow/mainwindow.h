@@ -26,6 +26,7 @@ class QMenu;
 class QShowEvent;
 class QStackedWidget;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QVBoxLayout;
 
@@ -585,7 +586,15 @@ protected:
 private:
     // When another connection wrote the project since the window last read its hole list: the list read again (a
     // line in the status bar when it changed), and the open hole closed, with a box naming it, when it is gone.
+    // Left alone while an export runs; done when it has ended.
     void followProjectChanges();
+    // The same at an activation, once the clicks that came with it have been handled: the click that brings the
+    // window back, or its double-click, acts on the hole list the user saw, and the list follows after it.
+    void followProjectChangesAfterInput();
+    // Runs the follow once no mouse button has been pressed or released for a double-click's time (started again
+    // by each); null until the first activation that found the project changed.
+    QTimer *m_pFollowAfterInputTimer = nullptr;
+    QObject *m_pFollowInputWatch = nullptr;
     // The hole list read again from the project; true, with a line in the status bar, when it changed.
     bool refreshHoleList();
     // After a read or store of the open hole failed: whether the hole is gone from the project. When it is, a box

@@ -4,6 +4,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +13,11 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+#include <QStyleHints>
+#include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 #include "app/systemconfig.h"
@@ -499,7 +503,64 @@ namespace
 // How long the status bar says that the hole list was read again.
 constexpr int kProjectChangeNoticeMs = 20000;
 
+// Sees the mouse buttons of the whole program, taking none of their events.
+class MouseButtonWatch : public QObject
+{
+public:
+    MouseButtonWatch(QObject *parent, std::function<void()> seen) : QObject(parent), m_seen(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            m_seen();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
 } // namespace
+
+void MainWindow::followProjectChangesAfterInput()
+{
+    if (!pDataBaseOperation || m_strDataBasePath.isEmpty())
+        return;
+    const qint64 version = pDataBaseOperation->dataVersion();
+    if (version < 0 || version == m_projectDataVersion)
+        return;
+    // The click that brought the window back reaches the list after the activation: read again under it, the list
+    // would put another hole under the pointer. A double-click's second click may come a moment later still.
+    if (!m_pFollowAfterInputTimer) {
+        m_pFollowAfterInputTimer = new QTimer(this);
+        m_pFollowAfterInputTimer->setSingleShot(true);
+        m_pFollowInputWatch = new MouseButtonWatch(this, [this]() {
+            if (m_pFollowAfterInputTimer->isActive())
+                m_pFollowAfterInputTimer->start();
+        });
+        connect(m_pFollowAfterInputTimer, &QTimer::timeout, this, [this]() {
+            // A button held, a menu open or a box waiting for an answer: the follow waits for them too.
+            if (QGuiApplication::mouseButtons() != Qt::NoButton || QApplication::activePopupWidget() ||
+                QApplication::activeModalWidget()) {
+                m_pFollowAfterInputTimer->start();
+                return;
+            }
+            qApp->removeEventFilter(m_pFollowInputWatch);
+            followProjectChanges();
+        });
+    }
+    m_pFollowAfterInputTimer->setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    qApp->installEventFilter(m_pFollowInputWatch);
+    m_pFollowAfterInputTimer->start();
+}
 
 void MainWindow::followProjectChanges()
 {

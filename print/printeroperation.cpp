@@ -32,6 +32,12 @@ PrinterOperation::PrinterOperation(QWidget *parent) : QWidget(parent)
 
     connect(m_pPrinterPreviewDialog, &PrinterPreviewDialog::progressPrompt, this, &PrinterOperation::onProgressPrompt);
     connect(m_pProgressDialog, &ProgressDialog::cancelClicked, this, &PrinterOperation::onCancelClicked);
+    connect(m_pProgressDialog, &QDialog::finished, this, [this]() {
+        if (!m_bFailureShown || m_bTaskRunning)
+            return;
+        m_bFailureShown = false;
+        emit taskEnded();
+    });
     connect(m_pPrinterSetupDialog, &PrinterSetupDialog::projectInfoCilcked, this,
             &PrinterOperation::onProjectInfoCilcked);
     connect(m_pPrinterSetupDialog, &PrinterSetupDialog::outputWordCilcked, this,
@@ -176,6 +182,7 @@ void PrinterOperation::beginTask(const QString &prompt, bool cancellable)
     m_bCancellable = cancellable;
     m_bCancelling = false;
     m_bClosing = false;
+    m_bFailureShown = false;
     m_strTaskDataFile = m_strDataFileName;
     m_pProgressDialog->setPromptText(prompt);
     m_pProgressDialog->resetProgress();
@@ -435,19 +442,26 @@ void PrinterOperation::onProgressPrompt(int process)
             m_pProgressDialog->hide();
             QMessageBox::information(this, tr("提示"), why.isEmpty() ? tr("已取消，原有文件保持不变") : why,
                                      QMessageBox::Ok);
+            emit taskEnded();
             return;
         }
         m_pProgressDialog->setResultText(why.isEmpty() ? tr("操作失败！") : tr("操作失败！") + QLatin1Char('\n') + why);
-        // The failure stays on screen until the user puts it away.
+        // The failure stays on screen until the user puts it away; the task's end is told then.
         m_pProgressDialog->setExitVisible(true);
+        if (m_pProgressDialog->isVisible())
+            m_bFailureShown = true;
+        else
+            emit taskEnded();
         return;
     }
     m_pProgressDialog->setResultText(tr("操作成功！"));
     m_pProgressDialog->hide();
     qDebug("m_exportType, strExportFileName ... %d, %s", m_exportType, qUtf8Printable(strExportFileName));
     // The text export keeps the export type of the export before it, whose document it must not open again.
-    if (m_bTextExport)
+    if (m_bTextExport) {
+        emit taskEnded();
         return;
+    }
     if (m_exportType == 2)
         QMessageBox::information(this, tr("提示"),
                                  tr("Word报告已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)),
@@ -461,6 +475,7 @@ void PrinterOperation::onProgressPrompt(int process)
     } else if (isCustomRockMode()) {
         emit customRockExportOk();
     }
+    emit taskEnded();
 }
 
 void PrinterOperation::showImageExportPlace()

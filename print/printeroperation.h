@@ -96,6 +96,10 @@ signals:
     // the window shows what the output takes.
     void marksRead(const QList<QSharedPointer<RockDescInfo>> &marks,
                    const QList<QSharedPointer<GrRockDescInfo>> &grMarks);
+    // A task ended and what it said of its end was put away (its failure box closed, its last box answered): what
+    // the window left alone while the task read the hole (another program's changes to the project) may show now.
+    // Not sent when the program ends with the task.
+    void taskEnded();
 
 public slots:
     void onOutputImageCilcked();
@@ -134,6 +138,7 @@ private:
     bool m_bAskingClose = false;  // the question before the program ends is open
     bool m_bClosing = false;      // the user chose to end the program: the task's end shows nothing
     int m_deferredEnd = -1;       // the end (0 or 1) the task reported while the question was open
+    bool m_bFailureShown = false; // the progress box shows the last task's failure until the user closes it
     QString m_strImageExportFile; // the name typed for the last page image export
     QString m_strTaskDataFile;    // the data file of the running or last task
 };

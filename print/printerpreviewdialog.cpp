@@ -288,7 +288,14 @@ bool PrinterPreviewDialog::readMarksForOutput(QList<QSharedPointer<RockDescInfo>
     DataBaseOperation *db = m_pPrintRenderer->getDataBaseOperation();
     if (!db)
         return true;
-    if (!db->readRockDescInfoList(marks) || !db->readGrRockDescInfoList(grMarks)) {
+    const bool read = db->readRockDescInfoList(marks) && db->readGrRockDescInfoList(grMarks);
+    // A hole another program removed reads as a hole without marks: its output would go out without them.
+    const QString gone = m_pPrintRenderer->holeGoneText();
+    if (!gone.isEmpty()) {
+        m_strReadFailure = gone;
+        return false;
+    }
+    if (!read) {
         qWarning("readMarksForOutput: %s", qUtf8Printable(db->lastErrorText()));
         m_strReadFailure = tr("无法从工程数据库读取该钻孔的标记（数据库正被占用或已损坏），请稍后再试");
         return false;
@@ -623,7 +630,7 @@ void PrinterPreviewDialog::drawPage(QPainter *painter, int index)
 }
 
 PrinterPreviewDialog::DrawResult PrinterPreviewDialog::drawAllPages(QPagedPaintDevice *device, int resolution,
-                                                                    bool showProgress)
+                                                                    bool showProgress, QString *why)
 {
     QPainter painter;
     if (!painter.begin(device))
@@ -657,7 +664,16 @@ PrinterPreviewDialog::DrawResult PrinterPreviewDialog::drawAllPages(QPagedPaintD
         }
         if (k > 0)
             device->newPage();
+        // A page whose rows the project no longer gives (the hole removed by another program, the project locked
+        // or damaged) would go out blank.
+        m_pPrintRenderer->clearLastError();
         drawPage(&painter, k);
+        if (!m_pPrintRenderer->lastError().isEmpty()) {
+            if (why)
+                *why = m_pPrintRenderer->lastError();
+            painter.end();
+            return DrawFailed;
+        }
     }
     if (progress)
         progress->setValue(count);
@@ -716,7 +732,7 @@ bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
                 writer.setCreator(printer->creator());
                 writer.setResolution(printer->resolution());
                 writer.setPageLayout(printer->pageLayout());
-                result = drawAllPages(&writer, printer->resolution(), true);
+                result = drawAllPages(&writer, printer->resolution(), true, &why);
             }
             const bool written = file.flush() && !file.hasFailed();
             file.close();

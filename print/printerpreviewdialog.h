@@ -149,8 +149,9 @@ private:
     bool layOutPreviewPages(QSize *pageSize);
     // Draws page index (0-based, in print order) of the plan preparePages made.
     void drawPage(QPainter *painter, int index);
-    // Every page on the device, with a progress dialog that can cancel when showProgress is set.
-    DrawResult drawAllPages(QPagedPaintDevice *device, int resolution, bool showProgress);
+    // Every page on the device, with a progress dialog that can cancel when showProgress is set. A page whose rows
+    // could not be read from the project fails the drawing, the reason in why.
+    DrawResult drawAllPages(QPagedPaintDevice *device, int resolution, bool showProgress, QString *why = nullptr);
     // Prints to the printer's PDF file: the file is replaced only by a whole PDF; a failure is told the user.
     bool printToPdfFile(QPrinter *printer);
     // The hole's marks and gamma marks as the project holds them now, through the window's database service (the

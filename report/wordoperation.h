@@ -117,6 +117,10 @@ public:
     static bool comparePointY(const QPoint &a, const QPoint &b);
 
     // --- depth-section cells ---
+    // Why the hole's rows cannot be read when another program removed the hole (or its image table) from the
+    // project, naming the hole, for the user; empty while the project holds it or cannot tell. Every output says
+    // a failed read of the hole with it rather than with a busy or damaged project.
+    QString holeGoneText();
     bool readImageLines(float startDepth, float length);
     bool buildCellImage(int row, int col, float startDepth, float length);
     void drawCellColumns(QPainter *painter, int row, int col);
@@ -179,6 +183,7 @@ public:
     static void releaseFreedMemoryEvery(int page);
     // Why the last export failed, for the user; empty after a success.
     QString lastError() const { return m_strLastError; }
+    void clearLastError() { m_strLastError.clear(); }
     void buildDepthPieces(int x1, int y1, int x2, int y2);
     // The depth pieces stacked at the heights of their rectangles, each row picked as QImage::scaled picks it
     // in its fast mode. The image lives in a buffer kept for the next cell: draw it before the next build.

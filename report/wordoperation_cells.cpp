@@ -2,6 +2,7 @@
 // its depth scale, azimuth ruler, depth bar and caption band.
 #include "report/wordoperation.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPainter>
@@ -125,6 +126,24 @@ void WordOperation::closeOwnDataBase()
     m_ownDataBase.reset();
 }
 
+QString WordOperation::holeGoneText()
+{
+    if (!m_pDataBaseOperation)
+        return QString();
+    const QString path = m_pDataBaseOperation->getCurrentHoleFile();
+    const DataBaseOperation::HoleFilePresence presence = m_pDataBaseOperation->holeFilePresence(path);
+    if (presence != DataBaseOperation::HoleFileRemoved && presence != DataBaseOperation::HoleFileTablesMissing)
+        return QString();
+    QString hole = holeNumberText().trimmed();
+    if (hole.isEmpty())
+        hole = QFileInfo(path).completeBaseName();
+    qWarning("holeGoneText: 钻孔已不在工程中 ... %s, %d", qUtf8Printable(path), int(presence));
+    const QString text = presence == DataBaseOperation::HoleFileRemoved
+                             ? tr("钻孔 %1 已被其他程序从工程中移除，读不到它的数据。\n%2")
+                             : tr("工程中已没有钻孔 %1 的图像深度表（可能已被其他程序删除），读不到它的数据。\n%2");
+    return text.arg(hole, QDir::toNativeSeparators(path));
+}
+
 bool WordOperation::readImageLines(float startDepth, float length)
 {
     if (!m_pDataBaseOperation) {
@@ -141,9 +160,13 @@ bool WordOperation::readImageLines(float startDepth, float length)
     m_nStartPixel = first;
     m_nStopPixel = last;
     if (!read) {
-        // A project locked by another writer for longer than a read waits, or a damaged one.
-        setLastError(tr("无法从工程数据库读取 %1 m 处的图像深度（数据库正被占用或已损坏），请稍后再试")
-                         .arg(double(startDepth), 0, 'f', 2));
+        // A hole another program removed meanwhile, else a project locked by another writer for longer than a read
+        // waits, or a damaged one.
+        const QString gone = holeGoneText();
+        setLastError(!gone.isEmpty()
+                         ? gone
+                         : tr("无法从工程数据库读取 %1 m 处的图像深度（数据库正被占用或已损坏），请稍后再试")
+                               .arg(double(startDepth), 0, 'f', 2));
         return false;
     }
     if (first == 0 && last == 0) {

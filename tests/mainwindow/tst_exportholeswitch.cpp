@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QSemaphore>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -15,8 +16,10 @@
 
 #include <atomic>
 
+#include "app/progressdialog.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "database/showdatabasewidget.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatawidget.h"
@@ -31,6 +34,7 @@
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
+#include "support/windowsysteminput.h"
 #include "support/openedurls.h"
 
 namespace
@@ -229,6 +233,87 @@ private slots:
             const double at = bandPosition(QImage(page));
             QVERIFY2(at > 0.15 && at < 0.35, qPrintable(QStringLiteral("%1: band at %2").arg(page).arg(at)));
         }
+    }
+
+    // The other program removes the hole while its page images or Word report are being written: the export stops
+    // and says that the hole was removed (not that the project is busy or damaged), naming it, and writes nothing;
+    // once its box is put away the window says so too and closes the hole, and the list no longer shows it.
+    void holeRemovedDuringTheExport_data()
+    {
+        QTest::addColumn<bool>("word");
+        QTest::newRow("page images") << false;
+        QTest::newRow("Word report") << true;
+    }
+    void holeRemovedDuringTheExport()
+    {
+        QFETCH(bool, word);
+        // A project of its own, whose hole goes.
+        const QString folder = m_dir.filePath(word ? "removed-word" : "removed-images");
+        QVERIFY(QDir().mkpath(folder));
+        const QString project = folder + QStringLiteral("/project.db");
+        const QString hole = folder + QStringLiteral("/ZKA.qsi");
+        QVERIFY(QFile::copy(m_first, hole));
+        QCOMPARE(addHoleFilesToProject(project, {hole}), 1);
+
+        MainWindow w;
+        w.resize(1400, 900);
+        w.show();
+        QVERIFY(w.openStartupFile(project));
+        ShowDataWidget *view = MainWindowTestAccess::viewContainer(w);
+        {
+            ModalHelper modal;
+            QVERIFY(QMetaObject::invokeMethod(view, "selectedFile", Q_ARG(int, 0)));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QCOMPARE(MainWindowTestAccess::dataFilePath(w), hole);
+        ReportTestEnv::usePages(10.0, 14.0, 1.0, false);
+        SystemConfig::setRecImageOutputMode(0);
+
+        PrinterOperation *printer = MainWindowTestAccess::printer(w);
+        WordOperation *worker = printer->printerPreviewDialog()->wordOperation();
+        FirstPageGate gate(worker);
+        const QString out = folder + (word ? QStringLiteral("/ZKA.docx") : QStringLiteral("/ZKA.png"));
+        {
+            DialogAnswerer answers({out});
+            w.findChild<QAction *>(word ? "actionFileExportToWord" : "actionFileExportToImage")->trigger();
+        }
+        QVERIFY(printer->isTaskRunning());
+        WAIT_VERIFY(gate.isHeld());
+        {
+            DataBaseOperation other(QStringLiteral("other_program"));
+            QVERIFY(other.openDataBase(project));
+            QVERIFY(other.removeHoleFileData(hole));
+            other.releaseTableModels();
+        }
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!printer->isTaskRunning(), 240000);
+
+        ProgressDialog *box = printer->progressDialog();
+        const QString said = box->findChild<QLabel *>(QStringLiteral("labelPrompt"))->text();
+        QVERIFY2(said.startsWith(QStringLiteral("操作失败！")) &&
+                     said.contains(QStringLiteral("ZKA 已被其他程序从工程中移除")) &&
+                     said.contains(QDir::toNativeSeparators(hole)) && !said.contains(QStringLiteral("占用")),
+                 qPrintable(said));
+        QVERIFY(box->isVisible());
+        if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            box->grab().save(
+                QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(QStringLiteral("removed_%1.png").arg(word)));
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(QDir(folder + QStringLiteral("/PNG")).entryList({"*.png"}, QDir::Files).isEmpty());
+
+        // The user puts the export's box away: the window follows the project.
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("钻孔 ZKA 已被其他程序从工程中移除，现将关闭该钻孔"), QStringLiteral("确定"));
+        QVERIFY(w.isFileOpened());
+        QVERIFY(queueButtonClickFromWindowSystem(box, QStringLiteral("退出")));
+        WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY(!box->isVisible());
+        QVERIFY(!w.isFileOpened());
+        QVERIFY(MainWindowTestAccess::dataFilePath(w).isEmpty());
+        auto *table = w.findChild<ShowDataBaseWidget *>();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 0);
     }
 
     // While an export runs no survey is added (the add would hold the project locked for longer than the export's

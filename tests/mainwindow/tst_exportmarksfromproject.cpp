@@ -581,6 +581,68 @@ private slots:
         QVERIFY(!QFile::exists(out));
         QVERIFY(m_documents.opened.isEmpty());
     }
+
+    // The other program removes the open hole before an output starts, while this window has not looked at the
+    // project since: the output says that the hole was removed, naming it, rather than a busy project or an output
+    // without marks, and writes nothing.
+    void removedHoleIsSaid_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("Word report") << "word";
+        QTest::newRow("workbook") << "workbook";
+        QTest::newRow("preview") << "preview";
+        QTest::newRow("print") << "print";
+    }
+    void removedHoleIsSaid()
+    {
+        QFETCH(QString, output);
+        MainWindow w;
+        openHole(w);
+        if (QTest::currentTestFailed())
+            return;
+        {
+            DataBaseOperation other(QStringLiteral("other_program"));
+            QVERIFY(other.openDataBase(m_project));
+            QVERIFY(other.removeHoleFileData(m_qsi));
+            other.releaseTableModels();
+        }
+        PrinterOperation *printer = MainWindowTestAccess::printer(w);
+        const QString removed = QStringLiteral("ZK01 已被其他程序从工程中移除");
+        const QString out = path(output == "word" ? "removed/ZK01.docx" : "removed/marks.xlsx");
+        QVERIFY(QDir().mkpath(path("removed")));
+        if (output == "word" || output == "workbook") {
+            {
+                DialogAnswerer answers({out});
+                if (output == "word")
+                    w.findChild<QAction *>("actionFileExportToWord")->trigger();
+                else
+                    QVERIFY(QMetaObject::invokeMethod(&w, "onExportRockDescToExcel"));
+            }
+            // No box comes while the failure is shown.
+            ModalHelper modal;
+            WAIT_VERIFY(!printer->isTaskRunning());
+            QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+            const QString said = printer->progressDialog()->findChild<QLabel *>("labelPrompt")->text();
+            QVERIFY2(said.startsWith(QStringLiteral("操作失败！")) && said.contains(removed) &&
+                         !said.contains(QStringLiteral("占用")),
+                     qPrintable(said));
+        } else {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            if (output == "print")
+                modal.expect(QString(), QString(), [](QWidget *dialog) {
+                    QVERIFY(qobject_cast<QPrintDialog *>(dialog));
+                    static_cast<QDialog *>(dialog)->accept();
+                });
+            modal.expect(QStringLiteral("操作失败！"), QStringLiteral("OK"));
+            w.findChild<QAction *>(output == "print" ? "actionFilePrint" : "actionFilePrintPreview")->trigger();
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+            QVERIFY2(modal.seen().last().text.contains(removed), qPrintable(modal.report()));
+            QVERIFY(!QFile::exists(path("ZK01.pdf")));
+        }
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(m_documents.opened.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestExportMarksFromProject)

@@ -128,7 +128,7 @@ private:
     }
 
     // The user leaves the window and comes back to it, as the window system tells it; then waits until done holds
-    // (by default: until the window is the active one again).
+    // (by default: until the window is the active one again and has followed the project).
     void leaveAndComeBack(const std::function<bool()> &done = nullptr)
     {
         queueActivationFromWindowSystem(nullptr);
@@ -137,7 +137,16 @@ private:
         if (done)
             WAIT_VERIFY(done());
         else
-            WAIT_VERIFY(m_window->isActiveWindow());
+            WAIT_VERIFY(m_window->isActiveWindow() && !MainWindowTestAccess::followWaitsForInput(*m_window));
+    }
+
+    // The hole numbers in the order the file table shows them.
+    QStringList holesInListOrder()
+    {
+        QStringList names;
+        for (int row = 0; row < fileTable()->rowCount(); ++row)
+            names << (fileTable()->item(row, 0) ? fileTable()->item(row, 0)->text() : QString());
+        return names;
     }
 
     // Nothing of the hole is in the project, and nothing was made for it again.
@@ -396,6 +405,47 @@ private slots:
         verifyClosed();
         QCOMPARE(listedHoles(), QStringList({"ZK2"}));
         verifyNothingOf(QStringLiteral("ZK1"));
+    }
+
+    // The user is in another program while the other program adds a hole that the list shows first, and comes back
+    // with a double-click on a hole of the list: the hole opened is the one that was under the pointer, not the one
+    // the new row pushed there; the list follows after the double-click.
+    void doubleClickThatBringsTheWindowBack()
+    {
+        // The list is newest first: ZK2 above ZK1, and the other program's hole above both.
+        {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("UPDATE table_primary_info SET datetime = 1000 WHERE hole_num = 'ZK1'"));
+            QVERIFY(sql.exec("UPDATE table_primary_info SET datetime = 2000 WHERE hole_num = 'ZK2'"));
+        }
+        MainWindowTestAccess::updateFileTable(*m_window);
+        QCOMPARE(holesInListOrder(), QStringList({"ZK2", "ZK1"}));
+        QVERIFY(fileTable()->isVisible());
+        const QRect aimed = fileTable()->visualItemRect(fileTable()->item(0, 0));
+        QVERIFY(fileTable()->viewport()->rect().contains(aimed.center()));
+
+        queueActivationFromWindowSystem(nullptr);
+        WAIT_VERIFY(!m_window->isActiveWindow());
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            QVERIFY(other.add({m_zk3}));
+        }
+        {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("UPDATE table_primary_info SET datetime = 3000 WHERE hole_num = 'ZK3'"));
+        }
+
+        ModalHelper modal;
+        // The press that activates the window, and the second press of the double-click, as a user's.
+        queueActivationFromWindowSystem(m_window);
+        queueDoubleClickFromWindowSystem(fileTable()->viewport(), aimed.center());
+        WAIT_VERIFY(m_window->isActiveWindow() && !MainWindowTestAccess::followWaitsForInput(*m_window) &&
+                    fileTable()->rowCount() == 3 && MainWindowTestAccess::dataFilePath(*m_window) != m_zk1);
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(holesInListOrder(), QStringList({"ZK3", "ZK2", "ZK1"}));
     }
 
     // A row of a list read before the other program removed that hole: a double-click says the hole is gone and

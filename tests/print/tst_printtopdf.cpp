@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "app/systemconfig.h"
+#include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "print/printerpreviewdialog.h"
 #include "report/reporttestenv.h"
@@ -168,6 +169,39 @@ private slots:
                        left.end());
             QCOMPARE(left, QStringList{QStringLiteral("ZK7.pdf")});
         }
+    }
+
+    // Another program removes the hole once the print has read its marks: the pages cannot be read any more, and the
+    // print says that the hole was removed, naming it, instead of writing blank pages; the earlier PDF stays.
+    void holeRemovedWhilePrinting()
+    {
+        PrintSetup setup;
+        QVERIFY(setup.make(3));
+        // A project with its hole index, as the window's.
+        setup.db.openDataTable(DataBaseOperation::TablePrimaryInfo, false);
+        PrinterPreviewDialog d;
+        setup.feed(d);
+        const QString target = setup.env.path(QStringLiteral("removed.pdf"));
+        print(d, target);
+        const QByteArray earlier = bytesOf(target);
+        QVERIFY(earlier.startsWith("%PDF-"));
+
+        bool removed = false;
+        connect(&d, &PrinterPreviewDialog::marksRead, this, [&]() {
+            DataBaseOperation other(QStringLiteral("other_program"));
+            removed = other.openDataBase(setup.env.path(QStringLiteral("p.db"))) && other.removeHoleFileData(setup.qsi);
+            other.releaseTableModels();
+        });
+        DialogAnswerer answers({QStringLiteral("OK")});
+        print(d, target);
+        QVERIFY(removed);
+        QCOMPARE(answers.texts.size(), 1);
+        const QString said = answers.texts.first();
+        QVERIFY2(said.contains(QStringLiteral("未能写入")) &&
+                     said.contains(QStringLiteral("ZK7 已被其他程序从工程中移除")) &&
+                     !said.contains(QStringLiteral("占用")),
+                 qPrintable(said));
+        QCOMPARE(bytesOf(target), earlier);
     }
 
     // A disk that fills up half-way: the earlier PDF stays byte for byte and the user is told.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+
 #include "mainwindow/mainwindow.h"
 
 class DataBaseOperation;
@@ -64,6 +66,12 @@ public:
     }
     static void setLongReadDialogDelay(MainWindow &w, int ms) { w.m_nLongReadDialogDelayMs = ms; }
     static void updateFileTable(MainWindow &w) { w.updateFileTable(); }
+    // Whether an activation found the project changed and the window waits for the input that came with it before
+    // it follows.
+    static bool followWaitsForInput(MainWindow &w)
+    {
+        return w.m_pFollowAfterInputTimer && w.m_pFollowAfterInputTimer->isActive();
+    }
     // The old-project import after its reader: the marks it read.
     static void importOldProjectMarks(MainWindow &w, const QList<QSharedPointer<RockDescInfo>> &marks)
     {
