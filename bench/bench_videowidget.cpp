@@ -58,7 +58,7 @@ void BM_WidgetPlaysToEnd(benchmark::State &state)
         // Until the last picture (index 249) was shown, or 30 s.
         while (t.elapsed() < 30000) {
             QTest::qWait(10); // sleeps in the event loop, as the page does between ticks
-            if (!yuv.isEmpty() && yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts / 512 >= 249)
+            if (!yuv.isEmpty() && yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->frameIndex >= 249)
                 break;
         }
         PlayerState *st = w.player()->currentState();

@@ -27,7 +27,7 @@ void packRows(uint8_t *dst, int capacity, const uint8_t *src, int stride, int ro
 } // namespace
 
 QSharedPointer<VideoYuvInfo> VideoYuvInfo::fromPlanes(const uint8_t *const planes[3], const int strides[3], int width,
-                                                      int height, qint64 dts)
+                                                      int height, qint64 dts, qint64 frameIndex)
 {
     if (!planes || !strides || !planes[0] || !planes[1] || !planes[2] || width <= 0 || height <= 0)
         return {};
@@ -40,6 +40,7 @@ QSharedPointer<VideoYuvInfo> VideoYuvInfo::fromPlanes(const uint8_t *const plane
     info->width = width;
     info->height = height;
     info->dts = dts;
+    info->frameIndex = frameIndex < 0 ? -1 : frameIndex;
     info->ySize = static_cast<int>(y);
     info->uSize = static_cast<int>(y / 4);
     info->vSize = info->uSize;

@@ -17,7 +17,12 @@ struct VideoYuvInfo {
     uint8_t *vData = nullptr;
     int width = 0;
     int height = 0;
+    // The decode stamp that came with the picture (ticks of the stream's time base); unknown for the last
+    // pictures a decoder gives back at the end, and no picture number for most recordings.
     qint64 dts = 0;
+    // The picture's place in its recording (0 the first), from its presentation stamp, the stream's time
+    // base and frame rate; -1 when it cannot be known.
+    qint64 frameIndex = -1;
 
     VideoYuvInfo() = default;
     ~VideoYuvInfo();
@@ -28,7 +33,7 @@ struct VideoYuvInfo {
     // is missing, a stride is not positive or the size is empty. Chroma rows of width / 2 bytes are
     // copied while they fit in (width × height) / 4 bytes, so odd sizes never overrun the planes.
     static QSharedPointer<VideoYuvInfo> fromPlanes(const uint8_t *const planes[3], const int strides[3], int width,
-                                                   int height, qint64 dts);
+                                                   int height, qint64 dts, qint64 frameIndex = -1);
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<VideoYuvInfo>)

@@ -68,9 +68,16 @@ bool ImageSplit::writeFileHeader()
 {
     if (!m_qsiFile.isOpen())
         return false;
-    // While the file holds nothing but its first strip, the last count is that strip's.
-    if (m_bOnlyFirstStrip)
+    // While the file holds nothing but its first strip, the last count is that strip's. Otherwise it is the
+    // count of the row now last: a pull-back moves the logical end back onto older rows without writing a
+    // strip, and the count of the deepest strip would give the survey an end its rows never reach.
+    if (m_bOnlyFirstStrip) {
         m_fileHeader.total_pulses = m_nFirstStripCounter;
+    } else if (m_fileHeader.rows > 0 && m_nWidth > 6) {
+        std::vector<quint16> last(size_t(m_nWidth), 0);
+        if (readRows(m_fileHeader.rows - 1, 1, last.data()))
+            m_fileHeader.total_pulses = rowCounter(last.data(), m_nWidth);
+    }
     if (!m_qsiFile.seek(0) || m_qsiFile.write(reinterpret_cast<const char *>(&m_fileHeader), 512) != 512) {
         qWarning("writeFileHeader: 写文件头失败 ... %s", qUtf8Printable(m_qsiFile.errorString()));
         m_bWriteFailed.store(true);

@@ -173,10 +173,15 @@ void ShowSplitWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
 {
     if (!yuvInfo || m_frameInfoList.isEmpty())
         return;
-    int n = int(qint32(yuvInfo->dts / 512));
-    n = qMin(n, m_frameInfoList.size() - 1);
-    n = qMax(n, 0);
-    const QSharedPointer<DepthFrameInfo> &rec = m_frameInfoList.at(n);
+    // A picture takes the depth record of its own place in the recording. One whose place is unknown, or
+    // lies past the last record, has no depth: taken as the first or last record it would be stitched
+    // as a pull-back to the top or as wall of another depth, so it is left out.
+    const qint64 n = yuvInfo->frameIndex;
+    if (n < 0 || n >= m_frameInfoList.size()) {
+        qDebug("拼接跳过深度未知的画面 ... 帧号 %lld, 深度记录 %d 条", n, int(m_frameInfoList.size()));
+        return;
+    }
+    const QSharedPointer<DepthFrameInfo> &rec = m_frameInfoList.at(int(n));
     if (!rec)
         return;
     if (!pImageSplit->isSplitEnabled())

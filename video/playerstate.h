@@ -157,6 +157,9 @@ struct PlayerState {
     double vpDuration(const QueuedPicture *vp, const QueuedPicture *nextvp) const;
     void updateVideoPts(double pts, int serial);
     int uploadTexture(SDL_Texture **tex, AVFrame *frame);
+    // The picture's place in the recording, from its best-effort presentation stamp (still in the stream's
+    // time base after the speed filter, which rewrites only the pts); -1 when it cannot be known.
+    qint64 pictureIndexOf(const AVFrame *frame) const;
 
     // Filter graph.
     int configureVideoFilters(AVFilterGraph *graph, const char *vfilters, AVFrame *frame);

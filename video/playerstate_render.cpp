@@ -152,6 +152,17 @@ void PlayerState::videoRefresh(double *remainingTime)
     }
 }
 
+qint64 PlayerState::pictureIndexOf(const AVFrame *frame) const
+{
+    // The decode stamp is no picture number: with B-frames it runs ahead of the pictures and the last ones
+    // come without it, and its ticks per picture depend on the time base.
+    AVFormatContext *context = ic.load();
+    if (!frame || !context || !videoSt)
+        return -1;
+    return PlayerHelpers::frameIndexOf(frame->best_effort_timestamp, videoSt,
+                                       av_guess_frame_rate(context, videoSt, nullptr));
+}
+
 int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame)
 {
     Uint32 sdlFormat = PlayerHelpers::sdlFormatFor(frame->format);
@@ -187,7 +198,8 @@ int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame)
             if (emitter) {
                 const uint8_t *planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
                 const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
-                emitter->updateYuvInfo(planes, strides, frame->width, frame->height, frame->pkt_dts);
+                emitter->updateYuvInfo(planes, strides, frame->width, frame->height, frame->pkt_dts,
+                                       pictureIndexOf(frame));
             }
         } else if (frame->linesize[0] < 0 && frame->linesize[1] < 0 && frame->linesize[2] < 0) {
             const int chromaRows = AV_CEIL_RSHIFT(frame->height, 1);

@@ -464,9 +464,10 @@ void VideoPlayer::updateFrameInfo(PlayerState *state, const AVFrame *frame)
     emit frameInfoChanged(info);
 }
 
-void VideoPlayer::updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts)
+void VideoPlayer::updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts,
+                                qint64 frameIndex)
 {
-    QSharedPointer<VideoYuvInfo> info = VideoYuvInfo::fromPlanes(planes, strides, width, height, dts);
+    QSharedPointer<VideoYuvInfo> info = VideoYuvInfo::fromPlanes(planes, strides, width, height, dts, frameIndex);
     if (info)
         emit yuvInfoChanged(info);
 }

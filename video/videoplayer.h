@@ -53,7 +53,8 @@ public:
     // Producers of the payload records, called from the player threads.
     void updateVideoInfo(PlayerState *state);
     void updateFrameInfo(PlayerState *state, const AVFrame *frame);
-    void updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts);
+    void updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts,
+                       qint64 frameIndex = -1);
 
     // The current state (tests); null when nothing was played or after stop.
     PlayerState *currentState() const { return m_state; }

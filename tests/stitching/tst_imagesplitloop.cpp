@@ -134,6 +134,7 @@ private slots:
     void impossibleJumpSkipped();
     void refusedParametersEndAtOnce();
     void parametersRefusedWhileRunning();
+    void destroyingARunningEngineWritesTheHeader_data();
     void destroyingARunningEngineWritesTheHeader();
     void emitSplitImageRules();
 
@@ -709,13 +710,31 @@ void TestImageSplitLoop::parametersRefusedWhileRunning()
     QCOMPARE(run.engine->stripRows(), 10);
 }
 
+void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader_data()
+{
+    QTest::addColumn<QVector<int>>("advances"); // wall rows of the frames stitched after the first strip
+    QTest::addColumn<int>("back");              // wall row of the last frame, a pull-back
+    QTest::addColumn<int>("rows");              // the logical rows after it
+    QTest::addColumn<int>("lastRowAt");         // wall row of the strip the last of them came from
+    // Strips of 20 rows at wall rows 12 and 26; the pull-back of 14 rows (12 pulses x 0.434 mm x 2.738
+    // rows/mm, made even) ends inside the last strip.
+    QTest::newRow("back inside the last strip") << QVector<int>{12, 26} << 12 << 32 << 26;
+    // Strips at 12, 26 and 40; the pull-back of 28 rows ends inside the strip at 26, before the last.
+    QTest::newRow("back past the last strip") << QVector<int>{12, 26, 40} << 12 << 32 << 26;
+}
+
 void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
 {
+    QFETCH(QVector<int>, advances);
+    QFETCH(int, back);
+    QFETCH(int, rows);
+    QFETCH(int, lastRowAt);
     RingFrameRenderer::Geometry g;
     RingFrameRenderer ring(g);
+    const QString path = file("teardown.qsi");
     ImageSplit *engine = new ImageSplit;
     engine->setFileHeaderInfo(ring.fileHeader());
-    engine->setQsiFilePath(file("teardown.qsi"));
+    engine->setQsiFilePath(path);
     engine->setDisplayHeight(300);
     QThread *thread = ImageSplit::moveToOwnThread(engine);
     QPointer<QThread> guard(thread);
@@ -733,21 +752,29 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     pushAt(0);
     WAIT_COMPARE(spy.count(), 2);
     engine->setSplitEnabled(true);
-    pushAt(12);
-    pushAt(26);
-    WAIT_COMPARE(spy.count(), 4);
-    WAIT_COMPARE(ProbeFileWriter::readHeader(file("teardown.qsi")).rows, 20 + 26);
-    pushAt(12);
-    WAIT_COMPARE(spy.count(), 5);
+    for (int a : advances)
+        pushAt(a);
+    WAIT_COMPARE(spy.count(), 2 + advances.size());
+    const int written = 20 + advances.last();
+    WAIT_COMPARE(ProbeFileWriter::readHeader(path).rows, written);
+    pushAt(back);
+    WAIT_COMPARE(spy.count(), 3 + advances.size());
     // No stop: the owner goes away mid-run, right after the pull-back.
     QVERIFY(ImageSplit::shutdown(engine, thread, TestWait::kLimitMs));
     QVERIFY(thread->isFinished());
-    const LYNXheader h = ProbeFileWriter::readHeader(file("teardown.qsi"));
-    // The pull-back of 14 rows (12 pulses x 0.434 mm x 2.738 rows/mm, made even) is in the header.
-    QCOMPARE(h.rows, 32);
-    QCOMPARE(h.data_size, 32 * 1286 * 2);
-    QCOMPARE(h.total_pulses, counterAt(26));
-    QCOMPARE(QFileInfo(file("teardown.qsi")).size(), qint64(512 + 46 * 1286 * 2)); // never shortened
+    const LYNXheader h = ProbeFileWriter::readHeader(path);
+    // The pull-back is in the header, and the last count is that of the row now last: the survey ends
+    // where its rows end, never at the deepest strip the pull-back took back.
+    QCOMPARE(h.rows, rows);
+    QCOMPARE(h.data_size, rows * 1286 * 2);
+    QCOMPARE(h.total_pulses, counterAt(lastRowAt));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.seek(512 + (qint64(rows) - 1) * 1286 * 2 + 1280 * 2));
+    qint32 lastRowCounter = 0;
+    QCOMPARE(f.read(reinterpret_cast<char *>(&lastRowCounter), 4), qint64(4));
+    QCOMPARE(h.total_pulses, lastRowCounter);
+    QCOMPARE(f.size(), qint64(512 + written * 1286 * 2)); // never shortened
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     WAIT_VERIFY(guard.isNull());
 }

@@ -20,16 +20,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
 
-QSharedPointer<VideoYuvInfo> payload(const QByteArray &yuv, int w, int h, qint64 dts)
+// No decode stamp (FFmpeg's AV_NOPTS_VALUE), as the last pictures of a stream with B-frames come.
+constexpr qint64 kNoStamp = std::numeric_limits<qint64>::min();
+
+// The payload the player sends for picture frameIndex of its recording (-1: place unknown), with the
+// decode stamp dts that came with it.
+QSharedPointer<VideoYuvInfo> payload(const QByteArray &yuv, int w, int h, qint64 frameIndex, qint64 dts = kNoStamp)
 {
     const uint8_t *y = reinterpret_cast<const uint8_t *>(yuv.constData());
     const uint8_t *planes[3] = {y, y + w * h, y + w * h + (w / 2) * (h / 2)};
     const int strides[3] = {w, w / 2, w / 2};
-    return VideoYuvInfo::fromPlanes(planes, strides, w, h, dts);
+    return VideoYuvInfo::fromPlanes(planes, strides, w, h, dts, frameIndex);
 }
 
 QList<QSharedPointer<DepthFrameInfo>> records(const QVector<int> &counters)
@@ -77,8 +83,8 @@ class TestShowSplitWidget : public QObject
 private slots:
     void form();
     void engineInItsOwnThread();
-    void frameNumberFromDts_data();
-    void frameNumberFromDts();
+    void depthRecordOfThePicture_data();
+    void depthRecordOfThePicture();
     void previewKeepsOneFrame();
     void ignoredPayloads();
     void labels_data();
@@ -133,29 +139,43 @@ void TestShowSplitWidget::engineInItsOwnThread()
     QVERIFY(!page.engine()->parent());
 }
 
-void TestShowSplitWidget::frameNumberFromDts_data()
+void TestShowSplitWidget::depthRecordOfThePicture_data()
 {
+    QTest::addColumn<qint64>("frameIndex");
     QTest::addColumn<qint64>("dts");
-    QTest::addColumn<int>("record");
-    QTest::newRow("0") << qint64(0) << 0;
-    QTest::newRow("512 * 3") << qint64(512 * 3) << 3;
-    QTest::newRow("just below 512 * 4") << qint64(512 * 4 - 1) << 3;
-    QTest::newRow("-1") << qint64(-1) << 0;
-    QTest::newRow("-600 toward zero then clamped") << qint64(-600) << 0;
-    QTest::newRow("beyond the records") << qint64(512 * 99) << 5;
+    QTest::addColumn<int>("record"); // -1: the picture is left out
+    // Six records. The decode stamp is no picture number: with B-frames it runs ahead of the pictures,
+    // at 90 kHz a picture is 3600 ticks, and the last pictures of a stream come without one.
+    QTest::newRow("first picture") << qint64(0) << qint64(0) << 0;
+    QTest::newRow("picture 3, B-frames at 1/12800") << qint64(3) << qint64(512 * 1) << 3;
+    QTest::newRow("picture 3 at 90 kHz") << qint64(3) << qint64(3600 * 3) << 3;
+    QTest::newRow("last picture of a B-frame stream, no decode stamp") << qint64(5) << kNoStamp << 5;
+    QTest::newRow("place unknown, no decode stamp") << qint64(-1) << kNoStamp << -1;
+    QTest::newRow("place unknown, decode stamp 0") << qint64(-1) << qint64(0) << -1;
+    QTest::newRow("just past the last record") << qint64(6) << qint64(512 * 5) << -1;
+    QTest::newRow("far past the last record") << qint64(99) << qint64(512 * 99) << -1;
 }
 
-void TestShowSplitWidget::frameNumberFromDts()
+void TestShowSplitWidget::depthRecordOfThePicture()
 {
+    // A picture takes the record of its own place in the recording; one without a known place, or past the
+    // last record, takes none: never the first (a pull-back to the top) nor the last (wall of another
+    // depth).
+    QFETCH(qint64, frameIndex);
     QFETCH(qint64, dts);
+    QFETCH(int, record);
     ShowSplitWidget page;
     RingFrameRenderer ring(small());
     page.setFileHeaderInfo(ring.fileHeader());
     page.setFrameInfoList(records({100, 110, 120, 130, 140, 150}));
-    page.onYuvInfoChanged(payload(RingFrameRenderer::blackYuv420(64, 64), 64, 64, dts));
+    page.setSplitEnabled(true);
+    page.onYuvInfoChanged(payload(RingFrameRenderer::blackYuv420(64, 64), 64, 64, frameIndex, dts));
+    if (record < 0) {
+        QCOMPARE(page.engine()->queuedFrames(), 0);
+        return;
+    }
     QCOMPARE(page.engine()->queuedFrames(), 1);
     QVERIFY(page.engine()->popFrame());
-    QFETCH(int, record);
     QCOMPARE(page.engine()->workSlotCounter(), 100 + 10 * record);
     QCOMPARE(page.engine()->workSlotInclination(), 1.5 + record);
 }
@@ -168,10 +188,10 @@ void TestShowSplitWidget::previewKeepsOneFrame()
     page.setFrameInfoList(records({1, 2, 3}));
     const QByteArray black = RingFrameRenderer::blackYuv420(64, 64);
     page.onYuvInfoChanged(payload(black, 64, 64, 0));
-    page.onYuvInfoChanged(payload(black, 64, 64, 512));
+    page.onYuvInfoChanged(payload(black, 64, 64, 1));
     QCOMPARE(page.engine()->queuedFrames(), 1);
     page.setSplitEnabled(true);
-    page.onYuvInfoChanged(payload(black, 64, 64, 1024));
+    page.onYuvInfoChanged(payload(black, 64, 64, 2));
     QCOMPARE(page.engine()->queuedFrames(), 2);
 }
 
@@ -263,7 +283,7 @@ void TestShowSplitWidget::newSetUpEndsTheRun()
     QVERIFY(TestWait::forSignals(spy, 1));
     // Stitching: the first frame makes the file.
     page.setSplitEnabled(true);
-    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 512));
+    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 1));
     WAIT_VERIFY(QFile::exists(first));
     // A new set-up while the run is active: the run ends first (header A written), then it lands.
     RingFrameRenderer::Geometry g = small();
@@ -317,7 +337,7 @@ void TestShowSplitWidget::newPathOrStartEndsTheRun()
     page.startSplit();
     WAIT_VERIFY(page.engine()->isPolling());
     // A start while that run is active ends it before the next loop is posted.
-    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 512));
+    page.onYuvInfoChanged(payload(ring.renderYuv420(0), 64, 64, 1));
     QVERIFY(TestWait::forSignals(spy, 2));
     page.startSplit();
     QVERIFY(TestWait::forSignals(ended, 2));
@@ -337,7 +357,7 @@ void TestShowSplitWidget::startEmptiesTheRing()
     page.setSplitEnabled(true);
     const QByteArray black = RingFrameRenderer::blackYuv420(64, 64);
     for (int k = 0; k < 3; ++k)
-        page.onYuvInfoChanged(payload(black, 64, 64, 512 * k));
+        page.onYuvInfoChanged(payload(black, 64, 64, k));
     QCOMPARE(page.engine()->queuedFrames(), 3);
     page.startSplit();
     QCOMPARE(page.engine()->queuedFrames(), 0);
@@ -371,7 +391,7 @@ void TestShowSplitWidget::destroyingMidRunWritesTheHeader()
     for (int k = 0; k < 5; ++k) {
         if (k == 2)
             page->setSplitEnabled(true);
-        page->onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, 512 * k));
+        page->onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, k));
         QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= k + 1, 30000);
     }
     // Before the teardown the header still counts the rows of the last strip.
@@ -409,7 +429,7 @@ void TestShowSplitWidget::endToEnd()
     for (int k = 0; k < offsets.size(); ++k) {
         if (k == 2)
             page.setSplitEnabled(true);
-        page.onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, 512 * k));
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, k));
         WAIT_COMPARE(spy.count(), k + 1);
     }
     WAIT_COMPARE(page.imagesReceived(), offsets.size());
@@ -471,7 +491,7 @@ void TestShowSplitWidget::lostFramesSaidAtTheEnd()
             continue;
         if (k == 2)
             page.setSplitEnabled(true);
-        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, 512 * k));
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, k));
         ++shown;
         WAIT_COMPARE(spy.count(), shown);
     }
@@ -522,7 +542,7 @@ void TestShowSplitWidget::failedWriteSaidAtTheEnd()
     for (int k = 0; k < frames; ++k) {
         if (k == 2)
             page.setSplitEnabled(true);
-        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, 512 * k));
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, k));
         WAIT_VERIFY(e->queuedFrames() == 0 && spy.count() >= 1);
     }
     page.stopSplit();

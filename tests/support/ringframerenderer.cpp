@@ -166,12 +166,13 @@ QSharedPointer<FileHeader> RingFrameRenderer::fileHeader(double pulseStepMm, int
     return rec;
 }
 
-bool RingFrameRenderer::writeDepthFile(const QString &path, const QVector<int> &counters) const
+bool RingFrameRenderer::writeDepthFile(const QString &path, const QVector<int> &counters,
+                                       const QSharedPointer<FileHeader> &header) const
 {
     QVector<DepthFrameInfo> records(counters.size());
     for (int k = 0; k < counters.size(); ++k) {
         records[k].nIndex = k;
         records[k].nEncoder = counters[k];
     }
-    return ProbeFileWriter::writeQsv(path, fileHeader()->lynxHeader, records);
+    return ProbeFileWriter::writeQsv(path, (header ? header : fileHeader())->lynxHeader, records);
 }

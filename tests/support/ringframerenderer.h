@@ -65,8 +65,10 @@ public:
     // page's record does.
     QSharedPointer<FileHeader> fileHeader(double pulseStepMm = 0.434, int diameter = 100, int angleOffset = 0,
                                           int compassMode = 1, int startDepthCm = 0) const;
-    // The depth file of a recording of this geometry: that header, and record k (index k) at counters[k].
-    bool writeDepthFile(const QString &path, const QVector<int> &counters) const;
+    // The depth file of a recording of this geometry: that header (or the one given), and record k (index k)
+    // at counters[k].
+    bool writeDepthFile(const QString &path, const QVector<int> &counters,
+                        const QSharedPointer<FileHeader> &header = {}) const;
 
 private:
     Geometry m_g;

@@ -100,9 +100,10 @@ bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape
     args << shape.encoderArgs() << "-g" << QString::number(gop) << "-keyint_min" << QString::number(gop)
          << "-sc_threshold"
          << "0";
+    // x264 codes lossless only without B-frames (it turns them off at quantiser 0): a shape with B-frames
+    // gets the finest quantiser that keeps them, its pictures within a few levels of the ones drawn.
     if (lossless)
-        args << "-qp"
-             << "0";
+        args << "-qp" << (shape.bFrames ? "1" : "0");
     args << path;
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"), args);

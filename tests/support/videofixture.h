@@ -51,6 +51,8 @@ public:
 
     // count pictures made by frame(k) (planar 4:2:0, width x height, even sizes) recorded in the given
     // shape; lossless when lossless (so a decoded picture is the one drawn), else x264's default quality.
+    // x264 has no lossless coding with B-frames: a shape with them is coded at its finest quantiser
+    // instead (a picture within a few levels of the one drawn), so that it keeps its B-frames.
     static bool encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
                              const std::function<QByteArray(int)> &frame, bool lossless = false, int gop = 25);
 

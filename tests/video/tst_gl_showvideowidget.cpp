@@ -11,12 +11,14 @@
 #include "support/testwait.h"
 #include "video/showvideoinfowidget.h"
 #include "video/showvideowidget.h"
+#include "video/videopagerules.h"
 #include "video/videoplayer.h"
 #include "video/videowidget.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,7 +26,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -37,6 +41,11 @@ QImage iconImage(const QIcon &icon)
 QImage resourceIcon(const char *name)
 {
     return iconImage(QIcon(QStringLiteral(":/images/Resources/png/") + QLatin1String(name)));
+}
+
+qint64 frameIndexOf(const QList<QVariant> &args)
+{
+    return args.at(0).value<QSharedPointer<VideoYuvInfo>>()->frameIndex;
 }
 
 int threadCount()
@@ -65,6 +74,8 @@ private slots:
     void stopsAtTheEndOfTheRecording_data();
     void stopsAtTheEndOfTheRecording();
     void stitchingRunEndsWithTheRecording();
+    void stitchingFollowsEachPicturesDepth_data();
+    void stitchingFollowsEachPicturesDepth();
     void sliderClickSeeksDragDoesNot();
     void panelAgreesWithFfprobe();
     void frameNumberAfterSeekingBack();
@@ -213,6 +224,151 @@ void TestGlShowVideoWidget::stitchingRunEndsWithTheRecording()
     QVERIFY(h.rows >= 20);
     QCOMPARE(QFileInfo(survey).size(), 512 + qint64(h.rows) * h.width * 2);
     QVERIFY(h.total_pulses > counters.first());
+}
+
+void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("metres");
+    QTest::newRow("the probe's own, 2 m") << "25 fps 1/12800" << 2;
+    QTest::newRow("B-frames at 1/12800, 2 m") << "25 fps B-frames 1/12800" << 2;
+    QTest::newRow("B-frames at 90 kHz, 2 m") << "25 fps B-frames 90 kHz" << 2;
+    QTest::newRow("B-frames at 1/12800, 6 m") << "25 fps B-frames 1/12800" << 6;
+    QTest::newRow("B-frames at 1 ms, 2 m") << "25 fps B-frames 1 ms" << 2;
+}
+
+void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth()
+{
+    // A survey from 28.00 m stitched as a user does it: 拼接设置, 确定, back to the start, 启动拼接, and the
+    // recording played to its end. Picture k shows the wall k rows on, and its depth record says so: every
+    // row of the survey is the wall of its own depth, whatever the shape of the recording.
+    QFETCH(QString, shape);
+    QFETCH(int, metres);
+    const RecordingShape recording = VideoFixture::shape(shape);
+    RingFrameRenderer ring;
+    // A wide hole: a fortieth of a row a millimetre keeps metres of wall to tens of rows and pictures.
+    const QSharedPointer<FileHeader> record = ring.fileHeader(0.434, 10952, 0, 1, 2800);
+    double rowsPerPulse = 0, rowsPerMm = 0;
+    int H = 0;
+    {
+        ImageSplit scale;
+        QVERIFY(scale.setFileHeaderInfo(record));
+        rowsPerMm = scale.meanPixel();
+        rowsPerPulse = scale.pulseStep() * rowsPerMm;
+        H = scale.stripRows();
+    }
+    // A row a picture: the engine stitches every tenth picture (half a strip on), and the strip of the next
+    // still shares a quarter of its rows with the rows before it when a busy machine loses five pictures in
+    // a row (the player drops late pictures): the engine places a strip by what it shares with them.
+    const int wallRows = int(std::lround(metres * 1000.0 * rowsPerMm));
+    const int pictures = wallRows + 1;
+    QVector<int> counters;
+    for (int k = 0; k < pictures; ++k)
+        counters << int(std::lround(k / rowsPerPulse));
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK07.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, recording, 896, 512, pictures, [&](int k) { return ring.renderYuv420(k); }, true));
+    if (recording.bFrames)
+        QVERIFY(!VideoFixture::probe(clip, QStringLiteral("stream=has_b_frames")).contains(QStringLiteral("=0")));
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK07.qsv")), counters, record));
+
+    ShowVideoWidget page;
+    page.resize(1600, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto *split = page.findChild<ShowSplitWidget *>();
+    ImageSplit *engine = split->engine();
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    QSignalSpy shown(engine, &ImageSplit::produceSplitImage);
+    page.openVideoFile(clip);
+    WAIT_VERIFY(yuv.count() >= 2);
+    // The set-up's own check of the recording against its depth file holds for this shape (a refusal
+    // would be a box in the way).
+    qint64 first = -1, last = -1;
+    page.findChild<ShowVideoInfoWidget *>()->getFrameIndex(first, last);
+    QVERIFY2(VideoPageRules::framesMatch(pictures, first, last),
+             qPrintable(QStringLiteral("%1 records, pictures %2 .. %3").arg(pictures).arg(first).arg(last)));
+    QTimer::singleShot(0, page.findChild<SplitSetupDlg *>(), &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    QVERIFY(page.isStitchReady());
+    WAIT_COMPARE(video->isPlaying(), 0);
+    // Back to the start: the preview shows the first picture, at the first depth.
+    QVERIFY(TestWait::quiet(yuv));
+    const int before = yuv.count();
+    QCOMPARE(video->seek(0), 0);
+    WAIT_VERIFY(yuv.count() > before && frameIndexOf(yuv.last()) == 0);
+    QVERIFY(TestWait::quiet(yuv));
+    WAIT_VERIFY(engine->queuedFrames() == 0);
+    QVERIFY(TestWait::quiet(shown));
+    QCOMPARE(shown.last().at(2).toDouble(), counters.first() * engine->pulseStep() / 1000.0);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting")), Qt::LeftButton);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton);
+    // The stitching page while it stitches the last pictures.
+    WAIT_VERIFY(video->status() == -1 || (!yuv.isEmpty() && frameIndexOf(yuv.last()) >= pictures - 8));
+    split->grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page_%1_%2m.png")
+                           .arg(QString(shape).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('/')))
+                           .arg(metres));
+    WAIT_COMPARE(video->status(), -1);
+    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+    // The end names the survey and blames no depth file (a busy machine may have lost pictures, which it
+    // may say too).
+    const QString survey = dir.filePath(QStringLiteral("ZK07.qsi"));
+    const QString said = split->lastRunMessage();
+    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(survey))),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("深度记录有误")) && !said.contains(QStringLiteral("跳变超过")),
+             qPrintable(said));
+    auto *box = split->findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->text(), said);
+    box->close();
+
+    // The header agrees with the rows on disk: their number, and the last row's count.
+    QFile f(survey);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.size() >= 512);
+    LYNXheader h;
+    std::memcpy(&h, bytes.constData(), 512);
+    const int W = 1286, C = 1280;
+    QCOMPARE(h.width, W);
+    QCOMPARE(bytes.size(), 512 + h.rows * W * 2);
+    QCOMPARE(h.data_size, h.rows * W * 2);
+    QCOMPARE(h.file_length, 512 + h.rows * W * 2);
+    // Most of the wall is there: pictures lost to a busy machine at the end never take half of it.
+    QVERIFY2(h.rows >= H + wallRows / 2, qPrintable(QString::number(h.rows)));
+    auto rowAt = [&](int r) { return reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W; };
+    auto counterOf = [&](int r) {
+        qint32 c;
+        std::memcpy(&c, rowAt(r) + C, 4);
+        return c;
+    };
+    QCOMPARE(h.total_pulses, counterOf(h.rows - 1));
+    // The first rows are the wall drawn at the first depth (28.00 m), and every row is the wall of its own
+    // depth within the engine's scale: the wall it shows (row r shows wall row r) lies in the strip of
+    // the depth its row records. Wall a lost picture never showed is black, and counted as such.
+    QCOMPARE(counterOf(0), counters.first());
+    qint64 blackRows = 0;
+    for (int r = 0; r < h.rows; ++r) {
+        const quint16 *row = rowAt(r);
+        if (std::all_of(row, row + C, [](quint16 p) { return p == 0; })) {
+            ++blackRows;
+            continue;
+        }
+        const double wallRowOfDepth = counterOf(r) * rowsPerPulse;
+        QVERIFY2(r - wallRowOfDepth > -1.5 && r - wallRowOfDepth < H + 1.5,
+                 qPrintable(QStringLiteral("row %1 records the depth of wall row %2").arg(r).arg(wallRowOfDepth)));
+        // The engine's scale as for frames handed over uncoded, and a few levels more for the coding of
+        // B-frames, which cannot be lossless.
+        for (int c = 0; c < C; c += 11) {
+            const double d = ImageSplit::grayOf565(row[c]) - ring.wall(r, c);
+            QVERIFY2(d >= -24.0 && d <= 12.0, qPrintable(QStringLiteral("row %1 col %2: %3").arg(r).arg(c).arg(d)));
+        }
+    }
+    QCOMPARE(blackRows, engine->gapRows());
+    qInfo("%d rows to %.2f m, %lld of them black", h.rows, 28.0 + h.total_pulses * 0.434 / 1000.0, blackRows);
 }
 
 void TestGlShowVideoWidget::sliderClickSeeksDragDoesNot()

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +25,8 @@ private slots:
     void cleanup();
     void playsEveryPictureAsTheCliDecodes_data();
     void playsEveryPictureAsTheCliDecodes();
+    void everyPictureCarriesItsNumber_data();
+    void everyPictureCarriesItsNumber();
     void pauseStepSeekStop();
     void resizeWhilePlaying();
     void failedPlayThenGoodPlay();
@@ -110,7 +113,8 @@ void TestGlVideoWidget::playsEveryPictureAsTheCliDecodes()
     qint64 lastIndex = -1;
     for (const auto &args : yuv) {
         const auto r = args.at(0).value<QSharedPointer<VideoYuvInfo>>();
-        const qint64 index = r->dts / 512;
+        const qint64 index = r->frameIndex;
+        QCOMPARE(r->dts, index * 512); // the probe's shape: decode stamps 512 ticks a picture, in order
         QVERIFY(index > lastIndex);
         lastIndex = index;
         QVERIFY(index >= 0 && index < 150);
@@ -123,6 +127,46 @@ void TestGlVideoWidget::playsEveryPictureAsTheCliDecodes()
     QCOMPARE(pos, 5); // the last picture at 5.96 s
     w.stop();
     QCOMPARE(w.status(), -1);
+}
+
+void TestGlVideoWidget::everyPictureCarriesItsNumber_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("speed"); // the page's speed index; 1 is normal
+    for (const RecordingShape &shape : VideoFixture::shapes())
+        QTest::newRow(qPrintable(shape.name)) << shape.name << 1;
+    QTest::newRow("25 fps B-frames 90 kHz, twice as fast") << "25 fps B-frames 90 kHz" << 2;
+}
+
+void TestGlVideoWidget::everyPictureCarriesItsNumber()
+{
+    // Every picture handed on carries its place in the recording, the number drawn in it: with B-frames
+    // too, whose last pictures come without a decode stamp, in any time base, and at another speed.
+    QFETCH(QString, shape);
+    QFETCH(int, speed);
+    const int count = 40;
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("\\W")));
+    const QString clip = m_dir.filePath(QStringLiteral("numbered%1.mp4").arg(tag));
+    QVERIFY(VideoFixture::numbered(clip, VideoFixture::shape(shape), count));
+    VideoWidget w;
+    w.resize(320, 240);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy yuv(&w, &VideoWidget::yuvInfoChanged);
+    w.play(clip);
+    QVERIFY(waitStatus(w, 0));
+    if (speed != 1)
+        QCOMPARE(w.setSpeed(speed), 0);
+    // The last picture is shown, then nothing more comes.
+    WAIT_VERIFY(!yuv.isEmpty() && yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->frameIndex == count - 1);
+    QVERIFY(TestWait::quiet(yuv));
+    QVERIFY2(yuv.count() >= 10, qPrintable(QString::number(yuv.count())));
+    for (const auto &args : yuv) {
+        const auto r = args.at(0).value<QSharedPointer<VideoYuvInfo>>();
+        const QImage luma(r->yData, r->width, r->height, r->width, QImage::Format_Grayscale8);
+        QCOMPARE(r->frameIndex, qint64(VideoFixture::numberOf(luma)));
+    }
+    w.stop();
 }
 
 void TestGlVideoWidget::pauseStepSeekStop()

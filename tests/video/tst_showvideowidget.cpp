@@ -71,13 +71,14 @@ void feedPanel(ShowVideoWidget &page, qint64 firstIndex, qint64 lastIndex)
     QCOMPARE(last, lastIndex);
 }
 
-// The payload the player sends for a displayed picture (planar 4:2:0 of w x h at time stamp dts).
-QSharedPointer<VideoYuvInfo> payload(const QByteArray &yuv, int w, int h, qint64 dts)
+// The payload the player sends for picture k of a recording of the probe's shape (planar 4:2:0 of w x h,
+// 512 ticks a picture).
+QSharedPointer<VideoYuvInfo> payload(const QByteArray &yuv, int w, int h, int k)
 {
     const uint8_t *y = reinterpret_cast<const uint8_t *>(yuv.constData());
     const uint8_t *planes[3] = {y, y + w * h, y + w * h + (w / 2) * (h / 2)};
     const int strides[3] = {w, w / 2, w / 2};
-    return VideoYuvInfo::fromPlanes(planes, strides, w, h, dts);
+    return VideoYuvInfo::fromPlanes(planes, strides, w, h, 512 * qint64(k), k);
 }
 
 // Where each control of the row under the video lies in the page.
@@ -561,7 +562,7 @@ void TestShowVideoWidget::previewWritesNoSurvey()
     QSignalSpy ended(engine, &ImageSplit::splitLoopEnded);
     auto show = [&](int k) {
         const int before = shown.count();
-        emit video->yuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, 512 * k));
+        emit video->yuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, k));
         return TestWait::forSignals(shown, before + 1);
     };
     page.openVideoFile(clip);

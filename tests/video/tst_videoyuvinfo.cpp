@@ -182,8 +182,8 @@ void TestVideoYuvInfo::yuvProducerEmitsOwnRecord()
     QSignalSpy spy(&player, &VideoPlayer::yuvInfoChanged);
     const PaddedPicture pic(32, 16, 32, 16);
     const uint8_t *planes[3] = {pic.ptr(0), pic.ptr(1), pic.ptr(2)};
-    player.updateYuvInfo(planes, pic.strides, 32, 16, 1536);
-    player.updateYuvInfo(planes, pic.strides, 32, 16, 2048);
+    player.updateYuvInfo(planes, pic.strides, 32, 16, 1536, 3);
+    player.updateYuvInfo(planes, pic.strides, 32, 16, 2048); // a picture of unknown place
     const int negative[3] = {-64, -32, -32};
     player.updateYuvInfo(planes, negative, 32, 16, 2560);
     QCOMPARE(spy.count(), 2);
@@ -191,6 +191,8 @@ void TestVideoYuvInfo::yuvProducerEmitsOwnRecord()
     const auto b = spy.at(1).at(0).value<QSharedPointer<VideoYuvInfo>>();
     QCOMPARE(a->dts, qint64(1536));
     QCOMPARE(b->dts, qint64(2048));
+    QCOMPARE(a->frameIndex, qint64(3));
+    QCOMPARE(b->frameIndex, qint64(-1));
     QVERIFY(a->yData != b->yData);
 }
 
