@@ -1,5 +1,7 @@
 #include "video/showvideoinfowidget.h"
 
+#include <cmath>
+
 #include "datafiles/miscutils.h"
 
 #include <QDebug>
@@ -95,7 +97,18 @@ void ShowVideoInfoWidget::onVideoInfoChanged(QSharedPointer<VideoBaseInfo> baseI
     labelCodec->setText(baseInfo->codecName);
     labelFrameRate->setText(QString::asprintf("%5.2ffps", double(baseInfo->frameRate)));
     labelVideoSize->setText(QString::asprintf("%d x %d", baseInfo->width, baseInfo->height));
-    m_lastFrameIndex = baseInfo->duration / 40000 - 1;
+    // The last picture's place from the recording's own rate: at a fixed 25 a second, a 30 fps recording would
+    // seem a sixth shorter, and a depth file that short would pass the stitching set-up's match check. An
+    // unknown rate keeps the 25 a second the probe records at.
+    if (std::isfinite(baseInfo->frameRate) && baseInfo->frameRate > 0.0f && baseInfo->duration > 0) {
+        // The rate is a float (30000/1001 a second is stored a little low): room for its rounding keeps the last
+        // picture of a recording whose duration is a whole number of pictures.
+        const double exact = double(baseInfo->duration) * double(baseInfo->frameRate) / 1e6;
+        const double pictures = std::floor(exact * (1.0 + 2e-7) + 1e-6);
+        m_lastFrameIndex = pictures >= 1.0 ? qint64(qMin(pictures, 9.0e18)) - 1 : 0;
+    } else {
+        m_lastFrameIndex = baseInfo->duration / 40000 - 1;
+    }
     if (m_lastFrameIndex < 0)
         m_lastFrameIndex = 0;
 }

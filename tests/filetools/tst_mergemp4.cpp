@@ -20,8 +20,6 @@
 #include "support/logcapture.h"
 #include "support/videofixture.h"
 
-Q_DECLARE_METATYPE(RecordingShape)
-
 namespace
 {
 
@@ -198,9 +196,7 @@ void TestMergeMp4::appendsMatchingSources()
 
 void TestMergeMp4::presentsPicturesInTheirOrder_data()
 {
-    QTest::addColumn<RecordingShape>("shape");
-    for (const RecordingShape &shape : VideoFixture::shapes())
-        QTest::newRow(qPrintable(shape.name)) << shape;
+    VideoFixture::addShapeRows();
 }
 
 void TestMergeMp4::presentsPicturesInTheirOrder()

@@ -27,8 +27,6 @@
 
 #include <algorithm>
 
-Q_DECLARE_METATYPE(RecordingShape)
-
 using namespace Mp4Boxes;
 
 namespace
@@ -381,9 +379,7 @@ QString TestMp4Repair::cutNumbered(const QString &name, const RecordingShape &sh
 
 void TestMp4Repair::repairsEveryShape_data()
 {
-    QTest::addColumn<RecordingShape>("shape");
-    for (const RecordingShape &shape : VideoFixture::shapes())
-        QTest::newRow(qPrintable(shape.name)) << shape;
+    VideoFixture::addShapeRows();
 }
 
 void TestMp4Repair::repairsEveryShape()

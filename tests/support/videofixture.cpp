@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 
 #include <limits>
 
@@ -73,6 +74,13 @@ RecordingShape VideoFixture::shape(const QString &name)
             return s;
     qWarning() << "no recording shape named" << name;
     return all.first();
+}
+
+void VideoFixture::addShapeRows()
+{
+    QTest::addColumn<RecordingShape>("shape");
+    for (const RecordingShape &s : shapes())
+        QTest::newRow(qPrintable(s.name)) << s;
 }
 
 bool VideoFixture::h264(const QString &path, const RecordingShape &shape, int width, int height, double seconds,

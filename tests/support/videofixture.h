@@ -4,6 +4,7 @@
 // decode through the ffmpeg command to compare against. Nothing here is committed as a binary.
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -28,6 +29,8 @@ struct RecordingShape {
     QStringList encoderArgs() const;
 };
 
+Q_DECLARE_METATYPE(RecordingShape)
+
 class VideoFixture
 {
 public:
@@ -44,6 +47,8 @@ public:
     // track. A rule that holds for one shape only fails on another.
     static QVector<RecordingShape> shapes();
     static RecordingShape shape(const QString &name); // one of shapes() by name; the first when unknown
+    // The rows of a _data() function over every shape: one column "shape" (a RecordingShape).
+    static void addShapeRows();
 
     // testsrc recorded in the given shape, key frames every gop pictures.
     static bool h264(const QString &path, const RecordingShape &shape, int width, int height, double seconds,

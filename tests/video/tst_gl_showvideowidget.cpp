@@ -78,6 +78,8 @@ private slots:
     void stitchingFollowsEachPicturesDepth();
     void sliderClickSeeksDragDoesNot();
     void panelAgreesWithFfprobe();
+    void lastPictureOfEachShape_data();
+    void lastPictureOfEachShape();
     void frameNumberAfterSeekingBack();
     void sameFileAgainAfterItEnded();
     void destroyedWhilePlayingLeavesNoThread();
@@ -425,6 +427,37 @@ void TestGlShowVideoWidget::panelAgreesWithFfprobe()
     QCOMPARE(label("labelInExt") + QLatin1Char('.'), line);
     QCOMPARE(label("labelVideoSize"), QStringLiteral("160 x 120"));
     QCOMPARE(label("labelInType"), QStringLiteral("file"));
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::lastPictureOfEachShape_data()
+{
+    VideoFixture::addShapeRows();
+}
+
+void TestGlShowVideoWidget::lastPictureOfEachShape()
+{
+    // The panel's last picture is the recording's own, whatever its rate, so that the stitching set-up takes a
+    // depth file of a record a picture and refuses one a sixth short (what a 30 fps recording counted at 25 a
+    // second would let pass).
+    QFETCH(RecordingShape, shape);
+    const int pictures = 60;
+    const QString clip = m_dir.filePath(QStringLiteral("last-picture.mp4"));
+    QVERIFY(VideoFixture::numbered(clip, shape, pictures));
+    ShowVideoWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    QSignalSpy base(video, &VideoWidget::videoInfoChanged);
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    page.openVideoFile(clip);
+    WAIT_VERIFY(base.count() >= 1 && yuv.count() >= 1);
+    qint64 first = -1, last = -1;
+    page.findChild<ShowVideoInfoWidget *>()->getFrameIndex(first, last);
+    QCOMPARE(first, qint64(0));
+    QCOMPARE(last, qint64(pictures - 1));
+    QVERIFY(VideoPageRules::framesMatch(pictures, first, last));
+    QVERIFY(!VideoPageRules::framesMatch(pictures * 5 / 6, first, last));
     page.on_btnStop_clicked();
 }
 

@@ -21,8 +21,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
-Q_DECLARE_METATYPE(RecordingShape)
-
 namespace
 {
 
@@ -713,9 +711,7 @@ void TestPlayerDecoding::frameIndexAfterSeekingBack()
 
 void TestPlayerDecoding::recordingShapes_data()
 {
-    QTest::addColumn<RecordingShape>("shape");
-    for (const RecordingShape &shape : VideoFixture::shapes())
-        QTest::newRow(qPrintable(shape.name)) << shape;
+    VideoFixture::addShapeRows();
 }
 
 void TestPlayerDecoding::recordingShapes()

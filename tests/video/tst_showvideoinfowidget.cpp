@@ -84,6 +84,14 @@ void TestShowVideoInfoWidget::videoInfoTexts_data()
     QTest::newRow("10.6 s") << qint64(10600000) << qint64(1000) << 25.0f << "00:00:10"
                             << " 1.00kbps"
                             << "25.00fps" << qint64(264);
+    // The last picture from the recording's own rate: 300 pictures in 10 s at 30 a second, not 250.
+    QTest::newRow("30 fps, 10 s") << qint64(10000000) << qint64(1000) << 30.0f << "00:00:10"
+                                  << " 1.00kbps"
+                                  << "30.00fps" << qint64(299);
+    QTest::newRow("30000/1001 fps, 300 pictures")
+        << qint64(10010000) << qint64(1000) << float(30000.0 / 1001) << "00:00:10"
+        << " 1.00kbps"
+        << "29.97fps" << qint64(299);
 }
 
 void TestShowVideoInfoWidget::videoInfoTexts()
