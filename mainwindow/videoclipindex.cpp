@@ -4,6 +4,7 @@
 #include "datafiles/miscutils.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 VideoClipIndex::VideoClipIndex() : m_record(QSharedPointer<FileHeader>::create()) {}
@@ -79,6 +80,11 @@ bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime,
         refusal->clear();
     if (m_depths.isEmpty()) {
         qDebug("qsv 数据为空，时间区间无效!");
+        // The menu is offered whenever both files lie there: a depth file the reader refused (cut inside a
+        // record, an unknown layout) is said, or the user's pick would meet nothing at all.
+        if (refusal)
+            *refusal = tr("深度文件 %1 中没有可读的深度记录，无法按深度找到视频片段")
+                           .arg(QDir::toNativeSeparators(m_strDepthFilePath));
         return result(kNoClip, kNoClip);
     }
     // A record's time is its picture's: without a fixed frame rate there is none.

@@ -353,6 +353,12 @@ private slots:
         QCOMPARE(startTime, -100.0);
         QCOMPARE(stopTime, -100.0);
         QVERIFY(!index.findVideoTimeByDepth(0.05, nullptr, nullptr));
+        // The pick is told why nothing plays.
+        QString refusal;
+        QTest::ignoreMessage(QtDebugMsg, "qsv 数据为空，时间区间无效!");
+        QVERIFY(!index.findVideoTimeByDepth(0.05, nullptr, nullptr, &refusal));
+        QCOMPARE(refusal, QStringLiteral("深度文件 %1 中没有可读的深度记录，无法按深度找到视频片段")
+                              .arg(QDir::toNativeSeparators(VideoClipIndex::depthPathFor(data))));
     }
 };
 
