@@ -319,6 +319,16 @@ private:
             image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(name));
     }
 
+    // The outputs whose failure to read the hole is said: one row each.
+    static void addFailedOutputRows()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("Word report") << "word";
+        QTest::newRow("workbook") << "workbook";
+        QTest::newRow("preview") << "preview";
+        QTest::newRow("print") << "print";
+    }
+
 private slots:
     void initTestCase()
     {
@@ -524,14 +534,7 @@ private slots:
 
     // Another program holds the project locked longer than a read waits when an output starts: the output says
     // that the hole's marks could not be read, as an export's failed reads are said, and writes nothing.
-    void unreadableMarksAreSaid_data()
-    {
-        QTest::addColumn<QString>("output");
-        QTest::newRow("Word report") << "word";
-        QTest::newRow("workbook") << "workbook";
-        QTest::newRow("preview") << "preview";
-        QTest::newRow("print") << "print";
-    }
+    void unreadableMarksAreSaid_data() { addFailedOutputRows(); }
     void unreadableMarksAreSaid()
     {
         QFETCH(QString, output);
@@ -585,14 +588,7 @@ private slots:
     // The other program removes the open hole before an output starts, while this window has not looked at the
     // project since: the output says that the hole was removed, naming it, rather than a busy project or an output
     // without marks, and writes nothing.
-    void removedHoleIsSaid_data()
-    {
-        QTest::addColumn<QString>("output");
-        QTest::newRow("Word report") << "word";
-        QTest::newRow("workbook") << "workbook";
-        QTest::newRow("preview") << "preview";
-        QTest::newRow("print") << "print";
-    }
+    void removedHoleIsSaid_data() { addFailedOutputRows(); }
     void removedHoleIsSaid()
     {
         QFETCH(QString, output);
