@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -68,6 +70,7 @@ int reportChild(const QString &project, const QString &report, int moment)
     QSemaphore asked;
     std::atomic<bool> held{false};
     bool started = false, told = false;
+    QPoint toldAt;
     std::unique_ptr<DialogAnswerer> answers;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -101,15 +104,23 @@ int reportChild(const QString &project, const QString &report, int moment)
             return;
         }
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!told && box && box->isVisible() && box->text().contains(QStringLiteral("是否取消导出并退出程序"))) {
+        if (box && box->isVisible() && box->windowHandle() && box->windowHandle()->isExposed() &&
+            box->text().contains(QStringLiteral("是否取消导出并退出程序"))) {
+            // The box's size and its buttons are laid out by requests posted when it shows, which a busy machine
+            // may not have handled when this timer comes; a place that changes after it was said is said again.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
                 if (button->text() == QStringLiteral("是") && button->isVisible()) {
-                    told = true;
                     // Where in the box: the window manager places the box once it is mapped, after Qt has
                     // said where it would be, so only the X server knows the box's place on the screen.
                     const QPoint at = button->mapTo(box, button->rect().center());
+                    if (told && at == toldAt)
+                        continue;
                     say("question " + QByteArray::number(at.x()) + ' ' + QByteArray::number(at.y()));
-                    asked.release();
+                    toldAt = at;
+                    if (!told)
+                        asked.release();
+                    told = true;
                 }
             }
         }
@@ -212,20 +223,39 @@ private slots:
         QVERIFY2(!window.isEmpty(), said.constData());
         QVERIFY2(!line("moment").isEmpty(), said.constData());
         QVERIFY(XScreen::sendDeleteWindow(window.mid(7).toULongLong()));
-        const QList<QByteArray> question = line("question ").split(' ');
+        QList<QByteArray> question = line("question ").split(' ');
         QVERIFY2(question.size() == 3, said.constData());
-        // The box as the X server shows it, where the window manager put it.
-        QRect box;
-        QVERIFY2(TestWait::until([&] {
-                     const qulonglong id = XScreen::visibleWindow(child.processId(), QStringLiteral("^提示$"));
-                     box = id ? XScreen::windowGeometry(id) : QRect();
-                     return !box.isEmpty();
-                 }),
-                 "the question is not on the screen");
-        // The user's click on "是": it reaches the button only when nothing covers it.
-        XScreen::click(box.topLeft() + QPoint(question.at(1).toInt(), question.at(2).toInt()));
-        QVERIFY2(child.waitForFinished(TestWait::kLimitMs),
-                 "the question under the window's close could not be answered: the program runs on");
+        // The user's click on "是", on the box as the X server shows it, where the window manager put it: it
+        // reaches the button only when nothing covers it. Should the box say its button moved after the click,
+        // the user clicks it where it now is.
+        int clicks = 0;
+        bool shown = false;
+        const bool ended = TestWait::until([&] {
+            child.waitForReadyRead(20);
+            said += child.readAllStandardOutput();
+            if (child.state() == QProcess::NotRunning)
+                return true;
+            const QList<QByteArray> lines = said.split('\n');
+            const int told = int(std::count_if(lines.begin(), lines.end(),
+                                               [](const QByteArray &l) { return l.startsWith("question "); }));
+            if (told == clicks)
+                return false;
+            const qulonglong id = XScreen::visibleWindow(child.processId(), QStringLiteral("^提示$"));
+            const QRect box = id ? XScreen::windowGeometry(id) : QRect();
+            if (box.isEmpty())
+                return false;
+            shown = true;
+            for (auto l = lines.rbegin(); l != lines.rend(); ++l)
+                if (l->startsWith("question ")) {
+                    question = l->split(' ');
+                    break;
+                }
+            XScreen::click(box.topLeft() + QPoint(question.at(1).toInt(), question.at(2).toInt()));
+            clicks = told;
+            return false;
+        });
+        QVERIFY2(ended, shown ? "the question under the window's close could not be answered: the program runs on"
+                              : "the question is not on the screen");
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QFile after(report);
         QVERIFY(after.open(QIODevice::ReadOnly));
