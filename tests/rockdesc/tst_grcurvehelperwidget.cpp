@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "app/fontsubstitutions.h"
 #include "datafiles/fileheader.h"
@@ -107,15 +108,25 @@ private:
         QTest::mousePress(m_panel, button, mods, at);
         QTest::mouseRelease(m_panel, button, mods, at);
     }
-    // Runs action while a popup is open: fn gets the menu and picks an entry (or closes it).
-    void withPopup(const std::function<void(QMenu *)> &fn)
+    // Runs fn once a popup menu is open (press() stays in the menu's own loop until it closes), then closes it.
+    // The answer is dropped when the returned timer goes: a menu that never opened leaves nothing behind to
+    // answer the menu of a later test.
+    [[nodiscard]] std::unique_ptr<QTimer> withPopup(const std::function<void(QMenu *)> &fn)
     {
-        QTimer::singleShot(50, [fn]() {
+        auto timer = std::make_unique<QTimer>();
+        QTimer *poll = timer.get();
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [poll, fn]() {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
             fn(menu);
-            if (menu && menu->isVisible())
+            if (menu->isVisible())
                 menu->close();
         });
+        poll->start();
+        return timer;
     }
 
     QSharedPointer<FileHeader> m_header;
@@ -570,8 +581,7 @@ void TestGrCurveHelperWidget::curveMenu()
     QSignalSpy spy(m_panel, signal.toLatin1().constData());
     QStringList shown;
     QStringList off;
-    withPopup([&](QMenu *menu) {
-        QVERIFY(menu);
+    const auto menuAnswer = withPopup([&](QMenu *menu) {
         for (QAction *a : menu->actions()) {
             if (!a->isVisible())
                 continue;
@@ -600,10 +610,12 @@ void TestGrCurveHelperWidget::markMenuOnlyOnTheSelectedBox()
     const QVector<QRect> boxes = m_panel->legendRects();
     // The unselected mark's box opens nothing.
     bool opened = false;
-    withPopup([&](QMenu *menu) { opened = menu != nullptr; });
-    press(Qt::RightButton, boxes.at(1).center());
-    QTest::qWait(100);
+    {
+        const auto menuAnswer = withPopup([&](QMenu *) { opened = true; });
+        press(Qt::RightButton, boxes.at(1).center());
+    }
     QVERIFY(!opened);
+    QVERIFY(!QApplication::activePopupWidget());
 
     // A left press selects it; then its box opens the mark menu, whose first entry asks for editing.
     press(Qt::LeftButton, boxes.at(1).center());
@@ -611,8 +623,7 @@ void TestGrCurveHelperWidget::markMenuOnlyOnTheSelectedBox()
     paint();
     QSignalSpy edit(m_panel, SIGNAL(grRockDescSelectedChanged(int)));
     QStringList entries;
-    withPopup([&](QMenu *menu) {
-        QVERIFY(menu);
+    const auto menuAnswer = withPopup([&](QMenu *menu) {
         for (QAction *a : menu->actions())
             entries << a->text();
         menu->actions().first()->trigger();
@@ -652,8 +663,7 @@ void TestGrCurveHelperWidget::deletionQuestions()
     QSignalSpy spy(m_panel, SIGNAL(grDelRockDescFromIdx(int)));
     ModalHelper modal;
     modal.expect(question, answer);
-    withPopup([&](QMenu *menu) {
-        QVERIFY(menu);
+    const auto menuAnswer = withPopup([&](QMenu *menu) {
         // Trigger after the popup closes, so that the question's own loop is the modal one.
         QAction *action = menu->actions().at(entry);
         menu->close();
