@@ -66,3 +66,17 @@ bool LYNXheader::hasReadableRows(qint64 fileSize) const
         return false;
     return fileSize - 512 >= rowBytes();
 }
+
+void LYNXheader::setSizesOfRows(qint64 rows)
+{
+    const qint64 bytes = rows * rowBytes();
+    data_size = qint32(quint32(quint64(bytes)));
+    file_length = qint32(quint32(quint64(512 + bytes)));
+}
+
+bool LYNXheader::sizesAgreeWith(qint64 fileSize) const
+{
+    if (fileSize > std::numeric_limits<qint32>::max() || fileSize < 512)
+        return true;
+    return file_length == fileSize && data_size == fileSize - 512;
+}

@@ -53,6 +53,14 @@ struct LYNXheader {
     // more than the file holds.
     bool hasReadableRows(qint64 fileSize) const;
 
+    // data_size and file_length of a file holding rows rows of this width after the header: the sizes every
+    // writer stores, so that a file never tells another size than its own. A size past 32 bits keeps its
+    // low 32 bits, as the stitching engine stores it.
+    void setSizesOfRows(qint64 rows);
+    // Whether data_size and file_length tell the size of a file of fileSize bytes. A file too large for the
+    // 32-bit fields is not judged by them.
+    bool sizesAgreeWith(qint64 fileSize) const;
+
     // Decodes a fixed-size GB18030 text field up to its first zero byte or its end.
     static QString fieldText(const char *field, int size);
     // Encodes text as GB18030 into a fixed-size field, zero-filled, cut at a character boundary so that a

@@ -187,7 +187,9 @@ int ConvertFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 
 QString ConvertFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)
 {
-    return ToolFileCheck::getFileInfoText("ConvertFileDialog", path, header);
+    // The tool works from the rows on disk: a header that disagrees with them is said, with the rows' range.
+    const ToolFileCheck::HeaderRows rows = ToolFileCheck::readHeaderRows(path, header, "getFileInfoText");
+    return ToolFileCheck::getFileInfoText("ConvertFileDialog", path, header, &rows);
 }
 
 bool ConvertFileDialog::getFileStartDepth(QString path, float pulseStep, float &depth)

@@ -62,6 +62,30 @@ void FileProcessAssistant::mergeQsiFile()
     if (destination.isEmpty() || SafeFileWriter::namesAnInput(destination, sources, "mergeQsiFileDoWorker"))
         return fail("目的文件无效或与源文件相同");
 
+    // The merge places one survey's wall by the other's depth range, taken from their headers: a header that
+    // disagrees with its rows (a few rows and total 0 over thousands, as stitching left some) would put the
+    // wall at the wrong depths. Such a source is refused before anything is written.
+    for (int i = 0; i < 2; ++i) {
+        QFile file(sources[i]);
+        LYNXheader sourceHeader;
+        if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &sourceHeader))
+            return fail("源文件打开失败");
+        if (!ToolFileCheck::hasToolWidth(sourceHeader, "mergeQsiFileDoWorker"))
+            return fail("图像宽度无效或不同");
+        const ToolFileCheck::HeaderRows rows =
+            ToolFileCheck::readHeaderRows(sources[i], sourceHeader, "mergeQsiFileDoWorker");
+        if (!rows.read)
+            return fail("读取源文件失败");
+        if (!rows.agrees()) {
+            emit mergeInfoPrompt(
+                tr("文件合并失败：源文件 %1 的文件头与数据不一致（%2），没有生成文件 %3，"
+                   "请先用“文件修复”修复该源文件！")
+                    .arg(sources[i], ToolFileCheck::headerRowsText("FileProcessAssistant", rows), destination));
+            emit mergeProgressPrompt(-1);
+            return;
+        }
+    }
+
     QVector<QPair<int, int>> ranges;
     QVector<int> headerStarts;
     for (const QString &source : sources) {
@@ -260,6 +284,7 @@ void FileProcessAssistant::mergeQsiFile()
     MiscUtils::setHeaderBeginDepth(&header, headerStarts[p]);
     header.rows = qint32(written);
     header.total_pulses = qint32(lastCount);
+    header.setSizesOfRows(written);
     if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
         return fail("写目的文件失败");
     emit mergeInfoPrompt(tr("文件合并完成：%1 行已写入文件 %2").arg(written).arg(destination));

@@ -62,6 +62,7 @@ public:
         MiscUtils::setHeaderBeginDepth(&m_header, start);
         m_header.rows = qint32(rows);
         m_header.total_pulses = qint32(lastCount);
+        m_header.setSizesOfRows(rows);
         return m_writer.seek(0) && m_writer.write(reinterpret_cast<const char *>(&m_header), kHeaderBytes) &&
                m_writer.commit();
     }
@@ -133,10 +134,20 @@ void FileProcessAssistant::splitFile()
             return fail("非法的深度范围");
     }
 
+    // The split works from the rows on disk: each piece takes rows by their own depths, and the end of the
+    // survey is its last row's. A header left behind by its stitching (a few rows and total 0 over
+    // thousands) would otherwise put every range outside the file.
+    const ToolFileCheck::HeaderRows onDisk = ToolFileCheck::readHeaderRows(source, header, "splitFileDoWorker");
+    int endCm = 0;
+    if (!onDisk.read)
+        return fail("读取源文件失败");
+    if (!MiscUtils::headerDepthCm(&header, double(onDisk.lastCount), &endCm, "splitFileDoWorker"))
+        return fail("脉冲间距或深度参数无效");
+
     const double s = MiscUtils::getHeaderPulseStep(&header);
     const int B = MiscUtils::getHeaderBeginDepth(&header);
     const qint64 R = header.rowBytes();
-    const double E = B + header.total_pulses * s / 10.0;
+    const double E = B + onDisk.lastCount * s / 10.0;
     const qint64 M = (in.size() - kHeaderBytes) / R;
     // Never more rows in the buffer than the file holds.
     const qint64 blockRows = qMin(M, qMax<qint64>(1, kBlockBytes / R));

@@ -177,6 +177,14 @@ void MergeFileDialog::onSeekFile()
             ToolFileCheck::showRefusalBox(this, "MergeFileDialog", code);
             return;
         }
+        // The merge places the surveys by their headers' depth ranges: a header that disagrees with its rows
+        // is to be repaired first.
+        const ToolFileCheck::HeaderRows rows = ToolFileCheck::readHeaderRows(path, header, "onSeekFile");
+        if (!rows.agrees()) {
+            ToolFileCheck::showRefusalBox(this, "MergeFileDialog",
+                                          ToolFileCheck::headerRowsRefusal("MergeFileDialog", rows));
+            return;
+        }
         textEditRemind->append(getFileInfoText(path, header));
         m_holeNumbers[slot] = header.boreNumberText();
         m_holeDiameters[slot] = header.bore_diameter;

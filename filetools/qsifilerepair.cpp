@@ -39,7 +39,7 @@ QString tr(const char *text)
 
 bool QsiFileRepair::isRepairable(int code)
 {
-    return code == 3 || code == 4 || (code >= 6 && code <= 12);
+    return code == 3 || code == 4 || (code >= 6 && code <= 13);
 }
 
 QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *header)
@@ -153,6 +153,14 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
         result.code = 11;
         return result;
     }
+    // Last, so that every earlier problem keeps its code: a header that tells another size than the file's
+    // (as the merge and split of earlier versions wrote them).
+    if (!header->sizesAgreeWith(file.size())) {
+        qWarning("isFileCorrect: 文件头数据大小与文件不一致 ... %d, %d, %lld", header->data_size, header->file_length,
+                 file.size());
+        result.code = 13;
+        return result;
+    }
     result.code = 0;
     return result;
 }
@@ -226,6 +234,7 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     }
     header.rows = qint32(written);
     header.total_pulses = written > 0 ? qint32(lastCount) : 0;
+    header.setSizesOfRows(written);
     if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
         return failWith(tr("无法写入文件 ") + destination);
     return true;

@@ -5,7 +5,7 @@
 
 #include "datafiles/lynxheader.h"
 
-// The repair dialog's plain work on image data files: the detailed check (codes 0 to 12), the repair
+// The repair dialog's plain work on image data files: the detailed check (codes 0 to 13), the repair
 // of a repairable code into a new file, and the mirror. The files are read in blocks of rows and every
 // output is written through the safe writer, so a failure leaves no partial copy.
 class QsiFileRepair
@@ -18,10 +18,12 @@ public:
     };
 
     // Runs the steps in their order and returns the first problem; header receives the first 512 bytes.
+    // Code 13, after every other step: the header's data size (+100) or file length (+24) is not the file's.
     static Check check(const QString &path, LYNXheader *header);
     static bool isRepairable(int code);
 
-    // The corrected copy of source for a repairable code. False (no output, an earlier output of that
+    // The corrected copy of source for a repairable code, its header counting the rows written (row count,
+    // total pulses, data size and file length). False (no output, an earlier output of that
     // name untouched) when the source cannot be read, the output names the source, or any write fails.
     static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr);
 

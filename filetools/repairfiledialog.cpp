@@ -259,6 +259,8 @@ QString RepairFileDialog::problemText(int code)
         return tr("结束拼接回拉后，重新点击了开始拼接，用户可点击修复进行修复！");
     case 12:
         return tr("文件尾出现错误数据，用户可点击修复进行修复！");
+    case 13:
+        return tr("文件头记录的数据大小与文件不一致，用户可点击修复进行修复！");
     default:
         return tr("未知错误，无法修复！");
     }
@@ -301,7 +303,7 @@ void RepairFileDialog::chooseFile(const QString &path)
     m_nProblemCode = 0;
     btnRepair->setEnabled(false);
     int code = isFileCorrect(path, &m_fileHeader);
-    if (code < 0 || code > 12)
+    if (code < 0 || code > 13)
         code = 0;
     m_nProblemCode = code;
     textEditRemind->append(problemText(code));

@@ -242,7 +242,9 @@ int SplitFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 
 QString SplitFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)
 {
-    return ToolFileCheck::getFileInfoText("SplitFileDialog", path, header);
+    // The tool works from the rows on disk: a header that disagrees with them is said, with the rows' range.
+    const ToolFileCheck::HeaderRows rows = ToolFileCheck::readHeaderRows(path, header, "getFileInfoText");
+    return ToolFileCheck::getFileInfoText("SplitFileDialog", path, header, &rows);
 }
 
 void SplitFileDialog::onSplitProgressPrompt(int value)

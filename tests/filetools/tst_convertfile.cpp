@@ -10,6 +10,7 @@
 
 #include "filetools/convertfileheader.h"
 #include "filetools/fileprocessassistant.h"
+#include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
@@ -101,6 +102,7 @@ private slots:
     void refusals();
     void failedWriteKeepsEarlierFile();
     void emptyAndPartialSources();
+    void staleHeaderSurvey();
 
 private:
     QString src() const { return m_dir->filePath("src.qsi"); }
@@ -321,6 +323,25 @@ void TestConvertFile::emptyAndPartialSources()
     QCOMPARE(got.size(), 10240 + 2 * 3 * kWidth);
     QCOMPARE(qFromLittleEndian<qint32>(got.constData() + 248), 2);
     QCOMPARE(qFromLittleEndian<qint32>(got.constData() + 252), 4);
+}
+
+// A survey stitched to the end of a recording with B-frames by earlier releases: a header of 30 rows and
+// total 0 over 3000 rows. The conversion works from the rows on disk: every row is converted, and the qsb
+// header counts them and carries the last row's count.
+void TestConvertFile::staleHeaderSurvey()
+{
+    QVERIFY(DataFileFixture::writeStaleHeaderQsi(src(), DataFileFixture::header(774, 2800), 3000, 2));
+    const QByteArray source = ProbeFileWriter::readBytes(src());
+    const Run run = runConvert(src(), dst());
+    QCOMPARE(run.progress.last(), 100);
+    const QByteArray out = ProbeFileWriter::readBytes(dst());
+    QCOMPARE(out.size(), 10240 + 3000 * 3 * 774);
+    QCOMPARE(out.left(10240).toHex(), expectedHeader(source, 3000, 5998).toHex());
+    // The last row keeps its own count and attitude.
+    const char *last = out.constData() + out.size() - 18;
+    QCOMPARE(qFromLittleEndian<qint32>(last), 5998);
+    QCOMPARE(qFromLittleEndian<qint32>(last + 4),
+             qint32(qFromLittleEndian<qint16>(source.constData() + source.size() - 8)));
 }
 
 QTEST_MAIN(TestConvertFile)

@@ -17,6 +17,7 @@
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
+#include "support/datafilefixture.h"
 #include "support/testwait.h"
 
 namespace
@@ -50,6 +51,7 @@ private slots:
     void placeholderAndReset();
     void pickers();
     void refusedSourceMovesFolderOnly();
+    void staleHeaderSummary();
     void vanishedFolderFallsBack();
     void sameFileRefused();
     void failureBoxOnce();
@@ -293,6 +295,29 @@ void TestConvertFileDialog::destinationGetsItsSuffix()
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     d.close();
     SystemConfig::setLastConvertFilePath(m_dir.path());
+}
+
+// A survey stitched to the end of a recording with B-frames by earlier releases (a header of 30 rows and total 0
+// over 3000 rows): taken, its summary giving the rows' depths and saying that the header disagrees.
+void TestConvertFileDialog::staleHeaderSummary()
+{
+    ConvertFileDialog d;
+    d.show();
+    const QString source = m_dir.filePath("ZK7.qsi");
+    QVERIFY(DataFileFixture::writeStaleHeaderQsi(source, DataFileFixture::header(774, 2800), 3000, 2));
+    {
+        DialogAnswerer answerer({source});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    QStringList src;
+    d.getSrcFileList(src);
+    QCOMPARE(src, QStringList{source});
+    const QString summary = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QVERIFY2(summary.contains(QStringLiteral("深度范围：28.00m ~ 31.00m\n")), qPrintable(summary));
+    QVERIFY2(summary.trimmed().endsWith(
+                 QStringLiteral("文件头与数据不一致（文件头记 30 行、总脉冲数 0，文件中有 3000 行、最后一行"
+                                "脉冲数 5998），按文件中的数据处理。")),
+             qPrintable(summary));
 }
 
 QTEST_MAIN(TestConvertFileDialog)

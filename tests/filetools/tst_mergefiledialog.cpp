@@ -17,6 +17,7 @@
 #include "filetools/mergefiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/probefilewriter.h"
+#include "support/datafilefixture.h"
 #include "support/testwait.h"
 
 namespace
@@ -63,6 +64,7 @@ private slots:
     void mergeTypeBySuffix();
     void resetOnShowing();
     void endToEnd();
+    void staleHeaderRefusedAtPick();
 
 private:
     // Picks path for the slot of button (1-based) or the destination (0).
@@ -294,6 +296,30 @@ void TestMergeFileDialog::endToEnd()
     QCOMPARE(QFileInfo(out).size(), qint64(512 + 10 * kWidth * 2));
     render(d, "mergefiledialog_done");
     d.close();
+}
+
+// A survey stitched to the end of a recording with B-frames by earlier releases (a header of 30 rows and total 0
+// over 3000 rows) is not taken: the merge would place the surveys by its header's depths. The box names the
+// disagreement and the repair tool; the slot stays as it was.
+void TestMergeFileDialog::staleHeaderRefusedAtPick()
+{
+    const QString good = makeQsi(m_dir.filePath("next.qsi"), 3100, {0, 50});
+    const QString stale = m_dir.filePath("ZK7.qsi");
+    QVERIFY(DataFileFixture::writeStaleHeaderQsi(stale, DataFileFixture::header(774, 2800), 3000, 2));
+    MergeFileDialog d;
+    d.show();
+    pick(d, 1, good);
+    const QString summary = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    DialogAnswerer answerer({stale, "确定"});
+    d.findChild<QPushButton *>("btnSeekFile2")->click();
+    WAIT_COMPARE(answerer.texts.size(), 2);
+    QCOMPARE(answerer.texts.at(1), QStringLiteral("文件头与数据不一致（文件头记 30 行、总脉冲数 0，文件中有 3000 行、"
+                                                  "最后一行脉冲数 5998），请先用“文件修复”修复！"));
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileName2")->text(), QString());
+    QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText(), summary);
+    QStringList sources;
+    d.getSrcFileList(sources);
+    QCOMPARE(sources, QStringList{good});
 }
 
 QTEST_MAIN(TestMergeFileDialog)

@@ -9,6 +9,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocessassistant.h"
+#include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
@@ -95,6 +96,8 @@ private slots:
     void realDepthRange_data();
     void realDepthRange();
     void copyQsiRowRanges();
+    void staleHeaderSourceRefused_data();
+    void staleHeaderSourceRefused();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -207,15 +210,13 @@ void TestMergeQsi::merge()
         QCOMPARE(run.info.at(0), QStringLiteral("第 1 个文件准备完成，深度范围 450cm ~ 700cm\n"));
     QCOMPARE(run.info.at(2), QStringLiteral("文件合并完成：%1 行已写入文件 %2").arg(rows.size()).arg(out));
 
-    // Expected: A's header with start, rows and last count rewritten, then the rows named.
+    // Expected: A's header with start, rows, last count and sizes rewritten, then the rows named.
     LYNXheader h = headerOf(a);
-    h.rows = qint32(a.counts.size());
-    h.total_pulses = a.counts.isEmpty() ? 0 : a.counts.last();
-    h.data_size = h.rows * kWidth * 2;
-    h.file_length = 512 + h.data_size;
     MiscUtils::setHeaderBeginDepth(&h, start);
     h.rows = rows.size();
     h.total_pulses = counts.last();
+    h.data_size = rows.size() * kWidth * 2;
+    h.file_length = 512 + h.data_size;
     QByteArray expected = ProbeFileWriter::headerBytes(h);
     for (int i = 0; i < rows.size(); ++i) {
         const Source &s = rows[i].first == 0 ? a : b;
@@ -227,7 +228,9 @@ void TestMergeQsi::merge()
     QCOMPARE(got.size(), expected.size());
     QCOMPARE(got.left(512).toHex(), expected.left(512).toHex());
     QCOMPARE(got, expected);
-    // +24 and +100 are the primary's; the sources are untouched.
+    // The merged survey tells its own size, not its first part's.
+    QCOMPARE(ProbeFileWriter::headerDisagreement(out), QString());
+    // The sources are untouched.
     QCOMPARE(ProbeFileWriter::readBytes(pa), beforeA);
     QCOMPARE(ProbeFileWriter::readBytes(pb), beforeB);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
@@ -410,6 +413,39 @@ void TestMergeQsi::copyQsiRowRanges()
     // Lists of different lengths do nothing.
     MiscUtils::copyQsiRowRanges(src, {m_dir->filePath("p3.qsi")}, {});
     QVERIFY(!QFile::exists(m_dir->filePath("p3.qsi")));
+}
+
+void TestMergeQsi::staleHeaderSourceRefused_data()
+{
+    QTest::addColumn<bool>("staleFirst");
+    QTest::addColumn<bool>("overlap");
+    QTest::newRow("first source, depth-adaptive") << true << false;
+    QTest::newRow("first source, overlap") << true << true;
+    QTest::newRow("second source, depth-adaptive") << false << false;
+    QTest::newRow("second source, overlap") << false << true;
+}
+
+// A survey stitched to the end of a recording with B-frames by earlier releases (a header of 30 rows and
+// total 0 over 3000 rows, 28.000 to 30.999 m) and the next survey (31.00 to 32.50 m): the merge would place
+// a wall by a depth range its header does not tell, so it refuses, naming the disagreement and the repair
+// tool, and writes nothing.
+void TestMergeQsi::staleHeaderSourceRefused()
+{
+    QFETCH(bool, staleFirst);
+    QFETCH(bool, overlap);
+    const QString stale = m_dir->filePath("ZK7-1.qsi"), next = m_dir->filePath("ZK7-2.qsi");
+    QVERIFY(DataFileFixture::writeStaleHeaderQsi(stale, DataFileFixture::header(774, 2800), 3000, 2));
+    QVERIFY(DataFileFixture::writeQsi(next, DataFileFixture::header(774, 3100), 1501, 2));
+    const QString out = m_dir->filePath("merged.qsi");
+    const Run run = runMerge(staleFirst ? QStringList{stale, next} : QStringList{next, stale}, out, overlap);
+    QCOMPARE(run.progress, QList<int>{-1});
+    QCOMPARE(run.info.size(), 1);
+    QCOMPARE(run.info.first(), QStringLiteral("文件合并失败：源文件 %1 的文件头与数据不一致（文件头记 30 行、总脉冲数 "
+                                              "0，文件中有 3000 行、最后一行脉冲数 5998），没有生成文件 %2，请先用"
+                                              "“文件修复”修复该源文件！")
+                                   .arg(stale, out));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
 QTEST_MAIN(TestMergeQsi)

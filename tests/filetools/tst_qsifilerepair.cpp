@@ -1,4 +1,4 @@
-// The detailed check (codes 0 to 12 in their order, with their log lines), the repair per code and the
+// The detailed check (codes 0 to 13 in their order, with their log lines), the repair per code and the
 // mirror, on files built field by field; outputs compared with bytes worked out in the test.
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,6 +10,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/qsifilerepair.h"
 #include "support/backwardsurvey.h"
+#include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
@@ -30,7 +31,9 @@ struct Spec {
     int totalField = -999999; // -999999: the last count
     QByteArray tail;          // bytes after the rows
     QString version = QStringLiteral("qsi Ver20.06");
-    int headerBytes = 512; // a shorter value cuts the header
+    int headerBytes = 512;  // a shorter value cuts the header
+    int lengthField = -1;   // file_length (+24); -1: the file's size
+    int dataSizeField = -1; // data_size (+100); -1: the bytes after the header
 };
 Q_DECLARE_METATYPE(Spec)
 
@@ -46,14 +49,15 @@ QByteArray build(const Spec &s)
     h.move_dir = s.moveDir;
     h.rows = s.rowsField >= 0 ? s.rowsField : s.counts.size();
     h.total_pulses = s.totalField != -999999 ? s.totalField : (s.counts.isEmpty() ? 0 : s.counts.last());
-    h.file_length = 4242;
-    h.data_size = 4343;
     QByteArray bytes = ProbeFileWriter::headerBytes(h).left(s.headerBytes);
     if (s.headerBytes < 512)
         return bytes;
     for (int i = 0; i < s.counts.size(); ++i)
         bytes += ProbeFileWriter::rowBytes(s.rowWidth, ProbeFileWriter::row(s.rowWidth, s.counts[i], qint16(i + 1)));
-    return bytes + s.tail;
+    bytes += s.tail;
+    qToLittleEndian<qint32>(s.lengthField >= 0 ? s.lengthField : bytes.size(), bytes.data() + 24);
+    qToLittleEndian<qint32>(s.dataSizeField >= 0 ? s.dataSizeField : bytes.size() - 512, bytes.data() + 100);
+    return bytes;
 }
 
 qint32 at32(const QByteArray &b, int offset)
@@ -88,6 +92,7 @@ private slots:
     void mirrorKeepsRowDepths_data();
     void mirrorKeepsRowDepths();
     void mirrorSurplusBytesAndFailure();
+    void staleHeaderSurvey();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -171,6 +176,25 @@ void TestQsiFileRepair::check_data()
     back3.moveDir = 2;
     back3.counts = {10, -20, 30};
     QTest::newRow("backward, three rows one negative") << back3 << 10 << "isFileCorrect: 回退模式下深度值为负数!";
+    // The sizes a merge or split of earlier versions wrote: those of its first part, or of the whole source.
+    Spec firstPart = ok;
+    firstPart.dataSizeField = 2 * 2 * kW;
+    firstPart.lengthField = 512 + 2 * 2 * kW;
+    QTest::newRow("sizes of fewer rows") << firstPart << 13
+                                         << "isFileCorrect: 文件头数据大小与文件不一致 ... 3096, 3608, 8252";
+    Spec whole = ok;
+    whole.dataSizeField = 50 * 2 * kW;
+    QTest::newRow("data size of more rows") << whole << 13 << QString();
+    Spec length = ok;
+    length.lengthField = 4242;
+    QTest::newRow("file length alone") << length << 13 << QString();
+    // Earlier problems keep their codes.
+    Spec rowsAndSizes = rows;
+    rowsAndSizes.dataSizeField = 4343;
+    QTest::newRow("row count and sizes wrong") << rowsAndSizes << 7 << QString();
+    Spec backSizes = back3;
+    backSizes.lengthField = 4242;
+    QTest::newRow("backward negative and sizes wrong") << backSizes << 10 << QString();
 }
 
 void TestQsiFileRepair::check()
@@ -244,6 +268,17 @@ void TestQsiFileRepair::repair_data()
     tailJump.counts = {0, 100, 90000, 200};
     QTest::newRow("12: jump at the end") << tailJump << 12 << QVector<int>{0, 1} << QVector<qint32>{0, 100} << kW
                                          << 100;
+    Spec sizes;
+    sizes.counts = {0, 10, 20};
+    sizes.dataSizeField = 4343;
+    sizes.lengthField = 4242;
+    QTest::newRow("13: sizes from the data")
+        << sizes << 13 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 10, 20} << kW << 100;
+    Spec rowsAndSizes = rows;
+    rowsAndSizes.dataSizeField = 30 * 2 * kW;
+    rowsAndSizes.lengthField = 512 + 30 * 2 * kW;
+    QTest::newRow("7: sizes of the rows written too")
+        << rowsAndSizes << 7 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 10, 20} << kW << 100;
 }
 
 void TestQsiFileRepair::repair()
@@ -266,6 +301,9 @@ void TestQsiFileRepair::repair()
     qToLittleEndian<qint32>(width, expected.data() + 84);
     qToLittleEndian<qint32>(keptRows.size(), expected.data() + 88);
     qToLittleEndian<qint32>(keptCounts.isEmpty() ? 0 : keptCounts.last(), expected.data() + 92);
+    // The output tells the size of the rows it holds.
+    qToLittleEndian<qint32>(512 + keptRows.size() * 2 * width, expected.data() + 24);
+    qToLittleEndian<qint32>(keptRows.size() * 2 * width, expected.data() + 100);
     LYNXheader eh;
     std::memcpy(&eh, expected.constData(), 512);
     MiscUtils::setHeaderBeginDepth(&eh, start);
@@ -279,8 +317,7 @@ void TestQsiFileRepair::repair()
     const QByteArray got = ProbeFileWriter::readBytes(path("s_修复.qsi"));
     QCOMPARE(got.left(512).toHex(), expected.left(512).toHex());
     QCOMPARE(got, expected);
-    QCOMPARE(at32(got, 24), 4242);
-    QCOMPARE(at32(got, 100), 4343);
+    QCOMPARE(ProbeFileWriter::headerDisagreement(path("s_修复.qsi")), QString());
     if (!keptRows.isEmpty())
         QCOMPARE(QsiFileRepair::check(path("s_修复.qsi"), &h).code, 0);
     QCOMPARE(ProbeFileWriter::readBytes(path("s.qsi")), source);
@@ -443,6 +480,29 @@ void TestQsiFileRepair::mirrorSurplusBytesAndFailure()
     QVERIFY(limit.isActive());
     QVERIFY(!QsiFileRepair::mirror(path("m.qsi"), path("out.qsi"), true));
     QCOMPARE(ProbeFileWriter::readBytes(path("out.qsi")), QByteArray("earlier"));
+}
+
+// A survey stitched to the end of a recording with B-frames by earlier releases: a header of 30 rows, total 0
+// and the sizes of those rows over 3000 rows. The check finds the row count; the repaired copy tells its rows,
+// their last count and their size, and passes the check.
+void TestQsiFileRepair::staleHeaderSurvey()
+{
+    QVERIFY(DataFileFixture::writeStaleHeaderQsi(path("ZK7.qsi"), DataFileFixture::header(774, 2800), 3000, 2));
+    LYNXheader h;
+    const QsiFileRepair::Check found = QsiFileRepair::check(path("ZK7.qsi"), &h);
+    QCOMPARE(found.code, 7);
+    QCOMPARE(found.rowCount, qint64(3000));
+    QVERIFY(QsiFileRepair::repair(path("ZK7.qsi"), path("ZK7_修复.qsi"), found.code));
+    const LYNXheader repaired = ProbeFileWriter::readHeader(path("ZK7_修复.qsi"));
+    QCOMPARE(repaired.rows, 3000);
+    QCOMPARE(repaired.total_pulses, 5998);
+    QCOMPARE(repaired.data_size, 3000 * 1548);
+    QCOMPARE(repaired.file_length, 512 + 3000 * 1548);
+    QCOMPARE(ProbeFileWriter::headerDisagreement(path("ZK7_修复.qsi")), QString());
+    QCOMPARE(QsiFileRepair::check(path("ZK7_修复.qsi"), &h).code, 0);
+    // The rows are the source's.
+    QCOMPARE(ProbeFileWriter::readBytes(path("ZK7_修复.qsi")).mid(512),
+             ProbeFileWriter::readBytes(path("ZK7.qsi")).mid(512));
 }
 
 QTEST_MAIN(TestQsiFileRepair)

@@ -9,6 +9,8 @@
 
 #include "datafiles/miscutils.h"
 #include "filetools/repairfiledialog.h"
+#include "filetools/qsifilerepair.h"
+#include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
@@ -39,6 +41,8 @@ private slots:
     void repairNamesFileAndHiddenProblem();
     void repairFailureSaysSo();
     void mirrorRefusalsAndSuccess();
+    void headerCountsAndSizesRepaired_data();
+    void headerCountsAndSizesRepaired();
 
 private:
     QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
@@ -138,6 +142,53 @@ void TestRepairFileDialog::mirrorRefusalsAndSuccess()
     modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
     d.on_btnMirror_clicked();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+}
+
+void TestRepairFileDialog::headerCountsAndSizesRepaired_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("stitched to the end of a recording with B-frames")
+        << "stale" << 7 << QStringLiteral("拼接图像深度不一致，用户可点击修复进行修复！");
+    QTest::newRow("merged by an earlier version")
+        << "merged" << 13 << QStringLiteral("文件头记录的数据大小与文件不一致，用户可点击修复进行修复！");
+}
+
+// The check says what is wrong, and the repaired copy is sound at once: no further problem is said of it.
+void TestRepairFileDialog::headerCountsAndSizesRepaired()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    const QString path = m_dir->filePath("ZK7.qsi");
+    if (shape == "stale") {
+        // A header of 30 rows, total 0 and the size of those rows over 3000 rows.
+        QVERIFY(DataFileFixture::writeStaleHeaderQsi(path, DataFileFixture::header(kW, 2800), 3000, 2));
+    } else {
+        // Rows and counts of both parts, the sizes of the first part.
+        QVERIFY(DataFileFixture::writeQsi(path, DataFileFixture::header(kW, 2800), 300, 2));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        LYNXheader h = ProbeFileWriter::readHeader(path);
+        h.data_size = 200 * kW * 2;
+        h.file_length = 512 + h.data_size;
+        QCOMPARE(file.write(ProbeFileWriter::headerBytes(h)), qint64(512));
+    }
+    RepairFileDialog d;
+    d.show();
+    d.chooseFile(path);
+    QCOMPARE(d.problemCode(), code);
+    QVERIFY2(text(d).endsWith(said), qPrintable(text(d)));
+    ModalHelper modal;
+    d.on_btnRepair_clicked();
+    QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    QCOMPARE(bar(d), 100);
+    const QString out = m_dir->filePath("ZK7_修复.qsi");
+    QVERIFY2(text(d).endsWith(QStringLiteral("文件修复完成，生成文件 ") + out), qPrintable(text(d)));
+    QCOMPARE(ProbeFileWriter::headerDisagreement(out), QString());
+    LYNXheader h;
+    QCOMPARE(QsiFileRepair::check(out, &h).code, 0);
 }
 
 QTEST_MAIN(TestRepairFileDialog)

@@ -15,6 +15,8 @@
 
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocessassistant.h"
+#include "support/backwardsurvey.h"
+#include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
@@ -61,6 +63,9 @@ QByteArray expectedPiece(const LYNXheader &source, const QVector<QsiRow> &rows, 
     MiscUtils::setHeaderBeginDepth(&h, p.start);
     h.rows = p.rows.size();
     h.total_pulses = p.counts.isEmpty() ? 0 : p.counts.last();
+    // A piece tells its own size, not the source's.
+    h.data_size = p.rows.size() * kWidth * 2;
+    h.file_length = 512 + h.data_size;
     QByteArray bytes = ProbeFileWriter::headerBytes(h);
     for (int i = 0; i < p.rows.size(); ++i) {
         QsiRow row = rows[p.rows[i]];
@@ -117,6 +122,8 @@ private slots:
     void refusalSaysWhy();
     void earlierSetOfAnotherUserStays();
     void killedSplitLeavesWholeSet();
+    void staleHeaderSurvey_data();
+    void staleHeaderSurvey();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -331,6 +338,8 @@ void TestSplitFile::estimateBeyond32Bits()
     QCOMPARE(ph.rows, 501);
     QCOMPARE(MiscUtils::getHeaderBeginDepth(&ph), 8000);
     QCOMPARE(ph.total_pulses, 500);
+    QCOMPARE(ph.data_size, 501 * kWidth * 2);
+    QCOMPARE(ph.file_length, 512 + 501 * kWidth * 2);
 }
 
 void TestSplitFile::intervalAtOneMillimetre()
@@ -423,6 +432,61 @@ void TestSplitFile::refusalSaysWhy()
     QCOMPARE(run.progress, QList<int>{-1});
     QCOMPARE(run.info.size(), 1);
     QVERIFY2(run.info.first().startsWith(QStringLiteral("文件分割失败：")), qPrintable(run.info.first()));
+}
+
+using PieceRows = QVector<QPair<QString, QPair<int, int>>>; // name, (first source row, rows)
+Q_DECLARE_METATYPE(PieceRows)
+
+void TestSplitFile::staleHeaderSurvey_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<RangeList>("ranges");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<PieceRows>("pieces");
+
+    // Rows 1 mm apart from 28.000 to 30.999 m. Touching ranges share no row; the interval's pieces end with
+    // the first row at or past their end.
+    QTest::newRow("depth ranges 28-29 and 29-30 m")
+        << 0 << RangeList{{28.0f, 29.0f}, {29.0f, 30.0f}} << 0.0 << "ZK7_文件分割"
+        << PieceRows{{"ZK7_2800cm_2900cm.qsi", {0, 1000}}, {"ZK7_2900cm_3000cm.qsi", {1000, 1001}}};
+    QTest::newRow("interval 100 cm") << 1 << RangeList{} << 1.0 << "ZK7_100cm"
+                                     << PieceRows{{"ZK7_2800cm.qsi", {0, 1001}},
+                                                  {"ZK7_2900cm.qsi", {1001, 1000}},
+                                                  {"ZK7_3000cm.qsi", {2001, 999}}};
+}
+
+// A survey stitched to the end of a recording with B-frames by earlier releases: a header of 30 rows and
+// total 0 over 3000 rows. The split works from the rows on disk: every range is found, every piece holds
+// its rows at their own depths and a header that tells its own rows and size.
+void TestSplitFile::staleHeaderSurvey()
+{
+    QFETCH(int, mode);
+    QFETCH(RangeList, ranges);
+    QFETCH(double, interval);
+    QFETCH(QString, folder);
+    QFETCH(PieceRows, pieces);
+    const QString source = m_dir->filePath("ZK7.qsi");
+    QVERIFY(DataFileFixture::writeStaleHeaderQsi(source, DataFileFixture::header(774, 2800), 3000, 2));
+    QCOMPARE(ProbeFileWriter::readHeader(source).rows, 30);
+    const QVector<double> sourceDepths = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(source));
+    QCOMPARE(sourceDepths.size(), 3000);
+
+    const Run run = runSplit(source, mode, ranges, interval);
+    QCOMPARE(run.progress.last(), 100);
+    QCOMPARE(run.info.size(), 1);
+    QCOMPARE(run.info.last(),
+             QStringLiteral("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces.size()).arg(m_dir->filePath(folder)));
+    for (const auto &piece : pieces) {
+        const QString path = m_dir->filePath(folder + "/" + piece.first);
+        const QVector<double> depths = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(path));
+        QCOMPARE(depths.size(), piece.second.second);
+        for (int r = 0; r < depths.size(); r += 37)
+            QVERIFY2(qAbs(depths[r] - sourceDepths[piece.second.first + r]) < 1e-6,
+                     qPrintable(QStringLiteral("%1 row %2: %3 cm").arg(piece.first).arg(r).arg(depths[r])));
+        QCOMPARE(depths.last(), sourceDepths[piece.second.first + piece.second.second - 1]);
+        QCOMPARE(ProbeFileWriter::headerDisagreement(path), QString());
+    }
 }
 
 namespace

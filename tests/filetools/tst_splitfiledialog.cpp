@@ -17,6 +17,7 @@
 #include "filetools/splitfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/probefilewriter.h"
+#include "support/datafilefixture.h"
 #include "support/testwait.h"
 
 namespace
@@ -61,6 +62,7 @@ private slots:
     void gettersAndReset();
     void refusedPickKeepsSource();
     void endToEnd();
+    void staleHeaderSurvey();
 
 private:
     void pickSource(SplitFileDialog &d, const QString &path);
@@ -249,6 +251,42 @@ void TestSplitFileDialog::endToEnd()
     const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
     if (!render.isEmpty())
         d.grab().save(render + "/splitfiledialog_done.png");
+    d.close();
+}
+
+// A survey stitched to the end of a recording with B-frames by earlier releases (a header of 30 rows and total 0
+// over 3000 rows, 28.000 to 30.999 m), split by depth as a crew does: the summary gives the rows' depths and
+// says the header disagrees; both pieces hold their rows.
+void TestSplitFileDialog::staleHeaderSurvey()
+{
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    d.show();
+    const QString source = m_dir.filePath("ZK7.qsi");
+    QVERIFY(DataFileFixture::writeStaleHeaderQsi(source, DataFileFixture::header(774, 2800), 3000, 2));
+    pickSource(d, source);
+    QCOMPARE(d.getSourceFile(), source);
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    const QString summary = remind->toPlainText();
+    QVERIFY2(summary.contains(QStringLiteral("深度范围：28.00m ~ 31.00m")), qPrintable(summary));
+    QVERIFY2(
+        summary.contains(QStringLiteral("文件头与数据不一致（文件头记 30 行、总脉冲数 0，文件中有 3000 行、最后一行"
+                                        "脉冲数 5998），按文件中的数据处理。")),
+        qPrintable(summary));
+    edit(d, "lEditFileStartDepth1")->setText("28");
+    edit(d, "lEditFileStopDepth1")->setText("29");
+    edit(d, "lEditFileStartDepth2")->setText("29");
+    edit(d, "lEditFileStopDepth2")->setText("30");
+    startButton(d)->click();
+    const QString folder = m_dir.filePath(QStringLiteral("ZK7_文件分割"));
+    WAIT_VERIFY(remind->toPlainText().contains(QStringLiteral("文件分割完成：2 个文件已写入文件夹 ") + folder));
+    QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
+    QVERIFY2(!remind->toPlainText().contains(QStringLiteral("不含数据")), qPrintable(remind->toPlainText()));
+    QCOMPARE(QFileInfo(folder + "/ZK7_2800cm_2900cm.qsi").size(), 512 + 1000 * 1548);
+    QCOMPARE(QFileInfo(folder + "/ZK7_2900cm_3000cm.qsi").size(), 512 + 1001 * 1548);
+    const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+    if (!render.isEmpty())
+        d.grab().save(render + "/splitfiledialog_staleheader.png");
     d.close();
 }
 

@@ -109,6 +109,19 @@ bool DataFileFixture::writeQsi(const QString &path, LYNXheader header, qint64 ro
     return file.flush();
 }
 
+bool DataFileFixture::writeStaleHeaderQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep,
+                                          int headerRows)
+{
+    if (!writeQsi(path, header, rowCount, encoderStep))
+        return false;
+    header.rows = headerRows;
+    header.total_pulses = 0;
+    header.data_size = headerRows * header.width * 2;
+    header.file_length = 512 + header.data_size;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.write(ProbeFileWriter::headerBytes(header)) == 512 && file.flush();
+}
+
 double DataFileFixture::rowDepth(const LYNXheader &header, qint64 n, int encoderStep)
 {
     return MiscUtils::getHeaderBeginDepth(&header) / 100.0 +

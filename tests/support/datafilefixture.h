@@ -20,6 +20,11 @@ public:
     // azimuth) = (n % 7, n % 11, n % 360) tenths of a degree. Written in chunks, so a file of a
     // million rows needs little memory. The header's counts are filled in.
     static bool writeQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep);
+    // The same rows under the header that stitching to the end of a recording with B-frames left before the
+    // header was kept current: the one written after the first strip (headerRows rows, total pulses 0, the
+    // data size and file length of those rows), never updated over the thousands of rows that followed.
+    static bool writeStaleHeaderQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep,
+                                    int headerRows = 30);
 
     // The pixel table of the database's current file (created anew) with one record per row of such a
     // file: row number, encoder, depth = start + encoder * pulse step / 1000 (m), the three angles, 0.

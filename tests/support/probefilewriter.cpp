@@ -1,6 +1,7 @@
 #include "support/probefilewriter.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTextCodec>
 #include <QtEndian>
 
@@ -314,4 +315,28 @@ LYNXheader ProbeFileWriter::readHeader(const QString &path)
     if (file.open(QIODevice::ReadOnly))
         file.read(reinterpret_cast<char *>(&header), 512);
     return header;
+}
+
+QString ProbeFileWriter::headerDisagreement(const QString &path)
+{
+    const QByteArray bytes = readBytes(path);
+    if (bytes.size() < 512)
+        return QStringLiteral("%1 bytes: no header").arg(bytes.size());
+    auto field = [&bytes](int offset) { return qFromLittleEndian<qint32>(bytes.constData() + offset); };
+    const qint64 rowBytes = 2 * qint64(field(84));
+    if (rowBytes <= 12)
+        return QStringLiteral("width %1").arg(field(84));
+    const qint64 data = bytes.size() - 512;
+    const qint64 rows = data / rowBytes;
+    const qint32 last = rows > 0 ? qFromLittleEndian<qint32>(bytes.constData() + 512 + rows * rowBytes - 12) : 0;
+    QStringList said;
+    if (field(24) != bytes.size())
+        said << QStringLiteral("file_length %1, file %2 bytes").arg(field(24)).arg(bytes.size());
+    if (field(100) != data)
+        said << QStringLiteral("data_size %1, data %2 bytes").arg(field(100)).arg(data);
+    if (field(88) != rows || data % rowBytes != 0)
+        said << QStringLiteral("rows %1, file %2 rows and %3 bytes").arg(field(88)).arg(rows).arg(data % rowBytes);
+    if (field(92) != last)
+        said << QStringLiteral("total_pulses %1, last row's count %2").arg(field(92)).arg(last);
+    return said.join(QStringLiteral("; "));
 }

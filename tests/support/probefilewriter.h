@@ -95,4 +95,8 @@ public:
     static QByteArray readBytes(const QString &path);
     // The header of a file as it stands: its first 512 bytes (zeros past the end of a shorter file).
     static LYNXheader readHeader(const QString &path);
+    // What the header of the image data file at path tells of it that its rows do not: file_length (+24) and
+    // data_size (+100) against the file's size, rows (+88) against its whole rows and total_pulses (+92)
+    // against its last row's count, each read at its byte offset. Empty when they all agree.
+    static QString headerDisagreement(const QString &path);
 };
