@@ -717,7 +717,8 @@ void TestMp4Repair::dialogSaysWhyItFailed_data()
 {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("why");
-    QTest::newRow("not a cut recording") << QByteArray(4096, 'x') << QStringLiteral("源文件不是意外断电截断的 MP4 文件");
+    QTest::newRow("not a cut recording") << QByteArray(4096, 'x')
+                                         << QStringLiteral("源文件不是意外断电截断的 MP4 文件");
     QTest::newRow("units without parameter sets")
         << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
         << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复");
@@ -726,8 +727,7 @@ void TestMp4Repair::dialogSaysWhyItFailed_data()
     QTest::newRow("pictures, parameters only in the lost index")
         << QByteArray("pictures-only") << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复");
     // A stream whose pictures cannot be remuxed: the last step fails.
-    QTest::newRow("parameter sets, no picture")
-        << QByteArray("parameters-only") << QStringLiteral("没有找到视频数据");
+    QTest::newRow("parameter sets, no picture") << QByteArray("parameters-only") << QStringLiteral("没有找到视频数据");
 }
 
 void TestMp4Repair::dialogSaysWhyItFailed()
