@@ -150,13 +150,19 @@ int readPicture(AVFormatContext *ctx, int videoIndex, AVPacket *pkt, AVPacket *h
 // read by FFmpeg's parser from its slice header) gives its place among the pictures since the last IDR
 // picture. Pictures are fed in decode order and placed once no later one can come before them: H.264
 // reorders at most 16 pictures, so none waits longer than that, whatever a damaged stream claims.
+// A picture keeps the place its count gives also where pictures before it were lost (a cut inside a group
+// of B-frames leaves a later picture without the ones shown before it): the depth file holds a record for
+// every place the camera filmed, so a lost picture leaves a gap rather than moving the later ones onto its
+// place. The count's step between two pictures (2 with most encoders) is the smallest seen in the stream.
 class PresentationOrder
 {
 public:
     // (decode index, presentation index) of a placed picture.
     using Placed = std::vector<std::pair<int64_t, int64_t>>;
 
-    explicit PresentationOrder(const AVCodecParameters *par)
+    // pocStep: the step of the order count between two pictures shown one after the other, 0 when unknown
+    // (every picture then takes the next place).
+    explicit PresentationOrder(const AVCodecParameters *par, int pocStep = 0) : m_pocStep(pocStep)
     {
         m_parser = av_parser_init(AV_CODEC_ID_H264);
         m_ctx = avcodec_alloc_context3(nullptr);
@@ -208,6 +214,9 @@ public:
             placeLowest(placed);
     }
 
+    // The smallest step of the order count seen between two pictures shown one after the other (0: none).
+    int smallestStep() const { return int(m_smallestStep); }
+
 private:
     static constexpr int kNoPoc = std::numeric_limits<int>::min();
     static constexpr int kMaxReorder = 16;
@@ -230,7 +239,21 @@ private:
         auto lowest = std::min_element(m_waiting.begin(), m_waiting.end(), [](const Waiting &a, const Waiting &b) {
             return a.poc < b.poc || (a.poc == b.poc && a.decodeIndex < b.decodeIndex);
         });
-        placed->emplace_back(lowest->decodeIndex, m_presented++);
+        int64_t place = m_presented;
+        if (m_placedPoc) {
+            const int64_t step = int64_t(lowest->poc) - m_lastPoc;
+            if (step > 0 && (m_smallestStep == 0 || step < m_smallestStep))
+                m_smallestStep = step;
+            // Places lost between the last picture shown and this one.
+            if (m_pocStep > 0 && step > m_pocStep) {
+                const int64_t lost = step / m_pocStep - 1;
+                qDebug("convertH264ToMp4: 第 %lld 帧之前缺少 %lld 帧，时间上留出空位", static_cast<long long>(place),
+                       static_cast<long long>(lost));
+                place += lost;
+            }
+        }
+        placed->emplace_back(lowest->decodeIndex, place);
+        m_presented = place + 1;
         m_lastPoc = lowest->poc;
         m_placedPoc = true;
         m_waiting.erase(lowest);
@@ -241,6 +264,8 @@ private:
     std::vector<Waiting> m_waiting;
     int64_t m_decoded = 0;
     int64_t m_presented = 0;
+    int64_t m_smallestStep = 0;
+    int m_pocStep = 0;
     int m_lastPoc = 0;
     bool m_placedPoc = false; // m_lastPoc holds a picture placed since the last new count
 };
@@ -262,8 +287,9 @@ int openRawH264(AVFormatContext **ctx, const QByteArray &name)
 // is shown before it is decoded: the most any picture is placed before its decode index (0 without
 // B-frames). A first reading of the whole stream, opened exactly as the remux opens it: the stream
 // information looked up first changes how a damaged stream is split into pictures. False when it cannot be
-// read.
-bool presentationDelay(const QByteArray &name, int videoIndex, int64_t *delay)
+// read. pocStep is the step of the pictures' order count (0 when no two pictures showed it); the delay
+// is counted without the gaps of lost pictures, which only move a picture later.
+bool presentationDelay(const QByteArray &name, int videoIndex, int64_t *delay, int *pocStep)
 {
     AVFormatContext *ctx = nullptr;
     if (openRawH264(&ctx, name) >= 0 && avformat_find_stream_info(ctx, nullptr) < 0)
@@ -272,6 +298,7 @@ bool presentationDelay(const QByteArray &name, int videoIndex, int64_t *delay)
     AVPacket *held = av_packet_alloc();
     const bool ok = ctx && pkt && held && videoIndex < int(ctx->nb_streams);
     *delay = 0;
+    *pocStep = 0;
     if (ok) {
         PresentationOrder order(ctx->streams[videoIndex]->codecpar);
         PresentationOrder::Placed placed;
@@ -286,6 +313,7 @@ bool presentationDelay(const QByteArray &name, int videoIndex, int64_t *delay)
         order.finish(&placed);
         for (const auto &p : placed)
             *delay = std::max(*delay, p.first - p.second);
+        *pocStep = order.smallestStep();
     }
     av_packet_free(&pkt);
     av_packet_free(&held);
@@ -554,12 +582,13 @@ int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure, qint64
     // from as many frames before 0 as a picture is at most shown ahead of its decode index, presentation
     // stamps count the pictures in the order a player shows them.
     int64_t delay = 0;
-    if (headerWritten && !presentationDelay(in_filename, videoIndex, &delay))
+    int pocStep = 0;
+    if (headerWritten && !presentationDelay(in_filename, videoIndex, &delay, &pocStep))
         qDebug("convertH264ToMp4: 无法预读视频数据");
     if (headerWritten) {
         const AVRational rate = videoStream->r_frame_rate;
         const AVRational tb = ofmt_ctx->streams[videoIndex]->time_base;
-        PresentationOrder order(videoStream->codecpar);
+        PresentationOrder order(videoStream->codecpar, pocStep);
         PresentationOrder::Placed placed;
         // Pictures in decode order from frame_index on, each with its place once known (-1 until then).
         std::deque<std::pair<AVPacket *, int64_t>> waiting;

@@ -493,6 +493,7 @@ void RepairFileDialog::on_btnRepair_clicked()
     progressBar->setValue(80);
     if (!ok) {
         textEditRemind->append(tr("文件修复失败：") + m_strLastError);
+        progressBar->setValue(0);
         return;
     }
     textEditRemind->append(tr("文件修复完成，生成文件 ") + destination);
@@ -523,6 +524,7 @@ void RepairFileDialog::on_btnMirror_clicked()
     progressBar->setValue(10);
     if (!mirrorQsiFile(source, destination, true)) {
         textEditRemind->append(tr("文件镜像失败：") + m_strLastError);
+        progressBar->setValue(0);
         return;
     }
     textEditRemind->append(tr("文件镜像完成，生成文件 ") + destination);
@@ -603,6 +605,7 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
             break;
         }
         textEditRemind->append(tr("MP4 文件修复失败：") + why);
+        progressBar->setValue(0);
         return;
     }
     progressBar->setValue(50);
@@ -610,7 +613,7 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
     if (!MiscUtils::h264HasParameterSets(raw)) {
         QFile::remove(raw);
         textEditRemind->append(tr("MP4 文件修复失败：录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复"));
-        progressBar->setValue(100);
+        progressBar->setValue(0);
         return;
     }
     QString why;
@@ -619,6 +622,7 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
     QFile::remove(raw);
     if (converted != 0) {
         textEditRemind->append(tr("MP4 文件修复失败：") + why);
+        progressBar->setValue(0);
         return;
     }
     progressBar->setValue(100);
@@ -689,7 +693,8 @@ void RepairFileDialog::on_btnStartQsvRepair_clicked()
     const QString path = QDir::fromNativeSeparators(chosen);
     progressBar->setValue(10);
     const int result = MiscUtils::upgradeQsvFile(path);
-    progressBar->setValue(100);
+    // A bar at its end says the repair was done: a file left as it was, or a failure, sets it back.
+    progressBar->setValue(result == 0 || result == 1 ? 100 : 0);
     switch (result) {
     case 0:
         textEditRemind->append(tr("QSV文件 ") + path + tr("修复完成"));

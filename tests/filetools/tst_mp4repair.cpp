@@ -72,6 +72,8 @@ private slots:
     void repairsCutRecording();
     void repairsEveryShape_data();
     void repairsEveryShape();
+    void lostPicturesLeaveTheirPlace_data();
+    void lostPicturesLeaveTheirPlace();
     void dialogSaysHowManyPicturesItKept_data();
     void dialogSaysHowManyPicturesItKept();
     void names_data();
@@ -95,6 +97,8 @@ private:
     // A numbered recording of the shape as the camera's power cut leaves it, holding only the first units
     // of its stream when units is not negative.
     QString cutNumbered(const QString &name, const RecordingShape &shape, int pictures, int units = -1);
+    // The units of a numbered recording of the shape as they lie in its mdat, parameter sets included.
+    QList<QByteArray> numberedUnits(const QString &name, const RecordingShape &shape, int pictures);
 
     QTemporaryDir m_fixtures;
     QScopedPointer<QTemporaryDir> m_dir;
@@ -358,7 +362,7 @@ void TestMp4Repair::repairsCutRecording()
     QCOMPARE(VideoFixture::probe(out, "stream=avg_frame_rate").trimmed(), QStringLiteral("avg_frame_rate=25/1"));
 }
 
-QString TestMp4Repair::cutNumbered(const QString &name, const RecordingShape &shape, int pictures, int units)
+QList<QByteArray> TestMp4Repair::numberedUnits(const QString &name, const RecordingShape &shape, int pictures)
 {
     // The camera's stream as it lies in the mdat, with its parameter sets: the MP4 recording's units as a
     // byte stream.
@@ -366,12 +370,20 @@ QString TestMp4Repair::cutNumbered(const QString &name, const RecordingShape &sh
     const QString raw = m_dir->filePath(name + ".h264");
     if (!VideoFixture::numbered(whole, shape, pictures) ||
         !VideoFixture::run({"-i", whole, "-c", "copy", "-f", "h264", raw}))
-        return QString();
-    QList<QByteArray> stream = splitAnnexB(readFile(raw));
-    if (units >= 0)
-        stream = stream.mid(0, units);
+        return {};
+    const QList<QByteArray> stream = splitAnnexB(readFile(raw));
     QFile::remove(whole);
     QFile::remove(raw);
+    return stream;
+}
+
+QString TestMp4Repair::cutNumbered(const QString &name, const RecordingShape &shape, int pictures, int units)
+{
+    QList<QByteArray> stream = numberedUnits(name, shape, pictures);
+    if (stream.isEmpty())
+        return QString();
+    if (units >= 0)
+        stream = stream.mid(0, units);
     const QString path = m_dir->filePath(name);
     writeFile(path, Mp4Boxes::cutRecording(annexB(stream), false));
     return path;
@@ -385,7 +397,7 @@ void TestMp4Repair::repairsEveryShape_data()
 void TestMp4Repair::repairsEveryShape()
 {
     // The cut stream has no time stamps: a player ordering by those of the repaired recording shows its
-    // pictures in their order, one frame apart at the camera's rate, B-frames or not.
+    // pictures in their order, each at the place of its number at the camera's rate, B-frames or not.
     QFETCH(RecordingShape, shape);
     const int count = 60;
     const QString src = cutNumbered("ZK8-1.mp4", shape, count);
@@ -398,7 +410,7 @@ void TestMp4Repair::repairsEveryShape()
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const QString out = m_dir->filePath("ZK8-1-new.mp4");
     QVector<int> numbers;
-    const QString misplaced = VideoFixture::misplacedPictures(out, shape.fps, &numbers);
+    const QString misplaced = VideoFixture::picturesOffTheirNumber(out, shape.fps, &numbers);
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     // Every picture but the one whose unit the cut halved.
     QCOMPARE(numbers.size(), count - 1);
@@ -411,6 +423,43 @@ void TestMp4Repair::repairsEveryShape()
         const QString uneven = VideoFixture::unevenStamps(VideoFixture::packetTimes(out), count - 1);
         QVERIFY2(uneven.isEmpty(), qPrintable(uneven));
     }
+}
+
+void TestMp4Repair::lostPicturesLeaveTheirPlace_data()
+{
+    VideoFixture::addShapeRows();
+}
+
+void TestMp4Repair::lostPicturesLeaveTheirPlace()
+{
+    // A power cut inside a group of B-frames leaves pictures whose neighbours shown before them were never
+    // written. Each picture keeps the place its order count gives, a lost one leaving a gap, so that the
+    // picture takes its own depth record when the repaired recording is stitched. The stream is cut after
+    // each of the last units in turn; among those cuts, a recording with B-frames loses a picture between
+    // two it keeps.
+    QFETCH(RecordingShape, shape);
+    const QList<QByteArray> stream = numberedUnits("ZK8-1.mp4", shape, 40);
+    QVERIFY(!stream.isEmpty());
+    bool gapSeen = false;
+    for (int lost = 0; lost < 6; ++lost) {
+        const QString src = m_dir->filePath("ZK8-1.mp4");
+        QVERIFY(writeFile(src, Mp4Boxes::cutRecording(annexB(stream.mid(0, stream.size() - lost)), false)));
+        const QString raw = m_dir->filePath("ZK8-1-new.h264");
+        QCOMPARE(MiscUtils::exportMp4FileMdat(src, raw), 0);
+        QString why;
+        qint64 pictures = -1;
+        QCOMPARE(MiscUtils::convertH264ToMp4(raw, &why, &pictures), 0);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(QFile::remove(raw));
+        QVector<int> numbers;
+        const QString off = VideoFixture::picturesOffTheirNumber(m_dir->filePath("ZK8-1-new.mp4"), shape.fps, &numbers);
+        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("%1 units lost: %2").arg(lost).arg(off)));
+        QCOMPARE(pictures, qint64(numbers.size()));
+        QCOMPARE(numbers.first(), 0);
+        gapSeen = gapSeen || numbers.last() + 1 > numbers.size();
+    }
+    // Without B-frames every picture is shown as it is decoded: a cut never leaves a gap.
+    QCOMPARE(gapSeen, shape.bFrames);
 }
 
 void TestMp4Repair::dialogSaysHowManyPicturesItKept_data()
@@ -448,7 +497,7 @@ void TestMp4Repair::dialogSaysHowManyPicturesItKept()
     QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复完成")), qPrintable(text(d)));
     // The pictures kept, as the ffmpeg command decodes the repaired recording.
     QVector<int> numbers;
-    const QString misplaced = VideoFixture::misplacedPictures(m_dir->filePath("ZK8-1-new.mp4"), 25, &numbers);
+    const QString misplaced = VideoFixture::picturesOffTheirNumber(m_dir->filePath("ZK8-1-new.mp4"), 25, &numbers);
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     const int kept = numbers.size();
     QVERIFY(kept > 0);
@@ -668,32 +717,32 @@ void TestMp4Repair::dialogSaysWhyItFailed_data()
 {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("why");
-    QTest::addColumn<bool>("ended"); // the bar at 100: the repair has nothing more to try
-    QTest::newRow("not a cut recording") << QByteArray(4096, 'x') << QStringLiteral("源文件不是意外断电截断的 MP4 文件")
-                                         << false;
+    QTest::newRow("not a cut recording") << QByteArray(4096, 'x')
+                                         << QStringLiteral("源文件不是意外断电截断的 MP4 文件");
     QTest::newRow("units without parameter sets")
         << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
-        << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复") << true;
+        << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复");
     // Real pictures of a camera that keeps its parameter sets only in the index, which the cut lost (the
     // test takes them from the fixture stream).
     QTest::newRow("pictures, parameters only in the lost index")
-        << QByteArray("pictures-only") << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复")
-        << true;
+        << QByteArray("pictures-only") << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复");
+    // A stream whose pictures cannot be remuxed: the last step fails.
+    QTest::newRow("parameter sets, no picture") << QByteArray("parameters-only") << QStringLiteral("没有找到视频数据");
 }
 
 void TestMp4Repair::dialogSaysWhyItFailed()
 {
     QFETCH(QByteArray, source);
     QFETCH(QString, why);
-    QFETCH(bool, ended);
-    if (source == "pictures-only") {
-        QList<QByteArray> pictures;
+    if (source == "pictures-only" || source == "parameters-only") {
+        const bool parameters = source == "parameters-only";
+        QList<QByteArray> units;
         for (const QByteArray &unit : splitAnnexB(readFile(m_raw.value("w320-25")))) {
             const int type = uchar(unit.at(0)) & 0x1F;
-            if (type != 7 && type != 8)
-                pictures << unit;
+            if ((type == 7 || type == 8) == parameters)
+                units << unit;
         }
-        source = ftyp() + box("mdat", {}, 0) + lengthPrefixed(pictures);
+        source = ftyp() + box("mdat", {}, 0) + lengthPrefixed(units);
     }
     const QString src = m_dir->filePath("clip.mp4");
     QVERIFY(writeFile(src, source));
@@ -703,7 +752,8 @@ void TestMp4Repair::dialogSaysWhyItFailed()
     d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
     d.on_btnStartMp4VideoRepair_clicked();
     QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复失败：") + why), qPrintable(text(d)));
-    QCOMPARE(bar(d) == 100, ended);
+    // A bar at its end would say the repair was done.
+    QCOMPARE(bar(d), 0);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"clip.mp4"});
 
     // A source that is gone: the warning box and nothing else.

@@ -114,7 +114,7 @@ void TestRepairFileDialog::repairFailureSaysSo()
         d.on_btnRepair_clicked();
     }
     QVERIFY(text(d).contains(QStringLiteral("文件修复失败")));
-    QCOMPARE(bar(d), 80);
+    QCOMPARE(bar(d), 0);
     QVERIFY(!QFile::exists(m_dir->filePath("big_修复.qsi")));
 }
 

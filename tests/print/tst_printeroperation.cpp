@@ -3,6 +3,7 @@
 // text file compared byte by byte.
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
@@ -330,6 +331,8 @@ private slots:
         window.show();
         feed(*p);
         WordOperation *worker = p->printerPreviewDialog()->wordOperation();
+        QElapsedTimer exportTime;
+        exportTime.start();
         {
             DialogAnswerer answers({file, QStringLiteral("Yes")});
             if (word)
@@ -350,7 +353,17 @@ private slots:
                          // The export goes on while the user decides, as far as it may: to the step where it
                          // waits to put its files in place, or, were nothing to hold it there, on to replace them.
                          came = TestWait::until([&] { return worker->isWaitingToReplace() || !earlierKept(); });
-                         keptWhileAsked = earlierKept();
+                         // A hold must last as long as the question is open, however long the user takes: the
+                         // question stays open longer than the export took to come there (at least a second),
+                         // the export waiting all along.
+                         const qint64 open = qMax<qint64>(exportTime.elapsed(), 1000);
+                         QElapsedTimer asked;
+                         asked.start();
+                         keptWhileAsked = came;
+                         while (keptWhileAsked && asked.elapsed() < open) {
+                             QTest::qWait(20);
+                             keptWhileAsked = earlierKept() && worker->isWaitingToReplace();
+                         }
                      });
         if (!quit)
             modal.expect(word ? QStringLiteral("Word报告已保存到") : QStringLiteral("图片已保存到"),

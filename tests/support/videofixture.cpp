@@ -302,9 +302,27 @@ QVector<qint64> VideoFixture::framePts(const QString &path)
     return stamps;
 }
 
+namespace
+{
+QString checkPlaces(const QString &path, int fps, QVector<int> *numbers, int width, int height, bool byNumber);
+}
+
 QString VideoFixture::misplacedPictures(const QString &path, int fps, QVector<int> *numbers, int width, int height)
 {
-    const QVector<int> decoded = decodedNumbers(path, width, height);
+    return checkPlaces(path, fps, numbers, width, height, false);
+}
+
+QString VideoFixture::picturesOffTheirNumber(const QString &path, int fps, QVector<int> *numbers)
+{
+    return checkPlaces(path, fps, numbers, 192, 96, true);
+}
+
+namespace
+{
+QString checkPlaces(const QString &path, int fps, QVector<int> *numbers, int width, int height, bool byNumber)
+{
+    using VF = VideoFixture;
+    const QVector<int> decoded = VF::decodedNumbers(path, width, height);
     if (numbers)
         *numbers = decoded;
     if (decoded.isEmpty())
@@ -315,23 +333,25 @@ QString VideoFixture::misplacedPictures(const QString &path, int fps, QVector<in
         if (j > 0 && decoded[j] <= decoded[j - 1])
             return QStringLiteral("picture %1 carries %2 after %3").arg(j).arg(decoded[j]).arg(decoded[j - 1]);
     }
-    const QStringList base = probe(path, QStringLiteral("stream=time_base")).trimmed().mid(10).split('/');
+    const QStringList base = VF::probe(path, QStringLiteral("stream=time_base")).trimmed().mid(10).split('/');
     const qint64 num = base.value(0).toLongLong(), den = base.value(1).toLongLong();
     if (num <= 0 || den <= 0 || den % (num * fps) != 0)
         return QStringLiteral("time base %1 holds no whole frame at %2 fps").arg(base.join('/')).arg(fps);
     const qint64 step = den / (num * fps);
-    const QVector<qint64> shown = framePts(path);
+    const QVector<qint64> shown = VF::framePts(path);
     if (shown.size() != decoded.size())
         return QStringLiteral("%1 presentation stamps for %2 pictures").arg(shown.size()).arg(decoded.size());
-    for (int j = 0; j < shown.size(); ++j)
-        if (shown[j] != j * step)
+    for (int j = 0; j < shown.size(); ++j) {
+        const qint64 expected = (byNumber ? decoded[j] : j) * step;
+        if (shown[j] != expected)
             return QStringLiteral("picture %1 (number %2) presented at %3, expected %4 (a frame is %5)")
                 .arg(j)
                 .arg(decoded[j])
                 .arg(shown[j])
-                .arg(j * step)
+                .arg(expected)
                 .arg(step);
-    const QVector<QVector<qint64>> packets = packetTimes(path);
+    }
+    const QVector<QVector<qint64>> packets = VF::packetTimes(path);
     if (packets.size() != decoded.size())
         return QStringLiteral("%1 packets for %2 pictures").arg(packets.size()).arg(decoded.size());
     for (int k = 0; k < packets.size(); ++k) {
@@ -347,3 +367,4 @@ QString VideoFixture::misplacedPictures(const QString &path, int fps, QVector<in
     }
     return QString();
 }
+} // namespace

@@ -101,4 +101,7 @@ public:
     // stream's time base; otherwise what differs. numbers, when given, gets the numbers decoded.
     static QString misplacedPictures(const QString &path, int fps, QVector<int> *numbers = nullptr, int width = 192,
                                      int height = 96);
+    // As misplacedPictures, but each picture is presented at the place its number gives (number n at n
+    // frames), so that pictures lost between two kept ones leave a gap in the stamps.
+    static QString picturesOffTheirNumber(const QString &path, int fps, QVector<int> *numbers = nullptr);
 };
