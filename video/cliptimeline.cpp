@@ -69,6 +69,7 @@ ClipTimeline ClipTimeline::read(const QString &mp4Path)
     qint64 first = 0;
     qint64 pictures = 0;
     qint64 lastPlace = -1;
+    qint64 adjacent = 0; // pictures one place after the one before
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (!e || (e->flags & AVINDEX_DISCARD_FRAME))
@@ -85,10 +86,21 @@ ClipTimeline ClipTimeline::read(const QString &mp4Path)
             return t;
         }
         const qint64 place = qint64(nearest);
-        if (place > lastPlace + 1)
+        if (place > lastPlace + 1 && pictures > 0)
             t.m_gaps.append(Gap{lastPlace + 1, place - 1});
+        else if (pictures > 0)
+            ++adjacent;
         lastPlace = place;
         ++pictures;
+    }
+    // The rate guessed from the stamps is the finest grid they all lie on; when no two pictures are one
+    // place apart, the pictures came at no rate of that grid (one every 1.5 periods lies on a grid twice as
+    // fine, every place of it left out in turn).
+    if (pictures > 1 && adjacent == 0) {
+        qWarning("视频帧率不固定 ... %s: 没有相邻的两帧在 %d/%d 帧率上", qPrintable(shown), rate.num, rate.den);
+        t.m_problem = tr("视频文件 %1 的帧率不固定，无法按深度找到视频片段").arg(shown);
+        t.m_gaps.clear();
+        return t;
     }
     if (pictures == 0) {
         qWarning("视频文件中没有图像 ... %s", qPrintable(shown));

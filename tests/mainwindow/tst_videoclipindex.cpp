@@ -306,7 +306,8 @@ private slots:
         QTest::newRow("not a recording") << "text" << 1.0 << "无法读取视频文件 %1";
         // Opening a named pipe would wait for a writer for good.
         QTest::newRow("a named pipe in its place") << "pipe" << 1.0 << "无法读取视频文件 %1";
-        // Pictures 0..49 at 25 a second, then one every 1.5/25 s: every other one lies between two places.
+        // Pictures 0..49 at 25 a second, then one every 1.5/25 s (in a track of 1/12800 s): no rate has them
+        // all on its grid with two of them one place apart.
         QTest::newRow("frame rate not fixed")
             << "variable" << 1.0 << "视频文件 %1 的帧率不固定，无法按深度找到视频片段";
     }
@@ -327,7 +328,8 @@ private slots:
         } else if (video == "variable") {
             QVERIFY(QFile::remove(mp4));
             QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "testsrc=size=48x16:rate=25:duration=6", "-vf",
-                                       "setpts='if(lt(N,50),N,50+1.5*(N-50))/(25*TB)'", "-fps_mode", "passthrough", "-c:v",
+                                       "settb=1/12800,setpts='if(lt(N,50),N,50+1.5*(N-50))/(25*TB)'", "-fps_mode", "passthrough",
+                                       "-enc_time_base", "1/12800", "-c:v",
                                        "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast", mp4}));
         }
         VideoClipIndex index;
