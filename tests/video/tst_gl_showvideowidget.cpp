@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -503,7 +504,8 @@ void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
     // Paused and stepped picture by picture, the frame panel names the picture on the screen, not one of those
     // decoded ahead of it.
     QFETCH(RecordingShape, shape);
-    const QString clip = m_dir.filePath(QStringLiteral("panel-%1.mp4").arg(shape.name).remove(QLatin1Char(' ')));
+    QString tag = shape.name;
+    const QString clip = m_dir.filePath(QStringLiteral("panel-%1.mp4").arg(tag.remove(QRegularExpression(QStringLiteral("\\W")))));
     QVERIFY(VideoFixture::numbered(clip, shape, 150));
     ShowVideoWidget page;
     page.resize(900, 600);
