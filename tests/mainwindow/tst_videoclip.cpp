@@ -27,6 +27,9 @@
 #include "video/videoimagewidget.h"
 #include "video/videoplayback.h"
 
+// A shape's name with this ending: the recording copied again without an edit list.
+const QString kNoEditList = QStringLiteral(", no edit list");
+
 class TestVideoClip : public QObject
 {
     Q_OBJECT
@@ -262,6 +265,10 @@ private slots:
             if (shape.bFrames)
                 QTest::newRow(qPrintable("window starting before a late key frame, " + shape.name))
                     << shape.name << 120 << 120 << 10.59f << 49 << 69 << QString();
+        // Without an edit list the first picture is stamped two pictures late, and the demuxer seeks by decode
+        // stamps, which run two pictures ahead of the pictures shown.
+        QTest::newRow("window starting before a late key frame, B-frames without an edit list")
+            << "25 fps B-frames 1/12800" + kNoEditList << 120 << 120 << 10.59f << 49 << 69 << QString();
     }
 
     void clipShowsThePicturesOfTheDepth()
@@ -274,9 +281,18 @@ private slots:
         QFETCH(int, last);
         QFETCH(QString, said);
         static int serial = 0;
+        const bool noEditList = shape.endsWith(kNoEditList);
+        if (noEditList)
+            shape.chop(kNoEditList.size());
         const QString data = withRecording(QStringLiteral("pick%1").arg(++serial), true, records, 1000,
                                            VideoFixture::shape(shape), pictures);
         QVERIFY(!data.isEmpty());
+        if (noEditList) {
+            // Copied again as a muxer that writes no edit list does.
+            const QString mp4 = QFileInfo(data).absolutePath() + QStringLiteral("/ZK3-1.mp4");
+            QVERIFY(VideoFixture::run({"-i", mp4, "-c", "copy", "-use_editlist", "0", mp4 + ".mp4"}));
+            QVERIFY(QFile::remove(mp4) && QFile::rename(mp4 + ".mp4", mp4));
+        }
         ShowDataManageWidget stack;
         ShowVideoPlaybackWidget *window = clipWindow();
         QVERIFY(window);
