@@ -108,12 +108,13 @@ ClipTimeline ClipTimeline::read(const QString &mp4Path)
         t.m_gaps.clear();
         return t;
     }
-    // With B-frames the decode stamps run the decoder's reorder depth behind the pictures shown: a pause
-    // lies that many places earlier among the pictures than among the decode stamps, and the places count
-    // from the first picture shown.
-    const qint64 shift = st->start_time != AV_NOPTS_VALUE
-                             ? qBound<qint64>(0, qint64(std::floor((double(st->start_time) - double(first)) / period + 0.5)), 16)
-                             : 0;
+    // With B-frames the first decode stamp lies the decoder's reorder depth before the first picture shown:
+    // counted from it, a pause lies that many places later than among the pictures shown, whose places count
+    // from the first picture.
+    const qint64 shift =
+        st->start_time != AV_NOPTS_VALUE
+            ? qBound<qint64>(0, qint64(std::floor((double(st->start_time) - double(first)) / period + 0.5)), 16)
+            : 0;
     qint64 missing = 0;
     for (Gap &gap : t.m_gaps) {
         missing += gap.last - gap.first + 1;

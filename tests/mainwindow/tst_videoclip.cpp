@@ -486,7 +486,8 @@ private slots:
         window->hide();
         QVERIFY2(shown, qPrintable(numberList(painted)));
         for (int n : qAsConst(painted))
-            QVERIFY2(n == -2 || (n >= 110 && n <= 130), qPrintable(QStringLiteral("painted: %1").arg(numberList(painted))));
+            QVERIFY2(n == -2 || (n >= 110 && n <= 130),
+                     qPrintable(QStringLiteral("painted: %1").arg(numberList(painted))));
         // A picture was asked for at once: the grab right after the pick is black.
         QCOMPARE(painted.first(), -2);
         window->grab().save(QDir::temp().filePath(QStringLiteral("orbis-clip-window.png")));

@@ -328,9 +328,9 @@ private slots:
         } else if (video == "variable") {
             QVERIFY(QFile::remove(mp4));
             QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "testsrc=size=48x16:rate=25:duration=6", "-vf",
-                                       "settb=1/12800,setpts='if(lt(N,50),N,50+1.5*(N-50))/(25*TB)'", "-fps_mode", "passthrough",
-                                       "-enc_time_base", "1/12800", "-c:v",
-                                       "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast", mp4}));
+                                       "settb=1/12800,setpts='if(lt(N,50),N,50+1.5*(N-50))/(25*TB)'", "-fps_mode",
+                                       "passthrough", "-enc_time_base", "1/12800", "-c:v", "libx264", "-pix_fmt",
+                                       "yuv420p", "-preset", "ultrafast", mp4}));
         }
         VideoClipIndex index;
         QVERIFY(index.load(data));

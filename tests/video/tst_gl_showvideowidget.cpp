@@ -505,7 +505,8 @@ void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
     // decoded ahead of it.
     QFETCH(RecordingShape, shape);
     QString tag = shape.name;
-    const QString clip = m_dir.filePath(QStringLiteral("panel-%1.mp4").arg(tag.remove(QRegularExpression(QStringLiteral("\\W")))));
+    const QString clip =
+        m_dir.filePath(QStringLiteral("panel-%1.mp4").arg(tag.remove(QRegularExpression(QStringLiteral("\\W")))));
     QVERIFY(VideoFixture::numbered(clip, shape, 150));
     ShowVideoWidget page;
     page.resize(900, 600);
