@@ -482,6 +482,7 @@ private slots:
                 painted.append(n);
             return n >= 110;
         });
+        window->grab().save(QDir::temp().filePath(QStringLiteral("orbis-clip-window.png")));
         window->stopVideo();
         window->hide();
         QVERIFY2(shown, qPrintable(numberList(painted)));
@@ -490,7 +491,6 @@ private slots:
                      qPrintable(QStringLiteral("painted: %1").arg(numberList(painted))));
         // A picture was asked for at once: the grab right after the pick is black.
         QCOMPARE(painted.first(), -2);
-        window->grab().save(QDir::temp().filePath(QStringLiteral("orbis-clip-window.png")));
     }
 
     // A file without its own recording never plays the previous file's clip.

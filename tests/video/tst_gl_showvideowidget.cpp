@@ -558,7 +558,10 @@ void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
                      qAbs(label("labelDispTime").chopped(1).toDouble() - double(n) / shape.fps) < 0.0015,
                  qPrintable(where));
     }
-    page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-video-page-paused.png")));
+    // As the X server shows it: the player draws into its own native window, which a widget grab does not see.
+    XScreen::grabScreen()
+        .copy(QRect(page.mapToGlobal(QPoint(0, 0)), page.size()))
+        .save(QDir::temp().filePath(QStringLiteral("orbis-video-page-paused.png")));
     page.on_btnStop_clicked();
 }
 
