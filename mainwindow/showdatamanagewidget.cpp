@@ -1,9 +1,9 @@
 #include "mainwindow/showdatamanagewidget.h"
 
 #include <QDebug>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QStackedWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "datafiles/fileheader.h"
@@ -440,14 +440,22 @@ void ShowDataManageWidget::closePlaybackWidget()
         pShowVideoPlaybackWidget->stopVideo();
         pShowVideoPlaybackWidget->hide();
     }
+    syncVideoShown();
+}
+
+void ShowDataManageWidget::syncVideoShown()
+{
+    // Both pages' menus offer to close the clip exactly while one is shown, whichever page asked for it.
+    const bool shown = pShowVideoPlaybackWidget->isVisible();
+    pShowImagePlanarWidget->setVideoShown(shown);
+    pShowGrCurveWidget->setVideoShown(shown);
 }
 
 void ShowDataManageWidget::onMenuDispVideoTriggered(QPoint pt, float fDepth)
 {
     // The same menu entry closes an open clip window.
     if (pShowVideoPlaybackWidget->isVisible()) {
-        pShowVideoPlaybackWidget->stopVideo();
-        pShowVideoPlaybackWidget->hide();
+        closePlaybackWidget();
         return;
     }
     double startTime = -100.0;
@@ -457,15 +465,20 @@ void ShowDataManageWidget::onMenuDispVideoTriggered(QPoint pt, float fDepth)
         m_videoClipIndex.findVideoTimeByDepth(double(fDepth), &startTime, &stopTime, &refusal);
     if (startTime == -100.0 || stopTime == -100.0) {
         // No window opens; the page's entry offers the clip again rather than closing one that is not there.
-        onCloseWidget();
-        // A clip refused for a reason of the recording is said where the user asked for it.
-        if (!refusal.isEmpty())
-            QToolTip::showText(pt, refusal, this);
+        syncVideoShown();
+        // A clip refused for a reason of the recording is said in a box that stays until it is read (a tool
+        // tip at the pointer vanished at the next move of the mouse, or never showed under a window manager).
+        if (!refusal.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, tr("提示"), refusal, QMessageBox::NoButton, this);
+            box.addButton(tr("确定"), QMessageBox::AcceptRole);
+            box.exec();
+        }
         return;
     }
     pShowVideoPlaybackWidget->playSegment(m_strVideoFilePath, startTime, stopTime);
     pShowVideoPlaybackWidget->move(pt);
     pShowVideoPlaybackWidget->show();
+    syncVideoShown();
 }
 
 void ShowDataManageWidget::onCloseWidget()

@@ -196,6 +196,7 @@ private:
     void setupUi();
     void connectSignals();
     float sectionStep() const;
+    void syncVideoShown();
 
     QVBoxLayout *pVBoxLayout = nullptr;
     QStackedWidget *pStackedWidget = nullptr;

@@ -92,8 +92,8 @@ bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime,
         return refuse(m_timeline.problem());
     const int target = qRound(depthMetres * 100.0);
     // Records past the recording's last picture have nothing to show; asked for, the player would seek
-    // past its end.
-    const int n = int(qMin<qint64>(m_depths.size(), m_timeline.pictureCount()));
+    // past its end. Record i belongs to place i of the recording, places a pause left empty counted.
+    const int n = int(qMin<qint64>(m_depths.size(), m_timeline.placeCount()));
     const int first = m_depths.first();
     const int last = m_depths[n - 1];
     if (n < m_depths.size() && target > last) {
@@ -148,5 +148,12 @@ bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime,
     if (h < 0)
         return result(kNoClip, kNoClip);
     qDebug("pixel_start, pixel_stop ... %d, %d, %d - %d", l, h, m_depths[l], m_depths[h]);
+    // The recorder paused here: the clip would show nothing.
+    if (!m_timeline.hasPictureIn(l, h)) {
+        return refuse(tr("视频在 %1 m 至 %2 m 之间暂停录制，%3 m 处没有视频画面")
+                          .arg(m_depths[l] / 100.0, 0, 'f', 2)
+                          .arg(m_depths[h] / 100.0, 0, 'f', 2)
+                          .arg(target / 100.0, 0, 'f', 2));
+    }
     return result(m_timeline.secondsOf(l), m_timeline.secondsOf(h));
 }

@@ -33,12 +33,14 @@ public:
     bool load(const QString &dataFilePath);
 
     // depthMetres: the clicked depth. Writes the clip's start and stop time in seconds, or kNoClip to
-    // both; returns whether a clip was found. Record i is picture i of the recording, shown i / rate
-    // seconds after its first. Only records that have a picture are looked at: a repaired recording may
-    // keep fewer pictures than its depth file has records. Either pointer may be null. refusal, when
-    // given, receives what to tell the user when the clip cannot be had for a reason of the recording
-    // (its frame rate is unknown or not fixed, or it ends above the depth); it is empty otherwise, and
-    // for a depth outside the recorded range, which is met without a word.
+    // both; returns whether a clip was found. Record i is place i of the recording, shown i / rate
+    // seconds after its first picture; a pause of the recorder leaves places without a picture, and the
+    // clip shows the pictures of its stretch that there are. Only records up to the last picture are looked
+    // at: a repaired recording may keep fewer pictures than its depth file has records. Either pointer may be
+    // null. refusal, when given, receives what to tell the user when the clip cannot be had for a reason of
+    // the recording (its frame rate is unknown or not fixed, it ends above the depth, or it paused over the
+    // whole stretch); it is empty otherwise, and for a depth outside the recorded range, which is met
+    // without a word.
     bool findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime,
                               QString *refusal = nullptr) const;
 

@@ -569,6 +569,9 @@ void GrCurveHelperWidget::mousePressEvent(QMouseEvent *event)
         }
     } else if (event->button() == Qt::RightButton) {
         if (area.contains(m_mousePos)) {
+            // The menu's clip belongs to the sample under the pointer where the menu was asked for, as on
+            // the image page; the cursor of the last left click stays where it is.
+            m_nMenuIndex = indexAt(m_mousePos.y());
             showCurveMenu();
             return;
         }
@@ -751,10 +754,13 @@ void GrCurveHelperWidget::onMenuViewSectionTriggered()
 
 void GrCurveHelperWidget::onMenuDispVideoTriggered()
 {
-    m_blVideoShown = !m_blVideoShown;
-    if (m_nCurIndex >= m_nStartIndex && m_nCurIndex <= m_nStopIndex) {
-        if (const GrDataInfo *r = recordOfIndex(m_nCurIndex))
+    // The flag changes only with a request that goes out; the view stack then sets it to whether its clip
+    // window is shown.
+    if (m_nMenuIndex >= m_nStartIndex && m_nMenuIndex <= m_nStopIndex) {
+        if (const GrDataInfo *r = recordOfIndex(m_nMenuIndex)) {
+            m_blVideoShown = !m_blVideoShown;
             emit grMenuDispVideoTriggered(m_globalPos, float(r->depth));
+        }
     }
 }
 

@@ -139,6 +139,7 @@ private:
     QPoint m_mousePos;
     QPoint m_globalPos;
     int m_nCurIndex = -1;
+    int m_nMenuIndex = -1; // sample under the right click that opened the curve menu
     int m_nCurX = -1;
     int m_nSelectedIndex = 0;
     bool m_blVideoShown = false;

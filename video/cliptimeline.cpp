@@ -15,6 +15,10 @@ extern "C" {
 namespace
 {
 
+// How far from its place on the grid a picture's stamp may lie, in periods: stamps are rounded to the
+// track's ticks (a 30 fps picture in a 1 ms track lies up to half a tick off), nothing more.
+constexpr double kGridSlack = 0.25;
+
 struct InputCloser {
     AVFormatContext *ic = nullptr;
     ~InputCloser() { avformat_close_input(&ic); }
@@ -58,40 +62,90 @@ ClipTimeline ClipTimeline::read(const QString &mp4Path)
     }
 
     // The sample table's decode stamps, in decode order; samples the track's edit list leaves out are
-    // never shown. At a fixed rate picture k is decoded about k periods after the first, give or take
-    // the rounding of the stamps to the track's ticks.
+    // never shown. At a fixed rate every picture lies on the grid of places one period apart from the first,
+    // give or take the rounding of its stamp to the track's ticks; a pause leaves places out. A picture off
+    // the grid, or two in one place, is not a fixed rate.
     const int entries = avformat_index_get_entries_count(st);
     qint64 first = 0;
     qint64 pictures = 0;
+    qint64 lastPlace = -1;
+    qint64 adjacent = 0; // pictures one place after the one before
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (!e || (e->flags & AVINDEX_DISCARD_FRAME))
             continue;
         if (pictures == 0)
             first = e->timestamp;
-        const double off = double(e->timestamp) - double(first) - double(pictures) * period;
-        if (!(std::fabs(off) < 0.5 * period)) {
+        const double since = double(e->timestamp) - double(first);
+        const double nearest = std::floor(since / period + 0.5);
+        const double off = since - nearest * period;
+        if (!(std::fabs(off) <= kGridSlack * period) || !(nearest > double(lastPlace)) || nearest > 1e15) {
             qWarning("视频帧率不固定 ... %s: 第 %lld 帧偏离 %d/%d 帧率 %.1f 个时间单位", qPrintable(shown),
                      static_cast<long long>(pictures), rate.num, rate.den, off);
             t.m_problem = tr("视频文件 %1 的帧率不固定，无法按深度找到视频片段").arg(shown);
             return t;
         }
+        const qint64 place = qint64(nearest);
+        if (place > lastPlace + 1 && pictures > 0)
+            t.m_gaps.append(Gap{lastPlace + 1, place - 1});
+        else if (pictures > 0)
+            ++adjacent;
+        lastPlace = place;
         ++pictures;
+    }
+    // The rate guessed from the stamps is the finest grid they all lie on; when no two pictures are one
+    // place apart, the pictures came at no rate of that grid (one every 1.5 periods lies on a grid twice as
+    // fine, every place of it left out in turn).
+    if (pictures > 1 && adjacent == 0) {
+        qWarning("视频帧率不固定 ... %s: 没有相邻的两帧在 %d/%d 帧率上", qPrintable(shown), rate.num, rate.den);
+        t.m_problem = tr("视频文件 %1 的帧率不固定，无法按深度找到视频片段").arg(shown);
+        t.m_gaps.clear();
+        return t;
     }
     if (pictures == 0) {
         qWarning("视频文件中没有图像 ... %s", qPrintable(shown));
         t.m_problem = tr("视频文件 %1 中没有图像").arg(shown);
+        t.m_gaps.clear();
         return t;
     }
-    qDebug("视频帧率 %d/%d, 共 %lld 帧 ... %s", rate.num, rate.den, static_cast<long long>(pictures),
+    // With B-frames the first decode stamp lies the decoder's reorder depth before the first picture shown:
+    // counted from it, a pause lies that many places later than among the pictures shown, whose places count
+    // from the first picture.
+    const qint64 shift =
+        st->start_time != AV_NOPTS_VALUE
+            ? qBound<qint64>(0, qint64(std::floor((double(st->start_time) - double(first)) / period + 0.5)), 16)
+            : 0;
+    qint64 missing = 0;
+    for (Gap &gap : t.m_gaps) {
+        missing += gap.last - gap.first + 1;
+        gap.first -= shift;
+        gap.last -= shift;
+    }
+    lastPlace = pictures + missing - 1;
+    qDebug("视频帧率 %d/%d, 共 %lld 帧, %lld 个位置, %d 处暂停 ... %s", rate.num, rate.den,
+           static_cast<long long>(pictures), static_cast<long long>(lastPlace + 1), int(t.m_gaps.size()),
            qPrintable(shown));
     t.m_pictures = pictures;
+    t.m_places = lastPlace + 1;
     t.m_rate = rate;
     t.m_problem.clear();
     return t;
 }
 
-double ClipTimeline::secondsOf(qint64 picture) const
+bool ClipTimeline::hasPictureIn(qint64 first, qint64 last) const
 {
-    return m_rate.num > 0 ? double(picture) * m_rate.den / m_rate.num : 0.0;
+    first = qMax<qint64>(first, 0);
+    last = qMin(last, m_places - 1);
+    if (first > last)
+        return false;
+    // The gaps are apart, each between pictures: a stretch without a picture lies in one of them.
+    for (const Gap &gap : m_gaps)
+        if (gap.first <= first && last <= gap.last)
+            return false;
+    return true;
+}
+
+double ClipTimeline::secondsOf(qint64 place) const
+{
+    return m_rate.num > 0 ? double(place) * m_rate.den / m_rate.num : 0.0;
 }

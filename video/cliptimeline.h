@@ -2,16 +2,18 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 extern "C" {
 #include <libavutil/rational.h>
 }
 
-// When each picture of a recording is shown: how many pictures it holds and the fixed rate they come at,
-// so that picture k lies k / rate seconds after the first. The clip player is asked for times; a depth
-// record names a picture. A recording whose pictures do not come at one rate has no such time for a
-// picture number, and says why.
+// When each picture of a recording is shown: the fixed rate its pictures come at, so that place k lies
+// k / rate seconds after the first picture, and which places hold a picture. A recorder that pauses leaves
+// places without a picture (its later pictures stay on the same grid); a depth record names a place. The
+// clip player is asked for times. A recording whose pictures do not lie on one grid has no such time for a
+// place, and says why.
 class ClipTimeline
 {
     Q_DECLARE_TR_FUNCTIONS(ClipTimeline)
@@ -25,12 +27,23 @@ public:
     QString problem() const { return m_problem; }
     // Pictures shown by the recording; 0 when unknown.
     qint64 pictureCount() const { return m_pictures; }
+    // Places from the first picture to the last, those left empty by a pause included; 0 when unknown.
+    qint64 placeCount() const { return m_places; }
+    // Whether any place from first to last (inclusive) holds a picture.
+    bool hasPictureIn(qint64 first, qint64 last) const;
     AVRational frameRate() const { return m_rate; }
-    // Seconds from the first picture to picture k.
-    double secondsOf(qint64 picture) const;
+    // Seconds from the first picture to place k.
+    double secondsOf(qint64 place) const;
 
 private:
+    struct Gap {
+        qint64 first; // places without a picture, first to last
+        qint64 last;
+    };
+
     QString m_problem = tr("未读取视频文件");
     qint64 m_pictures = 0;
+    qint64 m_places = 0;
+    QVector<Gap> m_gaps; // in rising order
     AVRational m_rate{0, 1};
 };

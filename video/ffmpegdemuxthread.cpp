@@ -73,6 +73,9 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
     const qint64 lengthUs = s.segmentLength;
     const bool bounded = startUs != AV_NOPTS_VALUE && lengthUs != AV_NOPTS_VALUE;
     int lastPaused = 0;
+    // A picture of the window was read since the last seek to its start: at the end of the file the window
+    // starts again (one that lies wholly past the end has nothing to loop).
+    bool windowRead = false;
 
     // Stopped before it began (a stop right after the start): nothing is opened, and the video task
     // waiting at the gate gives up too.
@@ -179,11 +182,13 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
         if (!wait) {
             if (!paused && s.loopRequest.load()) {
                 s.loopRequest = 0;
+                windowRead = false;
                 seekTo(ic, s);
             }
             const int ret = av_read_frame(ic, pkt);
             if (ret < 0) {
                 if ((ret == AVERROR_EOF || avio_feof(ic->pb)) && !s.endOfFile.load()) {
+                    // The empty packet drains the decoder: the window's last pictures come out.
                     AVPacket *empty = av_packet_alloc();
                     empty->stream_index = videoIndex;
                     {
@@ -192,6 +197,9 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
                     }
                     av_packet_free(&empty);
                     s.endOfFile = 1;
+                    // A window that reaches the recording's end loops like any other.
+                    if (bounded && windowRead)
+                        s.loopRequest = 1;
                 }
                 if (ic->pb && ic->pb->error)
                     break;
@@ -210,6 +218,9 @@ void FfmpegDemuxThread::ffmpegDemuxTask()
                     av_packet_unref(pkt);
                     continue;
                 }
+                const qint64 shown = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : decoded;
+                if (pkt->stream_index == videoIndex && shown != AV_NOPTS_VALUE && !s.beforeWindow(s.secondsOf(shown)))
+                    windowRead = true;
                 if (pkt->stream_index == videoIndex && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                     QMutexLocker locker(&s.queueLock);
                     if (s.putLocked(pkt) < 0)

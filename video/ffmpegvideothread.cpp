@@ -126,7 +126,8 @@ void FfmpegVideoThread::ffmpegVideoTask()
         av_packet_move_ref(pkt, taken);
         av_packet_free(&taken);
         if (pkt->stream_index == s.videoStreamIndex) {
-            if (avcodec_send_packet(ctx, pkt->data ? pkt : nullptr) < 0) {
+            const bool drain = !pkt->data;
+            if (avcodec_send_packet(ctx, drain ? nullptr : pkt) < 0) {
                 qDebug("无效数据帧!\r\n\r\n");
             } else {
                 while (!s.videoStop.load() && avcodec_receive_frame(ctx, frame) == 0) {
@@ -150,6 +151,10 @@ void FfmpegVideoThread::ffmpegVideoTask()
                     sleepUnlessStopped(s, g.frameDelay.load());
                 }
             }
+            // A drained decoder takes packets again only after a flush: the window that reached the end of
+            // the file is read again from its start.
+            if (drain)
+                avcodec_flush_buffers(ctx);
         }
         av_packet_unref(pkt);
     }

@@ -15,6 +15,7 @@ void PictureRing::unrefEntry(QueuedPicture *vp)
     if (vp->frame)
         av_frame_unref(vp->frame);
     avsubtitle_free(&vp->sub);
+    vp->info.reset();
 }
 
 int PictureRing::init(PacketFifo *queue, int requested, bool keep)

@@ -164,5 +164,6 @@ struct PlayerState {
     // Filter graph.
     int configureVideoFilters(AVFilterGraph *graph, const char *vfilters, AVFrame *frame);
     bool earlyDropDue(const AVFrame *frame, double dpts) const;
-    int queuePicture(AVFrame *srcFrame, double pts, double duration, qint64 pos, int serial);
+    int queuePicture(AVFrame *srcFrame, double pts, double duration, qint64 pos, int serial,
+                     QSharedPointer<VideoFrameInfo> info = {});
 };

@@ -174,7 +174,8 @@ void PlayerState::streamComponentClose(int streamIndex)
     }
 }
 
-int PlayerState::queuePicture(AVFrame *srcFrame, double pts, double duration, qint64 pos, int serial)
+int PlayerState::queuePicture(AVFrame *srcFrame, double pts, double duration, qint64 pos, int serial,
+                              QSharedPointer<VideoFrameInfo> info)
 {
     QueuedPicture *vp = pictq.peekWritable();
     if (!vp)
@@ -188,6 +189,7 @@ int PlayerState::queuePicture(AVFrame *srcFrame, double pts, double duration, qi
     vp->duration = duration;
     vp->pos = pos;
     vp->serial = serial;
+    vp->info = info;
     av_frame_move_ref(vp->frame, srcFrame);
     pictq.push();
     return 0;
@@ -321,8 +323,8 @@ int PlayerState::videoThread(void *arg)
             break;
         if (!ret)
             continue;
-        if (is->emitter)
-            is->emitter->updateFrameInfo(is, frame);
+        // Said when the picture is shown: the ring holds pictures decoded ahead of the one on screen.
+        const QSharedPointer<VideoFrameInfo> info = is->emitter ? is->emitter->frameInfoOf(is, frame) : nullptr;
         double dpts = (frame->pts == AV_NOPTS_VALUE) ? NAN : av_q2d(tb) * frame->pts;
         frame->sample_aspect_ratio = av_guess_sample_aspect_ratio(is->ic.load(), is->videoSt, frame);
 
@@ -394,7 +396,7 @@ int PlayerState::videoThread(void *arg)
             const double duration =
                 (frameRate.num && frameRate.den) ? av_q2d(AVRational{frameRate.den, frameRate.num}) : 0;
             const double pts = (frame->pts == AV_NOPTS_VALUE) ? NAN : frame->pts * av_q2d(tb);
-            ret = is->queuePicture(frame, pts, duration, frame->pkt_pos, is->videoDecoder.pktSerial);
+            ret = is->queuePicture(frame, pts, duration, frame->pkt_pos, is->videoDecoder.pktSerial, info);
             av_frame_unref(frame);
             if (ret < 0) {
                 stop = true;

@@ -292,6 +292,8 @@ void PlayerState::drawPicture()
             return;
         vp->uploaded = true;
         vp->flipVertical = vp->frame->linesize[0] < 0;
+        if (emitter && vp->info)
+            emitter->updateFrameInfo(vp->info);
     }
     PlayerHelpers::setYuvConversionMode(vp->frame);
     SDL_RenderCopyEx(renderer, videoTexture, nullptr, &rect, 0, nullptr,

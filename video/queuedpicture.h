@@ -5,7 +5,10 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/rational.h>
 }
+#include <QSharedPointer>
 #include <QtGlobal>
+
+#include "datafiles/videoframeinfo.h"
 
 // One entry of a picture ring: a decoded picture (or subtitle) and what the display needs of it.
 struct QueuedPicture {
@@ -21,4 +24,6 @@ struct QueuedPicture {
     AVRational sar{0, 1};
     bool uploaded = false;
     bool flipVertical = false;
+    // What the decoder said of the picture, for the panel once the picture is on screen.
+    QSharedPointer<VideoFrameInfo> info;
 };

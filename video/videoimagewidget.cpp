@@ -2,6 +2,8 @@
 
 #include "video/videoplayback.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 
 VideoImageWidget::VideoImageWidget(QWidget *parent) : QWidget(parent), m_playback(new VideoPlayback)
@@ -22,12 +24,25 @@ VideoImageWidget::~VideoImageWidget()
 
 bool VideoImageWidget::startPlay(const QString &path, double startSeconds, double endSeconds)
 {
+    // A new clip opens on black, never on a picture of the one before.
+    m_playback->stop();
+    dropPictures();
     return m_playback->start(path, startSeconds, endSeconds);
 }
 
 void VideoImageWidget::stopPlay()
 {
     m_playback->stop();
+    dropPictures();
+}
+
+void VideoImageWidget::dropPictures()
+{
+    // Once the player has stopped no picture of its clip is handed out any more; those already on their way
+    // to this view wait in the event queue, and go with the one shown.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    m_image.reset();
+    update();
 }
 
 int VideoImageWidget::isPlaying() const

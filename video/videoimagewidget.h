@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void dropPictures();
+
     VideoPlayback *m_playback = nullptr;
     QSharedPointer<QImage> m_image;
 };

@@ -432,10 +432,10 @@ void VideoPlayer::updateVideoInfo(PlayerState *state)
     emit videoInfoChanged(info);
 }
 
-void VideoPlayer::updateFrameInfo(PlayerState *state, const AVFrame *frame)
+QSharedPointer<VideoFrameInfo> VideoPlayer::frameInfoOf(PlayerState *state, const AVFrame *frame) const
 {
     if (!state || !state->ic.load() || !frame)
-        return;
+        return nullptr;
     QSharedPointer<VideoFrameInfo> info(new VideoFrameInfo);
     info->keyFrame = frame->key_frame != 0;
     info->frameType = frameTypeName(frame->pict_type);
@@ -461,7 +461,13 @@ void VideoPlayer::updateFrameInfo(PlayerState *state, const AVFrame *frame)
                                             av_guess_frame_rate(state->ic.load(), state->videoSt, nullptr));
     info->streamOrder = order >= 0 ? int(qMin<qint64>(order, INT_MAX)) : info->frameIndex;
     info->queueSize = state->videoq.size();
-    emit frameInfoChanged(info);
+    return info;
+}
+
+void VideoPlayer::updateFrameInfo(QSharedPointer<VideoFrameInfo> info)
+{
+    if (info)
+        emit frameInfoChanged(info);
 }
 
 void VideoPlayer::updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts,

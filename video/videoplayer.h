@@ -52,7 +52,10 @@ public:
 
     // Producers of the payload records, called from the player threads.
     void updateVideoInfo(PlayerState *state);
-    void updateFrameInfo(PlayerState *state, const AVFrame *frame);
+    // What the decoder says of a picture (null without state, input or picture), built when it is decoded
+    // and sent with updateFrameInfo once the picture is shown.
+    QSharedPointer<VideoFrameInfo> frameInfoOf(PlayerState *state, const AVFrame *frame) const;
+    void updateFrameInfo(QSharedPointer<VideoFrameInfo> info);
     void updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts,
                        qint64 frameIndex = -1);
 

@@ -1,23 +1,34 @@
 // The view stack's side of the clip by depth: the recording found beside the opened data file, the
-// clip window opened at the mouse on a clip, closed by the same menu entry and by the next file.
+// clip window opened at the mouse on a clip, closed by the same menu entry and by the next file, the
+// gamma page's menu picked with real clicks, recordings with a pause, and refusals said in a box.
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
-#include <QToolTip>
+#include <QTimer>
 #include <QtTest>
 
+#include "datafiles/fileheader.h"
+#include "datafiles/grdatainfo.h"
 #include "datafiles/miscutils.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "imageview/showimageplanarwidget.h"
 #include "mainwindow/showdatamanagewidget.h"
+#include "rockdesc/grcurvehelperwidget.h"
+#include "rockdesc/grcurvelayout.h"
 #include "rockdesc/showgrcurvewidget.h"
 #include "support/logcapture.h"
+#include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
 #include "support/videofixture.h"
+#include "support/windowsysteminput.h"
 #include "video/showvideoplaybackwidget.h"
 #include "video/videoimagewidget.h"
 #include "video/videoplayback.h"
+
+// A shape's name with this ending: the recording copied again without an edit list.
+const QString kNoEditList = QStringLiteral(", no edit list");
 
 class TestVideoClip : public QObject
 {
@@ -42,9 +53,11 @@ private:
     }
 
     // ZK3.qsi with a recording of numbered pictures in the given shape and its depth file of records 1 cm
-    // apart (1 mm a count) from startCm on; without mp4 only the depth file.
+    // apart (1 mm a count) from startCm on; without mp4 only the depth file. A pause (first and last place)
+    // leaves those places of the recording without a picture.
     QString withRecording(const QString &folder, bool mp4 = true, int records = 301, int startCm = 0,
-                          const RecordingShape &shape = VideoFixture::shape("25 fps 1/12800"), int pictures = -1)
+                          const RecordingShape &shape = VideoFixture::shape("25 fps 1/12800"), int pictures = -1,
+                          QPoint pause = QPoint(-1, -1))
     {
         QDir().mkpath(m_dir.filePath(folder));
         const QString data = m_dir.filePath(folder + "/ZK3.qsi");
@@ -59,10 +72,102 @@ private:
             records_ << r;
         }
         ProbeFileWriter::writeQsv(m_dir.filePath(folder + "/ZK3-1.qsv"), header, records_);
-        if (mp4 && !VideoFixture::numbered(m_dir.filePath(folder + "/ZK3-1.mp4"), shape,
-                                           pictures < 0 ? records : pictures, 96, 32))
+        const QString mp4Path = m_dir.filePath(folder + "/ZK3-1.mp4");
+        const int count = pictures < 0 ? records : pictures;
+        if (mp4 && pause.x() < 0 && !VideoFixture::numbered(mp4Path, shape, count, 96, 32))
+            return QString();
+        if (mp4 && pause.x() >= 0 &&
+            !VideoFixture::numberedWithPause(mp4Path, shape, count, pause.x(), pause.y(), 96, 32))
             return QString();
         return data;
+    }
+
+    // The stack showing its gamma page, with a gamma sample every centimetre from firstCm on.
+    static GrCurveHelperWidget *showGammaPage(ShowDataManageWidget &stack, int firstCm, int count)
+    {
+        QSharedPointer<FileHeader> header(new FileHeader{});
+        header->headerExt.fGrWindowLen = 2.0f;
+        header->headerExt.nGrScaleStep = 1;
+        header->headerExt.nTempScaleStep = 1;
+        stack.setFileHeader(header);
+        stack.setGrValueRange(0, 100);
+        stack.setTempValueRange(10, 20);
+        QList<QSharedPointer<GrDataInfo>> samples;
+        for (int k = 0; k < count; ++k) {
+            QSharedPointer<GrDataInfo> r(new GrDataInfo);
+            r->data_idx = k;
+            r->depth = (firstCm + k) / 100.0;
+            r->gr_data = 40.0 + k % 20;
+            r->temp_data = 15.0;
+            samples << r;
+        }
+        stack.setGrData(samples);
+        stack.setFace(ShowDataManageWidget::FaceGrCurve);
+        stack.resize(1100, 900);
+        stack.move(0, 0);
+        stack.show();
+        if (!QTest::qWaitForWindowExposed(&stack))
+            return nullptr;
+        auto *panel = stack.findChild<GrCurveHelperWidget *>();
+        return panel && panel->isVisible() && panel->curveArea().height() > count ? panel : nullptr;
+    }
+
+    // A point of the gamma panel's curve area on the row of the sample at depthCm (firstCm: the first sample's).
+    static QPoint pointOfDepth(GrCurveHelperWidget *panel, int firstCm, int depthCm)
+    {
+        const QRect area = panel->curveArea();
+        const int wanted = depthCm - firstCm;
+        int top = -1, bottom = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (GrCurveLayout::indexAtRow(y, panel->startIndex(), panel->stopIndex(), panel->recordCount(), area.top(),
+                                          area.height()) == wanted) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        }
+        return QPoint(area.left() + area.width() / 3, (top + bottom) / 2);
+    }
+
+    // A right click on the gamma panel at the point and a click on the curve menu's clip entry, both through
+    // the window system. The entry's text; empty when no menu with that entry opened.
+    static QString pickClipEntry(GrCurveHelperWidget *panel, const QPoint &at)
+    {
+        QString entry;
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            answered = true;
+            for (QAction *a : menu->actions()) {
+                if (a->isVisible() && a->isEnabled() && a->text().contains(QStringLiteral("当前深度视频"))) {
+                    entry = a->text();
+                    queueClickFromWindowSystem(menu, menu->actionGeometry(a).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        poll.start();
+        queueRightClickFromWindowSystem(panel, at);
+        TestWait::until([&] { return answered && !QApplication::activePopupWidget(); });
+        // The entry's own work (a box included) is done inside the menu's click.
+        QCoreApplication::processEvents();
+        return entry;
+    }
+
+    // The number of the clip window's picture as it paints it; -2 while it shows no picture (black).
+    static int paintedNumber(VideoImageWidget *view)
+    {
+        const QImage shot = view->grab().toImage();
+        const QRect at = VideoImageWidget::targetRect(QSize(96, 32), view->size());
+        if (qGray(shot.pixel(at.left() + 2, at.top() + 2)) < 32)
+            return -2;
+        return VideoFixture::numberOf(shot.copy(at));
     }
 
     // Numbers of the pictures the clip window's player hands out from now on, in order.
@@ -147,6 +252,23 @@ private slots:
             << "30 fps 1/15360" << 60 << 120 << 10.62f << -1 << -1 << ends.arg("10.62");
         QTest::newRow("depth file longer than the recording, window reaching past its end")
             << "25 fps 1/12800" << 60 << 120 << 10.55f << 45 << 59 << QString();
+        // A window that reaches the recording's last picture loops like any other (at 11.45 m of 10.00 to
+        // 11.50 m).
+        for (const QString &shape : {QStringLiteral("25 fps 1/12800"), QStringLiteral("30 fps 1/15360"),
+                                     QStringLiteral("25 fps B-frames 1/12800")})
+            QTest::newRow(qPrintable("window at the end of the recording, " + shape))
+                << shape << 151 << 151 << 11.45f << 135 << 150 << QString();
+        // The window starts on the picture before a key frame (every 25th picture is one): with B-frames that
+        // key frame is decoded before the window's first picture is shown, and the player must seek to the
+        // key frame before it.
+        for (const RecordingShape &shape : VideoFixture::shapes())
+            if (shape.bFrames)
+                QTest::newRow(qPrintable("window starting before a late key frame, " + shape.name))
+                    << shape.name << 120 << 120 << 10.59f << 49 << 69 << QString();
+        // Without an edit list the first picture is stamped two pictures late, and the demuxer seeks by decode
+        // stamps, which run two pictures ahead of the pictures shown.
+        QTest::newRow("window starting before a late key frame, B-frames without an edit list")
+            << "25 fps B-frames 1/12800" + kNoEditList << 120 << 120 << 10.59f << 49 << 69 << QString();
     }
 
     void clipShowsThePicturesOfTheDepth()
@@ -159,9 +281,18 @@ private slots:
         QFETCH(int, last);
         QFETCH(QString, said);
         static int serial = 0;
+        const bool noEditList = shape.endsWith(kNoEditList);
+        if (noEditList)
+            shape.chop(kNoEditList.size());
         const QString data = withRecording(QStringLiteral("pick%1").arg(++serial), true, records, 1000,
                                            VideoFixture::shape(shape), pictures);
         QVERIFY(!data.isEmpty());
+        if (noEditList) {
+            // Copied again as a muxer that writes no edit list does.
+            const QString mp4 = QFileInfo(data).absolutePath() + QStringLiteral("/ZK3-1.mp4");
+            QVERIFY(VideoFixture::run({"-i", mp4, "-c", "copy", "-use_editlist", "0", mp4 + ".mp4"}));
+            QVERIFY(QFile::remove(mp4) && QFile::rename(mp4 + ".mp4", mp4));
+        }
         ShowDataManageWidget stack;
         ShowVideoPlaybackWidget *window = clipWindow();
         QVERIFY(window);
@@ -169,14 +300,17 @@ private slots:
         stack.loadVideoIndex(data);
         ClipPictures clip(window);
         LogCapture log;
-        QToolTip::hideText();
+        ModalHelper modal;
+        if (first < 0)
+            modal.expect(said, QStringLiteral("确定"));
         // The page marks its clip as shown when it asks for it.
         image->setVideoShown(true);
         emit image->menuDispVideoTriggered(QPoint(120, 80), depth);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), first < 0 ? 1 : 0);
         if (first < 0) {
             QVERIFY(!window->isVisible());
-            WAIT_VERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), said);
+            QCOMPARE(modal.seen().first().text, said);
             // No clip is open, so the page's entry offers one again rather than closing it.
             QVERIFY(!stack.findChild<ImagePlanarHelperWidget *>()->isVideoShown());
             // The player was not asked for anything.
@@ -187,12 +321,12 @@ private slots:
         }
         QVERIFY(window->isVisible());
         // Every picture of the window was shown, and the pass was seen to its end: the clip starts again,
-        // or (a window ending at the last picture) there is nothing after it.
+        // a window ending at the recording's last picture too.
         const auto complete = [&] {
             for (int n = first; n <= last; ++n)
                 if (!clip.numbers.contains(n))
                     return false;
-            return clip.restarts >= 1 || last == pictures - 1;
+            return clip.restarts >= 1;
         };
         WAIT_VERIFY2(complete(), qPrintable(QStringLiteral("pictures shown: %1").arg(numberList(clip.numbers))));
         window->stopVideo();
@@ -201,7 +335,162 @@ private slots:
         for (int n : qAsConst(clip.numbers))
             QVERIFY2(n >= first && n <= last,
                      qPrintable(QStringLiteral("picture %1 shown: %2").arg(n).arg(numberList(clip.numbers))));
-        QVERIFY(!QToolTip::isVisible());
+    }
+
+    // The gamma page's clip is the one of the depth under the pointer where its menu was opened (real clicks
+    // of the window system), whether or not a left click put the cursor elsewhere before; the menu's entry
+    // closes the clip while one is shown, and offers one again once it is closed.
+    void gammaMenuPlaysTheDepthUnderThePointer_data()
+    {
+        QTest::addColumn<int>("cursorCm"); // a left click first at this depth; 0: none
+        QTest::newRow("cursor elsewhere") << 1320;
+        QTest::newRow("no cursor") << 0;
+    }
+
+    void gammaMenuPlaysTheDepthUnderThePointer()
+    {
+        QFETCH(int, cursorCm);
+        static int serial = 0;
+        // Records and gamma samples 13.00 to 14.50 m, 1 cm apart.
+        const QString data = withRecording(QStringLiteral("gammapick%1").arg(++serial), true, 151, 1300);
+        QVERIFY(!data.isEmpty());
+        ShowDataManageWidget stack;
+        ShowVideoPlaybackWidget *window = clipWindow();
+        QVERIFY(window);
+        stack.loadVideoIndex(data);
+        GrCurveHelperWidget *panel = showGammaPage(stack, 1300, 151);
+        QVERIFY(panel);
+        if (cursorCm > 0) {
+            queueClickFromWindowSystem(panel, pointOfDepth(panel, 1300, cursorCm));
+            WAIT_COMPARE(panel->currentIndex(), cursorCm - 1300);
+        }
+        ClipPictures clip(window);
+        QCOMPARE(pickClipEntry(panel, pointOfDepth(panel, 1300, 1370)), QStringLiteral("显示当前深度视频"));
+        QVERIFY(window->isVisible());
+        // Records 60 to 80: 13.60 to 13.80 m.
+        WAIT_VERIFY2(clip.restarts >= 1, qPrintable(numberList(clip.numbers)));
+        QCOMPARE(clip.numbers.first(), 60);
+        for (int n : qAsConst(clip.numbers))
+            QVERIFY2(n >= 60 && n <= 80, qPrintable(numberList(clip.numbers)));
+        // Both pages offer to close the clip that is shown.
+        QVERIFY(panel->isVideoShown());
+        QVERIFY(stack.findChild<ImagePlanarHelperWidget *>()->isVideoShown());
+        QCOMPARE(pickClipEntry(panel, pointOfDepth(panel, 1300, 1400)), QStringLiteral("关闭当前深度视频"));
+        QVERIFY(!window->isVisible());
+        QVERIFY(!panel->isVideoShown());
+        QVERIFY(!stack.findChild<ImagePlanarHelperWidget *>()->isVideoShown());
+        QCOMPARE(pickClipEntry(panel, pointOfDepth(panel, 1300, 1400)), QStringLiteral("显示当前深度视频"));
+        QVERIFY(window->isVisible());
+        window->stopVideo();
+        window->hide();
+    }
+
+    // A recorder that paused leaves places of its recording without a picture; its other pictures stay on its
+    // grid. A pick plays the pictures of its depth that there are; a pick within the pause is refused in a box
+    // that stays until it is read. Picked on the gamma page with real clicks of the window system.
+    void pausedRecordingPlaysThePicturesThereAre_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("depthCm");
+        QTest::addColumn<int>("first"); // pictures expected; -1: refused
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("said");
+        // Records 10.00 to 11.50 m; the recorder paused over places 40 to 89 (10.40 to 10.89 m).
+        for (const RecordingShape &shape : VideoFixture::shapes()) {
+            QTest::newRow(qPrintable("window into the pause, " + shape.name))
+                << shape.name << 1040 << 30 << 39 << QString();
+            QTest::newRow(qPrintable("window out of the pause, " + shape.name))
+                << shape.name << 1092 << 90 << 102 << QString();
+        }
+        const QString paused = QStringLiteral("视频在 10.55 m 至 10.75 m 之间暂停录制，10.65 m 处没有视频画面");
+        QTest::newRow("pick within the pause") << "25 fps 1/12800" << 1065 << -1 << -1 << paused;
+        QTest::newRow("pick within the pause, 30 fps B-frames 90 kHz")
+            << "30 fps B-frames 90 kHz" << 1065 << -1 << -1 << paused;
+    }
+
+    void pausedRecordingPlaysThePicturesThereAre()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, depthCm);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, said);
+        static int serial = 0;
+        const QString data = withRecording(QStringLiteral("paused%1").arg(++serial), true, 151, 1000,
+                                           VideoFixture::shape(shape), 151, QPoint(40, 89));
+        QVERIFY(!data.isEmpty());
+        ShowDataManageWidget stack;
+        ShowVideoPlaybackWidget *window = clipWindow();
+        QVERIFY(window);
+        stack.loadVideoIndex(data);
+        GrCurveHelperWidget *panel = showGammaPage(stack, 1000, 151);
+        QVERIFY(panel);
+        ClipPictures clip(window);
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        if (first < 0)
+            modal.expect(said, QStringLiteral("确定"));
+        QCOMPARE(pickClipEntry(panel, pointOfDepth(panel, 1000, depthCm)), QStringLiteral("显示当前深度视频"));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        if (first < 0) {
+            QCOMPARE(modal.seen().size(), 1);
+            QCOMPARE(modal.seen().first().title, QStringLiteral("提示"));
+            QCOMPARE(modal.seen().first().text, said);
+            QVERIFY(!window->isVisible());
+            QVERIFY(!panel->isVideoShown());
+            return;
+        }
+        QCOMPARE(modal.seen().size(), 0);
+        QVERIFY(window->isVisible());
+        const auto complete = [&] {
+            for (int n = first; n <= last; ++n)
+                if (!clip.numbers.contains(n))
+                    return false;
+            return clip.restarts >= 1;
+        };
+        WAIT_VERIFY2(complete(), qPrintable(QStringLiteral("pictures shown: %1").arg(numberList(clip.numbers))));
+        window->stopVideo();
+        window->hide();
+        QCOMPARE(clip.numbers.first(), first);
+        for (int n : qAsConst(clip.numbers))
+            QVERIFY2(n >= first && n <= last,
+                     qPrintable(QStringLiteral("picture %1 shown: %2").arg(n).arg(numberList(clip.numbers))));
+    }
+
+    // A clip opened at a new depth shows nothing of the clip before: black until its own first picture.
+    void newClipOpensOnItsOwnPictures()
+    {
+        const QString data = withRecording(QStringLiteral("second"), true, 151, 1000);
+        QVERIFY(!data.isEmpty());
+        ShowDataManageWidget stack;
+        ShowVideoPlaybackWidget *window = clipWindow();
+        QVERIFY(window);
+        auto *image = stack.findChild<ShowImagePlanarWidget *>();
+        auto *view = window->findChild<VideoImageWidget *>();
+        stack.loadVideoIndex(data);
+        emit image->menuDispVideoTriggered(QPoint(60, 60), 10.30f); // pictures 20 to 40
+        QVERIFY(window->isVisible());
+        WAIT_VERIFY(paintedNumber(view) >= 20 && paintedNumber(view) <= 40);
+        emit image->menuDispVideoTriggered(QPoint(60, 60), 10.30f); // closed
+        QVERIFY(!window->isVisible());
+        emit image->menuDispVideoTriggered(QPoint(60, 60), 11.20f); // pictures 110 to 130
+        QVERIFY(window->isVisible());
+        QVector<int> painted;
+        const bool shown = TestWait::until([&] {
+            const int n = paintedNumber(view);
+            if (painted.isEmpty() || painted.last() != n)
+                painted.append(n);
+            return n >= 110;
+        });
+        window->grab().save(QDir::temp().filePath(QStringLiteral("orbis-clip-window.png")));
+        window->stopVideo();
+        window->hide();
+        QVERIFY2(shown, qPrintable(numberList(painted)));
+        for (int n : qAsConst(painted))
+            QVERIFY2(n == -2 || (n >= 110 && n <= 130),
+                     qPrintable(QStringLiteral("painted: %1").arg(numberList(painted))));
+        // A picture was asked for at once: the grab right after the pick is black.
+        QCOMPARE(painted.first(), -2);
     }
 
     // A file without its own recording never plays the previous file's clip.

@@ -306,7 +306,8 @@ private slots:
         QTest::newRow("not a recording") << "text" << 1.0 << "无法读取视频文件 %1";
         // Opening a named pipe would wait for a writer for good.
         QTest::newRow("a named pipe in its place") << "pipe" << 1.0 << "无法读取视频文件 %1";
-        // Pictures 0..49 at 25 a second, then one every 2/25 s.
+        // Pictures 0..49 at 25 a second, then one every 1.5/25 s (in a track of 1/12800 s): no rate has them
+        // all on its grid with two of them one place apart.
         QTest::newRow("frame rate not fixed")
             << "variable" << 1.0 << "视频文件 %1 的帧率不固定，无法按深度找到视频片段";
     }
@@ -327,8 +328,9 @@ private slots:
         } else if (video == "variable") {
             QVERIFY(QFile::remove(mp4));
             QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "testsrc=size=48x16:rate=25:duration=6", "-vf",
-                                       "setpts='if(lt(N,50),N,2*N-50)/(25*TB)'", "-fps_mode", "passthrough", "-c:v",
-                                       "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast", mp4}));
+                                       "settb=1/12800,setpts='if(lt(N,50),N,50+1.5*(N-50))/(25*TB)'", "-fps_mode",
+                                       "passthrough", "-enc_time_base", "1/12800", "-c:v", "libx264", "-pix_fmt",
+                                       "yuv420p", "-preset", "ultrafast", mp4}));
         }
         VideoClipIndex index;
         QVERIFY(index.load(data));
@@ -338,6 +340,54 @@ private slots:
         QCOMPARE(startTime, -100.0);
         QCOMPARE(stopTime, -100.0);
         QCOMPARE(refusal, said.contains("%1") ? said.arg(QDir::toNativeSeparators(mp4)) : said);
+    }
+
+    // A recorder that paused left places of its recording without a picture, the others on its grid: record i
+    // is still place i, at i / rate seconds. A pick whose stretch lies wholly in the pause is refused, saying so.
+    void pausedRecording_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<double>("depth");
+        QTest::addColumn<int>("first"); // records of the clip; -1: refused
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("said");
+        // 301 places 1 cm apart from 0 m; no pictures at places 100 to 149.
+        for (const RecordingShape &shape : shapes()) {
+            QTest::newRow(qPrintable("before the pause, " + shape.name)) << shape.name << 0.95 << 85 << 105 << "";
+            QTest::newRow(qPrintable("after the pause, " + shape.name)) << shape.name << 1.55 << 145 << 165 << "";
+            QTest::newRow(qPrintable("at the last picture, " + shape.name)) << shape.name << 2.95 << 285 << 300 << "";
+            QTest::newRow(qPrintable("within the pause, " + shape.name))
+                << shape.name << 1.25 << -1 << -1 << "视频在 1.15 m 至 1.35 m 之间暂停录制，1.25 m 处没有视频画面";
+        }
+    }
+
+    void pausedRecording()
+    {
+        QFETCH(QString, shape);
+        QFETCH(double, depth);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, said);
+        const QString key = QStringLiteral("paused %1").arg(shape);
+        if (!m_videos.contains(key)) {
+            const QString made = m_dir.filePath(QStringLiteral("paused%1.mp4").arg(m_videos.size()));
+            QVERIFY(VideoFixture::numberedWithPause(made, shapeNamed(shape), 301, 100, 149, 48, 16));
+            m_videos.insert(key, made);
+        }
+        const QString data = recording(range(0, 3000, 10), 0, 100000);
+        QVERIFY(!data.isEmpty());
+        const QString mp4 = VideoClipIndex::videoPathFor(data);
+        QVERIFY(QFile::remove(mp4) && QFile::copy(m_videos.value(key), mp4));
+        VideoClipIndex index;
+        QVERIFY(index.load(data));
+        double startTime = 0.0, stopTime = 0.0;
+        QString refusal = QStringLiteral("left over");
+        const bool found = index.findVideoTimeByDepth(depth, &startTime, &stopTime, &refusal);
+        QCOMPARE(refusal, said);
+        QCOMPARE(found, first >= 0);
+        const int fps = shapeNamed(shape).fps;
+        NEAR(startTime, first >= 0 ? double(first) / fps : -100.0, 1e-12);
+        NEAR(stopTime, last >= 0 ? double(last) / fps : -100.0, 1e-12);
     }
 
     void unreadableDepthFileFindsNothing()

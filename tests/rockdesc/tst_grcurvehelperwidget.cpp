@@ -94,6 +94,7 @@ private slots:
     void singleSampleWindowTakesNoPresses();
     void curveMenu_data();
     void curveMenu();
+    void videoEntryTakesTheDepthUnderTheMenu();
     void markMenuOnlyOnTheSelectedBox();
     void deletionQuestions_data();
     void deletionQuestions();
@@ -601,6 +602,25 @@ void TestGrCurveHelperWidget::curveMenu()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(int(m_header->headerExt.nGrScaleStep), grAfter);
     QCOMPARE(int(m_header->headerExt.nTempScaleStep), tempAfter);
+}
+
+void TestGrCurveHelperWidget::videoEntryTakesTheDepthUnderTheMenu()
+{
+    // The clip asked for is the one of the sample under the right click, not of the cursor's; the cursor stays.
+    m_panel->setVideoEnabled(true);
+    press(Qt::LeftButton, QPoint(300, rowOf(1020)));
+    QCOMPARE(m_panel->currentIndex(), 1020);
+    QSignalSpy spy(m_panel, &GrCurveHelperWidget::grMenuDispVideoTriggered);
+    const auto menuAnswer = withPopup([&](QMenu *menu) {
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("显示当前深度视频"))
+                a->trigger();
+    });
+    press(Qt::RightButton, QPoint(300, rowOf(1150)));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().at(1).toFloat(), 11.5f);
+    QCOMPARE(spy.first().at(0).toPoint(), m_panel->mapToGlobal(QPoint(300, rowOf(1150))));
+    QCOMPARE(m_panel->currentIndex(), 1020);
 }
 
 void TestGrCurveHelperWidget::markMenuOnlyOnTheSelectedBox()

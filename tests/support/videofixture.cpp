@@ -96,7 +96,8 @@ bool VideoFixture::h264(const QString &path, const RecordingShape &shape, int wi
 }
 
 bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
-                                const std::function<QByteArray(int)> &frame, bool lossless, int gop)
+                                const std::function<QByteArray(int)> &frame, bool lossless, int gop,
+                                const QStringList &outputArgs)
 {
     QStringList args{"-nostdin", "-v",
                      "error",    "-y",
@@ -112,7 +113,7 @@ bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape
     // gets the finest quantiser that keeps them, its pictures within a few levels of the ones drawn.
     if (lossless)
         args << "-qp" << (shape.bFrames ? "1" : "0");
-    args << path;
+    args << outputArgs << path;
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"), args);
     if (!ff.waitForStarted(60000)) {
@@ -178,6 +179,16 @@ int VideoFixture::numberOf(const QImage &picture)
 bool VideoFixture::numbered(const QString &path, const RecordingShape &shape, int count, int width, int height)
 {
     return encodeYuv420(path, shape, width, height, count, [&](int k) { return numberedYuv420(width, height, k); });
+}
+
+bool VideoFixture::numberedWithPause(const QString &path, const RecordingShape &shape, int count, int pauseFirst,
+                                     int pauseLast, int width, int height)
+{
+    // The pictures of the pause are left out before coding; the others are coded with their own stamps.
+    const QStringList pause{"-vf", QStringLiteral("select=not(between(n\\,%1\\,%2))").arg(pauseFirst).arg(pauseLast),
+                            "-fps_mode", "passthrough"};
+    return encodeYuv420(
+        path, shape, width, height, count, [&](int k) { return numberedYuv420(width, height, k); }, false, 25, pause);
 }
 
 QByteArray VideoFixture::rawDecode(const QString &path, const QString &pixelFormat, const QStringList &extraIn)

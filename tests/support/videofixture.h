@@ -59,7 +59,8 @@ public:
     // x264 has no lossless coding with B-frames: a shape with them is coded at its finest quantiser
     // instead (a picture within a few levels of the one drawn), so that it keeps its B-frames.
     static bool encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
-                             const std::function<QByteArray(int)> &frame, bool lossless = false, int gop = 25);
+                             const std::function<QByteArray(int)> &frame, bool lossless = false, int gop = 25,
+                             const QStringList &outputArgs = {});
 
     // A picture that carries its number n (0 .. 4095): gray, with a row of twelve blocks across its middle,
     // black for a 0 bit and white for a 1 bit, lowest bit on the left. Survives lossy coding and scaling.
@@ -68,6 +69,10 @@ public:
     static int numberOf(const QImage &picture);
     // count numbered pictures 0 .. count - 1, recorded in the given shape.
     static bool numbered(const QString &path, const RecordingShape &shape, int count, int width = 192, int height = 96);
+    // As numbered, with a pause of the recorder: places pauseFirst .. pauseLast have no picture, and every
+    // other picture keeps its place (its stamp) on the recording's grid.
+    static bool numberedWithPause(const QString &path, const RecordingShape &shape, int count, int pauseFirst,
+                                  int pauseLast, int width = 192, int height = 96);
 
     // The CLI's raw decode of a file (autorotated), in the given pixel format ("yuv420p", "bgra").
     static QByteArray rawDecode(const QString &path, const QString &pixelFormat, const QStringList &extraIn = {});

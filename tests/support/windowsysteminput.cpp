@@ -21,7 +21,7 @@ ulong nextStamp()
     return stamp;
 }
 
-void queueClicks(QWidget *widget, const QPoint &pos, int clicks)
+void queueClicks(QWidget *widget, const QPoint &pos, int clicks, Qt::MouseButton button = Qt::LeftButton)
 {
     QWidget *top = widget->window();
     QWindow *window = top->windowHandle();
@@ -30,12 +30,11 @@ void queueClicks(QWidget *widget, const QPoint &pos, int clicks)
     const QPointF local = widget->mapTo(top, pos);
     const QPointF global = widget->mapToGlobal(pos);
     const ulong stamp = nextStamp();
-    const Qt::MouseButton left = Qt::LeftButton;
     for (int i = 0; i < clicks; ++i) {
-        W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + ulong(2 * i), local, global, left, left,
+        W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + ulong(2 * i), local, global, button, button,
                                                      QEvent::MouseButtonPress);
         W::handleMouseEvent<W::AsynchronousDelivery>(window, stamp + ulong(2 * i + 1), local, global, Qt::NoButton,
-                                                     left, QEvent::MouseButtonRelease);
+                                                     button, QEvent::MouseButtonRelease);
     }
 }
 
@@ -55,6 +54,11 @@ void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos)
 void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos)
 {
     queueClicks(widget, pos, 1);
+}
+
+void queueRightClickFromWindowSystem(QWidget *widget, const QPoint &pos)
+{
+    queueClicks(widget, pos, 1, Qt::RightButton);
 }
 
 QAbstractButton *visibleButton(QWidget *dialog, const QString &label)

@@ -15,6 +15,8 @@ class QWidget;
 void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos);
 // A click of the left button at pos (in widget's coordinates).
 void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos);
+// A click of the right button at pos (in widget's coordinates): a context menu opens on its press.
+void queueRightClickFromWindowSystem(QWidget *widget, const QPoint &pos);
 // The visible button of dialog whose label is label (mnemonic ampersands ignored); null when there is none.
 QAbstractButton *visibleButton(QWidget *dialog, const QString &label);
 // A click on the middle of that button; false when there is no such button.

@@ -9,6 +9,8 @@
 #include "support/ringframerenderer.h"
 #include "support/videofixture.h"
 #include "support/testwait.h"
+#include "support/xscreen.h"
+#include "video/playerhelpers.h"
 #include "video/showvideoinfowidget.h"
 #include "video/showvideowidget.h"
 #include "video/videopagerules.h"
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -81,6 +84,8 @@ private slots:
     void lastPictureOfEachShape_data();
     void lastPictureOfEachShape();
     void frameNumberAfterSeekingBack();
+    void panelNamesThePictureOnScreen_data();
+    void panelNamesThePictureOnScreen();
     void sameFileAgainAfterItEnded();
     void destroyedWhilePlayingLeavesNoThread();
 
@@ -486,6 +491,77 @@ void TestGlShowVideoWidget::frameNumberAfterSeekingBack()
     // The stream order too: no B-frames, so it is the same place, not a count of pictures decoded.
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelPacketIdx"))->text(), number->text());
     page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-frame-number.png")));
+    page.on_btnStop_clicked();
+}
+
+void TestGlShowVideoWidget::panelNamesThePictureOnScreen_data()
+{
+    VideoFixture::addShapeRows();
+}
+
+void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
+{
+    // Paused and stepped picture by picture, the frame panel names the picture on the screen, not one of those
+    // decoded ahead of it.
+    QFETCH(RecordingShape, shape);
+    QString tag = shape.name;
+    const QString clip =
+        m_dir.filePath(QStringLiteral("panel-%1.mp4").arg(tag.remove(QRegularExpression(QStringLiteral("\\W")))));
+    QVERIFY(VideoFixture::numbered(clip, shape, 150));
+    ShowVideoWidget page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto label = [&](const char *name) { return page.findChild<QLabel *>(QLatin1String(name))->text(); };
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    QSignalSpy frames(video, &VideoWidget::frameInfoChanged);
+    page.openVideoFile(clip);
+    WAIT_VERIFY(yuv.count() >= 10);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton); // pause
+    QCOMPARE(video->isPlaying(), 0);
+    QVERIFY(TestWait::quiet(yuv));
+    QVERIFY(TestWait::quiet(frames));
+    // The picture on screen is the one last handed on for display; its number is drawn in it.
+    auto shownNumber = [&] {
+        const auto r = yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>();
+        return VideoFixture::numberOf(QImage(r->yData, r->width, r->height, r->width, QImage::Format_Grayscale8));
+    };
+    // The picture the X server shows in the player's window.
+    auto screenNumber = [&] {
+        const QImage screen = XScreen::grabScreen();
+        const QRect place(video->mapToGlobal(QPoint(0, 0)), video->size());
+        const SDL_Rect r = PlayerHelpers::displayRect(0, 0, place.width(), place.height(), 192, 96, AVRational{1, 1});
+        return VideoFixture::numberOf(screen.copy(place.x() + r.x, place.y() + r.y, r.w, r.h));
+    };
+    for (int step = 0; step < 6; ++step) {
+        if (step > 0) {
+            const int before = yuv.count();
+            QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStepPlay")), Qt::LeftButton);
+            WAIT_VERIFY(yuv.count() > before);
+            QVERIFY(TestWait::quiet(yuv));
+            QVERIFY(TestWait::quiet(frames));
+        }
+        const int n = shownNumber();
+        QVERIFY(n >= 0);
+        WAIT_COMPARE(screenNumber(), n);
+        const QString where = QStringLiteral("step %1: picture %2 shown, panel says %3 / %4 / %5")
+                                  .arg(step)
+                                  .arg(n)
+                                  .arg(label("labelFrameIndex"), label("labelFramePTS"), label("labelDispTime"));
+        QVERIFY2(label("labelFrameIndex") == QString::number(n), qPrintable(where));
+        // Stamps count from the first picture (with B-frames and an edit list the first is at 0 too), rounded
+        // to the track's ticks.
+        const qint64 pts = label("labelFramePTS").toLongLong();
+        QVERIFY2(qAbs(double(pts) - double(n) * shape.ticksPerSecond() / shape.fps) <= 1.0, qPrintable(where));
+        QVERIFY2(label("labelDispTime").endsWith(QLatin1Char('s')) &&
+                     qAbs(label("labelDispTime").chopped(1).toDouble() - double(n) / shape.fps) < 0.0015,
+                 qPrintable(where));
+    }
+    // As the X server shows it: the player draws into its own native window, which a widget grab does not see.
+    XScreen::grabScreen()
+        .copy(QRect(page.mapToGlobal(QPoint(0, 0)), page.size()))
+        .save(QDir::temp().filePath(QStringLiteral("orbis-video-page-paused.png")));
     page.on_btnStop_clicked();
 }
 

@@ -30,6 +30,8 @@ struct Picture {
     int width;
     int height;
     QByteArray yuv; // packed planes, when asked for
+    // What the panel is told once the picture is shown (kept only with an emitter).
+    QSharedPointer<VideoFrameInfo> info = {};
 };
 
 // The read thread, the decoder threads and the graph without any window; the test empties the ring.
@@ -56,7 +58,7 @@ public:
         int n = 0;
         while (state.pictq.remaining() > 0) {
             QueuedPicture *vp = state.pictq.peek();
-            Picture p{vp->pts, vp->serial, vp->width, vp->height, {}};
+            Picture p{vp->pts, vp->serial, vp->width, vp->height, {}, vp->info};
             if (keepPixels)
                 p.yuv = pack(vp->frame);
             pictures.append(p);
@@ -663,30 +665,26 @@ void TestPlayerDecoding::frameIndexAfterSeekingBack()
     const QString path = m_dir.filePath(QStringLiteral("five-hundred.mp4"));
     QVERIFY(VideoFixture::h264(path, 32, 32, 20.0));
     VideoPlayer player;
-    QMutex lock;
     QVector<QPair<qint64, int>> records; // (pts, frameIndex) as the panel gets them
     QVector<int> orders;                 // the panel's stream order of each
-    connect(
-        &player, &VideoPlayer::frameInfoChanged, &player,
-        [&](QSharedPointer<VideoFrameInfo> info) {
-            QMutexLocker locker(&lock);
-            records.append({qint64(info->pts), info->frameIndex});
-            orders.append(info->streamOrder);
-        },
-        Qt::DirectConnection);
+    // What each picture carries for the panel, told once the picture is shown.
+    const auto takeRecords = [&](const QVector<Picture> &pictures) {
+        for (int i = records.size(); i < pictures.size(); ++i) {
+            const QSharedPointer<VideoFrameInfo> info = pictures[i].info;
+            records.append(info ? qMakePair(qint64(info->pts), info->frameIndex) : qMakePair(qint64(-1), -1));
+            orders.append(info ? info->streamOrder : -1);
+        }
+    };
     HeadlessPlayer p(path, QByteArray(), &player);
     QVERIFY(p.ok);
     QVERIFY(p.playToEnd(60000));
     QCOMPARE(p.pictures.size(), 500);
-    int played = 0;
-    {
-        QMutexLocker locker(&lock);
-        played = records.size();
-        QCOMPARE(played, 500);
-        for (int i = 0; i < played; ++i) {
-            QCOMPARE(records[i], qMakePair(qint64(i) * 512, i));
-            QCOMPARE(orders[i], i);
-        }
+    takeRecords(p.pictures);
+    const int played = records.size();
+    QCOMPARE(played, 500);
+    for (int i = 0; i < played; ++i) {
+        QCOMPARE(records[i], qMakePair(qint64(i) * 512, i));
+        QCOMPARE(orders[i], i);
     }
     // Back to 5.12 s: the decoder starts again at the key frame at 5 s.
     p.state.seekPosition = 5120000;
@@ -694,7 +692,7 @@ void TestPlayerDecoding::frameIndexAfterSeekingBack()
     p.state.seekRequest = 1;
     QVERIFY(HeadlessPlayer::waitFor([&] { return p.state.seekRequest.load() == 0; }, 30000));
     QVERIFY(p.playToEnd(60000));
-    QMutexLocker locker(&lock);
+    takeRecords(p.pictures);
     QVERIFY(records.size() > played);
     QCOMPARE(records[played].second, 125);
     bool saw128 = false;
@@ -732,21 +730,13 @@ void TestPlayerDecoding::recordingShapes()
     QCOMPARE(reordered, shape.bFrames);
 
     VideoPlayer player;
-    QMutex lock;
-    QVector<int> indexes;
-    connect(
-        &player, &VideoPlayer::frameInfoChanged, &player,
-        [&](QSharedPointer<VideoFrameInfo> frame) {
-            QMutexLocker locker(&lock);
-            indexes.append(frame->frameIndex);
-        },
-        Qt::DirectConnection);
     HeadlessPlayer p(path, QByteArray(), &player);
     QVERIFY(p.ok);
     QVERIFY(p.playToEnd(60000, true));
     QCOMPARE(p.pictures.size(), count);
-    QMutexLocker locker(&lock);
-    QCOMPARE(indexes.size(), count);
+    QVector<int> indexes;
+    for (const Picture &pic : qAsConst(p.pictures))
+        indexes.append(pic.info ? pic.info->frameIndex : -1);
     for (int k = 0; k < count; ++k) {
         const Picture &pic = p.pictures[k];
         const QImage luma(reinterpret_cast<const uchar *>(pic.yuv.constData()), pic.width, pic.height, pic.width,

@@ -236,8 +236,9 @@ void TestVideoYuvInfo::frameProducer()
     frame->pict_type = AVPictureType(pictType);
     frame->key_frame = key ? 1 : 0;
     frame->coded_picture_number = 3;
-    player.updateFrameInfo(&state, frame);
-    player.updateFrameInfo(&state, nullptr); // nothing without a picture
+    QVERIFY(!player.frameInfoOf(&state, nullptr)); // nothing without a picture
+    player.updateFrameInfo(nullptr);
+    player.updateFrameInfo(player.frameInfoOf(&state, frame));
     QCOMPARE(spy.count(), 1);
     const auto info = spy.at(0).at(0).value<QSharedPointer<VideoFrameInfo>>();
     QCOMPARE(info->frameType, typeText);
