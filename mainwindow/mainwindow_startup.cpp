@@ -39,7 +39,8 @@ QString MainWindow::startupDatabaseFor(const QString &path)
     const QString suffix = info.suffix();
     if (suffix == QLatin1String("db"))
         return path;
-    if (suffix != QLatin1String("qsi"))
+    // A survey named on Windows may carry its suffix in capitals ("ZK-07.QSI").
+    if (suffix.compare(QLatin1String("qsi"), Qt::CaseInsensitive) != 0)
         return QString();
     // Name order: what the file system lists first on the system the projects come from, and the
     // same on every run here.
@@ -176,8 +177,7 @@ QString MainWindow::qsxFilePath() const
 {
     if (m_strDataFilePath.isEmpty())
         return QString();
-    const QFileInfo info(m_strDataFilePath);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QStringLiteral(".qsx");
+    return CompanionFile::companionPath(m_strDataFilePath);
 }
 
 bool MainWindow::saveQsxFile()
