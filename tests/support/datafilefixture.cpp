@@ -155,6 +155,12 @@ DataFileFixture::SideFileEndings DataFileFixture::SideFileEndings::like(const QS
 }
 
 bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
+                                     int frames)
+{
+    return writeSideFiles(qsiPath, width, startCm, encoderStep, grSamples, frames, SideFileEndings());
+}
+
+bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
                                      int frames, const SideFileEndings &endings)
 {
     const QFileInfo info(qsiPath);

@@ -44,7 +44,10 @@ public:
     // 10 cm apart from the start depth, gamma 50 + n, temperature 20), its first depth file (base + "-1.qsv": frames
     // records, record n at encoder n * encoderStep) and that recording (base + "-1.mp4", a few stand-in bytes).
     static bool writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
-                               int frames, const SideFileEndings &endings = SideFileEndings());
+                               int frames);
+    // The same, the names ending as given.
+    static bool writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
+                               int frames, const SideFileEndings &endings);
 
     // Depth (m) of row n of such a file.
     static double rowDepth(const LYNXheader &header, qint64 n, int encoderStep);
