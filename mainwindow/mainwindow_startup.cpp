@@ -39,8 +39,7 @@ QString MainWindow::startupDatabaseFor(const QString &path)
     const QString suffix = info.suffix();
     if (suffix == QLatin1String("db"))
         return path;
-    // A survey named on Windows may carry its suffix in capitals ("ZK-07.QSI").
-    if (suffix.compare(QLatin1String("qsi"), Qt::CaseInsensitive) != 0)
+    if (suffix != QLatin1String("qsi"))
         return QString();
     // Name order: what the file system lists first on the system the projects come from, and the
     // same on every run here.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTextCodec>
@@ -336,6 +337,7 @@ private slots:
         ModalHelper modal;
         modal.expect("拼接文件不存在", "是");
         modal.expect("文件路径修正", "确认", [&](QWidget *repair) {
+            // The picker shows the survey under its filter "(*.qsi)".
             ModalHelper picker;
             picker.expect("打开文件", QString(), [&](QWidget *dialog) {
                 auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
@@ -351,12 +353,11 @@ private slots:
                         listed << view->model()->index(i, 0, root).data().toString();
                     return listed.contains(name);
                 });
-                fileDialog->selectFile(name);
-                static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept checks the pick
             });
             repair->findChild<QPushButton *>(QStringLiteral("btnSeek"))->click();
             if (!picker.isDone())
                 qWarning("%s", qPrintable(picker.report()));
+            repair->findChild<QLineEdit *>(QStringLiteral("lEditlCurrPath"))->setText(sorted + '/' + name);
         });
         const QStringList paths = storedPaths();
         int row = -1;

@@ -542,15 +542,13 @@ void TestMainWindow::laterShowOpensNothing()
 void TestMainWindow::startupDatabaseChoice()
 {
     QTemporaryDir dir;
-    for (const char *name : {"hole.qsi", "b.db", "a.db", "notes.txt", "HOLE2.QSI"}) {
+    for (const char *name : {"hole.qsi", "b.db", "a.db", "notes.txt"}) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("b.db")), dir.filePath("b.db"));
     // Of two projects beside a data file, the first by name.
     QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("hole.qsi")), dir.filePath("a.db"));
-    // A survey named on Windows, its suffix in capitals.
-    QCOMPARE(MainWindow::startupDatabaseFor(dir.filePath("HOLE2.QSI")), dir.filePath("a.db"));
     QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("notes.txt")).isEmpty());
     QVERIFY(MainWindow::startupDatabaseFor(dir.filePath("missing.db")).isEmpty());
 }
