@@ -5,6 +5,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/siblingfile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -163,39 +164,57 @@ bool HoleFileReader::isOlderStitchedFile(const QString &path, const LYNXheader &
 
 QString HoleFileReader::sideFilePath(const QString &dataFilePath, const QString &ending)
 {
-    const QFileInfo info(dataFilePath);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName() + ending;
+    return SiblingFile::beside(dataFilePath, ending);
 }
 
-bool HoleFileReader::isGrDataFileExist(const QString &path)
+HoleFileReader::SideFiles HoleFileReader::sideFiles(const QString &path)
 {
-    const QString qsvPath = sideFilePath(path, QStringLiteral("-1.qsv"));
-    const QString grdPath = sideFilePath(path, QStringLiteral(".grd"));
-    qDebug("isGrDataFileExist: qsvFileName ... %s\r\n", qUtf8Printable(qsvPath));
-    qDebug("isGrDataFileExist: grdFileName ... %s\r\n", qUtf8Printable(grdPath));
-    if (!QFileInfo::exists(qsvPath) || !QFileInfo::exists(grdPath))
-        return false;
+    SideFiles sides;
+    const QString qsvName = SiblingFile::besideName(path, QStringLiteral("-1.qsv"));
+    const QString grdName = SiblingFile::besideName(path, QStringLiteral(".grd"));
+    sides.depthNamesakes = SiblingFile::namesakes(qsvName);
+    sides.grdNamesakes = SiblingFile::namesakes(grdName);
+    sides.firstDepth = SiblingFile::pick(qsvName, sides.depthNamesakes);
+    sides.grd = SiblingFile::pick(grdName, sides.grdNamesakes);
+    qDebug("isGrDataFileExist: qsvFileName ... %s\r\n",
+           qUtf8Printable(sides.firstDepth.isEmpty() ? qsvName : sides.firstDepth));
+    qDebug("isGrDataFileExist: grdFileName ... %s\r\n", qUtf8Printable(sides.grd.isEmpty() ? grdName : sides.grd));
+    if (sides.depthNamesakes.size() > 1 || sides.grdNamesakes.size() > 1)
+        qWarning("isGrDataFileExist: 有仅大小写不同的同名文件 ... %s; %s",
+                 qUtf8Printable(sides.depthNamesakes.join(QLatin1String(", "))),
+                 qUtf8Printable(sides.grdNamesakes.join(QLatin1String(", "))));
+    if (sides.firstDepth.isEmpty() || sides.grd.isEmpty())
+        return sides;
 
     // Zero-filled, so that a short file compares as zeros.
     LYNXheader qsv = {}, grd = {};
-    QFile qsvFile(qsvPath), grdFile(grdPath);
+    QFile qsvFile(sides.firstDepth), grdFile(sides.grd);
     if (qsvFile.open(QIODevice::ReadOnly))
         qsvFile.read(reinterpret_cast<char *>(&qsv), kHeaderSize);
     if (grdFile.open(QIODevice::ReadOnly))
         grdFile.read(reinterpret_cast<char *>(&grd), kHeaderSize);
 
-    const int qsvStart = MiscUtils::getHeaderBeginDepth(&qsv);
-    const int grdStart = MiscUtils::getHeaderBeginDepth(&grd);
-    if (qsvStart != grdStart) {
-        qDebug("isGrDataFileExist: 起始深度不相同 qsvStartDepth, grdStartDepth ... %d, %d\r\n", qsvStart, grdStart);
-        return false;
+    sides.depthStartCm = MiscUtils::getHeaderBeginDepth(&qsv);
+    sides.grdStartCm = MiscUtils::getHeaderBeginDepth(&grd);
+    sides.depthDiameter = qsv.bore_diameter;
+    sides.grdDiameter = grd.bore_diameter;
+    if (sides.depthStartCm != sides.grdStartCm) {
+        qDebug("isGrDataFileExist: 起始深度不相同 qsvStartDepth, grdStartDepth ... %d, %d\r\n", sides.depthStartCm,
+               sides.grdStartCm);
+        return sides;
     }
-    if (qsv.bore_diameter != grd.bore_diameter) {
-        qDebug("isGrDataFileExist: 钻孔直径不相同 ... %d, %d\r\n", qsv.bore_diameter, grd.bore_diameter);
-        return false;
+    if (sides.depthDiameter != sides.grdDiameter) {
+        qDebug("isGrDataFileExist: 钻孔直径不相同 ... %d, %d\r\n", sides.depthDiameter, sides.grdDiameter);
+        return sides;
     }
     qDebug("isGrDataFileExist: 起始深度相同，钻孔直径相同!");
-    return true;
+    sides.agree = true;
+    return sides;
+}
+
+bool HoleFileReader::isGrDataFileExist(const QString &path)
+{
+    return sideFiles(path).agree;
 }
 
 HoleFileReader::DepthScale HoleFileReader::depthScale(const LYNXheader &header)

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "datafiles/grdatafilerecord.h"
@@ -68,11 +69,29 @@ public:
     // version text ("qsv ..."), and a header and rows that are otherwise a sound stitched image data
     // file. isFileCorrect takes it as an image data file.
     static bool isOlderStitchedFile(const QString &path, const LYNXheader &header, qint64 fileSize);
-    // The gamma file (base + ".grd") and the first depth file (base + "-1.qsv") both exist and agree
-    // in start depth and hole diameter.
+    // The gamma log and the first depth file beside an image data file, each found in any letter case of its
+    // name (SiblingFile), and whether they may be read together.
+    struct SideFiles {
+        QString grd;        // base + ".grd" as found; empty: none, or several differing only by case
+        QString firstDepth; // base + "-1.qsv" likewise
+        // Every file of those names in any letter case, the one found first.
+        QStringList grdNamesakes;
+        QStringList depthNamesakes;
+        // Of the two headers, read when both files were found (zero-filled past what could be read).
+        int grdStartCm = 0;
+        int depthStartCm = 0;
+        int grdDiameter = 0;
+        int depthDiameter = 0;
+        // Both found, and their start depths and hole diameters equal.
+        bool agree = false;
+    };
+    static SideFiles sideFiles(const QString &path);
+    // The gamma file (base + ".grd") and the first depth file (base + "-1.qsv") both exist (in any letter
+    // case of their names) and agree in start depth and hole diameter.
     static bool isGrDataFileExist(const QString &path);
 
-    // The side files of an image data file: folder + "/" + base name (up to the first dot) + ending.
+    // The side file of an image data file as found in any letter case of its name: folder + "/" + base name
+    // (up to the first dot) + ending, or that name itself when none is found.
     static QString sideFilePath(const QString &dataFilePath, const QString &ending);
 
     static DepthScale depthScale(const LYNXheader &header);

@@ -1,5 +1,7 @@
 #include "mainwindow/filepathrepair.h"
 
+#include "datafiles/siblingfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,7 +20,7 @@ bool FilePathRepair::isAcceptable(const QString &storedPath, const QString &corr
         return false;
     if (corrected.baseName() != QFileInfo(storedPath).baseName())
         return false;
-    return corrected.suffix() == QLatin1String("qsi");
+    return corrected.suffix().compare(QLatin1String("qsi"), Qt::CaseInsensitive) == 0;
 }
 
 QString FilePathRepair::acceptedPath(const QString &storedPath, const QString &typedPath)
@@ -38,7 +40,7 @@ QString FilePathRepair::besideDatabase(const QString &databasePath, const QStrin
     const QDir folder = QFileInfo(databasePath).absoluteDir();
     if (QDir::cleanPath(stored.absolutePath()) == QDir::cleanPath(folder.absolutePath()))
         return QString();
-    const QString beside = folder.absolutePath() + QLatin1Char('/') + name;
+    const QString beside = SiblingFile::resolve(folder.absolutePath() + QLatin1Char('/') + name);
     if (!isAcceptable(storedPath, beside))
         return QString();
     // A namesake that leads to the stored file itself is no other copy.

@@ -5,6 +5,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/holefilereader.h"
+#include "datafiles/siblingfile.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -110,7 +111,7 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     takeExistingNames();
     m_failures.clear();
     m_cancelled.clear();
-    m_depthFilesLeftOut.clear();
+    m_sideFilesLeftOut.clear();
     m_cancel = false;
     m_prompts = prompts;
     int added = 0;
@@ -208,7 +209,7 @@ bool HoleFileAdder::importFile(const QString &path, int index)
                               (result.why.isEmpty() ? QString() : QStringLiteral(" ") + result.why);
         return false;
     }
-    m_depthFilesLeftOut << result.depthFilesLeftOut;
+    m_sideFilesLeftOut << result.sideFilesLeftOut;
     qDebug("第 %d 个文件建表完成!", index);
     return true;
 }
@@ -265,8 +266,10 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     rows = HoleFileReader::PixelRows();
     // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.
     ok = ok && db.ensureDepthIndexes(DataBaseOperation::TablePixel);
-    if (ok && HoleFileReader::isGrDataFileExist(path))
-        ok = importSideFiles(db, path, header.lynxHeader, result.depthFilesLeftOut);
+    const HoleFileReader::SideFiles sides = HoleFileReader::sideFiles(path);
+    result.sideFilesLeftOut = unreadSideFiles(path, sides);
+    if (ok && sides.agree)
+        ok = importSideFiles(db, path, sides, header.lynxHeader, result.sideFilesLeftOut);
     ok = ok && db.insertDrillHoleInfoRow(header, path);
     // A cancel that came while the rows went in still keeps them out.
     ok = ok && !m_cancel;
@@ -342,13 +345,69 @@ bool HoleFileAdder::dropFileTables(DataBaseOperation &db)
     return ok;
 }
 
-bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header,
-                                    QStringList &depthFilesLeftOut)
+QStringList HoleFileAdder::unreadNamesakes(const QStringList &namesakes, const QString &picked)
+{
+    QStringList out;
+    for (const QString &name : namesakes) {
+        if (name == picked)
+            continue;
+        out << name + tr("：") +
+                   (picked.isEmpty() ? tr("有多个仅字母大小写不同的同名文件，无法确定读取哪一个")
+                                     : tr("与 %1 仅字母大小写不同，只取 %1").arg(QFileInfo(picked).fileName()));
+    }
+    return out;
+}
+
+QStringList HoleFileAdder::unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides)
+{
+    QStringList out = unreadNamesakes(sides.grdNamesakes, sides.grd);
+    out << unreadNamesakes(sides.depthNamesakes, sides.firstDepth);
+    if (sides.agree)
+        return out;
+    const QString grdName = QFileInfo(sides.grd).fileName();
+    const QString depthName = QFileInfo(sides.firstDepth).fileName();
+    if (!sides.grd.isEmpty() && sides.firstDepth.isEmpty()) {
+        // The gamma log is read only with the depth file of its recording.
+        out << sides.grd + tr("：") +
+                   tr("旁边没有可读取的深度文件 %1，未读入")
+                       .arg(QFileInfo(SiblingFile::besideName(path, QStringLiteral("-1.qsv"))).fileName());
+    } else if (sides.grd.isEmpty() && !sides.firstDepth.isEmpty() && !sides.grdNamesakes.isEmpty()) {
+        out << sides.firstDepth + tr("：") +
+                   tr("旁边没有可读取的伽马文件 %1，未读入")
+                       .arg(QFileInfo(SiblingFile::besideName(path, QStringLiteral(".grd"))).fileName());
+    } else if (!sides.grd.isEmpty() && sides.grdStartCm != sides.depthStartCm) {
+        out << sides.grd + tr("：") +
+                   tr("起始深度 %1 cm 与深度文件 %2 的 %3 cm 不同，未读入")
+                       .arg(sides.grdStartCm)
+                       .arg(depthName)
+                       .arg(sides.depthStartCm);
+        out << sides.firstDepth + tr("：") +
+                   tr("起始深度 %1 cm 与伽马文件 %2 的 %3 cm 不同，未读入")
+                       .arg(sides.depthStartCm)
+                       .arg(grdName)
+                       .arg(sides.grdStartCm);
+    } else if (!sides.grd.isEmpty()) {
+        out << sides.grd + tr("：") +
+                   tr("孔径 %1 mm 与深度文件 %2 的 %3 mm 不同，未读入")
+                       .arg(sides.grdDiameter)
+                       .arg(depthName)
+                       .arg(sides.depthDiameter);
+        out << sides.firstDepth + tr("：") +
+                   tr("孔径 %1 mm 与伽马文件 %2 的 %3 mm 不同，未读入")
+                       .arg(sides.depthDiameter)
+                       .arg(grdName)
+                       .arg(sides.grdDiameter);
+    }
+    return out;
+}
+
+bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,
+                                    const LYNXheader &header, QStringList &sideFilesLeftOut)
 {
     qDebug("检测到此文件为测井文件！");
     bool ok = db.createDataTable(DataBaseOperation::TableGrData) && db.createDataTable(DataBaseOperation::TableGrRock);
     QList<QSharedPointer<GrDataFileRecord>> records;
-    HoleFileReader::readGrdRecords(HoleFileReader::sideFilePath(path, QStringLiteral(".grd")), records);
+    HoleFileReader::readGrdRecords(sides.grd, records);
     HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(header));
     HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(header));
     MiscUtils::interpolateGrDataFileRecords(records);
@@ -361,16 +420,24 @@ bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, 
     HoleFileReader::DepthRecords depth;
     int offset = 0;
     for (int k = 1; ok && k <= 999; ++k) {
-        const QString qsv = HoleFileReader::sideFilePath(path, QStringLiteral("-%1.qsv").arg(k));
-        if (!QFileInfo::exists(qsv)) {
+        // Each depth file in any letter case of its name, as the field software and Windows name them.
+        const QString name = SiblingFile::besideName(path, QStringLiteral("-%1.qsv").arg(k));
+        const QStringList namesakes = k == 1 ? sides.depthNamesakes : SiblingFile::namesakes(name);
+        if (namesakes.isEmpty()) {
             qDebug("qsv文件不存在，直接退出!");
             break;
         }
+        const QString qsv = k == 1 ? sides.firstDepth : SiblingFile::pick(name, namesakes);
+        // The first file's namesakes were said with the gamma log's.
+        if (k > 1)
+            sideFilesLeftOut << unreadNamesakes(namesakes, qsv);
+        if (qsv.isEmpty())
+            continue;
         depth.clear();
         DepthFileLayout layout;
         if (!HoleFileReader::readDepthFile(qsv, k, offset, scale, depth, &layout)) {
             // The survey goes in without this file's records; the user learns which and why.
-            depthFilesLeftOut << qsv + tr("：") + depthFileRefusal(layout);
+            sideFilesLeftOut << qsv + tr("：") + depthFileRefusal(layout);
             continue;
         }
         // The next file's indices continue from the last index stored.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "datafiles/fileheader.h"
+#include "datafiles/holefilereader.h"
 #include "datafiles/lynxheader.h"
 
 class DataBaseOperation;
@@ -79,9 +80,16 @@ public:
     const QStringList &failures() const { return m_failures; }
     // The files of the last addFiles left out because it was cancelled: the one given up and those not tried.
     const QStringList &cancelled() const { return m_cancelled; }
-    // The depth files of the files the last addFiles stored whose records were left out, each "path：reason",
-    // for the user: the survey went in without them.
-    const QStringList &depthFilesLeftOut() const { return m_depthFilesLeftOut; }
+    // The gamma logs and depth files of the survey's name beside the files the last addFiles stored that were not
+    // read, each "path：reason", for the user: the survey went in without them.
+    const QStringList &sideFilesLeftOut() const { return m_sideFilesLeftOut; }
+    // Of the gamma log and first depth file beside the survey at path, those lying there that the add does not read,
+    // each "path：reason": a name also present in another letter case, or in several with none of the exact name
+    // (which one Windows would open cannot be told), a gamma log without a depth file to read, and a pair whose
+    // headers disagree. A depth file alone is a recording without a gamma log, and not said.
+    static QStringList unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides);
+    // The namesakes of name other than the one read (picked), each "path：reason".
+    static QStringList unreadNamesakes(const QStringList &namesakes, const QString &picked);
     // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
     static double surveyStartDepth(const QString &path, double encoderDepth);
 
@@ -95,15 +103,15 @@ private:
         bool busy = false;
         // The database's reason, if any.
         QString why;
-        // Depth files whose records were not stored, each "path：reason".
-        QStringList depthFilesLeftOut;
+        // Side files not read, each "path：reason".
+        QStringList sideFilesLeftOut;
     };
     // The reading and writing of one file on the calling thread, through a connection of its own to the
     // project: one transaction from its first table to its index row. Unless stored, nothing of it is in the
     // project.
     StoreResult storeFile(const QString &path, const FileHeader &header);
-    bool importSideFiles(DataBaseOperation &db, const QString &path, const LYNXheader &header,
-                         QStringList &depthFilesLeftOut);
+    bool importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,
+                         const LYNXheader &header, QStringList &sideFilesLeftOut);
     // Drops the current file's data tables (leftovers of an add by an earlier version that never finished); only
     // called once the index, read in the same transaction, names no file of these tables.
     static bool dropFileTables(DataBaseOperation &db);
@@ -120,7 +128,7 @@ private:
     QStringList m_paths;
     QStringList m_failures;
     QStringList m_cancelled;
-    QStringList m_depthFilesLeftOut;
+    QStringList m_sideFilesLeftOut;
     // Set from the caller's thread, read by the store's.
     std::atomic<bool> m_cancel{false};
     Prompts m_prompts;

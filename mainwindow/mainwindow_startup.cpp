@@ -176,8 +176,7 @@ QString MainWindow::qsxFilePath() const
 {
     if (m_strDataFilePath.isEmpty())
         return QString();
-    const QFileInfo info(m_strDataFilePath);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QStringLiteral(".qsx");
+    return CompanionFile::companionPath(m_strDataFilePath);
 }
 
 bool MainWindow::saveQsxFile()

@@ -292,10 +292,10 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
         QMessageBox::information(parent, tr("提示"),
                                  tr("加入已取消，以下文件未加入数据库，数据库中未留下这些文件的任何数据：\n") +
                                      adder.cancelled().join(QLatin1Char('\n')));
-    if (!adder.depthFilesLeftOut().isEmpty())
+    if (!adder.sideFilesLeftOut().isEmpty())
         QMessageBox::warning(parent, tr("警告"),
-                             tr("以下深度文件未能读入，它们所属的钻孔已加入数据库，但不含这些文件的深度记录：\n") +
-                                 adder.depthFilesLeftOut().join(QLatin1Char('\n')));
+                             tr("以下伽马或深度文件未能读入，它们所属的钻孔已加入数据库，但不含这些文件的数据：\n") +
+                                 adder.sideFilesLeftOut().join(QLatin1Char('\n')));
     // The close asked for during the add, with its usual questions.
     if (closeAsked && parent)
         QMetaObject::invokeMethod(parent->window(), "close", Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/siblingfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,8 +12,8 @@ VideoClipIndex::VideoClipIndex() : m_record(QSharedPointer<FileHeader>::create()
 
 QString VideoClipIndex::recordingPath(const QString &dataFilePath, const char *suffix)
 {
-    const QFileInfo info(dataFilePath);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1String("-1") + QLatin1String(suffix);
+    // In any letter case of its name: the field software writes "-1.MP4" and "-1.QSV".
+    return SiblingFile::beside(dataFilePath, QLatin1String("-1") + QLatin1String(suffix));
 }
 
 QString VideoClipIndex::videoPathFor(const QString &dataFilePath)

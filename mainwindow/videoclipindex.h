@@ -22,7 +22,8 @@ public:
 
     VideoClipIndex();
 
-    // The data file's folder, "/", its base name (up to the first dot), "-1" and the suffix.
+    // The data file's folder, "/", its base name (up to the first dot), "-1" and the suffix, as found in any
+    // letter case of the name (else that name itself).
     static QString videoPathFor(const QString &dataFilePath);
     static QString depthPathFor(const QString &dataFilePath);
 

@@ -253,7 +253,7 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
             if (!readCell(column, text)) {
                 kept = false;
                 ++m_nSkippedRows;
-                qWarning("导入工作簿 %s: 第 %d 行第 %d 列的数值 \"%s\" 超出范围，跳过该行",
+                qWarning("导入工作簿 %s: 第 %d 行第 %d 列的数值 \"%s\" 无法读取或超出范围，跳过该行",
                          qUtf8Printable(getFileName()), row, column, qUtf8Printable(text.left(40)));
             }
         }
@@ -286,6 +286,13 @@ double roundingOf(const QString &text)
             ++decimals;
     }
     return 0.5 * std::pow(10.0, -decimals) + 1e-9;
+}
+
+bool isNumberText(const QString &text)
+{
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
 }
 
 double angleGap(double a, double b)
@@ -424,7 +431,15 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                     if (!c.isSpace())
                         t.append(c);
                 }
+                // Typed into a spreadsheet, the range takes the half-width tilde as often as the full-width one.
+                t.replace(QLatin1Char('~'), kDepthSeparator);
                 const QStringList parts = t.split(kDepthSeparator);
+                // A depth that is no number would read as 0 m, a place the sheet never named: the row is refused
+                // (and its cell's own text logged) instead.
+                for (const QString &part : parts.mid(0, 2)) {
+                    if (!part.isEmpty() && !isNumberText(part))
+                        return false;
+                }
                 double start = 0.0, stop = 0.0;
                 if (parts.size() >= 2) {
                     if (!importNumber(parts.at(0), depthMin, depthMax, &start) ||

@@ -4,6 +4,7 @@
 
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/siblingfile.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
 
@@ -35,8 +36,7 @@ template <typename T> void putAt(char *block, int offset, T value)
 
 QString CompanionFile::companionPath(const QString &dataFilePath)
 {
-    const QFileInfo info(dataFilePath);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1String(".qsx");
+    return SiblingFile::beside(dataFilePath, QStringLiteral(".qsx"));
 }
 
 void CompanionFile::setSlotText(char *slot, int size, const QString &text)

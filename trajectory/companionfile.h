@@ -92,7 +92,9 @@ public:
     // record side; what the trajectory dialog would store of it counts as unchanged.
     static void settleBaseline(const FileHeader &record, Baseline &baseline);
 
-    // Folder of the data file + "/" + its base name (up to the first dot) + ".qsx".
+    // Folder of the data file + "/" + its base name (up to the first dot) + ".qsx": an existing companion of that
+    // name in any letter case (the field software writes ".QSX"), else that name itself, under which a new one is
+    // created.
     static QString companionPath(const QString &dataFilePath);
 
     // Fills the extension block of record from record's LYNXheader and sets the header's window length

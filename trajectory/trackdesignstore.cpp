@@ -1,5 +1,7 @@
 #include "trajectory/trackdesignstore.h"
 
+#include "trajectory/companionfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -132,8 +134,7 @@ void TrackDesignStore::apply(const Parameters &params, TrackFileHeader &track)
 
 QString TrackDesignStore::companionPath(const QString &imagePath)
 {
-    const QFileInfo info(imagePath);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1String(".qsx");
+    return CompanionFile::companionPath(imagePath);
 }
 
 bool TrackDesignStore::readFromCompanion(const QString &imagePath, FileHeaderExt &ext)

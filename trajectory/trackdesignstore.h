@@ -43,7 +43,8 @@ public:
     // Puts them into a trajectory header; the declination is the caller's, as it belongs to the image header.
     static void apply(const Parameters &params, TrackFileHeader &track);
 
-    // The companion file of an image data file: its folder, its base name (up to the first dot) and ".qsx".
+    // The companion file of an image data file: its folder, its base name (up to the first dot) and ".qsx", as
+    // CompanionFile finds it.
     static QString companionPath(const QString &imagePath);
     // The trajectory part of the extension block stored in the companion of imagePath, over the same part of
     // ext (the rest of ext stays); false when there is no companion of the right size.

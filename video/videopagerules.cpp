@@ -1,5 +1,7 @@
 #include "video/videopagerules.h"
 
+#include "datafiles/siblingfile.h"
+
 #include <QFileInfo>
 
 QString VideoPageRules::timeText(qint64 s)
@@ -18,7 +20,7 @@ QString VideoPageRules::depthFilePath(const QString &videoPath)
 {
     QString folder, base;
     folderAndBase(videoPath, folder, base);
-    return folder + QLatin1Char('/') + base + QStringLiteral(".qsv");
+    return SiblingFile::resolve(folder + QLatin1Char('/') + base + QStringLiteral(".qsv"));
 }
 
 QString VideoPageRules::freeImageFilePath(const QString &videoPath)

@@ -9,7 +9,8 @@ class VideoPageRules
 public:
     // "hh:mm:ss" of whole seconds.
     static QString timeText(qint64 seconds);
-    // The depth file beside a recording: folder/base.qsv, base = the name before its first dot.
+    // The depth file beside a recording: folder/base.qsv, base = the name before its first dot, as found in any
+    // letter case of the name (else that name itself).
     static QString depthFilePath(const QString &videoPath);
     // The first image data file name beside a recording that does not exist yet: folder/base.qsi, then
     // folder/base-001.qsi, base-002.qsi, … so stitching never overwrites an earlier result.

@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -23,6 +27,7 @@
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
+#include "support/testwait.h"
 #include "trajectory/companionfile.h"
 
 namespace
@@ -271,6 +276,102 @@ private slots:
         QCOMPARE(paths, (QStringList{copy + "/ZK7.qsi", sender + "/ZK8.qsi"}));
         openHoleWithoutQuestions("ZK8.qsi");
         QVERIFY(!statusFileText(*m_window).contains(kFolderNote));
+    }
+
+    // Surveys named on Windows (suffixes in capitals or mixed case, Chinese names with blanks), their side files in
+    // the same case as the field software leaves them, in a project handed on to another account: the copy
+    // relocates every one of them, each opens from the copy with its gamma log, and one moved again is taken from
+    // the path repair's picker.
+    void surveysNamedOnWindows_data()
+    {
+        QTest::addColumn<QStringList>("surveys");
+        QTest::addColumn<bool>("senderGone"); // the sender's folder gone before the copy is opened
+        const QString zk = QStringLiteral("ZK-07（复测） 第2次");
+        QTest::newRow("field software: all in capitals") << QStringList{zk + ".QSI"} << false;
+        QTest::newRow("capitals, lower case and Qsi") << QStringList{zk + ".QSI", "ZK8.qsi", "钻孔 9.Qsi"} << false;
+        QTest::newRow("capitals, lower case and Qsi, the sender's folder gone")
+            << QStringList{zk + ".QSI", "ZK8.qsi", "钻孔 9.Qsi"} << true;
+    }
+
+    void surveysNamedOnWindows()
+    {
+        QFETCH(QStringList, surveys);
+        QFETCH(bool, senderGone);
+        const QString sender = m_dir->path("sender/测井 第一天");
+        const QString copy = m_dir->path("colleague/交接 ZK");
+        QVERIFY(QDir().mkpath(sender));
+        QStringList senderPaths, copyPaths;
+        for (const QString &name : surveys) {
+            const QString qsi = sender + '/' + name;
+            QVERIFY(DataFileFixture::writeQsi(qsi, DataFileFixture::header(kWidth, kStartCm), 60, kEncoderStep));
+            QVERIFY(DataFileFixture::writeSideFiles(qsi, kWidth, kStartCm, kEncoderStep, 11, 50,
+                                                    DataFileFixture::SideFileEndings::like(qsi)));
+            senderPaths << qsi;
+            copyPaths << copy + '/' + name;
+        }
+        QCOMPARE(addHoleFilesToProject(sender + "/project.db", senderPaths), surveys.size());
+        QVERIFY(copyFolder(sender, copy, "handover.db"));
+        if (senderGone)
+            QVERIFY(QDir(m_dir->path("sender")).removeRecursively());
+
+        openProject(copy + "/handover.db", senderGone ? kGoneNotice : kQuestion, senderGone ? "" : "是");
+        QStringList stored = storedPaths();
+        stored.sort();
+        copyPaths.sort();
+        QCOMPARE(stored, copyPaths);
+        for (const QString &name : surveys) {
+            openHoleWithoutQuestions(name);
+            QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), copy + '/' + name);
+            // Its gamma log went in with it: the gamma curve is offered.
+            QVERIFY(action("activeViewGrCurve")->isVisible());
+        }
+
+        // Sorted away once more, with the sender's folder gone: the double-click asks for its place, and the
+        // picker shows the survey under its filter and takes it.
+        QVERIFY(!QFileInfo::exists(m_dir->path("sender")) || QDir(m_dir->path("sender")).removeRecursively());
+        const QString name = surveys.first();
+        const QString sorted = copy + "/已整理";
+        QVERIFY(QDir().mkpath(sorted));
+        QVERIFY(QFile::rename(copy + '/' + name, sorted + '/' + name));
+        QStringList listed;
+        ModalHelper modal;
+        modal.expect("拼接文件不存在", "是");
+        modal.expect("文件路径修正", "确认", [&](QWidget *repair) {
+            // The picker shows the survey under its filter "(*.qsi)".
+            ModalHelper picker;
+            picker.expect("打开文件", QString(), [&](QWidget *dialog) {
+                auto *fileDialog = qobject_cast<QFileDialog *>(dialog);
+                auto *view = fileDialog ? fileDialog->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
+                if (!view)
+                    return;
+                fileDialog->setDirectory(sorted);
+                // The folder is read on a thread of the dialog's own.
+                TestWait::until([&] {
+                    listed.clear();
+                    const QModelIndex root = view->rootIndex();
+                    for (int i = 0; i < view->model()->rowCount(root); ++i)
+                        listed << view->model()->index(i, 0, root).data().toString();
+                    return listed.contains(name);
+                });
+            });
+            repair->findChild<QPushButton *>(QStringLiteral("btnSeek"))->click();
+            if (!picker.isDone())
+                qWarning("%s", qPrintable(picker.report()));
+            repair->findChild<QLineEdit *>(QStringLiteral("lEditlCurrPath"))->setText(sorted + '/' + name);
+        });
+        const QStringList paths = storedPaths();
+        int row = -1;
+        for (int i = 0; i < paths.size(); ++i)
+            if (QFileInfo(paths.at(i)).fileName() == name)
+                row = i;
+        QVERIFY(row >= 0);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, row)));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(listed.contains(name), qPrintable(listed.join(", ")));
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), sorted + '/' + name);
+        QVERIFY(storedPaths().contains(sorted + '/' + name));
+        QVERIFY(action("activeViewGrCurve")->isVisible());
     }
 
     void surveysElsewhereOnPurpose_data()

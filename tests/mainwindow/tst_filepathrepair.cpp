@@ -59,6 +59,7 @@ private slots:
         touch("moved/hole1.qsi");
         touch("renamed/hole1_new.qsi");
         touch("upper/hole1.QSI");
+        touch("mixed/hole1.Qsi");
         touch("twodots/hole1.bak.qsi");
         touch("nosuffix/hole1");
         touch("othersuffix/hole1.qsi.bak");
@@ -74,7 +75,9 @@ private slots:
         QTest::newRow("only up to the first dot and the last suffix count") << "twodots/hole1.bak.qsi" << true;
         QTest::newRow("other base name") << "renamed/hole1_new.qsi" << false;
         QTest::newRow("base name differs in case") << "case/Hole1.qsi" << false;
-        QTest::newRow("suffix in capitals") << "upper/hole1.QSI" << false;
+        // The field software names its surveys ".QSI", and Windows finds them under any case.
+        QTest::newRow("suffix in capitals") << "upper/hole1.QSI" << true;
+        QTest::newRow("suffix in mixed case") << "mixed/hole1.Qsi" << true;
         QTest::newRow("no suffix") << "nosuffix/hole1" << false;
         QTest::newRow("other last suffix") << "othersuffix/hole1.qsi.bak" << false;
         QTest::newRow("no file there") << "nowhere/hole1.qsi" << false;
@@ -112,17 +115,28 @@ private slots:
                                                           << "";
         QTest::newRow("beside only in other case") << "sender/zk5.qsi"
                                                    << "";
-        QTest::newRow("not an image data file name") << "sender/ZK6.QSI"
-                                                     << "";
+        QTest::newRow("suffix in capitals") << "sender/ZK6.QSI"
+                                            << "project/ZK6.QSI";
+        QTest::newRow("beside with the suffix in another case") << "sender/ZK7.qsi"
+                                                                << "project/ZK7.QSI";
+        QTest::newRow("beside in two cases, none exact") << "sender/ZK8.qsi"
+                                                         << "";
+        QTest::newRow("beside in two cases, one exact") << "sender/ZK9.QSI"
+                                                        << "project/ZK9.QSI";
+        QTest::newRow("a Chinese name in capitals")
+            << QStringLiteral("sender/ZK-07（复测） 第2次.QSI") << QStringLiteral("project/ZK-07（复测） 第2次.QSI");
     }
 
     void besideDatabase()
     {
         QFETCH(QString, stored);
         QFETCH(QString, expected);
-        for (const char *name :
+        for (const QString name :
              {"sender/ZK1.qsi", "project/ZK1.qsi", "sender/ZK2.qsi", "sender/ZK3.qsi", "sender/ZK4.qsi",
-              "sender/zk5.qsi", "project/ZK5.qsi", "sender/ZK6.QSI", "project/ZK6.QSI"})
+              "sender/zk5.qsi", "project/ZK5.qsi", "sender/ZK6.QSI", "project/ZK6.QSI", "sender/ZK7.qsi",
+              "project/ZK7.QSI", "sender/ZK8.qsi", "project/ZK8.QSI", "project/ZK8.Qsi", "sender/ZK9.QSI",
+              "project/ZK9.QSI", "project/ZK9.qsi", "sender/ZK-07（复测） 第2次.QSI",
+              "project/ZK-07（复测） 第2次.QSI"})
             if (!QFileInfo::exists(m_dir.filePath(name)))
                 touch(name);
         QDir().mkpath(m_dir.filePath("project/ZK3.qsi"));

@@ -550,7 +550,7 @@ private slots:
             Project p(fx);
             HoleFileAdder adder(&p.db);
             QCOMPARE(adder.addFiles({qsi}, {}), 1);
-            leftOut = adder.depthFilesLeftOut();
+            leftOut = adder.sideFilesLeftOut();
         }
         PlainSql sql(fx.projectPath());
         const QList<QVariantList> videoh = sql.rows(
@@ -672,7 +672,7 @@ private slots:
         QCOMPARE(videoh.at(2), (QVariantList{6, 12, 1.006, 5.0, 6.0, 7.0, 2}));
     }
 
-    // Side files that disagree are not read: rock and pixel tables only.
+    // Side files that disagree are not read: rock and pixel tables only; the add says which and why.
     void disagreeingSideFilesAreLeftOut()
     {
         ProjectDbFixture fx;
@@ -680,9 +680,12 @@ private slots:
         QVERIFY(writeQsi(qsi, {0, 1}));
         QVERIFY(ProbeFileWriter::writeGrd(fx.path("s.grd"), sideHeader(false, 100, 91), {grRecord(0, 1)}));
         QVERIFY(ProbeFileWriter::writeQsv(fx.path("s-1.qsv"), sideHeader(true), {depthRecord(0, 0, 0)}));
+        QStringList leftOut;
         {
             Project p(fx);
-            QCOMPARE(HoleFileAdder(&p.db).addFiles({qsi}, {}), 1);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, {}), 1);
+            leftOut = adder.sideFilesLeftOut();
         }
         PlainSql sql(fx.projectPath());
         const QStringList tables = sql.tableNames();
@@ -690,6 +693,124 @@ private slots:
         QVERIFY(tables.contains("table_s_rock"));
         QVERIFY(!tables.contains("table_s_grdata"));
         QVERIFY(!tables.contains("table_s_videoh"));
+        QCOMPARE(leftOut, (QStringList{fx.path("s.grd") + "：孔径 91 mm 与深度文件 s-1.qsv 的 96 mm 不同，未读入",
+                                       fx.path("s-1.qsv") + "：孔径 96 mm 与伽马文件 s.grd 的 91 mm 不同，未读入"}));
+    }
+
+    // Side files named on Windows: the field software writes "ZK-07.QSI" with "ZK-07.GRD" and "ZK-07-1.QSV",
+    // other tools lower-case or mixed endings. Each is read whatever the case of its name, the exact name first;
+    // a gamma log or depth file of the survey's name that is not read is said, with why.
+    void sideFilesInAnyCase_data()
+    {
+        QTest::addColumn<QString>("survey");
+        // Beside the survey; each gamma log and depth file with values of its own (its place in this list).
+        QTest::addColumn<QStringList>("sideFiles");
+        QTest::addColumn<int>("grdBeginCm");        // the gamma logs' start depth; the depth files start at 100 cm
+        QTest::addColumn<QString>("gammaFrom");     // the gamma log read; empty: none
+        QTest::addColumn<QStringList>("depthFrom"); // the depth files read, in order
+        QTest::addColumn<QStringList>("leftOut");   // "name：reason", as the add says it
+
+        const QString zk = QStringLiteral("ZK-07（复测） 第2次");
+        QTest::newRow("field software: all in capitals")
+            << zk + ".QSI" << QStringList{zk + ".GRD", zk + "-1.QSV", zk + "-2.QSV"} << 100 << zk + ".GRD"
+            << QStringList{zk + "-1.QSV", zk + "-2.QSV"} << QStringList{};
+        QTest::newRow("mixed case, Qsi") << "hole.Qsi" << QStringList{"hole.Grd", "hole-1.Qsv"} << 100 << "hole.Grd"
+                                         << QStringList{"hole-1.Qsv"} << QStringList{};
+        QTest::newRow("each in a case of its own")
+            << zk + ".QSI" << QStringList{zk + ".grd", zk + "-1.QSV", zk + "-2.qsv", zk + "-3.Qsv"} << 100
+            << zk + ".grd" << QStringList{zk + "-1.QSV", zk + "-2.qsv", zk + "-3.Qsv"} << QStringList{};
+        QTest::newRow("lower case") << "zk7.qsi" << QStringList{"zk7.grd", "zk7-1.qsv"} << 100 << "zk7.grd"
+                                    << QStringList{"zk7-1.qsv"} << QStringList{};
+        QTest::newRow("lower-case survey, side files in capitals")
+            << "zk7.qsi" << QStringList{"zk7.GRD", "zk7-1.QSV"} << 100 << "zk7.GRD" << QStringList{"zk7-1.QSV"}
+            << QStringList{};
+        QTest::newRow("exact name preferred")
+            << "hole.QSI" << QStringList{"hole.GRD", "hole.grd", "hole-1.QSV"} << 100 << "hole.grd"
+            << QStringList{"hole-1.QSV"} << QStringList{"hole.GRD：与 hole.grd 仅字母大小写不同，只取 hole.grd"};
+        QTest::newRow("two gamma logs differing only by case")
+            << "hole.QSI" << QStringList{"hole.GRD", "hole.Grd", "hole-1.QSV"} << 100 << "" << QStringList{}
+            << QStringList{"hole.GRD：有多个仅字母大小写不同的同名文件，无法确定读取哪一个",
+                           "hole.Grd：有多个仅字母大小写不同的同名文件，无法确定读取哪一个",
+                           "hole-1.QSV：旁边没有可读取的伽马文件 hole.grd，未读入"};
+        QTest::newRow("two first depth files differing only by case")
+            << "hole.QSI" << QStringList{"hole.GRD", "hole-1.QSV", "hole-1.qsV"} << 100 << "" << QStringList{}
+            << QStringList{"hole-1.QSV：有多个仅字母大小写不同的同名文件，无法确定读取哪一个",
+                           "hole-1.qsV：有多个仅字母大小写不同的同名文件，无法确定读取哪一个",
+                           "hole.GRD：旁边没有可读取的深度文件 hole-1.qsv，未读入"};
+        // The series goes on past a file it cannot tell apart, as past a damaged one.
+        QTest::newRow("second depth file in two cases")
+            << "hole.QSI" << QStringList{"hole.GRD", "hole-1.QSV", "hole-2.QSV", "hole-2.qsV", "hole-3.QSV"} << 100
+            << "hole.GRD" << QStringList{"hole-1.QSV", "hole-3.QSV"}
+            << QStringList{"hole-2.QSV：有多个仅字母大小写不同的同名文件，无法确定读取哪一个",
+                           "hole-2.qsV：有多个仅字母大小写不同的同名文件，无法确定读取哪一个"};
+        QTest::newRow("headers disagree")
+            << zk + ".QSI" << QStringList{zk + ".GRD", zk + "-1.QSV"} << 101 << "" << QStringList{}
+            << QStringList{zk + ".GRD：起始深度 101 cm 与深度文件 " + zk + "-1.QSV 的 100 cm 不同，未读入",
+                           zk + "-1.QSV：起始深度 100 cm 与伽马文件 " + zk + ".GRD 的 101 cm 不同，未读入"};
+        QTest::newRow("gamma log without its first depth file")
+            << "hole.QSI" << QStringList{"hole.GRD", "hole-2.QSV"} << 100 << "" << QStringList{}
+            << QStringList{"hole.GRD：旁边没有可读取的深度文件 hole-1.qsv，未读入"};
+        // A recording without a gamma log: nothing to say.
+        QTest::newRow("depth file without a gamma log")
+            << "hole.QSI" << QStringList{"hole-1.QSV"} << 100 << "" << QStringList{} << QStringList{};
+    }
+
+    void sideFilesInAnyCase()
+    {
+        QFETCH(QString, survey);
+        QFETCH(QStringList, sideFiles);
+        QFETCH(int, grdBeginCm);
+        QFETCH(QString, gammaFrom);
+        QFETCH(QStringList, depthFrom);
+        QFETCH(QStringList, leftOut);
+        ProjectDbFixture fx;
+        QVERIFY(QDir(fx.path(".")).mkpath("测井 数据"));
+        const auto place = [&fx](const QString &name) { return fx.path("测井 数据/" + name); };
+        const QString qsi = place(survey);
+        QVERIFY(writeQsi(qsi, {0, 2, 4, 6}));
+        for (int i = 0; i < sideFiles.size(); ++i) {
+            const QString &name = sideFiles.at(i);
+            if (name.endsWith(".grd", Qt::CaseInsensitive))
+                QVERIFY(ProbeFileWriter::writeGrd(place(name), sideHeader(false, grdBeginCm),
+                                                  {grRecord(0, 10.0 * (i + 1)), grRecord(2, 10.0 * (i + 1))}));
+            else
+                QVERIFY(ProbeFileWriter::writeQsv(place(name), sideHeader(true),
+                                                  {depthRecord(0, 0, 0), depthRecord(1, 4, float(i))}));
+        }
+        QStringList said;
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, {}), 1);
+            said = adder.sideFilesLeftOut();
+        }
+        QStringList expectedSaid;
+        for (const QString &line : leftOut)
+            expectedSaid << place(line.section(QStringLiteral("："), 0, 0)) + QStringLiteral("：") +
+                                line.section(QStringLiteral("："), 1);
+        QCOMPARE(said, expectedSaid);
+
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{qsi});
+        const QString table = "table_" + DataBaseOperation::tableBaseName(qsi);
+        const QStringList tables = sql.tableNames();
+        QVERIFY2(tables.contains(table + "_pixel"), qPrintable(tables.join(", ")));
+        QCOMPARE(tables.contains(table + "_grdata"), !gammaFrom.isEmpty());
+        QCOMPARE(tables.contains(table + "_grrock"), !gammaFrom.isEmpty());
+        QCOMPARE(tables.contains(table + "_videoh"), !gammaFrom.isEmpty());
+        if (gammaFrom.isEmpty())
+            return;
+        // The values of the file read, one sample per millimetre from 0 to 2.
+        QCOMPARE(sql.column(QStringLiteral("SELECT DISTINCT gr_data FROM %1").arg(sqlQuoted(table + "_grdata"))),
+                 QVariantList{10.0 * (sideFiles.indexOf(gammaFrom) + 1)});
+        QList<QVariantList> expectedDepth;
+        for (const QString &name : depthFrom) {
+            const int k = name.section('-', -1).section('.', 0, 0).toInt();
+            expectedDepth << QVariantList{double(sideFiles.indexOf(name)), k};
+        }
+        QCOMPARE(
+            sql.rows(QStringLiteral("SELECT angle_p, file_idx FROM %1 ORDER BY id").arg(sqlQuoted(table + "_videoh"))),
+            expectedDepth);
     }
 
     // Refusals: same path, a table-name clash in any ASCII case (also within one run), missing and

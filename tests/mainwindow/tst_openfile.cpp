@@ -522,7 +522,9 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<bool>("storeRefused"); // the project refuses to store the new place
         QTest::newRow("same name in another folder") << "moved/ZK2.qsi" << true << false;
-        QTest::newRow("suffix in capitals") << "moved/ZK2.QSI" << false << false;
+        // As the field software names a survey, and Windows finds it under any case.
+        QTest::newRow("suffix in capitals") << "moved/ZK2.QSI" << true << false;
+        QTest::newRow("suffix in mixed case") << "moved/ZK2.Qsi" << true << false;
         QTest::newRow("other base name") << "moved/ZK2_new.qsi" << false << false;
         QTest::newRow("new place not stored") << "moved/ZK2.qsi" << true << true;
     }

@@ -163,6 +163,47 @@ private slots:
         }
     }
 
+    // A recording named on Windows: the survey, its recording and the recording's depth file each in the case the
+    // field software or the user gave them, found as Windows finds them.
+    void findsTheRecordingInAnyCase_data()
+    {
+        QTest::addColumn<QString>("survey");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QString>("depth");
+        const QString zk = QStringLiteral("ZK-07（复测） 第2次");
+        QTest::newRow("field software: all in capitals") << zk + ".QSI" << zk + "-1.MP4" << zk + "-1.QSV";
+        QTest::newRow("mixed case") << "hole.Qsi"
+                                    << "hole-1.Mp4"
+                                    << "hole-1.qSv";
+        QTest::newRow("upper-case survey, lower-case recording") << zk + ".QSI" << zk + "-1.mp4" << zk + "-1.qsv";
+        QTest::newRow("lower case") << "hole.qsi"
+                                    << "hole-1.mp4"
+                                    << "hole-1.qsv";
+    }
+    void findsTheRecordingInAnyCase()
+    {
+        QFETCH(QString, survey);
+        QFETCH(QString, video);
+        QFETCH(QString, depth);
+        const QString made = recording(range(0, 100, 10), 250, 100000);
+        const QString folder = QFileInfo(made).absolutePath();
+        const auto rename = [&folder](const QString &from, const QString &to) {
+            return from == to || QFile::rename(folder + '/' + from, folder + '/' + to);
+        };
+        QVERIFY(rename("hole.qsi", survey));
+        QVERIFY(rename("hole-1.mp4", video));
+        QVERIFY(rename("hole-1.qsv", depth));
+        const QString data = folder + '/' + survey;
+        QCOMPARE(VideoClipIndex::videoPathFor(data), folder + '/' + video);
+        QCOMPARE(VideoClipIndex::depthPathFor(data), folder + '/' + depth);
+        VideoClipIndex index;
+        QVERIFY(index.load(data));
+        QCOMPARE(index.videoFilePath(), folder + '/' + video);
+        QCOMPARE(index.depthFilePath(), folder + '/' + depth);
+        QCOMPARE(index.count(), 11);
+        QCOMPARE(MiscUtils::getQsiFileBeginDepth(index.record().data()), 250);
+    }
+
     // The previous index stays, unoffered, when the next data file has no recording.
     void missingRecordingKeepsThePreviousIndex()
     {

@@ -19,6 +19,7 @@
 #include "print/exceloperation.h"
 #include "support/datafilefixture.h"
 #include "support/inclinedhole.h"
+#include "support/logcapture.h"
 #include "support/projectdbfixture.h"
 #include "support/spreadsheettools.h"
 
@@ -555,9 +556,13 @@ private slots:
         QTest::newRow("depth within the rounding slack") << "9.5 ～ 30.5"
                                                          << "0"
                                                          << "∠0" << true;
-        QTest::newRow("texts that are no number") << "abc"
+        QTest::newRow("texts that are no number") << "12"
                                                   << "x"
                                                   << "" << true;
+        // A depth that is no number would place the row at 0 m, where the sheet never put it.
+        QTest::newRow("depth that is no number") << "abc"
+                                                 << "90"
+                                                 << "∠3" << false;
     }
 
     void outOfRangeNumbersSkipRows()
@@ -598,6 +603,91 @@ private slots:
             for (const QPoint &p : MiscUtils::parseCoordPos(m->coord_pos))
                 QVERIFY2(p.x() >= 0 && p.x() <= 1280, qPrintable(m->coord_pos));
         }
+    }
+
+    // Depth ranges as users type them into a spreadsheet, with the full-width or the half-width tilde, on a hole
+    // whose image runs from 24 to 26 m. A cell that cannot be read refuses its row, and the log gives its own
+    // text, never depths the sheet did not hold (once "25.10~25.30" was logged as "-0.054 ~ 0.054 不在图像上").
+    void depthRangesAsTyped_data()
+    {
+        QTest::addColumn<QString>("depth");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("full-width tilde") << "25.10 ～ 25.30" << true;
+        QTest::newRow("half-width tilde") << "25.10~25.30" << true;
+        QTest::newRow("half-width tilde with blanks") << "25.10 ~ 25.30" << true;
+        QTest::newRow("one depth") << "25.2" << true;
+        QTest::newRow("another separator") << "25.10/25.30" << false;
+        QTest::newRow("no number") << "二十五米" << false;
+        QTest::newRow("stop depth no number") << "25.10~x" << false;
+    }
+
+    void depthRangesAsTyped()
+    {
+        QFETCH(QString, depth);
+        QFETCH(bool, kept);
+        ProjectDbFixture fx;
+        QString table;
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(fx.projectPath()));
+            db.setCurrentHoleFile(fx.path("ZK-07.QSI"));
+            QVERIFY(db.createDataTable(DataBaseOperation::TablePixel));
+            table = db.getTableName(DataBaseOperation::TablePixel);
+            db.closeDataBase();
+        }
+        {
+            // Row i lies at 24.005 + 0.01 i m.
+            PlainSql sql(fx.projectPath());
+            for (int i = 0; i < 200; ++i)
+                QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, "
+                                                "angle_h, pixel_offset) VALUES (?, ?, ?, 0, 0, 0, 0)")
+                                     .arg(sqlQuoted(table)),
+                                 {i, i * 4, 24.005 + i * 0.01}));
+        }
+        const QString file = path(QStringLiteral("typed_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        ExcelOperation writer;
+        writer.setFileName(file);
+        QVERIFY(writer.openExcel());
+        writer.setRangeValue({"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"});
+        writer.writeCurrentSheet({{" ", depth, "", "120.00SE", "∠50", "裂隙"}});
+        QVERIFY(writer.close(true));
+        // A fixed vertical hole of 91 mm.
+        QSharedPointer<FileHeader> record(new FileHeader());
+        std::memset(record.data(), 0, sizeof(FileHeader));
+        record->lynxHeader.bore_diameter = 91;
+        record->headerExt.nHoleDiameter = 91;
+        for (int i = 0; i < FileHeaderExt::kSegmentCount; ++i)
+            record->headerExt.fSegDepth[i] = record->headerExt.fSegDiameter[i] = -100.0f;
+        record->headerExt.blFixedHole = 1;
+        record->headerExt.dHoleInclination = 90.0;
+
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(fx.projectPath()));
+        db.setCurrentHoleFile(fx.path("ZK-07.QSI"));
+        db.openDataTable(DataBaseOperation::TablePixel, false);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        LogCapture log;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.setShareData(record);
+        op.setImportStoredMarks({});
+        op.setImportDepthRange(24.0, 26.0);
+        op.importRockDescFromExcel(&db, 1286, &marks);
+        db.closeDataBase();
+        QCOMPARE(marks.size(), kept ? 1 : 0);
+        QCOMPARE(op.skippedRowCount(), kept ? 0 : 1);
+        const QStringList lines = log.messages();
+        if (kept) {
+            // A 50° plane in 91 mm leaves a trace 108.45 mm high about the middle of the typed depths.
+            const double middle = (marks[0]->start_depth + marks[0]->stop_depth) / 2.0;
+            QVERIFY2(std::fabs(middle - 25.2) < 1e-3, qPrintable(QString::number(middle)));
+            QVERIFY2(std::fabs(marks[0]->stop_depth - marks[0]->start_depth - 0.10845) < 1e-3,
+                     qPrintable(QString::number(marks[0]->stop_depth - marks[0]->start_depth)));
+            return;
+        }
+        QVERIFY2(lines.filter(QStringLiteral("第 2 行第 2 列的数值 \"%1\"").arg(depth)).size() == 1,
+                 qPrintable(lines.join('\n')));
+        QVERIFY2(lines.filter(QStringLiteral("不在图像上")).isEmpty(), qPrintable(lines.join('\n')));
     }
 
     // The old nine-column layout: ids, depths, lengths, elevations and pixel rows out of range refuse their

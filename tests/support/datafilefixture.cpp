@@ -142,8 +142,39 @@ bool DataFileFixture::fillStraightHolePixelTable(DataBaseOperation &db, const LY
     return fillRows(db, header, rowCount, encoderStep, [attitude](qint64) { return attitude; });
 }
 
+DataFileFixture::SideFileEndings DataFileFixture::SideFileEndings::like(const QString &qsiPath)
+{
+    const QString suffix = QFileInfo(qsiPath).suffix();
+    const auto inCase = [&suffix](const QString &ending) {
+        if (suffix == suffix.toUpper())
+            return ending.toUpper();
+        if (suffix == suffix.toLower())
+            return ending.toLower();
+        // The first letter in capitals, the rest not.
+        QString out = ending.toLower();
+        for (int i = 0; i < out.size(); ++i) {
+            if (out.at(i).isLetter()) {
+                out[i] = out.at(i).toUpper();
+                break;
+            }
+        }
+        return out;
+    };
+    SideFileEndings endings;
+    endings.grd = inCase(endings.grd);
+    endings.depth = inCase(endings.depth);
+    endings.recording = inCase(endings.recording);
+    return endings;
+}
+
 bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
                                      int frames)
+{
+    return writeSideFiles(qsiPath, width, startCm, encoderStep, grSamples, frames, SideFileEndings());
+}
+
+bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
+                                     int frames, const SideFileEndings &endings)
 {
     const QFileInfo info(qsiPath);
     const QString base = info.absolutePath() + QLatin1Char('/') + info.baseName();
@@ -159,8 +190,8 @@ bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int star
     }
     LYNXheader qsv = ProbeFileWriter::qsvHeader(false, width);
     MiscUtils::setHeaderBeginDepth(&qsv, startCm);
-    return ProbeFileWriter::writeGrd(base + QStringLiteral(".grd"), grd, samples) &&
-           ProbeFileWriter::writeQsv(base + QStringLiteral("-1.qsv"), qsv,
+    return ProbeFileWriter::writeGrd(base + endings.grd, grd, samples) &&
+           ProbeFileWriter::writeQsv(base + endings.depth, qsv,
                                      ProbeFileWriter::evenDepthRecords(frames, encoderStep)) &&
-           ProbeFileWriter::writeBytes(base + QStringLiteral("-1.mp4"), QByteArray("recording"));
+           ProbeFileWriter::writeBytes(base + endings.recording, QByteArray("recording"));
 }

@@ -35,11 +35,24 @@ public:
     static bool fillStraightHolePixelTable(DataBaseOperation &db, const LYNXheader &header, qint64 rowCount,
                                            int encoderStep, double azimuth, double inclination);
 
+    // The endings of the side files' names: as written here, or as the field software writes them (".GRD",
+    // "-1.QSV", "-1.MP4"), or in any other case.
+    struct SideFileEndings {
+        QString grd = QStringLiteral(".grd");
+        QString depth = QStringLiteral("-1.qsv");
+        QString recording = QStringLiteral("-1.mp4");
+        // Each ending in the letter case of the survey's own suffix where that is all upper or all lower case,
+        // else with the case of its first letter (".Qsi" gives ".Grd", "-1.Qsv", "-1.Mp4").
+        static SideFileEndings like(const QString &qsiPath);
+    };
     // The side files a probe leaves beside such a file at qsiPath: its gamma log (base + ".grd": grSamples samples
     // 10 cm apart from the start depth, gamma 50 + n, temperature 20), its first depth file (base + "-1.qsv": frames
     // records, record n at encoder n * encoderStep) and that recording (base + "-1.mp4", a few stand-in bytes).
     static bool writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
                                int frames);
+    // The same, the names ending as given.
+    static bool writeSideFiles(const QString &qsiPath, int width, int startCm, int encoderStep, int grSamples,
+                               int frames, const SideFileEndings &endings);
 
     // Depth (m) of row n of such a file.
     static double rowDepth(const LYNXheader &header, qint64 n, int encoderStep);

@@ -360,6 +360,54 @@ private slots:
         QCOMPARE(int(record.headerExt.reserved_3432[100]), 0x5A);
     }
 
+    // A survey named on Windows keeps its companion under the case the field software gave it: that file is read
+    // and written, and no second one is made; without one, a new one is made as before, ".qsx".
+    void companionInAnyCase_data()
+    {
+        QTest::addColumn<QString>("survey");
+        QTest::addColumn<QString>("present"); // the companion lying beside it; empty: none
+        QTest::addColumn<QString>("used");    // the companion read and written
+        const QString zk = QStringLiteral("ZK-07（复测） 第2次");
+        QTest::newRow("field software: all in capitals") << zk + ".QSI" << zk + ".QSX" << zk + ".QSX";
+        QTest::newRow("mixed case") << "hole.Qsi"
+                                    << "hole.Qsx"
+                                    << "hole.Qsx";
+        QTest::newRow("lower-case companion of an upper-case survey") << zk + ".QSI" << zk + ".qsx" << zk + ".qsx";
+        QTest::newRow("none: made as before") << zk + ".QSI" << QString() << zk + ".qsx";
+        QTest::newRow("lower case") << "hole.qsi"
+                                    << "hole.qsx"
+                                    << "hole.qsx";
+    }
+    void companionInAnyCase()
+    {
+        QFETCH(QString, survey);
+        QFETCH(QString, present);
+        QFETCH(QString, used);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString qsi = dir.filePath(survey);
+        QVERIFY(writeSampleQsi(qsi, sampleHeader()));
+        LYNXheader edited = sampleHeader();
+        LYNXheader::setFieldText(edited.bore_number, 40, QStringLiteral("EDITED"));
+        if (!present.isEmpty())
+            QVERIFY(ProbeFileWriter::writeQsx(dir.filePath(present), edited, FileHeaderExt{}));
+        QCOMPARE(CompanionFile::companionPath(qsi), dir.filePath(present.isEmpty() ? used : present));
+
+        FileHeader record = {};
+        QVERIFY(CompanionFile::loadOrCreate(qsi, &record).ok);
+        QCOMPARE(record.lynxHeader.boreNumberText(), present.isEmpty() ? QStringLiteral("ZK01") : "EDITED");
+        record.headerExt.dMouthElevation = 456.5;
+        QVERIFY(CompanionFile::save(qsi, record).ok);
+        QCOMPARE(ProbeFileWriter::readBytes(dir.filePath(used)),
+                 QByteArray(reinterpret_cast<const char *>(&record.lynxHeader), 10752));
+        // One companion, none made beside it under another case.
+        QStringList companions;
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            if (name.endsWith(QStringLiteral(".qsx"), Qt::CaseInsensitive))
+                companions << name;
+        QCOMPARE(companions, QStringList{used});
+    }
+
     // A companion of the right size may still hold anything: the record gets sane values, the file
     // keeps its bytes until the user saves.
     void outOfRangeFieldsFixedOnLoad()

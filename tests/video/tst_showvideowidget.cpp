@@ -245,6 +245,10 @@ void TestShowVideoWidget::imageFileChoice_data()
                                                 << "zk.qsv" << true;
     QTest::newRow("Chinese name") << "钻孔一.mp4" << QStringList{"钻孔一.qsv"} << "钻孔一.qsi"
                                   << "钻孔一.qsv" << true;
+    // As the field software names them: the depth file is found in any letter case of its name.
+    QTest::newRow("named on Windows") << "ZK-07（复测） 第2次-1.MP4" << QStringList{"ZK-07（复测） 第2次-1.QSV"}
+                                      << "ZK-07（复测） 第2次-1.qsi"
+                                      << "ZK-07（复测） 第2次-1.QSV" << true;
 }
 
 void TestShowVideoWidget::imageFileChoice()
