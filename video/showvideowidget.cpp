@@ -4,6 +4,7 @@
 #include "datafiles/depthfilelayout.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "stitching/splitsetupdlg.h"
 #include "video/showvideoinfowidget.h"
@@ -274,6 +275,7 @@ void ShowVideoWidget::showDepthNote(bool missing)
 void ShowVideoWidget::stopPlaying()
 {
     qDebug("停止视频播放器!");
+    keepEveryPicture(false);
     m_timer->stop();
     showTime(0, 0);
     videoWidget->stop();
@@ -424,12 +426,23 @@ void ShowVideoWidget::on_btnStartSpliting_clicked()
 {
     if (btnStartSpliting->text() == tr("启动拼接")) {
         pSplitWidget->setSplitEnabled(true);
+        keepEveryPicture(true);
         btnStartSpliting->setText(tr("暂停拼接"));
     } else {
         btnStartSpliting->setText(tr("启动拼接"));
         on_btnPlay_clicked();
         pSplitWidget->setSplitEnabled(false);
+        keepEveryPicture(false);
     }
+}
+
+void ShowVideoWidget::keepEveryPicture(bool keep)
+{
+    // A recording is a file: its stitching takes every picture, however busy the machine, and two runs
+    // of one recording give one survey. The player shows the next picture only once the stitching has
+    // room for it, and drops none for lateness.
+    ImageSplit *engine = pSplitWidget->engine();
+    videoWidget->player()->setKeepEveryPicture(keep, [engine] { return engine->queuedFrames() < kStitchBacklog; });
 }
 
 void ShowVideoWidget::on_horizontalSlider_actionTriggered(int action)

@@ -95,8 +95,22 @@ bool VideoFixture::h264(const QString &path, const RecordingShape &shape, int wi
     return run(args);
 }
 
+QVector<int> VideoFixture::placesOf(int count, const QVector<RecordingGap> &gaps)
+{
+    QVector<int> places;
+    for (int k = 0; k < count; ++k) {
+        int place = k;
+        for (const RecordingGap &g : gaps)
+            if (k >= g.before)
+                place += g.places;
+        places << place;
+    }
+    return places;
+}
+
 bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
-                                const std::function<QByteArray(int)> &frame, bool lossless, int gop)
+                                const std::function<QByteArray(int)> &frame, bool lossless, int gop,
+                                const QVector<RecordingGap> &gaps)
 {
     QStringList args{"-nostdin", "-v",
                      "error",    "-y",
@@ -112,6 +126,14 @@ bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape
     // gets the finest quantiser that keeps them, its pictures within a few levels of the ones drawn.
     if (lossless)
         args << "-qp" << (shape.bFrames ? "1" : "0");
+    if (!gaps.isEmpty()) {
+        // Each picture stamped at its place; passed through as stamped, never filled up to the rate.
+        QString expr = QStringLiteral("N");
+        for (const RecordingGap &g : gaps)
+            expr += QStringLiteral("+%1*gte(N\\,%2)").arg(g.places).arg(g.before);
+        args << "-vf" << QStringLiteral("setpts=(%1)/(%2*TB)").arg(expr).arg(shape.fps) << "-fps_mode"
+             << "passthrough";
+    }
     args << path;
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"), args);
