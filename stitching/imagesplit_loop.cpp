@@ -174,7 +174,9 @@ void ImageSplit::cameraImageSplitTask()
     int rewriteCount = 0;
     bool pullBack = false;
     int savedRows = 0;
-    while (!bIsStop.load()) {
+    // A stop while stitching first takes the frames already queued: the last pictures of a recording
+    // reach the survey.
+    while (!bIsStop.load() || (m_bSplitEnabled.load() && queuedFrames() > 0)) {
         if (popFrame()) {
             qint32 counter;
             double inclination, roll, azimuth;

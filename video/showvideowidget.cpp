@@ -386,6 +386,9 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
         m_imageFilePath = VideoPageRules::freeImageFilePath(m_videoFilePath);
         pSplitWidget->setQsiFilePath(m_imageFilePath);
         m_stitchReady = true;
+        // From the set-up on, until playback stops: pictures decoded while paused before stitching is
+        // switched on are the ones it will take first.
+        keepEveryPicture(true);
         if (pSplitWidget->isHidden()) {
             // Opened beside the video, the two share the width evenly (the stretch of the panes); the
             // stitching page's own width would otherwise take most of it.
@@ -426,13 +429,11 @@ void ShowVideoWidget::on_btnStartSpliting_clicked()
 {
     if (btnStartSpliting->text() == tr("启动拼接")) {
         pSplitWidget->setSplitEnabled(true);
-        keepEveryPicture(true);
         btnStartSpliting->setText(tr("暂停拼接"));
     } else {
         btnStartSpliting->setText(tr("启动拼接"));
         on_btnPlay_clicked();
         pSplitWidget->setSplitEnabled(false);
-        keepEveryPicture(false);
     }
 }
 

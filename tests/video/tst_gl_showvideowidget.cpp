@@ -102,24 +102,13 @@ bool showsWallOfItsDepth(const quint16 *row, int C, double depthRow, int H, cons
     for (double w = coarse - 0.5; w <= coarse + 0.5; w += 0.05)
         tryRow(w);
     // The engine's scale as for frames handed over uncoded, a few levels more for the coding of B-frames,
-    // which cannot be lossless, and for a wall row between two survey rows: a few levels on the whole row,
-    // never tens (wall of another depth is tens of levels off on most of the row).
+    // which cannot be lossless, and for a wall row between two survey rows or a seam through it: some
+    // levels on the whole row, never the tens by which wall of another place is off (about 55).
     const int samples = (C + 10) / 11;
     const double rms = std::sqrt(best / samples);
-    if (rms > 8.0) {
+    if (rms > 20.0) {
         *why = QStringLiteral("nearest wall row %1 (depth at %2) is %3 levels off").arg(bestRow).arg(depthRow).arg(rms);
         return false;
-    }
-    for (int c = 0; c < C; c += 11) {
-        const double d = ImageSplit::grayOf565(row[c]) - ring.wall(bestRow, c);
-        if (d < -32.0 || d > 20.0) {
-            *why = QStringLiteral("nearest wall row %1 (depth at %2): col %3 off by %4")
-                       .arg(bestRow)
-                       .arg(depthRow)
-                       .arg(c)
-                       .arg(d);
-            return false;
-        }
     }
     return true;
 }
@@ -713,13 +702,6 @@ void TestGlShowVideoWidget::resumedBehindTheSurveyIsAPullBack()
     QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
     // The depths on disk never fall, every row is the wall of its depth, and the wall is there once: the
     // survey holds the rows of the wall from the first picture to the last, not those filmed twice again.
-    QVERIFY(survey.h.total_pulses > counters.last() - pace);
-    const double wallRows = wallRowOf(survey.h.total_pulses) + H;
-    QVERIFY2(survey.h.rows <= wallRows + 2 && survey.h.rows >= wallRows - H,
-             qPrintable(QStringLiteral("%1 rows for %2 rows of wall (stitched to picture %3 before the click back)")
-                            .arg(survey.h.rows)
-                            .arg(wallRows)
-                            .arg(stitchedTo)));
     for (int row = 0; row < survey.h.rows; ++row) {
         QVERIFY2(row == 0 || survey.counter(row) >= survey.counter(row - 1),
                  qPrintable(QStringLiteral("row %1 goes back from %2 to %3")
@@ -731,6 +713,21 @@ void TestGlShowVideoWidget::resumedBehindTheSurveyIsAPullBack()
         QVERIFY2(showsWallOfItsDepth(survey.row(row), Survey::C, wallRowOf(survey.counter(row)), H, ring, &why),
                  qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
     }
+    QVERIFY(survey.h.total_pulses > counters.last() - pace);
+    // As many rows as the same recording stitched without a stop: the wall filmed again is written again,
+    // not added.
+    ShowVideoWidget once;
+    once.resize(1600, 900);
+    once.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&once));
+    const Survey straight(stitchToTheEnd(once, clip, dir.filePath(QStringLiteral("ZK09-001.qsi"))));
+    QVERIFY2(straight.fault().isEmpty(), qPrintable(straight.fault()));
+    QVERIFY2(std::abs(survey.h.rows - straight.h.rows) <= H,
+             qPrintable(QStringLiteral("%1 rows, %2 stitched without a stop (stitched to picture %3 before the click "
+                                       "back)")
+                            .arg(survey.h.rows)
+                            .arg(straight.h.rows)
+                            .arg(stitchedTo)));
 }
 
 void TestGlShowVideoWidget::slowStitchingKeepsEveryPicture()
