@@ -23,6 +23,9 @@ struct VideoYuvInfo {
     // The picture's place in its recording (0 the first), from its presentation stamp, the stream's time
     // base and frame rate; -1 when it cannot be known.
     qint64 frameIndex = -1;
+    // The player's seek count when the picture was shown: pictures of one serial follow one another in the
+    // recording, so places between two of them that no picture took are places the recording lacks.
+    int serial = 0;
 
     VideoYuvInfo() = default;
     ~VideoYuvInfo();

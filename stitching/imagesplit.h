@@ -67,6 +67,13 @@ public:
     int skippedJumps() const { return m_nSkippedJumps.load(); }
     // The sentence the page shows when a run that lost frames ends; empty otherwise.
     QString runSummary() const;
+    // Frames the ring itself dropped while stitching (never an estimate).
+    int ringDrops() const { return m_nRingDrops.load(); }
+    // The feeder knows which pictures its recording lacks and says so itself: the engine's summary then
+    // counts only the frames it dropped, never frames guessed from the travel of a jump.
+    void setFramesCountedByFeeder(bool counted) { m_bFeederCountsFrames.store(counted); }
+    // Tests: an engine slowed by ms after every frame it takes, as on a busy machine.
+    void setExtraFrameDelay(int ms) { m_nExtraFrameDelayMs.store(ms); }
     // The image data file the last run stitched into; empty when it stitched nothing (a preview writes no
     // file). Whether any write of that file failed.
     QString writtenFilePath() const;
@@ -234,6 +241,8 @@ private:
     void noteImpossibleJump(double mm);
     // What the run lost, said once it ends (empty when nothing was lost).
     QString buildRunSummary() const;
+    // The previous strip taken from the survey's last rows (after a preview moved it elsewhere).
+    void reloadPrevFromSurveyEnd();
     void grayFromRows(const quint16 *rows, int count, uchar *gray) const;
     void putTrailer(quint16 *row, int counter, double inclination, double roll, double azimuth) const;
     void fillSplitHeader(int counter);
@@ -282,6 +291,12 @@ private:
     std::atomic<bool> m_bPolling{false};
     std::atomic<bool> m_bFrameSizeLogged{false};
     std::atomic<int> m_nLostFrames{0};
+    std::atomic<int> m_nRingDrops{0};
+    std::atomic<bool> m_bFeederCountsFrames{false};
+    std::atomic<int> m_nExtraFrameDelayMs{0};
+    // Stitching went on after a preview: the next advance is matched against the survey's own last rows,
+    // not against the strip of the last frame previewed.
+    bool m_bMatchSurveyEnd = false;
     std::atomic<int> m_nGapCount{0};
     std::atomic<qint64> m_nGapRows{0};
     int m_nRingDropsSinceAdvance = 0; // under m_ringMutex

@@ -99,6 +99,8 @@ void ImageSplit::cameraImageSplitTask()
     m_bRunning.store(true);
     m_bFrameSizeLogged.store(false);
     m_nLostFrames.store(0);
+    m_nRingDrops.store(0);
+    m_bMatchSurveyEnd = false;
     m_nGapCount.store(0);
     m_nGapRows.store(0);
     m_bWriteFailed.store(false);
@@ -172,7 +174,9 @@ void ImageSplit::cameraImageSplitTask()
     int rewriteCount = 0;
     bool pullBack = false;
     int savedRows = 0;
-    while (!bIsStop.load()) {
+    // A stop while stitching first takes the frames already queued: the last pictures of a recording
+    // reach the survey.
+    while (!bIsStop.load() || (m_bSplitEnabled.load() && queuedFrames() > 0)) {
         if (popFrame()) {
             qint32 counter;
             double inclination, roll, azimuth;
@@ -189,9 +193,16 @@ void ImageSplit::cameraImageSplitTask()
                 m_dInclination = inclination, m_dRoll = roll, m_dAzimuth = azimuth;
                 spreadImage1(counter, inclination, roll, azimuth, frame.data());
                 emitSplitImage(m_pStrip.data(), m_fileHeader.rows - H, H, false, false);
-                prevCounter = counter;
                 // A preview writes nothing: a file made here would take the name the real run is meant to
                 // get, and would stay behind as a survey of one strip when no run follows.
+                if (fileState == 0) {
+                    prevCounter = counter;
+                } else {
+                    // Stitching paused: the survey ends at its last stitched row whatever is previewed now
+                    // (a click back, say). Switched on again, the next frame is measured from that row, so
+                    // that a frame behind it is a pull-back, never rows appended with falling depths.
+                    m_bMatchSurveyEnd = true;
+                }
             } else {
                 if (fileState == 0) {
                     openQsiFile(m_splitHeader, m_pStrip.data());
@@ -201,7 +212,10 @@ void ImageSplit::cameraImageSplitTask()
                 }
                 const qint64 diff = qint64(counter) - prevCounter;
                 const double travelMm = double(diff) * m_fPulseStep;
-                if (std::fabs(travelMm) > kMaxFrameTravelMm) {
+                // Switched on again behind the survey's end (a click back while paused), the fall is the
+                // crew's own, however far: a pull-back, never a damaged record.
+                const bool backAfterPause = m_bMatchSurveyEnd && diff < 0;
+                if (std::fabs(travelMm) > kMaxFrameTravelMm && !backAfterPause) {
                     // The next frame is measured from the last one stitched, as if this one never came.
                     noteImpossibleJump(travelMm);
                 } else if (diff >= m_stepPace) {
@@ -212,8 +226,13 @@ void ImageSplit::cameraImageSplitTask()
                     pullBackTo(counter, int(diff), inclination, roll, azimuth, frame.data(), pullBack, savedRows);
                     pullBack = true;
                     prevCounter = counter;
+                    // The way back reloads the rows it returns to.
+                    m_bMatchSurveyEnd = false;
                 }
             }
+            const int slow = m_nExtraFrameDelayMs.load();
+            if (slow > 0)
+                QThread::msleep(ulong(slow));
             // Header rewrite on whole 100 mm units of travel, at most one per frame taken.
             const int units = int(counter * m_fPulseStep / 100.0);
             if (rewriteCount < units) {
@@ -238,6 +257,8 @@ void ImageSplit::advance(int counter, int diff, double inclination, double roll,
     const int ye = int(diff * m_fPulseStep * m_meanpixel);
     spreadImage1(counter, inclination, roll, azimuth, frame);
     if (!pullBack) {
+        if (m_bMatchSurveyEnd)
+            reloadPrevFromSurveyEnd();
         const int t = matchSplitImage(ye);
         noteAdvance(diff, t);
         writeSplitRows(t);
@@ -320,6 +341,17 @@ void ImageSplit::pullBackTo(int counter, int diff, double inclination, double ro
     setLogicalRows(rows - w);
 }
 
+void ImageSplit::reloadPrevFromSurveyEnd()
+{
+    m_bMatchSurveyEnd = false;
+    const int H = m_nStripRows;
+    if (m_fileHeader.rows < H || m_pRowBuffer.size() < size_t(H) * m_nWidth)
+        return;
+    readRows(m_fileHeader.rows - H, H, m_pRowBuffer.data());
+    grayFromRows(m_pRowBuffer.data(), H, m_prevGray.data());
+    buildIntegralImage(m_prevGray, m_prevIntegral);
+}
+
 void ImageSplit::noteAdvance(int diff, int t)
 {
     int drops;
@@ -368,7 +400,16 @@ QString ImageSplit::buildRunSummary() const
     const int gaps = m_nGapCount.load();
     const int jumps = m_nSkippedJumps.load();
     QStringList said;
-    if (lost > 0 && gaps <= 0)
+    if (m_bFeederCountsFrames.load()) {
+        // The feeder says which pictures its recording lacks; a jump's frames are not guessed here.
+        const int drops = m_nRingDrops.load();
+        if (drops > 0 && gaps <= 0)
+            said << tr("本次拼接丢失 %1 帧，其井壁已由相邻帧补全。").arg(drops);
+        else if (drops > 0)
+            said << tr("拼接时丢弃了 %1 帧。").arg(drops);
+        if (gaps > 0)
+            said << tr("%1 处共约 %2 毫米井壁未拍到，图像中以黑色行填充。").arg(gaps).arg(m_dGapMm, 0, 'f', 0);
+    } else if (lost > 0 && gaps <= 0)
         said << tr("本次拼接丢失 %1 帧，其井壁已由相邻帧补全。").arg(lost);
     else if (gaps > 0)
         said << tr("本次拼接丢失 %1 帧：%2 处共约 %3 毫米井壁未拍到，图像中以黑色行填充。")

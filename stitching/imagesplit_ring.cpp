@@ -57,6 +57,7 @@ void ImageSplit::pushFrame(int counter, double inclination, double roll, double 
     if (queued >= m_nRingSize - 1) {
         // One more would put the write index onto the read index and lose every queued frame.
         qWarning("pushFrame: 缓冲区已满, 丢弃新帧");
+        noteRingDrops(1);
         return;
     }
     if (queued == 0) {
@@ -124,6 +125,7 @@ void ImageSplit::noteRingDrops(int frames)
     if (!m_bSplitEnabled.load())
         return;
     m_nLostFrames += frames;
+    m_nRingDrops += frames;
     m_nRingDropsSinceAdvance += frames;
 }
 

@@ -33,6 +33,8 @@ ShowSplitWidget::ShowSplitWidget(QWidget *parent) : QWidget(parent)
     connect(pImageSplit, SIGNAL(produceSplitImage(QSharedPointer<QImage>, QVector3D, double, int, bool, bool)), this,
             SLOT(onProduceSplitImage(QSharedPointer<QImage>, QVector3D, double, int, bool, bool)));
     connect(pImageSplit, &ImageSplit::splitLoopEnded, this, &ShowSplitWidget::onSplitLoopEnded, Qt::QueuedConnection);
+    // The page sees every picture's place: it says itself what the recording lacks.
+    pImageSplit->setFramesCountedByFeeder(true);
 }
 
 ShowSplitWidget::~ShowSplitWidget()
@@ -144,6 +146,14 @@ void ShowSplitWidget::startSplit()
 {
     // One loop at a time: a start during a run ends that run first.
     endRun();
+    // What an earlier run said belongs to that run: its box never comes up over this one.
+    closeRunEndedBox();
+    m_lastPlace = -1;
+    m_lastSerial = 0;
+    m_lackingPlaces.clear();
+    m_nPastRecords = 0;
+    m_firstPastRecord = -1;
+    m_nUnknownPlace = 0;
     pSplitSpreadOrigWidget->resetImage();
     pSplitSpreadWidget->clearImage();
     pImageSplit->setDisplayHeight(pSplitSpreadWidget->height());
@@ -177,8 +187,25 @@ void ShowSplitWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
     // lies past the last record, has no depth: taken as the first or last record it would be stitched
     // as a pull-back to the top or as wall of another depth, so it is left out.
     const qint64 n = yuvInfo->frameIndex;
+    const bool stitching = pImageSplit->isSplitEnabled() && m_bRunning;
+    if (stitching && n >= 0) {
+        // Two pictures in a row (no seek between them) with places between: the recording has no picture
+        // there (its recorder paused or dropped them); the player and the engine lose none while stitching.
+        if (m_lastPlace >= 0 && yuvInfo->serial == m_lastSerial)
+            for (qint64 p = m_lastPlace + 1; p < n; ++p)
+                m_lackingPlaces.insert(p);
+        m_lastPlace = n;
+        m_lastSerial = yuvInfo->serial;
+    }
     if (n < 0 || n >= m_frameInfoList.size()) {
         qDebug("拼接跳过深度未知的画面 ... 帧号 %lld, 深度记录 %d 条", n, int(m_frameInfoList.size()));
+        if (stitching && n < 0) {
+            ++m_nUnknownPlace;
+        } else if (stitching) {
+            ++m_nPastRecords;
+            if (m_firstPastRecord < 0 || n < m_firstPastRecord)
+                m_firstPastRecord = n;
+        }
         return;
     }
     const QSharedPointer<DepthFrameInfo> &rec = m_frameInfoList.at(int(n));
@@ -207,21 +234,51 @@ void ShowSplitWidget::onSplitLoopEnded(const QString &path, bool failed, const Q
 {
     // Every run that stitched says where its survey went (or that writing it failed), and what it lost,
     // once it has ended, even when the page is hidden by then. A preview wrote nothing and says nothing.
+    QStringList said = pictureSummary();
     if (!summary.isEmpty())
-        m_lastRunSummary = summary;
-    if (path.isEmpty() && summary.isEmpty())
+        said << summary;
+    const QString all = said.join(QLatin1Char('\n'));
+    if (!all.isEmpty())
+        m_lastRunSummary = all;
+    if (path.isEmpty() && all.isEmpty())
         return;
     QStringList lines;
     if (!path.isEmpty())
         lines << (failed ? tr("拼接图像文件写入失败，文件不完整：%1") : tr("拼接图像已写入文件：%1"))
                      .arg(QDir::toNativeSeparators(path));
-    if (!summary.isEmpty())
-        lines << summary;
+    if (!all.isEmpty())
+        lines << all;
     m_lastRunMessage = lines.join(QLatin1Char('\n'));
-    auto *box = new QMessageBox(failed || !summary.isEmpty() ? QMessageBox::Warning : QMessageBox::Information,
-                                tr("提示"), m_lastRunMessage, QMessageBox::Ok, this);
+    closeRunEndedBox();
+    auto *box = new QMessageBox(failed || !all.isEmpty() ? QMessageBox::Warning : QMessageBox::Information, tr("提示"),
+                                m_lastRunMessage, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("runEndedBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+}
+
+QStringList ShowSplitWidget::pictureSummary() const
+{
+    QStringList said;
+    if (!m_lackingPlaces.isEmpty())
+        said
+            << tr("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面（录像时暂停或丢帧）。").arg(m_lackingPlaces.size());
+    if (m_nPastRecords > 0)
+        said << tr("有 %1 帧（帧序号 %2 起）在深度文件的最后一条记录（帧序号 %3）之后，没有深度，未拼接。")
+                    .arg(m_nPastRecords)
+                    .arg(m_firstPastRecord)
+                    .arg(m_frameInfoList.size() - 1);
+    if (m_nUnknownPlace > 0)
+        said << tr("有 %1 帧的时间戳未知，无法确定其深度，未拼接。").arg(m_nUnknownPlace);
+    return said;
+}
+
+void ShowSplitWidget::closeRunEndedBox()
+{
+    for (QMessageBox *box : findChildren<QMessageBox *>(QStringLiteral("runEndedBox"), Qt::FindDirectChildrenOnly)) {
+        // Renamed at once: a box closing is deleted later, and must not be taken for the next run's.
+        box->setObjectName(QString());
+        box->close();
+    }
 }

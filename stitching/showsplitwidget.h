@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector3D>
@@ -62,6 +63,10 @@ private:
     void buildForm();
     // Ends an active run and waits for its loop (header written, file closed).
     void endRun();
+    // What the recording lacked and which pictures could not be stitched in the run, one sentence each.
+    QStringList pictureSummary() const;
+    // Closes the end box of an earlier run.
+    void closeRunEndedBox();
 
     QLabel *labelSpeed = nullptr;
     QLabel *labelPitch = nullptr;
@@ -77,4 +82,13 @@ private:
     QString m_lastRunSummary;
     QString m_lastRunMessage;
     QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
+    // Pictures of the run while stitching is on: the last one handed over (its place and the player's
+    // serial), the places the recording lacks between pictures that follow one another, and the pictures
+    // left out for want of a depth.
+    qint64 m_lastPlace = -1;
+    int m_lastSerial = 0;
+    QSet<qint64> m_lackingPlaces;
+    int m_nPastRecords = 0;
+    qint64 m_firstPastRecord = -1;
+    int m_nUnknownPlace = 0;
 };

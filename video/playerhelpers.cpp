@@ -218,13 +218,14 @@ qint64 PlayerHelpers::frameIndexOf(qint64 pts, const AVStream *stream, AVRationa
     const double ticks = double(pts) - double(start);
     const double seconds = ticks * av_q2d(stream->time_base);
     const double index = std::floor(seconds * av_q2d(frameRate) + 0.5);
+    // The last place is that of the recording's span (its duration at its rate), never its count of pictures:
+    // a recording whose recorder paused or dropped pictures has places without one, and its later pictures
+    // lie past its count.
     qint64 last = -1;
-    if (stream->nb_frames > 0) {
-        last = stream->nb_frames - 1;
-    } else if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
-        const double pictures =
+    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
+        const double places =
             std::floor(double(stream->duration) * av_q2d(stream->time_base) * av_q2d(frameRate) + 0.5);
-        last = pictures >= 1.0 ? qint64(qMin(pictures - 1.0, 9.0e18)) : 0;
+        last = places >= 1.0 ? qint64(qMin(places - 1.0, 9.0e18)) : 0;
     }
     if (!(index > 0.0)) // negative, or not a number
         return 0;

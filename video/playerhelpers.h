@@ -56,7 +56,8 @@ public:
     static const char *playableFormats();
 
     // Index of a picture in its file from its time stamp (ticks of the stream's time base): whole pictures
-    // at the frame rate since the stream's first time stamp, rounded, from 0 up to the stream's last
-    // picture. -1 when the time stamp or the rate is unknown.
+    // at the frame rate since the stream's first time stamp, rounded, from 0 up to the last place of the
+    // stream's span (its duration at the rate; places without a picture count). -1 when the time stamp or
+    // the rate is unknown.
     static qint64 frameIndexOf(qint64 pts, const AVStream *stream, AVRational frameRate);
 };

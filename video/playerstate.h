@@ -156,7 +156,9 @@ struct PlayerState {
     double computeTargetDelay(double delay) const;
     double vpDuration(const QueuedPicture *vp, const QueuedPicture *nextvp) const;
     void updateVideoPts(double pts, int serial);
-    int uploadTexture(SDL_Texture **tex, AVFrame *frame);
+    int uploadTexture(SDL_Texture **tex, AVFrame *frame, int serial = 0);
+    // Whether a late picture may be dropped: never while a consumer must see every picture.
+    bool mayDropPictures() const;
     // The picture's place in the recording, from its best-effort presentation stamp (still in the stream's
     // time base after the speed filter, which rewrites only the pts); -1 when it cannot be known.
     qint64 pictureIndexOf(const AVFrame *frame) const;

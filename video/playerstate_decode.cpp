@@ -197,7 +197,7 @@ int PlayerState::queuePicture(AVFrame *srcFrame, double pts, double duration, qi
 
 bool PlayerState::earlyDropDue(const AVFrame *frame, double dpts) const
 {
-    if (frame->pts == AV_NOPTS_VALUE)
+    if (frame->pts == AV_NOPTS_VALUE || !mayDropPictures())
         return false;
     const double diff = dpts - masterClock();
     return !std::isnan(diff) && std::fabs(diff) < kNoSyncThreshold && diff - lastFilterDelay < 0 &&

@@ -81,6 +81,12 @@ void PlayerState::videoRefresh(double *remainingTime)
                 frameTimer = PlaybackClock::now();
             if (paused.load())
                 goto display;
+            // A consumer that takes every picture (stitching) holds the next one until it has room:
+            // playback waits rather than losing a picture.
+            if (emitter && !emitter->readyForNextPicture()) {
+                *remainingTime = std::min(0.002, *remainingTime);
+                goto display;
+            }
 
             const double lastDuration = vpDuration(lastvp, vp);
             const double delay = computeTargetDelay(lastDuration);
@@ -103,7 +109,7 @@ void PlayerState::videoRefresh(double *remainingTime)
             if (pictq.remaining() > 1) {
                 QueuedPicture *nextvp = pictq.peekNext();
                 const double duration = vpDuration(vp, nextvp);
-                if (!step.load() && time > frameTimer + duration) {
+                if (!step.load() && time > frameTimer + duration && mayDropPictures()) {
                     ++lateDrops;
                     pictq.next();
                     goto retry;
@@ -163,7 +169,12 @@ qint64 PlayerState::pictureIndexOf(const AVFrame *frame) const
                                        av_guess_frame_rate(context, videoSt, nullptr));
 }
 
-int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame)
+bool PlayerState::mayDropPictures() const
+{
+    return !(emitter && emitter->keepsEveryPicture());
+}
+
+int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame, int serial)
 {
     Uint32 sdlFormat = PlayerHelpers::sdlFormatFor(frame->format);
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
@@ -199,7 +210,7 @@ int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame)
                 const uint8_t *planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
                 const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
                 emitter->updateYuvInfo(planes, strides, frame->width, frame->height, frame->pkt_dts,
-                                       pictureIndexOf(frame));
+                                       pictureIndexOf(frame), serial);
             }
         } else if (frame->linesize[0] < 0 && frame->linesize[1] < 0 && frame->linesize[2] < 0) {
             const int chromaRows = AV_CEIL_RSHIFT(frame->height, 1);
@@ -288,7 +299,7 @@ void PlayerState::drawPicture()
     }
     const SDL_Rect rect = PlayerHelpers::displayRect(xleft, ytop, width, height, vp->width, vp->height, vp->sar);
     if (!vp->uploaded) {
-        if (uploadTexture(&videoTexture, vp->frame) < 0)
+        if (uploadTexture(&videoTexture, vp->frame, vp->serial) < 0)
             return;
         vp->uploaded = true;
         vp->flipVertical = vp->frame->linesize[0] < 0;

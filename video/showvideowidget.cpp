@@ -4,6 +4,7 @@
 #include "datafiles/depthfilelayout.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "stitching/splitsetupdlg.h"
 #include "video/showvideoinfowidget.h"
@@ -274,6 +275,7 @@ void ShowVideoWidget::showDepthNote(bool missing)
 void ShowVideoWidget::stopPlaying()
 {
     qDebug("停止视频播放器!");
+    keepEveryPicture(false);
     m_timer->stop();
     showTime(0, 0);
     videoWidget->stop();
@@ -384,6 +386,9 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
         m_imageFilePath = VideoPageRules::freeImageFilePath(m_videoFilePath);
         pSplitWidget->setQsiFilePath(m_imageFilePath);
         m_stitchReady = true;
+        // From the set-up on, until playback stops: pictures decoded while paused before stitching is
+        // switched on are the ones it will take first.
+        keepEveryPicture(true);
         if (pSplitWidget->isHidden()) {
             // Opened beside the video, the two share the width evenly (the stretch of the panes); the
             // stitching page's own width would otherwise take most of it.
@@ -430,6 +435,15 @@ void ShowVideoWidget::on_btnStartSpliting_clicked()
         on_btnPlay_clicked();
         pSplitWidget->setSplitEnabled(false);
     }
+}
+
+void ShowVideoWidget::keepEveryPicture(bool keep)
+{
+    // A recording is a file: its stitching takes every picture, however busy the machine, and two runs
+    // of one recording give one survey. The player shows the next picture only once the stitching has
+    // room for it, and drops none for lateness.
+    ImageSplit *engine = pSplitWidget->engine();
+    videoWidget->player()->setKeepEveryPicture(keep, [engine] { return engine->queuedFrames() < kStitchBacklog; });
 }
 
 void ShowVideoWidget::on_horizontalSlider_actionTriggered(int action)

@@ -70,6 +70,10 @@ private:
     void stopPlaying();
     void setPlayIcon(bool playing);
     void showDepthNote(bool missing);
+    // While stitching runs, the player waits for the stitching instead of dropping pictures.
+    void keepEveryPicture(bool keep);
+    // Frames the stitching may have queued before the player waits for it.
+    static constexpr int kStitchBacklog = 4;
     // Why the depth file cannot be stitched with (unreadable, of the old layout, or not whole records of its
     // layout); empty when it can.
     QString depthFileRefusal() const;

@@ -164,6 +164,7 @@ void VideoPlayer::play(const QString &path, quintptr windowId)
 {
     // The previous play goes first, before anything new is made for this one.
     closeState();
+    m_yuvInFlight.store(0);
 
     auto fail = [this](PlayerState *state) {
         if (state) {
@@ -471,9 +472,39 @@ void VideoPlayer::updateFrameInfo(QSharedPointer<VideoFrameInfo> info)
 }
 
 void VideoPlayer::updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts,
-                                qint64 frameIndex)
+                                qint64 frameIndex, int serial)
 {
     QSharedPointer<VideoYuvInfo> info = VideoYuvInfo::fromPlanes(planes, strides, width, height, dts, frameIndex);
-    if (info)
-        emit yuvInfoChanged(info);
+    if (!info)
+        return;
+    info->serial = serial;
+    ++m_yuvInFlight;
+    emit yuvInfoChanged(info);
+}
+
+void VideoPlayer::setKeepEveryPicture(bool keep, std::function<bool()> ready)
+{
+    {
+        QMutexLocker locker(&m_readyLock);
+        m_ready = keep ? std::move(ready) : std::function<bool()>();
+    }
+    m_keepEveryPicture.store(keep);
+}
+
+bool VideoPlayer::readyForNextPicture()
+{
+    if (!m_keepEveryPicture.load())
+        return true;
+    if (m_yuvInFlight.load() > 0)
+        return false;
+    QMutexLocker locker(&m_readyLock);
+    return !m_ready || m_ready();
+}
+
+void VideoPlayer::yuvDelivered()
+{
+    // Records of an earlier play may arrive after a new one started: never below none.
+    int n = m_yuvInFlight.load();
+    while (n > 0 && !m_yuvInFlight.compare_exchange_weak(n, n - 1)) {
+    }
 }

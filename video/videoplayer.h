@@ -4,12 +4,15 @@
 #include "datafiles/videoframeinfo.h"
 #include "datafiles/videoyuvinfo.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct AVFrame;
 struct PlayerState;
@@ -57,7 +60,17 @@ public:
     QSharedPointer<VideoFrameInfo> frameInfoOf(PlayerState *state, const AVFrame *frame) const;
     void updateFrameInfo(QSharedPointer<VideoFrameInfo> info);
     void updateYuvInfo(const uint8_t *const planes[3], const int strides[3], int width, int height, qint64 dts,
-                       qint64 frameIndex = -1);
+                       qint64 frameIndex = -1, int serial = 0);
+
+    // A consumer that must see every picture (stitching a file): while set, no picture is dropped for
+    // lateness, and the next one is shown only once the last record was delivered (yuvDelivered) and
+    // ready() says the consumer has room; playback waits meanwhile. An empty ready() counts as room.
+    void setKeepEveryPicture(bool keep, std::function<bool()> ready = {});
+    bool keepsEveryPicture() const { return m_keepEveryPicture.load(); }
+    // Render thread: whether the next picture may be shown now.
+    bool readyForNextPicture();
+    // GUI thread: a record emitted by yuvInfoChanged has reached its receivers.
+    void yuvDelivered();
 
     // The current state (tests); null when nothing was played or after stop.
     PlayerState *currentState() const { return m_state; }
@@ -78,4 +91,8 @@ private:
     PlayerState *m_state = nullptr;
     QString m_rendererName;
     quintptr m_windowId = 0;
+    std::atomic<bool> m_keepEveryPicture{false};
+    std::atomic<int> m_yuvInFlight{0};
+    QMutex m_readyLock; // guards m_ready (set on the GUI thread, called on the render thread)
+    std::function<bool()> m_ready;
 };

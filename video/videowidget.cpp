@@ -117,4 +117,5 @@ void VideoWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> info)
     if (m_player->status() != -1)
         setDrawnByPlayer(true);
     emit yuvInfoChanged(info);
+    m_player->yuvDelivered();
 }

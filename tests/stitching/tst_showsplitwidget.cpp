@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -96,6 +97,7 @@ private slots:
     void destroyingMidRunWritesTheHeader();
     void endToEnd();
     void lostFramesSaidAtTheEnd();
+    void earlierRunsBoxGoesWithTheNextRun();
     void failedWriteSaidAtTheEnd_data();
     void failedWriteSaidAtTheEnd();
 
@@ -509,6 +511,56 @@ void TestShowSplitWidget::lostFramesSaidAtTheEnd()
                               .arg(QDir::toNativeSeparators(m_dir.filePath("lost.qsi")), page.lastRunSummary()));
     box->grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_lost_frames_box.png"));
     box->close();
+}
+
+void TestShowSplitWidget::earlierRunsBoxGoesWithTheNextRun()
+{
+    // The end of a run is said in a box that stays until closed; a new run closes it, so that it never
+    // comes up over the new run as if that one had ended. The new run's end has a box of its own.
+    RingFrameRenderer ring;
+    ShowSplitWidget page;
+    page.resize(900, 700);
+    page.show();
+    ImageSplit *e = page.engine();
+    const int frames = 6;
+    auto offset = [](int k) { return std::max(0, k - 1) * 10; };
+    QVector<int> counters;
+    for (int k = 0; k < frames; ++k)
+        counters << counterAt(offset(k));
+    auto stitch = [&](const QString &name) {
+        if (!startRun(page, ring, m_dir.filePath(name), counters))
+            return false;
+        for (int k = 0; k < frames; ++k) {
+            if (k == 2)
+                page.setSplitEnabled(true);
+            page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, k));
+            if (!TestWait::until([&] { return e->queuedFrames() == 0; }))
+                return false;
+        }
+        page.stopSplit();
+        return e->waitForLoopEnd(TestWait::kLimitMs);
+    };
+    QVERIFY(stitch(QStringLiteral("first.qsi")));
+    WAIT_VERIFY(page.lastRunMessage().contains(QStringLiteral("first.qsi")));
+    QPointer<QMessageBox> first = page.findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
+    QVERIFY(first && first->isVisible());
+    // The crew leaves it open and stitches again.
+    QVERIFY(startRun(page, ring, m_dir.filePath(QStringLiteral("second.qsi")), counters));
+    WAIT_VERIFY(!first);
+    QVERIFY(!page.findChild<QMessageBox *>(QStringLiteral("runEndedBox")));
+    page.setSplitEnabled(true);
+    for (int k = 0; k < frames; ++k) {
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, k));
+        WAIT_VERIFY(e->queuedFrames() == 0);
+    }
+    page.stopSplit();
+    QVERIFY(e->waitForLoopEnd(TestWait::kLimitMs));
+    WAIT_VERIFY(page.lastRunMessage().contains(QStringLiteral("second.qsi")));
+    const QList<QMessageBox *> boxes = page.findChildren<QMessageBox *>(QStringLiteral("runEndedBox"));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first()->isVisible());
+    QCOMPARE(boxes.first()->text(), page.lastRunMessage());
+    boxes.first()->close();
 }
 
 void TestShowSplitWidget::failedWriteSaidAtTheEnd_data()

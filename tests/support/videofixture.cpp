@@ -95,9 +95,22 @@ bool VideoFixture::h264(const QString &path, const RecordingShape &shape, int wi
     return run(args);
 }
 
+QVector<int> VideoFixture::placesOf(int count, const QVector<RecordingGap> &gaps)
+{
+    QVector<int> places;
+    for (int k = 0; k < count; ++k) {
+        int place = k;
+        for (const RecordingGap &g : gaps)
+            if (k >= g.before)
+                place += g.places;
+        places << place;
+    }
+    return places;
+}
+
 bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
                                 const std::function<QByteArray(int)> &frame, bool lossless, int gop,
-                                const QStringList &outputArgs)
+                                const QVector<RecordingGap> &gaps)
 {
     QStringList args{"-nostdin", "-v",
                      "error",    "-y",
@@ -113,7 +126,15 @@ bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape
     // gets the finest quantiser that keeps them, its pictures within a few levels of the ones drawn.
     if (lossless)
         args << "-qp" << (shape.bFrames ? "1" : "0");
-    args << outputArgs << path;
+    if (!gaps.isEmpty()) {
+        // Each picture stamped at its place; passed through as stamped, never filled up to the rate.
+        QString expr = QStringLiteral("N");
+        for (const RecordingGap &g : gaps)
+            expr += QStringLiteral("+%1*gte(N\\,%2)").arg(g.places).arg(g.before);
+        args << "-vf" << QStringLiteral("setpts=(%1)/(%2*TB)").arg(expr).arg(shape.fps) << "-fps_mode"
+             << "passthrough";
+    }
+    args << path;
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"), args);
     if (!ff.waitForStarted(60000)) {
@@ -184,11 +205,13 @@ bool VideoFixture::numbered(const QString &path, const RecordingShape &shape, in
 bool VideoFixture::numberedWithPause(const QString &path, const RecordingShape &shape, int count, int pauseFirst,
                                      int pauseLast, int width, int height)
 {
-    // The pictures of the pause are left out before coding; the others are coded with their own stamps.
-    const QStringList pause{"-vf", QStringLiteral("select=not(between(n\\,%1\\,%2))").arg(pauseFirst).arg(pauseLast),
-                            "-fps_mode", "passthrough"};
+    // The pictures of the pause are never coded; the others carry their place as their number and are
+    // stamped at it.
+    const QVector<RecordingGap> gaps{RecordingGap{pauseFirst, pauseLast - pauseFirst + 1}};
+    const QVector<int> places = placesOf(count - gaps.first().places, gaps);
     return encodeYuv420(
-        path, shape, width, height, count, [&](int k) { return numberedYuv420(width, height, k); }, false, 25, pause);
+        path, shape, width, height, places.size(), [&](int k) { return numberedYuv420(width, height, places[k]); },
+        false, 25, gaps);
 }
 
 QByteArray VideoFixture::rawDecode(const QString &path, const QString &pixelFormat, const QStringList &extraIn)

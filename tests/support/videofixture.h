@@ -31,6 +31,14 @@ struct RecordingShape {
 
 Q_DECLARE_METATYPE(RecordingShape)
 
+// Places a recording lacks, as a recorder that paused or dropped pictures leaves them: before picture
+// `before` (0 the first picture recorded), `places` places of the frame rate have no picture, and every
+// later picture is stamped that much later.
+struct RecordingGap {
+    int before = 0;
+    int places = 0;
+};
+
 class VideoFixture
 {
 public:
@@ -58,9 +66,12 @@ public:
     // shape; lossless when lossless (so a decoded picture is the one drawn), else x264's default quality.
     // x264 has no lossless coding with B-frames: a shape with them is coded at its finest quantiser
     // instead (a picture within a few levels of the one drawn), so that it keeps its B-frames.
+    // With gaps, picture k is stamped at its place (placesOf), not at k.
     static bool encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
                              const std::function<QByteArray(int)> &frame, bool lossless = false, int gop = 25,
-                             const QStringList &outputArgs = {});
+                             const QVector<RecordingGap> &gaps = {});
+    // The place (whole frames from the first) of each of count pictures recorded with the gaps.
+    static QVector<int> placesOf(int count, const QVector<RecordingGap> &gaps);
 
     // A picture that carries its number n (0 .. 4095): gray, with a row of twelve blocks across its middle,
     // black for a 0 bit and white for a 1 bit, lowest bit on the left. Survives lossy coding and scaling.

@@ -8,6 +8,7 @@
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
 #include "support/videofixture.h"
+#include "support/windowsysteminput.h"
 #include "support/testwait.h"
 #include "support/xscreen.h"
 #include "video/playerhelpers.h"
@@ -51,6 +52,23 @@ qint64 frameIndexOf(const QList<QVariant> &args)
     return args.at(0).value<QSharedPointer<VideoYuvInfo>>()->frameIndex;
 }
 
+// The last of the pictures (0 .. counters.size() - 1, at least `from`) that a run taking every picture
+// stitches: picture 0 is previewed, stitching goes on with picture 1, and a picture is stitched once its
+// counter is pace pulses past the one last stitched.
+int lastStitchedPicture(const QVector<int> &counters, int pace, int from = 0)
+{
+    int last = 0, prev = counters.value(0);
+    for (int k = 1; k < counters.size(); ++k) {
+        if (counters[k] - prev >= pace) {
+            prev = counters[k];
+            last = k;
+            if (k >= from)
+                break;
+        }
+    }
+    return last;
+}
+
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -66,6 +84,76 @@ QString ffprobeValue(const QString &path, const QString &entry)
     return QString();
 }
 
+// Whether a survey row (C pixels) shows the wall of the depth its trailer records: the wall rows of the strip
+// of that depth (depthRow, the wall row at its counter, to H rows on). why says what the row shows instead.
+bool showsWallOfItsDepth(const quint16 *row, int C, double depthRow, int H, const RingFrameRenderer &ring, QString *why)
+{
+    double best = 1e300, bestRow = depthRow;
+    auto tryRow = [&](double w) {
+        double sum = 0;
+        for (int c = 0; c < C; c += 11) {
+            const double d = ImageSplit::grayOf565(row[c]) - ring.wall(w, c) + 6.0;
+            sum += d * d;
+        }
+        if (sum < best)
+            best = sum, bestRow = w;
+    };
+    // Rows are whole, the wall's place at a depth is not: the nearest half row, then the nearest twentieth.
+    for (double w = depthRow - 2; w <= depthRow + H + 2; w += 0.5)
+        tryRow(w);
+    const double coarse = bestRow;
+    for (double w = coarse - 0.5; w <= coarse + 0.5; w += 0.05)
+        tryRow(w);
+    // The engine's scale as for frames handed over uncoded, a few levels more for the coding of B-frames,
+    // which cannot be lossless, and for a wall row between two survey rows or a seam through it: some
+    // levels on the whole row, never the tens by which wall of another place is off (about 55).
+    const int samples = (C + 10) / 11;
+    const double rms = std::sqrt(best / samples);
+    if (rms > 20.0) {
+        *why = QStringLiteral("nearest wall row %1 (depth at %2) is %3 levels off").arg(bestRow).arg(depthRow).arg(rms);
+        return false;
+    }
+    return true;
+}
+
+struct Survey {
+    LYNXheader h = {};
+    QByteArray bytes;
+    static constexpr int W = 1286, C = 1280;
+    const quint16 *row(int r) const
+    {
+        return reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W;
+    }
+    qint32 counter(int r) const
+    {
+        qint32 c;
+        std::memcpy(&c, row(r) + C, 4);
+        return c;
+    }
+    bool black(int r) const
+    {
+        const quint16 *p = row(r);
+        return std::all_of(p, p + C, [](quint16 v) { return v == 0; });
+    }
+    // Whole: a header whose rows, sizes and last counter agree with the rows on disk.
+    QString fault() const
+    {
+        if (bytes.size() < 512)
+            return QStringLiteral("no header");
+        if (h.width != W || bytes.size() != 512 + qint64(h.rows) * W * 2 || h.data_size != h.rows * W * 2 ||
+            h.file_length != 512 + h.rows * W * 2)
+            return QStringLiteral("header of %1 rows for %2 bytes").arg(h.rows).arg(bytes.size());
+        if (h.rows < 1 || h.total_pulses != counter(h.rows - 1))
+            return QStringLiteral("last counter %1 in the header").arg(h.total_pulses);
+        return QString();
+    }
+    explicit Survey(const QByteArray &b) : bytes(b)
+    {
+        if (bytes.size() >= 512)
+            std::memcpy(&h, bytes.constData(), 512);
+    }
+};
+
 } // namespace
 
 class TestGlShowVideoWidget : public QObject
@@ -79,10 +167,15 @@ private slots:
     void stitchingRunEndsWithTheRecording();
     void stitchingFollowsEachPicturesDepth_data();
     void stitchingFollowsEachPicturesDepth();
+    void stitchingThroughGapsInTheRecording_data();
+    void stitchingThroughGapsInTheRecording();
+    void resumedBehindTheSurveyIsAPullBack();
+    void slowStitchingKeepsEveryPicture();
     void sliderClickSeeksDragDoesNot();
     void panelAgreesWithFfprobe();
     void lastPictureOfEachShape_data();
     void lastPictureOfEachShape();
+    void frameNumberAfterSeekingBack_data();
     void frameNumberAfterSeekingBack();
     void panelNamesThePictureOnScreen_data();
     void panelNamesThePictureOnScreen();
@@ -91,6 +184,9 @@ private slots:
 
 private:
     QWidget *w(ShowVideoWidget &page, const char *name) { return page.findChild<QWidget *>(QLatin1String(name)); }
+    // Stitches the recording open in page as a crew does: 拼接设置, 确定, back to the start, 启动拼接, play
+    // to the end; the survey's bytes, or empty (with a warning) when a step did not come.
+    QByteArray stitchToTheEnd(ShowVideoWidget &page, const QString &clip, const QString &survey);
     QTemporaryDir m_dir;
     QString m_clip; // 2.6 s with a depth file beside it
 };
@@ -153,21 +249,25 @@ void TestGlShowVideoWidget::controlsThroughPlayPauseStepStop()
 
 void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording_data()
 {
+    QTest::addColumn<RecordingShape>("shape");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("duration"); // the stop time shown while it plays
-    // The last picture lies 0.04 s before the end, never on a whole second.
-    QTest::newRow("3 s, the last picture at 2.96 s") << 3.0 << "00:00:03";
-    QTest::newRow("2.6 s, the last picture at 2.56 s") << 2.6 << "00:00:02";
+    // The last picture lies a frame before the end, never on a whole second; in every shape recorders write.
+    for (const RecordingShape &shape : VideoFixture::shapes()) {
+        QTest::newRow(qPrintable(shape.name + QStringLiteral(", 3 s"))) << shape << 3.0 << "00:00:03";
+        QTest::newRow(qPrintable(shape.name + QStringLiteral(", 2.6 s"))) << shape << 2.6 << "00:00:02";
+    }
 }
 
 void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording()
 {
     // The page stops by itself once the last picture is shown, and only then: as the stop button does.
+    QFETCH(RecordingShape, shape);
     QFETCH(double, seconds);
     QFETCH(QString, duration);
     const QString clip = m_dir.filePath(QStringLiteral("end%1.mp4").arg(seconds));
-    QVERIFY(VideoFixture::h264(clip, 160, 120, seconds));
-    const int pictures = int(std::lround(seconds * 25));
+    QVERIFY(VideoFixture::h264(clip, shape, 160, 120, seconds));
+    const int pictures = int(std::lround(seconds * shape.fps));
     ShowVideoWidget page;
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -178,9 +278,10 @@ void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording()
     WAIT_COMPARE(video->status(), 0);
     WAIT_COMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), duration);
     WAIT_COMPARE(video->status(), -1);
-    // The last picture was shown (pictures on time may be skipped on a busy machine, never the last).
-    WAIT_VERIFY(!yuv.isEmpty() &&
-                yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>()->dts == qint64(pictures - 1) * 512);
+    // The last picture was shown (pictures on time may be skipped on a busy machine, never the last): its
+    // place, by its presentation stamp (a decode stamp runs ahead of it with B-frames, and the last pictures
+    // have none).
+    WAIT_VERIFY(!yuv.isEmpty() && frameIndexOf(yuv.last()) == pictures - 1);
     QVERIFY(!w(page, "btnSplitSetup")->isEnabled());
     QVERIFY(!w(page, "btnStartSpliting")->isEnabled());
     QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
@@ -256,22 +357,25 @@ void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth()
     // A wide hole: a fortieth of a row a millimetre keeps metres of wall to tens of rows and pictures.
     const QSharedPointer<FileHeader> record = ring.fileHeader(0.434, 10952, 0, 1, 2800);
     double rowsPerPulse = 0, rowsPerMm = 0;
-    int H = 0;
+    int H = 0, pace = 0;
     {
         ImageSplit scale;
         QVERIFY(scale.setFileHeaderInfo(record));
         rowsPerMm = scale.meanPixel();
         rowsPerPulse = scale.pulseStep() * rowsPerMm;
         H = scale.stripRows();
+        pace = scale.stepPace();
     }
-    // A row a picture: the engine stitches every tenth picture (half a strip on), and the strip of the next
-    // still shares a quarter of its rows with the rows before it when a busy machine loses five pictures in
-    // a row (the player drops late pictures): the engine places a strip by what it shares with them.
+    // A row a picture: the engine stitches every tenth picture (half a strip on). Stitching takes every
+    // picture, so which pictures it stitches is known: the recording ends on one of them, and the survey
+    // must reach it (a place taken from the decode stamp, which with B-frames runs ahead and is missing for
+    // the last pictures, ends short).
     const int wallRows = int(std::lround(metres * 1000.0 * rowsPerMm));
-    const int pictures = wallRows + 1;
     QVector<int> counters;
-    for (int k = 0; k < pictures; ++k)
+    for (int k = 0; k <= wallRows + 20; ++k)
         counters << int(std::lround(k / rowsPerPulse));
+    const int pictures = lastStitchedPicture(counters, pace, wallRows) + 1;
+    counters.resize(pictures);
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("ZK07.mp4"));
     QVERIFY(VideoFixture::encodeYuv420(
@@ -319,14 +423,10 @@ void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth()
                            .arg(metres));
     WAIT_COMPARE(video->status(), -1);
     WAIT_VERIFY(!split->lastRunMessage().isEmpty());
-    // The end names the survey and blames no depth file (a busy machine may have lost pictures, which it
-    // may say too).
+    // The end names the survey and nothing else: no picture was lost, however busy the machine.
     const QString survey = dir.filePath(QStringLiteral("ZK07.qsi"));
     const QString said = split->lastRunMessage();
-    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(survey))),
-             qPrintable(said));
-    QVERIFY2(!said.contains(QStringLiteral("深度记录有误")) && !said.contains(QStringLiteral("跳变超过")),
-             qPrintable(said));
+    QCOMPARE(said, QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(survey)));
     auto *box = split->findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
     QVERIFY(box && box->isVisible());
     QCOMPARE(box->text(), said);
@@ -344,8 +444,7 @@ void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth()
     QCOMPARE(bytes.size(), 512 + h.rows * W * 2);
     QCOMPARE(h.data_size, h.rows * W * 2);
     QCOMPARE(h.file_length, 512 + h.rows * W * 2);
-    // Most of the wall is there: pictures lost to a busy machine at the end never take half of it.
-    QVERIFY2(h.rows >= H + wallRows / 2, qPrintable(QString::number(h.rows)));
+
     auto rowAt = [&](int r) { return reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W; };
     auto counterOf = [&](int r) {
         qint32 c;
@@ -353,6 +452,9 @@ void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth()
         return c;
     };
     QCOMPARE(h.total_pulses, counterOf(h.rows - 1));
+    // The survey reaches the last picture.
+    QCOMPARE(h.total_pulses, counters.last());
+    QVERIFY2(h.rows >= H + wallRows - 2 * H, qPrintable(QString::number(h.rows)));
     // The first rows are the wall drawn at the first depth (28.00 m), and every row is the wall of its own
     // depth within the engine's scale: the wall it shows (row r shows wall row r) lies in the strip of
     // the depth its row records. Wall a lost picture never showed is black, and counted as such.
@@ -374,8 +476,316 @@ void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth()
             QVERIFY2(d >= -24.0 && d <= 12.0, qPrintable(QStringLiteral("row %1 col %2: %3").arg(r).arg(c).arg(d)));
         }
     }
-    QCOMPARE(blackRows, engine->gapRows());
-    qInfo("%d rows to %.2f m, %lld of them black", h.rows, 28.0 + h.total_pulses * 0.434 / 1000.0, blackRows);
+    // Every picture was taken: no wall is missing.
+    QCOMPARE(blackRows, qint64(0));
+    QCOMPARE(engine->gapRows(), qint64(0));
+    qInfo("%d rows to %.2f m", h.rows, 28.0 + h.total_pulses * 0.434 / 1000.0);
+}
+
+QByteArray TestGlShowVideoWidget::stitchToTheEnd(ShowVideoWidget &page, const QString &clip, const QString &survey)
+{
+    auto *video = page.findChild<VideoWidget *>();
+    auto *split = page.findChild<ShowSplitWidget *>();
+    ImageSplit *engine = split->engine();
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    QSignalSpy shown(engine, &ImageSplit::produceSplitImage);
+    auto failed = [](const char *step) {
+        qWarning("stitchToTheEnd: %s", step);
+        return QByteArray();
+    };
+    page.openVideoFile(clip);
+    if (!TestWait::until([&] { return yuv.count() >= 2; }))
+        return failed("no picture shown");
+    QTimer::singleShot(0, page.findChild<SplitSetupDlg *>(), &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    if (!page.isStitchReady())
+        return failed("set-up refused");
+    if (!TestWait::until([&] { return video->isPlaying() == 0; }) || !TestWait::quiet(yuv))
+        return failed("not paused after the set-up");
+    const int before = yuv.count();
+    if (video->seek(0) != 0 ||
+        !TestWait::until([&] { return yuv.count() > before && frameIndexOf(yuv.last()) == 0; }) ||
+        !TestWait::quiet(yuv) || !TestWait::until([&] { return engine->queuedFrames() == 0; }) ||
+        !TestWait::quiet(shown))
+        return failed("not back at the start");
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting")), Qt::LeftButton);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton);
+    if (!TestWait::until([&] { return video->status() == -1; }, 4 * TestWait::kLimitMs) ||
+        !TestWait::until([&] { return !split->lastRunMessage().isEmpty(); }))
+        return failed("the run did not end");
+    QFile f(survey);
+    if (!f.open(QIODevice::ReadOnly))
+        return failed("no survey");
+    return f.readAll();
+}
+
+void TestGlShowVideoWidget::stitchingThroughGapsInTheRecording_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("pause");   // places without a picture after the 60th picture
+    QTest::addColumn<int>("dropped"); // places without a picture after the 120th
+    QTest::newRow("25 fps B-frames 1 ms, a pause of 5 s and 10 dropped") << "25 fps B-frames 1 ms" << 125 << 10;
+    QTest::newRow("25 fps 1/12800, a pause of 5 s") << "25 fps 1/12800" << 125 << 0;
+    QTest::newRow("25 fps B-frames 1/12800, 10 dropped") << "25 fps B-frames 1/12800" << 0 << 10;
+    QTest::newRow("30 fps 1/15360, 10 dropped") << "30 fps 1/15360" << 0 << 10;
+    QTest::newRow("30 fps B-frames 90 kHz, a pause of 5 s and 10 dropped") << "30 fps B-frames 90 kHz" << 150 << 10;
+}
+
+void TestGlShowVideoWidget::stitchingThroughGapsInTheRecording()
+{
+    // A recorder that paused, or dropped pictures, leaves places without a picture in its stamps, while the
+    // depth file keeps a record for every place. Stitched to the end, the survey reaches the last picture,
+    // every row shows the wall of its own depth (the wall no picture showed is black), and the end says
+    // how many pictures the recording lacks.
+    QFETCH(QString, shape);
+    QFETCH(int, pause);
+    QFETCH(int, dropped);
+    const RecordingShape recording = VideoFixture::shape(shape);
+    RingFrameRenderer ring;
+    const QSharedPointer<FileHeader> record = ring.fileHeader();
+    double rowsPerPulse = 0;
+    int H = 0, pace = 0;
+    {
+        ImageSplit scale;
+        QVERIFY(scale.setFileHeaderInfo(record));
+        rowsPerPulse = scale.pulseStep() * scale.meanPixel();
+        H = scale.stripRows();
+        pace = scale.stepPace();
+    }
+    const int pictures = 160;
+    QVector<RecordingGap> gaps;
+    if (pause > 0)
+        gaps << RecordingGap{60, pause};
+    if (dropped > 0)
+        gaps << RecordingGap{120, dropped};
+    const QVector<int> places = VideoFixture::placesOf(pictures, gaps);
+    // A record for every place, each half a strip on: every picture is stitched.
+    QVector<int> counters;
+    for (int p = 0; p <= places.last(); ++p)
+        counters << 3000 + p * pace;
+    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK08.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, recording, 896, 512, pictures, [&](int k) { return ring.renderYuv420(wallRowOf(counters[places[k]])); },
+        true, 25, gaps));
+    // The stamps have the gaps: as many pictures as drawn, over the span of every place.
+    const QVector<qint64> stamps = VideoFixture::framePts(clip);
+    QCOMPARE(stamps.size(), pictures);
+    QCOMPARE(stamps.last() - stamps.first(), qint64(places.last()) * recording.ticksPerSecond() / recording.fps);
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK08.qsv")), counters, record));
+
+    ShowVideoWidget page;
+    page.resize(1600, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QString path = dir.filePath(QStringLiteral("ZK08.qsi"));
+    const Survey survey(stitchToTheEnd(page, clip, path));
+    QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
+    // The survey reaches the last picture, from the first.
+    QCOMPARE(survey.counter(0), counters.first());
+    QCOMPARE(survey.h.total_pulses, counters.last());
+    int blackRows = 0;
+    for (int r = 0; r < survey.h.rows; ++r) {
+        QVERIFY2(r == 0 || survey.counter(r) >= survey.counter(r - 1),
+                 qPrintable(QStringLiteral("row %1 goes back from %2 to %3")
+                                .arg(r)
+                                .arg(survey.counter(r - 1))
+                                .arg(survey.counter(r))));
+        if (survey.black(r)) {
+            ++blackRows;
+            continue;
+        }
+        QString why;
+        QVERIFY2(showsWallOfItsDepth(survey.row(r), Survey::C, wallRowOf(survey.counter(r)), H, ring, &why),
+                 qPrintable(QStringLiteral("row %1: %2").arg(r).arg(why)));
+    }
+    // The wall of every place without a picture is black (less what the strips beside it show).
+    QVERIFY2(blackRows >= (pause + dropped) * pace * rowsPerPulse * 0.5 - gaps.size() * H,
+             qPrintable(QString::number(blackRows)));
+    // The end says the pictures the recording lacks, and the wall never filmed, apart.
+    auto *split = page.findChild<ShowSplitWidget *>();
+    const QString said = split->lastRunMessage();
+    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1\n").arg(QDir::toNativeSeparators(path))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面").arg(pause + dropped)),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("%1 处共约").arg(gaps.size())), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("深度记录有误")) && !said.contains(QStringLiteral("未拼接")),
+             qPrintable(said));
+    qInfo("%d rows, %d of them black", survey.h.rows, blackRows);
+}
+
+void TestGlShowVideoWidget::resumedBehindTheSurveyIsAPullBack()
+{
+    // Stitching paused, the groove clicked back, stitching started again and the recording played to its
+    // end, all with the window system's clicks: the survey is rewound to the wall filmed again, as after a
+    // click back while stitching, never continued with depths running backwards.
+    RingFrameRenderer ring;
+    const QSharedPointer<FileHeader> record = ring.fileHeader();
+    double rowsPerPulse = 0;
+    int H = 0, pace = 0;
+    {
+        ImageSplit scale;
+        QVERIFY(scale.setFileHeaderInfo(record));
+        rowsPerPulse = scale.pulseStep() * scale.meanPixel();
+        H = scale.stripRows();
+        pace = scale.stepPace();
+    }
+    const int pictures = 200; // 8 s
+    QVector<int> counters;
+    for (int k = 0; k < pictures; ++k)
+        counters << 5000 + k * (pace / 2);
+    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK09.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), 896, 512, pictures,
+        [&](int k) { return ring.renderYuv420(wallRowOf(counters[k])); }, true));
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK09.qsv")), counters, record));
+
+    ShowVideoWidget page;
+    page.resize(1600, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *video = page.findChild<VideoWidget *>();
+    auto *split = page.findChild<ShowSplitWidget *>();
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
+    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
+    auto *slider = page.findChild<QSlider *>();
+    ImageSplit *engine = split->engine();
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    QSignalSpy shown(engine, &ImageSplit::produceSplitImage);
+    page.openVideoFile(clip);
+    WAIT_VERIFY(yuv.count() >= 2);
+    QTimer::singleShot(0, page.findChild<SplitSetupDlg *>(), &QDialog::accept);
+    page.on_btnSplitSetup_clicked();
+    QVERIFY(page.isStitchReady());
+    WAIT_COMPARE(video->isPlaying(), 0);
+    QVERIFY(TestWait::quiet(yuv));
+    int before = yuv.count();
+    QCOMPARE(video->seek(0), 0);
+    WAIT_VERIFY(yuv.count() > before && frameIndexOf(yuv.last()) == 0);
+    QVERIFY(TestWait::quiet(yuv));
+    WAIT_VERIFY(engine->queuedFrames() == 0);
+    QVERIFY(TestWait::quiet(shown));
+    auto click = [](QWidget *widget) { queueClickFromWindowSystem(widget, widget->rect().center()); };
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
+    click(play);
+    // Stitched to about 5 s, then paused.
+    WAIT_VERIFY(!yuv.isEmpty() && frameIndexOf(yuv.last()) >= 125);
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("启动拼接"));
+    WAIT_COMPARE(video->isPlaying(), 0);
+    QVERIFY(TestWait::quiet(yuv));
+    WAIT_VERIFY(engine->queuedFrames() == 0);
+    const int stitchedTo = frameIndexOf(yuv.last());
+    // The groove clicked at 2 s: the player shows the key frame there (picture 50), previewed.
+    WAIT_COMPARE(slider->maximum(), 8);
+    const QRect r = slider->rect();
+    const QPoint at(r.left() + int((r.width()) * 2.3 / 8.0), r.center().y());
+    QCursor::setPos(slider->mapToGlobal(at));
+    WAIT_COMPARE(slider->mapFromGlobal(QCursor::pos()), at);
+    before = yuv.count();
+    queueClickFromWindowSystem(slider, at);
+    WAIT_VERIFY(yuv.count() > before && frameIndexOf(yuv.last()) <= 60);
+    QVERIFY(TestWait::quiet(yuv));
+    WAIT_VERIFY(engine->queuedFrames() == 0);
+    QVERIFY(TestWait::quiet(shown));
+    // Stitching again from there, played to the end.
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
+    click(play);
+    WAIT_VERIFY(video->status() == -1);
+    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+    const QString path = dir.filePath(QStringLiteral("ZK09.qsi"));
+    QCOMPARE(split->lastRunMessage(), QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const Survey survey(f.readAll());
+    QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
+    // The depths on disk never fall, every row is the wall of its depth, and the wall is there once: the
+    // survey holds the rows of the wall from the first picture to the last, not those filmed twice again.
+    for (int row = 0; row < survey.h.rows; ++row) {
+        QVERIFY2(row == 0 || survey.counter(row) >= survey.counter(row - 1),
+                 qPrintable(QStringLiteral("row %1 goes back from %2 to %3")
+                                .arg(row)
+                                .arg(survey.counter(row - 1))
+                                .arg(survey.counter(row))));
+        QVERIFY2(!survey.black(row), qPrintable(QStringLiteral("row %1 is black").arg(row)));
+        QString why;
+        QVERIFY2(showsWallOfItsDepth(survey.row(row), Survey::C, wallRowOf(survey.counter(row)), H, ring, &why),
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
+    }
+    QVERIFY(survey.h.total_pulses > counters.last() - pace);
+    // As many rows as the same recording stitched without a stop: the wall filmed again is written again,
+    // not added.
+    ShowVideoWidget once;
+    once.resize(1600, 900);
+    once.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&once));
+    const Survey straight(stitchToTheEnd(once, clip, dir.filePath(QStringLiteral("ZK09-001.qsi"))));
+    QVERIFY2(straight.fault().isEmpty(), qPrintable(straight.fault()));
+    QVERIFY2(std::abs(survey.h.rows - straight.h.rows) <= H,
+             qPrintable(QStringLiteral("%1 rows, %2 stitched without a stop (stitched to picture %3 before the click "
+                                       "back)")
+                            .arg(survey.h.rows)
+                            .arg(straight.h.rows)
+                            .arg(stitchedTo)));
+}
+
+void TestGlShowVideoWidget::slowStitchingKeepsEveryPicture()
+{
+    // A recording is a file: stitched on a machine too busy to stitch as fast as it plays, the playback
+    // waits, and the survey is the one a quick machine makes from every picture.
+    RingFrameRenderer ring;
+    const QSharedPointer<FileHeader> record = ring.fileHeader();
+    double rowsPerPulse = 0;
+    int pace = 0, H = 0;
+    {
+        ImageSplit scale;
+        QVERIFY(scale.setFileHeaderInfo(record));
+        rowsPerPulse = scale.pulseStep() * scale.meanPixel();
+        pace = scale.stepPace();
+        H = scale.stripRows();
+    }
+    const int pictures = 150;
+    QVector<int> counters;
+    for (int k = 0; k < pictures; ++k)
+        counters << 4000 + k * pace;
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK10.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, VideoFixture::shape(QStringLiteral("25 fps B-frames 1/12800")), 896, 512, pictures,
+        [&](int k) { return ring.renderYuv420((counters[k] - counters.first()) * rowsPerPulse); }, true));
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK10.qsv")), counters, record));
+    QByteArray surveys[2];
+    QString said[2];
+    for (int run = 0; run < 2; ++run) {
+        ShowVideoWidget page;
+        page.resize(1600, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *split = page.findChild<ShowSplitWidget *>();
+        // The first run's engine takes 80 ms a frame: half the pace of the recording.
+        split->engine()->setExtraFrameDelay(run == 0 ? 80 : 0);
+        const QString path = dir.filePath(run == 0 ? QStringLiteral("ZK10.qsi") : QStringLiteral("ZK10-001.qsi"));
+        surveys[run] = stitchToTheEnd(page, clip, path);
+        QVERIFY(!surveys[run].isEmpty());
+        said[run] = split->lastRunMessage();
+        QCOMPARE(said[run], QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(split->engine()->ringDrops(), 0);
+    }
+    const Survey slow(surveys[0]), quick(surveys[1]);
+    QVERIFY2(slow.fault().isEmpty(), qPrintable(slow.fault()));
+    QCOMPARE(slow.h.total_pulses, counters.last());
+    QCOMPARE(slow.h.rows, quick.h.rows);
+    // Row for row the same survey, but for the first strip, which is the picture previewed before the
+    // run (its brightness levelled against whatever the set-up showed before it).
+    for (int r = H; r < slow.h.rows; ++r)
+        QVERIFY2(std::memcmp(slow.row(r), quick.row(r), Survey::W * 2) == 0,
+                 qPrintable(QStringLiteral("row %1 differs").arg(r)));
 }
 
 void TestGlShowVideoWidget::sliderClickSeeksDragDoesNot()
@@ -466,8 +876,16 @@ void TestGlShowVideoWidget::lastPictureOfEachShape()
     page.on_btnStop_clicked();
 }
 
+void TestGlShowVideoWidget::frameNumberAfterSeekingBack_data()
+{
+    VideoFixture::addShapeRows();
+}
+
 void TestGlShowVideoWidget::frameNumberAfterSeekingBack()
 {
+    QFETCH(RecordingShape, shape);
+    const QString clip = m_dir.filePath(QStringLiteral("seek-back.mp4"));
+    QVERIFY(VideoFixture::h264(clip, shape, 160, 120, 2.6));
     ShowVideoWidget page;
     page.resize(900, 600);
     page.show();
@@ -476,20 +894,22 @@ void TestGlShowVideoWidget::frameNumberAfterSeekingBack()
     auto *number = page.findChild<QLabel *>(QStringLiteral("labelFrameIndex"));
     auto *pts = page.findChild<QLabel *>(QStringLiteral("labelFramePTS"));
     QSignalSpy frames(video, &VideoWidget::frameInfoChanged);
-    page.openVideoFile(m_clip);
+    page.openVideoFile(clip);
     QTRY_VERIFY_WITH_TIMEOUT(number->text().toInt() >= 40, 30000);
     page.on_btnPlay_clicked(); // pause
-    // Back to 1.04 s: decoding starts again at the key frame at 1 s.
+    // Back to 1.04 s: decoding starts again at the key frame before it (every 25 pictures).
     const int before = frames.count();
     QCOMPARE(video->seek(1.04), 0);
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(number->text().toInt() < 40, 30000);
-    // The number is the picture's own (its stamp in 1/12800 s ticks, 512 a picture), not a count of
-    // the pictures decoded since opening.
-    QCOMPARE(number->text().toInt(), pts->text().toInt() / 512);
+    // The number is the picture's own, its stamp in the track's ticks at the recording's rate (not a count
+    // of the pictures decoded since opening).
+    const qint64 ticksPerPicture = shape.ticksPerSecond() / shape.fps;
+    QCOMPARE(number->text().toLongLong(), (pts->text().toLongLong() + ticksPerPicture / 2) / ticksPerPicture);
     QVERIFY(number->text().toInt() >= 25);
-    // The stream order too: no B-frames, so it is the same place, not a count of pictures decoded.
-    QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelPacketIdx"))->text(), number->text());
+    // The stream order too, without B-frames, is the same place, not a count of pictures decoded.
+    if (!shape.bFrames)
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelPacketIdx"))->text(), number->text());
     page.grab().save(QDir::temp().filePath(QStringLiteral("orbis-frame-number.png")));
     page.on_btnStop_clicked();
 }

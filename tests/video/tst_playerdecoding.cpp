@@ -629,6 +629,12 @@ void TestPlayerDecoding::frameIndexFromTimeStamp_data()
     QTest::newRow("end from the duration")
         << qint64(0) << qint64(0) << qint64(256000) << qint64(520 * 512) << 25 << qint64(499);
     QTest::newRow("end unknown") << qint64(0) << qint64(0) << none << qint64(700 * 512) << 25 << qint64(700);
+    // A recorder that paused (or dropped pictures) leaves places without a picture: 400 pictures over 500
+    // places. Its later pictures lie past its count, each at its own place, up to the last of the span.
+    QTest::newRow("paused recording, a picture past its count")
+        << qint64(0) << qint64(400) << qint64(256000) << qint64(450 * 512) << 25 << qint64(450);
+    QTest::newRow("paused recording, its last picture")
+        << qint64(0) << qint64(400) << qint64(256000) << qint64(499 * 512) << 25 << qint64(499);
     QTest::newRow("before the start") << qint64(0) << qint64(500) << qint64(256000) << qint64(-4 * 512) << 25
                                       << qint64(0);
     QTest::newRow("no time stamp") << qint64(0) << qint64(500) << qint64(256000) << none << 25 << qint64(-1);
