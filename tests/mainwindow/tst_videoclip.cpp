@@ -187,6 +187,25 @@ private:
         }
     };
 
+    // Every picture first .. last was shown, and the pass was seen to its end (the clip starts again), then
+    // the window is stopped: the clip began on first and showed no picture outside first .. last.
+    static void playsExactly(const ClipPictures &clip, ShowVideoPlaybackWidget *window, int first, int last)
+    {
+        const auto complete = [&] {
+            for (int n = first; n <= last; ++n)
+                if (!clip.numbers.contains(n))
+                    return false;
+            return clip.restarts >= 1;
+        };
+        WAIT_VERIFY2(complete(), qPrintable(QStringLiteral("pictures shown: %1").arg(numberList(clip.numbers))));
+        window->stopVideo();
+        window->hide();
+        QCOMPARE(clip.numbers.first(), first);
+        for (int n : qAsConst(clip.numbers))
+            QVERIFY2(n >= first && n <= last,
+                     qPrintable(QStringLiteral("picture %1 shown: %2").arg(n).arg(numberList(clip.numbers))));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -322,19 +341,7 @@ private slots:
         QVERIFY(window->isVisible());
         // Every picture of the window was shown, and the pass was seen to its end: the clip starts again,
         // a window ending at the recording's last picture too.
-        const auto complete = [&] {
-            for (int n = first; n <= last; ++n)
-                if (!clip.numbers.contains(n))
-                    return false;
-            return clip.restarts >= 1;
-        };
-        WAIT_VERIFY2(complete(), qPrintable(QStringLiteral("pictures shown: %1").arg(numberList(clip.numbers))));
-        window->stopVideo();
-        window->hide();
-        QCOMPARE(clip.numbers.first(), first);
-        for (int n : qAsConst(clip.numbers))
-            QVERIFY2(n >= first && n <= last,
-                     qPrintable(QStringLiteral("picture %1 shown: %2").arg(n).arg(numberList(clip.numbers))));
+        playsExactly(clip, window, first, last);
     }
 
     // The gamma page's clip is the one of the depth under the pointer where its menu was opened (real clicks
@@ -442,19 +449,7 @@ private slots:
         }
         QCOMPARE(modal.seen().size(), 0);
         QVERIFY(window->isVisible());
-        const auto complete = [&] {
-            for (int n = first; n <= last; ++n)
-                if (!clip.numbers.contains(n))
-                    return false;
-            return clip.restarts >= 1;
-        };
-        WAIT_VERIFY2(complete(), qPrintable(QStringLiteral("pictures shown: %1").arg(numberList(clip.numbers))));
-        window->stopVideo();
-        window->hide();
-        QCOMPARE(clip.numbers.first(), first);
-        for (int n : qAsConst(clip.numbers))
-            QVERIFY2(n >= first && n <= last,
-                     qPrintable(QStringLiteral("picture %1 shown: %2").arg(n).arg(numberList(clip.numbers))));
+        playsExactly(clip, window, first, last);
     }
 
     // A clip opened at a new depth shows nothing of the clip before: black until its own first picture.

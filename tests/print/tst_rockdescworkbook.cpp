@@ -95,6 +95,30 @@ QString storedFields(const RockDescInfo &m)
         .arg(m.rock_desc, m.coord_pos);
 }
 
+// Opens the hole in the fixture's project and gives it 200 pixel rows, row i at firstDepth + 0.01 i m.
+bool fillPixelRows(ProjectDbFixture &fx, const QString &hole, double firstDepth)
+{
+    QString table;
+    {
+        DataBaseOperation db;
+        if (!db.openDataBase(fx.projectPath()))
+            return false;
+        db.setCurrentHoleFile(fx.path(hole));
+        if (!db.createDataTable(DataBaseOperation::TablePixel))
+            return false;
+        table = db.getTableName(DataBaseOperation::TablePixel);
+        db.closeDataBase();
+    }
+    PlainSql sql(fx.projectPath());
+    for (int i = 0; i < 200; ++i)
+        if (!sql.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, angle_h, "
+                                     "pixel_offset) VALUES (?, ?, ?, 0, 0, 0, 0)")
+                          .arg(sqlQuoted(table)),
+                      {i, i * 4, firstDepth + i * 0.01}))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestRockDescWorkbook : public QObject
@@ -626,24 +650,7 @@ private slots:
         QFETCH(QString, depth);
         QFETCH(bool, kept);
         ProjectDbFixture fx;
-        QString table;
-        {
-            DataBaseOperation db;
-            QVERIFY(db.openDataBase(fx.projectPath()));
-            db.setCurrentHoleFile(fx.path("ZK-07.QSI"));
-            QVERIFY(db.createDataTable(DataBaseOperation::TablePixel));
-            table = db.getTableName(DataBaseOperation::TablePixel);
-            db.closeDataBase();
-        }
-        {
-            // Row i lies at 24.005 + 0.01 i m.
-            PlainSql sql(fx.projectPath());
-            for (int i = 0; i < 200; ++i)
-                QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, "
-                                                "angle_h, pixel_offset) VALUES (?, ?, ?, 0, 0, 0, 0)")
-                                     .arg(sqlQuoted(table)),
-                                 {i, i * 4, 24.005 + i * 0.01}));
-        }
+        QVERIFY(fillPixelRows(fx, QStringLiteral("ZK-07.QSI"), 24.005));
         const QString file = path(QStringLiteral("typed_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
         ExcelOperation writer;
         writer.setFileName(file);
@@ -1105,24 +1112,7 @@ private slots:
     void pixelRowsFromTheProjectOnAWorkerThread()
     {
         ProjectDbFixture fx;
-        QString table;
-        {
-            DataBaseOperation db;
-            QVERIFY(db.openDataBase(fx.projectPath()));
-            db.setCurrentHoleFile(fx.path("Hole 1.qsi"));
-            QVERIFY(db.createDataTable(DataBaseOperation::TablePixel));
-            table = db.getTableName(DataBaseOperation::TablePixel);
-            db.closeDataBase();
-        }
-        {
-            // Row i lies at 10.005 + 0.01 i m.
-            PlainSql sql(fx.projectPath());
-            for (int i = 0; i < 200; ++i)
-                QVERIFY(sql.exec(QStringLiteral("INSERT INTO %1 (pixel_depth, encoder, depth, angle_p, angle_r, "
-                                                "angle_h, pixel_offset) VALUES (?, ?, ?, 0, 0, 0, 0)")
-                                     .arg(sqlQuoted(table)),
-                                 {i, i * 4, 10.005 + i * 0.01}));
-        }
+        QVERIFY(fillPixelRows(fx, QStringLiteral("Hole 1.qsi"), 10.005));
         ExcelOperation writer;
         writer.setFileName(path("pixels.xlsx"));
         QVERIFY(writer.openExcel());

@@ -116,6 +116,23 @@ bool showsWallOfItsDepth(const quint16 *row, int C, double depthRow, int H, cons
     return true;
 }
 
+// The engine's scale for a record: rows a millimetre and a pulse, the rows of a strip and the pulses between two
+// strips.
+struct StitchScale {
+    double rowsPerMm = 0, rowsPerPulse = 0;
+    int H = 0, pace = 0;
+    bool ok = false;
+    explicit StitchScale(const QSharedPointer<FileHeader> &record)
+    {
+        ImageSplit engine;
+        ok = engine.setFileHeaderInfo(record);
+        rowsPerMm = engine.meanPixel();
+        rowsPerPulse = engine.pulseStep() * rowsPerMm;
+        H = engine.stripRows();
+        pace = engine.stepPace();
+    }
+};
+
 struct Survey {
     LYNXheader h = {};
     QByteArray bytes;
@@ -356,16 +373,10 @@ void TestGlShowVideoWidget::stitchingFollowsEachPicturesDepth()
     RingFrameRenderer ring;
     // A wide hole: a fortieth of a row a millimetre keeps metres of wall to tens of rows and pictures.
     const QSharedPointer<FileHeader> record = ring.fileHeader(0.434, 10952, 0, 1, 2800);
-    double rowsPerPulse = 0, rowsPerMm = 0;
-    int H = 0, pace = 0;
-    {
-        ImageSplit scale;
-        QVERIFY(scale.setFileHeaderInfo(record));
-        rowsPerMm = scale.meanPixel();
-        rowsPerPulse = scale.pulseStep() * rowsPerMm;
-        H = scale.stripRows();
-        pace = scale.stepPace();
-    }
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse, rowsPerMm = scale.rowsPerMm;
+    const int H = scale.H, pace = scale.pace;
     // A row a picture: the engine stitches every tenth picture (half a strip on). Stitching takes every
     // picture, so which pictures it stitches is known: the recording ends on one of them, and the survey
     // must reach it (a place taken from the decode stamp, which with B-frames runs ahead and is missing for
@@ -543,15 +554,10 @@ void TestGlShowVideoWidget::stitchingThroughGapsInTheRecording()
     const RecordingShape recording = VideoFixture::shape(shape);
     RingFrameRenderer ring;
     const QSharedPointer<FileHeader> record = ring.fileHeader();
-    double rowsPerPulse = 0;
-    int H = 0, pace = 0;
-    {
-        ImageSplit scale;
-        QVERIFY(scale.setFileHeaderInfo(record));
-        rowsPerPulse = scale.pulseStep() * scale.meanPixel();
-        H = scale.stripRows();
-        pace = scale.stepPace();
-    }
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse;
+    const int H = scale.H, pace = scale.pace;
     const int pictures = 160;
     QVector<RecordingGap> gaps;
     if (pause > 0)
@@ -623,15 +629,10 @@ void TestGlShowVideoWidget::resumedBehindTheSurveyIsAPullBack()
     // click back while stitching, never continued with depths running backwards.
     RingFrameRenderer ring;
     const QSharedPointer<FileHeader> record = ring.fileHeader();
-    double rowsPerPulse = 0;
-    int H = 0, pace = 0;
-    {
-        ImageSplit scale;
-        QVERIFY(scale.setFileHeaderInfo(record));
-        rowsPerPulse = scale.pulseStep() * scale.meanPixel();
-        H = scale.stripRows();
-        pace = scale.stepPace();
-    }
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse;
+    const int H = scale.H, pace = scale.pace;
     const int pictures = 200; // 8 s
     QVector<int> counters;
     for (int k = 0; k < pictures; ++k)
@@ -741,15 +742,10 @@ void TestGlShowVideoWidget::slowStitchingKeepsEveryPicture()
     // waits, and the survey is the one a quick machine makes from every picture.
     RingFrameRenderer ring;
     const QSharedPointer<FileHeader> record = ring.fileHeader();
-    double rowsPerPulse = 0;
-    int pace = 0, H = 0;
-    {
-        ImageSplit scale;
-        QVERIFY(scale.setFileHeaderInfo(record));
-        rowsPerPulse = scale.pulseStep() * scale.meanPixel();
-        pace = scale.stepPace();
-        H = scale.stripRows();
-    }
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse;
+    const int H = scale.H, pace = scale.pace;
     const int pictures = 150;
     QVector<int> counters;
     for (int k = 0; k < pictures; ++k)
