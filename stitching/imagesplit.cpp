@@ -128,6 +128,7 @@ void ImageSplit::startSplit()
 
 void ImageSplit::stopSplit()
 {
+    m_nFramesAtStop.store(queuedFrames());
     bIsStop.store(true);
     qDebug("停止拼接线程!");
 }

@@ -285,6 +285,8 @@ private:
     int m_nLastNpixel = 0;
 
     std::atomic<bool> bIsStop{true};
+    // Frames queued when the stop was asked: the loop takes those, never frames pushed after it.
+    std::atomic<int> m_nFramesAtStop{0};
     std::atomic<bool> m_bSplitEnabled{false};
     std::atomic<bool> m_bStepMode{false};
     std::atomic<bool> m_bRunning{false};

@@ -176,8 +176,11 @@ void ImageSplit::cameraImageSplitTask()
     int savedRows = 0;
     // A stop while stitching first takes the frames already queued: the last pictures of a recording
     // reach the survey.
-    while (!bIsStop.load() || (m_bSplitEnabled.load() && queuedFrames() > 0)) {
+    while (!bIsStop.load() || (m_bSplitEnabled.load() && m_nFramesAtStop.load() > 0 && queuedFrames() > 0)) {
+        const bool stopping = bIsStop.load();
         if (popFrame()) {
+            if (stopping)
+                m_nFramesAtStop.fetch_sub(1);
             qint32 counter;
             double inclination, roll, azimuth;
             std::memcpy(&counter, m_workSlot.data(), 4);
