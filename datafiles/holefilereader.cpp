@@ -183,16 +183,21 @@ HoleFileReader::SideFiles HoleFileReader::sideFiles(const QString &path)
         qWarning("isGrDataFileExist: 有仅大小写不同的同名文件 ... %s; %s",
                  qUtf8Printable(sides.depthNamesakes.join(QLatin1String(", "))),
                  qUtf8Printable(sides.grdNamesakes.join(QLatin1String(", "))));
-    if (sides.firstDepth.isEmpty() || sides.grd.isEmpty())
-        return sides;
-
-    // Zero-filled, so that a short file compares as zeros.
+    // Zero-filled, so that a short file compares as zeros. A file that cannot be read is no header of zeros: two
+    // such would agree.
+    const auto readSideHeader = [](const QString &name, LYNXheader *header) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly) && file.read(reinterpret_cast<char *>(header), kHeaderSize) >= 0)
+            return true;
+        qWarning("isGrDataFileExist: 文件无法读取 ... %s, %s", qUtf8Printable(name),
+                 qUtf8Printable(file.errorString()));
+        return false;
+    };
     LYNXheader qsv = {}, grd = {};
-    QFile qsvFile(sides.firstDepth), grdFile(sides.grd);
-    if (qsvFile.open(QIODevice::ReadOnly))
-        qsvFile.read(reinterpret_cast<char *>(&qsv), kHeaderSize);
-    if (grdFile.open(QIODevice::ReadOnly))
-        grdFile.read(reinterpret_cast<char *>(&grd), kHeaderSize);
+    sides.depthUnreadable = !sides.firstDepth.isEmpty() && !readSideHeader(sides.firstDepth, &qsv);
+    sides.grdUnreadable = !sides.grd.isEmpty() && !readSideHeader(sides.grd, &grd);
+    if (sides.firstDepth.isEmpty() || sides.grd.isEmpty() || sides.depthUnreadable || sides.grdUnreadable)
+        return sides;
 
     sides.depthStartCm = MiscUtils::getHeaderBeginDepth(&qsv);
     sides.grdStartCm = MiscUtils::getHeaderBeginDepth(&grd);

@@ -77,12 +77,15 @@ public:
         // Every file of those names in any letter case, the one found first.
         QStringList grdNamesakes;
         QStringList depthNamesakes;
-        // Of the two headers, read when both files were found (zero-filled past what could be read).
+        // Found, but not to be opened for reading (a file of another user in a shared folder): never compared.
+        bool grdUnreadable = false;
+        bool depthUnreadable = false;
+        // Of the two headers, read when both files were found and opened (zero-filled past what could be read).
         int grdStartCm = 0;
         int depthStartCm = 0;
         int grdDiameter = 0;
         int depthDiameter = 0;
-        // Both found, and their start depths and hole diameters equal.
+        // Both found and opened, and their start depths and hole diameters equal.
         bool agree = false;
     };
     static SideFiles sideFiles(const QString &path);

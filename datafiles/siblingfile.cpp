@@ -1,10 +1,36 @@
 #include "datafiles/siblingfile.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <dirent.h>
+
+namespace
+{
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SiblingFile", text);
+}
+
+// Whether this user may read the folder's names. Asked of the folder itself: the permission bits alone do not
+// tell (a shared folder, an access list), and the listing below cannot tell an empty folder from a closed one.
+bool canList(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
 
 QString SiblingFile::besideName(const QString &dataFilePath, const QString &ending)
 {
@@ -20,6 +46,11 @@ QStringList SiblingFile::namesakes(const QString &path)
         return {};
     // The names found keep the folder as the caller spelled it.
     const QString prefix = path.left(path.size() - name.size());
+    if (!canList(info.absolutePath())) {
+        // Entered but not listed (mode 711, files given by name): the exact name still opens.
+        qDebug("SiblingFile: 目录无法列出, 只按原名查找 ... %s", qUtf8Printable(path));
+        return info.isFile() ? QStringList{path} : QStringList{};
+    }
     QStringList found;
     bool own = false;
     // Hidden files too: Windows opens them by name all the same.
@@ -47,6 +78,19 @@ QString SiblingFile::pick(const QString &path, const QStringList &namesakes)
     if (namesakes.first() == path)
         return path;
     return namesakes.size() == 1 ? namesakes.first() : QString();
+}
+
+QStringList SiblingFile::unreadNamesakes(const QStringList &namesakes, const QString &picked)
+{
+    QStringList out;
+    for (const QString &name : namesakes) {
+        if (name == picked)
+            continue;
+        out << name + tr("：") +
+                   (picked.isEmpty() ? tr("有多个仅字母大小写不同的同名文件，无法确定读取哪一个")
+                                     : tr("与 %1 仅字母大小写不同，只取 %1").arg(QFileInfo(picked).fileName()));
+    }
+    return out;
 }
 
 QString SiblingFile::find(const QString &path)

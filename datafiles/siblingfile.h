@@ -15,12 +15,16 @@ public:
     static QString besideName(const QString &dataFilePath, const QString &ending);
 
     // Every file (not folder) in path's folder whose name is path's own in any letter case: path's own name
-    // first when it is there, the others in name order.
+    // first when it is there, the others in name order. A folder that may be entered but not listed (a shared
+    // folder of mode 711, its files given by name) gives path alone when it is there: no other case can be found.
     static QStringList namesakes(const QString &path);
     // Of namesakes(path), the one Windows would open under path: path itself when it is there, else the only
     // namesake. Empty when there is none, or several differing only by case and none is path itself (which
     // one Windows would take cannot be told here).
     static QString pick(const QString &path, const QStringList &namesakes);
+    // Of namesakes, those that are not picked, each "path：reason" for the user: several differing only by case
+    // with none of them path itself (picked empty), or a name in another case beside the one picked.
+    static QStringList unreadNamesakes(const QStringList &namesakes, const QString &picked);
     // pick(path, namesakes(path)).
     static QString find(const QString &path);
     // find(path), or path itself when nothing is found: the name to read, or to create a new file under.

@@ -32,11 +32,20 @@ constexpr int kBusyTimeoutMs = 60000;
 
 QAtomicInt g_connectionSerial;
 
-// Why a depth file's records were left out, from what its layout check found.
-QString depthFileRefusal(const DepthFileLayout &layout)
+// A side file found that cannot be opened for reading: in a shared folder, another user's file without read
+// permission.
+QString unreadableText()
 {
-    if (layout.recordBytes() == 0)
-        return tr("无法读取");
+    return tr("无法读取（请检查读取权限），未读入");
+}
+
+// Why a depth file's records were left out, from what its layout check found.
+QString depthFileRefusal(const QString &path, const DepthFileLayout &layout)
+{
+    if (layout.recordBytes() == 0) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? tr("无法读取") : unreadableText();
+    }
     if (layout.spareBytes() != 0)
         return tr("长度不是整条记录（每条记录 %1 字节，末尾多出 %2 字节），可能未复制完整或已损坏")
             .arg(layout.recordBytes())
@@ -345,37 +354,36 @@ bool HoleFileAdder::dropFileTables(DataBaseOperation &db)
     return ok;
 }
 
-QStringList HoleFileAdder::unreadNamesakes(const QStringList &namesakes, const QString &picked)
-{
-    QStringList out;
-    for (const QString &name : namesakes) {
-        if (name == picked)
-            continue;
-        out << name + tr("：") +
-                   (picked.isEmpty() ? tr("有多个仅字母大小写不同的同名文件，无法确定读取哪一个")
-                                     : tr("与 %1 仅字母大小写不同，只取 %1").arg(QFileInfo(picked).fileName()));
-    }
-    return out;
-}
-
 QStringList HoleFileAdder::unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides)
 {
-    QStringList out = unreadNamesakes(sides.grdNamesakes, sides.grd);
-    out << unreadNamesakes(sides.depthNamesakes, sides.firstDepth);
+    QStringList out = SiblingFile::unreadNamesakes(sides.grdNamesakes, sides.grd);
+    out << SiblingFile::unreadNamesakes(sides.depthNamesakes, sides.firstDepth);
     if (sides.agree)
         return out;
     const QString grdName = QFileInfo(sides.grd).fileName();
     const QString depthName = QFileInfo(sides.firstDepth).fileName();
-    if (!sides.grd.isEmpty() && sides.firstDepth.isEmpty()) {
-        // The gamma log is read only with the depth file of its recording.
-        out << sides.grd + tr("：") +
-                   tr("旁边没有可读取的深度文件 %1，未读入")
-                       .arg(QFileInfo(SiblingFile::besideName(path, QStringLiteral("-1.qsv"))).fileName());
-    } else if (sides.grd.isEmpty() && !sides.firstDepth.isEmpty() && !sides.grdNamesakes.isEmpty()) {
-        out << sides.firstDepth + tr("：") +
-                   tr("旁边没有可读取的伽马文件 %1，未读入")
-                       .arg(QFileInfo(SiblingFile::besideName(path, QStringLiteral(".grd"))).fileName());
-    } else if (!sides.grd.isEmpty() && sides.grdStartCm != sides.depthStartCm) {
+    const bool grdOpened = !sides.grd.isEmpty() && !sides.grdUnreadable;
+    const bool depthOpened = !sides.firstDepth.isEmpty() && !sides.depthUnreadable;
+    if (!grdOpened || !depthOpened) {
+        // The gamma log is read only with the depth file of its recording, and the other way round.
+        if (sides.grdUnreadable)
+            out << sides.grd + tr("：") + unreadableText();
+        else if (grdOpened)
+            out << sides.grd + tr("：") +
+                       tr("旁边没有可读取的深度文件 %1，未读入")
+                           .arg(QFileInfo(SiblingFile::besideName(path, QStringLiteral("-1.qsv"))).fileName());
+        // Without a gamma log of the survey's name the depth file belongs to a recording alone: nothing to say.
+        if (sides.grdNamesakes.isEmpty())
+            return out;
+        if (sides.depthUnreadable)
+            out << sides.firstDepth + tr("：") + unreadableText();
+        else if (depthOpened)
+            out << sides.firstDepth + tr("：") +
+                       tr("旁边没有可读取的伽马文件 %1，未读入")
+                           .arg(QFileInfo(SiblingFile::besideName(path, QStringLiteral(".grd"))).fileName());
+        return out;
+    }
+    if (sides.grdStartCm != sides.depthStartCm) {
         out << sides.grd + tr("：") +
                    tr("起始深度 %1 cm 与深度文件 %2 的 %3 cm 不同，未读入")
                        .arg(sides.grdStartCm)
@@ -386,7 +394,7 @@ QStringList HoleFileAdder::unreadSideFiles(const QString &path, const HoleFileRe
                        .arg(sides.depthStartCm)
                        .arg(grdName)
                        .arg(sides.grdStartCm);
-    } else if (!sides.grd.isEmpty()) {
+    } else {
         out << sides.grd + tr("：") +
                    tr("孔径 %1 mm 与深度文件 %2 的 %3 mm 不同，未读入")
                        .arg(sides.grdDiameter)
@@ -430,14 +438,14 @@ bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, 
         const QString qsv = k == 1 ? sides.firstDepth : SiblingFile::pick(name, namesakes);
         // The first file's namesakes were said with the gamma log's.
         if (k > 1)
-            sideFilesLeftOut << unreadNamesakes(namesakes, qsv);
+            sideFilesLeftOut << SiblingFile::unreadNamesakes(namesakes, qsv);
         if (qsv.isEmpty())
             continue;
         depth.clear();
         DepthFileLayout layout;
         if (!HoleFileReader::readDepthFile(qsv, k, offset, scale, depth, &layout)) {
             // The survey goes in without this file's records; the user learns which and why.
-            sideFilesLeftOut << qsv + tr("：") + depthFileRefusal(layout);
+            sideFilesLeftOut << qsv + tr("：") + depthFileRefusal(qsv, layout);
             continue;
         }
         // The next file's indices continue from the last index stored.

@@ -85,11 +85,10 @@ public:
     const QStringList &sideFilesLeftOut() const { return m_sideFilesLeftOut; }
     // Of the gamma log and first depth file beside the survey at path, those lying there that the add does not read,
     // each "path：reason": a name also present in another letter case, or in several with none of the exact name
-    // (which one Windows would open cannot be told), a gamma log without a depth file to read, and a pair whose
-    // headers disagree. A depth file alone is a recording without a gamma log, and not said.
+    // (which one Windows would open cannot be told), a file that cannot be opened for reading, a gamma log without a
+    // depth file to read (and the other way round), and a pair whose headers disagree. A depth file alone is a
+    // recording without a gamma log, and not said.
     static QStringList unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides);
-    // The namesakes of name other than the one read (picked), each "path：reason".
-    static QStringList unreadNamesakes(const QStringList &namesakes, const QString &picked);
     // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
     static double surveyStartDepth(const QString &path, double encoderDepth);
 

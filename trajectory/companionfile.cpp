@@ -225,10 +225,36 @@ QStringList CompanionFile::sanitizeLoaded(FileHeader *record, const LYNXheader *
 
 CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline)
 {
+    // Companions whose names differ only by letter case (copied from Windows, where only one can be): one of the
+    // exact name is read, or, without one, none of them, which cannot be told apart, and a new one is made. Either
+    // way the settings of those not read are not this open's: said, as for the add's gamma logs.
+    const QString name = SiblingFile::besideName(dataFilePath, QStringLiteral(".qsx"));
+    const QStringList namesakes = SiblingFile::namesakes(name);
+    const QString picked = SiblingFile::pick(name, namesakes);
+    const QStringList unread = SiblingFile::unreadNamesakes(namesakes, picked);
+    Result result = loadOrCreateAt(picked.isEmpty() ? name : picked, dataFilePath, record, baseline);
+    if (unread.isEmpty())
+        return result;
+    qWarning("qsx 有仅大小写不同的同名文件, 未读入 ... %s", qUtf8Printable(unread.join(QLatin1String("; "))));
+    const QString used = QFileInfo(picked.isEmpty() ? name : picked).fileName();
+    QString said;
+    if (!result.ok)
+        said = tr("以下工程信息存储文件未能读入：\n");
+    else if (picked.isEmpty())
+        said = tr("以下工程信息存储文件未能读入，本次使用新建的 %1（默认参数）：\n").arg(used);
+    else
+        said = tr("以下工程信息存储文件未能读入，本次使用 %1：\n").arg(used);
+    said += unread.join(QLatin1Char('\n'));
+    result.message = result.message.isEmpty() ? said : result.message + QLatin1String("\n\n") + said;
+    return result;
+}
+
+CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const QString &dataFilePath,
+                                                    FileHeader *record, Baseline *baseline)
+{
     Result result;
     if (baseline)
         baseline->clear();
-    const QString path = companionPath(dataFilePath);
     qDebug("检查qsx文件是否存在 ... %s", qUtf8Printable(path));
 
     bool keepDefaultsOnly = false; // a wrong-sized companion that could not be moved aside

@@ -121,6 +121,8 @@ public:
     // cannot be moved it is left untouched, the defaults are used and message says so (ok stays true).
     // On failure message holds the text of a warning box, or is empty when none is due. baseline, when given,
     // gets the bytes read or created (both sides; settleBaseline completes it once the open is done).
+    // Companions beside it whose names differ from the one read only by letter case are not read, and message names
+    // them (ok unchanged).
     static Result loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline = nullptr);
 
     // Writes record's LYNXheader and extension block over the existing companion of dataFilePath. Never
@@ -160,4 +162,9 @@ public:
 
     // Zero-fills a text slot and copies the GB18030 bytes of text into it, at most size bytes.
     static void setSlotText(char *slot, int size, const QString &text);
+
+private:
+    // loadOrCreate on the companion named path.
+    static Result loadOrCreateAt(const QString &path, const QString &dataFilePath, FileHeader *record,
+                                 Baseline *baseline);
 };

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "datafiles/siblingfile.h"
+#include "support/otheruser.h"
 
 class TestSiblingFile : public QObject
 {
@@ -81,6 +82,65 @@ private slots:
         // Nothing found: the name as written, to read (and fail) or to create.
         QCOMPARE(SiblingFile::resolve(name), found.isEmpty() ? name : expected);
         QCOMPARE(SiblingFile::beside(surveyPath, ending), found.isEmpty() ? name : expected);
+    }
+
+    // A shared folder that may be entered but not listed (mode 711, its files given by name): the exact name is
+    // found by itself, as it was before any other case was looked for; other cases cannot be seen there.
+    void folderThatCannotBeListed_data()
+    {
+        QTest::addColumn<QStringList>("present"); // a name ending in "/" is a folder
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("found"); // expected; empty: none
+        const QString zk = QStringLiteral("ZK-07（复测） 第2次");
+        QTest::newRow("gamma log, exact name") << QStringList{"ZK.QSI", "ZK.grd", "ZK-1.qsv"} << "ZK.grd"
+                                               << "ZK.grd";
+        QTest::newRow("depth file, exact name") << QStringList{"ZK.QSI", "ZK.grd", "ZK-1.qsv"} << "ZK-1.qsv"
+                                                << "ZK-1.qsv";
+        QTest::newRow("Windows name in capitals, asked as it is")
+            << QStringList{zk + ".QSI", zk + ".GRD"} << zk + ".GRD" << zk + ".GRD";
+        QTest::newRow("exact name beside another case") << QStringList{"ZK.grd", "ZK.GRD"} << "ZK.grd"
+                                                        << "ZK.grd";
+        QTest::newRow("another case only: not to be seen") << QStringList{"ZK.GRD"} << "ZK.grd"
+                                                           << "";
+        QTest::newRow("a folder of that name is no file") << QStringList{"ZK.grd/"} << "ZK.grd"
+                                                          << "";
+    }
+    void folderThatCannotBeListed()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, asked);
+        QFETCH(QString, found);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = dir.filePath(QStringLiteral("共享 数据"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : present) {
+            if (name.endsWith('/')) {
+                QVERIFY(QDir(folder).mkpath(name));
+                continue;
+            }
+            QFile file(folder + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(OtherUser::giveToUser(dir.path()));
+        const OtherUser::Restricted shared(folder, 0711);
+        QVERIFY(shared.isDone());
+        const QString path = folder + '/' + asked;
+        const QString expected = found.isEmpty() ? QString() : folder + '/' + found;
+        QStringList namesakes;
+        QString picked, resolved;
+        {
+            const OtherUser::Acting user;
+            QVERIFY(user.isActive());
+            // Not to be listed, indeed, by the user the lookups run as.
+            QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
+            namesakes = SiblingFile::namesakes(path);
+            picked = SiblingFile::find(path);
+            resolved = SiblingFile::resolve(path);
+        }
+        QCOMPARE(namesakes, expected.isEmpty() ? QStringList() : QStringList{expected});
+        QCOMPARE(picked, expected);
+        QCOMPARE(resolved, found.isEmpty() ? path : expected);
     }
 
     // The names found keep the folder as the caller spelled it.

@@ -10,7 +10,6 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QStackedWidget>
-#include <QTranslator>
 #include <QtTest>
 
 #include <condition_variable>
@@ -28,6 +27,7 @@
 #include "mainwindow/projectfilecommands.h"
 #include "support/backwardsurvey.h"
 #include "support/busyclock.h"
+#include "support/chineseframework.h"
 #include "support/dialoganswerer.h"
 #include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
@@ -83,23 +83,6 @@ LYNXheader header(const char *version, int beginCm, int diameter)
     h.bore_diameter = qint16(diameter);
     return h;
 }
-
-// The framework's Chinese texts, as the program loads them: a message box's button reads "确定".
-class ChineseFramework
-{
-public:
-    ChineseFramework()
-    {
-        m_loaded = m_translator.load(QStringLiteral(":/language/qt_zh_CN.qm"));
-        if (m_loaded)
-            QCoreApplication::installTranslator(&m_translator);
-    }
-    bool isLoaded() const { return m_loaded; }
-
-private:
-    QTranslator m_translator;
-    bool m_loaded = false;
-};
 
 // A survey of the given number of rows, 1 mm apart, with no side files, in a folder made for it.
 bool writeSurvey(const QString &qsi, int rowCount)

@@ -3,7 +3,7 @@
 #include "database/databaseoperation.h"
 #include "mainwindow/holefileadder.h"
 
-int addHoleFilesToProject(const QString &project, const QStringList &files)
+int addHoleFilesToProject(const QString &project, const QStringList &files, QStringList *sideFilesLeftOut)
 {
     DataBaseOperation adding;
     if (!adding.openDataBase(project))
@@ -13,6 +13,8 @@ int addHoleFilesToProject(const QString &project, const QStringList &files)
     adding.openDataTable(1, true);
     HoleFileAdder adder(&adding);
     const int added = adder.addFiles(files, HoleFileAdder::Prompts());
+    if (sideFilesLeftOut)
+        *sideFilesLeftOut = adder.sideFilesLeftOut();
     adding.releaseTableModels();
     return added;
 }
