@@ -6,9 +6,26 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtEndian>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+constexpr qint64 kHeaderBytes = 512;
+// Rows are scanned in blocks of about this size.
+constexpr qint64 kBlockBytes = 1 << 20;
+
+// The detailed check's bounds between the counts of two rows that follow one another.
+constexpr qint64 kMaxCountJump = 24999;
+constexpr qint64 kMaxCountDrop = 1999;
+
+} // namespace
 
 int ToolFileCheck::isFileCorrect(const QString &path, LYNXheader *header)
 {
@@ -32,36 +49,6 @@ bool ToolFileCheck::hasToolWidth(const LYNXheader &header, const char *caller)
     return false;
 }
 
-ToolFileCheck::HeaderRows ToolFileCheck::readHeaderRows(const QString &path, const LYNXheader &header,
-                                                        const char *caller)
-{
-    HeaderRows rows;
-    rows.headerRows = header.rows;
-    rows.headerTotal = header.total_pulses;
-    QFile file(path);
-    const qint64 rowBytes = header.rowBytes();
-    if (rowBytes <= ImageRowTail::kBytes || !file.open(QIODevice::ReadOnly)) {
-        qWarning("%s: 读取文件失败 ... %s", caller, qUtf8Printable(path));
-        return rows;
-    }
-    rows.fileRows = qMax<qint64>(0, file.size() - 512) / rowBytes;
-    if (rows.fileRows > 0) {
-        // Only the count of the last row's tail is read.
-        char count[4];
-        if (!file.seek(512 + rows.fileRows * rowBytes - ImageRowTail::kBytes) ||
-            file.read(count, sizeof count) != qint64(sizeof count)) {
-            qWarning("%s: 读取最后一行失败 ... %s", caller, qUtf8Printable(path));
-            return rows;
-        }
-        rows.lastCount = qFromLittleEndian<qint32>(count);
-    }
-    rows.read = true;
-    if (!rows.agrees())
-        qWarning("%s: 文件头与数据不一致 rows, total_pulses, 文件行数, 最后一行脉冲 ... %d, %d, %lld, %d", caller,
-                 rows.headerRows, rows.headerTotal, rows.fileRows, rows.lastCount);
-    return rows;
-}
-
 QString ToolFileCheck::headerRowsText(const char *context, const HeaderRows &rows)
 {
     return QCoreApplication::translate(context, "文件头记 %1 行、总脉冲数 %2，文件中有 %3 行、最后一行脉冲数 %4")
@@ -71,25 +58,189 @@ QString ToolFileCheck::headerRowsText(const char *context, const HeaderRows &row
         .arg(rows.lastCount);
 }
 
-QString ToolFileCheck::headerRowsRefusal(const char *context, const HeaderRows &rows)
+ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, const LYNXheader &header,
+                                                        const char *caller)
 {
-    if (!rows.read)
-        return QCoreApplication::translate(context, "读取源文件失败！");
-    return QCoreApplication::translate(context, "文件头与数据不一致（%1），请先用“文件修复”修复！")
-        .arg(headerRowsText(context, rows));
+    SurveyRows rows;
+    rows.headerRows = header.rows;
+    rows.headerTotal = header.total_pulses;
+    QFile file(path);
+    const qint64 rowBytes = header.rowBytes();
+    // The scan's buffer is sized from the width: only widths the tools take.
+    if (rowBytes <= ImageRowTail::kBytes || header.width > kMaxWidthWords || !file.open(QIODevice::ReadOnly)) {
+        qWarning("%s: 读取文件失败 ... %s", caller, qUtf8Printable(path));
+        return rows;
+    }
+    const qint64 data = qMax<qint64>(0, file.size() - kHeaderBytes);
+    rows.fileRows = data / rowBytes;
+    rows.redundantBytes = data % rowBytes;
+    const bool backward = header.move_dir == 2;
+    const qint64 blockRows = qMin(rows.fileRows, qMax<qint64>(1, kBlockBytes / rowBytes));
+    std::vector<char> buffer(static_cast<size_t>(blockRows * rowBytes));
+    if (!file.seek(kHeaderBytes)) {
+        qWarning("%s: 读取文件失败 ... %s", caller, qUtf8Printable(path));
+        return rows;
+    }
+    qint32 previous = 0;
+    for (qint64 done = 0; done < rows.fileRows;) {
+        const qint64 batch = qMin(blockRows, rows.fileRows - done);
+        if (file.read(buffer.data(), batch * rowBytes) != batch * rowBytes) {
+            qWarning("%s: 读取图像行失败 ... %s, %lld", caller, qUtf8Printable(path), done);
+            return rows;
+        }
+        for (qint64 i = 0; i < batch; ++i) {
+            const qint32 e = qFromLittleEndian<qint32>(buffer.data() + (i + 1) * rowBytes - ImageRowTail::kBytes);
+            const qint64 index = done + i;
+            if (index == 0) {
+                rows.firstCount = e;
+            } else if (rows.badRow < 0 && !backward) {
+                const qint64 step = qint64(e) - previous;
+                if (std::llabs(step) > kMaxCountJump || step < -kMaxCountDrop) {
+                    rows.badRow = index;
+                    rows.badCount = e;
+                    rows.countBefore = previous;
+                    rows.badJump = std::llabs(step) > kMaxCountJump;
+                }
+            }
+            // What a backward survey is checked for: a negative count among its last ten rows.
+            if (backward && rows.negativeRow < 0 && e < 0 && index >= rows.fileRows - 10) {
+                rows.negativeRow = index;
+                rows.negativeCount = e;
+            }
+            previous = e;
+        }
+        done += batch;
+    }
+    rows.lastCount = previous;
+    rows.read = true;
+    if (rows.negativeRow >= 0)
+        qWarning("%s: 回退模式下深度值为负数 ... 第 %lld 行, %d", caller, rows.negativeRow + 1, rows.negativeCount);
+    if (rows.badRow >= 0)
+        qWarning("%s: 图像行的脉冲数不连续 ... 第 %lld 行, %d, 前一行 %d, 共 %lld 行", caller, rows.badRow + 1,
+                 rows.badCount, rows.countBefore, rows.fileRows);
+    return rows;
+}
+
+QString ToolFileCheck::widthDamage(const char *context, const LYNXheader &header, qint64 dataBytes)
+{
+    const qint32 w = header.width;
+    if (w == 774 || w == 1286 || w == 3206 || dataBytes <= 0)
+        return QString();
+    // As the detailed check tells it: data that is whole rows of the stitched widths, 774 words tried first.
+    const int real = dataBytes % 1548 == 0 ? 774 : dataBytes % 2572 == 0 ? 1286 : 0;
+    if (real == 0)
+        return QString();
+    return QCoreApplication::translate(context, "拼接宽度被更改（文件头记宽度 %1，数据是宽度 %2 的 %3 行）")
+        .arg(w)
+        .arg(real)
+        .arg(dataBytes / (2 * real));
+}
+
+ToolFileCheck::Verdict ToolFileCheck::judgeSurvey(const QString &path, const LYNXheader &header, const char *context,
+                                                  Tool tool, const char *caller)
+{
+    auto tr = [context](const char *text) { return QCoreApplication::translate(context, text); };
+    const bool strict = tool == MergeTool;
+    Verdict v;
+    v.rows = readSurveyRows(path, header, caller);
+    const SurveyRows &rows = v.rows;
+    if (!rows.read) {
+        v.damage = tr("文件数据无法读取");
+        return v;
+    }
+    // In the order of the detailed check.
+    v.damage = widthDamage(context, header, rows.fileRows * header.rowBytes() + rows.redundantBytes);
+    if (!v.damage.isEmpty())
+        return v;
+    QStringList notes;
+    if (rows.redundantBytes != 0) {
+        const QString cut = tr("文件在第 %1 行中途结束").arg(rows.fileRows + 1);
+        if (strict) {
+            v.damage = tr("文件数据被截断（%1）").arg(cut);
+            return v;
+        }
+        notes << tr("文件数据被截断（%1），已略去不完整的最后一行").arg(cut);
+    }
+    const int start = MiscUtils::getHeaderBeginDepth(&header);
+    if (start < 0 && tool != ConversionTool) {
+        v.damage = tr("初始深度错（文件头起始深度 %1 cm）").arg(start);
+        return v;
+    }
+    if (rows.negativeRow >= 0) {
+        v.damage =
+            tr("回退模式下深度值为负数（第 %1 行的脉冲数 %2）").arg(rows.negativeRow + 1).arg(rows.negativeCount);
+        return v;
+    }
+    if (rows.badRow >= 0) {
+        const QString found =
+            tr("第 %1 行的脉冲数 %2，前一行 %3").arg(rows.badRow + 1).arg(rows.badCount).arg(rows.countBefore);
+        if (rows.lastRowDamaged() && !strict)
+            notes << tr("最后一行数据损坏（%1），已略去该行").arg(found);
+        else if (rows.lastRowDamaged())
+            v.damage = tr("最后一行数据损坏（%1）").arg(found);
+        else if (rows.badJump)
+            v.damage = tr("文件尾出现错误数据（%1）").arg(found);
+        else
+            v.damage = tr("结束拼接回拉后，重新点击了开始拼接（%1）").arg(found);
+        if (!v.damage.isEmpty())
+            return v;
+    }
+    // The merge places the surveys by their rows but takes none whose header tells other rows.
+    if (strict && !rows.agrees()) {
+        v.damage = tr("文件头与数据不一致（%1）").arg(headerRowsText(context, rows));
+        return v;
+    }
+    v.note = notes.join(tr("；"));
+    if (!v.note.isEmpty())
+        qWarning("%s: %s ... %s", caller, qUtf8Printable(v.note), qUtf8Printable(path));
+    return v;
+}
+
+QString ToolFileCheck::repairRefusal(const char *context, const QString &damage)
+{
+    return QCoreApplication::translate(context, "%1，请先用“文件修复”修复！").arg(damage);
+}
+
+QPair<int, int> ToolFileCheck::rowsDepthRange(const LYNXheader &header, const SurveyRows &rows, const char *caller)
+{
+    const QPair<int, int> none(-1, -1);
+    if (!rows.read || !MiscUtils::hasUsableDepthScale(&header, caller))
+        return none;
+    int start = 0, end = 0;
+    if (rows.takenRows() == 0) {
+        if (!MiscUtils::headerEndDepthCm(&header, &end, caller))
+            return none;
+        return qMakePair(MiscUtils::getHeaderBeginDepth(&header), end);
+    }
+    const double sign = header.move_dir == 2 ? -1.0 : 1.0;
+    if (!MiscUtils::headerDepthCm(&header, sign * rows.firstCount, &start, caller) ||
+        !MiscUtils::headerDepthCm(&header, sign * rows.takenLastCount(), &end, caller))
+        return none;
+    return qMakePair(start, end);
+}
+
+QPair<double, double> ToolFileCheck::rowsDepths(const LYNXheader &header, const SurveyRows &rows)
+{
+    const double start = MiscUtils::getHeaderBeginDepth(&header);
+    const double step = (header.move_dir == 2 ? -1.0 : 1.0) * MiscUtils::getHeaderPulseStep(&header) / 10.0;
+    if (rows.takenRows() == 0)
+        return qMakePair(start, start + header.total_pulses * step);
+    return qMakePair(start + rows.firstCount * step, start + rows.takenLastCount() * step);
 }
 
 QString ToolFileCheck::getFileInfoText(const char *context, const QString &path, const LYNXheader &header,
-                                       const HeaderRows *rows)
+                                       const Verdict *verdict)
 {
     auto tr = [context](const char *text) { return QCoreApplication::translate(context, text); };
-    QPair<int, int> range = MiscUtils::getQsiFileDepthRange(path);
-    const bool fromRows = rows && rows->read && !rows->agrees();
-    int end = 0;
-    if (fromRows && range.first != -1 &&
-        MiscUtils::endDepthCm(range.first, MiscUtils::getHeaderPulseStep(&header), rows->lastCount, header.move_dir,
-                              &end))
-        range.second = end;
+    Verdict judged;
+    if (!verdict) {
+        judged = judgeSurvey(path, header, context, SplitTool, "getFileInfoText");
+        verdict = &judged;
+    }
+    const SurveyRows &rows = verdict->rows;
+    // The range of the rows the tool takes: a survey kept at its true depth begins far below its header's start.
+    const QPair<int, int> range = rowsDepthRange(header, rows, "getFileInfoText");
+    const bool fromRows = verdict->usable() && rows.read && rows.badRow < 0 && !rows.agrees();
     QString text;
     text += QStringLiteral("文件 \"%1\" 信息：").arg(path) + QLatin1Char('\n');
     text += tr("钻孔编号：") + header.boreNumberText() + QLatin1Char('\n');
@@ -101,9 +252,11 @@ QString ToolFileCheck::getFileInfoText(const char *context, const QString &path,
             QLatin1Char('\n');
     text += tr("运动方向：") + (header.move_dir == 1 ? tr("前进") : tr("后退")) + QLatin1Char('\n');
     text += tr("罗盘安装状态：") + (header.compass_mode == 1 ? tr("水平模式") : tr("垂直模式")) + QLatin1Char('\n');
-    if (fromRows)
+    if (!verdict->note.isEmpty())
+        text += verdict->note + tr("。") + QLatin1Char('\n');
+    else if (fromRows)
         text += QCoreApplication::translate(context, "文件头与数据不一致（%1），按文件中的数据处理。")
-                    .arg(headerRowsText(context, *rows)) +
+                    .arg(headerRowsText(context, rows)) +
                 QLatin1Char('\n');
     return text;
 }
@@ -122,6 +275,23 @@ QString ToolFileCheck::refusalText(const char *context, int code)
     default:
         return QString();
     }
+}
+
+QString ToolFileCheck::pickRefusalText(const char *context, const QString &path, const LYNXheader &header, int code)
+{
+    QString text = refusalText(context, code);
+    if (code != BadRowData)
+        return text;
+    // Named as the detailed check names it, where the repair tool can mend it.
+    QString damage = widthDamage(context, header, QFileInfo(path).size() - kHeaderBytes);
+    if (damage.isEmpty()) {
+        const qint64 row = HoleFileReader::rowCutInside(path);
+        if (row > 0)
+            damage = QCoreApplication::translate(context, "文件数据被截断（文件在第 %1 行中途结束）").arg(row);
+    }
+    if (!damage.isEmpty())
+        text += QLatin1Char('\n') + repairRefusal(context, damage);
+    return text;
 }
 
 void ToolFileCheck::showRefusalBox(QWidget *parent, const char *context, int code)

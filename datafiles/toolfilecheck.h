@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 
 #include "datafiles/lynxheader.h"
@@ -31,28 +32,78 @@ public:
     // The header's row count and total pulses against the rows the file holds: what a survey whose header was
     // left behind by its stitching (a few rows and total 0 over thousands of rows) is told by.
     struct HeaderRows {
-        bool read = false;      // the last whole row could be read (or the file holds none)
+        bool read = false;      // the whole rows could be read (or the file holds none)
         qint32 headerRows = 0;  // the header's row count
         qint32 headerTotal = 0; // the header's total pulses
         qint64 fileRows = 0;    // whole rows after the header
         qint32 lastCount = 0;   // the encoder count of the last whole row (0 without rows)
         bool agrees() const { return read && headerRows == fileRows && headerTotal == lastCount; }
     };
-    // Reads the last whole row's count of the file whose header is given; logs a disagreement naming caller.
-    static HeaderRows readHeaderRows(const QString &path, const LYNXheader &header, const char *caller);
     // "文件头记 30 行、总脉冲数 0，文件中有 3000 行、最后一行脉冲数 5998", in the caller's context.
     static QString headerRowsText(const char *context, const HeaderRows &rows);
-    // The refusal of a tool that cannot trust the depths of such a file: the disagreement and the repair tool.
-    static QString headerRowsRefusal(const char *context, const HeaderRows &rows);
 
-    // The summary lines of a file that passed, each ending in "\n". With rows given and disagreeing with the
-    // header, the depth range is that of the rows and a last line says the tool works from them.
+    // Every row's count of a survey, each against the one before it as the detailed check of the repair tool
+    // compares them (a jump of more than 24,999 counts or a drop of 2,000 or more is out of order), but from the
+    // second row on: the first count is where the survey began counting, far from 0 in a survey kept at its
+    // true depth. A backward survey's counts are not compared; of it only a negative count in its last ten rows
+    // is kept (the check's code 10).
+    struct SurveyRows : HeaderRows {
+        qint64 redundantBytes = 0; // data bytes after the last whole row
+        qint32 firstCount = 0;
+        qint64 badRow = -1;      // the first row out of order (from 0), or -1
+        qint32 badCount = 0;     // its count
+        qint32 countBefore = 0;  // the count of the row before it
+        bool badJump = false;    // a jump of more than 24,999 (else a drop of 2,000 or more)
+        qint64 negativeRow = -1; // a backward survey's first negative count among its last ten rows, or -1
+        qint32 negativeCount = 0;
+        // Only the last row is out of order: a last row written with a broken count, which the split and the
+        // conversion leave out.
+        bool lastRowDamaged() const { return badRow > 0 && badRow == fileRows - 1; }
+        qint64 takenRows() const { return lastRowDamaged() ? fileRows - 1 : fileRows; }
+        qint32 takenLastCount() const { return lastRowDamaged() ? countBefore : lastCount; }
+    };
+    static SurveyRows readSurveyRows(const QString &path, const LYNXheader &header, const char *caller);
+
+    // What a tool makes of a survey that passed isFileCorrect, judged as the detailed check judges it: a damage
+    // it cannot take (named as the repair dialog names it, with what was found), or a word on what it leaves
+    // out. The merge takes no damaged survey. The split and the conversion leave out a damaged last row (or the
+    // part of a row the file ends in) and work from the rows on disk where the header disagrees with them; the
+    // split, which cuts by depth, takes no survey whose start depth is wrong (negative), the conversion, which
+    // carries the start as it stands, does.
+    enum Tool { SplitTool, ConversionTool, MergeTool };
+    struct Verdict {
+        SurveyRows rows;
+        QString damage; // e.g. "文件尾出现错误数据（第 12 行的脉冲数 90000，前一行 100）"; empty: usable
+        QString note; // e.g. "最后一行数据损坏（…），已略去该行"; empty: every whole row is taken
+        bool usable() const { return damage.isEmpty(); }
+    };
+    static Verdict judgeSurvey(const QString &path, const LYNXheader &header, const char *context, Tool tool,
+                               const char *caller);
+    // "<damage>，请先用“文件修复”修复！", in the caller's context.
+    static QString repairRefusal(const char *context, const QString &damage);
+    // The damage the width field tells of: a width no probe writes over data that is whole rows of 774 or 1286
+    // words (the check's codes 3 and 4). Empty when there is none.
+    static QString widthDamage(const char *context, const LYNXheader &header, qint64 dataBytes);
+
+    // The depths (cm, nearest) of the first and the last row a tool takes; (-1, -1) when the rows cannot be
+    // read or lie at no depth a hole has. A file without a whole row gives the header's range.
+    static QPair<int, int> rowsDepthRange(const LYNXheader &header, const SurveyRows &rows, const char *caller);
+    // The same depths exactly (cm, as the counts give them), for placing surveys against one another. The header
+    // is taken to have a usable depth scale.
+    static QPair<double, double> rowsDepths(const LYNXheader &header, const SurveyRows &rows);
+
+    // The summary lines of a file that passed, each ending in "\n". The depth range is that of the rows the tool
+    // takes; a last line says a damaged last row left out, or a header that disagrees with the rows the tool
+    // works from. Without a verdict the file is judged here as the split judges it.
     static QString getFileInfoText(const char *context, const QString &path, const LYNXheader &header,
-                                   const HeaderRows *rows = nullptr);
+                                   const Verdict *verdict = nullptr);
 
     // The refusal text for a code other than 0 ("文件头大小不对！", "版本号不对！", "文件数据格式不对！",
     // "文件头深度参数不对！").
     static QString refusalText(const char *context, int code);
+    // The pickers' refusal of the file at path: refusalText, and for data that is not whole rows what the
+    // detailed check names (the width changed, or the file ending inside a row) with the repair tool.
+    static QString pickRefusalText(const char *context, const QString &path, const LYNXheader &header, int code);
     // The modal "提示" box with that text and one "确定" button.
     static void showRefusalBox(QWidget *parent, const char *context, int code);
     static void showRefusalBox(QWidget *parent, const char *context, const QString &text);

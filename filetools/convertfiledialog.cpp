@@ -117,10 +117,20 @@ void ConvertFileDialog::onSeekFile()
         LYNXheader header = {};
         const int code = isFileCorrect(path, &header);
         if (code != 0) {
-            ToolFileCheck::showRefusalBox(this, "ConvertFileDialog", code);
+            ToolFileCheck::showRefusalBox(this, "ConvertFileDialog",
+                                          ToolFileCheck::pickRefusalText("ConvertFileDialog", path, header, code));
             return;
         }
-        textEditRemind->append(getFileInfoText(path, header));
+        // Rows out of order or a changed width, as the detailed check finds them: to be repaired
+        // first.
+        const ToolFileCheck::Verdict verdict =
+            ToolFileCheck::judgeSurvey(path, header, "ConvertFileDialog", ToolFileCheck::ConversionTool, "onSeekFile");
+        if (!verdict.usable()) {
+            ToolFileCheck::showRefusalBox(this, "ConvertFileDialog",
+                                          ToolFileCheck::repairRefusal("ConvertFileDialog", verdict.damage));
+            return;
+        }
+        textEditRemind->append(ToolFileCheck::getFileInfoText("ConvertFileDialog", path, header, &verdict));
     }
     if (m_srcFileList.isEmpty())
         m_srcFileList << path;
@@ -187,9 +197,9 @@ int ConvertFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 
 QString ConvertFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)
 {
-    // The tool works from the rows on disk: a header that disagrees with them is said, with the rows' range.
-    const ToolFileCheck::HeaderRows rows = ToolFileCheck::readHeaderRows(path, header, "getFileInfoText");
-    return ToolFileCheck::getFileInfoText("ConvertFileDialog", path, header, &rows);
+    // The tool works from the rows on disk: their range, and a header that disagrees with them or a damaged last
+    // row left out, said.
+    return ToolFileCheck::getFileInfoText("ConvertFileDialog", path, header);
 }
 
 bool ConvertFileDialog::getFileStartDepth(QString path, float pulseStep, float &depth)

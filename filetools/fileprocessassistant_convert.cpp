@@ -70,12 +70,26 @@ void FileProcessAssistant::convertFile()
     if (SafeFileWriter::namesAnInput(destination, {source}, "convertFileDoWorker"))
         return fail(tr("目的文件与源文件相同"));
 
+    // The rows are checked first as the detailed check checks them: a survey whose rows cannot be taken is
+    // refused before anything is written, naming the damage; a damaged last row (or the part of a row the file
+    // ends in) is left out, said.
+    const ToolFileCheck::Verdict verdict = ToolFileCheck::judgeSurvey(
+        source, header, "FileProcessAssistant", ToolFileCheck::ConversionTool, "convertFileDoWorker");
+    if (!verdict.usable()) {
+        emit convertInfoPrompt(tr("文件转换失败：源文件 %1 的%2，没有生成文件 %3，请先用“文件修复”修复该源文件！")
+                                   .arg(source, verdict.damage, destination));
+        emit convertProgressPrompt(-1);
+        return;
+    }
+    if (!verdict.note.isEmpty())
+        emit convertInfoPrompt(tr("源文件 %1：%2。").arg(source, verdict.note));
+
     ConvertFileHeader out = convertHeader(header);
     emit convertProgressPrompt(20);
 
     const qint64 W = header.width;
     const qint64 inRow = 2 * W, outRow = 3 * W;
-    const qint64 rows = (in.size() - kHeaderBytes) / inRow; // a partial last row is dropped
+    const qint64 rows = verdict.rows.takenRows();
     // Never more rows in the buffers than the file holds.
     const qint64 blockRows = qMin(rows, qMax<qint64>(1, kBlockBytes / inRow));
     std::vector<char> inBuffer(static_cast<size_t>(blockRows * inRow));

@@ -37,6 +37,9 @@ bool readHeader(QFile &file, LYNXheader *header)
     return file.seek(0) && file.read(reinterpret_cast<char *>(header), kHeaderBytes) == kHeaderBytes;
 }
 
+// Depths are compared exactly, up to rounding noise far below one count of any probe.
+constexpr double kDepthTolerance = 1e-6; // cm
+
 // Qt's rounding (halves toward +infinity) on values that may exceed 32 bits.
 qint64 round64(double x)
 {
@@ -62,38 +65,54 @@ void FileProcessAssistant::mergeQsiFile()
     if (destination.isEmpty() || SafeFileWriter::namesAnInput(destination, sources, "mergeQsiFileDoWorker"))
         return fail("目的文件无效或与源文件相同");
 
-    // The merge places one survey's wall by the other's depth range, taken from their headers: a header that
-    // disagrees with its rows (a few rows and total 0 over thousands, as stitching left some) would put the
-    // wall at the wrong depths. Such a source is refused before anything is written.
+    // The two surveys joined, each placed by the depths of its own rows (exact, not in whole centimetres: two
+    // stitched parts of one hole meet within a few millimetres). A survey the detailed check would call damaged
+    // (rows out of order, a changed width, a wrong start, a header that tells other rows) is refused before anything is
+    // written, naming the damage and the repair tool.
+    struct Part {
+        LYNXheader header;
+        ToolFileCheck::SurveyRows rows;
+        double first = 0.0, last = 0.0; // depths of the first and the last row, cm
+        QPair<int, int> shown;          // the same to the nearest centimetre
+    };
+    Part parts[2];
     for (int i = 0; i < 2; ++i) {
+        Part &part = parts[i];
         QFile file(sources[i]);
-        LYNXheader sourceHeader;
-        if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &sourceHeader))
+        if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &part.header))
             return fail("源文件打开失败");
-        if (!ToolFileCheck::hasToolWidth(sourceHeader, "mergeQsiFileDoWorker"))
+        if (!ToolFileCheck::hasToolWidth(part.header, "mergeQsiFileDoWorker"))
             return fail("图像宽度无效或不同");
-        const ToolFileCheck::HeaderRows rows =
-            ToolFileCheck::readHeaderRows(sources[i], sourceHeader, "mergeQsiFileDoWorker");
-        if (!rows.read)
-            return fail("读取源文件失败");
-        if (!rows.agrees()) {
-            emit mergeInfoPrompt(
-                tr("文件合并失败：源文件 %1 的文件头与数据不一致（%2），没有生成文件 %3，"
-                   "请先用“文件修复”修复该源文件！")
-                    .arg(sources[i], ToolFileCheck::headerRowsText("FileProcessAssistant", rows), destination));
+        // Counts become depths through the pulse step: a step of 0 or less has no depths (and its NaN would
+        // reach an integer conversion).
+        if (!MiscUtils::hasUsableDepthScale(&part.header, "mergeQsiFileDoWorker"))
+            return fail("脉冲间距或深度参数无效");
+        // The depth rules below assume depths growing with the counts.
+        if (part.header.move_dir == 2)
+            return fail("回退模式的文件需先镜像");
+        const ToolFileCheck::Verdict verdict = ToolFileCheck::judgeSurvey(
+            sources[i], part.header, "FileProcessAssistant", ToolFileCheck::MergeTool, "mergeQsiFileDoWorker");
+        if (!verdict.usable()) {
+            emit mergeInfoPrompt(tr("文件合并失败：源文件 %1 的%2，没有生成文件 %3，请先用“文件修复”修复该源文件！")
+                                     .arg(sources[i], verdict.damage, destination));
             emit mergeProgressPrompt(-1);
             return;
         }
+        part.rows = verdict.rows;
+        part.shown = ToolFileCheck::rowsDepthRange(part.header, part.rows, "mergeQsiFileDoWorker");
+        if (part.shown.first == -1 && part.shown.second == -1)
+            return fail("脉冲间距或深度参数无效");
+        const QPair<double, double> depths = ToolFileCheck::rowsDepths(part.header, part.rows);
+        part.first = depths.first;
+        part.last = depths.second;
+    }
+    if (parts[1].header.width != parts[0].header.width) {
+        qWarning("mergeQsiFileDoWorker: 源文件有不同的图像宽度 ... %d, %d", parts[0].header.width,
+                 parts[1].header.width);
+        return fail("图像宽度无效或不同");
     }
 
-    QVector<QPair<int, int>> ranges;
-    QVector<int> headerStarts;
-    for (const QString &source : sources) {
-        ranges << MiscUtils::getQsiFileRealDepthRange(source);
-        headerStarts << MiscUtils::getQsiFileDepthRange(source).first;
-    }
-
-    const int a1 = ranges[0].first, b1 = ranges[0].second, a2 = ranges[1].first, b2 = ranges[1].second;
+    const double a1 = parts[0].first, b1 = parts[0].last, a2 = parts[1].first, b2 = parts[1].last;
     int p = 0;
     bool overlapping = true;
     if (a1 < a2 && a2 <= b1)
@@ -107,42 +126,28 @@ void FileProcessAssistant::mergeQsiFile()
         return fail("两个文件的深度范围不重叠");
     }
     const int o = 1 - p;
-    qDebug("start_h_1, stop_h_1, start_h_2, stop_h_2, primary_idx, m_blOverlap ... %d, %d, %d, %d, %d, %d", a1, b1, a2,
+    qDebug("start_h_1, stop_h_1, start_h_2, stop_h_2, primary_idx, m_blOverlap ... %f, %f, %f, %f, %d, %d", a1, b1, a2,
            b2, p, int(overlap));
 
     QFile primary(sources[p]);
     QFile other(sources[o]);
-    LYNXheader header, otherHeader;
-    if (!primary.open(QIODevice::ReadOnly) || !readHeader(primary, &header) || !other.open(QIODevice::ReadOnly) ||
-        !readHeader(other, &otherHeader))
+    LYNXheader header = parts[p].header;
+    if (!primary.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || !primary.seek(kHeaderBytes))
         return fail("源文件打开失败");
-    if (!ToolFileCheck::hasToolWidth(header, "mergeQsiFileDoWorker") || otherHeader.width != header.width) {
-        qWarning("mergeQsiFileDoWorker: 源文件有不同的图像宽度 ... %d, %d", header.width, otherHeader.width);
-        return fail("图像宽度无效或不同");
-    }
-    // Counts become depths through the pulse step: a step of 0 or less has no depths (and its NaN would
-    // reach an integer conversion).
-    if (!MiscUtils::hasUsableDepthScale(&header, "mergeQsiFileDoWorker") ||
-        !MiscUtils::hasUsableDepthScale(&otherHeader, "mergeQsiFileDoWorker") || ranges[0].first == -1 ||
-        ranges[1].first == -1)
-        return fail("脉冲间距或深度参数无效");
-    // The depth rules below assume depths growing with the counts.
-    if (header.move_dir == 2 || otherHeader.move_dir == 2)
-        return fail("回退模式的文件需先镜像");
 
-    // Numbered as the dialog lists the files, each with its own range.
+    // Numbered as the dialog lists the files, each with the range of its rows.
     for (int i = 0; i < 2; ++i)
         emit mergeInfoPrompt(QStringLiteral("第 %1 个文件准备完成，深度范围 %2cm ~ %3cm")
                                  .arg(i + 1)
-                                 .arg(ranges[i].first)
-                                 .arg(ranges[i].second) +
+                                 .arg(parts[i].shown.first)
+                                 .arg(parts[i].shown.second) +
                              QLatin1Char('\n'));
     emit mergeProgressPrompt(10);
 
     const double pulse = MiscUtils::getHeaderPulseStep(&header);
     const qint64 rowBytes = header.rowBytes();
-    const qint64 primaryRows = (primary.size() - kHeaderBytes) / rowBytes;
-    const qint64 otherRows = (other.size() - kHeaderBytes) / rowBytes;
+    const qint64 primaryRows = parts[p].rows.fileRows;
+    const qint64 otherRows = parts[o].rows.fileRows;
     // Never more rows in the buffer than the larger file holds (one row at least, for the seam search).
     const qint64 blockRows = qMax<qint64>(1, qMin(qMax(primaryRows, otherRows), kBlockBytes / rowBytes));
     std::vector<char> buffer(static_cast<size_t>(qMax(primaryRows, otherRows) > 0 ? blockRows * rowBytes : 0));
@@ -170,9 +175,14 @@ void FileProcessAssistant::mergeQsiFile()
     qDebug("mergeQsiFileDoWorker: 第一个文件完成 pixel_height ... %d, %lld", int(written),
            kHeaderBytes + written * rowBytes);
 
+    // How the depth-adaptive run moved the second part, for its end.
+    QString moved;
     if (!overlap) {
-        const qint64 span = qint64(ranges[p].second) - ranges[p].first;
-        const qint64 k = round64(span * 10.0 / pulse);
+        // The second part goes on where the first ends: its first row lies the first part's span (whole
+        // centimetres) below the first part's first row, and never above the first part's last row.
+        const qint64 span = qint64(parts[p].shown.second) - parts[p].shown.first;
+        const qint64 firstP = primaryRows > 0 ? parts[p].rows.firstCount : 0;
+        const qint64 k = qMax<qint64>(lastCount, firstP + round64(span * 10.0 / pulse));
         qint64 old = 0;
         if (!other.seek(kHeaderBytes))
             return fail("读取第二个文件失败");
@@ -187,8 +197,8 @@ void FileProcessAssistant::mergeQsiFile()
                 const qint32 count = rowCount(row, rowBytes);
                 if (done + r == 0) {
                     old = count;
-                    qDebug("mergeQsiFileDoWorker: 非重叠模式下第二个文件 ... %d, %d, %d, %d, %d", int(span), int(k),
-                           int(old), int(old), int(written + 1));
+                    qDebug("mergeQsiFileDoWorker: 非重叠模式下第二个文件 ... %f, %d, %d, %d, %d",
+                           parts[p].last - parts[p].first, int(k), int(old), int(old), int(written + 1));
                 }
                 lastCount = k + count - old;
                 setRowCount(row, rowBytes, qint32(lastCount));
@@ -199,42 +209,60 @@ void FileProcessAssistant::mergeQsiFile()
             written += batch;
         }
         qDebug("mergeQsiFileDoWorker: 非重叠模式下最后一个深度 ... %d", int(lastCount));
+        auto metres = [](double cm) { return QString::number(cm / 100.0, 'f', 2); };
+        moved = tr("；第 %1 个文件深度不变（%2m ~ %3m）").arg(p + 1).arg(metres(parts[p].first), metres(parts[p].last));
+        if (otherRows > 0) {
+            const double startP = MiscUtils::getHeaderBeginDepth(&header);
+            const double newFirst = startP + k * pulse / 10.0;
+            const double delta = newFirst - parts[o].first;
+            const QString by = std::fabs(delta) < 0.5 ? tr("深度不变")
+                               : delta > 0            ? tr("下移 %1m").arg(metres(delta))
+                                                      : tr("上移 %1m").arg(metres(-delta));
+            moved += tr("，第 %1 个文件由 %2m ~ %3m 移至 %4m ~ %5m（%6）")
+                         .arg(o + 1)
+                         .arg(metres(parts[o].first), metres(parts[o].last), metres(newFirst),
+                              metres(parts[o].last + delta), by);
+        } else {
+            moved += tr("，第 %1 个文件没有图像行").arg(o + 1);
+        }
     } else {
-        const qint64 stopP = ranges[p].second;
-        const qint64 aO = ranges[o].first, bO = ranges[o].second;
-        const qint64 startO = headerStarts[o], startP = headerStarts[p];
-        qDebug("第二个文件的范围为 ... %d, %d, %d, %d", a2, b2, int(startO), int(startP));
-        auto rowDepth = [&](const char *row) { return startO + round64(rowCount(row, rowBytes) * pulse / 10.0); };
+        const qint64 startO = MiscUtils::getHeaderBeginDepth(&parts[o].header);
+        const qint64 startP = MiscUtils::getHeaderBeginDepth(&header);
+        const double stopO = parts[o].last;
+        qDebug("第二个文件的范围为 ... %f, %f, %d, %d", parts[o].first, stopO, int(startO), int(startP));
+        // Rows keep their exact depths: the counts move by the whole number of counts between the two
+        // start depths, never rebuilt from a depth rounded to centimetres.
+        const qint64 shift = round64((startO - startP) * 10.0 / pulse);
         auto readRow = [&](qint64 i, char *row) {
             return other.seek(kHeaderBytes + i * rowBytes) && other.read(row, rowBytes) == rowBytes;
         };
+        // The seam is the first row of the other part at or below the primary's last row, compared by the counts
+        // the rows get in the output: a row above it would make the depths run backwards.
+        auto atOrBelow = [&](const char *row) { return rowCount(row, rowBytes) + shift >= lastCount; };
 
-        // First estimate in 64 bits: rows x a depth difference in cm passes 32 bits on deep holes.
+        // First estimate in 64 bits: rows x a depth difference passes 32 bits on deep holes.
         qint64 seam = -1;
-        if (bO != aO && otherRows > 0) {
-            const double estimate = double(otherRows) * double(stopP - aO) / double(bO - aO);
+        if (stopO > parts[o].first && otherRows > 0) {
+            const double estimate = double(otherRows) * (parts[p].last - parts[o].first) / (stopO - parts[o].first);
             qint64 i = std::isfinite(estimate) ? qint64(estimate) : -1;
             if (i >= 0 && i < otherRows) {
                 char *row = buffer.data();
                 if (!readRow(i, row))
                     return fail("读取第二个文件失败");
-                const qint64 d = rowDepth(row);
-                if (d == stopP) {
+                if (atOrBelow(row)) {
                     seam = i;
-                } else if (d > stopP) {
-                    for (; i >= 0; --i) {
-                        if (!readRow(i, row))
+                    for (; i > 0; --i) {
+                        if (!readRow(i - 1, row))
                             return fail("读取第二个文件失败");
-                        if (rowDepth(row) <= stopP) {
-                            seam = i;
+                        if (!atOrBelow(row))
                             break;
-                        }
+                        seam = i - 1;
                     }
                 } else {
-                    for (; i < otherRows; ++i) {
+                    for (++i; i < otherRows; ++i) {
                         if (!readRow(i, row))
                             return fail("读取第二个文件失败");
-                        if (rowDepth(row) >= stopP) {
+                        if (atOrBelow(row)) {
                             seam = i;
                             break;
                         }
@@ -250,9 +278,6 @@ void FileProcessAssistant::mergeQsiFile()
         qDebug("第二个文件对应像素深度 ... %d", int(seam));
         if (!other.seek(kHeaderBytes + seam * rowBytes))
             return fail("读取第二个文件失败");
-        // Rows keep their exact depths: the counts move by the whole number of counts between the two
-        // start depths, never rebuilt from a depth rounded to centimetres.
-        const qint64 shift = round64((startO - startP) * 10.0 / pulse);
         bool stopped = false;
         for (qint64 done = seam; done < otherRows && !stopped;) {
             if (isStopRequested())
@@ -263,9 +288,9 @@ void FileProcessAssistant::mergeQsiFile()
             qint64 keep = 0;
             for (; keep < batch; ++keep) {
                 char *row = buffer.data() + keep * rowBytes;
-                const qint64 d = rowDepth(row);
+                const double d = startO + rowCount(row, rowBytes) * pulse / 10.0;
                 const qint64 count = rowCount(row, rowBytes) + shift;
-                if (d > bO) {
+                if (d > stopO + kDepthTolerance) {
                     stopped = true;
                     break;
                 }
@@ -281,13 +306,12 @@ void FileProcessAssistant::mergeQsiFile()
 
     qDebug("mergeQsiFileDoWorker: 第二个文件完成 pixel_height ... %d, %lld", int(written),
            kHeaderBytes + written * rowBytes);
-    MiscUtils::setHeaderBeginDepth(&header, headerStarts[p]);
     header.rows = qint32(written);
     header.total_pulses = qint32(lastCount);
     header.setSizesOfRows(written);
     if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
         return fail("写目的文件失败");
-    emit mergeInfoPrompt(tr("文件合并完成：%1 行已写入文件 %2").arg(written).arg(destination));
+    emit mergeInfoPrompt(tr("文件合并完成：%1 行已写入文件 %2").arg(written).arg(destination) + moved);
     emit mergeProgressPrompt(100);
 }
 

@@ -134,21 +134,29 @@ void FileProcessAssistant::splitFile()
             return fail("非法的深度范围");
     }
 
-    // The split works from the rows on disk: each piece takes rows by their own depths, and the end of the
-    // survey is its last row's. A header left behind by its stitching (a few rows and total 0 over
-    // thousands) would otherwise put every range outside the file.
-    const ToolFileCheck::HeaderRows onDisk = ToolFileCheck::readHeaderRows(source, header, "splitFileDoWorker");
-    int endCm = 0;
-    if (!onDisk.read)
-        return fail("读取源文件失败");
-    if (!MiscUtils::headerDepthCm(&header, double(onDisk.lastCount), &endCm, "splitFileDoWorker"))
+    // The split works from the rows on disk, checked first as the detailed check checks them: a survey whose
+    // rows it cannot take is refused before anything is written, naming the damage; a damaged last row is left
+    // out, said. Each piece takes rows by their own depths, from the survey's first row (far below the header's
+    // start in a survey kept at its true depth) to its last: a header left behind by its stitching (a few rows
+    // and total 0 over thousands) would otherwise put every range outside the file.
+    const ToolFileCheck::Verdict verdict = ToolFileCheck::judgeSurvey(source, header, "FileProcessAssistant",
+                                                                      ToolFileCheck::SplitTool, "splitFileDoWorker");
+    if (!verdict.usable())
+        return failWith(tr("源文件 %1 的%2，没有生成文件，请先用“文件修复”修复该源文件！").arg(source, verdict.damage));
+    const ToolFileCheck::SurveyRows &onDisk = verdict.rows;
+    int firstCm = 0, endCm = 0;
+    if (!MiscUtils::headerDepthCm(&header, double(onDisk.firstCount), &firstCm, "splitFileDoWorker") ||
+        !MiscUtils::headerDepthCm(&header, double(onDisk.takenLastCount()), &endCm, "splitFileDoWorker"))
         return fail("脉冲间距或深度参数无效");
+    if (!verdict.note.isEmpty())
+        emit splitInfoPrompt(tr("源文件 %1：%2。").arg(source, verdict.note));
 
     const double s = MiscUtils::getHeaderPulseStep(&header);
     const int B = MiscUtils::getHeaderBeginDepth(&header);
     const qint64 R = header.rowBytes();
-    const double E = B + onDisk.lastCount * s / 10.0;
-    const qint64 M = (in.size() - kHeaderBytes) / R;
+    const double F = B + onDisk.firstCount * s / 10.0;
+    const double E = B + onDisk.takenLastCount() * s / 10.0;
+    const qint64 M = onDisk.takenRows();
     // Never more rows in the buffer than the file holds.
     const qint64 blockRows = qMin(M, qMax<qint64>(1, kBlockBytes / R));
     std::vector<char> buffer(static_cast<size_t>(blockRows * R));
@@ -170,11 +178,14 @@ void FileProcessAssistant::splitFile()
     // Writes every piece into the staging folder; the failure's reason, or nullptr.
     auto writePieces = [&]() -> const char * {
         if (intervalMode) {
-            const qint64 N = (round64(E - B) + I - 1) / I;
+            // The pieces lie on the grid of the header's start, from the one that holds the first row: a survey
+            // kept at its true depth gets no pieces above its rows.
+            const qint64 k0 = F > B ? qint64(std::floor((F - B) / double(I) + kDepthTolerance)) : 0;
+            const qint64 N = (round64(E - (B + k0 * I)) + I - 1) / I;
             const double step = N > 0 ? 100.0 / double(N) : 0.0;
-            qint64 k = 0;
-            qint64 S = B;
-            qint64 shift = 0;
+            qint64 k = k0;
+            qint64 S = B + k0 * I;
+            qint64 shift = shiftTo(S);
             auto pieceName = [&](qint64 start) {
                 return QStringLiteral("%1/%2_%3cm%4").arg(work, base).arg(start).arg(QStringLiteral(".qsi"));
             };
@@ -211,7 +222,7 @@ void FileProcessAssistant::splitFile()
                         if (!piece->open())
                             return "无法创建分割文件";
                         if (N > 0)
-                            progress(k * step);
+                            progress((k - k0) * step);
                         n = 0;
                         L = 0;
                     }
@@ -255,8 +266,8 @@ void FileProcessAssistant::splitFile()
             // Estimate in 64 bits: rows x a depth difference in cm passes 32 bits on long files. The first
             // row of the piece is the first at or below its start.
             qint64 j = -1;
-            const double span = E - B;
-            const double estimate = span != 0.0 ? double(S - B) * double(M) / span : -1.0;
+            const double span = E - F;
+            const double estimate = span != 0.0 ? (double(S) - F) * double(M) / span : -1.0;
             const qint64 g = std::isfinite(estimate) && estimate > -1.0 && estimate < double(M) ? qint64(estimate) : -1;
             if (g >= 0 && g < M) {
                 if (!readRow(g, probe.data()))

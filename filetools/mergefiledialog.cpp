@@ -106,6 +106,7 @@ void MergeFileDialog::resetSlots()
     m_moveDirs = QVector<int>(kSlots, 0);
     m_compassModes = QVector<int>(kSlots, 0);
     m_widths = QVector<int>(kSlots, 0);
+    m_rowDepths = QVector<QPair<double, double>>(kSlots, qMakePair(0.0, 0.0));
     m_used = QVector<char>(kSlots, 0);
 }
 
@@ -141,6 +142,7 @@ void MergeFileDialog::closeWidget()
     m_moveDirs.clear();
     m_compassModes.clear();
     m_widths.clear();
+    m_rowDepths.clear();
     m_used.clear();
     textEditRemind->clear();
 }
@@ -174,18 +176,21 @@ void MergeFileDialog::onSeekFile()
         LYNXheader header = {};
         const int code = isFileCorrect(path, &header);
         if (code != 0) {
-            ToolFileCheck::showRefusalBox(this, "MergeFileDialog", code);
-            return;
-        }
-        // The merge places the surveys by their headers' depth ranges: a header that disagrees with its rows
-        // is to be repaired first.
-        const ToolFileCheck::HeaderRows rows = ToolFileCheck::readHeaderRows(path, header, "onSeekFile");
-        if (!rows.agrees()) {
             ToolFileCheck::showRefusalBox(this, "MergeFileDialog",
-                                          ToolFileCheck::headerRowsRefusal("MergeFileDialog", rows));
+                                          ToolFileCheck::pickRefusalText("MergeFileDialog", path, header, code));
             return;
         }
-        textEditRemind->append(getFileInfoText(path, header));
+        // The merge takes no survey the detailed check would call damaged (rows out of order, a changed width,
+        // a header that tells other rows): it is to be repaired first.
+        const ToolFileCheck::Verdict verdict =
+            ToolFileCheck::judgeSurvey(path, header, "MergeFileDialog", ToolFileCheck::MergeTool, "onSeekFile");
+        if (!verdict.usable()) {
+            ToolFileCheck::showRefusalBox(this, "MergeFileDialog",
+                                          ToolFileCheck::repairRefusal("MergeFileDialog", verdict.damage));
+            return;
+        }
+        textEditRemind->append(ToolFileCheck::getFileInfoText("MergeFileDialog", path, header, &verdict));
+        m_rowDepths[slot] = ToolFileCheck::rowsDepths(header, verdict.rows);
         m_holeNumbers[slot] = header.boreNumberText();
         m_holeDiameters[slot] = header.bore_diameter;
         m_pulseSteps[slot] = MiscUtils::getHeaderPulseStep(&header);
@@ -259,10 +264,9 @@ void MergeFileDialog::onStartupMerge()
     if (dstSuffix == QLatin1String("qsi")) {
         m_nMergeType = 0;
         m_blOverlap = true;
-        QVector<QPair<int, int>> ranges;
-        for (const QString &source : sources)
-            ranges << MiscUtils::getQsiFileRealDepthRange(source);
-        const int a1 = ranges[0].first, b1 = ranges[0].second, a2 = ranges[1].first, b2 = ranges[1].second;
+        // The worker's rule, on the depths of the surveys' rows.
+        const double a1 = m_rowDepths[used[0]].first, b1 = m_rowDepths[used[0]].second;
+        const double a2 = m_rowDepths[used[1]].first, b2 = m_rowDepths[used[1]].second;
         if (a1 < a2 && a2 <= b1) {
             qDebug("以第一个文件为主！");
         } else if (a2 < a1 && a1 <= b2) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -75,6 +76,9 @@ private:
     QVector<int> m_moveDirs;
     QVector<int> m_compassModes;
     QVector<int> m_widths;
+    // The depths (cm, exact) of the first and the last row of each picked survey: the worker places the
+    // surveys by them.
+    QVector<QPair<double, double>> m_rowDepths;
     QVector<char> m_used;
     int m_nMergeType = -1;
     bool m_blOverlap = false;

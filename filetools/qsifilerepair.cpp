@@ -5,6 +5,7 @@
 #include "filetools/miscutils_filetools.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
+#include "datafiles/transientfile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,6 +13,7 @@
 #include <QtEndian>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace
@@ -165,21 +167,22 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
     return result;
 }
 
-bool QsiFileRepair::repair(const QString &source, const QString &destination, int code, QString *why)
+namespace
+{
+
+// One pass of the repair of code, from the source at input to the file at output (named target to the user):
+// the pass that the repair of that code makes, whatever the file holds besides.
+bool repairPass(const QString &input, const QString &output, const QString &target, int code, QString *why)
 {
     auto failWith = [why](const QString &text) {
         if (why)
             *why = text;
         return false;
     };
-    if (!isRepairable(code))
-        return failWith(tr("没有可修复选项！"));
-    QFile in(source);
+    QFile in(input);
     LYNXheader header = {};
     if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("读取源文件失败！"));
-    if (SafeFileWriter::namesAnInput(destination, {source}, "repairQsiFile"))
-        return failWith(tr("目的文件与源文件相同！"));
     qint64 r = header.rowBytes();
     if (code == 3 || code == 4) {
         r = code == 3 ? 1548 : 2572;
@@ -188,9 +191,10 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     if (r <= ImageRowTail::kBytes)
         return failWith(tr("图像宽度是错的！"));
 
-    SafeFileWriter out(destination);
-    if (!out.open() || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes))
-        return failWith(tr("无法写入文件 ") + destination);
+    QFile out(output);
+    if (!out.open(QIODevice::ReadWrite) ||
+        out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes)
+        return failWith(tr("无法写入文件 ") + target);
     const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
     const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
     std::vector<char> buffer(static_cast<size_t>(blockRows * r));
@@ -221,8 +225,8 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
             previous = e;
             lastCount = e;
         }
-        if (!out.write(buffer.data(), keep * r))
-            return failWith(tr("无法写入文件 ") + destination);
+        if (out.write(buffer.data(), keep * r) != keep * r)
+            return failWith(tr("无法写入文件 ") + target);
         written += keep;
         done += batch;
     }
@@ -235,9 +239,101 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     header.rows = qint32(written);
     header.total_pulses = written > 0 ? qint32(lastCount) : 0;
     header.setSizesOfRows(written);
-    if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
-        return failWith(tr("无法写入文件 ") + destination);
+    if (!out.seek(0) || out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes ||
+        !out.flush())
+        return failWith(tr("无法写入文件 ") + target);
     return true;
+}
+
+} // namespace
+
+QString QsiFileRepair::problemText(int code)
+{
+    switch (code) {
+    case 0:
+        return tr("文件格式正确，无需修复！");
+    case 1:
+        return tr("文件大小错，无法修复！");
+    case 2:
+        return tr("文件版本号错，无法修复！");
+    case 3:
+    case 4:
+        return tr("拼接宽度被更改，用户可点击修复进行修复！");
+    case 5:
+        return tr("没有检测到图像数据！");
+    case 6:
+        return tr("文件数据被截断，用户可点击修复进行修复！");
+    case 7:
+        return tr("拼接图像深度不一致，用户可点击修复进行修复！");
+    case 8:
+        return tr("深度编码器值不一致，用户可点击修复进行修复！");
+    case 9:
+        return tr("初始深度错，用户可点击修复进行修复！");
+    case 10:
+        return tr("回退模式下深度值为负数，用户可点击修复进行修复！");
+    case 11:
+        return tr("结束拼接回拉后，重新点击了开始拼接，用户可点击修复进行修复！");
+    case 12:
+        return tr("文件尾出现错误数据，用户可点击修复进行修复！");
+    case 13:
+        return tr("文件头记录的数据大小与文件不一致，用户可点击修复进行修复！");
+    default:
+        return tr("未知错误，无法修复！");
+    }
+}
+
+bool QsiFileRepair::repair(const QString &source, const QString &destination, int code, QString *why)
+{
+    auto failWith = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (!isRepairable(code))
+        return failWith(tr("没有可修复选项！"));
+    {
+        QFile in(source);
+        LYNXheader header = {};
+        if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+            return failWith(tr("读取源文件失败！"));
+    }
+    if (SafeFileWriter::namesAnInput(destination, {source}, "repairQsiFile"))
+        return failWith(tr("目的文件与源文件相同！"));
+
+    // The check names the first problem it meets; mending it can bring the next to light (a last row counted 10
+    // after 5998 is first a wrong total, then a drop). Each pass mends what the check finds in the pass before,
+    // until it finds nothing: only a file the check calls sound takes the destination's name.
+    constexpr int kMaxPasses = 8;
+    QString input = source;
+    std::unique_ptr<TransientFile> previous;
+    QVector<int> mended;
+    for (int current = code;;) {
+        auto next = std::make_unique<TransientFile>(destination);
+        if (!next->open())
+            return failWith(tr("无法写入文件 ") + destination);
+        if (!repairPass(input, next->path(), destination, current, why))
+            return false;
+        mended << current;
+        LYNXheader header;
+        const int found = check(next->path(), &header).code;
+        if (found == 0) {
+            if (!next->commit())
+                return failWith(tr("无法写入文件 ") + destination);
+            QStringList codes;
+            for (int c : mended)
+                codes << QString::number(c);
+            qDebug("repairQsiFile: 修复完成, 修复的问题 ... %s", qUtf8Printable(codes.join(QLatin1Char(','))));
+            return true;
+        }
+        qWarning("repairQsiFile: 修复后仍有问题 ... %d", found);
+        if (found == 5)
+            return failWith(tr("修复后没有剩下图像数据，没有生成文件"));
+        if (!isRepairable(found) || mended.contains(found) || mended.size() >= kMaxPasses)
+            return failWith(tr("修复后的文件仍有问题（%1），没有生成文件").arg(problemText(found)));
+        current = found;
+        previous = std::move(next);
+        input = previous->path();
+    }
 }
 
 bool QsiFileRepair::mirror(const QString &source, const QString &destination, bool invert, QString *why)

@@ -23,9 +23,13 @@ public:
     static bool isRepairable(int code);
 
     // The corrected copy of source for a repairable code, its header counting the rows written (row count,
-    // total pulses, data size and file length). False (no output, an earlier output of that
-    // name untouched) when the source cannot be read, the output names the source, or any write fails.
+    // total pulses, data size and file length). What the check then finds in the copy is mended as well, pass by
+    // pass, so that the copy written is one the check calls sound. False (no output, an earlier output of that
+    // name untouched) when the source cannot be read, the output names the source, any write fails, or no sound
+    // copy with rows can be made.
     static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr);
+    // The repair dialog's words for a check's code.
+    static QString problemText(int code);
 
     // Rows last to first, pixels reversed, counts counted from the other end with invert, start depth moved
     // to the far end of the travel, direction the opposite of the source's (1 for backward, 2 for forward);

@@ -233,37 +233,7 @@ bool RepairFileDialog::mirrorQsiFile(const QString &source, const QString &desti
 
 QString RepairFileDialog::problemText(int code)
 {
-    switch (code) {
-    case 0:
-        return tr("文件格式正确，无需修复！");
-    case 1:
-        return tr("文件大小错，无法修复！");
-    case 2:
-        return tr("文件版本号错，无法修复！");
-    case 3:
-    case 4:
-        return tr("拼接宽度被更改，用户可点击修复进行修复！");
-    case 5:
-        return tr("没有检测到图像数据！");
-    case 6:
-        return tr("文件数据被截断，用户可点击修复进行修复！");
-    case 7:
-        return tr("拼接图像深度不一致，用户可点击修复进行修复！");
-    case 8:
-        return tr("深度编码器值不一致，用户可点击修复进行修复！");
-    case 9:
-        return tr("初始深度错，用户可点击修复进行修复！");
-    case 10:
-        return tr("回退模式下深度值为负数，用户可点击修复进行修复！");
-    case 11:
-        return tr("结束拼接回拉后，重新点击了开始拼接，用户可点击修复进行修复！");
-    case 12:
-        return tr("文件尾出现错误数据，用户可点击修复进行修复！");
-    case 13:
-        return tr("文件头记录的数据大小与文件不一致，用户可点击修复进行修复！");
-    default:
-        return tr("未知错误，无法修复！");
-    }
+    return QsiFileRepair::problemText(code);
 }
 
 int RepairFileDialog::stopDepth(int start, double pulseStep, qint32 total, qint32 moveDir)

@@ -168,11 +168,20 @@ void SplitFileDialog::on_btnSrcFileName_clicked()
     LYNXheader header = {};
     const int code = isFileCorrect(path, &header);
     if (code != 0) {
-        ToolFileCheck::showRefusalBox(this, "SplitFileDialog", code);
+        ToolFileCheck::showRefusalBox(this, "SplitFileDialog",
+                                      ToolFileCheck::pickRefusalText("SplitFileDialog", path, header, code));
+        return;
+    }
+    // Rows out of order, a changed width or a wrong start, as the detailed check finds them: to be repaired first.
+    const ToolFileCheck::Verdict verdict = ToolFileCheck::judgeSurvey(
+        path, header, "SplitFileDialog", ToolFileCheck::SplitTool, "on_btnSrcFileName_clicked");
+    if (!verdict.usable()) {
+        ToolFileCheck::showRefusalBox(this, "SplitFileDialog",
+                                      ToolFileCheck::repairRefusal("SplitFileDialog", verdict.damage));
         return;
     }
     lEditSrcFileName->setText(path);
-    textEditRemind->append(getFileInfoText(path, header));
+    textEditRemind->append(ToolFileCheck::getFileInfoText("SplitFileDialog", path, header, &verdict));
 }
 
 void SplitFileDialog::onStartupSplit()
@@ -242,9 +251,9 @@ int SplitFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 
 QString SplitFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)
 {
-    // The tool works from the rows on disk: a header that disagrees with them is said, with the rows' range.
-    const ToolFileCheck::HeaderRows rows = ToolFileCheck::readHeaderRows(path, header, "getFileInfoText");
-    return ToolFileCheck::getFileInfoText("SplitFileDialog", path, header, &rows);
+    // The tool works from the rows on disk: their range, and a header that disagrees with them or a damaged last
+    // row left out, said.
+    return ToolFileCheck::getFileInfoText("SplitFileDialog", path, header);
 }
 
 void SplitFileDialog::onSplitProgressPrompt(int value)

@@ -1,5 +1,6 @@
-// The file-tool workers on a hostile image data file: the dialogs' check, then the conversion, both
-// splits, both merges and the mirror, each on a copy of the input as the tool's dialog would start it.
+// The file-tool workers on a hostile image data file: the dialogs' check and summary, the repair, then the
+// conversion, both splits, both merges and the mirror, each on a copy of the input as the tool's dialog would
+// start it.
 // Every tool must end with exactly one final progress value (100 done, -1 failed) and leave its source
 // byte for byte as it was.
 
@@ -61,8 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString checked = copy(QStringLiteral("check.qsi"));
     LYNXheader header;
-    ToolFileCheck::isFileCorrect(checked, &header);
+    if (ToolFileCheck::isFileCorrect(checked, &header) == ToolFileCheck::FileOk) {
+        // What the dialogs show and refuse at the pick.
+        ToolFileCheck::getFileInfoText("SplitFileDialog", checked, header);
+        ToolFileCheck::judgeSurvey(checked, header, "MergeFileDialog", ToolFileCheck::MergeTool, "fuzz");
+    }
     MiscUtils::getQsiFileRealDepthRange(checked);
+    // The repair writes a survey the check calls sound, or nothing.
+    const QsiFileRepair::Check found = QsiFileRepair::check(checked, &header);
+    if (QsiFileRepair::isRepairable(found.code)) {
+        const QString repaired = dir.filePath(QStringLiteral("repaired.qsi"));
+        QString why;
+        if (QsiFileRepair::repair(checked, repaired, found.code, &why)) {
+            LYNXheader repairedHeader;
+            FuzzSupport::require(QsiFileRepair::check(repaired, &repairedHeader).code == 0);
+        } else {
+            FuzzSupport::require(!why.isEmpty() && !QFile::exists(repaired));
+        }
+        FuzzSupport::require(readAll(checked) == input);
+    }
     // The workers guard themselves too (a file can change after its check): they run whatever the check
     // said.
     FileProcessAssistant worker;

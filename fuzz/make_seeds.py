@@ -89,6 +89,14 @@ write("fuzz_filetools", "crash-zero-pulse-step", qsi([0, 100, 200], step_units=0
 write("fuzz_filetools", "crash-negative-pulse-step", qsi([0, 100, 200], step_units=-50000))
 write("fuzz_filetools", "crash-first-row-beyond-int", qsi([INT_MAX, 5], total=10, step_units=10000000))
 write("fuzz_filetools", "crash-header-only", header())
+# Damaged surveys as the field leaves them (a last row with a broken count, a changed width, a second run appended
+# after a pull-back, a wrong total over a broken last row) and a survey kept at its true depth.
+write("fuzz_filetools", "seed-last-row-broken", qsi([0, 100, 200, 300, -100000], total=300))
+write("fuzz_filetools", "seed-last-row-int-max", qsi([0, 100, 200, INT_MAX]))
+write("fuzz_filetools", "seed-width-changed", header(width=30) + b"".join(row(774, 2 * i) for i in range(5)))
+write("fuzz_filetools", "seed-restarted", qsi([0, 3000, 6000, 1000, 1100], width=774))
+write("fuzz_filetools", "seed-wrong-total-over-broken-last-row", qsi([0, 3000, 6000, 10], total=6000, width=774))
+write("fuzz_filetools", "seed-true-depth", qsi(list(range(24690, 24790, 2)), begin=0))
 
 # Depth files.
 qsv_header = header(version=b"qsv Ver20.06")

@@ -65,6 +65,7 @@ private slots:
     void resetOnShowing();
     void endToEnd();
     void staleHeaderRefusedAtPick();
+    void stitchedPartsByTheirRows();
 
 private:
     // Picks path for the slot of button (1-based) or the destination (0).
@@ -192,7 +193,10 @@ void TestMergeFileDialog::refusedPickKeepsSlot()
     DialogAnswerer answerer({broken, "确定"});
     d.findChild<QPushButton *>("btnSeekFile1")->click();
     WAIT_COMPARE(answerer.texts.size(), 2);
-    QCOMPARE(answerer.texts.at(1), QStringLiteral("文件数据格式不对！"));
+    // The damage as the detailed check names it, and the tool that mends it.
+    QCOMPARE(answerer.texts.at(1),
+             QStringLiteral("文件数据格式不对！\n文件数据被截断（文件在第 2 行中途结束），请先用“文件修复”"
+                            "修复！"));
     QCOMPARE(d.findChild<QLineEdit *>("lEditFileName1")->text(), good);
     QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText(), summary);
     QCOMPARE(QDir(SystemConfig::getLastMergeFilePath()), QDir(sub));
@@ -320,6 +324,35 @@ void TestMergeFileDialog::staleHeaderRefusedAtPick()
     QStringList sources;
     d.getSrcFileList(sources);
     QCOMPARE(sources, QStringList{good});
+}
+
+// Two parts of one hole stitched from one recording (header start 10.00 m): part 1 from 10.04 to 11.134 m, part 2
+// ("-001") from 11.113 to 11.788 m. The summaries give each part's rows, not its header's start; the parts meet,
+// so the merge starts in overlap mode without a question.
+void TestMergeFileDialog::stitchedPartsByTheirRows()
+{
+    auto part = [this](const QString &name, int firstMm, int lastMm) {
+        QVector<qint32> counts;
+        for (int mm = firstMm; mm <= lastMm; ++mm)
+            counts << 2 * mm;
+        return makeQsi(m_dir.filePath(name), 1000, counts, 774, 96, 50000);
+    };
+    const QString first = part("ZK12.qsi", 40, 1134), second = part("ZK12-001.qsi", 1113, 1788);
+    MergeFileDialog d;
+    d.show();
+    pick(d, 1, first);
+    pick(d, 2, second);
+    pick(d, 0, m_dir.filePath("ZK12-merged.qsi"));
+    const QStringList lines = d.findChild<QTextEdit *>("textEditRemind")->toPlainText().split('\n');
+    QCOMPARE(lines.filter(QStringLiteral("深度范围：")),
+             (QStringList{QStringLiteral("深度范围：10.04m ~ 11.13m"), QStringLiteral("深度范围：11.11m ~ 11.79m")}));
+    QSignalSpy started(&d, &MergeFileDialog::startMerge);
+    DialogAnswerer answerer({});
+    startButton(d)->click();
+    QCOMPARE(started.count(), 1);
+    QVERIFY(answerer.texts.isEmpty());
+    QCOMPARE(d.getMergeType(), 0);
+    QVERIFY(d.getOverlapFlag());
 }
 
 QTEST_MAIN(TestMergeFileDialog)

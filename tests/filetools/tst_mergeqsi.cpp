@@ -9,6 +9,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocessassistant.h"
+#include "support/backwardsurvey.h"
 #include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
@@ -98,6 +99,9 @@ private slots:
     void copyQsiRowRanges();
     void staleHeaderSourceRefused_data();
     void staleHeaderSourceRefused();
+    void stitchedPartsNeverGoUp_data();
+    void stitchedPartsNeverGoUp();
+    void depthAdaptiveEndSaysHowPartsMoved();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -119,6 +123,7 @@ void TestMergeQsi::merge_data()
     QTest::addColumn<QVector<qint32>>("counts"); // their counts
     QTest::addColumn<int>("start");              // output header start depth
     QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("moved"); // what the end of a depth-adaptive run says of the parts' depths
 
     Source a{300, {0, 50, 100, 150, 200}};
     Source b{450, {0, 50, 100, 150, 200, 250}};
@@ -127,29 +132,30 @@ void TestMergeQsi::merge_data()
     QTest::newRow("overlap, seam at the estimate")
         << a << b << false << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
         << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
-        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n");
+        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n") << QString();
     QTest::newRow("overlap, B listed first")
         << a << b << true << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
         << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
-        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n");
+        << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n") << QString();
     // Row 1 lies at 460 cm, above 500: the walk goes down to the first row at or below 500 cm.
     Source bDown{450, {0, 10, 20, 30, 40, 250}};
     QTest::newRow("overlap, walk down") << a << bDown << false << true << aRows + QVector<RowRef>{{1, 5}}
                                         << QVector<qint32>{0, 50, 100, 150, 200, 400} << 300
-                                        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n");
-    // Row 1 lies at 650 cm, below 500: the walk goes up to the last row at or above 500 cm.
+                                        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n") << QString();
+    // Row 1 lies at 650 cm, below 500: the walk goes up to the first row at or below 500 cm, never to row 0 at
+    // 450 cm, which would put a row above the one before it.
     Source bUp{450, {0, 200, 210, 220, 230, 250}};
     QTest::newRow("overlap, walk up") << a << bUp << false << true
-                                      << aRows + QVector<RowRef>{{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
-                                      << QVector<qint32>{0, 50, 100, 150, 200, 150, 350, 360, 370, 380, 400} << 300
-                                      << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n");
+                                      << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
+                                      << QVector<qint32>{0, 50, 100, 150, 200, 350, 360, 370, 380, 400} << 300
+                                      << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n") << QString();
     // A first row at count 20: the primary ends at its last row (520 cm), not 20 cm further down.
     Source aOffset{300, {20, 120, 220}};
     Source bFine{450, {0, 30, 50, 70, 90, 110}};
     QTest::newRow("overlap, primary not rebased")
         << aOffset << bFine << false << true << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {1, 5}}
         << QVector<qint32>{20, 120, 220, 220, 240, 260} << 300
-        << QStringLiteral("第 1 个文件准备完成，深度范围 320cm ~ 520cm\n");
+        << QStringLiteral("第 1 个文件准备完成，深度范围 320cm ~ 520cm\n") << QString();
     // 1 mm per count: B's rows keep their exact depths (302.3, 302.7 and 303.2 cm), their counts moved by
     // the 10 counts between the two starts, never rebuilt from depths rounded to whole centimetres.
     Source aMm{300, {0, 5, 10, 15, 20}, kWidth, 1, 100000};
@@ -158,32 +164,39 @@ void TestMergeQsi::merge_data()
         << aMm << bMm << false << true
         << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}
         << QVector<qint32>{0, 5, 10, 15, 20, 23, 27, 32} << 300
-        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 302cm\n");
+        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 302cm\n") << QString();
 
     // Not overlapping: B goes on where A ends, k = 100 cm / 10 mm = 100 counts.
     Source a2{300, {0, 50, 100}};
     Source b2{450, {0, 75, 150}};
-    QTest::newRow("depth-adaptive") << a2 << b2 << false << false
-                                    << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}
-                                    << QVector<qint32>{0, 50, 100, 100, 175, 250} << 300
-                                    << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n");
+    QTest::newRow("depth-adaptive")
+        << a2 << b2 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}
+        << QVector<qint32>{0, 50, 100, 100, 175, 250} << 300
+        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n")
+        << QStringLiteral(
+               "；第 1 个文件深度不变（3.00m ~ 4.00m），第 2 个文件由 4.50m ~ 6.00m 移至 4.00m ~ 5.50m（上移 0.50m）");
     // Equal starts: source 0 is the primary.
     Source b3{300, {0, 40}};
     QTest::newRow("depth-adaptive, equal starts")
         << a2 << b3 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}}
         << QVector<qint32>{0, 50, 100, 100, 140} << 300
-        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n");
+        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n")
+        << QStringLiteral(
+               "；第 1 个文件深度不变（3.00m ~ 4.00m），第 2 个文件由 3.00m ~ 3.40m 移至 4.00m ~ 4.40m（下移 1.00m）");
     // 4 mm per count: span 1 cm gives k = 2.5 counts, rounded up to 3.
     Source a4{300, {0, 3}, kWidth, 1, 400000};
     Source b4{400, {7, 9}, kWidth, 1, 400000};
     QTest::newRow("depth-adaptive, half count rounds up")
         << a4 << b4 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {1, 0}, {1, 1}} << QVector<qint32>{0, 3, 3, 5}
-        << 300 << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 301cm\n");
+        << 300 << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 301cm\n")
+        << QStringLiteral(
+               "；第 1 个文件深度不变（3.00m ~ 3.01m），第 2 个文件由 4.03m ~ 4.04m 移至 3.01m ~ 3.02m（上移 1.02m）");
     // A second file without rows adds nothing; +92 keeps the primary's last count.
     Source empty{450, {}};
     QTest::newRow("depth-adaptive, second file empty")
         << a2 << empty << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}} << QVector<qint32>{0, 50, 100}
-        << 300 << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n");
+        << 300 << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n")
+        << QStringLiteral("；第 1 个文件深度不变（3.00m ~ 4.00m），第 2 个文件没有图像行");
 }
 
 void TestMergeQsi::merge()
@@ -196,6 +209,7 @@ void TestMergeQsi::merge()
     QFETCH(QVector<qint32>, counts);
     QFETCH(int, start);
     QFETCH(QString, info);
+    QFETCH(QString, moved);
 
     const QString pa = m_dir->filePath("A.qsi"), pb = m_dir->filePath("B.qsi"), out = m_dir->filePath("out.qsi");
     QVERIFY(write(pa, a, 1));
@@ -208,7 +222,7 @@ void TestMergeQsi::merge()
     QVERIFY2(run.info.contains(info), qPrintable(run.info.join('|')));
     if (bFirst)
         QCOMPARE(run.info.at(0), QStringLiteral("第 1 个文件准备完成，深度范围 450cm ~ 700cm\n"));
-    QCOMPARE(run.info.at(2), QStringLiteral("文件合并完成：%1 行已写入文件 %2").arg(rows.size()).arg(out));
+    QCOMPARE(run.info.at(2), QStringLiteral("文件合并完成：%1 行已写入文件 %2").arg(rows.size()).arg(out) + moved);
 
     // Expected: A's header with start, rows, last count and sizes rewritten, then the rows named.
     LYNXheader h = headerOf(a);
@@ -446,6 +460,86 @@ void TestMergeQsi::staleHeaderSourceRefused()
                                    .arg(stale, out));
     QVERIFY(!QFile::exists(out));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+namespace
+{
+
+// A part of a hole stitched from one recording (header start 10.00 m, 0.5 mm counts): rows a millimetre apart
+// from firstMm to lastMm below the header's start.
+bool writeStitchedPart(const QString &path, int firstMm, int lastMm)
+{
+    LYNXheader h = DataFileFixture::header(774, 1000);
+    QVector<qint32> counts;
+    for (int mm = firstMm; mm <= lastMm; ++mm)
+        counts << 2 * mm;
+    return ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(774, counts));
+}
+
+} // namespace
+
+void TestMergeQsi::stitchedPartsNeverGoUp_data()
+{
+    QTest::addColumn<bool>("secondFirst");
+    QTest::newRow("parts in order") << false;
+    QTest::newRow("second part listed first") << true;
+}
+
+// A hole stitched over two days: part 1 (10.040 to 11.134 m) stitched until the window was closed, part 2
+// (11.113 to 11.788 m) stitched the next day from a little behind part 1's end, saved as "-001". The merge takes
+// part 1 whole and part 2 from its first row at or below part 1's last row: the depths never run backwards.
+void TestMergeQsi::stitchedPartsNeverGoUp()
+{
+    QFETCH(bool, secondFirst);
+    const QString first = m_dir->filePath("ZK12.qsi"), second = m_dir->filePath("ZK12-001.qsi");
+    QVERIFY(writeStitchedPart(first, 40, 1134));
+    QVERIFY(writeStitchedPart(second, 1113, 1788));
+    const QString out = m_dir->filePath("ZK12-merged.qsi");
+    const Run run = runMerge(secondFirst ? QStringList{second, first} : QStringList{first, second}, out, true);
+    QCOMPARE(run.progress, (QList<int>{10, 50, 100}));
+    // Each part with the range of its rows.
+    QVERIFY2(
+        run.info.contains(QStringLiteral("第 %1 个文件准备完成，深度范围 1004cm ~ 1113cm\n").arg(secondFirst ? 2 : 1)),
+        qPrintable(run.info.join('|')));
+    QVERIFY2(
+        run.info.contains(QStringLiteral("第 %1 个文件准备完成，深度范围 1111cm ~ 1179cm\n").arg(secondFirst ? 1 : 2)),
+        qPrintable(run.info.join('|')));
+
+    const QVector<double> depths = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(out));
+    // Part 1's 1095 rows, then part 2's rows from 11.134 m: 655 rows.
+    QCOMPARE(depths.size(), 1095 + 655);
+    for (int r = 1; r < depths.size(); ++r)
+        QVERIFY2(depths[r] >= depths[r - 1], qPrintable(QStringLiteral("row %1 at %2 cm after %3 cm")
+                                                            .arg(r + 1)
+                                                            .arg(depths[r], 0, 'f', 1)
+                                                            .arg(depths[r - 1], 0, 'f', 1)));
+    QCOMPARE(depths.first(), 1004.0);
+    QCOMPARE(depths.at(1094), 1113.4);
+    QCOMPARE(depths.at(1095), 1113.4);
+    QCOMPARE(depths.last(), 1178.8);
+    QCOMPARE(ProbeFileWriter::headerDisagreement(out), QString());
+}
+
+// The depth-adaptive merge of two surveys of one hole that do not meet (ZK09, 0 to 2.5 m, and ZK09-B, 10 to 13 m,
+// "是" to the dialog's question): the second goes on where the first ends, and the end says by how much each
+// part moved.
+void TestMergeQsi::depthAdaptiveEndSaysHowPartsMoved()
+{
+    const QString first = m_dir->filePath("ZK09.qsi"), second = m_dir->filePath("ZK09-B.qsi");
+    QVERIFY(DataFileFixture::writeQsi(first, DataFileFixture::header(774, 0), 2501, 2));
+    QVERIFY(DataFileFixture::writeQsi(second, DataFileFixture::header(774, 1000), 3001, 2));
+    const QString out = m_dir->filePath("ZK09-merged.qsi");
+    const Run run = runMerge({first, second}, out, false);
+    QCOMPARE(run.progress.last(), 100);
+    QCOMPARE(run.info.last(),
+             QStringLiteral("文件合并完成：5502 行已写入文件 %1；第 1 个文件深度不变（0.00m ~ 2.50m），"
+                            "第 2 个文件由 10.00m ~ 13.00m 移至 2.50m ~ 5.50m（上移 7.50m）")
+                 .arg(out));
+    const QVector<double> depths = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(out));
+    QCOMPARE(depths.size(), 5502);
+    QCOMPARE(depths.at(2500), 250.0);
+    QCOMPARE(depths.at(2501), 250.0);
+    QCOMPARE(depths.last(), 550.0);
 }
 
 QTEST_MAIN(TestMergeQsi)

@@ -85,6 +85,8 @@ private slots:
     void check();
     void repair_data();
     void repair();
+    void repairLeavingNoRowRefused_data();
+    void repairLeavingNoRowRefused();
     void repairFailureKeepsEarlierOutput();
     void mirrorStartAndDirection_data();
     void mirrorStartAndDirection();
@@ -229,9 +231,6 @@ void TestQsiFileRepair::repair_data()
     w3.width = 16;
     w3.counts = {0, 10};
     QTest::newRow("3: re-cut at 1548") << w3 << 3 << QVector<int>{0, 1} << QVector<qint32>{0, 10} << 774 << 100;
-    Spec w3empty;
-    w3empty.width = 16;
-    QTest::newRow("3: header only") << w3empty << 3 << QVector<int>{} << QVector<qint32>{} << 774 << 100;
     Spec w4;
     w4.width = 16;
     w4.rowWidth = 1286;
@@ -261,13 +260,22 @@ void TestQsiFileRepair::repair_data()
     Spec drop;
     drop.counts = {0, 3000, 1000, 1100, 1200, 1300};
     QTest::newRow("11: cut at the drop") << drop << 11 << QVector<int>{0, 1} << QVector<qint32>{0, 3000} << kW << 100;
-    Spec jump;
-    jump.counts = {25000, 25010};
-    QTest::newRow("12: first row jumps") << jump << 12 << QVector<int>{} << QVector<qint32>{} << kW << 100;
     Spec tailJump;
     tailJump.counts = {0, 100, 90000, 200};
     QTest::newRow("12: jump at the end") << tailJump << 12 << QVector<int>{0, 1} << QVector<qint32>{0, 100} << kW
                                          << 100;
+    // A last row counted 10 after 6000: first a wrong total (8), then a drop (11) once the total is mended; the
+    // repair mends both, leaving the last row out.
+    Spec lastRow;
+    lastRow.counts = {0, 3000, 6000, 10};
+    lastRow.totalField = 6000;
+    QTest::newRow("8: last row out of order")
+        << lastRow << 8 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 3000, 6000} << kW << 100;
+    // A wrong total over a restart: both mended.
+    Spec totalAndDrop = drop;
+    totalAndDrop.totalField = 7;
+    QTest::newRow("8: wrong total over a restart")
+        << totalAndDrop << 8 << QVector<int>{0, 1} << QVector<qint32>{0, 3000} << kW << 100;
     Spec sizes;
     sizes.counts = {0, 10, 20};
     sizes.dataSizeField = 4343;
@@ -318,9 +326,38 @@ void TestQsiFileRepair::repair()
     QCOMPARE(got.left(512).toHex(), expected.left(512).toHex());
     QCOMPARE(got, expected);
     QCOMPARE(ProbeFileWriter::headerDisagreement(path("s_修复.qsi")), QString());
-    if (!keptRows.isEmpty())
-        QCOMPARE(QsiFileRepair::check(path("s_修复.qsi"), &h).code, 0);
+    // Whatever else the check found behind the first problem is mended too.
+    QCOMPARE(QsiFileRepair::check(path("s_修复.qsi"), &h).code, 0);
     QCOMPARE(ProbeFileWriter::readBytes(path("s.qsi")), source);
+}
+
+void TestQsiFileRepair::repairLeavingNoRowRefused_data()
+{
+    QTest::addColumn<Spec>("spec");
+    QTest::addColumn<int>("code");
+    Spec header16;
+    header16.width = 16;
+    QTest::newRow("3: header only") << header16 << 3;
+    Spec jump;
+    jump.counts = {25000, 25010};
+    QTest::newRow("12: first row jumps") << jump << 12;
+}
+
+// A repair that would keep no row writes no file (the check would call it "没有检测到图像数据！"): it says so and
+// an earlier output of that name stays.
+void TestQsiFileRepair::repairLeavingNoRowRefused()
+{
+    QFETCH(Spec, spec);
+    QFETCH(int, code);
+    QVERIFY(ProbeFileWriter::writeBytes(path("s.qsi"), build(spec)));
+    LYNXheader h;
+    QCOMPARE(QsiFileRepair::check(path("s.qsi"), &h).code, code);
+    QVERIFY(ProbeFileWriter::writeBytes(path("s_修复.qsi"), "earlier"));
+    QString why;
+    QVERIFY(!QsiFileRepair::repair(path("s.qsi"), path("s_修复.qsi"), code, &why));
+    QCOMPARE(why, QStringLiteral("修复后没有剩下图像数据，没有生成文件"));
+    QCOMPARE(ProbeFileWriter::readBytes(path("s_修复.qsi")), QByteArray("earlier"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void TestQsiFileRepair::repairFailureKeepsEarlierOutput()

@@ -38,7 +38,7 @@ class TestRepairFileDialog : public QObject
 private slots:
     void init();
     void repairRefusals();
-    void repairNamesFileAndHiddenProblem();
+    void repairNamesFileAndMendsHiddenProblem();
     void repairFailureSaysSo();
     void mirrorRefusalsAndSuccess();
     void headerCountsAndSizesRepaired_data();
@@ -80,11 +80,12 @@ void TestRepairFileDialog::repairRefusals()
     QVERIFY(!QFile::exists(m_dir->filePath("gone_修复.qsi")));
 }
 
-void TestRepairFileDialog::repairNamesFileAndHiddenProblem()
+void TestRepairFileDialog::repairNamesFileAndMendsHiddenProblem()
 {
     RepairFileDialog d;
     d.show();
-    // A negative start depth hides a later restart of the stitching.
+    // A negative start depth hides a later restart of the stitching: the repair mends both, so the copy it writes
+    // is one the check calls sound.
     const QString path = makeQsi(m_dir->filePath("two.part.qsi"), {0, 3000, 1000}, -5);
     d.chooseFile(path);
     QCOMPARE(d.problemCode(), 9);
@@ -94,8 +95,12 @@ void TestRepairFileDialog::repairNamesFileAndHiddenProblem()
     const QString out = m_dir->filePath("two_修复.qsi");
     QVERIFY(QFile::exists(out));
     QCOMPARE(bar(d), 100);
-    QVERIFY(text(d).contains(QStringLiteral("文件修复完成，生成文件 ") + out));
-    QVERIFY(text(d).contains(QStringLiteral("结束拼接回拉后，重新点击了开始拼接，用户可点击修复进行修复！")));
+    QVERIFY2(text(d).endsWith(QStringLiteral("文件修复完成，生成文件 ") + out), qPrintable(text(d)));
+    LYNXheader h;
+    QCOMPARE(QsiFileRepair::check(out, &h).code, 0);
+    QCOMPARE(h.rows, 2);
+    QCOMPARE(h.total_pulses, 3000);
+    QCOMPARE(MiscUtils::getHeaderBeginDepth(&h), 65531);
 }
 
 void TestRepairFileDialog::repairFailureSaysSo()

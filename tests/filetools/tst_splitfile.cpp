@@ -124,6 +124,8 @@ private slots:
     void killedSplitLeavesWholeSet();
     void staleHeaderSurvey_data();
     void staleHeaderSurvey();
+    void trueDepthSurvey_data();
+    void trueDepthSurvey();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -485,6 +487,63 @@ void TestSplitFile::staleHeaderSurvey()
             QVERIFY2(qAbs(depths[r] - sourceDepths[piece.second.first + r]) < 1e-6,
                      qPrintable(QStringLiteral("%1 row %2: %3 cm").arg(piece.first).arg(r).arg(depths[r])));
         QCOMPARE(depths.last(), sourceDepths[piece.second.first + piece.second.second - 1]);
+        QCOMPARE(ProbeFileWriter::headerDisagreement(path), QString());
+    }
+}
+
+void TestSplitFile::trueDepthSurvey_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<RangeList>("ranges");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<PieceRows>("pieces");
+
+    // Rows 1 mm apart from 12.350 to 14.350 m under a header whose start is 0.
+    QTest::newRow("depth ranges 12.5-13.5 and 13.5-14.35 m")
+        << 0 << RangeList{{12.5f, 13.5f}, {13.5f, 14.35f}} << 0.0 << "ZK5_文件分割"
+        << PieceRows{{"ZK5_1250cm_1350cm.qsi", {150, 1000}}, {"ZK5_1350cm_1435cm.qsi", {1150, 851}}};
+    // The pieces lie on the metre grid from the one holding the first row: none above the rows.
+    QTest::newRow("interval 100 cm") << 1 << RangeList{} << 1.0 << "ZK5_100cm"
+                                     << PieceRows{{"ZK5_1200cm.qsi", {0, 651}},
+                                                  {"ZK5_1300cm.qsi", {651, 1000}},
+                                                  {"ZK5_1400cm.qsi", {1651, 350}}};
+}
+
+// A survey kept at its true depth (the add's 深度归零 answered 否): the header's start is 0, the rows' counts begin
+// at 12,350 (1 mm). The split cuts by the rows' depths: every piece holds its rows at their own depths, and no
+// piece lies above the rows.
+void TestSplitFile::trueDepthSurvey()
+{
+    QFETCH(int, mode);
+    QFETCH(RangeList, ranges);
+    QFETCH(double, interval);
+    QFETCH(QString, folder);
+    QFETCH(PieceRows, pieces);
+    const QString source = m_dir->filePath("ZK5.qsi");
+    QVector<qint32> counts;
+    for (int mm = 12350; mm <= 14350; ++mm)
+        counts << mm;
+    LYNXheader h = ProbeFileWriter::qsiHeader(774);
+    ProbeFileWriter::setPulseStepUnits(h, 100000);
+    QVERIFY(ProbeFileWriter::writeQsi(source, h, ProbeFileWriter::rowsWithEncoders(774, counts)));
+    const QVector<double> sourceDepths = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(source));
+
+    const Run run = runSplit(source, mode, ranges, interval);
+    QCOMPARE(run.progress.last(), 100);
+    QCOMPARE(run.info.last(),
+             QStringLiteral("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces.size()).arg(m_dir->filePath(folder)));
+    QStringList names;
+    for (const auto &piece : pieces)
+        names << piece.first;
+    QCOMPARE(QDir(m_dir->filePath(folder)).entryList(QDir::Files, QDir::Name), names);
+    for (const auto &piece : pieces) {
+        const QString path = m_dir->filePath(folder + "/" + piece.first);
+        const QVector<double> depths = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(path));
+        QCOMPARE(depths.size(), piece.second.second);
+        for (int r = 0; r < depths.size(); ++r)
+            QVERIFY2(qAbs(depths[r] - sourceDepths[piece.second.first + r]) < 1e-6,
+                     qPrintable(QStringLiteral("%1 row %2: %3 cm").arg(piece.first).arg(r).arg(depths[r])));
         QCOMPARE(ProbeFileWriter::headerDisagreement(path), QString());
     }
 }

@@ -29,6 +29,8 @@ private slots:
     void summary();
     void summaryDepthRangeAndWords();
     void dialogsShareTheCheck();
+    void summaryGivesTheRowsRange_data();
+    void summaryGivesTheRowsRange();
     void refusalBox();
 
 private:
@@ -218,6 +220,55 @@ void TestToolFileCheck::dialogsShareTheCheck()
     QCOMPARE(split.getFileInfoText(path, h2), text);
     QCOMPARE(convert.getFileInfoText(path, h3), text);
     QCOMPARE(track.getFileInfoText(path, h4), text);
+}
+
+void TestToolFileCheck::summaryGivesTheRowsRange_data()
+{
+    QTest::addColumn<int>("startCm");
+    QTest::addColumn<int>("stepUnits"); // pulse step, 1/100000 mm
+    QTest::addColumn<int>("firstCount");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("countStep");
+    QTest::addColumn<QString>("range");
+    // Kept at their true depths (the add's 深度归零 answered 否): rows far below the header's start.
+    QTest::newRow("start 0, rows 12.35-14.35 m at 1 mm")
+        << 0 << 100000 << 12350 << 2001 << 1 << QStringLiteral("深度范围：12.35m ~ 14.35m");
+    QTest::newRow("start 5.00 m, rows 20.00-40.00 m")
+        << 500 << 50000 << 30000 << 2001 << 20 << QStringLiteral("深度范围：20.00m ~ 40.00m");
+    // Rows from the header's start, as every other survey: as before.
+    QTest::newRow("rows from the start") << 1000 << 50000 << 0 << 3001 << 2
+                                         << QStringLiteral("深度范围：10.00m ~ 13.00m");
+}
+
+// Every tool dialog's summary (split, merge, conversion, trajectory export) gives the range of the survey's rows.
+void TestToolFileCheck::summaryGivesTheRowsRange()
+{
+    QFETCH(int, startCm);
+    QFETCH(int, stepUnits);
+    QFETCH(int, firstCount);
+    QFETCH(int, rows);
+    QFETCH(int, countStep);
+    QFETCH(QString, range);
+    LYNXheader h = ProbeFileWriter::qsiHeader(774);
+    ProbeFileWriter::setPulseStepUnits(h, stepUnits);
+    h.begin_depth = qint16(startCm);
+    QVector<qint32> counts;
+    for (int r = 0; r < rows; ++r)
+        counts << firstCount + r * countStep;
+    const QString path = m_dir.filePath(QStringLiteral("truedepth.qsi"));
+    QVERIFY(ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(774, counts)));
+    MergeFileDialog merge;
+    SplitFileDialog split;
+    ConvertFileDialog convert;
+    TrackExportDataDlg track;
+    LYNXheader read;
+    QCOMPARE(ToolFileCheck::isFileCorrect(path, &read), 0);
+    for (const QString &text : {merge.getFileInfoText(path, read), split.getFileInfoText(path, read),
+                                convert.getFileInfoText(path, read), track.getFileInfoText(path, read)}) {
+        const QStringList lines = text.split('\n');
+        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines.at(4), range);
+    }
 }
 
 void TestToolFileCheck::refusalBox()
