@@ -90,7 +90,10 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
     const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
     std::vector<char> buffer(static_cast<size_t>(blockRows * r));
     if (!backward) {
+        // The first row is held against 0 only for a drop: a survey kept at its recorded depths starts counting
+        // far from 0, and its first row is no jump.
         qint64 previous = 0;
+        bool first = true;
         for (qint64 done = 0; done < rows && !jump;) {
             const qint64 batch = qMin(blockRows, rows - done);
             if (file.read(buffer.data(), batch * r) != batch * r) {
@@ -100,10 +103,11 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
             }
             for (qint64 i = 0; i < batch; ++i) {
                 const qint64 e = countOf(buffer.data() + i * r, r);
-                if (std::llabs(e - previous) > 24999) {
+                if (!first && std::llabs(e - previous) > 24999) {
                     jump = true;
                     break;
                 }
+                first = false;
                 if (e - previous < -1999)
                     drop = true;
                 previous = e;
@@ -214,7 +218,7 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
                 cut = true;
                 break;
             }
-            if (code == 12 && std::llabs(e - previous) > 24999) {
+            if (code == 12 && written + keep > 0 && std::llabs(e - previous) > 24999) {
                 cut = true;
                 break;
             }

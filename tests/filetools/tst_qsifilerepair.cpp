@@ -142,12 +142,19 @@ void TestQsiFileRepair::check_data()
     cut.tail = QByteArray(100, '\7');
     cut.rowsField = 9;
     QTest::newRow("truncated and wrong row count") << cut << 6 << "isFileCorrect: 文件数据被截断!";
+    // A survey kept at its recorded depths starts counting far from 0: its first row is no jump.
     Spec first25000 = ok;
     first25000.counts = {25000, 25010};
-    QTest::newRow("first row 25000") << first25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
-    Spec first24999 = ok;
-    first24999.counts = {24999, 25010};
-    QTest::newRow("first row 24999") << first24999 << 0 << QString();
+    QTest::newRow("first row 25000") << first25000 << 0 << QString();
+    Spec recorded = ok;
+    recorded.counts = {123500, 123510, 123520};
+    QTest::newRow("counts kept from the recording") << recorded << 0 << QString();
+    Spec second25000 = ok;
+    second25000.counts = {0, 25000, 25010};
+    QTest::newRow("second row 25000 on") << second25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
+    Spec second24999 = ok;
+    second24999.counts = {0, 24999, 25010};
+    QTest::newRow("second row 24999 on") << second24999 << 0 << QString();
     Spec drop2000 = ok;
     drop2000.counts = {0, 3000, 1000, 1100};
     QTest::newRow("drop of 2000") << drop2000 << 11 << "isFileCorrect: 重复拼接后文件尾数据错!";
@@ -338,9 +345,6 @@ void TestQsiFileRepair::repairLeavingNoRowRefused_data()
     Spec header16;
     header16.width = 16;
     QTest::newRow("3: header only") << header16 << 3;
-    Spec jump;
-    jump.counts = {25000, 25010};
-    QTest::newRow("12: first row jumps") << jump << 12;
 }
 
 // A repair that would keep no row writes no file (the check would call it "没有检测到图像数据！"): it says so and
