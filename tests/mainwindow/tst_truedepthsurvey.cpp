@@ -716,7 +716,7 @@ private slots:
         }
     }
 
-    // Marks imported from an old nine-column workbook stand only where the rows are.
+    // Marks imported from an old nine-column workbook or from an old project stand only where the rows are.
     void importedMarksWhereTheRowsAre_data() { addKinds(); }
     void importedMarksWhereTheRowsAre()
     {
@@ -763,6 +763,33 @@ private slots:
         for (const auto &m : qAsConst(stored))
             texts << m->rock_desc;
         QCOMPARE(texts, QStringList{QStringLiteral("岩层 %1").arg(metres(on))});
+
+        // So do the marks read from an old project.
+        QList<QSharedPointer<RockDescInfo>> old;
+        for (double depth : {above, on + 0.2}) {
+            auto mark = QSharedPointer<RockDescInfo>::create();
+            mark->desc_type = 1;
+            mark->start_depth = depth;
+            mark->stop_depth = depth + 0.1;
+            mark->start_pixel = 10;
+            mark->stop_pixel = 20;
+            mark->coord_pos = QStringLiteral("(0, 10); (0, 20); ");
+            mark->rock_desc = QStringLiteral("旧工程 %1").arg(metres(depth));
+            old << mark;
+        }
+        {
+            DialogAnswerer answers({QStringLiteral("是"), QStringLiteral("OK")});
+            MainWindowTestAccess::importOldProjectMarks(*m_window, old);
+            QVERIFY2(answers.texts.size() == 2 &&
+                         answers.texts.at(1) == QStringLiteral("导入 1 条记录，跳过 1 条不可用的记录。"),
+                     qPrintable(answers.texts.join('\n')));
+        }
+        stored.clear();
+        db()->getRockDescInfoList(stored);
+        texts.clear();
+        for (const auto &m : qAsConst(stored))
+            texts << m->rock_desc;
+        QCOMPARE(texts, QStringList{QStringLiteral("旧工程 %1").arg(metres(on + 0.2))});
     }
 
     // The trajectory file keeps the header's start depth, the counts' origin, with the rows' counts: a reader
