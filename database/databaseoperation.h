@@ -221,6 +221,10 @@ public:
     void getGrDataIndexRangeSql(double start_h, double stop_h, int &start_idx, int &stop_idx);
     void getVideoIndexRangeSql(double start_h, double stop_h, int &start_idx, int &stop_idx);
     bool getGrDataDepthRange(int &start, int &stop) const;
+    // The shallowest and deepest depth (m) of the current file's image rows: where its rows lie, which for a survey
+    // added with its recorded depths kept is well below its header's start depth. False (both 0) without rows or
+    // when the project cannot be read.
+    bool getPixelDepthSpan(double &first, double &last);
     bool getGrDataValueRange(double &minValue, double &maxValue);
     bool getGrData2ValueRange(double &minValue, double &maxValue);
     bool getTempDataValueRange(double &minValue, double &maxValue);
@@ -295,8 +299,8 @@ private:
     QString tableCreateText(const QString &table);
     bool migrateRockTable(const QString &table, int version);
     bool migrateGrDataTable(const QString &table);
-    // The shallowest and deepest depth (m) of the current file's image rows; both 0 without rows.
-    void imageDepthRange(double &low, double &high);
+    // The shallowest and deepest depth (m) of the current file's image rows; both 0 (false) without rows.
+    bool imageDepthRange(double &low, double &high);
 
     QSqlTableModel *pModelDrillHole = nullptr;
     QSqlTableModel *pModelRockDescTemp = nullptr;

@@ -167,23 +167,31 @@ constexpr double kGammaMarginM = HoleFileReader::kMinGrdJumpLimitMm / 1000.0;
 
 } // namespace
 
-void DataBaseOperation::imageDepthRange(double &low, double &high)
+bool DataBaseOperation::imageDepthRange(double &low, double &high)
 {
     low = high = 0.0;
     const QString pixels = getTableName(TablePixel);
     if (!pQuery || !isTableExist(pixels))
-        return;
+        return false;
     if (!pQuery->exec(QStringLiteral("SELECT min(depth), max(depth) FROM %1").arg(quoteIdentifier(pixels)))) {
         logError(__LINE__, pQuery->lastError());
-        return;
+        return false;
     }
+    bool found = false;
     if (pQuery->next() && !pQuery->value(0).isNull()) {
         const double limit = MiscUtils::kMaxHoleDepthM;
         const double a = pQuery->value(0).toDouble(), b = pQuery->value(1).toDouble();
         low = std::isfinite(a) ? qBound(-limit, a, limit) : 0.0;
         high = std::isfinite(b) ? qBound(-limit, b, limit) : 0.0;
+        found = true;
     }
     pQuery->finish();
+    return found;
+}
+
+bool DataBaseOperation::getPixelDepthSpan(double &first, double &last)
+{
+    return imageDepthRange(first, last);
 }
 
 bool DataBaseOperation::migrateGrDataTable(const QString &table)

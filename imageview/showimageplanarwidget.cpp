@@ -257,8 +257,11 @@ void ShowImagePlanarWidget::updateScrollRange()
     const QSharedPointer<FileHeader> header = getShareData();
     bool enabled = false;
     if (header) {
-        const double pulseStep = MiscUtils::getQsiFilePulseStep(header.data());
-        const double fileValue = std::floor(pulseStep * double(header->lynxHeader.total_pulses));
+        // The whole millimetres the bar pages through: the header's logged length, or the rows' span.
+        const double fileValue =
+            usesRowsRange(header)
+                ? std::round((m_rowsRange.stop - m_rowsRange.start) * 1000.0)
+                : std::floor(MiscUtils::getQsiFilePulseStep(header.data()) * double(header->lynxHeader.total_pulses));
         const qint64 fileMm = std::isfinite(fileValue) ? qint64(qBound(-9.0e15, fileValue, 9.0e15)) : 0;
         const qint64 pageMm = roundHalfUp64(double(header->lynxHeader.section_length) * 1000.0);
         const qint64 stepMm = roundHalfUp64(double(header->lynxHeader.section_step) * 1000.0);
@@ -342,11 +345,9 @@ void ShowImagePlanarWidget::onMenuViewPageDnTriggered()
 void ShowImagePlanarWidget::jumpToDepth(float currentStart, float target)
 {
     const QSharedPointer<FileHeader> header = getShareData();
-    if (!header)
+    float begin = 0.0f, end = 0.0f;
+    if (!header || !pagedRange(&begin, &end))
         return;
-    const float begin = float(MiscUtils::getQsiFileBeginDepth(header.data())) / 100.0f;
-    const float end =
-        begin + float(header->lynxHeader.total_pulses) * float(MiscUtils::getQsiFilePulseStep(header.data())) / 1000.0f;
     const double step = double(header->lynxHeader.section_step);
     // A file of no length (pulse step or count 0) maps nothing onto the bar: 0 / 0 would become a step count.
     if (!(end > begin) || !(step > 0.0) || !std::isfinite(step) || !verticalScrollBar->isEnabled())
@@ -359,6 +360,36 @@ void ShowImagePlanarWidget::jumpToDepth(float currentStart, float target)
     const double wanted = double(verticalScrollBar->value()) + units;
     const int value = int(qBound(double(verticalScrollBar->minimum()), wanted, double(verticalScrollBar->maximum())));
     verticalScrollBar->setValue(value);
+}
+
+void ShowImagePlanarWidget::setFileDepthRange(double begin, double end)
+{
+    m_rowsRange.start = begin;
+    m_rowsRange.stop = end;
+    m_blRowsRangeKnown = m_rowsRange.isValid();
+    updateScrollRange();
+}
+
+bool ShowImagePlanarWidget::usesRowsRange(const QSharedPointer<FileHeader> &header) const
+{
+    return header && m_blRowsRangeKnown &&
+           !m_rowsRange.beginsAt(MiscUtils::getQsiFileBeginDepth(header.data()) / 100.0);
+}
+
+bool ShowImagePlanarWidget::pagedRange(float *begin, float *end) const
+{
+    const QSharedPointer<FileHeader> header = getShareData();
+    if (!header)
+        return false;
+    if (usesRowsRange(header)) {
+        *begin = float(m_rowsRange.start);
+        *end = float(m_rowsRange.stop);
+        return true;
+    }
+    *begin = float(MiscUtils::getQsiFileBeginDepth(header.data())) / 100.0f;
+    *end = *begin +
+           float(header->lynxHeader.total_pulses) * float(MiscUtils::getQsiFilePulseStep(header.data())) / 1000.0f;
+    return true;
 }
 
 // --- relays and mode requests ---

@@ -11,6 +11,7 @@
 
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/surveydepthrange.h"
 #include "datafiles/trackpointinfo.h"
 
 struct FileHeader;
@@ -58,6 +59,9 @@ public:
     void cylinderFaceTriggered(bool blVisible);
     bool isCylinderVisible() const;
     void jumpToDepth(float currentStart, float target);
+    // The depths the file's rows span. Where they begin below the header's start depth (a survey added with its
+    // recorded depths kept), the bar and the depth jump page through them instead of the header's range.
+    void setFileDepthRange(double begin, double end);
     // Puts the bar back where it stood before its last move without asking for a window: the read that move
     // asked for was cancelled, and the window shown is still the earlier one.
     void takeBackScroll();
@@ -111,6 +115,10 @@ private slots:
 
 private:
     void updateScrollRange();
+    // The range the bar and the jump page through (m): the header's start and that plus its logged length, or the
+    // rows' range given where the rows begin elsewhere. False without a record.
+    bool pagedRange(float *begin, float *end) const;
+    bool usesRowsRange(const QSharedPointer<FileHeader> &header) const;
     // The wheel's and the jump's rule: nothing when the steps exceed both distances to the ends.
     void moveBarBy(int steps);
 
@@ -121,4 +129,6 @@ private:
     int m_nLastScrollValue = 0;
     int m_nPreviousScrollValue = 0;
     bool m_blScrollUpdating = true;
+    SurveyDepthRange m_rowsRange;
+    bool m_blRowsRangeKnown = false;
 };

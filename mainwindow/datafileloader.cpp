@@ -25,6 +25,40 @@ float DataFileLoader::applyOpenSettings(FileHeader *record)
     return start;
 }
 
+SurveyDepthRange DataFileLoader::surveyDepthRange(DataBaseOperation *db, const FileHeader &record)
+{
+    SurveyDepthRange range;
+    range.start = double(float(MiscUtils::getQsiFileBeginDepth(&record) / 100.0));
+    range.stop = range.start + record.lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(&record) / 1000.0;
+    double first = 0.0, last = 0.0;
+    if (!db || !db->getPixelDepthSpan(first, last) || range.beginsAt(first))
+        return range;
+    qDebug("图像起始深度与文件头起始深度不同 ... %f, %f, %f", range.start, first, last);
+    range.start = first;
+    range.stop = last;
+    return range;
+}
+
+bool DataFileLoader::stateRowsStart(FileHeader *record, const SurveyDepthRange &rows)
+{
+    const double headerStart = MiscUtils::getQsiFileBeginDepth(record) / 100.0;
+    if (rows.beginsAt(headerStart))
+        return false;
+    FileHeaderExt &ext = record->headerExt;
+    constexpr int kSize = FileHeaderExt::kTextSize;
+    for (int i = 0; i < FileHeaderExt::kParamCount; ++i) {
+        const QString name = LYNXheader::fieldText(ext.customParamName[i], kSize);
+        const QString value = LYNXheader::fieldText(ext.customParamValue[i], kSize);
+        if (name != QStringLiteral("初始深度(m)：") || value != QString::number(headerStart, 'f', 2))
+            continue;
+        const QString text = QString::number(rows.start, 'f', 2);
+        LYNXheader::setFieldText(ext.customParamValue[i], kSize, text);
+        qDebug("报告初始深度改为图像起始深度 ... %s", qUtf8Printable(text));
+        return true;
+    }
+    return false;
+}
+
 DataFileLoader::Status DataFileLoader::readImageWindow(DataBaseOperation *db, FileOperation &file, const QString &path,
                                                        const FileHeader &record, float startDepth, ImageWindow &window,
                                                        const Progress &progress)

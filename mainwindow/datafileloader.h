@@ -11,6 +11,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
 #include "datafiles/imagerowinfo.h"
+#include "datafiles/surveydepthrange.h"
 #include "datafiles/trackpointinfo.h"
 
 class DataBaseOperation;
@@ -59,6 +60,18 @@ public:
     // 0.05 m, the companion file kind (5) in the first word; the block's start depth follows the
     // header's when they differ. blChanged is left alone. Returns the start depth in metres.
     static float applyOpenSettings(FileHeader *record);
+
+    // Where the rows of the database's current file lie. While they begin at the record's start depth (the counts
+    // begin at 0) the range is the header's, as opening always took it: the start depth in single precision, and
+    // that plus total pulses times the pulse step. A survey added with its recorded depths kept begins well below
+    // that start: its range is then its first and last row's depths as the project holds them. Without rows (or a
+    // project that cannot answer) the header's range.
+    static SurveyDepthRange surveyDepthRange(DataBaseOperation *db, const FileHeader &record);
+
+    // A companion made from the header states the header's start depth as the report's "初始深度(m)：". Where the
+    // rows begin elsewhere that default text becomes the rows' start, so that the report states where the survey
+    // begins; a value the user typed stays. True when the text was replaced.
+    static bool stateRowsStart(FileHeader *record, const SurveyDepthRange &rows);
 
     // The rows of [startDepth, startDepth + the record's load window]: their row range from the pixel
     // table of the database's current file, their depths and attitudes, and the rows themselves

@@ -16,6 +16,7 @@
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/surveydepthrange.h"
 #include "datafiles/trackpointinfo.h"
 #include "trajectory/companionfile.h"
 
@@ -390,6 +391,9 @@ private:
     // Depths (m).
     bool m_blGrDataExist = false;
     float m_fFileStartDepth = 0.0f;
+    // Where the open file's rows lie (its header's range while they begin at its start depth): every range the
+    // window states or offers, and the report's, is this one.
+    SurveyDepthRange m_surveyRange;
     float m_fImageStartDepth = 0.0f;
     float m_fGrImageStartDepth = 0.0f;
     float m_fGrStartDepth = 0.0f;
@@ -463,6 +467,9 @@ public:
     bool closeFile(bool askSave, bool reset);
     // Empties the document: zeroed record, no rows, stations or marks, empty views.
     void resetDocument();
+    // Whether the open file's rows begin at its header's start depth, so that a dialog offers the header's range as
+    // it always did; else it offers the rows'.
+    bool rowsBeginAtHeaderStart() const;
     // Depth (m) of the first row of a data file from its encoder count; true on failure.
     static bool getFileStartEncoderDepth(const QString &path, float pulseStep, float &depth);
 

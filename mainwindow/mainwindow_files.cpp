@@ -305,7 +305,12 @@ bool MainWindow::openFile(int row, QString path)
 
     SystemConfig::setRecStartDepth(-100.0);
     SystemConfig::setRecStopDepth(-100.0);
-    const float startDepth = DataFileLoader::applyOpenSettings(m_pFileHeader.data());
+    DataFileLoader::applyOpenSettings(m_pFileHeader.data());
+    // The view opens on the survey's first rows, which a survey added with its recorded depths kept has well below
+    // its header's start depth; the report states their start.
+    m_surveyRange = DataFileLoader::surveyDepthRange(pDataBaseOperation, *m_pFileHeader);
+    DataFileLoader::stateRowsStart(m_pFileHeader.data(), m_surveyRange);
+    const float startDepth = float(m_surveyRange.start);
     m_fFileStartDepth = startDepth;
     m_fImageStartDepth = startDepth;
     m_fGrImageStartDepth = startDepth;
@@ -387,16 +392,14 @@ bool MainWindow::openFile(int row, QString path)
     onShowStatusFileInfoMessage(openFileStatusText(path));
     setActionsEnabled(false);
 
-    const double length =
-        m_pFileHeader->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(m_pFileHeader.data()) / 1000.0;
-    const double fileStart = double(m_fFileStartDepth);
     pPrinterOperation->setDataBaseOperation(pDataBaseOperation);
     pPrinterOperation->setDataFileName(path);
+    // Before the record: the report set-up takes its default range from the rows' depths when it gets the record.
+    pPrinterOperation->setDepthRange(m_surveyRange.start, m_surveyRange.stop);
     pPrinterOperation->setShareData(m_pFileHeader);
-    pPrinterOperation->setDepthRange(fileStart, fileStart + length);
     pPrinterOperation->setTrackDataList(m_trackPoints);
     pShowDataWidget->setTrackDataList(m_trackPoints);
-    pShowDataWidget->setFileDepthRange(fileStart, fileStart + length);
+    pShowDataWidget->setFileDepthRange(m_surveyRange.start, m_surveyRange.stop);
 
     m_blFileOpened = true;
     // What the open made of the companion is no edit of this program's.
@@ -460,6 +463,7 @@ void MainWindow::resetDocument()
     m_imageRowList.clear();
     m_trackPoints.clear();
     m_rockDescList.clear();
+    m_surveyRange = SurveyDepthRange();
     if (pShowDataWidget) {
         pShowDataWidget->clearImageData();
         pShowDataWidget->setTrackDataList({});
@@ -469,6 +473,12 @@ void MainWindow::resetDocument()
     m_oldDeclination.clear();
     m_oldHeadingAmend.clear();
     m_oldPitchAmend.clear();
+}
+
+bool MainWindow::rowsBeginAtHeaderStart() const
+{
+    return !m_surveyRange.isValid() ||
+           m_surveyRange.beginsAt(MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data()) / 100.0);
 }
 
 void MainWindow::backupImageRows()

@@ -244,6 +244,9 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     // The open file's depths (centimetres) bound the depths a row may hold; an unreadable file leaves the
     // importer's own bounds.
     const QPair<int, int> depthsCm = MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
+    // Rows that begin below the header's start bound them instead: no mark goes where no row is.
+    const bool headerRange = rowsBeginAtHeaderStart();
+    const SurveyDepthRange rows = m_surveyRange;
     int skipped = 0, restored = 0, rebuilt = 0, extentRebuilt = 0;
     // Copies: the worker reads them on its own thread.
     QList<RockDescInfo> stored;
@@ -257,7 +260,9 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
         if (s)
             stations.append(QSharedPointer<TrackPointInfo>::create(*s));
     const bool read = ExcelImportRunner::run(path, pProgressDialog, [&](ExcelOperation &excel) {
-        if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
+        if (!headerRange)
+            excel.setImportDepthRange(rows.start, rows.stop);
+        else if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
             excel.setImportDepthRange(depthsCm.first / 100.0, depthsCm.second / 100.0);
         if (currentLayout) {
             excel.setImportStoredMarks(stored);
@@ -324,8 +329,10 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
 void MainWindow::importOldProjectMarks(const QList<QSharedPointer<RockDescInfo>> &marks)
 {
     // Only marks that can stand on this hole are taken; the others are counted and logged.
-    const double holeStart = MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data()) / 100.0;
-    const double holeStop = ImageWindowRules::headerStopDepth(*m_pFileHeader);
+    const bool headerRange = rowsBeginAtHeaderStart();
+    const double holeStart =
+        headerRange ? MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data()) / 100.0 : m_surveyRange.start;
+    const double holeStop = headerRange ? ImageWindowRules::headerStopDepth(*m_pFileHeader) : m_surveyRange.stop;
     const MarkImportRules::Selection selection = MarkImportRules::selectUsable(marks, holeStart, holeStop);
     const QList<QSharedPointer<RockDescInfo>> &usable = selection.usable;
     const int skipped = selection.skipped;

@@ -27,8 +27,12 @@ void MainWindow::calTrackDesignData(bool refit)
 {
     const FileHeader &h = *m_pFileHeader;
     const double length = h.lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(&h) / 1000.0;
-    const TrackCalculator::DesignData design =
-        TrackCalculator::computeDesign(m_trackPoints, TrackDesign::fromHeader(h), m_fFileStartDepth, length);
+    // The design runs to the survey's last row, which lies a logged length below the header's start: below the
+    // first row only where the rows begin at that start.
+    const bool headerRange = rowsBeginAtHeaderStart();
+    const TrackCalculator::DesignData design = TrackCalculator::computeDesign(
+        m_trackPoints, TrackDesign::fromHeader(h), headerRange ? double(m_fFileStartDepth) : m_surveyRange.stop,
+        headerRange ? length : 0.0);
     m_designLineBegin = design.lineBegin;
     m_designLineEnd = design.lineEnd;
     QVector<QPointF> horizontal, westEast, southNorth;

@@ -254,15 +254,19 @@ void MainWindow::on_actionViewSectionLen_triggered()
         return;
     FileHeader &header = *m_pFileHeader;
     const float oldLength = header.lynxHeader.section_length;
-    pSectionSetupDlg->setParams(float(header.headerExt.dStartDepth), float(ImageWindowRules::headerStopDepth(header)),
-                                oldLength);
+    // The rows' depths where they begin elsewhere than the header's start.
+    const bool headerRange = rowsBeginAtHeaderStart();
+    const float shownStart = headerRange ? float(header.headerExt.dStartDepth) : float(m_surveyRange.start);
+    const float shownStop = headerRange ? float(ImageWindowRules::headerStopDepth(header)) : float(m_surveyRange.stop);
+    pSectionSetupDlg->setParams(shownStart, shownStop, oldLength);
     if (pSectionSetupDlg->exec() != QDialog::Accepted)
         return;
     const float newLength = pSectionSetupDlg->getSectionLen();
     if (ImageWindowRules::isUnchanged(newLength, oldLength))
         return;
     // A length of 0, below 0, not a number or beyond the file would break the next reload: refuse it.
-    const double fileLength = ImageWindowRules::headerDepthLength(header);
+    const double fileLength =
+        headerRange ? ImageWindowRules::headerDepthLength(header) : m_surveyRange.stop - m_surveyRange.start;
     if (!ImageWindowRules::isAcceptableLength(newLength, fileLength)) {
         qWarning("显示段长无效，保持原值 ... %f, %f, %f", double(oldLength), double(newLength), fileLength);
         QMessageBox::warning(this, tr("提示"), ImageWindowRules::refusalText(fileLength, oldLength), QMessageBox::Ok);
@@ -292,8 +296,13 @@ void MainWindow::on_actionViewJump_triggered()
     const double pulseStep = MiscUtils::getQsiFilePulseStep(header);
     const int lastCount = header->lynxHeader.total_pulses;
     const int beginCm = MiscUtils::getQsiFileBeginDepth(header);
-    const float startDepth = float(extStartDepth(*header));
-    const float endDepth = float(beginCm / 100.0 + lastCount * pulseStep / 1000.0);
+    float startDepth = float(extStartDepth(*header));
+    float endDepth = float(beginCm / 100.0 + lastCount * pulseStep / 1000.0);
+    // A survey whose rows begin below its header's start offers the depths its rows hold.
+    if (!rowsBeginAtHeaderStart()) {
+        startDepth = float(m_surveyRange.start);
+        endDepth = float(m_surveyRange.stop);
+    }
 
     pSeekDepthSetupDlg->setParams(startDepth, endDepth, m_fImageStartDepth);
     if (pSeekDepthSetupDlg->exec() != QDialog::Accepted)

@@ -324,6 +324,7 @@ bool ShowDataManageWidget::isCustomRockMode() const
 
 void ShowDataManageWidget::setFileDepthRange(double begin, double end)
 {
+    pShowImagePlanarWidget->setFileDepthRange(begin, end);
     pShowGapAnalysisWidget->setFileDepthRange(begin, end);
 }
 

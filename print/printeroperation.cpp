@@ -14,8 +14,11 @@
 #include <QtDebug>
 
 #include "app/progressdialog.h"
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
 #include "print/printerpreviewdialog.h"
 #include "print/printersetupdialog.h"
+#include "print/reportdepthrange.h"
 #include "report/wordoperation.h"
 
 PrinterOperation::PrinterOperation(QWidget *parent) : QWidget(parent)
@@ -94,6 +97,7 @@ QSharedPointer<FileHeader> &PrinterOperation::getShareData()
 
 void PrinterOperation::setDepthRange(double start, double stop)
 {
+    m_pPrinterSetupDialog->setFileDepthRange(start, stop);
     m_pPrinterPreviewDialog->setDepthRange(start, stop);
 }
 
@@ -174,6 +178,34 @@ bool PrinterOperation::readyForOutput()
     m_pProgressDialog->show();
     m_pProgressDialog->raise();
     return false;
+}
+
+bool PrinterOperation::acceptReportRange()
+{
+    DataBaseOperation *db = getDataBaseOperation();
+    double first = 0.0, last = 0.0;
+    // Without rows to weigh it against, the output says itself what it finds.
+    if (!db || !db->getPixelDepthSpan(first, last))
+        return true;
+    const double start = SystemConfig::getRecStartDepth();
+    const double stop = SystemConfig::getRecStopDepth();
+    double cutStart = start, cutStop = stop;
+    switch (ReportDepthRange::fit(start, stop, first, last, &cutStart, &cutStop)) {
+    case ReportDepthRange::Inside:
+        return true;
+    case ReportDepthRange::Empty:
+        qWarning("PrinterOperation: 打印深度范围内没有图像数据 ... %f, %f, %f, %f", start, stop, first, last);
+        QMessageBox::warning(this, tr("提示"), ReportDepthRange::emptyText(start, stop, first, last), QMessageBox::Ok);
+        return false;
+    case ReportDepthRange::Cut:
+        qDebug("PrinterOperation: 打印深度范围超出图像深度，只输出 ... %f, %f", cutStart, cutStop);
+        QMessageBox::information(
+            this, tr("提示"), ReportDepthRange::cutText(start, stop, first, last, cutStart, cutStop), QMessageBox::Ok);
+        SystemConfig::setRecStartDepth(cutStart);
+        SystemConfig::setRecStopDepth(cutStop);
+        return true;
+    }
+    return true;
 }
 
 void PrinterOperation::beginTask(const QString &prompt, bool cancellable)
@@ -261,7 +293,7 @@ void PrinterOperation::showPrinterSetupDialog()
 
 void PrinterOperation::onOutputWordCilcked()
 {
-    if (!readyForOutput())
+    if (!readyForOutput() || !acceptReportRange())
         return;
     const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".docx")),
                                                       tr("Word文件(*.docx);;Word文件(*.doc)"));
@@ -276,7 +308,7 @@ void PrinterOperation::onOutputWordCilcked()
 
 void PrinterOperation::onOutputImageCilcked()
 {
-    if (!readyForOutput())
+    if (!readyForOutput() || !acceptReportRange())
         return;
     const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
                                                       tr("保存png图片文件(*.png)"));
@@ -377,7 +409,7 @@ void PrinterOperation::exportRockDescToExcel()
 
 void PrinterOperation::onPrintPreviewCilcked()
 {
-    if (!readyForOutput())
+    if (!readyForOutput() || !acceptReportRange())
         return;
     qDebug("onOutputWordCilcked: 打印预览");
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, QString(), true);
@@ -386,7 +418,7 @@ void PrinterOperation::onPrintPreviewCilcked()
 
 void PrinterOperation::onPrintCilcked()
 {
-    if (!readyForOutput())
+    if (!readyForOutput() || !acceptReportRange())
         return;
     qDebug("onOutputWordCilcked: 启动打印");
     QPrinter printer(QPrinter::HighResolution);

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QSharedPointer>
 
+#include "datafiles/surveydepthrange.h"
+
 struct FileHeader;
 class QCheckBox;
 class QComboBox;
@@ -32,6 +34,10 @@ public:
 
     // Takes a share of the open file's record (releasing the one held before) and reloads every control.
     void setShareData(const QSharedPointer<FileHeader> &fileHeader);
+    // The depths the open file's rows span. Where they begin below the header's start depth (a survey added with
+    // its recorded depths kept) the report range defaults and falls back to them instead of the header's range.
+    // Takes effect at the next loading (setShareData, showing).
+    void setFileDepthRange(double start, double stop);
     // Fills every control from the settings and the record.
     void loadSettings();
     // Enables the controls that the image output mode uses.
@@ -100,7 +106,13 @@ private:
     void setupPageColumn();
     void setupImageGroup();
 
+    // The open file's depth range an unset or refused report range takes (m): the record's start depth and its logged
+    // length, or the rows' range where they begin elsewhere.
+    void fileDepthRange(double *start, double *stop) const;
+
     QSharedPointer<FileHeader> m_fileHeader;
+    SurveyDepthRange m_rowsRange;
+    bool m_blRowsRangeKnown = false;
     bool m_blLoading = false;               // loadSettings is filling the controls: one notice check at its end
     WordOperation *m_layoutCheck = nullptr; // works out the columns the pages will get
 

@@ -105,7 +105,8 @@ void PrinterSetupDialog::on_lEditStartDepth_editingFinished()
         return;
     }
     if (v >= SystemConfig::getRecStopDepth()) {
-        v = m_fileHeader->headerExt.dStartDepth;
+        double stop = 0.0;
+        fileDepthRange(&v, &stop);
         lEditStartDepth->setText(depthText(v));
     }
     SystemConfig::setRecStartDepth(v);
@@ -125,6 +126,8 @@ void PrinterSetupDialog::on_lEditStopDepth_editingFinished()
         const FileHeader *header = m_fileHeader.data();
         v = header->headerExt.dStartDepth +
             MiscUtils::getQsiFilePulseStep(header) * header->lynxHeader.total_pulses / 1000.0;
+        if (m_blRowsRangeKnown && !m_rowsRange.beginsAt(header->headerExt.dStartDepth))
+            v = m_rowsRange.stop;
         lEditStopDepth->setText(depthText(v));
     }
     SystemConfig::setRecStopDepth(v);

@@ -31,6 +31,25 @@ void PrinterSetupDialog::setShareData(const QSharedPointer<FileHeader> &fileHead
     loadSettings();
 }
 
+void PrinterSetupDialog::setFileDepthRange(double start, double stop)
+{
+    m_rowsRange.start = start;
+    m_rowsRange.stop = stop;
+    m_blRowsRangeKnown = m_rowsRange.isValid();
+}
+
+void PrinterSetupDialog::fileDepthRange(double *start, double *stop) const
+{
+    const FileHeader *header = m_fileHeader.data();
+    *start = header->headerExt.dStartDepth;
+    const double sign = header->lynxHeader.move_dir == 2 ? -1.0 : 1.0;
+    *stop = *start + sign * header->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(header) / 1000.0;
+    if (m_blRowsRangeKnown && !m_rowsRange.beginsAt(*start)) {
+        *start = m_rowsRange.start;
+        *stop = m_rowsRange.stop;
+    }
+}
+
 void PrinterSetupDialog::loadSettings()
 {
     m_blLoading = true;
@@ -78,11 +97,8 @@ void PrinterSetupDialog::loadSettings()
 
     // 7. to 9. Depth range: an unset range takes the file's whole length.
     if (m_fileHeader) {
-        const FileHeader *header = m_fileHeader.data();
-        const double start = header->headerExt.dStartDepth;
-        const double sign = header->lynxHeader.move_dir == 2 ? -1.0 : 1.0;
-        const double end =
-            start + sign * header->lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(header) / 1000.0;
+        double start = 0.0, end = 0.0;
+        fileDepthRange(&start, &end);
         qDebug("start_depth, stop_depth ... %f, %f", start, end);
 
         if (sameValue(SystemConfig::getRecStartDepth(), kDepthNotSet)) {

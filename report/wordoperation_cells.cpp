@@ -469,6 +469,9 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
         return QStringLiteral("%1%2").arg(d, 0, 'f', decimals).arg(unit) +
                (trailingLine ? QStringLiteral("\n") : QString());
     };
+    // One decimal states a section's edge only where the edge lies on a tenth of a metre; elsewhere (the first row of
+    // a survey kept at its recorded 12.35 m) one decimal would put it 5 cm away, beside a tick of that depth.
+    auto edgeDecimals = [](double d, int decimals) { return std::llround(d * 100.0) % 10 != 0 ? 2 : decimals; };
     const int lines = elevationVal ? 2 : 1;
     const int h1 = lines * th; // label height in mode 1
 
@@ -499,19 +502,21 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
         // Top label, unless the first whole tick is too close to it.
         const double firstGap = (ticks.size() > 1 ? ticks.at(1) : y0 + L) - y0;
         if (qRound(firstGap) > ps + 4) {
+            qDebug("显示第一个刻度 ... %s", qUtf8Printable(label(top, edgeDecimals(top, 1), true, false)));
             if (!modeOne)
                 painter->drawText(QRectF(labelX, 0, labelW, y0 + th), Qt::AlignRight | Qt::AlignBottom,
-                                  label(top, 1, true, true));
+                                  label(top, edgeDecimals(top, 1), true, true));
             else
                 painter->drawText(QRectF(labelX, y0 + 2, labelW, h1 + 5), Qt::AlignRight | Qt::AlignBottom,
-                                  label(top, 1, true, false));
+                                  label(top, edgeDecimals(top, 1), true, false));
         }
         // End tick: two decimals at the end of the report range.
         const double yEnd = y0 + L;
         const double previous = ticks.last();
         painter->drawLine(QPointF(x0, yEnd), QPointF(tickEnd, yEnd));
         ticks.append(yEnd);
-        const int decimals = int(bottom * 100) == int(SystemConfig::getRecStopDepth() * 100) ? 2 : 1;
+        const int decimals =
+            edgeDecimals(bottom, int(bottom * 100) == int(SystemConfig::getRecStopDepth() * 100) ? 2 : 1);
         const QString endText = label(bottom, decimals, modeOne, !modeOne);
         const QRectF endRect =
             modeOne ? QRectF(labelX, yEnd - h1 - 5, labelW, h1 + 5) : QRectF(labelX, yEnd - th, labelW, 2 * th + 5);

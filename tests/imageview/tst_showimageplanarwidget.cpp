@@ -74,6 +74,8 @@ private slots:
     void jumpBeyondTheFile();
     void jumpOntoAStepOpensThere();
     void jumpOnAFileOfNoLength();
+    void rowsBelowTheHeaderStart_data();
+    void rowsBelowTheHeaderStart();
     void setDataReportsTheRange();
     void forwarding();
     void cylinderFace();
@@ -332,6 +334,51 @@ void TestShowImagePlanarWidget::jumpBeyondTheFile()
     page.jumpToDepth(current, target);
     QCOMPARE(bar(page)->value(), expected);
     QCOMPARE(spy.count(), expected == startValue ? 0 : 1);
+}
+
+// A survey kept at its recorded depths: its rows lie well below the header's start. The bar pages through the rows
+// and the jump lands within them; rows at the header's start keep the header's range.
+void TestShowImagePlanarWidget::rowsBelowTheHeaderStart_data()
+{
+    QTest::addColumn<int>("headerCm");
+    QTest::addColumn<double>("loggedMetres"); // header: total pulses times the pulse step
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("last");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<float>("target");
+    QTest::addColumn<int>("landed");
+    // Rows 12.35 .. 14.35 m, header 0 .. 14.35: 2 m of 5 cm steps, a page of 20.
+    QTest::newRow("kept at 12.35 m") << 0 << 14.35 << 12.35 << 14.35 << 20 << 13.0f << 13;
+    QTest::newRow("jump above the rows") << 0 << 14.35 << 12.35 << 14.35 << 20 << 5.0f << 0;
+    QTest::newRow("jump below the rows") << 0 << 14.35 << 12.35 << 14.35 << 20 << 30.0f << 20;
+    // Rows 20 .. 40 m, header 5 .. 40: 20 m, 400 steps.
+    QTest::newRow("kept at 20 m") << 500 << 35.0 << 20.0 << 40.0 << 380 << 30.0f << 200;
+    // Rows at the header's start (the range in single precision, as the window hands it): the header's range.
+    QTest::newRow("plain") << 1000 << 2.0 << double(float(10.0)) << double(float(10.0)) + 2.0 << 20 << 11.0f << 20;
+}
+
+void TestShowImagePlanarWidget::rowsBelowTheHeaderStart()
+{
+    QFETCH(int, headerCm);
+    QFETCH(double, loggedMetres);
+    QFETCH(double, first);
+    QFETCH(double, last);
+    QFETCH(int, maximum);
+    QFETCH(float, target);
+    QFETCH(int, landed);
+    ShowImagePlanarWidget page;
+    page.setShareData(fileHeader(loggedMetres, 1.0f, 0.05f, headerCm));
+    QSignalSpy spy(&page, &ShowImagePlanarWidget::startDepthDiffChanged);
+    page.setFileDepthRange(first, last);
+    QVERIFY(bar(page)->isEnabled());
+    QCOMPARE(bar(page)->maximum(), maximum);
+    QCOMPARE(bar(page)->value(), 0);
+    QCOMPARE(spy.count(), 0);
+    // A new record (a zoom, another section length) keeps paging through the rows.
+    page.setShareData(page.getShareData());
+    QCOMPARE(bar(page)->maximum(), maximum);
+    page.jumpToDepth(float(first), target);
+    QCOMPARE(bar(page)->value(), landed);
 }
 
 // A pulse step of 0 gives a file of no length: the jump would divide 0 by 0 and make NaN a step count.

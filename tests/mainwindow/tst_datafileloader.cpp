@@ -3,14 +3,18 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
+#include "datafiles/holefilereader.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/datafileloader.h"
 #include "support/datafilefixture.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
+#include "support/recordeddepthsurvey.h"
+#include "trajectory/companionfile.h"
 
 namespace
 {
@@ -432,6 +436,93 @@ private slots:
         QCOMPARE(gamma.grMax, 0.0);
         QVERIFY(gamma.samples.isEmpty());
         db.releaseTableModels();
+    }
+
+    // Where a survey's rows lie: the header's range, to the bit, while they begin at its start; the first and last
+    // row's depths as the add stored them where the counts begin far from 0; the header's without rows.
+    void surveyDepthRange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("stored");
+        for (const RecordedDepthSurvey &s : RecordedDepthSurvey::kinds()) {
+            QTest::newRow(qPrintable(s.kind)) << s.kind << true;
+            QTest::newRow(qPrintable(s.kind + QLatin1String(", no rows stored"))) << s.kind << false;
+        }
+    }
+    void surveyDepthRange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, stored);
+        const RecordedDepthSurvey s = RecordedDepthSurvey::kindNamed(kind);
+        const QString qsi = m_fx.path(s.baseName + QStringLiteral(".qsi"));
+        QVERIFY(s.write(qsi));
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(m_fx.path(QStringLiteral("%1_%2.db").arg(s.baseName).arg(stored))));
+        db.setCurrentHoleFile(qsi);
+        QVERIFY(db.createDataTable(DataBaseOperation::TablePixel));
+        if (stored) {
+            HoleFileReader::PixelRows rows;
+            QVERIFY(HoleFileReader::readPixelRows(qsi, rows));
+            QVERIFY(db.insertPixelDataList(rows.pixels, rows.encoders, rows.depths, rows.anglesP, rows.anglesR,
+                                           rows.anglesH, rows.offsets));
+        }
+        FileHeader r = {};
+        r.lynxHeader = s.header();
+        r.lynxHeader.total_pulses = s.firstCount + (s.rows - 1) * s.countStep;
+        DataFileLoader::applyOpenSettings(&r);
+        const SurveyDepthRange range = DataFileLoader::surveyDepthRange(&db, r);
+        if (stored && s.keptAtRecordedDepth()) {
+            NEAR(range.start, s.firstDepth(), 1e-9);
+            NEAR(range.stop, s.lastDepth(), 1e-9);
+        } else {
+            // What opening always handed on: the start in single precision and that plus the logged length.
+            const double start = double(float(s.headerStart()));
+            QCOMPARE(range.start, start);
+            QCOMPARE(range.stop, start + r.lynxHeader.total_pulses * s.pulseStepMm() / 1000.0);
+        }
+        db.releaseTableModels();
+    }
+
+    // The report's "初始深度(m)：" of a companion made from the header becomes the rows' start where they begin
+    // elsewhere; a value the user typed, and a survey whose rows begin at the header's start, stay.
+    void rowsStartStated_data()
+    {
+        QTest::addColumn<int>("headerCm");
+        QTest::addColumn<double>("rowsStart");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stated");
+        QTest::newRow("kept at 12.35, header at 0") << 0 << 12.35 << QString() << "12.35";
+        QTest::newRow("kept at 20, header at 5") << 500 << 20.0 << QString() << "20.00";
+        QTest::newRow("typed by the user") << 0 << 12.35 << "12.00"
+                                           << "12.00";
+        QTest::newRow("rows at the header's start") << 1000 << double(float(10.0)) << QString() << "10.00";
+        QTest::newRow("a millimetre's rounding") << 1235 << double(float(12.35)) << QString() << "12.35";
+    }
+    void rowsStartStated()
+    {
+        QFETCH(int, headerCm);
+        QFETCH(double, rowsStart);
+        QFETCH(QString, typed);
+        QFETCH(QString, stated);
+        FileHeader r = {};
+        r.lynxHeader = DataFileFixture::header(kWidth, headerCm);
+        CompanionFile::initFileHeaderExt(&r);
+        FileHeaderExt &ext = r.headerExt;
+        QCOMPARE(LYNXheader::fieldText(ext.customParamName[2], FileHeaderExt::kTextSize),
+                 QStringLiteral("初始深度(m)："));
+        if (!typed.isEmpty())
+            LYNXheader::setFieldText(ext.customParamValue[2], FileHeaderExt::kTextSize, typed);
+        const FileHeaderExt before = ext;
+        SurveyDepthRange rows;
+        rows.start = rowsStart;
+        rows.stop = rowsStart + 2.0;
+        const bool replaced = DataFileLoader::stateRowsStart(&r, rows);
+        QCOMPARE(LYNXheader::fieldText(ext.customParamValue[2], FileHeaderExt::kTextSize), stated);
+        QCOMPARE(replaced, stated != LYNXheader::fieldText(before.customParamValue[2], FileHeaderExt::kTextSize));
+        // Nothing else of the block changes.
+        std::memcpy(ext.customParamValue[2], before.customParamValue[2], FileHeaderExt::kTextSize);
+        QVERIFY(std::memcmp(&ext, &before, sizeof ext) == 0);
+        QCOMPARE(int(r.blChanged), 0);
     }
 };
 

@@ -796,6 +796,55 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // A survey kept at its recorded depths: its rows (12.35 .. 14.35 m, or 20 .. 40 m) lie well below its header's
+    // start (0, or 5 m). The range defaults to the rows' depths, and a refused depth falls back to them; a survey
+    // whose rows begin at the header's start keeps the header's range.
+    void rowsRangeBelowTheHeaderStart_data()
+    {
+        QTest::addColumn<double>("headerStart");
+        QTest::addColumn<qint32>("totalPulses"); // of 1 mm
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("last");
+        QTest::addColumn<QString>("shownStart");
+        QTest::addColumn<QString>("shownStop");
+        QTest::newRow("kept at 12.35 m") << 0.0 << 14350 << 12.35 << 14.35 << "12.35"
+                                         << "14.35";
+        QTest::newRow("kept at 20 m") << 5.0 << 35000 << 20.0 << 40.0 << "20.00"
+                                      << "40.00";
+        QTest::newRow("rows at the header's start") << 10.0 << 20000 << double(float(10.0)) << 30.0004 << "10.00"
+                                                    << "30.00";
+    }
+    void rowsRangeBelowTheHeaderStart()
+    {
+        QFETCH(double, headerStart);
+        QFETCH(qint32, totalPulses);
+        QFETCH(double, first);
+        QFETCH(double, last);
+        QFETCH(QString, shownStart);
+        QFETCH(QString, shownStop);
+        SystemConfig::setRecStartDepth(-100.0);
+        SystemConfig::setRecStopDepth(-100.0);
+        PrinterSetupDialog dialog;
+        dialog.setFileDepthRange(first, last);
+        dialog.setShareData(makeRecord(headerStart, totalPulses, 1.0));
+        auto *start = child<QLineEdit>(&dialog, QStringLiteral("lEditStartDepth"));
+        auto *stop = child<QLineEdit>(&dialog, QStringLiteral("lEditStopDepth"));
+        QCOMPARE(start->text(), shownStart);
+        QCOMPARE(stop->text(), shownStop);
+        QCOMPARE(QString::number(SystemConfig::getRecStartDepth(), 'f', 2), shownStart);
+        QCOMPARE(QString::number(SystemConfig::getRecStopDepth(), 'f', 2), shownStop);
+
+        // A start past the stop and a stop above the start fall back to the same depths.
+        start->setText(QStringLiteral("100"));
+        QTest::keyClick(start, Qt::Key_Return);
+        QCOMPARE(start->text(), shownStart);
+        stop->setText(QStringLiteral("0"));
+        QTest::keyClick(stop, Qt::Key_Return);
+        QCOMPARE(stop->text(), shownStop);
+        QCOMPARE(QString::number(SystemConfig::getRecStartDepth(), 'f', 2), shownStart);
+        QCOMPARE(QString::number(SystemConfig::getRecStopDepth(), 'f', 2), shownStop);
+    }
+
     void depthSlotsWithoutARecordKeepTheStoredDepth()
     {
         SystemConfig::setRecStartDepth(12.5);

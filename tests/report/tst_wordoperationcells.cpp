@@ -561,6 +561,40 @@ private slots:
         QVERIFY2(log.contains(message), qPrintable(log.messages().filter("刻度").join(" | ")));
     }
 
+    // A section's edge that lies between two tenths of a metre (a survey kept at its recorded depths, its rows from
+    // 12.35 m) is labelled with two decimals: one would put it at the tenth beside it, where a tick says so too.
+    void edgeLabels_data()
+    {
+        QTest::addColumn<float>("start");
+        QTest::addColumn<float>("length");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("from 12.35 m") << 12.35f << 1.0f << 14.0 << "显示第一个刻度 ... 12.35m"
+                                      << "显示最后一个刻度 ... 13.35\n";
+        QTest::newRow("from 12.35 m to the range's end") << 12.35f << 1.0f << 13.35 << "显示第一个刻度 ... 12.35m"
+                                                         << "显示最后一个刻度 ... 13.35\n";
+        QTest::newRow("on whole metres") << 10.0f << 2.0f << 14.0 << "显示第一个刻度 ... 10.0m"
+                                         << "显示最后一个刻度 ... 12.0\n";
+        QTest::newRow("on tenths") << 10.3f << 1.0f << 14.0 << "显示第一个刻度 ... 10.3m"
+                                   << "显示最后一个刻度 ... 11.3\n";
+    }
+
+    void edgeLabels()
+    {
+        QFETCH(float, start);
+        QFETCH(float, length);
+        QFETCH(double, stop);
+        QFETCH(QString, top);
+        QFETCH(QString, end);
+        SystemConfig::setRecStopDepth(stop);
+        WordOperation op;
+        prepare(op);
+        LogCapture log;
+        QVERIFY(op.buildCellImage(0, 0, start, length));
+        QVERIFY2(log.contains(top) && log.contains(end), qPrintable(log.messages().filter("刻度").join(" | ")));
+    }
+
     void shortSectionFillsTheUpperPart()
     {
         SystemConfig::setRecImageRows(2);

@@ -77,4 +77,8 @@ public:
     {
         w.importOldProjectMarks(marks);
     }
+
+    // --- the design line of the trajectory ---
+    static QVector<TrackPoint3D> designLineBegin(MainWindow &w) { return w.m_designLineBegin; }
+    static QVector<TrackPoint3D> designLineEnd(MainWindow &w) { return w.m_designLineEnd; }
 };

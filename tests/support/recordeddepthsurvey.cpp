@@ -1,0 +1,60 @@
+#include "support/recordeddepthsurvey.h"
+
+#include <cmath>
+
+#include "datafiles/miscutils.h"
+#include "support/probefilewriter.h"
+
+QList<RecordedDepthSurvey> RecordedDepthSurvey::kinds()
+{
+    return {
+        {QStringLiteral("kept at 12.35 m, header at 0"), QStringLiteral("ZK12"), 0, 100000, 12350, 1, 2001, 13.5},
+        {QStringLiteral("kept at 20 m, header at 5 m"), QStringLiteral("ZK20"), 500, 100000, 15000, 10, 2001, 30.5},
+        {QStringLiteral("plain, rows at the header's 10 m"), QStringLiteral("ZK10"), 1000, 100000, 0, 1, 2001, 11.5},
+    };
+}
+
+RecordedDepthSurvey RecordedDepthSurvey::kindNamed(const QString &kind)
+{
+    for (const RecordedDepthSurvey &s : kinds())
+        if (s.kind == kind)
+            return s;
+    return kinds().first();
+}
+
+double RecordedDepthSurvey::rowDepth(int n) const
+{
+    return headerStart() + double(firstCount + qint64(n) * countStep) * pulseStepMm() / 1000.0;
+}
+
+int RecordedDepthSurvey::rowAt(double depth) const
+{
+    const double countsFromFirst = (depth - firstDepth()) * 1000.0 / pulseStepMm();
+    return int(std::lround(countsFromFirst / countStep));
+}
+
+LYNXheader RecordedDepthSurvey::header() const
+{
+    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    MiscUtils::setHeaderBeginDepth(&h, headerStartCm);
+    ProbeFileWriter::setPulseStepUnits(h, pulseUnits);
+    return h;
+}
+
+bool RecordedDepthSurvey::write(const QString &path) const
+{
+    QVector<QsiRow> out;
+    out.reserve(rows);
+    for (int n = 0; n < rows; ++n) {
+        QsiRow row;
+        const double depth = rowDepth(n);
+        // Whole centimetres, so that 12.999999 is the band of 13 m.
+        const qint64 cm = std::llround(depth * 100.0);
+        row.pixels.fill(cm % 100 == 0 ? kBlue : kGrey, kWidth - 6);
+        row.tail.encoder = firstCount + n * countStep;
+        // A hole straight down, as the probe records it.
+        row.tail.inclination = 900;
+        out.append(row);
+    }
+    return ProbeFileWriter::writeQsi(path, header(), out);
+}

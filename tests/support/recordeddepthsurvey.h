@@ -1,0 +1,49 @@
+#pragma once
+
+// Surveys whose rows' counts begin where the recording began instead of at 0, as the add keeps them when the user
+// answers "否" to its "深度归零" question: the first row lies well below the header's start depth. Beside them a
+// survey whose rows begin at the header's start, which every output already placed right. A table of kinds for the
+// tests that take a hole through the view and every output.
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include "datafiles/lynxheader.h"
+
+struct RecordedDepthSurvey {
+    QString kind;
+    QString baseName;  // the file's name without ".qsi"
+    int headerStartCm; // the header's start depth
+    int pulseUnits;    // pulse step, 1/100000 mm
+    qint32 firstCount; // the first row's encoder count
+    int countStep;     // counts from one row to the next
+    int rows;
+    double fractureDepth; // top of the stored fracture (m), 5 cm deep
+
+    // The three kinds: rows at 12.35 .. 14.35 m under a header that starts at 0 (1 mm a count and a row); rows at
+    // 20 .. 40 m under a header that starts at 5 m (1 mm a count, 1 cm a row); rows at 10 .. 12 m from a header's
+    // start of 10 m (1 mm a row), as a survey usually is.
+    static QList<RecordedDepthSurvey> kinds();
+    static RecordedDepthSurvey kindNamed(const QString &kind);
+
+    double pulseStepMm() const { return pulseUnits / 100000.0; }
+    double headerStart() const { return headerStartCm / 100.0; }
+    // Depth (m) of row n: the header's start plus the row's count times the pulse step.
+    double rowDepth(int n) const;
+    double firstDepth() const { return rowDepth(0); }
+    double lastDepth() const { return rowDepth(rows - 1); }
+    // The row nearest a depth.
+    int rowAt(double depth) const;
+    bool keptAtRecordedDepth() const { return firstCount != 0; }
+
+    // The header of such a file: a stitching engine's, 774-word rows (768 pixels), a hole of 96 mm.
+    LYNXheader header() const;
+    // The file: every row mid grey but for the rows within half a centimetre of each whole metre, which are blue, so
+    // that a page shows which depths it holds.
+    bool write(const QString &path) const;
+
+    static constexpr int kWidth = 774;
+    static constexpr quint16 kGrey = 0x8410; // RGB565
+    static constexpr quint16 kBlue = 0x001F;
+};
