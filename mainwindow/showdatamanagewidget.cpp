@@ -10,11 +10,11 @@
 #include <QWindow>
 
 #include "datafiles/fileheader.h"
-#include "mainwindow/clipwindowplacement.h"
 #include "fracturestats/showdensitygapwidget.h"
 #include "fracturestats/showgapanalysiswidget.h"
 #include "fracturestats/showpolargapwidget.h"
 #include "imageview/showimageplanarwidget.h"
+#include "mainwindow/clipwindowplacement.h"
 #include "rockdesc/showgrcurvewidget.h"
 #include "trajectory/showtrackwidget.h"
 #include "video/showvideoplaybackwidget.h"
@@ -502,7 +502,7 @@ void ShowDataManageWidget::showPlaybackWidgetAt(const QPoint &pointer)
                         frame.bottom() - client.bottom());
     };
     QMargins frame = margins(clip);
-    if (frame.isNull() && owner != clip)
+    if (frame.isNull())
         frame = margins(owner);
     const QScreen *screen = QGuiApplication::screenAt(pointer);
     if (!screen)

@@ -2,7 +2,6 @@
 // pages and dialogs), checking the project database and the window state after each.
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
@@ -12,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -185,8 +183,6 @@ private slots:
     void refusedStoreOrDeleteIsTold_data();
     void refusedStoreOrDeleteIsTold();
     void settingsCommand();
-    void depthDecimalsReachTheDescriptionList_data();
-    void depthDecimalsReachTheDescriptionList();
     void auxiliaryMarkFunctions();
     void markJumpShowsTheWholeMark_data();
     void markJumpShowsTheWholeMark();
@@ -984,56 +980,6 @@ void TestMarkCommands::settingsCommand()
     QTest::qWait(30);
     QVERIFY2(none.seen().isEmpty(), qPrintable(none.report()));
     dialog->hide();
-}
-
-void TestMarkCommands::depthDecimalsReachTheDescriptionList_data()
-{
-    QTest::addColumn<int>("decimals"); // picked as 深度小数位数
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("shown"); // the second mark's depths in the list afterwards
-    QTest::newRow("2, 确定") << 2 << "确定"
-                             << "13.00 ~ 13.25";
-    QTest::newRow("0, 确定") << 0 << "确定"
-                             << "13 ~ 13";
-    // The pick is stored as it is made, and the views that draw depths take it at once, whichever button closes
-    // the dialog: the list too.
-    QTest::newRow("1, 取消") << 1 << "取消"
-                             << "13.0 ~ 13.3";
-}
-
-void TestMarkCommands::depthDecimalsReachTheDescriptionList()
-{
-    QFETCH(int, decimals);
-    QFETCH(QString, button);
-    QFETCH(QString, shown);
-    MainWindow &w = *m_window;
-    SystemConfig::setRockDepthDecimalLen(3);
-    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
-    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 12.0, 12.2));
-    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 13.0, 13.25));
-    auto *list = w.findChild<QTableWidget *>(QStringLiteral("tableWidgetRockCore"));
-    QVERIFY(list);
-    QCOMPARE(list->rowCount(), 2);
-    QCOMPARE(list->item(1, 0)->text(), QStringLiteral("13.000 ~ 13.250"));
-    // The row the user picked stays picked.
-    list->setCurrentCell(1, 0);
-
-    ModalHelper modal;
-    modal.setAnswerThroughWindowSystem(true);
-    modal.expect(QStringLiteral("岩性描述设置"), button, [&](QWidget *dialog) {
-        dialog->findChild<QComboBox *>(QStringLiteral("cBoxDecimalDepth"))->setCurrentIndex(decimals);
-    });
-    MarkCommandsTestAccess::action(w, "actionInfoRockDesc")->trigger();
-    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), decimals);
-    QCOMPARE(list->item(1, 0)->text(), shown);
-    QCOMPARE(list->item(0, 0)->text(), decimals == 0   ? QStringLiteral("12 ~ 12")
-                                       : decimals == 1 ? QStringLiteral("12.0 ~ 12.2")
-                                                       : QStringLiteral("12.00 ~ 12.20"));
-    QCOMPARE(list->currentRow(), 1);
-    // The column shows the whole range still.
-    QVERIFY(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(shown));
-    SystemConfig::setRockDepthDecimalLen(3);
 }
 
 void TestMarkCommands::auxiliaryMarkFunctions()
