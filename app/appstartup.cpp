@@ -1,8 +1,12 @@
 #include "app/appstartup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTextCodec>
+#include <QTimer>
 
 #include "app/apppaths.h"
 #include "app/fontsubstitutions.h"
@@ -63,6 +67,35 @@ bool AppStartup::acquireInstanceGuard()
     return m_guard.create();
 }
 
+bool AppStartup::waitForClosingInstance(int closingWaitMs)
+{
+    // Not closing: it runs on, or it ended since the guard was refused, and then the guard is free.
+    if (!m_guard.heldByClosingInstance())
+        return acquireInstanceGuard();
+    qDebug("上一次运行的程序正在退出，等待它结束");
+    // The closing program has no window left: without a word the start would seem to do nothing.
+    QProgressDialog word(QCoreApplication::translate("QObject", "上一次运行的程序正在退出，请稍候……"), QString(), 0, 0);
+    word.setWindowTitle(QCoreApplication::translate("QObject", "提示"));
+    word.setWindowFlags((word.windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint &
+                        ~Qt::WindowContextHelpButtonHint);
+    word.setMinimumDuration(0);
+    word.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < closingWaitMs) {
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
+        if (acquireInstanceGuard())
+            return true;
+        // Ended between the two looks, or another start took the guard meanwhile, which then runs.
+        if (!m_guard.heldByClosingInstance())
+            return acquireInstanceGuard();
+    }
+    qDebug("上一次运行的程序未能按时退出");
+    return false;
+}
+
 void AppStartup::showAlreadyRunning()
 {
     QMessageBox::information(nullptr, QCoreApplication::translate("QObject", "警告"),
@@ -110,7 +143,7 @@ int AppStartup::run()
     initSettings();
     installTranslation();
     setLocaleCodec();
-    if (!acquireInstanceGuard()) {
+    if (!acquireInstanceGuard() && !waitForClosingInstance()) {
         showAlreadyRunning();
         return 0;
     }
@@ -121,5 +154,10 @@ int AppStartup::run()
 
     MainWindow window;
     window.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    qDebug("主窗口已关闭，程序结束前完成剩余工作");
+    // The window is gone; what is still finished before the program ends (a stitching run's queued frames) keeps
+    // the guard, and a start meanwhile waits for it rather than being told that the program runs.
+    m_guard.markClosing();
+    return result;
 }

@@ -30,6 +30,10 @@ public:
     bool installTranslation();
     static void setLocaleCodec();
     bool acquireInstanceGuard();
+    // When the instance that holds the guard is closing (its window gone, its work being finished), waits for it
+    // with a word on the screen and takes the guard once it is free. False at once when that instance runs on, or
+    // when it has not ended within closingWaitMs.
+    bool waitForClosingInstance(int closingWaitMs = kClosingWaitMs);
     static void showAlreadyRunning();
     void createDataFolders();
     // Opens "localDataDir/log.txt" and sends every later message there.
@@ -43,6 +47,9 @@ public:
     static QString logFilePath();
 
     const QFont &applicationFont() const { return m_font; }
+
+    // How long a start waits for a closing instance: well beyond the longest a close takes to finish its work.
+    static constexpr int kClosingWaitMs = 120000;
 
 private:
     QTranslator m_translator;

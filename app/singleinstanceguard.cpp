@@ -52,6 +52,27 @@ bool SingleInstanceGuard::isHeld() const
     return m_memory.isAttached();
 }
 
+void SingleInstanceGuard::markClosing()
+{
+    if (!m_memory.isAttached() || !m_memory.lock())
+        return;
+    static_cast<char *>(m_memory.data())[0] = 1;
+    m_memory.unlock();
+}
+
+bool SingleInstanceGuard::heldByClosingInstance()
+{
+    if (m_memory.isAttached() || !m_memory.attach(QSharedMemory::ReadOnly))
+        return false;
+    bool closing = false;
+    if (m_memory.lock()) {
+        closing = static_cast<const char *>(m_memory.constData())[0] == 1;
+        m_memory.unlock();
+    }
+    m_memory.detach();
+    return closing;
+}
+
 void SingleInstanceGuard::release()
 {
     if (m_memory.isAttached())

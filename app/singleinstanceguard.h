@@ -5,7 +5,9 @@
 
 // Marks a running instance by holding a named 1-byte shared-memory segment. One instance per user: each user's
 // segment has a key of its own (the key given and the user's id), since a user can neither attach to another
-// user's segment nor remove one that a killed instance of theirs left behind.
+// user's segment nor remove one that a killed instance of theirs left behind. The byte says whether the instance
+// holding it is closing: its window is gone and it only finishes what it still has to (a stitching run's frames),
+// so that a start meanwhile can wait for it instead of being refused.
 class SingleInstanceGuard
 {
 public:
@@ -18,6 +20,10 @@ public:
     // cannot be created at all).
     bool create();
     bool isHeld() const;
+    // Tells a start meanwhile that this instance is closing; nothing when the segment is not held.
+    void markClosing();
+    // After a refused create: whether the instance holding the segment has marked itself closing.
+    bool heldByClosingInstance();
     // The system's name of the segment (on Unix, the key file it is found by).
     QString nativeKey() const { return m_memory.nativeKey(); }
     void release();

@@ -269,9 +269,10 @@ bool MainWindow::openFile(int row, QString path)
             return fail();
         pDbInfoEditDlg->setOriginalPath(path);
         if (pDbInfoEditDlg->exec() == QDialog::Accepted) {
-            const QString corrected = FilePathRepair::normalizedPath(pDbInfoEditDlg->getModifiedPath());
-            qDebug("提示修改文件路径 ... %s\r\n", qUtf8Printable(corrected));
-            if (!FilePathRepair::isAcceptable(path, corrected)) {
+            const QString typed = pDbInfoEditDlg->getModifiedPath();
+            qDebug("提示修改文件路径 ... %s\r\n", qUtf8Printable(FilePathRepair::normalizedPath(typed)));
+            const QString corrected = FilePathRepair::acceptedPath(path, typed);
+            if (corrected.isEmpty()) {
                 QMessageBox::information(this, tr("提示"), tr("输入的文件不存在或者文件名非法！"), QMessageBox::Ok);
                 return fail();
             }

@@ -53,6 +53,15 @@ QString MainWindow::startupDatabaseFor(const QString &path)
 
 bool MainWindow::openStartupFile(const QString &path)
 {
+    // A path that names nothing would open nothing without a word: the user is told which path it was.
+    if (!QFileInfo::exists(path)) {
+        qDebug("openStartupFile: 文件不存在 ... %s", qUtf8Printable(path));
+        QMessageBox::information(
+            this, tr("提示"),
+            tr("命令行指定的文件不存在：\n%1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+            QMessageBox::Ok);
+        return false;
+    }
     const QString project = startupDatabaseFor(path);
     if (project.isEmpty())
         return false;

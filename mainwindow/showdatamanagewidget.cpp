@@ -1,16 +1,20 @@
 #include "mainwindow/showdatamanagewidget.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "datafiles/fileheader.h"
 #include "fracturestats/showdensitygapwidget.h"
 #include "fracturestats/showgapanalysiswidget.h"
 #include "fracturestats/showpolargapwidget.h"
 #include "imageview/showimageplanarwidget.h"
+#include "mainwindow/clipwindowplacement.h"
 #include "rockdesc/showgrcurvewidget.h"
 #include "trajectory/showtrackwidget.h"
 #include "video/showvideoplaybackwidget.h"
@@ -19,7 +23,8 @@
 ShowDataManageWidget::ShowDataManageWidget(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ShowDataManageWidget"));
-    // The clip window floats above the main window, so it has no parent; the stack deletes it.
+    // The clip window floats above the main window: a window of its own, made a tool window of the window that
+    // holds the stack when it is first shown (the stack is not in its window yet). The stack deletes it.
     pShowVideoPlaybackWidget = new ShowVideoPlaybackWidget();
     m_pVideoFileHeader = QSharedPointer<FileHeader>::create(FileHeader{});
     setupUi();
@@ -28,8 +33,8 @@ ShowDataManageWidget::ShowDataManageWidget(QWidget *parent) : QWidget(parent)
 
 ShowDataManageWidget::~ShowDataManageWidget()
 {
-    delete pShowVideoPlaybackWidget;
-    pShowVideoPlaybackWidget = nullptr;
+    // Once shown it is a child of the main window, which may have deleted it already.
+    delete pShowVideoPlaybackWidget.data();
 }
 
 void ShowDataManageWidget::setupUi()
@@ -477,9 +482,35 @@ void ShowDataManageWidget::onMenuDispVideoTriggered(QPoint pt, float fDepth)
         return;
     }
     pShowVideoPlaybackWidget->playSegment(m_strVideoFilePath, startTime, stopTime);
-    pShowVideoPlaybackWidget->move(pt);
-    pShowVideoPlaybackWidget->show();
+    showPlaybackWidgetAt(pt);
     syncVideoShown();
+}
+
+void ShowDataManageWidget::showPlaybackWidgetAt(const QPoint &pointer)
+{
+    ShowVideoPlaybackWidget *clip = pShowVideoPlaybackWidget;
+    // A tool window of the main window: the window manager keeps it above that window, so that a click there
+    // (a right click on the depth axis, the image or the gamma curve) no longer sends it behind, and it goes
+    // with the window when that is minimized.
+    QWidget *owner = window();
+    if (clip->parentWidget() != owner)
+        clip->setParent(owner, Qt::Tool);
+    // The frame the window manager puts around it: its own once it was shown, else that of the window it
+    // belongs to, which the same window manager decorates alike.
+    auto margins = [](const QWidget *w) {
+        const QRect frame = w->frameGeometry(), client = w->geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    };
+    QMargins frame = margins(clip);
+    if (frame.isNull())
+        frame = margins(owner);
+    const QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = owner->windowHandle() ? owner->windowHandle()->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    clip->move(ClipWindowPlacement::topLeft(pointer, ClipWindowPlacement::frameSize(clip->size(), frame), area));
+    clip->show();
 }
 
 void ShowDataManageWidget::onCloseWidget()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -197,12 +198,14 @@ private:
     void connectSignals();
     float sectionStep() const;
     void syncVideoShown();
+    // Shows the clip window beside the picked place, wholly on the screen that holds the pointer.
+    void showPlaybackWidgetAt(const QPoint &pointer);
 
     QVBoxLayout *pVBoxLayout = nullptr;
     QStackedWidget *pStackedWidget = nullptr;
     QWidget *pEmptyWidget = nullptr;
     ShowImagePlanarWidget *pShowImagePlanarWidget = nullptr;
-    ShowVideoPlaybackWidget *pShowVideoPlaybackWidget = nullptr;
+    QPointer<ShowVideoPlaybackWidget> pShowVideoPlaybackWidget;
     ShowDensityGapWidget *pShowDensityGapWidget = nullptr;
     ShowPolarGapWidget *pShowPolarGapWidget = nullptr;
     ShowGapAnalysisWidget *pShowGapAnalysisWidget = nullptr;

@@ -166,6 +166,11 @@ void ShowDataWidget::setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> lis
     pShowInfoManageWidget->setRockDescInfoList(list);
 }
 
+void ShowDataWidget::updateRockDescDepthTexts()
+{
+    pShowInfoManageWidget->updateRockDescDepthTexts();
+}
+
 void ShowDataWidget::setCustomRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list)
 {
     pShowDataManageWidget->setCustomRockDescInfoList(list);

@@ -46,6 +46,8 @@ public:
     void clearImageData();
     void setPixelRange(int first, int last);
     void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
+    // The description list's depths written with the depth decimals set now.
+    void updateRockDescDepthTexts();
     void setCustomRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
     void setPolarGapData(QVector<QVector2D> dips, QStringList descriptions, QVector<QVector2D> depths);
     bool isCustomRockMode() const;

@@ -109,6 +109,11 @@ void ShowInfoManageWidget::setRockDescInfoList(QList<QSharedPointer<RockDescInfo
     pRockCZInfoWidget->setRockDescList(own);
 }
 
+void ShowInfoManageWidget::updateRockDescDepthTexts()
+{
+    pRockCZInfoWidget->updateDepthTexts();
+}
+
 void ShowInfoManageWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)
 {
     pRockCZInfoWidget->setRockDescTempList(list);

@@ -39,6 +39,7 @@ public:
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
     void setSelectedRockDesc(int index);
+    void updateRockDescDepthTexts();
     void clearRockDescText();
     void appendRockDescText(const QString &text);
     void prependRockDescText(const QString &text);

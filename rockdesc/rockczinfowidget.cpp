@@ -317,6 +317,17 @@ void RockCZInfoWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
         tableWidgetRockCore->setCurrentCell(0, 0);
 }
 
+void RockCZInfoWidget::updateDepthTexts()
+{
+    const int decimals = SystemConfig::getRockDepthDecimalLen();
+    for (int i = 0; i < m_rockDescList.size() && i < tableWidgetRockCore->rowCount(); ++i) {
+        const QSharedPointer<RockDescInfo> &record = m_rockDescList.at(i);
+        if (QTableWidgetItem *depth = tableWidgetRockCore->item(i, 0); record && depth)
+            depth->setText(depthRangeText(record->start_depth, record->stop_depth, decimals));
+    }
+    tableWidgetRockCore->resizeColumnToContents(0);
+}
+
 void RockCZInfoWidget::setSelectedRockDesc(int index)
 {
     // The check ends the loop of a click here, the main window's selection and the call back.

@@ -44,6 +44,8 @@ public:
     // empty), else dropped.
     void settleUnstoredMeasurement();
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    // The depth ranges of the list written again with the depth decimals set now; the row picked stays.
+    void updateDepthTexts();
     void clearData();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);

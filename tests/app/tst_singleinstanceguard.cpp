@@ -126,6 +126,34 @@ private slots:
         QVERIFY(second.create());
     }
 
+    // An instance whose window has closed marks its guard closing: a start meanwhile sees that it may wait for it,
+    // and takes the guard once it is released. A running instance's guard says nothing of the kind.
+    void closingInstanceSeenByAStart()
+    {
+        SingleInstanceGuard first;
+        QVERIFY(first.create());
+        SingleInstanceGuard start;
+        QVERIFY(!start.create());
+        QVERIFY(!start.heldByClosingInstance());
+        first.markClosing();
+        QVERIFY(first.isHeld());
+        QVERIFY(!start.create());
+        QVERIFY(start.heldByClosingInstance());
+        // Looking attaches and detaches: the closing instance keeps its segment.
+        QVERIFY(first.isHeld());
+        SingleInstanceGuard another;
+        QVERIFY(!another.create());
+        first.release();
+        QVERIFY(!start.heldByClosingInstance());
+        QVERIFY(start.create());
+        // The new instance's own segment: fresh, so running.
+        QVERIFY(!another.create());
+        QVERIFY(!another.heldByClosingInstance());
+        // A guard not held marks nothing.
+        another.markClosing();
+        QVERIFY(!another.heldByClosingInstance());
+    }
+
     void keyIsTheProgramsKey()
     {
         QCOMPARE(SingleInstanceGuard::defaultKey(), QStringLiteral("QMR_KONG_BI_YING_XIANG_YI"));

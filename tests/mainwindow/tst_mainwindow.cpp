@@ -462,16 +462,19 @@ void TestMainWindow::startupArgument_data()
     QTest::addColumn<QString>("argument");  // relative to that folder
     QTest::addColumn<int>("argumentCount"); // after the program path
     QTest::addColumn<QString>("opened");    // project expected open; empty: none
+    QTest::addColumn<bool>("missing");      // a box names the path that is not there
 
-    QTest::newRow("project") << QStringList{"a.db"} << "a.db" << 1 << "a.db";
-    QTest::newRow("data file beside a project") << QStringList{"p.db", "h.qsi"} << "h.qsi" << 1 << "p.db";
-    QTest::newRow("data file alone") << QStringList{"h.qsi"} << "h.qsi" << 1 << "";
-    QTest::newRow("capital suffix DB") << QStringList{"a.DB"} << "a.DB" << 1 << "";
-    QTest::newRow("capital suffix QSI") << QStringList{"p.db", "h.QSI"} << "h.QSI" << 1 << "";
-    QTest::newRow("other suffix") << QStringList{"a.txt"} << "a.txt" << 1 << "";
-    QTest::newRow("missing file") << QStringList{} << "gone.db" << 1 << "";
-    QTest::newRow("two arguments") << QStringList{"a.db"} << "a.db" << 2 << "";
-    QTest::newRow("no argument") << QStringList{"a.db"} << "a.db" << 0 << "";
+    QTest::newRow("project") << QStringList{"a.db"} << "a.db" << 1 << "a.db" << false;
+    QTest::newRow("data file beside a project") << QStringList{"p.db", "h.qsi"} << "h.qsi" << 1 << "p.db" << false;
+    QTest::newRow("data file alone") << QStringList{"h.qsi"} << "h.qsi" << 1 << "" << false;
+    QTest::newRow("capital suffix DB") << QStringList{"a.DB"} << "a.DB" << 1 << "" << false;
+    QTest::newRow("capital suffix QSI") << QStringList{"p.db", "h.QSI"} << "h.QSI" << 1 << "" << false;
+    QTest::newRow("other suffix") << QStringList{"a.txt"} << "a.txt" << 1 << "" << false;
+    QTest::newRow("missing project") << QStringList{} << "gone.db" << 1 << "" << true;
+    QTest::newRow("missing data file") << QStringList{"p.db"} << "gone.qsi" << 1 << "" << true;
+    QTest::newRow("missing folder") << QStringList{} << "gone/a.db" << 1 << "" << true;
+    QTest::newRow("two arguments") << QStringList{"a.db"} << "a.db" << 2 << "" << false;
+    QTest::newRow("no argument") << QStringList{"a.db"} << "a.db" << 0 << "" << false;
 }
 
 void TestMainWindow::startupArgument()
@@ -480,6 +483,7 @@ void TestMainWindow::startupArgument()
     QFETCH(QString, argument);
     QFETCH(int, argumentCount);
     QFETCH(QString, opened);
+    QFETCH(bool, missing);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -494,10 +498,19 @@ void TestMainWindow::startupArgument()
     MainWindow w;
     MainWindowTestAccess::setArguments(w, arguments);
     ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
     if (!opened.isEmpty())
         modal.expect(QString::fromUtf8("数据库新建成功"), QString::fromUtf8("否"));
+    const QString said = QString::fromUtf8("命令行指定的文件不存在：\n") + folder.filePath(argument);
+    if (missing)
+        modal.expect(said, QStringLiteral("OK"));
     w.show();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), missing || !opened.isEmpty() ? 1 : 0);
+    if (missing) {
+        QCOMPARE(modal.seen().first().title, QString::fromUtf8("提示"));
+        QCOMPARE(modal.seen().first().text, said);
+    }
 
     auto *add = w.findChild<QAction *>(QStringLiteral("actionFileAdd"));
     auto *status = w.findChild<QWidget *>(QStringLiteral("pStatusDbWidget"));

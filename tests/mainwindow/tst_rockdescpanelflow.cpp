@@ -1,7 +1,9 @@
 // The rock-description panel and the template pre-edit dialog inside the main window, on a synthetic open
 // file: a finished attitude goes through the pre-edit dialog into the panel, the user completes the
-// description, "更新至数据库" stores it, and the panel's table shows the re-read marks.
+// description, "更新至数据库" stores it, and the panel's table shows the re-read marks, their depths with the
+// decimals picked in the rock-description set-up.
 #include <QAction>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -43,6 +45,8 @@ private slots:
     void refusedPickLeavesTheKeptOneShownAndStored();
     void escapedPickLeavesNoMeasurement_data();
     void escapedPickLeavesNoMeasurement();
+    void depthDecimalsReachTheDescriptionList_data();
+    void depthDecimalsReachTheDescriptionList();
 
 private:
     RockCZInfoWidget *panel() { return m_window->findChild<RockCZInfoWidget *>(); }
@@ -448,6 +452,54 @@ void TestRockDescPanelFlow::escapedPickLeavesNoMeasurement()
     clickStore();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(stored().size(), storedAfter);
+}
+
+void TestRockDescPanelFlow::depthDecimalsReachTheDescriptionList_data()
+{
+    QTest::addColumn<int>("decimals"); // picked as 深度小数位数
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("shown"); // the second mark's depths in the list afterwards
+    QTest::newRow("2, 确定") << 2 << "确定"
+                             << "13.00 ~ 13.25";
+    QTest::newRow("0, 确定") << 0 << "确定"
+                             << "13 ~ 13";
+    // The pick is stored as it is made, and the views that draw depths take it at once, whichever button closes
+    // the dialog: the list too.
+    QTest::newRow("1, 取消") << 1 << "取消"
+                             << "13.0 ~ 13.3";
+}
+
+void TestRockDescPanelFlow::depthDecimalsReachTheDescriptionList()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, button);
+    QFETCH(QString, shown);
+    MainWindow &w = *m_window;
+    SystemConfig::setRockDepthDecimalLen(3);
+    ShowDataWidget *view = MarkCommandsTestAccess::container(w);
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 12.0, 12.2));
+    emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 13.0, 13.25));
+    QTableWidget *list = table();
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(list->item(1, 0)->text(), QStringLiteral("13.000 ~ 13.250"));
+    // The row the user picked stays picked.
+    list->setCurrentCell(1, 0);
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("岩性描述设置"), button, [&](QWidget *dialog) {
+        dialog->findChild<QComboBox *>(QStringLiteral("cBoxDecimalDepth"))->setCurrentIndex(decimals);
+    });
+    MarkCommandsTestAccess::action(w, "actionInfoRockDesc")->trigger();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), decimals);
+    QCOMPARE(list->item(1, 0)->text(), shown);
+    QCOMPARE(list->item(0, 0)->text(), decimals == 0   ? QStringLiteral("12 ~ 12")
+                                       : decimals == 1 ? QStringLiteral("12.0 ~ 12.2")
+                                                       : QStringLiteral("12.00 ~ 12.20"));
+    QCOMPARE(list->currentRow(), 1);
+    // The column shows the whole range still.
+    QVERIFY(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(shown));
 }
 
 QTEST_MAIN(TestRockDescPanelFlow)

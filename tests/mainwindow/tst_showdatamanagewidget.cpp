@@ -253,8 +253,9 @@ private slots:
         QCOMPARE(jump.count(), 0);
     }
 
-    // The clip window floats without parent; the clip menu entry closes it when it is open, and so
-    // does closePlaybackWidget. Without a recording no clip is found and nothing opens.
+    // The clip window is a window of its own (a tool window of the stack's window once a clip shows it); the clip
+    // menu entry closes it when it is open, and so does closePlaybackWidget. Without a recording no clip is found
+    // and nothing opens.
     void clipWindowOpensOnlyWithAClipAndCloses()
     {
         ShowDataManageWidget stack;

@@ -1,9 +1,11 @@
 // The view stack's side of the clip by depth: the recording found beside the opened data file, the
-// clip window opened at the mouse on a clip, closed by the same menu entry and by the next file, the
-// gamma page's menu picked with real clicks, recordings with a pause, and refusals said in a box.
+// clip window opened at the mouse on a clip (a tool window of the stack's window, wholly on the screen), closed by
+// the same menu entry and by the next file, the image page's and the gamma page's menus picked with real clicks,
+// recordings with a pause, and refusals said in a box.
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +21,7 @@
 #include "rockdesc/showgrcurvewidget.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
+#include "support/planarviewfixture.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
 #include "support/videofixture.h"
@@ -129,9 +132,25 @@ private:
         return QPoint(area.left() + area.width() / 3, (top + bottom) / 2);
     }
 
-    // A right click on the gamma panel at the point and a click on the curve menu's clip entry, both through
-    // the window system. The entry's text; empty when no menu with that entry opened.
-    static QString pickClipEntry(GrCurveHelperWidget *panel, const QPoint &at)
+    // The stack showing its image page: rows 1 cm apart from firstCm on, a section a metre.
+    static ImagePlanarHelperWidget *showImagePage(ShowDataManageWidget &stack, int firstCm, int count)
+    {
+        stack.setFileHeader(PlanarViewFixture::makeHeader(1.0f));
+        stack.setPixelRange(0, count - 1);
+        stack.setData(PlanarViewFixture::makeRows(count, PlanarViewFixture::kPixels, firstCm / 100.0));
+        stack.setFace(ShowDataManageWidget::FaceImage);
+        stack.resize(1100, 900);
+        stack.move(0, 0);
+        stack.show();
+        if (!QTest::qWaitForWindowExposed(&stack))
+            return nullptr;
+        auto *view = stack.findChild<ImagePlanarHelperWidget *>();
+        return view && view->isVisible() && view->height() > 300 ? view : nullptr;
+    }
+
+    // A right click on the view (the gamma panel or the unrolled image) at the point and a click on its menu's
+    // clip entry, both through the window system. The entry's text; empty when no menu with that entry opened.
+    static QString pickClipEntry(QWidget *panel, const QPoint &at)
     {
         QString entry;
         bool answered = false;
@@ -188,7 +207,9 @@ private:
     };
 
     // Every picture first .. last was shown, and the pass was seen to its end (the clip starts again), then
-    // the window is stopped: the clip began on first and showed no picture outside first .. last.
+    // the window is stopped: the clip began on first and showed no picture outside first .. last. The wait ends
+    // at the first sign of a fault too (a picture outside the window, or two passes without every picture), so
+    // that a failing row fails alone and leaves the executable's time to the rows after it.
     static void playsExactly(const ClipPictures &clip, ShowVideoPlaybackWidget *window, int first, int last)
     {
         const auto complete = [&] {
@@ -197,9 +218,16 @@ private:
                     return false;
             return clip.restarts >= 1;
         };
-        WAIT_VERIFY2(complete(), qPrintable(QStringLiteral("pictures shown: %1").arg(numberList(clip.numbers))));
+        const auto faulty = [&] {
+            for (int n : clip.numbers)
+                if (n < first || n > last)
+                    return true;
+            return clip.restarts >= 2;
+        };
+        TestWait::until([&] { return complete() || faulty(); });
         window->stopVideo();
         window->hide();
+        QVERIFY2(complete(), qPrintable(QStringLiteral("pictures shown: %1").arg(numberList(clip.numbers))));
         QCOMPARE(clip.numbers.first(), first);
         for (int n : qAsConst(clip.numbers))
             QVERIFY2(n >= first && n <= last,
@@ -230,6 +258,10 @@ private slots:
         emit image->menuDispVideoTriggered(QPoint(120, 80), 1.0f);
         QVERIFY(window->isVisible());
         QCOMPARE(window->pos(), QPoint(120, 80));
+        // A tool window of the window that holds the stack, which a window manager keeps above that window.
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->parentWidget(), &stack);
+        QCOMPARE(window->windowType(), Qt::Tool);
         // The same entry closes it; the gamma page's request does the same.
         emit gamma->grMenuDispVideoTriggered(QPoint(10, 10), 2.0f);
         QVERIFY(!window->isVisible());
@@ -243,6 +275,48 @@ private slots:
         QVERIFY(window->isVisible());
         stack.loadVideoIndex(withRecording("b"));
         QVERIFY(!window->isVisible());
+    }
+
+    // A pick near the screen's edge opens the clip window on the pointer's other side, wholly on the screen.
+    void clipWindowWhollyOnTheScreen_data()
+    {
+        // The pick's place on the screen: 0 a little from its left or top edge, 1 a little from its right or
+        // bottom edge.
+        QTest::addColumn<QPoint>("edge");
+        QTest::addColumn<QPoint>("corner"); // the window's corner at the pick: 0 left/top, 1 right/bottom
+        QTest::newRow("room beside and below") << QPoint(0, 0) << QPoint(0, 0);
+        QTest::newRow("near the bottom") << QPoint(0, 1) << QPoint(0, 1);
+        QTest::newRow("near the right") << QPoint(1, 0) << QPoint(1, 0);
+        QTest::newRow("near the bottom right corner") << QPoint(1, 1) << QPoint(1, 1);
+    }
+    void clipWindowWhollyOnTheScreen()
+    {
+        QFETCH(QPoint, edge);
+        QFETCH(QPoint, corner);
+        ShowDataManageWidget stack;
+        ShowVideoPlaybackWidget *window = clipWindow();
+        QVERIFY(window);
+        auto *image = stack.findChild<ShowImagePlanarWidget *>();
+        stack.loadVideoIndex(withRecording("edge"));
+        // Shown, as the window that holds the stack is: the clip window is framed as it is.
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(area.width() > window->width() + 100 && area.height() > window->height() + 100);
+        const QPoint pick(edge.x() ? area.right() - 20 : area.left() + 20,
+                          edge.y() ? area.bottom() - 20 : area.top() + 20);
+        emit image->menuDispVideoTriggered(pick, 1.0f);
+        QVERIFY(window->isVisible());
+        const QRect placed = window->frameGeometry();
+        QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(placed.x())
+                                                       .arg(placed.y())
+                                                       .arg(placed.width())
+                                                       .arg(placed.height())));
+        QCOMPARE(corner.x() ? placed.right() : placed.left(), pick.x());
+        QCOMPARE(corner.y() ? placed.bottom() : placed.top(), pick.y());
+        window->stopVideo();
+        window->hide();
     }
 
     // The clip of a picked depth shows the pictures whose records lie in the 20 cm around it, whatever
@@ -390,6 +464,34 @@ private slots:
         QVERIFY(window->isVisible());
         window->stopVideo();
         window->hide();
+    }
+
+    // The image page's menu, opened and chosen with real clicks of the window system, plays the clip of the depth
+    // under the pointer and then offers to close it.
+    void imageMenuPlaysTheDepthUnderThePointer()
+    {
+        // Records and rows 13.00 to 14.50 m, 1 cm apart.
+        const QString data = withRecording(QStringLiteral("imagepick"), true, 151, 1300);
+        QVERIFY(!data.isEmpty());
+        ShowDataManageWidget stack;
+        ShowVideoPlaybackWidget *window = clipWindow();
+        QVERIFY(window);
+        stack.loadVideoIndex(data);
+        ImagePlanarHelperWidget *view = showImagePage(stack, 1300, 151);
+        QVERIFY(view);
+        const QPoint at = view->depthToScreen(13.70, 90.0);
+        QVERIFY2(view->rect().contains(at), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        ClipPictures clip(window);
+        QCOMPARE(pickClipEntry(view, at), QStringLiteral("显示当前深度视频"));
+        QVERIFY(window->isVisible());
+        // Records 60 to 80: 13.60 to 13.80 m.
+        WAIT_VERIFY2(clip.restarts >= 1, qPrintable(numberList(clip.numbers)));
+        QCOMPARE(clip.numbers.first(), 60);
+        for (int n : qAsConst(clip.numbers))
+            QVERIFY2(n >= 60 && n <= 80, qPrintable(numberList(clip.numbers)));
+        QCOMPARE(pickClipEntry(view, view->depthToScreen(13.90, 90.0)), QStringLiteral("关闭当前深度视频"));
+        QVERIFY(!window->isVisible());
+        QVERIFY(!view->isVideoShown());
     }
 
     // A recorder that paused leaves places of its recording without a picture; its other pictures stay on its

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -99,6 +100,78 @@ private slots:
         QCOMPARE(keyText(etc, "nLang"), QStringLiteral("1"));
         for (const char *folder : {"localDataDir", "sDataDir", "uDataDir"})
             QVERIFY2(!QFileInfo::exists(root.filePath(folder)), folder);
+    }
+
+    // An instance whose window has closed and which still finishes its work keeps its guard: a start meanwhile
+    // waits for it with a word on the screen, and goes on as a first start once it has ended.
+    void startWaitsForAClosingInstance()
+    {
+        QTemporaryDir root;
+        useDataRoot(root.path());
+        auto *closing = new SingleInstanceGuard;
+        QVERIFY(closing->create());
+        closing->markClosing();
+
+        QString title, text, refused;
+        bool sawWindow = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            // A refusal instead of the wait is answered, so that the test ends on it.
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                refused = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *word = qobject_cast<QProgressDialog *>(w);
+                if (word && word->isVisible() && closing) {
+                    title = word->windowTitle();
+                    text = word->labelText();
+                    // The closing instance ends.
+                    delete closing;
+                    closing = nullptr;
+                }
+                if (qobject_cast<MainWindow *>(w) && w->isVisible()) {
+                    sawWindow = true;
+                    w->close();
+                }
+            }
+        });
+        watcher.start(20);
+        AppStartup startup;
+        QCOMPARE(startup.run(), 0);
+        delete closing;
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(title, QStringLiteral("提示"));
+        QCOMPARE(text, QStringLiteral("上一次运行的程序正在退出，请稍候……"));
+        QVERIFY(sawWindow);
+        QVERIFY(QFileInfo(root.filePath("localDataDir/log.txt")).isFile());
+    }
+
+    // A closing instance that does not end within the wait is what a running one is: the start is refused.
+    void closingInstanceThatDoesNotEndRefusesTheStart()
+    {
+        SingleInstanceGuard closing;
+        QVERIFY(closing.create());
+        closing.markClosing();
+        bool wordShown = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+                    wordShown = true;
+        });
+        watcher.start(10);
+        AppStartup startup;
+        QVERIFY(!startup.acquireInstanceGuard());
+        QVERIFY(!startup.waitForClosingInstance(1000));
+        QVERIFY(wordShown);
+        QVERIFY(closing.isHeld());
+        // One that runs on is not waited for at all.
+        SingleInstanceGuard running(QStringLiteral("ORBIS_TEST_RUNNING_GUARD"));
+        QVERIFY(running.create());
+        SingleInstanceGuard start(QStringLiteral("ORBIS_TEST_RUNNING_GUARD"));
+        QVERIFY(!start.create());
+        QVERIFY(!start.heldByClosingInstance());
     }
 
     void firstStartRunsUntilWindowCloses()

@@ -41,6 +41,11 @@ void click(const QPoint &at)
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
+void rightClick(const QPoint &at)
+{
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+}
+
 void doubleClick(const QPoint &at)
 {
     // Both clicks in one command, so a busy machine cannot stretch them past the double-click interval.
@@ -102,6 +107,27 @@ QRect windowGeometry(qulonglong window)
             place = QRect(at->dst_x, at->dst_y, size->width, size->height);
         std::free(size);
         std::free(at);
+    }
+    xcb_disconnect(c);
+    return place;
+}
+
+QRect frameGeometry(qulonglong window)
+{
+    QRect place = windowGeometry(window);
+    if (place.isEmpty())
+        return place;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(window), atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        // Left, right, top and bottom.
+        if (reply && xcb_get_property_value_length(reply) == 16) {
+            const auto *e = static_cast<const quint32 *>(xcb_get_property_value(reply));
+            place.adjust(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+        }
+        std::free(reply);
     }
     xcb_disconnect(c);
     return place;

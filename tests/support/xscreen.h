@@ -21,6 +21,8 @@ QString xdotool(const QStringList &args);
 
 void moveTo(const QPoint &at);
 void click(const QPoint &at);
+// A click of the right button: a context menu opens on its press.
+void rightClick(const QPoint &at);
 void doubleClick(const QPoint &at);
 // Keys by their X names, as xdotool takes them: "Return", "Escape", "ctrl+a".
 void key(const QString &keys);
@@ -31,6 +33,9 @@ void type(const QString &text);
 qulonglong visibleWindow(qint64 pid, const QString &titlePattern);
 // The window's place on the screen; empty when it is gone.
 QRect windowGeometry(qulonglong window);
+// The window with the frame its window manager put around it (title bar and borders), as the manager says in
+// _NET_FRAME_EXTENTS; the window alone when no manager framed it.
+QRect frameGeometry(qulonglong window);
 // Puts the pointer over the window. Without a window manager the X server sends the keys to the window under
 // the pointer, as it does for a user; setting the focus by hand would also change which window Qt holds for
 // active, which repaints whole windows and so hides faults of painting.
