@@ -394,8 +394,7 @@ void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
     WAIT_VERIFY(yuv.count() >= 10);
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton); // pause
     QCOMPARE(video->isPlaying(), 0);
-    QVERIFY(TestWait::quiet(yuv));
-    QVERIFY(TestWait::quiet(frames));
+    QVERIFY(TestWait::quiet({&yuv, &frames}));
     // The picture on screen is the one last handed on for display; its number is drawn in it.
     auto shownNumber = [&] {
         const auto r = yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>();
@@ -413,8 +412,7 @@ void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
             const int before = yuv.count();
             QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStepPlay")), Qt::LeftButton);
             WAIT_VERIFY(yuv.count() > before);
-            QVERIFY(TestWait::quiet(yuv));
-            QVERIFY(TestWait::quiet(frames));
+            QVERIFY(TestWait::quiet({&yuv, &frames}));
         }
         const int n = shownNumber();
         QVERIFY(n >= 0);
