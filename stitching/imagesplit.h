@@ -65,6 +65,10 @@ public:
     qint64 gapRows() const { return m_nGapRows.load(); }
     // Frames of the current or last run skipped because their depth jumped further than kMaxFrameTravelMm.
     int skippedJumps() const { return m_nSkippedJumps.load(); }
+    // Stretches the current or last run skipped (stitching paused, the recording played on, stitching
+    // started again ahead), filled with black rows, and their rows.
+    int pausedStretches() const { return m_nPausedStretches.load(); }
+    qint64 pausedRows() const { return m_nPausedRows.load(); }
     // The sentence the page shows when a run that lost frames ends; empty otherwise.
     QString runSummary() const;
     // Frames the ring itself dropped while stitching (never an estimate).
@@ -299,8 +303,16 @@ private:
     // Stitching went on after a preview: the next advance is matched against the survey's own last rows,
     // not against the strip of the last frame previewed.
     bool m_bMatchSurveyEnd = false;
+    // Counter of the last frame previewed while stitching was paused (engine thread).
+    qint32 m_nPausedCounter = 0;
+    // The advance being written follows a pause ahead of the survey's end: the wall between was played
+    // without being stitched, never lost (engine thread).
+    bool m_bResumingAhead = false;
     std::atomic<int> m_nGapCount{0};
     std::atomic<qint64> m_nGapRows{0};
+    std::atomic<int> m_nPausedStretches{0};
+    std::atomic<qint64> m_nPausedRows{0};
+    double m_dPausedMm = 0.0;         // wall of those stretches, by the encoder (engine thread)
     int m_nRingDropsSinceAdvance = 0; // under m_ringMutex
     std::vector<int> m_recentDiffs;   // counter advances of the last frames stitched without a jump
     double m_dGapMm = 0.0;            // wall the run's jumps passed unseen, by the encoder (engine thread)

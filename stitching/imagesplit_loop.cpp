@@ -103,6 +103,10 @@ void ImageSplit::cameraImageSplitTask()
     m_bMatchSurveyEnd = false;
     m_nGapCount.store(0);
     m_nGapRows.store(0);
+    m_nPausedStretches.store(0);
+    m_nPausedRows.store(0);
+    m_dPausedMm = 0.0;
+    m_bResumingAhead = false;
     m_bWriteFailed.store(false);
     m_recentDiffs.clear();
     m_dGapMm = 0.0;
@@ -205,6 +209,7 @@ void ImageSplit::cameraImageSplitTask()
                     // (a click back, say). Switched on again, the next frame is measured from that row, so
                     // that a frame behind it is a pull-back, never rows appended with falling depths.
                     m_bMatchSurveyEnd = true;
+                    m_nPausedCounter = counter;
                 }
             } else {
                 if (fileState == 0) {
@@ -218,11 +223,18 @@ void ImageSplit::cameraImageSplitTask()
                 // Switched on again behind the survey's end (a click back while paused), the fall is the
                 // crew's own, however far: a pull-back, never a damaged record.
                 const bool backAfterPause = m_bMatchSurveyEnd && diff < 0;
-                if (std::fabs(travelMm) > kMaxFrameTravelMm && !backAfterPause) {
+                // Switched on again ahead of it (the recording played on without stitching), the frame came
+                // after the ones previewed: measured from the last of them, the rise is the crew's too.
+                const bool aheadAfterPause =
+                    m_bMatchSurveyEnd && diff > 0 &&
+                    std::fabs((double(counter) - m_nPausedCounter) * m_fPulseStep) <= kMaxFrameTravelMm;
+                if (std::fabs(travelMm) > kMaxFrameTravelMm && !backAfterPause && !aheadAfterPause) {
                     // The next frame is measured from the last one stitched, as if this one never came.
                     noteImpossibleJump(travelMm);
                 } else if (diff >= m_stepPace) {
+                    m_bResumingAhead = aheadAfterPause;
                     advance(counter, int(diff), inclination, roll, azimuth, frame.data(), pullBack, savedRows);
+                    m_bResumingAhead = false;
                     pullBack = false;
                     prevCounter = counter;
                 } else if (diff <= 1 - m_stepPace) {
@@ -363,6 +375,13 @@ void ImageSplit::noteAdvance(int diff, int t)
         drops = m_nRingDropsSinceAdvance;
         m_nRingDropsSinceAdvance = 0;
     }
+    if (m_bResumingAhead) {
+        // The frames between were played while stitching was paused: none was lost, and their pace is not
+        // the run's. The wall they showed, less the strip the new frame still shows, was not stitched.
+        if (t > m_nStripRows && m_meanpixel > 0)
+            m_dPausedMm += std::max(0.0, diff * m_fPulseStep - m_nStripRows / m_meanpixel);
+        return;
+    }
     if (t <= m_nStripRows) {
         // A frame that overlaps the rows before it: its advance is the pace of the run.
         m_recentDiffs.push_back(diff);
@@ -419,6 +438,11 @@ QString ImageSplit::buildRunSummary() const
                     .arg(lost)
                     .arg(gaps)
                     .arg(m_dGapMm, 0, 'f', 0);
+    const int paused = m_nPausedStretches.load();
+    if (paused > 0)
+        said << tr("拼接暂停期间录像继续播放：%1 段共约 %2 毫米井壁未拼接，图像中以黑色行填充。")
+                    .arg(paused)
+                    .arg(m_dPausedMm, 0, 'f', 0);
     if (jumps > 0)
         said << tr("有 %1 帧的深度比前一帧跳变超过 %2 米（最大约 %3 米），探头在两帧之间走不了这么远，深度记录有误："
                    "这些帧已跳过，未填充。")

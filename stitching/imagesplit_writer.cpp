@@ -226,7 +226,7 @@ bool ImageSplit::writeSplitRows(int t)
             if (readRows(rows - 1, 1, last.data())) {
                 // Wall the probe cannot have passed between two frames: nothing is written for it.
                 const double travelMm = (double(lastCounter) - rowCounter(last.data(), W)) * m_fPulseStep;
-                if (travelMm > kMaxFrameTravelMm) {
+                if (travelMm > kMaxFrameTravelMm && !m_bResumingAhead) {
                     noteImpossibleJump(travelMm);
                     return false;
                 }
@@ -234,9 +234,16 @@ bool ImageSplit::writeSplitRows(int t)
             }
         }
         ok = writeGapRows(rows, g, lastCounter, strip) && writeRowsAt(rows + g, strip, H);
-        ++m_nGapCount;
-        m_nGapRows += g;
-        qWarning("writeSplitRows: %d 行井壁未拍到, 以黑色行填充", g);
+        if (m_bResumingAhead) {
+            // Wall played while stitching was paused: filmed, but not stitched.
+            ++m_nPausedStretches;
+            m_nPausedRows += g;
+            qWarning("writeSplitRows: 拼接暂停期间的 %d 行井壁未拼接, 以黑色行填充", g);
+        } else {
+            ++m_nGapCount;
+            m_nGapRows += g;
+            qWarning("writeSplitRows: %d 行井壁未拍到, 以黑色行填充", g);
+        }
         const int viewRows = std::max(1, std::min(t, m_nDisplayHeight));
         std::vector<quint16> view(size_t(viewRows) * W, 0);
         for (int r = g; r < viewRows; ++r)

@@ -13,7 +13,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -150,10 +152,13 @@ void ShowSplitWidget::startSplit()
     closeRunEndedBox();
     m_lastPlace = -1;
     m_lastSerial = 0;
+    m_lastStitched = false;
     m_lackingPlaces.clear();
     m_nPastRecords = 0;
     m_firstPastRecord = -1;
     m_nUnknownPlace = 0;
+    m_nTakenPlace = 0;
+    m_firstTakenPlace = -1;
     pSplitSpreadOrigWidget->resetImage();
     pSplitSpreadWidget->clearImage();
     pImageSplit->setDisplayHeight(pSplitSpreadWidget->height());
@@ -188,14 +193,28 @@ void ShowSplitWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
     // as a pull-back to the top or as wall of another depth, so it is left out.
     const qint64 n = yuvInfo->frameIndex;
     const bool stitching = pImageSplit->isSplitEnabled() && m_bRunning;
-    if (stitching && n >= 0) {
-        // Two pictures in a row (no seek between them) with places between: the recording has no picture
-        // there (its recorder paused or dropped them); the player and the engine lose none while stitching.
-        if (m_lastPlace >= 0 && yuvInfo->serial == m_lastSerial)
-            for (qint64 p = m_lastPlace + 1; p < n; ++p)
-                m_lackingPlaces.insert(p);
-        m_lastPlace = n;
-        m_lastSerial = yuvInfo->serial;
+    if (m_bRunning && n >= 0) {
+        // Pictures follow one another when no seek came between them (the player's serial is the same).
+        const bool follows = m_lastPlace >= 0 && yuvInfo->serial == m_lastSerial;
+        if (follows && n <= m_lastPlace) {
+            // Stamped on a place a stitched picture before it took (a recorder's time step that wrapped, say):
+            // its own place, and so its depth, is unknown. Taken as that place's it would add nothing true.
+            if (stitching && m_lastStitched) {
+                qDebug("拼接跳过时间戳落在已有画面位置上的画面 ... 帧号 %lld, 前一画面帧号 %lld", n, m_lastPlace);
+                if (m_nTakenPlace++ == 0)
+                    m_firstTakenPlace = n;
+                return;
+            }
+        } else {
+            // Two stitched pictures in a row with places between: the recording has no picture there (its
+            // recorder paused or dropped them); the player and the engine lose none while stitching. Places
+            // played while stitching was paused were not lost: the engine says that stretch itself.
+            if (stitching && follows && m_lastStitched && n > m_lastPlace + 1)
+                addLackingPlaces(m_lastPlace + 1, n - 1);
+            m_lastPlace = n;
+            m_lastSerial = yuvInfo->serial;
+        }
+        m_lastStitched = stitching;
     }
     if (n < 0 || n >= m_frameInfoList.size()) {
         qDebug("拼接跳过深度未知的画面 ... 帧号 %lld, 深度记录 %d 条", n, int(m_frameInfoList.size()));
@@ -261,9 +280,9 @@ void ShowSplitWidget::onSplitLoopEnded(const QString &path, bool failed, const Q
 QStringList ShowSplitWidget::pictureSummary() const
 {
     QStringList said;
-    if (!m_lackingPlaces.isEmpty())
-        said
-            << tr("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面（录像时暂停或丢帧）。").arg(m_lackingPlaces.size());
+    const qint64 lacking = lackingPlaceCount();
+    if (lacking > 0)
+        said << tr("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面（录像时暂停或丢帧）。").arg(lacking);
     if (m_nPastRecords > 0)
         said << tr("有 %1 帧（帧序号 %2 起）在深度文件的最后一条记录（帧序号 %3）之后，没有深度，未拼接。")
                     .arg(m_nPastRecords)
@@ -271,7 +290,40 @@ QStringList ShowSplitWidget::pictureSummary() const
                     .arg(m_frameInfoList.size() - 1);
     if (m_nUnknownPlace > 0)
         said << tr("有 %1 帧的时间戳未知，无法确定其深度，未拼接。").arg(m_nUnknownPlace);
+    if (m_nTakenPlace > 0)
+        said << tr("有 %1 帧的时间戳落在前面画面已占的位置上（帧序号 %2 起），无法确定其深度，未拼接。")
+                    .arg(m_nTakenPlace)
+                    .arg(m_firstTakenPlace);
     return said;
+}
+
+void ShowSplitWidget::addLackingPlaces(qint64 first, qint64 last)
+{
+    if (first > last)
+        return;
+    // Joined with every range it touches or overlaps.
+    auto it = m_lackingPlaces.upperBound(first);
+    if (it != m_lackingPlaces.begin()) {
+        auto before = std::prev(it);
+        if (before.value() >= first - 1) {
+            first = before.key();
+            last = std::max(last, before.value());
+            it = m_lackingPlaces.erase(before);
+        }
+    }
+    while (it != m_lackingPlaces.end() && it.key() <= last + 1) {
+        last = std::max(last, it.value());
+        it = m_lackingPlaces.erase(it);
+    }
+    m_lackingPlaces.insert(first, last);
+}
+
+qint64 ShowSplitWidget::lackingPlaceCount() const
+{
+    qint64 count = 0;
+    for (auto it = m_lackingPlaces.cbegin(); it != m_lackingPlaces.cend(); ++it)
+        count += it.value() - it.key() + 1;
+    return count;
 }
 
 void ShowSplitWidget::closeRunEndedBox()

@@ -2,7 +2,7 @@
 
 #include <QImage>
 #include <QList>
-#include <QSet>
+#include <QMap>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector3D>
@@ -67,6 +67,9 @@ private:
     QStringList pictureSummary() const;
     // Closes the end box of an earlier run.
     void closeRunEndedBox();
+    // Notes the places first .. last as lacking a picture; each place counts once, however often it is met.
+    void addLackingPlaces(qint64 first, qint64 last);
+    qint64 lackingPlaceCount() const;
 
     QLabel *labelSpeed = nullptr;
     QLabel *labelPitch = nullptr;
@@ -82,13 +85,17 @@ private:
     QString m_lastRunSummary;
     QString m_lastRunMessage;
     QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
-    // Pictures of the run while stitching is on: the last one handed over (its place and the player's
-    // serial), the places the recording lacks between pictures that follow one another, and the pictures
-    // left out for want of a depth.
+    // Pictures of the run: the last one handed over (its place, the player's serial and whether it was
+    // stitched), the places the recording lacks between stitched pictures that follow one another (as
+    // disjoint ranges, first to last: a pause of hours is one entry), and the pictures left out for want of
+    // a depth.
     qint64 m_lastPlace = -1;
     int m_lastSerial = 0;
-    QSet<qint64> m_lackingPlaces;
+    bool m_lastStitched = false;
+    QMap<qint64, qint64> m_lackingPlaces;
     int m_nPastRecords = 0;
     qint64 m_firstPastRecord = -1;
     int m_nUnknownPlace = 0;
+    int m_nTakenPlace = 0;
+    qint64 m_firstTakenPlace = -1;
 };

@@ -43,6 +43,8 @@ struct PlayerState {
     static constexpr double kSyncThresholdMax = 0.1;
     static constexpr double kFrameDupThreshold = 0.1;
     static constexpr double kNoSyncThreshold = 10.0;
+    // Two stamps further apart than this many frames have places without a picture between them.
+    static constexpr double kGapOfFrames = 1.5;
 
     PlayerState() = default;
     ~PlayerState();
@@ -155,8 +157,13 @@ struct PlayerState {
     void drawPicture(); // with renderMutex held and a renderer present
     double computeTargetDelay(double delay) const;
     double vpDuration(const QueuedPicture *vp, const QueuedPicture *nextvp) const;
+    // How long the picture shown stays up when the next one is stamped stampedDuration after it: a gap in
+    // the stamps is waited out only where pictures may be dropped (plain playback); otherwise the next
+    // picture follows at the frame rate.
+    double waitAfter(const QueuedPicture *shown, double stampedDuration) const;
     void updateVideoPts(double pts, int serial);
-    int uploadTexture(SDL_Texture **tex, AVFrame *frame, int serial = 0);
+    // Uploads the picture into the texture; sendYuv: a copy of a planar YUV picture goes to the emitter.
+    int uploadTexture(SDL_Texture **tex, AVFrame *frame, int serial = 0, bool sendYuv = true);
     // Whether a late picture may be dropped: never while a consumer must see every picture.
     bool mayDropPictures() const;
     // The picture's place in the recording, from its best-effort presentation stamp (still in the stream's

@@ -182,6 +182,7 @@ int PlayerState::queuePicture(AVFrame *srcFrame, double pts, double duration, qi
         return -1;
     vp->sar = srcFrame->sample_aspect_ratio;
     vp->uploaded = false;
+    vp->yuvSent = false;
     vp->width = srcFrame->width;
     vp->height = srcFrame->height;
     vp->format = srcFrame->format;

@@ -35,6 +35,17 @@ double PlayerState::vpDuration(const QueuedPicture *vp, const QueuedPicture *nex
     return 0.0;
 }
 
+double PlayerState::waitAfter(const QueuedPicture *shown, double stampedDuration) const
+{
+    // Places without a picture in the stamps (a recorder's pause, a lunch break) are no time to wait while
+    // every picture goes to a consumer that takes them as fast as it can (stitching a file): the next picture
+    // follows at the frame rate. Plain playback keeps the recording's time.
+    const double frame = shown->duration;
+    if (mayDropPictures() || !(frame > 0) || !(stampedDuration > kGapOfFrames * frame))
+        return stampedDuration;
+    return frame;
+}
+
 double PlayerState::computeTargetDelay(double delay) const
 {
     const double diff = videoClock.get() - masterClock();
@@ -88,7 +99,9 @@ void PlayerState::videoRefresh(double *remainingTime)
                 goto display;
             }
 
-            const double lastDuration = vpDuration(lastvp, vp);
+            const double stampedDuration = vpDuration(lastvp, vp);
+            const double lastDuration = waitAfter(lastvp, stampedDuration);
+            const bool gapSkipped = lastDuration < stampedDuration;
             const double delay = computeTargetDelay(lastDuration);
             const double time = PlaybackClock::now();
             if (time < frameTimer + delay) {
@@ -102,6 +115,10 @@ void PlayerState::videoRefresh(double *remainingTime)
             pictq.lock();
             if (!std::isnan(vp->pts)) {
                 updateVideoPts(vp->pts, vp->serial);
+                // The master clock skips the gap with the picture, or the pictures after it would be held
+                // back until it had caught up.
+                if (gapSkipped)
+                    externalClock.set(vp->pts, vp->serial);
                 lastPosition = qint64(vp->pts);
             }
             pictq.unlock();
@@ -174,7 +191,7 @@ bool PlayerState::mayDropPictures() const
     return !(emitter && emitter->keepsEveryPicture());
 }
 
-int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame, int serial)
+int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame, int serial, bool sendYuv)
 {
     Uint32 sdlFormat = PlayerHelpers::sdlFormatFor(frame->format);
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
@@ -206,7 +223,7 @@ int PlayerState::uploadTexture(SDL_Texture **tex, AVFrame *frame, int serial)
         if (frame->linesize[0] > 0 && frame->linesize[1] > 0 && frame->linesize[2] > 0) {
             ret = SDL_UpdateYUVTexture(*tex, nullptr, frame->data[0], frame->linesize[0], frame->data[1],
                                        frame->linesize[1], frame->data[2], frame->linesize[2]);
-            if (emitter) {
+            if (emitter && sendYuv) {
                 const uint8_t *planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
                 const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
                 emitter->updateYuvInfo(planes, strides, frame->width, frame->height, frame->pkt_dts,
@@ -299,9 +316,10 @@ void PlayerState::drawPicture()
     }
     const SDL_Rect rect = PlayerHelpers::displayRect(xleft, ytop, width, height, vp->width, vp->height, vp->sar);
     if (!vp->uploaded) {
-        if (uploadTexture(&videoTexture, vp->frame, vp->serial) < 0)
+        if (uploadTexture(&videoTexture, vp->frame, vp->serial, !vp->yuvSent) < 0)
             return;
         vp->uploaded = true;
+        vp->yuvSent = true;
         vp->flipVertical = vp->frame->linesize[0] < 0;
         if (emitter && vp->info)
             emitter->updateFrameInfo(vp->info);

@@ -24,6 +24,9 @@ struct QueuedPicture {
     AVRational sar{0, 1};
     bool uploaded = false;
     bool flipVertical = false;
+    // Its copy went to the program once: uploaded again after a renderer rebuild (a resize), it is no new
+    // picture, and a consumer taking every picture (stitching) must not get it twice.
+    bool yuvSent = false;
     // What the decoder said of the picture, for the panel once the picture is on screen.
     QSharedPointer<VideoFrameInfo> info;
 };

@@ -10,8 +10,10 @@
 #include "support/ringframerenderer.h"
 #include "support/testwait.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -132,6 +134,7 @@ private slots:
     void stallFilledForward();
     void impossibleJumpSkipped_data();
     void impossibleJumpSkipped();
+    void resumedFarAheadIsFilled();
     void refusedParametersEndAtOnce();
     void parametersRefusedWhileRunning();
     void destroyingARunningEngineWritesTheHeader_data();
@@ -484,23 +487,52 @@ void TestImageSplitLoop::pullBackIntoFirstStrip()
 
 void TestImageSplitLoop::stopWithFramesQueued()
 {
+    // A stop takes the frames queued when it was asked (the last pictures of a recording reach the survey),
+    // never frames pushed after it. The engine is slowed so that it is still on a frame while two frames are
+    // queued, the stop is asked and eight more are pushed; that all of it happened within the engine's one
+    // frame is checked, and tried again with a slower engine when it did not.
     RingFrameRenderer::Geometry g;
-    Run run(g, file("stopq.qsi"), 300);
-    run.start();
-    QVERIFY(run.frameShown(0, 0));
-    run.engine->setSplitEnabled(true);
-    run.frame(0, 0);
-    QVERIFY(run.idle());
-    // Frames pushed together with the stop: the loop ends at its next pass and takes none of them.
-    run.engine->stopSplit();
-    for (int k = 1; k <= 10; ++k)
-        run.frame(12 * k, 20 * k);
-    WAIT_VERIFY(run.ended->count() > 0);
-    QVERIFY(run.engine->queuedFrames() >= 9);
-    QVERIFY(!run.engine->isRunning());
-    const LYNXheader h = ProbeFileWriter::readHeader(run.path);
-    QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
-    QCOMPARE(h.rows, 20);
+    RingFrameRenderer ring(g);
+    const int H = 20, shown = 3, after = 8;
+    QVector<int> offsets;
+    QVector<QByteArray> frames;
+    for (int k = 1; k <= shown + after; ++k) {
+        offsets << 10 * k;
+        frames << ring.renderYuv420(offsets.last());
+    }
+    bool ordered = false;
+    for (int delayMs = 1000; !ordered && delayMs <= 16000; delayMs *= 4) {
+        Run run(g, file("stopq.qsi"), 300);
+        const double rowsPerPulse = 0.434 * run.engine->meanPixel();
+        auto counterOf = [&](int k) { return 3000 + int(std::lround(offsets[k] / rowsPerPulse)); };
+        run.start();
+        QVERIFY(run.warmUp(0, 3000));
+        run.engine->setSplitEnabled(true);
+        run.engine->setExtraFrameDelay(delayMs);
+        push(*run.engine, frames[0], g.width, g.height, counterOf(0));
+        // Taken: the engine now works on it and then waits delayMs before it takes anything else.
+        WAIT_VERIFY(run.engine->queuedFrames() == 0);
+        QElapsedTimer clock;
+        clock.start();
+        for (int k = 1; k < shown; ++k)
+            push(*run.engine, frames[k], g.width, g.height, counterOf(k));
+        run.engine->stopSplit();
+        for (int k = shown; k < shown + after; ++k)
+            push(*run.engine, frames[k], g.width, g.height, counterOf(k));
+        ordered = clock.elapsed() < delayMs;
+        run.engine->setExtraFrameDelay(0);
+        QVERIFY(TestWait::forSignals(*run.ended));
+        if (!ordered)
+            continue;
+        QVERIFY(!run.engine->isRunning());
+        QCOMPARE(run.engine->queuedFrames(), after);
+        const LYNXheader h = ProbeFileWriter::readHeader(run.path);
+        QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
+        QCOMPARE(h.total_pulses, counterOf(shown - 1));
+        QCOMPARE(h.rows, H + offsets[shown - 1]);
+        QCOMPARE(fileSize(run.path), 512 + qint64(h.rows) * 1286 * 2);
+    }
+    QVERIFY2(ordered, "the frames were never pushed within the slowed engine's frame");
 }
 
 void TestImageSplitLoop::endToEnd()
@@ -674,6 +706,67 @@ void TestImageSplitLoop::impossibleJumpSkipped()
                  qPrintable(QString("row %1: counter %2 after %3").arg(r).arg(counter).arg(prev)));
         prev = counter;
     }
+}
+
+void TestImageSplitLoop::resumedFarAheadIsFilled()
+{
+    // Stitching paused, the recording played on for 6 m without stitching, stitching started again: the
+    // frame after the pause lies further from the survey's end than the probe travels between two frames,
+    // but it follows the frames previewed. The wall between is filled with black rows, counted as skipped
+    // while paused (never as lost, never as a damaged depth), and every frame after it is stitched.
+    const int H = 20, W = 1286, C = 1280;
+    LiveStitchRun run(file("ahead.qsi"), 2000);
+    const int advance = 10, before = 8, after = 6;
+    // 6.08 m of travel in steps of 434 mm, each shown in the preview.
+    const int step = 1000, steps = 14;
+    QVERIFY(run.start() && run.frame(0) && run.frame(0));
+    run.engine->setSplitEnabled(true);
+    for (int k = 1; k <= before; ++k)
+        QVERIFY(run.frame(k * advance));
+    run.engine->setSplitEnabled(false);
+    for (int k = 1; k <= steps; ++k) {
+        const int shown = run.spy->count();
+        run.push(before * advance, QByteArray(), k * step);
+        QVERIFY(TestWait::forSignals(*run.spy, shown + 1));
+    }
+    run.engine->setSplitEnabled(true);
+    for (int k = before + 1; k <= before + after; ++k) {
+        run.push(k * advance, QByteArray(), steps * step);
+        WAIT_VERIFY(run.engine->queuedFrames() == 0);
+    }
+    QVERIFY(run.finish());
+    const qint32 last = run.counterAt((before + after) * advance) + steps * step;
+
+    QCOMPARE(run.engine->skippedJumps(), 0);
+    QCOMPARE(run.engine->gapCount(), 0);
+    QCOMPARE(run.engine->pausedStretches(), 1);
+    QVERIFY(!run.engine->writeFailed());
+    const QString summary = run.engine->runSummary();
+    QVERIFY2(summary.startsWith(QStringLiteral("拼接暂停期间录像继续播放：1 段共约 60")), qPrintable(summary));
+    QVERIFY2(!summary.contains(QStringLiteral("丢失")) && !summary.contains(QStringLiteral("跳变")),
+             qPrintable(summary));
+    const LYNXheader h = ProbeFileWriter::readHeader(file("ahead.qsi"));
+    QCOMPARE(h.total_pulses, last);
+    QCOMPARE(QFileInfo(file("ahead.qsi")).size(), 512 + qint64(h.rows) * W * 2);
+    // The survey before the pause, the black rows of the stretch skipped, then the wall after it.
+    QFile f(file("ahead.qsi"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const quint16 *data = reinterpret_cast<const quint16 *>(bytes.constData() + 512);
+    qint32 prev = 0;
+    qint64 black = 0;
+    for (int r = 0; r < h.rows; ++r) {
+        const quint16 *row = data + size_t(r) * W;
+        qint32 counter;
+        std::memcpy(&counter, row + C, 4);
+        QVERIFY2(counter >= prev && counter <= last,
+                 qPrintable(QString("row %1: counter %2 after %3").arg(r).arg(counter).arg(prev)));
+        prev = counter;
+        if (std::all_of(row, row + C, [](quint16 p) { return p == 0; }))
+            ++black;
+    }
+    QCOMPARE(black, run.engine->pausedRows());
+    QVERIFY(h.rows > H + (before + after - 1) * advance + black - H);
 }
 
 void TestImageSplitLoop::refusedParametersEndAtOnce()

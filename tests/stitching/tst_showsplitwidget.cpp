@@ -96,7 +96,9 @@ private slots:
     void startEmptiesTheRing();
     void destroyingMidRunWritesTheHeader();
     void endToEnd();
+    void lostFramesSaidAtTheEnd_data();
     void lostFramesSaidAtTheEnd();
+    void longPauseCountedInRanges();
     void earlierRunsBoxGoesWithTheNextRun();
     void failedWriteSaidAtTheEnd_data();
     void failedWriteSaidAtTheEnd();
@@ -471,37 +473,54 @@ void TestShowSplitWidget::endToEnd()
     }
 }
 
+void TestShowSplitWidget::lostFramesSaidAtTheEnd_data()
+{
+    QTest::addColumn<int>("stallRows"); // rows the wall moves a place while the pictures are missing
+    QTest::addColumn<bool>("unfilmed"); // wall no picture showed is left
+    // A place a pace on, as every other: the travel divided by the pace gives the count too.
+    QTest::newRow("the probe at its pace") << 10 << true;
+    // The travel says nothing of the places: none (the probe still), or three times as many.
+    QTest::newRow("the probe still") << 0 << false;
+    QTest::newRow("the probe three times as fast") << 30 << true;
+}
+
 void TestShowSplitWidget::lostFramesSaidAtTheEnd()
 {
-    // The player skips 13 frames while stitching: once the run has ended, the page says how many were lost,
-    // though the video page has hidden it by then.
+    // The recording lacks 13 pictures while stitching: once the run has ended, the page says how many were
+    // lost, though the video page has hidden it by then, whatever the probe did meanwhile.
+    QFETCH(int, stallRows);
+    QFETCH(bool, unfilmed);
     RingFrameRenderer ring;
     ShowSplitWidget page;
     page.resize(900, 700);
     page.show();
     ImageSplit *e = page.engine();
     const int frames = 29, stallFrom = 10, stall = 13;
-    auto offset = [](int k) { return std::max(0, k - 1) * 10; };
+    // Picture 0 and 1 show the same wall; then 10 rows a place, stallRows over the places without a picture.
+    QVector<int> offsets{0, 0};
+    for (int k = 2; k < frames; ++k)
+        offsets << offsets.last() + (k >= stallFrom && k < stallFrom + stall ? stallRows : 10);
     QVector<int> counters;
-    for (int k = 0; k < frames; ++k)
-        counters << counterAt(offset(k));
+    for (int o : offsets)
+        counters << counterAt(o);
     QVERIFY(startRun(page, ring, m_dir.filePath("lost.qsi"), counters));
     QSignalSpy spy(e, &ImageSplit::produceSplitImage);
-    int shown = 0;
     for (int k = 0; k < frames; ++k) {
         if (k >= stallFrom && k < stallFrom + stall)
             continue;
         if (k == 2)
             page.setSplitEnabled(true);
-        page.onYuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, k));
-        ++shown;
-        WAIT_COMPARE(spy.count(), shown);
+        page.onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, k));
+        WAIT_VERIFY(e->queuedFrames() == 0);
     }
     page.grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page_gap.png"));
     page.stopSplit();
     page.hide();
     WAIT_VERIFY(!page.lastRunSummary().isEmpty());
-    QVERIFY2(page.lastRunSummary().contains(QStringLiteral("丢失 13 帧")), qPrintable(page.lastRunSummary()));
+    QVERIFY2(page.lastRunSummary().startsWith(QStringLiteral("录像本身丢失 13 帧：时间戳中有 13 个位置没有画面")),
+             qPrintable(page.lastRunSummary()));
+    QCOMPARE(page.lastRunSummary().contains(QStringLiteral("1 处共约")), unfilmed);
+    QCOMPARE(e->gapCount(), unfilmed ? 1 : 0);
     auto *box = page.findChild<QMessageBox *>(QStringLiteral("runEndedBox"));
     QVERIFY(box);
     QVERIFY(box->isVisible());
@@ -511,6 +530,33 @@ void TestShowSplitWidget::lostFramesSaidAtTheEnd()
                               .arg(QDir::toNativeSeparators(m_dir.filePath("lost.qsi")), page.lastRunSummary()));
     box->grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_lost_frames_box.png"));
     box->close();
+}
+
+void TestShowSplitWidget::longPauseCountedInRanges()
+{
+    // A recorder's pause of 2^32 places (a stamp after a step that wrapped): the places without a picture
+    // are counted as a range, at once and in no memory to speak of, and a stretch played again after a seek
+    // back counts once.
+    RingFrameRenderer ring(small());
+    ShowSplitWidget page;
+    QVERIFY(startRun(page, ring, m_dir.filePath("pause.qsi"), {3000, 3000, 3010, 3020, 3030, 3040}));
+    page.setSplitEnabled(true);
+    const QByteArray black = RingFrameRenderer::blackYuv420(64, 64);
+    const qint64 far = qint64(1) << 32;
+    auto show = [&](qint64 place, int serial) {
+        QSharedPointer<VideoYuvInfo> p = payload(black, 64, 64, place);
+        p->serial = serial;
+        page.onYuvInfoChanged(p);
+    };
+    for (int serial = 1; serial <= 2; ++serial) {
+        for (qint64 place : {qint64(2), qint64(3), qint64(5), far})
+            show(place, serial);
+    }
+    page.stopSplit();
+    WAIT_VERIFY(!page.lastRunSummary().isEmpty());
+    QVERIFY2(page.lastRunSummary().startsWith(
+                 QStringLiteral("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面").arg(1 + (far - 6))),
+             qPrintable(page.lastRunSummary()));
 }
 
 void TestShowSplitWidget::earlierRunsBoxGoesWithTheNextRun()

@@ -35,11 +35,22 @@ bool forSignals(QSignalSpy &spy, int count, int timeoutMs)
 
 bool quiet(QSignalSpy &spy, int quietMs, int timeoutMs)
 {
+    return quiet({&spy}, quietMs, timeoutMs);
+}
+
+bool quiet(std::initializer_list<QSignalSpy *> spies, int quietMs, int timeoutMs)
+{
     QDeadlineTimer deadline(timeoutMs);
+    auto caught = [&spies] {
+        qint64 n = 0;
+        for (QSignalSpy *spy : spies)
+            n += spy->count();
+        return n;
+    };
     for (;;) {
-        const int seen = spy.count();
+        const qint64 seen = caught();
         QTest::qWait(quietMs);
-        if (spy.count() == seen)
+        if (caught() == seen)
             return true;
         if (deadline.hasExpired())
             return false;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <functional>
+#include <initializer_list>
 
 // Waiting in tests: for a condition, never for a time. The limit is generous so that a busy or slow
 // machine only makes a test slower, never makes it fail; a passing wait returns as soon as its
@@ -23,6 +24,8 @@ bool forSignals(QSignalSpy &spy, int count = 1, int timeoutMs = kLimitMs);
 // Until the spy caught nothing for quietMs: what was already on its way has come. Use it before showing
 // that nothing more comes; returns false only if signals kept coming for the whole limit.
 bool quiet(QSignalSpy &spy, int quietMs = 300, int timeoutMs = kLimitMs);
+// Until none of the spies caught anything for quietMs at once (one wait, not one after the other).
+bool quiet(std::initializer_list<QSignalSpy *> spies, int quietMs = 300, int timeoutMs = kLimitMs);
 
 } // namespace TestWait
 

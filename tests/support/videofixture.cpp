@@ -112,6 +112,44 @@ bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape
                                 const std::function<QByteArray(int)> &frame, bool lossless, int gop,
                                 const QVector<RecordingGap> &gaps)
 {
+    QStringList timing;
+    if (!gaps.isEmpty()) {
+        // Each picture stamped at its place; passed through as stamped, never filled up to the rate.
+        QString expr = QStringLiteral("N");
+        for (const RecordingGap &g : gaps)
+            expr += QStringLiteral("+%1*gte(N\\,%2)").arg(g.places).arg(g.before);
+        timing << "-vf" << QStringLiteral("setpts=(%1)/(%2*TB)").arg(expr).arg(shape.fps) << "-fps_mode"
+               << "passthrough";
+    }
+    return encodeYuv420Timed(path, shape, width, height, count, frame, lossless, gop, timing);
+}
+
+// --- Stamps on taken places (stitching) ---
+bool VideoFixture::encodeYuv420Crowded(const QString &path, const RecordingShape &shape, int width, int height,
+                                       int count, const std::function<QByteArray(int)> &frame, int from)
+{
+    if (shape.bFrames || from < 1) {
+        qWarning() << "crowded stamps need a shape without B-frames and a picture before them";
+        return false;
+    }
+    // In ticks of the track: the rate's own stamps up to picture from - 1, then one tick each.
+    const int tps = shape.ticksPerSecond(), step = tps / shape.fps;
+    const QString setpts = QStringLiteral("settb=1/%1,setpts=if(lt(N\\,%2)\\,N*%3\\,%4+N-%5)")
+                               .arg(tps)
+                               .arg(from)
+                               .arg(step)
+                               .arg(qint64(from - 1) * step)
+                               .arg(from - 1);
+    return encodeYuv420Timed(
+        path, shape, width, height, count, frame, true, 25,
+        {"-vf", setpts, "-fps_mode", "passthrough", "-video_track_timescale", QString::number(tps)});
+}
+// --- end of stamps on taken places ---
+
+bool VideoFixture::encodeYuv420Timed(const QString &path, const RecordingShape &shape, int width, int height, int count,
+                                     const std::function<QByteArray(int)> &frame, bool lossless, int gop,
+                                     const QStringList &timing)
+{
     QStringList args{"-nostdin", "-v",
                      "error",    "-y",
                      "-f",       "rawvideo",
@@ -126,15 +164,7 @@ bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape
     // gets the finest quantiser that keeps them, its pictures within a few levels of the ones drawn.
     if (lossless)
         args << "-qp" << (shape.bFrames ? "1" : "0");
-    if (!gaps.isEmpty()) {
-        // Each picture stamped at its place; passed through as stamped, never filled up to the rate.
-        QString expr = QStringLiteral("N");
-        for (const RecordingGap &g : gaps)
-            expr += QStringLiteral("+%1*gte(N\\,%2)").arg(g.places).arg(g.before);
-        args << "-vf" << QStringLiteral("setpts=(%1)/(%2*TB)").arg(expr).arg(shape.fps) << "-fps_mode"
-             << "passthrough";
-    }
-    args << path;
+    args << timing << path;
     QProcess ff;
     ff.start(QStringLiteral("ffmpeg"), args);
     if (!ff.waitForStarted(60000)) {

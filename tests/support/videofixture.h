@@ -73,6 +73,14 @@ public:
     // The place (whole frames from the first) of each of count pictures recorded with the gaps.
     static QVector<int> placesOf(int count, const QVector<RecordingGap> &gaps);
 
+    // --- Stamps on taken places (stitching) ---
+    // As encodeYuv420 (lossless, a shape without B-frames), but from picture `from` on every picture is stamped
+    // one tick of the track after the one before, as by a recorder whose time step wrapped: they all lie on
+    // the place of picture from - 1.
+    static bool encodeYuv420Crowded(const QString &path, const RecordingShape &shape, int width, int height, int count,
+                                    const std::function<QByteArray(int)> &frame, int from);
+    // --- end of stamps on taken places ---
+
     // A picture that carries its number n (0 .. 4095): gray, with a row of twelve blocks across its middle,
     // black for a 0 bit and white for a 1 bit, lowest bit on the left. Survives lossy coding and scaling.
     static QByteArray numberedYuv420(int width, int height, int n);
@@ -120,4 +128,10 @@ public:
     // As misplacedPictures, but each picture is presented at the place its number gives (number n at n
     // frames), so that pictures lost between two kept ones leave a gap in the stamps.
     static QString picturesOffTheirNumber(const QString &path, int fps, QVector<int> *numbers = nullptr);
+
+private:
+    // encodeYuv420 with the given arguments on the pictures' stamps (none: the rate's own).
+    static bool encodeYuv420Timed(const QString &path, const RecordingShape &shape, int width, int height, int count,
+                                  const std::function<QByteArray(int)> &frame, bool lossless, int gop,
+                                  const QStringList &timing);
 };

@@ -18,6 +18,7 @@
 #include "video/videowidget.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -177,14 +178,18 @@ void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording()
     auto *video = page.findChild<VideoWidget *>();
     auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
     QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    // The row's waits share one limit: a row whose end never comes fails alone, within it, and the rows
+    // after it still run within the time the whole test has.
+    const QDeadlineTimer row(TestWait::kLimitMs);
+    auto left = [&row] { return int(std::max<qint64>(0, row.remainingTime())); };
     page.openVideoFile(clip);
-    WAIT_COMPARE(video->status(), 0);
-    WAIT_COMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), duration);
-    WAIT_COMPARE(video->status(), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, left());
+    QTRY_COMPARE_WITH_TIMEOUT(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), duration, left());
+    QTRY_COMPARE_WITH_TIMEOUT(video->status(), -1, left());
     // The last picture was shown (pictures on time may be skipped on a busy machine, never the last): its
     // place, by its presentation stamp (a decode stamp runs ahead of it with B-frames, and the last pictures
     // have none).
-    WAIT_VERIFY(!yuv.isEmpty() && frameIndexOf(yuv.last()) == pictures - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!yuv.isEmpty() && frameIndexOf(yuv.last()) == pictures - 1, left());
     QVERIFY(!w(page, "btnSplitSetup")->isEnabled());
     QVERIFY(!w(page, "btnStartSpliting")->isEnabled());
     QCOMPARE(iconImage(play->icon()), resourceIcon("video_play_ali.png"));
@@ -192,7 +197,7 @@ void TestGlShowVideoWidget::stopsAtTheEndOfTheRecording()
     QCOMPARE(page.findChild<QLabel *>(QStringLiteral("labelStopTime"))->text(), QStringLiteral("00:00:00"));
     // Play from the end starts the recording again.
     QTest::mouseClick(play, Qt::LeftButton);
-    WAIT_COMPARE(video->status(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(video->status(), 0, left());
     page.on_btnStop_clicked();
 }
 
@@ -389,8 +394,7 @@ void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
     WAIT_VERIFY(yuv.count() >= 10);
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton); // pause
     QCOMPARE(video->isPlaying(), 0);
-    QVERIFY(TestWait::quiet(yuv));
-    QVERIFY(TestWait::quiet(frames));
+    QVERIFY(TestWait::quiet({&yuv, &frames}));
     // The picture on screen is the one last handed on for display; its number is drawn in it.
     auto shownNumber = [&] {
         const auto r = yuv.last().at(0).value<QSharedPointer<VideoYuvInfo>>();
@@ -408,8 +412,7 @@ void TestGlShowVideoWidget::panelNamesThePictureOnScreen()
             const int before = yuv.count();
             QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStepPlay")), Qt::LeftButton);
             WAIT_VERIFY(yuv.count() > before);
-            QVERIFY(TestWait::quiet(yuv));
-            QVERIFY(TestWait::quiet(frames));
+            QVERIFY(TestWait::quiet({&yuv, &frames}));
         }
         const int n = shownNumber();
         QVERIFY(n >= 0);

@@ -82,6 +82,7 @@ struct RenderFixture {
         vp->duration = duration;
         vp->serial = serial < 0 ? st.videoq.serial.load() : serial;
         vp->uploaded = false;
+        vp->yuvSent = false;
         vp->sar = AVRational{0, 1};
         if (frame) {
             vp->width = frame->width;
@@ -131,6 +132,8 @@ private slots:
     void lateDrop();
     void singleStepPausesAgain();
     void oldSerialSkipped();
+    void pauseInTheStamps_data();
+    void pauseInTheStamps();
     void displayRect_data();
     void displayRect();
     void conversionMode_data();
@@ -291,6 +294,59 @@ void TestPlayerRender::oldSerialSkipped()
     QCOMPARE(fx.st.lateDrops.load(), 0);
 }
 
+void TestPlayerRender::pauseInTheStamps_data()
+{
+    QTest::addColumn<bool>("everyPicture"); // a consumer takes every picture (stitching)
+    QTest::addColumn<double>("pause");      // seconds without a picture in the stamps
+    QTest::newRow("playback, a lunch break of 90 s") << false << 90.0;
+    QTest::newRow("playback, a pause of 5 s") << false << 5.0;
+    QTest::newRow("stitching, a lunch break of 90 s") << true << 90.0;
+    // Within the clocks' own resync: a master clock left behind would hold back every later picture.
+    QTest::newRow("stitching, a pause of 5 s") << true << 5.0;
+}
+
+void TestPlayerRender::pauseInTheStamps()
+{
+    // A recorder that paused leaves its stamps a pause apart. Plain playback keeps the recording's time and
+    // shows the still picture for the pause; while every picture goes to the stitching, the pause costs no
+    // time: the picture after it, and every later one, follows at the frame rate.
+    QFETCH(bool, everyPicture);
+    QFETCH(double, pause);
+    const double frame = 0.04, tick = 1e-6;
+    RenderFixture fx;
+    fx.st.emitter = m_player;
+    m_player->setKeepEveryPicture(everyPicture);
+    struct Reset {
+        VideoPlayer *p;
+        ~Reset() { p->setKeepEveryPicture(false); }
+    } reset{m_player};
+    fx.push(0.0);
+    fx.refresh();
+    QCOMPARE(fx.shownPts(), 0.0);
+    fx.push(pause);
+    fx.push(pause + frame);
+    g_now += frame + tick;
+    fx.refresh();
+    if (!everyPicture) {
+        QCOMPARE(fx.shownPts(), 0.0);
+        g_now += pause - 2 * frame;
+        fx.refresh();
+        QCOMPARE(fx.shownPts(), 0.0);
+        g_now += frame;
+        fx.refresh();
+        QCOMPARE(fx.shownPts(), pause);
+        return;
+    }
+    QCOMPARE(fx.shownPts(), pause);
+    fx.push(pause + 2 * frame);
+    for (int k = 1; k <= 2; ++k) {
+        g_now += frame;
+        fx.refresh();
+        QCOMPARE(fx.shownPts(), pause + k * frame);
+    }
+    QCOMPARE(fx.st.lateDrops.load(), 0);
+}
+
 void TestPlayerRender::displayRect_data()
 {
     QTest::addColumn<int>("areaW");
@@ -385,6 +441,14 @@ void TestPlayerRender::drawUploadsOnceAndRedrawsWhilePaused()
     fx.refresh();
     QCOMPARE(spy.count(), 1);
     QVERIFY(fx.st.videoTexture == texture);
+    // A renderer rebuilt (a resize) has the picture on screen uploaded again, but it is no new picture: no new
+    // record, which stitching would take for a second picture of its place.
+    for (QueuedPicture &vp : fx.st.pictq.entries)
+        vp.uploaded = false;
+    fx.st.forceRefresh = 1;
+    fx.refresh();
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(fx.st.pictq.peekLast()->uploaded);
     // The next picture of the same size reuses the texture.
     fx.st.togglePause();
     fx.push(0.04, -1, makeFrame(64, 48, 0, 255, 1024));

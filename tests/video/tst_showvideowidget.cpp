@@ -93,6 +93,16 @@ QMap<QString, QRect> controlPlaces(ShowVideoWidget &page)
     return places;
 }
 
+// Opens a recording the player cannot open (offscreen it opens none). The page's clock would stop the page
+// at its first tick, as after any failed play, and on a slow machine before the test has looked at it: the
+// clock is stopped here, and a test that wants its tick calls onTimeUpdate itself.
+void openUnplayable(ShowVideoWidget &page, const QString &clip)
+{
+    page.openVideoFile(clip);
+    for (QTimer *clock : page.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        clock->stop();
+}
+
 void settle(QWidget &page)
 {
     QCoreApplication::sendPostedEvents();
@@ -215,10 +225,15 @@ void TestShowVideoWidget::controlsAfterConstructionAndShow()
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("btnFile"))->isEnabled());
     QVERIFY(!page.isStitchReady());
     QVERIFY(!page.findChild<ShowSplitWidget *>()->isVisible());
-    // The page stops the timer's run of a play that failed: the stop path resets the controls.
+    // The page stops the timer's run of a play that failed: the stop path resets the controls. The clock
+    // runs for the play; its tick is called here, never left to come before the controls are looked at.
     const QString clip = m_dir.filePath(QStringLiteral("fail.mp4"));
     touch(clip);
     page.openVideoFile(clip);
+    const QList<QTimer *> clocks = page.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(clocks.size(), 1);
+    QVERIFY(clocks.first()->isActive());
+    clocks.first()->stop();
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled());
     LogCapture log;
     page.onTimeUpdate();
@@ -266,7 +281,7 @@ void TestShowVideoWidget::imageFileChoice()
     QCOMPARE(VideoPageRules::freeImageFilePath(path), dir.filePath(image));
     QCOMPARE(VideoPageRules::depthFilePath(path), dir.filePath(depth));
     ShowVideoWidget page;
-    page.openVideoFile(path);
+    openUnplayable(page, path);
     QCOMPARE(page.videoFilePath(), path);
     QCOMPARE(page.imageFilePath(), dir.filePath(image));
     QCOMPARE(page.depthFilePath(), dir.filePath(depth));
@@ -283,7 +298,7 @@ void TestShowVideoWidget::choosingTheStoppedFileOpensItAgain()
     touch(clip);
     ShowVideoWidget page;
     page.show();
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     QCOMPARE(page.findChild<VideoWidget *>()->status(), -1);
     page.hide();
     page.show(); // the stopped page disables play
@@ -291,7 +306,7 @@ void TestShowVideoWidget::choosingTheStoppedFileOpensItAgain()
     LogCapture log;
     page.openVideoFile(QString()); // the dialog cancelled
     QVERIFY(!log.contains(QStringLiteral("停止视频播放器!")));
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     QVERIFY(log.contains(QStringLiteral("停止视频播放器!")));
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled());
     QCOMPARE(page.videoFilePath(), clip);
@@ -312,7 +327,7 @@ void TestShowVideoWidget::setUpReadsDepthRecords()
     touch(clip);
     writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 25, saveMode);
     ShowVideoWidget page;
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     feedPanel(page, 0, 24);
     ModalHelper modal;
     modal.expect(QString(), QString()); // the parameter dialog, rejected
@@ -357,7 +372,7 @@ void TestShowVideoWidget::setUpMismatchWarns()
     touch(clip);
     writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 1000, false);
     ShowVideoWidget page;
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     feedPanel(page, 0, 1000);
     {
         ModalHelper modal;
@@ -411,7 +426,7 @@ void TestShowVideoWidget::setUpRefusesDepthFile()
     const QString depthPath = dir.filePath(QStringLiteral("ZK8-1-new.qsv"));
     QVERIFY(ProbeFileWriter::writeBytes(depthPath, depth));
     ShowVideoWidget page;
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     feedPanel(page, 0, frames - 1);
     ModalHelper modal;
     modal.expect(why, QStringLiteral("OK"));
@@ -434,7 +449,7 @@ void TestShowVideoWidget::setUpAcceptedThenStartAndPause()
     writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 50, false);
     ShowVideoWidget page;
     page.show();
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     feedPanel(page, 0, 49);
     auto *dlg = page.findChild<SplitSetupDlg *>();
     QTimer::singleShot(0, dlg, &QDialog::accept);
@@ -461,7 +476,7 @@ void TestShowVideoWidget::secondSetUpNeverReusesAnImageFile()
     touch(clip);
     writeDepthFile(dir.filePath(QStringLiteral("hole.qsv")), 50, false);
     ShowVideoWidget page;
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     feedPanel(page, 0, 49);
     auto *dlg = page.findChild<SplitSetupDlg *>();
     QTimer::singleShot(0, dlg, &QDialog::accept);
@@ -506,7 +521,7 @@ void TestShowVideoWidget::missingDepthFileIsNamed()
     ShowVideoWidget page;
     page.resize(1280, 720);
     page.show();
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     auto *note = page.findChild<QLabel *>(QStringLiteral("labelDepthNote"));
     auto *setup = page.findChild<QPushButton *>(QStringLiteral("btnSplitSetup"));
     QVERIFY(note && note->isVisible());
@@ -569,11 +584,8 @@ void TestShowVideoWidget::previewWritesNoSurvey()
         emit video->yuvInfoChanged(payload(ring.renderYuv420(offset(k)), 896, 512, k));
         return TestWait::forSignals(shown, before + 1);
     };
-    page.openVideoFile(clip);
-    // Offscreen the player cannot open the recording, and the page's clock would stop the page at its first
-    // tick, as after any failed play; the pictures are handed over here instead.
-    for (QTimer *clock : page.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-        clock->stop();
+    // Offscreen the player cannot open the recording; the pictures are handed over here instead.
+    openUnplayable(page, clip);
     feedPanel(page, 0, frames - 1);
 
     QTimer::singleShot(0, dlg, &QDialog::accept);
@@ -640,7 +652,7 @@ void TestShowVideoWidget::controlsKeepTheirPlaceAtSetUp()
     page.resize(size);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    page.openVideoFile(clip);
+    openUnplayable(page, clip);
     feedPanel(page, 0, 49);
     settle(page);
     const QMap<QString, QRect> before = controlPlaces(page);

@@ -1,0 +1,381 @@
+// A recording's gaps and the crew's pauses on the video page, under Xvfb: a recorder that paused (over a lunch
+// break too) or dropped pictures, stamps on a place another picture took, and stitching paused and started
+// again behind the survey or ahead of it, with the window system's clicks. Each survey is judged by its rows
+// against the wall of their depths.
+#include "stitching/imagesplit.h"
+#include "stitching/showsplitwidget.h"
+#include "support/ringframerenderer.h"
+#include "support/stitchedsurvey.h"
+#include "support/testwait.h"
+#include "support/videofixture.h"
+#include "support/windowsysteminput.h"
+#include "video/showvideowidget.h"
+#include "video/videowidget.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace StitchedSurveys;
+
+class TestGlVideoStitchingGaps : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stitchingThroughGapsInTheRecording_data();
+    void stitchingThroughGapsInTheRecording();
+    void stampsOnATakenPlaceAreSaid();
+    void resumedBehindTheSurveyIsAPullBack();
+    void resumedAheadSaysTheStretchSkipped();
+
+private:
+    // The page as a crew sees it, the video page's buttons in their places.
+    static void showPage(ShowVideoWidget &page);
+};
+
+void TestGlVideoStitchingGaps::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+}
+
+void TestGlVideoStitchingGaps::showPage(ShowVideoWidget &page)
+{
+    page.resize(1600, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+}
+
+void TestGlVideoStitchingGaps::stitchingThroughGapsInTheRecording_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("pause");         // places without a picture after the 60th picture
+    QTest::addColumn<int>("dropped");       // places without a picture after the 120th
+    QTest::addColumn<bool>("stillInPause"); // the probe stands still through the pause, else it moves a pace a place
+    QTest::newRow("25 fps B-frames 1 ms, a pause of 5 s and 10 dropped")
+        << "25 fps B-frames 1 ms" << 125 << 10 << false;
+    QTest::newRow("25 fps 1/12800, a pause of 5 s") << "25 fps 1/12800" << 125 << 0 << false;
+    QTest::newRow("25 fps B-frames 1/12800, 10 dropped") << "25 fps B-frames 1/12800" << 0 << 10 << false;
+    QTest::newRow("30 fps 1/15360, 10 dropped") << "30 fps 1/15360" << 0 << 10 << false;
+    QTest::newRow("30 fps B-frames 90 kHz, a pause of 5 s and 10 dropped")
+        << "30 fps B-frames 90 kHz" << 150 << 10 << false;
+    // A lunch break: a pace a place no more, so the travel says nothing of the places; and longer than any
+    // wait of the test for the next picture.
+    QTest::newRow("25 fps 1/12800, a pause of 90 s, the probe still") << "25 fps 1/12800" << 2250 << 0 << true;
+}
+
+void TestGlVideoStitchingGaps::stitchingThroughGapsInTheRecording()
+{
+    // A recorder that paused, or dropped pictures, leaves places without a picture in its stamps, while the
+    // depth file keeps a record for every place. Stitched to the end, the survey reaches the last picture,
+    // every row shows the wall of its own depth (the wall no picture showed is black), the end says how many
+    // pictures the recording lacks, and the pause costs no time.
+    QFETCH(QString, shape);
+    QFETCH(int, pause);
+    QFETCH(int, dropped);
+    QFETCH(bool, stillInPause);
+    const RecordingShape recording = VideoFixture::shape(shape);
+    RingFrameRenderer ring;
+    const QSharedPointer<FileHeader> record = ring.fileHeader();
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse;
+    const int H = scale.H, pace = scale.pace;
+    const int pictures = 160, pauseAfter = 60;
+    QVector<RecordingGap> gaps;
+    if (pause > 0)
+        gaps << RecordingGap{pauseAfter, pause};
+    if (dropped > 0)
+        gaps << RecordingGap{120, dropped};
+    const QVector<int> places = VideoFixture::placesOf(pictures, gaps);
+    // A record for every place, each half a strip on (every picture is stitched), but for the places of the
+    // pause while the probe stands still.
+    QVector<int> counters{3000};
+    for (int p = 1; p <= places.last(); ++p) {
+        const bool standing = stillInPause && p > places[pauseAfter - 1] && p <= places[pauseAfter];
+        counters << counters.last() + (standing ? 0 : pace);
+    }
+    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK08.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, recording, 896, 512, pictures, [&](int k) { return ring.renderYuv420(wallRowOf(counters[places[k]])); },
+        true, 25, gaps));
+    // The stamps have the gaps: as many pictures as drawn, over the span of every place.
+    const QVector<qint64> stamps = VideoFixture::framePts(clip);
+    QCOMPARE(stamps.size(), pictures);
+    QCOMPARE(stamps.last() - stamps.first(), qint64(places.last()) * recording.ticksPerSecond() / recording.fps);
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK08.qsv")), counters, record));
+
+    ShowVideoWidget page;
+    showPage(page);
+    const QString path = dir.filePath(QStringLiteral("ZK08.qsi"));
+    // Every picture follows the one before within the wait limit, the one after the pause too.
+    const StitchedSurvey survey(stitchToTheEnd(page, clip, path));
+    QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
+    // The survey reaches the last picture, from the first.
+    QCOMPARE(survey.counter(0), counters.first());
+    QCOMPARE(survey.h.total_pulses, counters.last());
+    QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
+    for (int r = 0; r < survey.h.rows; ++r) {
+        if (survey.black(r))
+            continue;
+        QString why;
+        QVERIFY2(showsWallOfItsDepth(survey.row(r), StitchedSurvey::C, wallRowOf(survey.counter(r)), H, ring, &why),
+                 qPrintable(QStringLiteral("row %1: %2").arg(r).arg(why)));
+    }
+    // The wall of every place without a picture that the probe passed is black (less what the strips beside
+    // it show); a probe standing still passed none.
+    const int passed = (stillInPause ? 0 : pause) + dropped;
+    const int unfilmed = (pause > 0 && !stillInPause ? 1 : 0) + (dropped > 0 ? 1 : 0);
+    const int blackRows = survey.blackRows();
+    QVERIFY2(blackRows >= passed * pace * rowsPerPulse * 0.5 - unfilmed * H, qPrintable(QString::number(blackRows)));
+    if (unfilmed == 0)
+        QCOMPARE(blackRows, 0);
+    // The end says the pictures the recording lacks, and the wall never filmed, apart.
+    auto *split = page.findChild<ShowSplitWidget *>();
+    const QString said = split->lastRunMessage();
+    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1\n").arg(QDir::toNativeSeparators(path))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面").arg(pause + dropped)),
+             qPrintable(said));
+    QVERIFY2(unfilmed > 0 ? said.contains(QStringLiteral("%1 处共约").arg(unfilmed))
+                          : !said.contains(QStringLiteral("处共约")),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("深度记录有误")) && !said.contains(QStringLiteral("未拼接")),
+             qPrintable(said));
+    qInfo("%d rows, %d of them black", survey.h.rows, blackRows);
+}
+
+void TestGlVideoStitchingGaps::stampsOnATakenPlaceAreSaid()
+{
+    // From picture 100 of 200 on, every picture is stamped one tick after the one before (a recorder whose
+    // time step wrapped): all of them fall on place 99, which picture 99 took. Their depth is unknown: the
+    // survey ends at picture 99, and the end says how many pictures were left out, and from which place.
+    RingFrameRenderer ring;
+    const QSharedPointer<FileHeader> record = ring.fileHeader();
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse;
+    const int H = scale.H, pace = scale.pace;
+    const int pictures = 200, from = 100;
+    QVector<int> counters;
+    for (int k = 0; k < pictures; ++k)
+        counters << 6000 + k * pace;
+    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK11.mp4"));
+    const RecordingShape recording = VideoFixture::shape(QStringLiteral("25 fps 1/12800"));
+    QVERIFY(VideoFixture::encodeYuv420Crowded(
+        clip, recording, 896, 512, pictures, [&](int k) { return ring.renderYuv420(wallRowOf(counters[k])); }, from));
+    const QVector<qint64> stamps = VideoFixture::framePts(clip);
+    QCOMPARE(stamps.size(), pictures);
+    QCOMPARE(stamps.at(from) - stamps.at(from - 1), qint64(1));
+    QCOMPARE(stamps.last() - stamps.at(from - 1), qint64(pictures - from));
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK11.qsv")), counters, record));
+
+    ShowVideoWidget page;
+    showPage(page);
+    const QString path = dir.filePath(QStringLiteral("ZK11.qsi"));
+    const StitchedSurvey survey(stitchToTheEnd(page, clip, path));
+    QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
+    QCOMPARE(survey.h.total_pulses, counters.at(from - 1));
+    QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
+    QCOMPARE(survey.blackRows(), 0);
+    for (int r = 0; r < survey.h.rows; ++r) {
+        QString why;
+        QVERIFY2(showsWallOfItsDepth(survey.row(r), StitchedSurvey::C, wallRowOf(survey.counter(r)), H, ring, &why),
+                 qPrintable(QStringLiteral("row %1: %2").arg(r).arg(why)));
+    }
+    QCOMPARE(page.findChild<ShowSplitWidget *>()->lastRunMessage(),
+             QStringLiteral("拼接图像已写入文件：%1\n有 %2 帧的时间戳落在前面画面已占的位置上（帧序号 %3 起），"
+                            "无法确定其深度，未拼接。")
+                 .arg(QDir::toNativeSeparators(path))
+                 .arg(pictures - from)
+                 .arg(from - 1));
+}
+
+void TestGlVideoStitchingGaps::resumedBehindTheSurveyIsAPullBack()
+{
+    // Stitching paused, the groove clicked back, stitching started again and the recording played to its
+    // end, all with the window system's clicks: the survey is rewound to the wall filmed again, as after a
+    // click back while stitching, never continued with depths running backwards.
+    RingFrameRenderer ring;
+    const QSharedPointer<FileHeader> record = ring.fileHeader();
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse;
+    const int H = scale.H, pace = scale.pace;
+    const int pictures = 200; // 8 s
+    QVector<int> counters;
+    for (int k = 0; k < pictures; ++k)
+        counters << 5000 + k * (pace / 2);
+    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK09.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), 896, 512, pictures,
+        [&](int k) { return ring.renderYuv420(wallRowOf(counters[k])); }, true));
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK09.qsv")), counters, record));
+
+    ShowVideoWidget page;
+    showPage(page);
+    auto *video = page.findChild<VideoWidget *>();
+    auto *split = page.findChild<ShowSplitWidget *>();
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
+    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
+    auto *slider = page.findChild<QSlider *>();
+    ImageSplit *engine = split->engine();
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    QSignalSpy shown(engine, &ImageSplit::produceSplitImage);
+    QVERIFY(setUpAtTheStart(page, clip));
+    auto click = [](QWidget *widget) { queueClickFromWindowSystem(widget, widget->rect().center()); };
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
+    click(play);
+    // Stitched to about 5 s, then paused.
+    WAIT_VERIFY(!yuv.isEmpty() && placeOf(yuv.last()) >= 125);
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("启动拼接"));
+    WAIT_COMPARE(video->isPlaying(), 0);
+    QVERIFY(TestWait::quiet(yuv));
+    WAIT_VERIFY(engine->queuedFrames() == 0);
+    const int stitchedTo = placeOf(yuv.last());
+    // The groove clicked at 2 s: the player shows the key frame there (picture 50), previewed.
+    WAIT_COMPARE(slider->maximum(), 8);
+    const QRect r = slider->rect();
+    const QPoint at(r.left() + int((r.width()) * 2.3 / 8.0), r.center().y());
+    QCursor::setPos(slider->mapToGlobal(at));
+    WAIT_COMPARE(slider->mapFromGlobal(QCursor::pos()), at);
+    int before = yuv.count();
+    queueClickFromWindowSystem(slider, at);
+    WAIT_VERIFY(yuv.count() > before && placeOf(yuv.last()) <= 60);
+    QVERIFY(TestWait::quiet(yuv));
+    WAIT_VERIFY(engine->queuedFrames() == 0);
+    QVERIFY(TestWait::quiet(shown));
+    // Stitching again from there, played to the end.
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
+    click(play);
+    WAIT_VERIFY(video->status() == -1);
+    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+    const QString path = dir.filePath(QStringLiteral("ZK09.qsi"));
+    QCOMPARE(split->lastRunMessage(), QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    const StitchedSurvey survey = StitchedSurvey::read(path);
+    QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
+    // The depths on disk never fall, every row is the wall of its depth, and the wall is there once: the
+    // survey holds the rows of the wall from the first picture to the last, not those filmed twice again.
+    QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
+    for (int row = 0; row < survey.h.rows; ++row) {
+        QVERIFY2(!survey.black(row), qPrintable(QStringLiteral("row %1 is black").arg(row)));
+        QString why;
+        QVERIFY2(showsWallOfItsDepth(survey.row(row), StitchedSurvey::C, wallRowOf(survey.counter(row)), H, ring, &why),
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
+    }
+    QVERIFY(survey.h.total_pulses > counters.last() - pace);
+    // As many rows as the same recording stitched without a stop: the wall filmed again is written again,
+    // not added.
+    ShowVideoWidget once;
+    showPage(once);
+    const StitchedSurvey straight(stitchToTheEnd(once, clip, dir.filePath(QStringLiteral("ZK09-001.qsi"))));
+    QVERIFY2(straight.fault().isEmpty(), qPrintable(straight.fault()));
+    QVERIFY2(std::abs(survey.h.rows - straight.h.rows) <= H,
+             qPrintable(QStringLiteral("%1 rows, %2 stitched without a stop (stitched to picture %3 before the click "
+                                       "back)")
+                            .arg(survey.h.rows)
+                            .arg(straight.h.rows)
+                            .arg(stitchedTo)));
+}
+
+void TestGlVideoStitchingGaps::resumedAheadSaysTheStretchSkipped()
+{
+    // 启动拼接 and play to picture 81, 暂停拼接, play on without stitching to picture 156, 启动拼接 and play to
+    // the end, all with the window system's clicks. The recording lacks no picture: the end says that the
+    // stitching skipped the stretch played while it was paused (its wall black, depths going on), never that
+    // the recording lost pictures or that wall was not filmed.
+    RingFrameRenderer ring;
+    const QSharedPointer<FileHeader> record = ring.fileHeader();
+    const StitchScale scale(record);
+    QVERIFY(scale.ok);
+    const double rowsPerPulse = scale.rowsPerPulse, rowsPerMm = scale.rowsPerMm;
+    const int H = scale.H, pace = scale.pace;
+    const int pictures = 250; // 10 s, half a pace a picture
+    QVector<int> counters;
+    for (int k = 0; k < pictures; ++k)
+        counters << 5000 + k * (pace / 2);
+    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK12.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), 896, 512, pictures,
+        [&](int k) { return ring.renderYuv420(wallRowOf(counters[k])); }, true));
+    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK12.qsv")), counters, record));
+
+    ShowVideoWidget page;
+    showPage(page);
+    auto *video = page.findChild<VideoWidget *>();
+    auto *split = page.findChild<ShowSplitWidget *>();
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
+    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
+    ImageSplit *engine = split->engine();
+    QVERIFY(setUpAtTheStart(page, clip));
+    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
+    auto click = [](QWidget *widget) { queueClickFromWindowSystem(widget, widget->rect().center()); };
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
+    click(play);
+    WAIT_VERIFY(!yuv.isEmpty() && placeOf(yuv.last()) >= 81);
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("启动拼接"));
+    WAIT_COMPARE(video->isPlaying(), 0);
+    QVERIFY(TestWait::quiet(yuv));
+    const int pausedAt = int(placeOf(yuv.last()));
+    // Played on without stitching.
+    click(play);
+    WAIT_VERIFY(placeOf(yuv.last()) >= 156);
+    click(start);
+    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
+    const int resumedFrom = int(placeOf(yuv.last()));
+    WAIT_VERIFY(video->status() == -1);
+    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("ZK12.qsi"));
+    const QString said = split->lastRunMessage();
+    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1\n拼接暂停期间录像继续播放：1 段共约 ")
+                                 .arg(QDir::toNativeSeparators(path))),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("录像本身丢失")) && !said.contains(QStringLiteral("未拍到")) &&
+                 !said.contains(QStringLiteral("跳变")),
+             qPrintable(said));
+    // About the wall between the last picture stitched and the first stitched again, less the strip that
+    // still shows: within the pictures played meanwhile, each half a pace.
+    const double mm = said.section(QStringLiteral("共约 "), 1).section(QStringLiteral(" 毫米"), 0, 0).toDouble();
+    const double mmPerPicture = (pace / 2) * 0.434;
+    QVERIFY2(mm >= (resumedFrom - pausedAt - 4) * mmPerPicture - H / rowsPerMm &&
+                 mm <= (resumedFrom - pausedAt + 8) * mmPerPicture,
+             qPrintable(QStringLiteral("%1 mm between pictures %2 and %3").arg(mm).arg(pausedAt).arg(resumedFrom)));
+
+    const StitchedSurvey survey = StitchedSurvey::read(path);
+    QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
+    QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
+    QCOMPARE(qint64(survey.blackRows()), engine->pausedRows());
+    QVERIFY(engine->pausedRows() > 0);
+    QCOMPARE(engine->gapRows(), qint64(0));
+    for (int r = 0; r < survey.h.rows; ++r) {
+        if (survey.black(r))
+            continue;
+        QString why;
+        QVERIFY2(showsWallOfItsDepth(survey.row(r), StitchedSurvey::C, wallRowOf(survey.counter(r)), H, ring, &why),
+                 qPrintable(QStringLiteral("row %1: %2").arg(r).arg(why)));
+    }
+    QVERIFY(survey.h.total_pulses > counters.last() - pace);
+}
+
+QTEST_MAIN(TestGlVideoStitchingGaps)
+#include "tst_gl_videostitchinggaps.moc"
