@@ -84,12 +84,17 @@ public:
     bool writeFailed() const { return m_bWriteFailed.load(); }
     // Waits up to timeoutMs for a running loop to end (after stopSplit); true when none runs.
     bool waitForLoopEnd(int timeoutMs);
+    // Stops the run and waits up to timeoutMs for it to stitch the frames queued at the stop. Those it has
+    // not begun by then are given up (a log line counts them), and the frame under way ends the run, its
+    // header written, within a second timeoutMs: a close never waits without bound, nor leaves a header
+    // behind its rows. True when the loop ended.
+    bool finishRun(int timeoutMs);
     // Posts the worker loop to the engine's thread (zero-delay single shot); counts as running from now.
     void postSplitTask();
     // Moves a parentless engine to a new parentless thread wired to end with it, and starts the thread.
     static QThread *moveToOwnThread(ImageSplit *engine);
-    // Stops the loop, waits for it (header A written, file closed) and for the thread, then deletes the
-    // engine; false (engine left alone) when either does not end within timeoutMs.
+    // Ends the run as finishRun does (header A written, file closed), waits for the thread, then deletes the
+    // engine; false (engine left alone) when either does not end in time.
     static bool shutdown(ImageSplit *engine, QThread *thread, int timeoutMs);
 
     // --- frame ring (GUI thread) ---

@@ -58,11 +58,8 @@ bool ImageSplit::shutdown(ImageSplit *engine, QThread *thread, int timeoutMs)
         return true;
     // Stop the loop and let it write header A and close the file, then end the thread and free the
     // engine. A loop that does not end in time is left alone rather than freed under it.
-    engine->stopSplit();
-    if (!engine->waitForLoopEnd(timeoutMs)) {
-        qWarning("ImageSplit: 拼接线程未能按时退出");
+    if (!engine->finishRun(timeoutMs))
         return false;
-    }
     if (thread) {
         thread->quit();
         if (!thread->wait(timeoutMs)) {
@@ -72,6 +69,19 @@ bool ImageSplit::shutdown(ImageSplit *engine, QThread *thread, int timeoutMs)
     }
     delete engine;
     return true;
+}
+
+bool ImageSplit::finishRun(int timeoutMs)
+{
+    stopSplit();
+    if (waitForLoopEnd(timeoutMs))
+        return true;
+    const int left = m_nFramesAtStop.exchange(0);
+    qWarning("ImageSplit: 停止时排队的帧未能按时拼接完，放弃其中 %d 帧", left);
+    if (waitForLoopEnd(timeoutMs))
+        return true;
+    qWarning("ImageSplit: 拼接线程未能按时退出");
+    return false;
 }
 
 void ImageSplit::emitFileRows(qint64 firstRow, int count, int startRow, bool back)
@@ -175,6 +185,9 @@ void ImageSplit::cameraImageSplitTask()
     m_bPolling.store(true);
 
     int prevCounter = 0;
+    // Whether this run has unwrapped a frame of its own yet (a preview): prevCounter and the strip are that
+    // frame's only from then on.
+    bool previewed = false;
     int rewriteCount = 0;
     bool pullBack = false;
     int savedRows = 0;
@@ -204,6 +217,7 @@ void ImageSplit::cameraImageSplitTask()
                 // get, and would stay behind as a survey of one strip when no run follows.
                 if (fileState == 0) {
                     prevCounter = counter;
+                    previewed = true;
                 } else {
                     // Stitching paused: the survey ends at its last stitched row whatever is previewed now
                     // (a click back, say). Switched on again, the next frame is measured from that row, so
@@ -213,6 +227,16 @@ void ImageSplit::cameraImageSplitTask()
                 }
             } else {
                 if (fileState == 0) {
+                    if (!previewed) {
+                        // Stitching switched on before any picture was previewed: this frame is the survey's
+                        // first strip, at its own depth. Measured from a counter of 0 it would be a jump from
+                        // the header's start, filled with black rows.
+                        m_dInclination = inclination, m_dRoll = roll, m_dAzimuth = azimuth;
+                        spreadImage1(counter, inclination, roll, azimuth, frame.data());
+                        emitSplitImage(m_pStrip.data(), m_fileHeader.rows - H, H, false, false);
+                        prevCounter = counter;
+                        previewed = true;
+                    }
                     openQsiFile(m_splitHeader, m_pStrip.data());
                     setLogicalRows(H);
                     writeFirstStrip();

@@ -335,8 +335,8 @@ private slots:
     }
 
     // The first instance's window closed in the middle of a stitching run: the run's queued frames are stitched
-    // (or, from a stitching too slow for the close's patience, given up) while the program has no window left. A
-    // start meanwhile waits for it, saying so, and opens its window once the first has ended.
+    // (or, from a stitching too slow for the close's patience, those not begun given up) while the program has no
+    // window left. A start meanwhile waits for it, saying so, and opens its window once the first has ended.
     void startWhileTheProgramClosesWaitsForIt_data()
     {
         QTest::addColumn<int>("delayMs"); // the first instance's stitching: its time a frame beyond its own
@@ -379,12 +379,10 @@ private slots:
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         qInfo("the stitching and the rest of the close took %s ms", held.mid(5).constData());
-        // The survey of a run whose queued frames were stitched is whole. (A run too slow for the close is given up
-        // and left to the program's end: what it wrote then is the stitching's own matter.)
-        if (delayMs == 0) {
-            const QString fault = surveyFault(m_dir.filePath("ZK5.qsi"));
-            QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        }
+        // The survey is whole: its queued frames stitched, or, from a stitching too slow for the close, those not
+        // begun given up and the frame under way ended.
+        const QString fault = surveyFault(m_dir.filePath("ZK5.qsi"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
         // The waiting start goes on as a start does: its word goes, its window comes.
         const qulonglong opened = waitWindow(second, {QString::fromUtf8(kWindowTitle)}, &matched);

@@ -11,6 +11,7 @@
 #include "support/testwait.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -123,12 +124,14 @@ private slots:
     void clearAndReset();
     void loopDropsAndDecimates();
     void previewAndFirstEnabledFrame();
+    void firstFrameWithoutPreviewBeginsTheSurvey();
     void stepPaceBothWays();
     void headerRewrittenOn100mmSteps();
     void pullBackAndReturn_data();
     void pullBackAndReturn();
     void pullBackIntoFirstStrip();
     void stopWithFramesQueued();
+    void finishRunGivesUpWhatItCannotStitchInTime();
     void endToEnd();
     void stallFilledForward_data();
     void stallFilledForward();
@@ -354,6 +357,36 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     QCOMPARE(run.engine->writtenFilePath(), run.path);
 }
 
+// Stitching switched on before the player handed over any picture (a click right after the set-up): the first
+// frame begins the survey at its own depth, as a previewed one would, never as a jump from counter 0.
+void TestImageSplitLoop::firstFrameWithoutPreviewBeginsTheSurvey()
+{
+    RingFrameRenderer::Geometry g;
+    Run run(g, file("nopreview.qsi"), 300);
+    run.start();
+    const int H = run.engine->stripRows();
+    run.engine->setSplitEnabled(true);
+    QVERIFY(run.frameShown(0, 4016));
+    QVERIFY(run.idle());
+    WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, 4016);
+    QVERIFY(run.stop());
+    const LYNXheader h = ProbeFileWriter::readHeader(run.path);
+    QCOMPARE(h.rows, H);
+    QCOMPARE(fileSize(run.path), 512 + qint64(H) * 1286 * 2);
+    QCOMPARE(run.engine->gapCount(), 0);
+    QFile f(run.path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (int r = 0; r < H; ++r) {
+        const char *row = bytes.constData() + 512 + r * 1286 * 2;
+        QCOMPARE(qFromLittleEndian<qint32>(row + 1280 * 2), 4016);
+        bool ink = false;
+        for (int x = 0; x < 1280 && !ink; ++x)
+            ink = qFromLittleEndian<quint16>(row + 2 * x) != 0;
+        QVERIFY2(ink, qPrintable(QStringLiteral("row %1 is black").arg(r)));
+    }
+}
+
 void TestImageSplitLoop::stepPaceBothWays()
 {
     // Default ring: 8 pulses a step. Within 7 up or 6 down nothing happens.
@@ -533,6 +566,41 @@ void TestImageSplitLoop::stopWithFramesQueued()
         QCOMPARE(fileSize(run.path), 512 + qint64(h.rows) * 1286 * 2);
     }
     QVERIFY2(ordered, "the frames were never pushed within the slowed engine's frame");
+}
+
+void TestImageSplitLoop::finishRunGivesUpWhatItCannotStitchInTime()
+{
+    // A close waits for the frames queued at its stop only so long: with ten frames queued behind an engine
+    // that takes a second a frame, the first limit (five seconds) cannot be met whatever the machine. The
+    // frames not begun are then given up, the frame under way ends the run, and the survey's header tells
+    // the rows on disk.
+    RingFrameRenderer::Geometry g;
+    Run run(g, file("closeq.qsi"), 300);
+    const double rowsPerPulse = 0.434 * run.engine->meanPixel();
+    auto counterOf = [&](int k) { return 3000 + int(std::lround(10 * k / rowsPerPulse)); };
+    run.start();
+    QVERIFY(run.warmUp(0, 3000));
+    run.engine->setSplitEnabled(true);
+    run.engine->setExtraFrameDelay(1000);
+    run.frame(10, counterOf(1));
+    WAIT_VERIFY(run.engine->queuedFrames() == 0);
+    const int queued = 10;
+    for (int k = 2; k < 2 + queued; ++k)
+        run.frame(10 * k, counterOf(k));
+    QVERIFY(run.engine->finishRun(5000));
+    QVERIFY(!run.engine->isRunning());
+    QVERIFY(TestWait::forSignals(*run.ended));
+    QVERIFY2(run.engine->queuedFrames() > 0, "every frame was stitched: the limit was never reached");
+    const LYNXheader h = ProbeFileWriter::readHeader(run.path);
+    QCOMPARE(fileSize(run.path), 512 + qint64(h.rows) * 1286 * 2);
+    QFile f(run.path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.seek(512 + (qint64(h.rows) - 1) * 1286 * 2 + 1280 * 2));
+    qint32 last = 0;
+    QCOMPARE(f.read(reinterpret_cast<char *>(&last), 4), qint64(4));
+    QCOMPARE(h.total_pulses, last);
+    QVERIFY(h.total_pulses > counterOf(1));
+    QVERIFY(h.total_pulses < counterOf(1 + queued));
 }
 
 void TestImageSplitLoop::endToEnd()
