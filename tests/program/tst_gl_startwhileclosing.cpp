@@ -340,7 +340,9 @@ private slots:
     void startWhileTheProgramClosesWaitsForIt_data()
     {
         QTest::addColumn<int>("delayMs"); // the first instance's stitching: its time a frame beyond its own
-        QTest::newRow("stitching as quick as it goes") << 0;
+        // A frame of 200 ms keeps frames waiting in the queue when the window closes, however quick the machine,
+        // and the few of them are stitched well within the close's patience.
+        QTest::newRow("stitching within the close's patience") << 200;
         QTest::newRow("stitching slower than a close waits for it") << 4000;
     }
     void startWhileTheProgramClosesWaitsForIt()
