@@ -1,5 +1,7 @@
 #include "app/singleinstanceguard.h"
 
+#include <QSystemSemaphore>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -19,32 +21,66 @@ QString userKey(const QString &key)
 
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &key) : m_memory(userKey(key)) {}
+SingleInstanceGuard::SingleInstanceGuard(const QString &key) : m_key(userKey(key)), m_memory(m_key) {}
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
     release();
 }
 
+QString SingleInstanceGuard::keyAt(int place) const
+{
+    return place == 0 ? m_key : m_key + QStringLiteral("_%1").arg(place);
+}
+
+#ifdef Q_OS_UNIX
+// Whether what stands at the key (its segment, or the semaphore that guards it) belongs to another user: the key
+// comes from a key file's inode, and a key file can take the inode of another user's file whose segment outlived
+// it (a killed instance, its temporary folder cleaned since). Such a segment is never an instance of this user's.
+static bool takenByAnotherUser(QSharedMemory &memory)
+{
+    if (memory.error() == QSharedMemory::PermissionDenied)
+        return true;
+    if (memory.error() != QSharedMemory::LockError)
+        return false;
+    QSystemSemaphore semaphore(memory.key(), 1, QSystemSemaphore::Open);
+    return semaphore.error() == QSystemSemaphore::PermissionDenied;
+}
+#endif
+
 bool SingleInstanceGuard::create()
 {
-#ifdef Q_OS_UNIX
-    // A segment left by a killed instance outlives it on Unix. Attaching and detaching once removes it
-    // when nobody else is attached; a running instance stays attached, so its segment survives.
-    if (m_memory.attach())
-        m_memory.detach();
-    if (m_memory.create(1, QSharedMemory::ReadWrite))
+    if (m_memory.isAttached())
         return true;
-    // The segment's key comes from the inode of a key file in the temporary folder. When that file was gone
-    // (a temporary folder cleaned after a crash), the attach above could not find a left-over segment, and the
-    // file made anew can take the inode, and so the key, of a segment left by a killed process. The file is
-    // there now, so one more attach and detach removes such a segment unless an instance holds it.
-    if (m_memory.error() != QSharedMemory::AlreadyExists)
-        return false;
-    if (m_memory.attach())
-        m_memory.detach();
+    for (int place = 0; place < kPlaces; ++place) {
+        m_memory.setKey(keyAt(place));
+#ifdef Q_OS_UNIX
+        // A segment left by a killed instance outlives it on Unix. Attaching and detaching once removes it
+        // when nobody else is attached; a running instance stays attached, so its segment survives.
+        if (m_memory.attach())
+            m_memory.detach();
+        else if (takenByAnotherUser(m_memory))
+            continue;
+        if (m_memory.create(1, QSharedMemory::ReadWrite))
+            return true;
+        // When the key file was gone (a temporary folder cleaned after a crash), the attach above could not find
+        // a segment left at the key, and the file made anew can take the inode, and so the key, of a segment
+        // left by a killed process. The file is there now, so one more attach and detach removes such a segment
+        // unless an instance holds it.
+        if (takenByAnotherUser(m_memory))
+            continue;
+        if (m_memory.error() != QSharedMemory::AlreadyExists)
+            return false;
+        if (m_memory.attach())
+            m_memory.detach();
+        else if (takenByAnotherUser(m_memory))
+            continue;
 #endif
-    return m_memory.create(1, QSharedMemory::ReadWrite);
+        // Another user's segment at the key moves this user's guard on to the next key; an instance of this
+        // user's holds the same first key that is not another user's, so it is always found.
+        return m_memory.create(1, QSharedMemory::ReadWrite);
+    }
+    return false;
 }
 
 bool SingleInstanceGuard::isHeld() const
@@ -62,15 +98,26 @@ void SingleInstanceGuard::markClosing()
 
 bool SingleInstanceGuard::heldByClosingInstance()
 {
-    if (m_memory.isAttached() || !m_memory.attach(QSharedMemory::ReadOnly))
+    if (m_memory.isAttached())
         return false;
-    bool closing = false;
-    if (m_memory.lock()) {
-        closing = static_cast<const char *>(m_memory.constData())[0] == 1;
-        m_memory.unlock();
+    for (int place = 0; place < kPlaces; ++place) {
+        m_memory.setKey(keyAt(place));
+        if (!m_memory.attach(QSharedMemory::ReadOnly)) {
+#ifdef Q_OS_UNIX
+            if (takenByAnotherUser(m_memory))
+                continue;
+#endif
+            return false;
+        }
+        bool closing = false;
+        if (m_memory.lock()) {
+            closing = static_cast<const char *>(m_memory.constData())[0] == 1;
+            m_memory.unlock();
+        }
+        m_memory.detach();
+        return closing;
     }
-    m_memory.detach();
-    return closing;
+    return false;
 }
 
 void SingleInstanceGuard::release()

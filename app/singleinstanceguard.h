@@ -24,10 +24,16 @@ public:
     void markClosing();
     // After a refused create: whether the instance holding the segment has marked itself closing.
     bool heldByClosingInstance();
-    // The system's name of the segment (on Unix, the key file it is found by).
+    // The system's name of the segment (on Unix, the key file it is found by): the first key's until create()
+    // has moved on to another.
     QString nativeKey() const { return m_memory.nativeKey(); }
     void release();
 
 private:
+    // Keys tried in turn while another user's left-over segment stands at the one before.
+    static constexpr int kPlaces = 8;
+    QString keyAt(int place) const;
+
+    QString m_key;
     QSharedMemory m_memory;
 };

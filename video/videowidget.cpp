@@ -93,6 +93,17 @@ void VideoWidget::getPosition(int &position, int &duration) const
     m_player->getPosition(position, duration);
 }
 
+bool VideoWidget::event(QEvent *event)
+{
+    // The player draws into this widget's native window from its own thread, and Qt destroys that window without
+    // the widget: a window closed by the window system loses its native windows at once, long before the program
+    // deletes its widgets. The play ends while the window is still there; drawing on into a window that is gone
+    // sized the GL buffers from a failed size query and crashed the renderer.
+    if (event->type() == QEvent::WinIdChange && m_player->currentState())
+        stop();
+    return QWidget::event(event);
+}
+
 void VideoWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -39,6 +39,7 @@ signals:
     void yuvInfoChanged(QSharedPointer<VideoYuvInfo> info);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <pwd.h>
@@ -107,6 +109,13 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         qputenv("TMPDIR", m_tmp.path().toUtf8());
+        // The machine's IPC objects are shared by every run: the killed children of the runs before leave
+        // semaphores of root's whose key files went with their temporary folders, and this run's key files take
+        // those inodes again in the same order, so that another user's guard could meet root's objects at every
+        // key it tries. As root the test has IPC objects of its own, as a fresh system; the rows below make each
+        // meeting they test themselves.
+        if (::geteuid() == 0 && ::unshare(CLONE_NEWIPC) != 0)
+            qWarning("no IPC objects of the test's own: %s", strerror(errno));
     }
 
     void secondGuardRefused()
@@ -187,8 +196,12 @@ private slots:
     void otherUsersInstance_data()
     {
         QTest::addColumn<bool>("alive");
-        QTest::newRow("running") << true;
-        QTest::newRow("killed") << false;
+        QTest::addColumn<bool>("atThisUsersKey"); // the other user's segment at the key this user's key file gives
+        QTest::newRow("running") << true << false;
+        QTest::newRow("killed") << false << false;
+        // The key comes from the key file's inode: a file made anew takes a freed inode, and with it the key of
+        // a segment that another user's killed instance left before its temporary folder was cleaned.
+        QTest::newRow("killed, its segment at this user's key") << false << true;
     }
 
     // One instance per user: another user's instance, running or killed (its segment left behind, which this user
@@ -196,6 +209,7 @@ private slots:
     void otherUsersInstance()
     {
         QFETCH(bool, alive);
+        QFETCH(bool, atThisUsersKey);
         const OtherUsers users = otherUsers();
         if (!users.usable)
             QSKIP(qPrintable(users.why));
@@ -204,7 +218,7 @@ private slots:
         QVERIFY(QDir().mkpath(shared));
         QVERIFY(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755) == 0);
         QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
-        const QString key = QStringLiteral("ORBIS_TEST_OTHER_USER_%1").arg(alive ? 1 : 0);
+        const QString key = QStringLiteral("ORBIS_TEST_OTHER_USER_%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
 
         // Runs action as the given user with the shared folder as its temporary folder and says through the pipe
         // what it gave (for a guard, 0: created; 2: the user's id could not be taken). The first user keeps its
@@ -264,6 +278,32 @@ private slots:
             auto *guard = new SingleInstanceGuard(key); // never released: the process just ends
             return guard->create() ? 0 : 1;
         };
+        // The second user's instance holds its guard; one more start of that user's is refused and sees it closing.
+        auto takeGuardAndStartAgain = [&key]() -> char {
+            auto *guard = new SingleInstanceGuard(key); // never released: the process just ends
+            if (!guard->create())
+                return 1;
+            SingleInstanceGuard another(key);
+            if (another.create())
+                return 3;
+            if (another.heldByClosingInstance())
+                return 4;
+            guard->markClosing();
+            return another.heldByClosingInstance() ? 0 : 5;
+        };
+        // A segment at the key file that the second user's guard is found by, of the first user's.
+        auto leaveSegmentAtSecondUsersKey = [&key, &users]() -> char {
+            const QSharedMemory named(key + QStringLiteral("_%1").arg(uint(users.second)));
+            auto *left = new QSharedMemory; // never released: the process just ends
+            left->setNativeKey(named.nativeKey());
+            if (left->create(1))
+                return 0;
+            // A segment that another user left stands there already (the key file took a freed inode): as well.
+            return left->error() == QSharedMemory::AlreadyExists && !left->attach() &&
+                           left->error() == QSharedMemory::PermissionDenied
+                       ? 0
+                       : 1;
+        };
         // The segments and lock semaphores a user left, found by the key files: only their user may remove them.
         auto removeOwnSegments = [&shared]() -> char {
             const QDir folder(shared);
@@ -279,10 +319,11 @@ private slots:
             return 0;
         };
 
-        const Child first = runAs(users.first, alive, takeGuard);
+        const Child first = runAs(users.first, alive,
+                                   atThisUsersKey ? std::function<char()>(leaveSegmentAtSecondUsersKey) : takeGuard);
         if (!alive)
             QVERIFY(reap(first.pid));
-        const Child second = runAs(users.second, false, takeGuard);
+        const Child second = runAs(users.second, false, takeGuardAndStartAgain);
         QVERIFY(reap(second.pid));
         ::close(keepAlive[1]);
         ::close(keepAlive[0]);

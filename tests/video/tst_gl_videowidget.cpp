@@ -1,7 +1,8 @@
 // The player end to end in a real X window (Xvfb, xcb platform): pictures, controls, resizes, failures.
 #include "support/logcapture.h"
-#include "support/videofixture.h"
 #include "support/testwait.h"
+#include "support/videofixture.h"
+#include "support/windowsystemclose.h"
 #include "video/playerstate.h"
 #include "video/videoplayer.h"
 #include "video/videowidget.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <csignal>
@@ -29,6 +31,8 @@ private slots:
     void everyPictureCarriesItsNumber();
     void pauseStepSeekStop();
     void resizeWhilePlaying();
+    void windowClosedByTheWindowSystem_data();
+    void windowClosedByTheWindowSystem();
     void failedPlayThenGoodPlay();
     void endsOnSigterm();
 
@@ -236,6 +240,55 @@ void TestGlVideoWidget::resizeWhilePlaying()
     WAIT_COMPARE(st->width, 640);
     WAIT_COMPARE(st->height, 360);
     w.stop();
+}
+
+void TestGlVideoWidget::windowClosedByTheWindowSystem_data()
+{
+    QTest::addColumn<QString>("state"); // the player's when the window is closed
+    QTest::newRow("playing") << QStringLiteral("playing");
+    QTest::newRow("paused") << QStringLiteral("paused");
+    QTest::newRow("waiting for a consumer without room") << QStringLiteral("waiting");
+}
+
+void TestGlVideoWidget::windowClosedByTheWindowSystem()
+{
+    // The program's shape: the video widget inside a window that the window system closes. Qt destroys the closed
+    // window's native windows at once, the video widget's among them, while the widgets live on until the program
+    // deletes them; the play ends before its window goes, so that nothing is drawn into a window that is gone.
+    QFETCH(QString, state);
+    QWidget window;
+    auto *w = new VideoWidget;
+    (new QVBoxLayout(&window))->addWidget(w);
+    window.resize(320, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy yuv(w, &VideoWidget::yuvInfoChanged);
+    w->play(m_clip);
+    WAIT_VERIFY(yuv.count() >= 2);
+    if (state == QLatin1String("paused")) {
+        w->togglePause();
+        QCOMPARE(w->isPlaying(), 0);
+    } else if (state == QLatin1String("waiting")) {
+        // As stitching holds it: the player waits with the next picture until the consumer has room.
+        w->player()->setKeepEveryPicture(true, [] { return false; });
+        QVERIFY(TestWait::quiet(yuv));
+        QCOMPARE(w->isPlaying(), 1);
+    }
+    QVERIFY(w->internalWinId());
+    QVERIFY(closeFromWindowSystem(&window));
+    QCOMPARE(w->internalWinId(), WId(0)); // gone with the closed window, the widget still there
+    QVERIFY2(!w->player()->currentState(), "the play outlived the window it draws into");
+    QCOMPARE(w->status(), -1);
+
+    // Shown again, the window has native windows anew, and a play draws into the new one.
+    w->player()->setKeepEveryPicture(false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    yuv.clear();
+    w->play(m_clip);
+    WAIT_VERIFY(yuv.count() >= 2);
+    QCOMPARE(w->status(), 0);
+    w->stop();
 }
 
 void TestGlVideoWidget::failedPlayThenGoodPlay()
