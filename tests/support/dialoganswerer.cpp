@@ -23,8 +23,9 @@ void DialogAnswerer::poll()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || m_answered.contains(modal))
         return;
-    // A progress dialog asks nothing: it is left to run and to close by itself.
-    if (qobject_cast<QProgressDialog *>(modal))
+    // A progress dialog asks nothing: it is left to run and to close by itself. The program's own shows
+    // when an import or a tool runs long, as on a busy machine.
+    if (qobject_cast<QProgressDialog *>(modal) || modal->inherits("ProgressDialog"))
         return;
     m_answered << modal;
     const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();

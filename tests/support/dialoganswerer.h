@@ -10,7 +10,7 @@
 // Answers the modal dialogs that appear, in order: a file dialog gets the file name typed in (an empty
 // answer cancels it), a message box gets the button with the given label (no such button rejects it).
 // The text (or a file dialog's title) of every dialog met is recorded in texts; for a file dialog also the
-// name it proposed and its filters (joined by ";;"). A progress dialog is left alone.
+// name it proposed and its filters (joined by ";;"). A progress dialog (Qt's or the program's) is left alone.
 class DialogAnswerer : public QObject
 {
 public:
