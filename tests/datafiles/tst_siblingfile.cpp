@@ -11,6 +11,20 @@ class TestSiblingFile : public QObject
 {
     Q_OBJECT
 
+    // The folder with an empty file of each name, or a folder where the name ends in "/".
+    static void makeEntries(const QString &folder, const QStringList &present)
+    {
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : present) {
+            if (name.endsWith('/')) {
+                QVERIFY(QDir(folder).mkpath(name));
+                continue;
+            }
+            QFile file(folder + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+
 private slots:
     void lookups_data()
     {
@@ -57,15 +71,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString folder = dir.filePath(QStringLiteral("测井 数据"));
-        QVERIFY(QDir().mkpath(folder));
-        for (const QString &name : present) {
-            if (name.endsWith('/')) {
-                QVERIFY(QDir(folder).mkpath(name));
-                continue;
-            }
-            QFile file(folder + '/' + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        makeEntries(folder, present);
+        if (QTest::currentTestFailed())
+            return;
         const auto inFolder = [&folder](const QStringList &names) {
             QStringList paths;
             for (const QString &name : names)
@@ -113,15 +121,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString folder = dir.filePath(QStringLiteral("共享 数据"));
-        QVERIFY(QDir().mkpath(folder));
-        for (const QString &name : present) {
-            if (name.endsWith('/')) {
-                QVERIFY(QDir(folder).mkpath(name));
-                continue;
-            }
-            QFile file(folder + '/' + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        makeEntries(folder, present);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(OtherUser::giveToUser(dir.path()));
         const OtherUser::Restricted shared(folder, 0711);
         QVERIFY(shared.isDone());

@@ -19,6 +19,7 @@
 #include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
+#include "support/otheruser.h"
 #include "support/probefilewriter.h"
 
 namespace
@@ -556,24 +557,6 @@ constexpr gid_t kGroup = 65500;
 constexpr uid_t kFirstUser = 65501;
 constexpr uid_t kSecondUser = 65502;
 
-// The process acts as another user (its effective user id) while this lives; root only.
-class ActingAs
-{
-public:
-    explicit ActingAs(uid_t user) : m_active(::seteuid(user) == 0) {}
-    ~ActingAs()
-    {
-        if (m_active && ::seteuid(0) != 0)
-            qFatal("cannot act as root again");
-    }
-    ActingAs(const ActingAs &) = delete;
-    ActingAs &operator=(const ActingAs &) = delete;
-    bool isActive() const { return m_active; }
-
-private:
-    bool m_active;
-};
-
 bool giveTo(const QString &path, uid_t user, mode_t mode)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -606,7 +589,7 @@ void TestSplitFile::earlierSetOfAnotherUserStays()
 
     Run run;
     {
-        ActingAs second(kSecondUser);
+        const OtherUser::Acting second(kSecondUser);
         QVERIFY(second.isActive());
         run = runSplit(source, 1, {}, 1.0);
     }

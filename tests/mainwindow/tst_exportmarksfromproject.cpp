@@ -7,13 +7,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -227,34 +223,6 @@ bool poleInPlot(const QImage &page, double *azimuth, double *distance)
     return true;
 }
 
-// The rows of the table after the paragraph holding title in a .docx, each as its cell texts (python3-docx).
-QList<QStringList> docxTableAfter(const QString &docx, const QString &title)
-{
-    QProcess reader;
-    reader.start(ReportTestEnv::python(), {"-c", ReportTestEnv::docxReader(), docx});
-    if (!reader.waitForFinished(TestWait::kLimitMs) || reader.exitCode() != 0)
-        return {};
-    const QJsonArray blocks =
-        QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("blocks").toArray();
-    bool titled = false;
-    for (const QJsonValue &block : blocks) {
-        const QJsonObject b = block.toObject();
-        if (b.value("type").toString() == "p" && b.value("text").toString().contains(title))
-            titled = true;
-        if (!titled || b.value("type").toString() != "t")
-            continue;
-        QList<QStringList> rows;
-        for (const QJsonValue &row : b.value("rows").toArray()) {
-            QStringList cells;
-            for (const QJsonValue &cell : row.toArray())
-                cells << cell.toObject().value("text").toString();
-            rows << cells;
-        }
-        return rows;
-    }
-    return {};
-}
-
 } // namespace
 
 class TestExportMarksFromProject : public QObject
@@ -376,10 +344,9 @@ private slots:
     void marksOfTheOtherProgramInEveryOutput()
     {
         QFETCH(QString, output);
-        if (output == "print" && QStandardPaths::findExecutable("pdftoppm").isEmpty())
-            QSKIP("poppler-utils is not installed (scripts/install-deps.sh installs it)");
-        if (output == "word" && !ReportTestEnv::hasPythonDocx())
-            QSKIP("python3-docx is not installed (scripts/install-deps.sh installs it)");
+        const QString readerMissing = ReportTestEnv::outputReaderMissing(output);
+        if (!readerMissing.isEmpty())
+            QSKIP(qPrintable(readerMissing));
         MainWindow w;
         openHole(w);
         if (QTest::currentTestFailed())
@@ -409,7 +376,7 @@ private slots:
             QStringList files;
             if (output == "word") {
                 files = ReportTestEnv::extractMedia(out, path("word/media"));
-                table = docxTableAfter(out, QStringLiteral("附表1"));
+                table = ReportTestEnv::docxTable(out, QStringLiteral("附表1"));
             } else {
                 const QDir folder(path("images/PNG"));
                 for (const QString &name : folder.entryList({"ZK01_*.png"}, QDir::Files, QDir::Name))

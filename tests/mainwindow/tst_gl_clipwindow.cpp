@@ -14,18 +14,17 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <functional>
-
-#include "datafiles/miscutils.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatawidget.h"
 #include "rockdesc/grcurvehelperwidget.h"
 #include "support/holefileadding.h"
+#include "support/inkcount.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
+#include "support/twocoloursurvey.h"
 #include "support/videofixture.h"
 #include "support/xscreen.h"
 #include "video/showvideoplaybackwidget.h"
@@ -34,36 +33,15 @@
 namespace
 {
 
-constexpr int kWidth = 1286; // 1280 pixels
-constexpr int kRows = 300;   // 3 m at 1 cm a row
-constexpr int kEncoderStep = 20;
-constexpr int kStartCm = 1000;
-
-// The survey's wall: left half green, right half magenta, colours the clip window never shows.
+// The survey's wall, in colours the clip window never shows.
 bool isSurveyColour(QRgb c)
 {
-    const bool green = qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60;
-    const bool magenta = qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 60;
-    return green || magenta;
+    return TwoColourSurvey::isGreen(c) || TwoColourSurvey::isMagenta(c);
 }
 
 bool isBlack(QRgb c)
 {
     return qMax(qRed(c), qMax(qGreen(c), qBlue(c))) < 24;
-}
-
-// Share of the box's pixels that pass the test.
-double share(const QImage &image, const QRect &box, const std::function<bool(QRgb)> &test)
-{
-    const QRect r = box.intersected(image.rect());
-    if (r.isEmpty())
-        return 0.0;
-    qint64 n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (test(image.pixel(x, y)))
-                ++n;
-    return double(n) / (double(r.width()) * r.height());
 }
 
 // Share of the pixels of picture a within a few levels of picture b, laid at offset in a.
@@ -83,40 +61,15 @@ double sameShare(const QImage &a, const QPoint &offset, const QImage &b)
     return all ? double(n) / double(all) : 0.0;
 }
 
-// A survey of 3 m from 10.00 m, its gamma log, and the recording it was stitched from with its depth file: a
-// numbered picture a centimetre.
+// The survey, its gamma log, and the recording it was stitched from with its depth file: a numbered picture a
+// centimetre.
 bool writeSurvey(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
-    LYNXheader header = ProbeFileWriter::qsiHeader(kWidth);
-    MiscUtils::setHeaderBeginDepth(&header, kStartCm);
-    QVector<QsiRow> rows;
-    for (int n = 0; n < kRows; ++n) {
-        QsiRow r = ProbeFileWriter::row(kWidth, n * kEncoderStep);
-        for (int k = 0; k < r.pixels.size(); ++k)
-            r.pixels[k] = k < r.pixels.size() / 2 ? 0x07E0 : 0xF81F;
-        rows << r;
-    }
-    if (!ProbeFileWriter::writeQsi(folder + "/ZK1.qsi", header, rows))
-        return false;
-    LYNXheader grd = ProbeFileWriter::grdHeader(true);
-    MiscUtils::setHeaderBeginDepth(&grd, kStartCm);
-    QVector<GrDataFileRecord> samples;
-    for (int i = 0; i <= 29; ++i) {
-        GrDataFileRecord r;
-        r.depth = 10000 + 100 * i;
-        r.gr_data = 50 + (i % 5) * 20;
-        r.temp_data = 20;
-        samples << r;
-    }
-    if (!ProbeFileWriter::writeGrd(folder + "/ZK1.grd", grd, samples))
-        return false;
-    LYNXheader qsv = ProbeFileWriter::qsvHeader(false, kWidth);
-    MiscUtils::setHeaderBeginDepth(&qsv, kStartCm);
-    return ProbeFileWriter::writeQsv(folder + "/ZK1-1.qsv", qsv,
-                                     ProbeFileWriter::evenDepthRecords(kRows, kEncoderStep)) &&
-           VideoFixture::numbered(folder + "/ZK1-1.mp4", VideoFixture::shape(QStringLiteral("25 fps 1/12800")), kRows,
+    const int rows = TwoColourSurvey::kRows;
+    return TwoColourSurvey::write(folder) &&
+           ProbeFileWriter::writeQsv(folder + "/ZK1-1.qsv", TwoColourSurvey::depthFileHeader(),
+                                     ProbeFileWriter::evenDepthRecords(rows, TwoColourSurvey::kEncoderStep)) &&
+           VideoFixture::numbered(folder + "/ZK1-1.mp4", VideoFixture::shape(QStringLiteral("25 fps 1/12800")), rows,
                                   96, 32) &&
            addHoleFilesToProject(folder + "/project.db", {folder + "/ZK1.qsi"}) == 1;
 }
@@ -193,8 +146,8 @@ private:
         auto *view = clip->findChild<VideoImageWidget *>();
         auto *play = clip->findChild<QPushButton *>(QStringLiteral("btnPlay"));
         const QRect picture(client.topLeft() + view->mapTo(clip, QPoint()), view->size());
-        const double black = share(screen, picture, isBlack);
-        const double survey = share(screen, picture, isSurveyColour);
+        const double black = TestInk::share(screen, picture, isBlack);
+        const double survey = TestInk::share(screen, picture, isSurveyColour);
         const QImage button = play->grab().toImage();
         const double same = sameShare(screen, client.topLeft() + play->mapTo(clip, QPoint()), button);
         if (black >= 0.3 && survey < 0.01 && same >= 0.9)

@@ -7,16 +7,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -140,31 +136,6 @@ bool wallOf(const QImage &page, WallSeen *seen)
             seen->red << f;
     }
     return true;
-}
-
-// The rows of the first table of a .docx, each as its cell texts (python3-docx).
-QList<QStringList> firstDocxTable(const QString &docx)
-{
-    QProcess reader;
-    reader.start(ReportTestEnv::python(), {"-c", ReportTestEnv::docxReader(), docx});
-    if (!reader.waitForFinished(TestWait::kLimitMs) || reader.exitCode() != 0)
-        return {};
-    const QJsonArray blocks =
-        QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("blocks").toArray();
-    for (const QJsonValue &block : blocks) {
-        const QJsonObject b = block.toObject();
-        if (b.value("type").toString() != "t")
-            continue;
-        QList<QStringList> rows;
-        for (const QJsonValue &row : b.value("rows").toArray()) {
-            QStringList cells;
-            for (const QJsonValue &cell : row.toArray())
-                cells << cell.toObject().value("text").toString();
-            rows << cells;
-        }
-        return rows;
-    }
-    return {};
 }
 
 QString run(const QString &program, const QStringList &arguments)
@@ -335,7 +306,7 @@ private:
             QStringList files;
             if (output == "word") {
                 files = ReportTestEnv::extractMedia(file, path("word/media"));
-                out.table = firstDocxTable(file);
+                out.table = ReportTestEnv::docxTable(file);
             } else {
                 const QDir folder(path("images/PNG"));
                 out.imageNames = folder.entryList({m_survey.baseName + "_*.png"}, QDir::Files);
@@ -544,10 +515,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, output);
-        if (output == "print" && QStandardPaths::findExecutable("pdftoppm").isEmpty())
-            QSKIP("poppler-utils is not installed (scripts/install-deps.sh installs it)");
-        if (output == "word" && !ReportTestEnv::hasPythonDocx())
-            QSKIP("python3-docx is not installed (scripts/install-deps.sh installs it)");
+        const QString readerMissing = ReportTestEnv::outputReaderMissing(output);
+        if (!readerMissing.isEmpty())
+            QSKIP(qPrintable(readerMissing));
         addAndOpen(kind);
         if (QTest::currentTestFailed())
             return;
@@ -692,8 +662,9 @@ private slots:
     void rangeBeyondTheRowsIsCut()
     {
         QFETCH(QString, output);
-        if (output == "print" && QStandardPaths::findExecutable("pdftoppm").isEmpty())
-            QSKIP("poppler-utils is not installed (scripts/install-deps.sh installs it)");
+        const QString readerMissing = ReportTestEnv::outputReaderMissing(output);
+        if (!readerMissing.isEmpty())
+            QSKIP(qPrintable(readerMissing));
         addAndOpen(RecordedDepthSurvey::kinds().at(1).kind);
         if (QTest::currentTestFailed())
             return;

@@ -14,7 +14,6 @@
 #include "app/appstartup.h"
 #include "app/singleinstanceguard.h"
 #include "database/showdatabasewidget.h"
-#include "datafiles/miscutils.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "mainwindow/mainwindow.h"
 #include "rockdesc/grcurvehelperwidget.h"
@@ -25,6 +24,7 @@
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
+#include "support/twocoloursurvey.h"
 #include "support/videofixture.h"
 #include "support/xscreen.h"
 #include "video/videowidget.h"
@@ -32,35 +32,7 @@
 namespace
 {
 
-constexpr int kWidth = 1286; // 1280 pixels
-constexpr int kRows = 300;   // 3 m at 1 cm a row
-constexpr int kEncoderStep = 20;
-constexpr int kStartCm = 1000;
 const char *const kWindowTitle = "孔壁影像仪软件分析系统";
-
-// The survey's wall: left half green, right half magenta, colours no other page of the window shows.
-bool isSurveyGreen(QRgb c)
-{
-    return qGreen(c) > 200 && qRed(c) < 60 && qBlue(c) < 60;
-}
-bool isSurveyMagenta(QRgb c)
-{
-    return qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 60;
-}
-
-// Share of the box's pixels that pass the test.
-double share(const QImage &image, const QRect &box, bool (*test)(QRgb))
-{
-    const QRect r = box.intersected(image.rect());
-    if (r.isEmpty())
-        return 0.0;
-    qint64 n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (test(image.pixel(x, y)))
-                ++n;
-    return double(n) / (double(r.width()) * r.height());
-}
 
 bool isBlack(QRgb c)
 {
@@ -89,37 +61,13 @@ double sameShare(const QImage &a, const QImage &b, const QRect &box)
     return double(n) / (double(r.width()) * r.height());
 }
 
+// The survey with its gamma log and the gamma log's depth file, so that the gamma page opens, and a recording.
 bool writeSurvey(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
+    if (!TwoColourSurvey::write(folder))
         return false;
-    LYNXheader header = ProbeFileWriter::qsiHeader(kWidth);
-    MiscUtils::setHeaderBeginDepth(&header, kStartCm);
-    QVector<QsiRow> rows;
-    for (int n = 0; n < kRows; ++n) {
-        QsiRow r = ProbeFileWriter::row(kWidth, n * kEncoderStep);
-        for (int k = 0; k < r.pixels.size(); ++k)
-            r.pixels[k] = k < r.pixels.size() / 2 ? 0x07E0 : 0xF81F;
-        rows << r;
-    }
-    if (!ProbeFileWriter::writeQsi(folder + "/ZK1.qsi", header, rows))
-        return false;
-    // The gamma log with its depth file, so that the gamma page opens.
-    LYNXheader grd = ProbeFileWriter::grdHeader(true);
-    MiscUtils::setHeaderBeginDepth(&grd, kStartCm);
-    QVector<GrDataFileRecord> samples;
-    for (int i = 0; i <= 29; ++i) {
-        GrDataFileRecord r;
-        r.depth = 10000 + 100 * i;
-        r.gr_data = 50 + (i % 5) * 20;
-        r.temp_data = 20;
-        samples << r;
-    }
-    if (!ProbeFileWriter::writeGrd(folder + "/ZK1.grd", grd, samples))
-        return false;
-    LYNXheader qsv = ProbeFileWriter::qsvHeader(false, kWidth);
-    MiscUtils::setHeaderBeginDepth(&qsv, kStartCm);
-    const QVector<DepthFrameInfo> frames = ProbeFileWriter::evenDepthRecords(1000, kEncoderStep);
+    const LYNXheader qsv = TwoColourSurvey::depthFileHeader();
+    const QVector<DepthFrameInfo> frames = ProbeFileWriter::evenDepthRecords(1000, TwoColourSurvey::kEncoderStep);
     if (!ProbeFileWriter::writeQsv(folder + "/ZK1-1.qsv", qsv, frames.mid(0, 100)))
         return false;
     // The recording (750 frames) and more depth records than frames, as the stitching set-up needs.
@@ -244,7 +192,8 @@ private:
 
     static bool showsSurvey(const QImage &screen, const QRect &box)
     {
-        return share(screen, box, isSurveyGreen) >= 0.1 && share(screen, box, isSurveyMagenta) >= 0.1;
+        return TestInk::share(screen, box, TwoColourSurvey::isGreen) >= 0.1 &&
+               TestInk::share(screen, box, TwoColourSurvey::isMagenta) >= 0.1;
     }
 
     bool startProgram(const QString &project)
@@ -321,7 +270,7 @@ private:
         QImage first;
         if (!waitScreen("the recording's picture", [&](const QImage &s) {
                 first = s;
-                return share(s, m_at.picture, isColoured) >= 0.2;
+                return TestInk::share(s, m_at.picture, isColoured) >= 0.2;
             }))
             return false;
         if (!waitScreen("the recording playing",
@@ -487,9 +436,10 @@ private slots:
             QVERIFY2(waitScreen("the gamma page",
                                 [&](const QImage &s) {
                                     // The file table above it is painted too, its hole's row not black.
-                                    return share(s, m_at.holeRow, isBlack) < 0.2 && showsSurvey(s, m_at.strip) &&
-                                           share(s, m_at.curve, isSurveyGreen) < 0.01 &&
-                                           share(s, m_at.curve, isSurveyMagenta) < 0.01 &&
+                                    return TestInk::share(s, m_at.holeRow, isBlack) < 0.2 &&
+                                           showsSurvey(s, m_at.strip) &&
+                                           TestInk::share(s, m_at.curve, TwoColourSurvey::isGreen) < 0.01 &&
+                                           TestInk::share(s, m_at.curve, TwoColourSurvey::isMagenta) < 0.01 &&
                                            TestInk::darkPixels(s, m_at.curve) > 100;
                                 }),
                      qPrintable(m_why));

@@ -4,8 +4,12 @@
 // shared file record with a given hole diameter.
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSharedPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +20,7 @@
 #include "datafiles/grdatainfo.h"
 #include "support/datafilefixture.h"
 #include "support/probefilewriter.h"
+#include "support/testwait.h"
 
 #include <cmath>
 #include <functional>
@@ -141,6 +146,46 @@ print(json.dumps(out))
         QProcess p;
         p.start(python(), {"-c", "import docx"});
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // The rows of the first table after the paragraph holding title in a .docx (an empty title: its first table),
+    // each as its cell texts; empty when the file cannot be read.
+    static QList<QStringList> docxTable(const QString &docx, const QString &title = QString())
+    {
+        QProcess reader;
+        reader.start(python(), {"-c", docxReader(), docx});
+        if (!reader.waitForFinished(TestWait::kLimitMs) || reader.exitCode() != 0)
+            return {};
+        const QJsonArray blocks =
+            QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("blocks").toArray();
+        bool titled = title.isEmpty();
+        for (const QJsonValue &block : blocks) {
+            const QJsonObject b = block.toObject();
+            if (b.value("type").toString() == "p" && b.value("text").toString().contains(title))
+                titled = true;
+            if (!titled || b.value("type").toString() != "t")
+                continue;
+            QList<QStringList> rows;
+            for (const QJsonValue &row : b.value("rows").toArray()) {
+                QStringList cells;
+                for (const QJsonValue &cell : row.toArray())
+                    cells << cell.toObject().value("text").toString();
+                rows << cells;
+            }
+            return rows;
+        }
+        return {};
+    }
+
+    // Why an output ("print", "word", …) cannot be read back on this machine, as its test is skipped: no pdftoppm
+    // for the print, no python3-docx for the Word report. Empty when it can.
+    static QString outputReaderMissing(const QString &output)
+    {
+        if (output == "print" && QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            return QStringLiteral("poppler-utils is not installed (scripts/install-deps.sh installs it)");
+        if (output == "word" && !hasPythonDocx())
+            return QStringLiteral("python3-docx is not installed (scripts/install-deps.sh installs it)");
+        return QString();
     }
 
     // The pictures of a .docx in the order of their relationships (rIdImage1, 2, …), written into folder;

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
+
 namespace TestInk
 {
 
@@ -38,6 +40,20 @@ inline int changedPixels(const QImage &image, const QImage &without, const QRect
 inline bool changedNear(const QImage &image, const QImage &without, const QPoint &p, int radius = 3)
 {
     return changedPixels(image, without, QRect(p - QPoint(radius, radius), p + QPoint(radius, radius))) > 0;
+}
+
+// Share of the box's pixels (clipped to the image) that pass the test; 0 for a box wholly outside it.
+inline double share(const QImage &image, const QRect &box, const std::function<bool(QRgb)> &test)
+{
+    const QRect r = box.intersected(image.rect());
+    if (r.isEmpty())
+        return 0.0;
+    qint64 n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (test(image.pixel(x, y)))
+                ++n;
+    return double(n) / (double(r.width()) * r.height());
 }
 
 } // namespace TestInk

@@ -59,12 +59,15 @@ inline bool giveToUser(const QString &path)
     return !isRoot() || ::chown(QFile::encodeName(path).constData(), kUser, gid_t(-1)) == 0;
 }
 
-// While this lives, the process acts as that user: as root by its effective user id, otherwise it is the user
-// already.
+// While this lives, the process acts as that user (or another one given): as root by its effective user id,
+// otherwise it is the user already (a test that needs a second user besides kUser runs as root only).
 class Acting
 {
 public:
-    Acting() : m_switched(isRoot() && ::seteuid(kUser) == 0), m_active(!isRoot() || m_switched) {}
+    explicit Acting(uid_t user = kUser)
+        : m_switched(isRoot() && ::seteuid(user) == 0), m_active(!isRoot() || m_switched)
+    {
+    }
     ~Acting()
     {
         if (m_switched && ::seteuid(0) != 0)

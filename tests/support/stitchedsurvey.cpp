@@ -86,6 +86,47 @@ int StitchedSurvey::blackRows() const
     return n;
 }
 
+void WallRecording::moveEvenly(int places, int first, int step)
+{
+    counters.clear();
+    for (int k = 0; k < places; ++k)
+        counters << first + k * step;
+}
+
+QByteArray WallRecording::pictureAt(int place) const
+{
+    return ring.renderYuv420(wallRowOf(counters[place]));
+}
+
+bool WallRecording::encode(const QString &clip, const RecordingShape &shape, int pictures,
+                           const QVector<RecordingGap> &gaps) const
+{
+    const QVector<int> places = VideoFixture::placesOf(pictures, gaps);
+    return VideoFixture::encodeYuv420(
+        clip, shape, 896, 512, pictures, [&](int k) { return pictureAt(places[k]); }, true, 25, gaps);
+}
+
+bool WallRecording::writeDepthFile(const QString &path) const
+{
+    return ring.writeDepthFile(path, counters, record);
+}
+
+QString WallRecording::rowOffItsWall(const StitchedSurvey &survey, bool blackAllowed) const
+{
+    for (int r = 0; r < survey.h.rows; ++r) {
+        if (survey.black(r)) {
+            if (blackAllowed)
+                continue;
+            return QStringLiteral("row %1 is black").arg(r);
+        }
+        QString why;
+        if (!StitchedSurveys::showsWallOfItsDepth(survey.row(r), StitchedSurvey::C, wallRowOf(survey.counter(r)),
+                                                  scale.H, ring, &why))
+            return QStringLiteral("row %1: %2").arg(r).arg(why);
+    }
+    return QString();
+}
+
 namespace StitchedSurveys
 {
 

@@ -12,8 +12,9 @@
 
 #include "datafiles/fileheader.h"
 #include "datafiles/lynxheader.h"
+#include "support/ringframerenderer.h"
+#include "support/videofixture.h"
 
-class RingFrameRenderer;
 class ShowVideoWidget;
 
 // The engine's scale for a record: rows a millimetre and a pulse, the rows of a strip and the pulses between
@@ -41,6 +42,31 @@ struct StitchedSurvey {
     // Empty when no row's counter falls below the one before it.
     QString fallingDepth() const;
     int blackRows() const;
+};
+
+// The synthetic wall as a probe films it for a survey stitched on the video page: the ring camera, its depth
+// record (RingFrameRenderer's own) with the engine's scale for it, and the counter of every place of the recording.
+struct WallRecording {
+    RingFrameRenderer ring;
+    QSharedPointer<FileHeader> record = ring.fileHeader();
+    StitchScale scale{record};
+    QVector<int> counters; // one a place
+
+    // A probe moving evenly: place k at first + k * step.
+    void moveEvenly(int places, int first, int step);
+    // The wall row a counter shows, counted from the first counter's.
+    double wallRowOf(qint64 counter) const { return (counter - counters.first()) * scale.rowsPerPulse; }
+    // The picture filmed at a place: the wall at its counter.
+    QByteArray pictureAt(int place) const;
+    // The recording of pictures pictures, lossless, 896 x 512: picture k stamped at its place with the gaps
+    // (VideoFixture::placesOf), showing the wall of that place.
+    bool encode(const QString &clip, const RecordingShape &shape, int pictures,
+                const QVector<RecordingGap> &gaps = {}) const;
+    // Its depth file: a record a place, at the place's counter.
+    bool writeDepthFile(const QString &path) const;
+    // The first row of a survey stitched from it that does not show the wall of the depth it records, as "row r:
+    // why"; a black row passes when blackAllowed and is "row r is black" otherwise. Empty when every row does.
+    QString rowOffItsWall(const StitchedSurvey &survey, bool blackAllowed = true) const;
 };
 
 namespace StitchedSurveys

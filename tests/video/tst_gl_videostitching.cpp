@@ -188,22 +188,15 @@ void TestGlVideoStitching::slowStitchingKeepsEveryPicture()
 {
     // A recording is a file: stitched on a machine too busy to stitch as fast as it plays, the playback
     // waits, and the survey is the one a quick machine makes from every picture.
-    RingFrameRenderer ring;
-    const QSharedPointer<FileHeader> record = ring.fileHeader();
-    const StitchScale scale(record);
-    QVERIFY(scale.ok);
-    const double rowsPerPulse = scale.rowsPerPulse;
-    const int H = scale.H, pace = scale.pace;
+    WallRecording wall;
+    QVERIFY(wall.scale.ok);
+    const int H = wall.scale.H;
     const int pictures = 150;
-    QVector<int> counters;
-    for (int k = 0; k < pictures; ++k)
-        counters << 4000 + k * pace;
+    wall.moveEvenly(pictures, 4000, wall.scale.pace);
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("ZK10.mp4"));
-    QVERIFY(VideoFixture::encodeYuv420(
-        clip, VideoFixture::shape(QStringLiteral("25 fps B-frames 1/12800")), 896, 512, pictures,
-        [&](int k) { return ring.renderYuv420((counters[k] - counters.first()) * rowsPerPulse); }, true));
-    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK10.qsv")), counters, record));
+    QVERIFY(wall.encode(clip, VideoFixture::shape(QStringLiteral("25 fps B-frames 1/12800")), pictures));
+    QVERIFY(wall.writeDepthFile(dir.filePath(QStringLiteral("ZK10.qsv"))));
     QByteArray surveys[2];
     QString said[2];
     for (int run = 0; run < 2; ++run) {
@@ -223,7 +216,7 @@ void TestGlVideoStitching::slowStitchingKeepsEveryPicture()
     }
     const StitchedSurvey slow(surveys[0]), quick(surveys[1]);
     QVERIFY2(slow.fault().isEmpty(), qPrintable(slow.fault()));
-    QCOMPARE(slow.h.total_pulses, counters.last());
+    QCOMPARE(slow.h.total_pulses, wall.counters.last());
     QCOMPARE(slow.h.rows, quick.h.rows);
     // Row for row the same survey, but for the first strip, which is the picture previewed before the
     // run (its brightness levelled against whatever the set-up showed before it).

@@ -24,6 +24,30 @@
 
 using namespace StitchedSurveys;
 
+namespace
+{
+
+// The video page's controls a crew stitches with.
+struct Controls {
+    explicit Controls(ShowVideoWidget &page)
+        : video(page.findChild<VideoWidget *>()), split(page.findChild<ShowSplitWidget *>()),
+          start(page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"))),
+          play(page.findChild<QPushButton *>(QStringLiteral("btnPlay"))), engine(split->engine())
+    {
+    }
+    VideoWidget *video;
+    ShowSplitWidget *split;
+    QPushButton *start, *play;
+    ImageSplit *engine;
+};
+
+void click(QWidget *widget)
+{
+    queueClickFromWindowSystem(widget, widget->rect().center());
+}
+
+} // namespace
+
 class TestGlVideoStitchingGaps : public QObject
 {
     Q_OBJECT
@@ -38,6 +62,9 @@ private slots:
 private:
     // The page as a crew sees it, the video page's buttons in their places.
     static void showPage(ShowVideoWidget &page);
+    // 启动拼接 and play, with the window system's clicks, to the picture of place `to` or later, then 暂停拼接: the
+    // player stopped and every picture it sent come.
+    static void stitchThenPause(const Controls &on, QSignalSpy &yuv, int to);
 };
 
 void TestGlVideoStitchingGaps::initTestCase()
@@ -50,6 +77,18 @@ void TestGlVideoStitchingGaps::showPage(ShowVideoWidget &page)
     page.resize(1600, 900);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+}
+
+void TestGlVideoStitchingGaps::stitchThenPause(const Controls &on, QSignalSpy &yuv, int to)
+{
+    click(on.start);
+    WAIT_COMPARE(on.start->text(), QStringLiteral("暂停拼接"));
+    click(on.play);
+    WAIT_VERIFY(!yuv.isEmpty() && placeOf(yuv.last()) >= to);
+    click(on.start);
+    WAIT_COMPARE(on.start->text(), QStringLiteral("启动拼接"));
+    WAIT_COMPARE(on.video->isPlaying(), 0);
+    QVERIFY(TestWait::quiet(yuv));
 }
 
 void TestGlVideoStitchingGaps::stitchingThroughGapsInTheRecording_data()
@@ -81,12 +120,10 @@ void TestGlVideoStitchingGaps::stitchingThroughGapsInTheRecording()
     QFETCH(int, dropped);
     QFETCH(bool, stillInPause);
     const RecordingShape recording = VideoFixture::shape(shape);
-    RingFrameRenderer ring;
-    const QSharedPointer<FileHeader> record = ring.fileHeader();
-    const StitchScale scale(record);
-    QVERIFY(scale.ok);
-    const double rowsPerPulse = scale.rowsPerPulse;
-    const int H = scale.H, pace = scale.pace;
+    WallRecording wall;
+    QVERIFY(wall.scale.ok);
+    const double rowsPerPulse = wall.scale.rowsPerPulse;
+    const int H = wall.scale.H, pace = wall.scale.pace;
     const int pictures = 160, pauseAfter = 60;
     QVector<RecordingGap> gaps;
     if (pause > 0)
@@ -96,22 +133,20 @@ void TestGlVideoStitchingGaps::stitchingThroughGapsInTheRecording()
     const QVector<int> places = VideoFixture::placesOf(pictures, gaps);
     // A record for every place, each half a strip on (every picture is stitched), but for the places of the
     // pause while the probe stands still.
-    QVector<int> counters{3000};
+    QVector<int> &counters = wall.counters;
+    counters = {3000};
     for (int p = 1; p <= places.last(); ++p) {
         const bool standing = stillInPause && p > places[pauseAfter - 1] && p <= places[pauseAfter];
         counters << counters.last() + (standing ? 0 : pace);
     }
-    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("ZK08.mp4"));
-    QVERIFY(VideoFixture::encodeYuv420(
-        clip, recording, 896, 512, pictures, [&](int k) { return ring.renderYuv420(wallRowOf(counters[places[k]])); },
-        true, 25, gaps));
+    QVERIFY(wall.encode(clip, recording, pictures, gaps));
     // The stamps have the gaps: as many pictures as drawn, over the span of every place.
     const QVector<qint64> stamps = VideoFixture::framePts(clip);
     QCOMPARE(stamps.size(), pictures);
     QCOMPARE(stamps.last() - stamps.first(), qint64(places.last()) * recording.ticksPerSecond() / recording.fps);
-    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK08.qsv")), counters, record));
+    QVERIFY(wall.writeDepthFile(dir.filePath(QStringLiteral("ZK08.qsv"))));
 
     ShowVideoWidget page;
     showPage(page);
@@ -123,13 +158,8 @@ void TestGlVideoStitchingGaps::stitchingThroughGapsInTheRecording()
     QCOMPARE(survey.counter(0), counters.first());
     QCOMPARE(survey.h.total_pulses, counters.last());
     QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
-    for (int r = 0; r < survey.h.rows; ++r) {
-        if (survey.black(r))
-            continue;
-        QString why;
-        QVERIFY2(showsWallOfItsDepth(survey.row(r), StitchedSurvey::C, wallRowOf(survey.counter(r)), H, ring, &why),
-                 qPrintable(QStringLiteral("row %1: %2").arg(r).arg(why)));
-    }
+    const QString offItsWall = wall.rowOffItsWall(survey);
+    QVERIFY2(offItsWall.isEmpty(), qPrintable(offItsWall));
     // The wall of every place without a picture that the probe passed is black (less what the strips beside
     // it show); a probe standing still passed none.
     const int passed = (stillInPause ? 0 : pause) + dropped;
@@ -158,27 +188,21 @@ void TestGlVideoStitchingGaps::stampsOnATakenPlaceAreSaid()
     // From picture 100 of 200 on, every picture is stamped one tick after the one before (a recorder whose
     // time step wrapped): all of them fall on place 99, which picture 99 took. Their depth is unknown: the
     // survey ends at picture 99, and the end says how many pictures were left out, and from which place.
-    RingFrameRenderer ring;
-    const QSharedPointer<FileHeader> record = ring.fileHeader();
-    const StitchScale scale(record);
-    QVERIFY(scale.ok);
-    const double rowsPerPulse = scale.rowsPerPulse;
-    const int H = scale.H, pace = scale.pace;
+    WallRecording wall;
+    QVERIFY(wall.scale.ok);
     const int pictures = 200, from = 100;
-    QVector<int> counters;
-    for (int k = 0; k < pictures; ++k)
-        counters << 6000 + k * pace;
-    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    wall.moveEvenly(pictures, 6000, wall.scale.pace);
+    const QVector<int> &counters = wall.counters;
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("ZK11.mp4"));
     const RecordingShape recording = VideoFixture::shape(QStringLiteral("25 fps 1/12800"));
     QVERIFY(VideoFixture::encodeYuv420Crowded(
-        clip, recording, 896, 512, pictures, [&](int k) { return ring.renderYuv420(wallRowOf(counters[k])); }, from));
+        clip, recording, 896, 512, pictures, [&](int k) { return wall.pictureAt(k); }, from));
     const QVector<qint64> stamps = VideoFixture::framePts(clip);
     QCOMPARE(stamps.size(), pictures);
     QCOMPARE(stamps.at(from) - stamps.at(from - 1), qint64(1));
     QCOMPARE(stamps.last() - stamps.at(from - 1), qint64(pictures - from));
-    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK11.qsv")), counters, record));
+    QVERIFY(wall.writeDepthFile(dir.filePath(QStringLiteral("ZK11.qsv"))));
 
     ShowVideoWidget page;
     showPage(page);
@@ -188,11 +212,8 @@ void TestGlVideoStitchingGaps::stampsOnATakenPlaceAreSaid()
     QCOMPARE(survey.h.total_pulses, counters.at(from - 1));
     QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
     QCOMPARE(survey.blackRows(), 0);
-    for (int r = 0; r < survey.h.rows; ++r) {
-        QString why;
-        QVERIFY2(showsWallOfItsDepth(survey.row(r), StitchedSurvey::C, wallRowOf(survey.counter(r)), H, ring, &why),
-                 qPrintable(QStringLiteral("row %1: %2").arg(r).arg(why)));
-    }
+    const QString offItsWall = wall.rowOffItsWall(survey, false);
+    QVERIFY2(offItsWall.isEmpty(), qPrintable(offItsWall));
     QCOMPARE(page.findChild<ShowSplitWidget *>()->lastRunMessage(),
              QStringLiteral("拼接图像已写入文件：%1\n有 %2 帧的时间戳落在前面画面已占的位置上（帧序号 %3 起），"
                             "无法确定其深度，未拼接。")
@@ -206,46 +227,29 @@ void TestGlVideoStitchingGaps::resumedBehindTheSurveyIsAPullBack()
     // Stitching paused, the groove clicked back, stitching started again and the recording played to its
     // end, all with the window system's clicks: the survey is rewound to the wall filmed again, as after a
     // click back while stitching, never continued with depths running backwards.
-    RingFrameRenderer ring;
-    const QSharedPointer<FileHeader> record = ring.fileHeader();
-    const StitchScale scale(record);
-    QVERIFY(scale.ok);
-    const double rowsPerPulse = scale.rowsPerPulse;
-    const int H = scale.H, pace = scale.pace;
+    WallRecording wall;
+    QVERIFY(wall.scale.ok);
+    const int H = wall.scale.H, pace = wall.scale.pace;
     const int pictures = 200; // 8 s
-    QVector<int> counters;
-    for (int k = 0; k < pictures; ++k)
-        counters << 5000 + k * (pace / 2);
-    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    wall.moveEvenly(pictures, 5000, pace / 2);
+    const QVector<int> &counters = wall.counters;
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("ZK09.mp4"));
-    QVERIFY(VideoFixture::encodeYuv420(
-        clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), 896, 512, pictures,
-        [&](int k) { return ring.renderYuv420(wallRowOf(counters[k])); }, true));
-    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK09.qsv")), counters, record));
+    QVERIFY(wall.encode(clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), pictures));
+    QVERIFY(wall.writeDepthFile(dir.filePath(QStringLiteral("ZK09.qsv"))));
 
     ShowVideoWidget page;
     showPage(page);
-    auto *video = page.findChild<VideoWidget *>();
-    auto *split = page.findChild<ShowSplitWidget *>();
-    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
-    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
+    const Controls on(page);
     auto *slider = page.findChild<QSlider *>();
-    ImageSplit *engine = split->engine();
-    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
-    QSignalSpy shown(engine, &ImageSplit::produceSplitImage);
+    QSignalSpy yuv(on.video, &VideoWidget::yuvInfoChanged);
+    QSignalSpy shown(on.engine, &ImageSplit::produceSplitImage);
     QVERIFY(setUpAtTheStart(page, clip));
-    auto click = [](QWidget *widget) { queueClickFromWindowSystem(widget, widget->rect().center()); };
-    click(start);
-    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
-    click(play);
     // Stitched to about 5 s, then paused.
-    WAIT_VERIFY(!yuv.isEmpty() && placeOf(yuv.last()) >= 125);
-    click(start);
-    WAIT_COMPARE(start->text(), QStringLiteral("启动拼接"));
-    WAIT_COMPARE(video->isPlaying(), 0);
-    QVERIFY(TestWait::quiet(yuv));
-    WAIT_VERIFY(engine->queuedFrames() == 0);
+    stitchThenPause(on, yuv, 125);
+    if (QTest::currentTestFailed())
+        return;
+    WAIT_VERIFY(on.engine->queuedFrames() == 0);
     const int stitchedTo = placeOf(yuv.last());
     // The groove clicked at 2 s: the player shows the key frame there (picture 50), previewed.
     WAIT_COMPARE(slider->maximum(), 8);
@@ -257,27 +261,23 @@ void TestGlVideoStitchingGaps::resumedBehindTheSurveyIsAPullBack()
     queueClickFromWindowSystem(slider, at);
     WAIT_VERIFY(yuv.count() > before && placeOf(yuv.last()) <= 60);
     QVERIFY(TestWait::quiet(yuv));
-    WAIT_VERIFY(engine->queuedFrames() == 0);
+    WAIT_VERIFY(on.engine->queuedFrames() == 0);
     QVERIFY(TestWait::quiet(shown));
     // Stitching again from there, played to the end.
-    click(start);
-    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
-    click(play);
-    WAIT_VERIFY(video->status() == -1);
-    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+    click(on.start);
+    WAIT_COMPARE(on.start->text(), QStringLiteral("暂停拼接"));
+    click(on.play);
+    WAIT_VERIFY(on.video->status() == -1);
+    WAIT_VERIFY(!on.split->lastRunMessage().isEmpty());
     const QString path = dir.filePath(QStringLiteral("ZK09.qsi"));
-    QCOMPARE(split->lastRunMessage(), QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(on.split->lastRunMessage(), QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(path)));
     const StitchedSurvey survey = StitchedSurvey::read(path);
     QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
     // The depths on disk never fall, every row is the wall of its depth, and the wall is there once: the
     // survey holds the rows of the wall from the first picture to the last, not those filmed twice again.
     QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
-    for (int row = 0; row < survey.h.rows; ++row) {
-        QVERIFY2(!survey.black(row), qPrintable(QStringLiteral("row %1 is black").arg(row)));
-        QString why;
-        QVERIFY2(showsWallOfItsDepth(survey.row(row), StitchedSurvey::C, wallRowOf(survey.counter(row)), H, ring, &why),
-                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(why)));
-    }
+    const QString offItsWall = wall.rowOffItsWall(survey, false);
+    QVERIFY2(offItsWall.isEmpty(), qPrintable(offItsWall));
     QVERIFY(survey.h.total_pulses > counters.last() - pace);
     // As many rows as the same recording stitched without a stop: the wall filmed again is written again,
     // not added.
@@ -299,54 +299,38 @@ void TestGlVideoStitchingGaps::resumedAheadSaysTheStretchSkipped()
     // the end, all with the window system's clicks. The recording lacks no picture: the end says that the
     // stitching skipped the stretch played while it was paused (its wall black, depths going on), never that
     // the recording lost pictures or that wall was not filmed.
-    RingFrameRenderer ring;
-    const QSharedPointer<FileHeader> record = ring.fileHeader();
-    const StitchScale scale(record);
-    QVERIFY(scale.ok);
-    const double rowsPerPulse = scale.rowsPerPulse, rowsPerMm = scale.rowsPerMm;
-    const int H = scale.H, pace = scale.pace;
+    WallRecording wall;
+    QVERIFY(wall.scale.ok);
+    const double rowsPerMm = wall.scale.rowsPerMm;
+    const int H = wall.scale.H, pace = wall.scale.pace;
     const int pictures = 250; // 10 s, half a pace a picture
-    QVector<int> counters;
-    for (int k = 0; k < pictures; ++k)
-        counters << 5000 + k * (pace / 2);
-    auto wallRowOf = [&](qint64 counter) { return (counter - counters.first()) * rowsPerPulse; };
+    wall.moveEvenly(pictures, 5000, pace / 2);
+    const QVector<int> &counters = wall.counters;
     QTemporaryDir dir;
     const QString clip = dir.filePath(QStringLiteral("ZK12.mp4"));
-    QVERIFY(VideoFixture::encodeYuv420(
-        clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), 896, 512, pictures,
-        [&](int k) { return ring.renderYuv420(wallRowOf(counters[k])); }, true));
-    QVERIFY(ring.writeDepthFile(dir.filePath(QStringLiteral("ZK12.qsv")), counters, record));
+    QVERIFY(wall.encode(clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), pictures));
+    QVERIFY(wall.writeDepthFile(dir.filePath(QStringLiteral("ZK12.qsv"))));
 
     ShowVideoWidget page;
     showPage(page);
-    auto *video = page.findChild<VideoWidget *>();
-    auto *split = page.findChild<ShowSplitWidget *>();
-    auto *start = page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting"));
-    auto *play = page.findChild<QPushButton *>(QStringLiteral("btnPlay"));
-    ImageSplit *engine = split->engine();
+    const Controls on(page);
     QVERIFY(setUpAtTheStart(page, clip));
-    QSignalSpy yuv(video, &VideoWidget::yuvInfoChanged);
-    auto click = [](QWidget *widget) { queueClickFromWindowSystem(widget, widget->rect().center()); };
-    click(start);
-    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
-    click(play);
-    WAIT_VERIFY(!yuv.isEmpty() && placeOf(yuv.last()) >= 81);
-    click(start);
-    WAIT_COMPARE(start->text(), QStringLiteral("启动拼接"));
-    WAIT_COMPARE(video->isPlaying(), 0);
-    QVERIFY(TestWait::quiet(yuv));
+    QSignalSpy yuv(on.video, &VideoWidget::yuvInfoChanged);
+    stitchThenPause(on, yuv, 81);
+    if (QTest::currentTestFailed())
+        return;
     const int pausedAt = int(placeOf(yuv.last()));
     // Played on without stitching.
-    click(play);
+    click(on.play);
     WAIT_VERIFY(placeOf(yuv.last()) >= 156);
-    click(start);
-    WAIT_COMPARE(start->text(), QStringLiteral("暂停拼接"));
+    click(on.start);
+    WAIT_COMPARE(on.start->text(), QStringLiteral("暂停拼接"));
     const int resumedFrom = int(placeOf(yuv.last()));
-    WAIT_VERIFY(video->status() == -1);
-    WAIT_VERIFY(!split->lastRunMessage().isEmpty());
+    WAIT_VERIFY(on.video->status() == -1);
+    WAIT_VERIFY(!on.split->lastRunMessage().isEmpty());
 
     const QString path = dir.filePath(QStringLiteral("ZK12.qsi"));
-    const QString said = split->lastRunMessage();
+    const QString said = on.split->lastRunMessage();
     QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1\n拼接暂停期间录像继续播放：1 段共约 ")
                                  .arg(QDir::toNativeSeparators(path))),
              qPrintable(said));
@@ -364,16 +348,11 @@ void TestGlVideoStitchingGaps::resumedAheadSaysTheStretchSkipped()
     const StitchedSurvey survey = StitchedSurvey::read(path);
     QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
     QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
-    QCOMPARE(qint64(survey.blackRows()), engine->pausedRows());
-    QVERIFY(engine->pausedRows() > 0);
-    QCOMPARE(engine->gapRows(), qint64(0));
-    for (int r = 0; r < survey.h.rows; ++r) {
-        if (survey.black(r))
-            continue;
-        QString why;
-        QVERIFY2(showsWallOfItsDepth(survey.row(r), StitchedSurvey::C, wallRowOf(survey.counter(r)), H, ring, &why),
-                 qPrintable(QStringLiteral("row %1: %2").arg(r).arg(why)));
-    }
+    QCOMPARE(qint64(survey.blackRows()), on.engine->pausedRows());
+    QVERIFY(on.engine->pausedRows() > 0);
+    QCOMPARE(on.engine->gapRows(), qint64(0));
+    const QString offItsWall = wall.rowOffItsWall(survey);
+    QVERIFY2(offItsWall.isEmpty(), qPrintable(offItsWall));
     QVERIFY(survey.h.total_pulses > counters.last() - pace);
 }
 
