@@ -25,6 +25,7 @@
 #include "report/docxdocument.h"
 #include "report/docxwriter.h"
 #include "report/wordoperation.h"
+#include "support/programchild.h"
 #include "support/datafilefixture.h"
 #include "support/dialoganswerer.h"
 #include "support/holefileadding.h"
@@ -38,14 +39,7 @@ namespace
 constexpr char kChildVariable[] = "ORBIS_CLOSE_DURING_REPORT";
 constexpr int kLimitMs = 120000;
 
-MainWindow *shownWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            if (window->isVisible())
-                return window;
-    return nullptr;
-}
+using ProgramChild::shownWindow;
 
 // The program with the project open, its survey open and a Word report of it running; once the report has drawn
 // its first page, the window is closed as the title-bar button closes it and the question is answered "是". The

@@ -31,6 +31,7 @@
 #include "report/docxdocument.h"
 #include "report/docxwriter.h"
 #include "report/wordoperation.h"
+#include "support/programchild.h"
 #include "support/datafilefixture.h"
 #include "support/dialoganswerer.h"
 #include "support/holefileadding.h"
@@ -43,21 +44,8 @@ namespace
 
 constexpr char kChildVariable[] = "ORBIS_CLOSE_BY_WINDOW_SYSTEM";
 
-void say(const QByteArray &line)
-{
-    std::fputs(line.constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-MainWindow *shownWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            if (window->isVisible())
-                return window;
-    return nullptr;
-}
+using ProgramChild::say;
+using ProgramChild::shownWindow;
 
 // The program with its project and survey open and a Word report of it running. The report waits at the first
 // progress value from `moment` on ("moment" is said) until the question is up, so that the close lands at that

@@ -25,6 +25,7 @@
 #include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "stitching/splitsetupdlg.h"
+#include "support/programchild.h"
 #include "support/inkcount.h"
 #include "support/ringframerenderer.h"
 #include "support/testwait.h"
@@ -39,21 +40,8 @@ namespace
 constexpr char kChildVariable[] = "ORBIS_START_WHILE_CLOSING";
 const char *const kWindowTitle = "孔壁影像仪软件分析系统";
 
-void say(const QByteArray &line)
-{
-    std::fputs(line.constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-MainWindow *shownWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<MainWindow *>(w))
-            if (window->isVisible())
-                return window;
-    return nullptr;
-}
+using ProgramChild::say;
+using ProgramChild::shownWindow;
 
 // Destroyed with the main window's children, after the window's own objects (the video page and its stitching)
 // are gone and before the instance guard is released: the closing program stays there, holding its guard, until
