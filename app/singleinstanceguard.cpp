@@ -52,28 +52,34 @@ bool SingleInstanceGuard::create()
 {
     if (m_memory.isAttached())
         return true;
+#ifdef Q_OS_UNIX
+    // A segment left by a killed instance outlives it on Unix. Attaching and detaching once removes it when nobody
+    // else is attached; a running instance stays attached, so its segment survives. False when what stands at the
+    // key is another user's.
+    auto clearLeftOver = [this] {
+        if (m_memory.attach()) {
+            m_memory.detach();
+            return true;
+        }
+        return !takenByAnotherUser(m_memory);
+    };
+#endif
     for (int place = 0; place < kPlaces; ++place) {
         m_memory.setKey(keyAt(place));
 #ifdef Q_OS_UNIX
-        // A segment left by a killed instance outlives it on Unix. Attaching and detaching once removes it
-        // when nobody else is attached; a running instance stays attached, so its segment survives.
-        if (m_memory.attach())
-            m_memory.detach();
-        else if (takenByAnotherUser(m_memory))
+        if (!clearLeftOver())
             continue;
         if (m_memory.create(1, QSharedMemory::ReadWrite))
             return true;
-        // When the key file was gone (a temporary folder cleaned after a crash), the attach above could not find
-        // a segment left at the key, and the file made anew can take the inode, and so the key, of a segment
-        // left by a killed process. The file is there now, so one more attach and detach removes such a segment
-        // unless an instance holds it.
         if (takenByAnotherUser(m_memory))
             continue;
         if (m_memory.error() != QSharedMemory::AlreadyExists)
             return false;
-        if (m_memory.attach())
-            m_memory.detach();
-        else if (takenByAnotherUser(m_memory))
+        // When the key file was gone (a temporary folder cleaned after a crash), the first look could not find a
+        // segment left at the key, and the file made anew can take the inode, and so the key, of a segment left by
+        // a killed process. The file is there now, so one more look removes such a segment unless an instance
+        // holds it.
+        if (!clearLeftOver())
             continue;
 #endif
         // Another user's segment at the key moves this user's guard on to the next key; an instance of this

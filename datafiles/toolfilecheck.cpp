@@ -21,10 +21,6 @@ constexpr qint64 kHeaderBytes = 512;
 // Rows are scanned in blocks of about this size.
 constexpr qint64 kBlockBytes = 1 << 20;
 
-// The detailed check's bounds between the counts of two rows that follow one another.
-constexpr qint64 kMaxCountJump = 24999;
-constexpr qint64 kMaxCountDrop = 1999;
-
 } // namespace
 
 int ToolFileCheck::isFileCorrect(const QString &path, LYNXheader *header)

@@ -18,6 +18,10 @@ public:
     // The widest row any probe writes is 3206 words (the stitched files hold 774 or 1286); the tools were
     // designed for rows of at most 4000 words (8000 bytes). A wider header is broken, never a survey.
     static constexpr int kMaxWidthWords = 4000;
+    // The detailed check's bounds between the counts of two rows that follow one another: a jump of more than
+    // kMaxCountJump counts, or a drop of more than kMaxCountDrop, is out of order.
+    static constexpr qint64 kMaxCountJump = 24999;
+    static constexpr qint64 kMaxCountDrop = 1999;
 
     // 0 usable; 1 the 512-byte header cannot be read; 2 the version text lacks "qsi" (any case);
     // 3 the row width holds no pixels or is wider than kMaxWidthWords, the data holds no whole row, or it

@@ -103,12 +103,12 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
             }
             for (qint64 i = 0; i < batch; ++i) {
                 const qint64 e = countOf(buffer.data() + i * r, r);
-                if (!first && std::llabs(e - previous) > 24999) {
+                if (!first && std::llabs(e - previous) > ToolFileCheck::kMaxCountJump) {
                     jump = true;
                     break;
                 }
                 first = false;
-                if (e - previous < -1999)
+                if (e - previous < -ToolFileCheck::kMaxCountDrop)
                     drop = true;
                 previous = e;
             }
@@ -214,11 +214,11 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
         for (; keep < batch; ++keep) {
             char *row = buffer.data() + keep * r;
             qint64 e = countOf(row, r);
-            if (code == 11 && e - previous < -1999) {
+            if (code == 11 && e - previous < -ToolFileCheck::kMaxCountDrop) {
                 cut = true;
                 break;
             }
-            if (code == 12 && written + keep > 0 && std::llabs(e - previous) > 24999) {
+            if (code == 12 && written + keep > 0 && std::llabs(e - previous) > ToolFileCheck::kMaxCountJump) {
                 cut = true;
                 break;
             }
