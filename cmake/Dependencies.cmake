@@ -1,5 +1,13 @@
 # Third-party libraries, and the base that every folder library links.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets OpenGL Sql Xml PrintSupport Svg Concurrent Test LinguistTools)
+# Qt's test library names the build folder in a definition of every object that links it (for QFINDTESTDATA,
+# which no test uses). The tests find their folders when they run (tests/support/testpaths.h), so that their
+# objects do not depend on where the tree was checked out and a fresh clone reuses the compiler cache.
+get_target_property(_qt_test_defs Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+if(_qt_test_defs)
+    list(FILTER _qt_test_defs EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+    set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_defs}")
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(OpenMP REQUIRED)

@@ -5,6 +5,8 @@
 
 #include "app/singleinstanceguard.h"
 
+#include "support/testpaths.h"
+
 namespace
 {
 
@@ -39,7 +41,7 @@ private:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(ORBIS_PROGRAM), QStringList());
+        process->start(TestPaths::program(), QStringList());
         m_processes << process;
         return process;
     }

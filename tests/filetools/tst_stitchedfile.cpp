@@ -9,6 +9,7 @@
 #include "support/livestitchrun.h"
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
+#include "support/testpaths.h"
 #include "video/playerhelpers.h"
 
 #include <QApplication>
@@ -194,7 +195,7 @@ void TestStitchedFile::stitchedColoursAreThePlayers()
     QImage strip(kC, kH, QImage::Format_RGB16);
     for (int r = 0; r < kH; ++r)
         std::memcpy(strip.scanLine(r), rowAt(bytes, r), size_t(kC) * 2);
-    QVERIFY(strip.scaled(kC, kH * 8).save(QStringLiteral(ORBIS_BINARY_DIR "/stitched_bars.png")));
+    QVERIFY(strip.scaled(kC, kH * 8).save(TestPaths::binaryDir() + QStringLiteral("/stitched_bars.png")));
 }
 
 void TestStitchedFile::imageFileVersionText()

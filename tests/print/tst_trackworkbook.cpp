@@ -20,6 +20,7 @@
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/spreadsheettools.h"
+#include "support/testpaths.h"
 #include "support/testwait.h"
 #include "support/openedurls.h"
 
@@ -187,7 +188,7 @@ private slots:
         const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/template_qsg.xlsx");
         QCOMPARE(ExcelOperation::trackTemplatePath(), beside);
         QVERIFY(QFileInfo::exists(beside));
-        QVERIFY(QFileInfo::exists(QStringLiteral(ORBIS_BINARY_DIR "/bin/template_qsg.xlsx")));
+        QVERIFY(QFileInfo::exists(TestPaths::binaryDir() + QStringLiteral("/bin/template_qsg.xlsx")));
 
         const QJsonArray sheets = dump(beside);
         QCOMPARE(sheets.size(), 1);

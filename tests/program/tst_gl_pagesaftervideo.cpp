@@ -23,6 +23,7 @@
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
+#include "support/testpaths.h"
 #include "support/testwait.h"
 #include "support/twocoloursurvey.h"
 #include "support/videofixture.h"
@@ -210,7 +211,7 @@ private:
         m_program->setProcessEnvironment(env);
         m_program->setStandardOutputFile(QProcess::nullDevice());
         m_program->setStandardErrorFile(QProcess::nullDevice());
-        m_program->start(QStringLiteral(ORBIS_PROGRAM), {project});
+        m_program->start(TestPaths::program(), {project});
         if (!m_program->waitForStarted()) {
             m_why = "the program did not start";
             return false;

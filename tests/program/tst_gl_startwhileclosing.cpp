@@ -28,6 +28,7 @@
 #include "support/programchild.h"
 #include "support/inkcount.h"
 #include "support/ringframerenderer.h"
+#include "support/testpaths.h"
 #include "support/testwait.h"
 #include "support/videofixture.h"
 #include "support/xscreen.h"
@@ -193,7 +194,7 @@ private:
     void startSecond(QProcess &second)
     {
         second.setProcessEnvironment(environment());
-        second.start(QStringLiteral(ORBIS_PROGRAM), QStringList());
+        second.start(TestPaths::program(), QStringList());
     }
 
     // The first visible window of the process whose title matches one of the patterns; which one in *matched.

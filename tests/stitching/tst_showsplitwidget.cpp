@@ -12,6 +12,7 @@
 #include "support/logcapture.h"
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
+#include "support/testpaths.h"
 #include "support/testwait.h"
 
 #include <QLabel>
@@ -439,7 +440,7 @@ void TestShowSplitWidget::endToEnd()
     WAIT_COMPARE(page.imagesReceived(), offsets.size());
     // The strip view shows the newest band (the last image, at its start row) with the mark below it.
     const QImage shot = page.grab().toImage();
-    shot.save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page.png"));
+    shot.save(TestPaths::binaryDir() + QStringLiteral("/stitch_page.png"));
     const QImage strip = page.stripView()->grab().toImage();
     const int lastStart = spy.last().at(3).toInt();
     const int viewH = page.stripView()->height();
@@ -513,7 +514,7 @@ void TestShowSplitWidget::lostFramesSaidAtTheEnd()
         page.onYuvInfoChanged(payload(ring.renderYuv420(offsets[k]), 896, 512, k));
         WAIT_VERIFY(e->queuedFrames() == 0);
     }
-    page.grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page_gap.png"));
+    page.grab().save(TestPaths::binaryDir() + QStringLiteral("/stitch_page_gap.png"));
     page.stopSplit();
     page.hide();
     WAIT_VERIFY(!page.lastRunSummary().isEmpty());
@@ -528,7 +529,7 @@ void TestShowSplitWidget::lostFramesSaidAtTheEnd()
     // Where the survey went, then what it lost.
     QCOMPARE(box->text(), QStringLiteral("拼接图像已写入文件：%1\n%2")
                               .arg(QDir::toNativeSeparators(m_dir.filePath("lost.qsi")), page.lastRunSummary()));
-    box->grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_lost_frames_box.png"));
+    box->grab().save(TestPaths::binaryDir() + QStringLiteral("/stitch_lost_frames_box.png"));
     box->close();
 }
 

@@ -6,6 +6,7 @@
 #include "stitching/spreadrulertwidget.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
+#include "support/testpaths.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
@@ -272,7 +273,7 @@ void TestSplitViews::renderPng()
     p.drawImage(0, 0, ruler.grab().toImage());
     p.drawImage(0, 25, view.grab().toImage());
     p.end();
-    QVERIFY(both.save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_views.png")));
+    QVERIFY(both.save(TestPaths::binaryDir() + QStringLiteral("/stitch_views.png")));
 }
 
 QTEST_MAIN(TestSplitViews)

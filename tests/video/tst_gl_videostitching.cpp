@@ -6,6 +6,7 @@
 #include "stitching/splitsetupdlg.h"
 #include "support/ringframerenderer.h"
 #include "support/stitchedsurvey.h"
+#include "support/testpaths.h"
 #include "support/testwait.h"
 #include "support/videofixture.h"
 #include "video/showvideoinfowidget.h"
@@ -120,7 +121,7 @@ void TestGlVideoStitching::stitchingFollowsEachPicturesDepth()
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton);
     // The stitching page while it stitches the last pictures.
     WAIT_VERIFY(video->status() == -1 || (!yuv.isEmpty() && placeOf(yuv.last()) >= pictures - 8));
-    split->grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_page_%1_%2m.png")
+    split->grab().save(TestPaths::binaryDir() + QStringLiteral("/stitch_page_%1_%2m.png")
                            .arg(QString(shape).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('/')))
                            .arg(metres));
     WAIT_COMPARE(video->status(), -1);

@@ -7,6 +7,7 @@
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/ringframerenderer.h"
+#include "support/testpaths.h"
 #include "video/playerhelpers.h"
 
 #include <QComboBox>
@@ -432,7 +433,7 @@ void TestSplitSetupDlg::previewShowsTheBars()
     QVERIFY2(near(shot.pixelColor(7 * w / 8, h / 4), RingFrameRenderer::kBarRight),
              qPrintable(shot.pixelColor(7 * w / 8, h / 4).name()));
     if (w == 896)
-        QVERIFY(shot.save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_preview_bars.png")));
+        QVERIFY(shot.save(TestPaths::binaryDir() + QStringLiteral("/stitch_preview_bars.png")));
 }
 
 void TestSplitSetupDlg::previewPaint()
@@ -499,7 +500,7 @@ void TestSplitSetupDlg::renderPng()
     const QByteArray yuv = ring.renderYuv420(0);
     dlg.setYuvInfo(payload(yuv, 896, 512));
     dlg.show();
-    QVERIFY(dlg.grab().save(QStringLiteral(ORBIS_BINARY_DIR "/stitch_setup.png")));
+    QVERIFY(dlg.grab().save(TestPaths::binaryDir() + QStringLiteral("/stitch_setup.png")));
 }
 
 QTEST_MAIN(TestSplitSetupDlg)
