@@ -339,7 +339,8 @@ void TestGlShowVideoWidget::frameNumberAfterSeekingBack()
 {
     QFETCH(RecordingShape, shape);
     const QString clip = m_dir.filePath(QStringLiteral("seek-back.mp4"));
-    QVERIFY(VideoFixture::h264(clip, shape, 160, 120, 2.6));
+    // Long enough that a busy machine, which may show the page's number seconds late, pauses well before the end.
+    QVERIFY(VideoFixture::h264(clip, shape, 160, 120, 8.0));
     ShowVideoWidget page;
     page.resize(900, 600);
     page.show();
