@@ -6,6 +6,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
 
 ImageListDialog::ImageListDialog(QWidget *parent) : QDialog(parent, Qt::WindowFlags())
@@ -67,6 +68,7 @@ void ImageListDialog::setupUi()
     m_horizontalLayout->addWidget(m_btnCancel);
 
     m_verticalLayout->addWidget(m_buttonBar);
+    DialogKeys::setReturnButton(this, m_btnConfirm);
 }
 
 void ImageListDialog::setImageList(const QStringList &names, const QStringList &paths)

@@ -1,5 +1,7 @@
 #include "app/progressdialog.h"
 
+#include "app/dialogkeys.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -57,6 +59,8 @@ void ProgressDialog::setupUi()
     m_btnCancel->setText(tr("取消"));
     m_btnCancel->hide();
     m_gridLayoutMain->addWidget(m_btnCancel, 4, 0, 1, 2);
+    // A Return meant for another window must not stop the task under way: Return presses nothing here.
+    DialogKeys::setReturnButton(this, nullptr);
 }
 
 void ProgressDialog::setPromptText(const QString &text)

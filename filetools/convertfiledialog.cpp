@@ -1,5 +1,6 @@
 #include "filetools/convertfiledialog.h"
 
+#include "app/dialogkeys.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/imagerowtail.h"
@@ -69,6 +70,8 @@ ConvertFileDialog::ConvertFileDialog(QWidget *parent) : QDialog(parent)
     buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
     grid->addWidget(buttonBoxExit, 4, 0, 1, 3);
 
+    // Its buttons pick files and start work: Return presses none of them, and a field keeps what was typed.
+    DialogKeys::setReturnButton(this, nullptr);
     QMetaObject::connectSlotsByName(this);
     connect(btnSeekFile, SIGNAL(clicked()), this, SLOT(onSeekFile()));
     connect(buttonBoxExit, SIGNAL(accepted()), this, SLOT(onStartupConvert()));

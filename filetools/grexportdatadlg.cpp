@@ -1,5 +1,6 @@
 #include "filetools/grexportdatadlg.h"
 
+#include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
 #include "filetools/grtextexport.h"
 
@@ -86,6 +87,8 @@ GrExportDataDlg::GrExportDataDlg(QWidget *parent) : QDialog(parent)
     exitButton->setMinimumHeight(MiscUtils::getScaledSize(40, false));
     verticalLayout->addWidget(buttonBoxExit);
 
+    // Its buttons pick a file and start the export: Return presses none of them.
+    DialogKeys::setReturnButton(this, nullptr);
     QMetaObject::connectSlotsByName(this);
     connect(buttonBoxExit, SIGNAL(rejected()), this, SLOT(reject()));
 }

@@ -1,5 +1,6 @@
 #include "filetools/mergefiledialog.h"
 
+#include "app/dialogkeys.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/imagerowtail.h"
@@ -88,6 +89,8 @@ MergeFileDialog::MergeFileDialog(QWidget *parent) : QDialog(parent)
     buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
     gridLayout->addWidget(buttonBoxExit, 8, 0, 1, 3);
 
+    // Its buttons pick files and start work: Return presses none of them, and a field keeps what was typed.
+    DialogKeys::setReturnButton(this, nullptr);
     QMetaObject::connectSlotsByName(this);
     for (int i = 0; i < 4; ++i)
         connect(btnSeekFile[i], SIGNAL(clicked()), this, SLOT(onSeekFile()));

@@ -1,5 +1,6 @@
 #include "filetools/repairfiledialog.h"
 
+#include "app/dialogkeys.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -182,6 +183,8 @@ RepairFileDialog::RepairFileDialog(QWidget *parent) : QDialog(parent)
     buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
     layout->addWidget(buttonBoxExit);
 
+    // Its buttons pick files and start work: Return presses none of them, and a field keeps what was typed.
+    DialogKeys::setReturnButton(this, nullptr);
     QMetaObject::connectSlotsByName(this);
     connect(buttonBoxExit, SIGNAL(rejected()), this, SLOT(reject()));
 }

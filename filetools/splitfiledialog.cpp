@@ -1,5 +1,6 @@
 #include "filetools/splitfiledialog.h"
 
+#include "app/dialogkeys.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -104,6 +105,8 @@ SplitFileDialog::SplitFileDialog(QWidget *parent) : QDialog(parent)
     buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
     layout->addWidget(buttonBoxExit);
 
+    // Its buttons pick files and start work: Return presses none of them, and a field keeps what was typed.
+    DialogKeys::setReturnButton(this, nullptr);
     QMetaObject::connectSlotsByName(this);
     connect(buttonBoxExit, SIGNAL(accepted()), this, SLOT(onStartupSplit()));
     connect(buttonBoxExit, SIGNAL(rejected()), this, SLOT(reject()));

@@ -1,6 +1,8 @@
 // Stored marks: drawing, labels, selection and the requests to edit or delete.
 #include "imageview/imageplanarhelperwidget.h"
 
+#include "app/dialogkeys.h"
+
 #include "imageview/axislinepainter.h"
 #include "imageview/dashlinepainter.h"
 
@@ -588,7 +590,7 @@ bool confirmDeletion(QWidget *parent, const QString &text)
     QMessageBox box(QMessageBox::Warning, ImagePlanarHelperWidget::tr("提示"), text, QMessageBox::NoButton, parent);
     box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     QPushButton *yes = box.addButton(ImagePlanarHelperWidget::tr("是"), QMessageBox::YesRole);
-    box.addButton(ImagePlanarHelperWidget::tr("否"), QMessageBox::NoRole);
+    DialogKeys::setSafeAnswer(&box, box.addButton(ImagePlanarHelperWidget::tr("否"), QMessageBox::NoRole));
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -1,5 +1,7 @@
 #include "mainwindow/dbinfoeditdlg.h"
 
+#include "app/dialogkeys.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -68,6 +70,8 @@ void DbInfoEditDlg::setupUi()
     buttonLayout->addWidget(btnConfirm);
     buttonLayout->addWidget(btnCancel);
     verticalLayout->addLayout(buttonLayout);
+    // Return takes the path typed; the picker "..." never takes it.
+    DialogKeys::setReturnButton(this, btnConfirm);
 }
 
 void DbInfoEditDlg::setOriginalPath(const QString &path)

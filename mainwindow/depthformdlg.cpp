@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
 
 #include <cmath>
@@ -64,6 +65,7 @@ void DepthFormDlg::buildForm(const char *dialogName, const QString &title, const
     btnCancel->setMinimumSize(100, 40);
     horizontalLayout->addWidget(btnCancel);
     verticalLayout->addLayout(horizontalLayout);
+    DialogKeys::setReturnButton(this, btnConfirm);
 }
 
 void DepthFormDlg::setValues(float startDepth, float stopDepth, float value)

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
 
 #include <cmath>
@@ -84,13 +85,18 @@ void HoleDiameterSetupDlg::setupUi()
 
     buttonBoxExit = new QDialogButtonBox(this);
     buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
-    buttonBoxExit->addButton(tr("确定"), QDialogButtonBox::YesRole);
+    QPushButton *ok = buttonBoxExit->addButton(tr("确定"), QDialogButtonBox::YesRole);
     buttonBoxExit->addButton(tr("取消"), QDialogButtonBox::NoRole);
     connect(buttonBoxExit, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBoxExit, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     verticalLayout->addWidget(groupBoxDiameter);
     verticalLayout->addWidget(buttonBoxExit);
+    // Return confirms the table; in the two input fields it presses nothing, since the segment typed there is
+    // added by "添加" alone and would be lost by a confirm.
+    DialogKeys::setReturnButton(this, ok);
+    DialogKeys::keepReturnIn(lEditStartDepth);
+    DialogKeys::keepReturnIn(lEditHoleDiameter);
     clearTable();
 }
 
@@ -191,7 +197,7 @@ void HoleDiameterSetupDlg::on_btnClearHoleDiameter_clicked()
     QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"),
                     QStringLiteral("您确定要删除所有的变换孔径设置内容？"), QMessageBox::NoButton, nullptr);
     QAbstractButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    DialogKeys::setSafeAnswer(&box, box.addButton(QStringLiteral("否"), QMessageBox::NoRole));
     box.exec();
     if (box.clickedButton() != yes)
         return;

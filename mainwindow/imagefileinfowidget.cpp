@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
 
 #include <cmath>
@@ -114,6 +115,7 @@ void ImageFileInfoWidget::setupUi()
     horizontalLayout->addWidget(btnConfirm);
     horizontalLayout->addWidget(btnCancel);
     gridLayout->addWidget(widget, 9, 0, 1, 4);
+    DialogKeys::setReturnButton(this, btnConfirm);
 
     showHoleAngleRows();
 }

@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <QUrl>
 
+#include "app/dialogkeys.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "datafiles/fileoperation.h"
@@ -67,7 +68,8 @@ void MainWindow::on_actionFileSub_triggered()
     auto ask = [this](const QString &text) {
         QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
         QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
-        box.addButton(tr("否"), QMessageBox::NoRole);
+        // Both remove something: a Return or an Esc too many keeps it.
+        DialogKeys::setSafeAnswer(&box, box.addButton(tr("否"), QMessageBox::NoRole));
         box.exec();
         return box.clickedButton() == yes;
     };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "app/dialogkeys.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "trajectory/companionfile.h"
@@ -101,7 +102,8 @@ bool MainWindow::confirmProgramExit()
                     QMessageBox::NoButton, this);
     QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
     QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    box.setEscapeButton(no);
+    // The question is there for a slip of the finger: a second one, Return or Esc, keeps the program running.
+    DialogKeys::setSafeAnswer(&box, no);
     box.exec();
     return box.clickedButton() == yes;
 }

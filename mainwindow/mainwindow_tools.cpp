@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "app/dialogkeys.h"
 #include "app/showaboutdialog.h"
 #include "app/startfolder.h"
 #include "database/databaseoperation.h"
@@ -226,7 +227,7 @@ bool MainWindow::confirmMarkReplacement()
                     this);
     QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
     QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
-    box.setEscapeButton(no);
+    DialogKeys::setSafeAnswer(&box, no);
     box.exec();
     return box.clickedButton() == yes;
 }

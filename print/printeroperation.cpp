@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include "app/dialogkeys.h"
 #include "app/progressdialog.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
@@ -256,7 +257,8 @@ bool PrinterOperation::endForClose(QWidget *parent)
                                          : tr("正在导出，退出程序前将等待导出完成，是否退出？");
     QMessageBox box(QMessageBox::Question, tr("提示"), question, QMessageBox::NoButton, parent);
     QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    box.addButton(tr("否"), QMessageBox::NoRole);
+    // It ends the program: Return and Esc answer 否.
+    DialogKeys::setSafeAnswer(&box, box.addButton(tr("否"), QMessageBox::NoRole));
     // The progress box stays above every other window: left shown, it would cover the question, which then can
     // be neither seen nor answered.
     const bool progressShown = m_pProgressDialog->isVisible();

@@ -1,5 +1,7 @@
 #include "rockdesc/grcurvehelperwidget.h"
 
+#include "app/dialogkeys.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
@@ -779,7 +781,7 @@ bool GrCurveHelperWidget::confirmDeletion(const QString &question)
     QMessageBox box(QMessageBox::Warning, tr("提示"), question, QMessageBox::NoButton, this);
     box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     QPushButton *yes = box.addButton(tr("是"), QMessageBox::AcceptRole);
-    box.addButton(tr("否"), QMessageBox::RejectRole);
+    DialogKeys::setSafeAnswer(&box, box.addButton(tr("否"), QMessageBox::RejectRole));
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "app/dialogkeys.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "rockdesc/miscutils_rockdesc.h"
@@ -483,7 +484,7 @@ bool RockCZInfoWidget::confirmDeletion(const QString &question)
     // Without a parent, as the question always was; the two buttons in this order.
     QMessageBox box(QMessageBox::Warning, tr("警告"), question);
     QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    box.addButton(tr("否"), QMessageBox::NoRole);
+    DialogKeys::setSafeAnswer(&box, box.addButton(tr("否"), QMessageBox::NoRole));
     box.exec();
     return box.clickedButton() == yes;
 }

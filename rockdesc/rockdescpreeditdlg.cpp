@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/dialogkeys.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 
@@ -95,6 +96,7 @@ void RockDescPreEditDlg::setupUi()
         horizontalLayout->addWidget(button);
     }
     verticalLayout->addWidget(widgetCtrl);
+    DialogKeys::setReturnButton(this, btnConfirm);
 }
 
 void RockDescPreEditDlg::clearData()

@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "app/dialogkeys.h"
 #include "app/systemconfig.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
@@ -148,10 +149,11 @@ void RockDescSetupDlg::setupUi()
 
     buttonBoxExit = new QDialogButtonBox(this);
     buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
-    buttonBoxExit->addButton(tr("确定"), QDialogButtonBox::YesRole);
+    QPushButton *ok = buttonBoxExit->addButton(tr("确定"), QDialogButtonBox::YesRole);
     buttonBoxExit->addButton(tr("取消"), QDialogButtonBox::NoRole);
     connect(buttonBoxExit, &QDialogButtonBox::accepted, this, &RockDescSetupDlg::accept);
     connect(buttonBoxExit, &QDialogButtonBox::rejected, this, &RockDescSetupDlg::reject);
+    DialogKeys::setReturnButton(this, ok);
     verticalLayout->addWidget(buttonBoxExit);
 }
 

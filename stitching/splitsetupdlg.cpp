@@ -1,5 +1,6 @@
 #include "stitching/splitsetupdlg.h"
 
+#include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
 #include "stitching/projectinfoedit.h"
 #include "stitching/splitorigwidget.h"
@@ -124,6 +125,8 @@ void SplitSetupDlg::buildForm()
     cancel->setObjectName(QStringLiteral("btnCancel"));
     cancel->setMinimumHeight(35);
     gridLayout->addWidget(cancel, 11, 1);
+    // Return confirms the form; the ring's steppers never take it.
+    DialogKeys::setReturnButton(this, ok);
 }
 
 void SplitSetupDlg::setFileHeaderInfo(QSharedPointer<FileHeader> header)

@@ -19,6 +19,7 @@
 
 #include <cstring>
 
+#include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/toolfilecheck.h"
 #include "trajectory/trackfilewriter.h"
@@ -100,6 +101,8 @@ void TrackExportDataDlg::setupUi()
     verticalLayout->addWidget(progressBar);
     verticalLayout->addWidget(textEditRemind);
     verticalLayout->addWidget(buttonBoxExit);
+    // Its buttons pick files and start work: Return presses none of them.
+    DialogKeys::setReturnButton(this, nullptr);
 }
 
 QString TrackExportDataDlg::outputPathFor(const QString &imagePath)

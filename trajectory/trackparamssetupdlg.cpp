@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/dialogkeys.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/headerfieldaccess.h"
@@ -69,11 +70,12 @@ void TrackParamsSetupDlg::setupUi()
 
     buttonBox = new QDialogButtonBox(this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    buttonBox->addButton(tr("确定"), QDialogButtonBox::YesRole);
+    QPushButton *ok = buttonBox->addButton(tr("确定"), QDialogButtonBox::YesRole);
     buttonBox->addButton(tr("取消"), QDialogButtonBox::NoRole);
     gridLayout->addWidget(buttonBox, 1, 2, 1, 2);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    DialogKeys::setReturnButton(this, ok);
 }
 
 double TrackParamsSetupDlg::cellNumber(const QString &text)

@@ -298,15 +298,18 @@ private slots:
     {
         QTest::addColumn<bool>("word"); // the Word report, else the page images
         QTest::addColumn<bool>("quit"); // the answer
-        QTest::newRow("word report, 是") << true << true;
-        QTest::newRow("word report, 否") << true << false;
-        QTest::newRow("page images, 是") << false << true;
-        QTest::newRow("page images, 否") << false << false;
+        QTest::addColumn<bool>("byReturn"); // given with the Return key, which answers 否
+        QTest::newRow("word report, 是") << true << true << false;
+        QTest::newRow("word report, 否") << true << false << false;
+        QTest::newRow("page images, 是") << false << true << false;
+        QTest::newRow("page images, 否") << false << false << false;
+        QTest::newRow("page images, Return") << false << false << true;
     }
     void questionHoldsTheReplace()
     {
         QFETCH(bool, word);
         QFETCH(bool, quit);
+        QFETCH(bool, byReturn);
         SystemConfig::setRecStartDepth(10.0);
         SystemConfig::setRecStopDepth(11.0);
         SystemConfig::setRecSectionLen(0.5);
@@ -346,25 +349,29 @@ private slots:
         bool came = false, keptWhileAsked = false, progressAway = false;
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
-        modal.expect(QStringLiteral("是否取消导出并退出程序"), quit ? QStringLiteral("是") : QStringLiteral("否"),
-                     [&](QWidget *) {
-                         // The progress box stays above other windows: shown, it would cover the question.
-                         progressAway = !p->progressDialog()->isVisible();
-                         // The export goes on while the user decides, as far as it may: to the step where it
-                         // waits to put its files in place, or, were nothing to hold it there, on to replace them.
-                         came = TestWait::until([&] { return worker->isWaitingToReplace() || !earlierKept(); });
-                         // A hold must last as long as the question is open, however long the user takes: the
-                         // question stays open longer than the export took to come there (at least a second),
-                         // the export waiting all along.
-                         const qint64 open = qMax<qint64>(exportTime.elapsed(), 1000);
-                         QElapsedTimer asked;
-                         asked.start();
-                         keptWhileAsked = came;
-                         while (keptWhileAsked && asked.elapsed() < open) {
-                             QTest::qWait(20);
-                             keptWhileAsked = earlierKept() && worker->isWaitingToReplace();
-                         }
-                     });
+        const auto whileAsked = [&](QWidget *) {
+            // The progress box stays above other windows: shown, it would cover the question.
+            progressAway = !p->progressDialog()->isVisible();
+            // The export goes on while the user decides, as far as it may: to the step where it
+            // waits to put its files in place, or, were nothing to hold it there, on to replace them.
+            came = TestWait::until([&] { return worker->isWaitingToReplace() || !earlierKept(); });
+            // A hold must last as long as the question is open, however long the user takes: the
+            // question stays open longer than the export took to come there (at least a second),
+            // the export waiting all along.
+            const qint64 open = qMax<qint64>(exportTime.elapsed(), 1000);
+            QElapsedTimer asked;
+            asked.start();
+            keptWhileAsked = came;
+            while (keptWhileAsked && asked.elapsed() < open) {
+                QTest::qWait(20);
+                keptWhileAsked = earlierKept() && worker->isWaitingToReplace();
+            }
+        };
+        if (byReturn)
+            modal.expectKey(QStringLiteral("是否取消导出并退出程序"), Qt::Key_Return, whileAsked);
+        else
+            modal.expect(QStringLiteral("是否取消导出并退出程序"), quit ? QStringLiteral("是") : QStringLiteral("否"),
+                         whileAsked);
         if (!quit)
             modal.expect(word ? QStringLiteral("Word报告已保存到") : QStringLiteral("图片已保存到"),
                          QStringLiteral("OK"));

@@ -26,6 +26,8 @@ public:
     static FileProcess *fileProcess(MainWindow &w) { return w.pFileProcess; }
     static QStackedWidget *stack(MainWindow &w) { return w.pStackedWidget; }
     static void setArguments(MainWindow &w, const QStringList &arguments) { w.m_strListArguments = arguments; }
+    // The question before a workbook import replaces the file's marks; whether it was answered 是.
+    static bool confirmMarkReplacement(MainWindow &w) { return w.confirmMarkReplacement(); }
     static void setRockDescList(MainWindow &w, const QList<QSharedPointer<RockDescInfo>> &list)
     {
         w.m_rockDescList = list;

@@ -2,15 +2,32 @@
 
 #include "support/testwait.h"
 #include "support/windowsysteminput.h"
+#include "support/xscreen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 
 namespace
 {
+
+// The key's name as xdotool takes it.
+QString xKeyName(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+        return QStringLiteral("Escape");
+    case Qt::Key_Delete:
+        return QStringLiteral("Delete");
+    case Qt::Key_Space:
+        return QStringLiteral("space");
+    default:
+        return QKeySequence(key).toString();
+    }
+}
 
 QString plainLabel(QString text)
 {
@@ -41,6 +58,13 @@ void ModalHelper::expect(const QString &expectedText, const QString &buttonLabel
     m_expected.append({expectedText, buttonLabel, std::move(prepare)});
 }
 
+void ModalHelper::expectKey(const QString &expectedText, Qt::Key key, std::function<void(QWidget *)> prepare)
+{
+    Expected e{expectedText, QString(), std::move(prepare)};
+    e.key = key;
+    m_expected.append(e);
+}
+
 QStringList ModalHelper::seenTexts() const
 {
     QStringList texts;
@@ -53,8 +77,9 @@ QString ModalHelper::report() const
 {
     QStringList lines;
     for (const Seen &s : m_seen)
-        lines << QStringLiteral("seen %1 \"%2\" -> %3")
-                     .arg(s.className, s.text, s.pressed.isEmpty() ? "rejected" : s.pressed);
+        lines << QStringLiteral("seen %1 \"%2\" -> %3%4")
+                     .arg(s.className, s.text, s.pressed.isEmpty() ? "rejected" : s.pressed,
+                          s.clicked.isEmpty() ? QString() : QStringLiteral(" (clicked %1)").arg(s.clicked));
     for (const Expected &e : m_expected)
         lines << QStringLiteral("still expected \"%1\" -> %2").arg(e.text, e.button);
     for (const QString &m : m_expectedMenus)
@@ -142,17 +167,30 @@ void ModalHelper::poll()
     };
     if (modal == m_lastHandled) {
         // Still closing after our answer; one given through the window system may never arrive.
-        if (m_throughWindowSystem && m_sinceAnswer.isValid() && m_sinceAnswer.elapsed() > TestWait::kLimitMs) {
+        if ((m_throughWindowSystem || m_answeredByKey) && m_sinceAnswer.isValid() &&
+            m_sinceAnswer.elapsed() > TestWait::kLimitMs) {
             m_failures << QStringLiteral("dialog \"%1\" did not take its answer").arg(dialogText(modal));
             m_sinceAnswer.invalidate();
             rejectDirectly();
         }
         return;
     }
+    // A key through the X server reaches the window that has the X focus.
+    if (m_keysThroughXServer && !m_expected.isEmpty() && m_expected.first().key != Qt::Key_unknown &&
+        !modal->isActiveWindow())
+        return;
     m_lastHandled = modal;
     m_sinceAnswer.start();
+    m_answeredByKey = false;
 
-    Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), dialogText(modal), {}};
+    Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), dialogText(modal), {}, {}};
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        const int index = m_seen.size();
+        connect(box, &QMessageBox::buttonClicked, this, [this, index](QAbstractButton *button) {
+            if (index < m_seen.size())
+                m_seen[index].clicked = plainLabel(button->text());
+        });
+    }
     auto reject = [this, modal, rejectDirectly]() {
         if (m_throughWindowSystem)
             queueKeyFromWindowSystem(modal, Qt::Key_Escape);
@@ -176,6 +214,16 @@ void ModalHelper::poll()
             m_seen << seen;
             return;
         }
+    }
+    if (expected.key != Qt::Key_unknown) {
+        m_answeredByKey = true;
+        if (m_keysThroughXServer)
+            XScreen::key(xKeyName(expected.key));
+        else
+            queueKeyFromWindowSystem(modal, expected.key);
+        seen.pressed = QStringLiteral("key ") + QKeySequence(expected.key).toString();
+        m_seen << seen;
+        return;
     }
     if (expected.button.isEmpty()) {
         m_seen << seen;

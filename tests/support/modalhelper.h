@@ -27,7 +27,8 @@ public:
         QString className;
         QString title;
         QString text;
-        QString pressed; // empty when the dialog was rejected
+        QString pressed; // empty when the dialog was rejected; "key <name>" when it was answered by a key
+        QString clicked; // the button a message box reports clicked, whatever pressed it
     };
 
     explicit ModalHelper(QObject *parent = nullptr);
@@ -41,11 +42,20 @@ public:
     // prepare: Qt does not fire this helper's timer again while its own poll is running.
     void expect(const QString &expectedText, const QString &buttonLabel, std::function<void(QWidget *)> prepare);
 
+    // The next modal dialog must show a text containing expectedText; answer it with the key, queued through the
+    // window system as a user's key is. A dialog that has not closed within the wait limit after the key is
+    // reported in failures() and rejected directly. seen() then tells which button a message box took it for.
+    // prepare, when given, runs on the dialog first, as for expect.
+    void expectKey(const QString &expectedText, Qt::Key key, std::function<void(QWidget *)> prepare = {});
+
     // Answers given from now on go through the window system, as a user's: a button is clicked with queued mouse
     // events on the dialog's QWindow and a rejection is the Escape key, so that they pass every event filter a
     // user's input passes. A dialog that has not closed within the wait limit after its answer is reported in
     // failures() and rejected directly, so that a test never hangs on it.
     void setAnswerThroughWindowSystem(bool on) { m_throughWindowSystem = on; }
+    // Keys of expectKey go through the X server instead, as a user's do (tests under Xvfb): each once the dialog
+    // is the active window, where the X server sends it.
+    void setKeysThroughXServer(bool on) { m_keysThroughXServer = on; }
 
     // Popup menus (QMenu::exec runs its own loop too). Once watched, the next popup must offer an
     // action whose text contains actionText; it is triggered (an empty text closes the menu unchosen).
@@ -77,6 +87,7 @@ private:
         QString text;
         QString button;
         std::function<void(QWidget *)> prepare;
+        Qt::Key key = Qt::Key_unknown;
     };
     void poll();
     bool pollMenu();
@@ -87,6 +98,8 @@ private:
     QStringList m_failures;
     QPointer<QWidget> m_lastHandled;
     bool m_throughWindowSystem = false;
+    bool m_answeredByKey = false;
+    bool m_keysThroughXServer = false;
     QElapsedTimer m_sinceAnswer;
     bool m_watchMenus = false;
     QStringList m_expectedMenus;

@@ -94,6 +94,20 @@ void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifier
     W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyRelease, key, modifiers, text);
 }
 
+void queueTextFromWindowSystem(QWidget *widget, const QString &text)
+{
+    QWindow *window = widget->window()->windowHandle();
+    if (!window)
+        return;
+    for (const QChar c : text) {
+        // Qt's key codes of printable ASCII are their upper-case character codes.
+        const int key = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+        const QString one(c);
+        W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyPress, key, Qt::NoModifier, one);
+        W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyRelease, key, Qt::NoModifier, one);
+    }
+}
+
 void queueActivationFromWindowSystem(QWidget *widget)
 {
     QWindow *window = widget ? widget->window()->windowHandle() : nullptr;

@@ -23,6 +23,9 @@ QAbstractButton *visibleButton(QWidget *dialog, const QString &label);
 bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label);
 // A key pressed and released in widget's window (Return, Space and Escape carry their texts).
 void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The text typed key by key in widget's window, each character a key pressed and released with its text (ASCII
+// letters, digits and punctuation carry their own key codes).
+void queueTextFromWindowSystem(QWidget *widget, const QString &text);
 // The window system makes widget's window the active one (null: no window of the program is active), as when the
 // user leaves the program or comes back to it.
 void queueActivationFromWindowSystem(QWidget *widget);

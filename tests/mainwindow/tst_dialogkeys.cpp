@@ -1,0 +1,345 @@
+// Return, Esc and Tab in every dialog and question the program shows, pressed as a user presses them: typed and
+// pressed through the window system into the dialog's window while it runs modally, as the program runs it.
+// Return presses the dialog's 确定, or nothing where the dialog has no such button (the file tools, whose buttons
+// start work, and the dialogs whose fields hold input for another button); a stepper, an add, a file picker, a
+// delete or a start button never takes it; Esc rejects. A question that removes data or quits takes Return and
+// Esc as 否.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "app/systemconfig.h"
+#include "database/databaseoperation.h"
+#include "database/showdatabasewidget.h"
+#include "datafiles/headerfieldaccess.h"
+#include "datafiles/holediametersegments.h"
+#include "mainwindow/holediametersetupdlg.h"
+#include "imageview/imageplanarhelperwidget.h"
+#include "mainwindow/mainwindow.h"
+#include "rockdesc/grcurvehelperwidget.h"
+#include "rockdesc/rockczinfowidget.h"
+#include "support/datafilefixture.h"
+#include "support/dialogkeyrun.h"
+#include "support/holefileadding.h"
+#include "support/keyeddialogs.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/modalhelper.h"
+#include "support/testwait.h"
+#include "support/windowsysteminput.h"
+
+class TestDialogKeys : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase();
+
+    void dialogKeys_data();
+    void dialogKeys();
+
+    void questionKeys_data();
+    void questionKeys();
+
+    void removalQuestionFromTheFileTable_data();
+    void removalQuestionFromTheFileTable();
+    void exitQuestion_data();
+    void exitQuestion();
+};
+
+void TestDialogKeys::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qApp->setQuitOnLastWindowClosed(false);
+    qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.filePath("root").toUtf8());
+    QVERIFY(QDir().mkpath(m_dir.filePath("root")));
+    SystemConfig::init(m_dir.filePath("root/param_config.xml"));
+}
+
+void TestDialogKeys::dialogKeys_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("strokes");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QString>("state");      // what matters of the dialog afterwards
+    QTest::addColumn<QStringList>("others"); // other modal windows that opened (none: no picker, no warning)
+
+    const QString ring = QStringLiteral("centre 192,192 radii 150,100 hole %1");
+    enum { Accepted = DialogKeyRun::Accepted, Rejected = DialogKeyRun::Rejected, StaysOpen = DialogKeyRun::StaysOpen };
+    auto row = [](const char *name, const QString &dialog, const QStringList &strokes, int ending, const QString &state,
+                  const QStringList &others = {}) {
+        QTest::newRow(name) << dialog << strokes << ending << state << others;
+    };
+
+    // The stitching set-up: Return accepts with the typed values and leaves the ring where the depth file put it.
+    row("拼接参数设置, hole number typed, Return", "拼接参数设置",
+        {"focus:lEditHoleName", "clear:lEditHoleName", "type:ZK-9", "Return"}, Accepted, ring.arg("ZK-9"));
+    row("拼接参数设置, Return as it opens", "拼接参数设置", {"Return"}, Accepted, ring.arg("ZK-1"));
+    row("拼接参数设置, keypad Enter in the diameter", "拼接参数设置", {"focus:lEditDiameter", "Enter"}, Accepted,
+        ring.arg("ZK-1"));
+    row("拼接参数设置, Tab on from the hole number, Return", "拼接参数设置",
+        {"focus:lEditHoleName", "clear:lEditHoleName", "type:ZK-9", "Tab", "Return"}, Accepted, ring.arg("ZK-9"));
+    row("拼接参数设置, Return on a stepper", "拼接参数设置", {"focus:btnCenterPointXAdd", "Return"}, StaysOpen,
+        ring.arg("ZK-1"));
+    row("拼接参数设置, Space on a stepper steps", "拼接参数设置", {"focus:btnCenterPointXAdd", "Space"}, StaysOpen,
+        QStringLiteral("centre 193,192 radii 150,100 hole ZK-1"));
+    row("拼接参数设置, Esc", "拼接参数设置", {"Esc"}, Rejected, ring.arg("ZK-1"));
+
+    // The hole diameter: a segment typed is added by "添加" only; Return neither adds it nor loses it.
+    row("孔径设置, segment typed, Return twice", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "Return", "Return"}, StaysOpen,
+        "segments 0, typed 1.5|110");
+    row("孔径设置, Return on 添加", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:btnAddHoleDiameter", "Return"}, StaysOpen,
+        "segments 0, typed 1.5|110");
+    row("孔径设置, Space on 添加 adds once", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:btnAddHoleDiameter", "Space"}, StaysOpen,
+        "segments 1, typed 1.5|110");
+    row("孔径设置, empty fields, Return in the table", "孔径设置", {"focus:tableWidgetDiameter", "Return"}, Accepted,
+        "segments 0, typed |");
+    row("孔径设置, Esc", "孔径设置", {"focus:lEditStartDepth", "type:1.5", "Esc"}, Rejected, "segments 0, typed 1.5|");
+
+    // The file path repair: a path typed and confirmed with Return is taken; the picker stays shut.
+    row("文件路径修正, path typed, Return", "文件路径修正", {"focus:lEditlCurrPath", "type:E:/new/ZK-9.qsi", "Return"},
+        Accepted, "E:/new/ZK-9.qsi");
+    row("文件路径修正, Esc", "文件路径修正", {"focus:lEditlCurrPath", "type:E:/x", "Esc"}, Rejected, "E:/x");
+
+    row("设置显示段长, typed, Return", "设置显示段长",
+        {"focus:lEditSectionLen", "clear:lEditSectionLen", "type:5", "Return"}, Accepted, "5");
+    row("设置显示段长, Esc", "设置显示段长", {"Esc"}, Rejected, "2");
+    row("深度定位, typed, Return", "深度定位", {"focus:lEditSeekDepth", "clear:lEditSeekDepth", "type:11.5", "Return"},
+        Accepted, "11.5");
+    row("深度定位, Esc", "深度定位", {"Esc"}, Rejected, "10");
+    row("工程信息, hole number typed, Return", "工程信息",
+        {"focus:lEditHoleName", "clear:lEditHoleName", "type:ZK-9", "Return"}, Accepted, "ZK-9");
+    row("工程信息, Esc", "工程信息", {"Esc"}, Rejected, "ZK-1");
+    row("图片选择列表, Return", "图片选择列表", {"Return"}, Accepted, "2");
+    row("图片选择列表, Esc", "图片选择列表", {"Esc"}, Rejected, "2");
+    row("关于, Return", "关于", {"Return"}, StaysOpen, "");
+    row("关于, Esc", "关于", {"Esc"}, Rejected, "");
+    row("提醒, Return", "提醒", {"Return"}, StaysOpen, "");
+    row("提醒, Esc", "提醒", {"Esc"}, Rejected, "");
+    // A Return meant for something else must not stop the task under way.
+    row("进度, Return with 取消 shown", "进度", {"Return"}, StaysOpen, "cancels 0");
+    row("进度, Esc", "进度", {"Esc"}, Rejected, "cancels 0");
+    row("轨迹参数设置, Return", "轨迹参数设置", {"focus:tableWidget", "Return"}, Accepted, "");
+    row("轨迹参数设置, Esc", "轨迹参数设置", {"Esc"}, Rejected, "");
+
+    // The file tools: their buttons start work; Return in a field keeps what was typed and opens no picker.
+    row("导出轨迹数据, spacing typed, Return", "导出轨迹数据",
+        {"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap", "type:20", "Return"}, StaysOpen, "20");
+    row("导出轨迹数据, Esc", "导出轨迹数据", {"Esc"}, Rejected, "10");
+    row("文件转换, Return", "文件转换", {"Return"}, StaysOpen, "");
+    row("文件转换, Esc", "文件转换", {"Esc"}, Rejected, "");
+    row("文件分割, depth typed, Return", "文件分割", {"focus:lEditFileStartDepth1", "type:30", "Return"}, StaysOpen,
+        "30");
+    row("文件分割, Esc", "文件分割", {"Esc"}, Rejected, "");
+    row("文件合并, Return", "文件合并", {"Return"}, StaysOpen, "");
+    row("文件合并, Esc", "文件合并", {"Esc"}, Rejected, "");
+    row("文件修复, hole number typed, Return", "文件修复", {"focus:lEditHoleName", "type:ZK-9", "Return"}, StaysOpen,
+        "ZK-9");
+    row("文件修复, hole number typed, Return on the picker", "文件修复",
+        {"focus:lEditHoleName", "type:ZK-9", "focus:btnSeekSrcFile", "Return"}, StaysOpen, "ZK-9");
+    row("文件修复, Esc", "文件修复", {"Esc"}, Rejected, "");
+    row("导出测井数据, spacing typed, Return", "导出测井数据",
+        {"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap", "type:5", "Return"}, StaysOpen, "5");
+    row("导出测井数据, Esc", "导出测井数据", {"Esc"}, Rejected, "10");
+
+    row("打印设置, title typed, Return", "打印设置",
+        {"focus:lEditTitleText", "clear:lEditTitleText", "type:ZK-9", "Return"}, StaysOpen, "ZK-9");
+    row("打印设置, Esc", "打印设置", {"Esc"}, Rejected, "检测报告");
+    row("打印预览, Return", "打印预览", {"Return"}, StaysOpen, "");
+    row("打印预览, Esc", "打印预览", {"Esc"}, Rejected, "");
+    row("岩性描述设置, Return", "岩性描述设置", {"Return"}, Accepted, "");
+    row("岩性描述设置, Esc", "岩性描述设置", {"Esc"}, Rejected, "");
+    row("岩性描述预编辑, Return in the template list", "岩性描述预编辑", {"focus:tableWidgetRock", "Return"}, Accepted,
+        "灰岩");
+    row("岩性描述预编辑, Esc", "岩性描述预编辑", {"Esc"}, Rejected, "灰岩");
+    row("伽马标记编辑, Return", "伽马标记编辑", {"Return"}, StaysOpen, "");
+    row("伽马标记编辑, Esc", "伽马标记编辑", {"Esc"}, Rejected, "");
+    row("岩性描述编辑, Return", "岩性描述编辑", {"Return"}, StaysOpen, "");
+    row("岩性描述编辑, Esc", "岩性描述编辑", {"Esc"}, Rejected, "");
+    row("产状校核, Return", "产状校核", {"Return"}, StaysOpen, "");
+    row("产状校核, Esc", "产状校核", {"Esc"}, Rejected, "");
+}
+
+void TestDialogKeys::dialogKeys()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, strokes);
+    QFETCH(int, ending);
+    QFETCH(QString, state);
+    QFETCH(QStringList, others);
+    QVERIFY2(KeyedDialogs::kinds().contains(dialog), qPrintable(dialog));
+    const KeyedDialogs::Kind &kind = KeyedDialogs::kinds()[dialog];
+    std::unique_ptr<QDialog> d(kind.make());
+    const DialogKeyRun run(d.get(), strokes, DialogKeyRun::Input::WindowSystemQueue, kind.whenShown);
+    QVERIFY2(run.ending() != DialogKeyRun::NoEnd, "the dialog did not take its keys");
+    QCOMPARE(run.others(), others);
+    QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(ending));
+    QCOMPARE(kind.state(d.get()), state);
+}
+
+void TestDialogKeys::questionKeys_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("key");
+    for (const char *question : {"孔径设置 删除所有", "影像 删除当前记录", "影像 删除所有记录", "伽马曲线 删除所有记录",
+                                 "岩性描述表 删除所有记录", "从Excel导入岩性表"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, Return").arg(QString::fromUtf8(question))))
+            << QString::fromUtf8(question) << int(Qt::Key_Return);
+        QTest::newRow(qPrintable(QStringLiteral("%1, Esc").arg(QString::fromUtf8(question))))
+            << QString::fromUtf8(question) << int(Qt::Key_Escape);
+    }
+}
+
+// Every question that removes marks or segments answers 否 to Return and to Esc: nothing is removed.
+void TestDialogKeys::questionKeys()
+{
+    QFETCH(QString, question);
+    QFETCH(int, key);
+    ModalHelper modal;
+    bool removed = true;
+    if (question == "孔径设置 删除所有") {
+        QSharedPointer<FileHeader> record = KeyedDialogs::diameterRecord();
+        HeaderFieldAccess::setSegment(*record, 0, 10.0f, 0.11f);
+        HoleDiameterSetupDlg dialog;
+        dialog.setFileHeader(record);
+        modal.expectKey(QStringLiteral("您确定要删除所有的变换孔径设置内容"), Qt::Key(key));
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "on_btnClearHoleDiameter_clicked"));
+        QSharedPointer<FileHeader> written(new FileHeader(*record));
+        dialog.updateFileHeader(&written);
+        removed = HoleDiameterSegments::validSegments(*written).isEmpty();
+    } else if (question.startsWith("影像")) {
+        ImagePlanarHelperWidget view;
+        QSignalSpy deletions(&view, &ImagePlanarHelperWidget::delRockDescFromIdx);
+        modal.expectKey(QStringLiteral("此操作不可恢复"), Qt::Key(key));
+        QVERIFY(QMetaObject::invokeMethod(&view, question.contains("所有") ? "onMenuRockDelAllTriggered"
+                                                                           : "onMenuRockDelCurTriggered"));
+        removed = !deletions.isEmpty();
+    } else if (question.startsWith("伽马曲线")) {
+        GrCurveHelperWidget curve;
+        QSignalSpy deletions(&curve, &GrCurveHelperWidget::grDelRockDescFromIdx);
+        modal.expectKey(QStringLiteral("此操作不可恢复"), Qt::Key(key));
+        QVERIFY(QMetaObject::invokeMethod(&curve, "onMenuRockDelAllTriggered"));
+        removed = !deletions.isEmpty();
+    } else if (question.startsWith("岩性描述表")) {
+        RockCZInfoWidget panel;
+        QSignalSpy deletions(&panel, &RockCZInfoWidget::delRockDescToDatabase);
+        modal.expectKey(QStringLiteral("确定要删除所有的岩性描述记录"), Qt::Key(key));
+        QVERIFY(QMetaObject::invokeMethod(&panel, "on_btnDelAllRecord_clicked"));
+        removed = !deletions.isEmpty();
+    } else {
+        MainWindow window;
+        modal.expectKey(QStringLiteral("本次操作将删除所有已有记录"), Qt::Key(key));
+        removed = MainWindowTestAccess::confirmMarkReplacement(window);
+    }
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(modal.seen().first().clicked, QStringLiteral("否"));
+    QVERIFY(!removed);
+}
+
+void TestDialogKeys::removalQuestionFromTheFileTable_data()
+{
+    QTest::addColumn<QStringList>("answers"); // "text|key" or "text|button", in the order the questions come
+    QTest::addColumn<bool>("surveyRemoved");
+    QTest::addColumn<bool>("companionKept");
+    QTest::newRow("Return") << QStringList{"是否确定从数据库中移除文件|Return"} << false << true;
+    QTest::newRow("Esc") << QStringList{"是否确定从数据库中移除文件|Esc"} << false << true;
+    QTest::newRow("是, then Return on the companion")
+        << QStringList{"是否确定从数据库中移除文件|是", "是否需要删除工程信息存储文件|Return"} << true << true;
+    QTest::newRow("是, then Esc on the companion")
+        << QStringList{"是否确定从数据库中移除文件|是", "是否需要删除工程信息存储文件|Esc"} << true << true;
+}
+
+// Delete in the file table asks before the survey and its marks leave the project: a Return or an Esc too
+// many keeps them, and keeps the companion file the survey's settings are in.
+void TestDialogKeys::removalQuestionFromTheFileTable()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, surveyRemoved);
+    QFETCH(bool, companionKept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString project = dir.filePath("project.db"), zk = dir.filePath("ZK1.qsi"), qsx = dir.filePath("ZK1.qsx");
+    QVERIFY(DataFileFixture::writeQsi(zk, DataFileFixture::header(70, 1000), 201, 20));
+    QCOMPARE(addHoleFilesToProject(project, {zk}), 1);
+    {
+        QFile companion(qsx);
+        QVERIFY(companion.open(QIODevice::WriteOnly) && companion.write(QByteArray(10752, '\0')) == 10752);
+    }
+    MainWindow window;
+    MainWindowTestAccess::setArguments(window, {QStringLiteral("OrbisViewer")});
+    window.show();
+    QVERIFY(window.openStartupFile(project));
+    DataBaseOperation *db = MainWindowTestAccess::database(window);
+    QCOMPARE(db->getHoleFilePath(0), zk);
+
+    auto *table = window.findChild<ShowDataBaseWidget *>();
+    QVERIFY(table);
+    queueActivationFromWindowSystem(&window);
+    WAIT_VERIFY(window.isActiveWindow());
+    table->setCurrentCell(0, 0);
+    table->setFocus();
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    for (const QString &answer : answers) {
+        const QString text = answer.section('|', 0, 0), reply = answer.section('|', 1);
+        if (reply == "Return" || reply == "Esc")
+            modal.expectKey(text, reply == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+        else
+            modal.expect(text, reply);
+    }
+    queueKeyFromWindowSystem(table, Qt::Key_Delete);
+    WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+    WAIT_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().last().clicked, QStringLiteral("否"));
+    QCOMPARE(db->getHoleFilePath(0).isEmpty(), surveyRemoved);
+    QCOMPARE(QFileInfo::exists(qsx), companionKept);
+}
+
+void TestDialogKeys::exitQuestion_data()
+{
+    QTest::addColumn<int>("key"); // the answer to the question that the Esc key asks
+    QTest::newRow("Esc, Return") << int(Qt::Key_Return);
+    QTest::newRow("Esc, Esc") << int(Qt::Key_Escape);
+}
+
+// Esc in the main window asks whether the program is to end; a second key, Return or Esc, keeps it running.
+void TestDialogKeys::exitQuestion()
+{
+    QFETCH(int, key);
+    MainWindow window;
+    MainWindowTestAccess::setArguments(window, {QStringLiteral("OrbisViewer")});
+    window.show();
+    queueActivationFromWindowSystem(&window);
+    WAIT_VERIFY(window.isActiveWindow());
+    ModalHelper modal;
+    modal.expectKey(QStringLiteral("您可能误碰到ESC按键，确认退出程序么？"), Qt::Key(key));
+    queueKeyFromWindowSystem(&window, Qt::Key_Escape);
+    WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+    WAIT_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(modal.seen().first().clicked, QStringLiteral("否"));
+    QVERIFY(window.isVisible());
+}
+
+QTEST_MAIN(TestDialogKeys)
+#include "tst_dialogkeys.moc"
