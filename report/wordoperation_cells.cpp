@@ -388,7 +388,7 @@ bool WordOperation::buildCellImage(int row, int col, float startDepth, float len
         const float step = m_pFileHeader ? m_pFileHeader->lynxHeader.section_step : 0.0f;
         // Rows that do not advance in depth (one count for all, as a stuck encoder writes), or no display step.
         m_strCellFailure = step > 0.0f && std::isfinite(step) ? tr("该段的图像行深度不递增，无法成图")
-                                                               : tr("数据文件头中的显示深度步长无效");
+                                                              : tr("数据文件头中的显示深度步长无效");
         return false;
     }
 
@@ -539,8 +539,11 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
         const double firstGap = (ticks.size() > 1 ? ticks.at(1) : y0 + L) - y0;
         if (topTakesFirstLabel || qRound(firstGap) > ps + 4) {
             qDebug("显示第一个刻度 ... %s", qUtf8Printable(label(top, edgeDecimals(top, 1), true, false)));
+            // It stands at the height of the azimuth ruler's letters: it ends left of the "N" over the image's edge,
+            // so that neither runs into the other ("80.08mN").
+            const double clear = fm.horizontalAdvance(tr("N")) / 2.0 + 2;
             if (!modeOne)
-                painter->drawText(QRectF(labelX, 0, labelW, y0 + th), Qt::AlignRight | Qt::AlignBottom,
+                painter->drawText(QRectF(labelX, 0, labelW - clear, y0 + th), Qt::AlignRight | Qt::AlignBottom,
                                   label(top, edgeDecimals(top, 1), true, true));
             else
                 painter->drawText(QRectF(labelX, y0 + 2, labelW, h1 + 5), Qt::AlignRight | Qt::AlignBottom,

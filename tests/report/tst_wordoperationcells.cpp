@@ -605,15 +605,22 @@ private slots:
         QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("top");
-        QTest::addColumn<QString>("firstTick");  // the first tick below the top, by the depth its label would say
+        QTest::addColumn<QString>("firstTick"); // the first tick below the top, by the depth its label would say
         QTest::addColumn<bool>("tickLabelled"); // whether that tick keeps its label
-        QTest::newRow("from 10.08 m, page image") << 10.08f << 300 << 0 << "10.08m" << "10.1" << false;
-        QTest::newRow("from 10.08 m, print") << 10.08f << 150 << 0 << "10.08m" << "10.1" << false;
-        QTest::newRow("from 10.08 m, unrolled image only") << 10.08f << 300 << 1 << "10.08m" << "10.1m" << false;
-        QTest::newRow("from 10.35 m, page image") << 10.35f << 300 << 0 << "10.35m" << "10.4" << true;
-        QTest::newRow("from 10.35 m, print") << 10.35f << 150 << 0 << "10.35m" << "10.4" << true;
-        QTest::newRow("from 10.0 m, page image") << 10.0f << 300 << 0 << "10.0m" << "10.1" << true;
-        QTest::newRow("from 10.3 m, print") << 10.3f << 150 << 0 << "10.3m" << "10.4" << true;
+        QTest::newRow("from 10.08 m, page image") << 10.08f << 300 << 0 << "10.08m"
+                                                  << "10.1" << false;
+        QTest::newRow("from 10.08 m, print") << 10.08f << 150 << 0 << "10.08m"
+                                             << "10.1" << false;
+        QTest::newRow("from 10.08 m, unrolled image only") << 10.08f << 300 << 1 << "10.08m"
+                                                           << "10.1m" << false;
+        QTest::newRow("from 10.35 m, page image") << 10.35f << 300 << 0 << "10.35m"
+                                                  << "10.4" << true;
+        QTest::newRow("from 10.35 m, print") << 10.35f << 150 << 0 << "10.35m"
+                                             << "10.4" << true;
+        QTest::newRow("from 10.0 m, page image") << 10.0f << 300 << 0 << "10.0m"
+                                                 << "10.1" << true;
+        QTest::newRow("from 10.3 m, print") << 10.3f << 150 << 0 << "10.3m"
+                                            << "10.4" << true;
     }
 
     void topLabel()
@@ -665,8 +672,8 @@ private slots:
             if (textTop - reach <= img.top() && img.top() <= textBottom + reach)
                 beside << t.text;
         }
-        QVERIFY2(beside == QStringList{top}, qPrintable(QStringLiteral("beside the top: %1; all: %2")
-                                                            .arg(beside.join(", "), all.join(" | "))));
+        QVERIFY2(beside == QStringList{top},
+                 qPrintable(QStringLiteral("beside the top: %1; all: %2").arg(beside.join(", "), all.join(" | "))));
         QVERIFY2(tickSeen == tickLabelled, qPrintable(all.join(" | ")));
     }
 
@@ -713,16 +720,26 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no rows in range") << "beyond" << "该段内没有图像数据";
-        QTest::newRow("a single row") << "single" << "该段内只有 1 行图像数据，不足以成图";
-        QTest::newRow("two rows") << "two" << "该段内只有 2 行图像数据，不足以成图";
-        QTest::newRow("display step zero") << "step0" << "数据文件头中的显示深度步长无效";
-        QTest::newRow("display step negative") << "stepneg" << "数据文件头中的显示深度步长无效";
-        QTest::newRow("row width below 7 words") << "narrow" << "";
-        QTest::newRow("fewer depths than rows") << "gaps" << "";
-        QTest::newRow("file shorter than the database") << "short" << "数据文件中的图像行少于工程中记录的行";
-        QTest::newRow("no database") << "nodb" << "";
-        QTest::newRow("data file missing") << "missing" << "无法打开数据文件";
+        QTest::newRow("no rows in range") << "beyond"
+                                          << "该段内没有图像数据";
+        QTest::newRow("a single row") << "single"
+                                      << "该段内只有 1 行图像数据，不足以成图";
+        QTest::newRow("two rows") << "two"
+                                  << "该段内只有 2 行图像数据，不足以成图";
+        QTest::newRow("display step zero") << "step0"
+                                           << "数据文件头中的显示深度步长无效";
+        QTest::newRow("display step negative") << "stepneg"
+                                               << "数据文件头中的显示深度步长无效";
+        QTest::newRow("row width below 7 words") << "narrow"
+                                                 << "";
+        QTest::newRow("fewer depths than rows") << "gaps"
+                                                << "";
+        QTest::newRow("file shorter than the database") << "short"
+                                                        << "数据文件中的图像行少于工程中记录的行";
+        QTest::newRow("no database") << "nodb"
+                                     << "";
+        QTest::newRow("data file missing") << "missing"
+                                           << "无法打开数据文件";
     }
 
     void refusedSections()
@@ -775,11 +792,10 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("文件中读取数据错误，返回!")));
         QVERIFY2(reason.isEmpty() || op.cellFailure().startsWith(reason), qPrintable(op.cellFailure()));
         if (!reason.isEmpty())
-            QCOMPARE(op.sectionFailureText(start, start + length),
-                     QStringLiteral("无法生成 %1 ~ %2 m 段的图像：")
-                             .arg(double(start), 0, 'f', 2)
-                             .arg(double(start + length), 0, 'f', 2) +
-                         op.cellFailure());
+            QCOMPARE(op.sectionFailureText(start, start + length), QStringLiteral("无法生成 %1 ~ %2 m 段的图像：")
+                                                                           .arg(double(start), 0, 'f', 2)
+                                                                           .arg(double(start + length), 0, 'f', 2) +
+                                                                       op.cellFailure());
     }
 
     void noLayoutNoCell()
