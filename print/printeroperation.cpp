@@ -212,30 +212,55 @@ bool PrinterOperation::acceptReportRange()
         SystemConfig::setRecStopDepth(cutStop);
         break;
     }
-    return acceptLastSection(db);
+    return acceptSections(db);
 }
 
-bool PrinterOperation::acceptLastSection(DataBaseOperation *db)
+bool PrinterOperation::acceptSections(DataBaseOperation *db)
 {
     const double start = SystemConfig::getRecStartDepth();
     const double stop = SystemConfig::getRecStopDepth();
+    const double sectionLength = SystemConfig::getRecSectionLen();
     double lastStart = start;
-    const int sections = ReportDepthRange::sections(start, stop, SystemConfig::getRecSectionLen(), &lastStart);
+    const int sections = ReportDepthRange::sections(start, stop, sectionLength, &lastStart);
     if (sections < 1)
         return true;
-    // The rows the last section's picture is drawn from, as the page draws them.
-    int firstRow = 0, lastRow = 0;
-    const int rows = db->getpixelDepthRangeSql(lastStart, stop, firstRow, lastRow) ? lastRow - firstRow + 1 : 0;
-    if (rows >= ReportDepthRange::kRowsForPicture)
-        return true;
-    if (sections == 1) {
-        qWarning("PrinterOperation: 打印深度范围内图像行数不足 ... %f, %f, %d", start, stop, rows);
-        QMessageBox::warning(this, tr("提示"), ReportDepthRange::tooFewRowsText(start, stop, rows), QMessageBox::Ok);
+    // The rows a section's picture is drawn from, as the page draws them.
+    auto rowsIn = [db](double from, double to) {
+        int firstRow = 0, lastRow = 0;
+        return db->getpixelDepthRangeSql(from, to, firstRow, lastRow) ? lastRow - firstRow + 1 : 0;
+    };
+    const int lastRows = rowsIn(lastStart, stop);
+    if (sections == 1 && lastRows < ReportDepthRange::kRowsForPicture) {
+        qWarning("PrinterOperation: 打印深度范围内图像行数不足 ... %f, %f, %d", start, stop, lastRows);
+        QMessageBox::warning(this, tr("提示"), ReportDepthRange::tooFewRowsText(start, stop, lastRows),
+                             QMessageBox::Ok);
         return false;
     }
+    // A section inside the range without a picture's rows (the survey's depths jump over it): no output could
+    // draw it, and the page images and the Word report would stop there.
+    const double step = double(qRound64(sectionLength * 1000.0)) / 1000.0;
+    int without = 0;
+    double withoutFrom = 0.0, withoutTo = 0.0;
+    for (int k = 0; k + 1 < sections; ++k) {
+        const double from = start + k * step;
+        if (rowsIn(from, from + step) >= ReportDepthRange::kRowsForPicture)
+            continue;
+        if (without++ == 0)
+            withoutFrom = from;
+        withoutTo = from + step;
+    }
+    if (without > 0) {
+        qWarning("PrinterOperation: 打印深度范围内有图像数据不足的段 ... %f, %f, %d", withoutFrom, withoutTo, without);
+        QMessageBox::warning(this, tr("提示"),
+                             ReportDepthRange::sectionsWithoutRowsText(start, stop, withoutFrom, withoutTo, without),
+                             QMessageBox::Ok);
+        return false;
+    }
+    if (lastRows >= ReportDepthRange::kRowsForPicture)
+        return true;
     // A survey that ends a row or two into its last section: the rest is written, and the words say where it ends.
-    qDebug("PrinterOperation: 最后一段图像行数不足，不输出 ... %f, %f, %d", lastStart, stop, rows);
-    QMessageBox::information(this, tr("提示"), ReportDepthRange::shortLastSectionText(start, stop, lastStart, rows),
+    qDebug("PrinterOperation: 最后一段图像行数不足，不输出 ... %f, %f, %d", lastStart, stop, lastRows);
+    QMessageBox::information(this, tr("提示"), ReportDepthRange::shortLastSectionText(start, stop, lastStart, lastRows),
                              QMessageBox::Ok);
     SystemConfig::setRecStopDepth(lastStart);
     return true;

@@ -122,9 +122,10 @@ private:
     // page images, print, preview): a range of no length or that holds no row is refused, one that reaches beyond the
     // rows is cut to them (the settings keep the cut range), each said naming both. False when refused.
     bool acceptReportRange();
-    // The last section of the accepted range: one that holds too few rows for a picture is left out, said, and the
-    // range ends above it (the settings keep it); a range of one such section is refused. False when refused.
-    bool acceptLastSection(DataBaseOperation *db);
+    // The sections of the accepted range: a last one that holds too few rows for a picture is left out, said, and the
+    // range ends above it (the settings keep it); a range of one such section, or with such a section before its last
+    // (a survey whose depths jump), is refused naming them. False when refused.
+    bool acceptSections(DataBaseOperation *db);
     // Tells the user where a finished page image export put its images: the folder and the names' pattern.
     void showImageExportPlace();
     // Shows the progress dialog for a new task and marks the task as running; a cancellable task (one of the

@@ -125,3 +125,11 @@ QString ReportDepthRange::tooFewRowsText(double start, double stop, int rows)
         .arg(metresExact(start), metresExact(stop))
         .arg(rows);
 }
+
+QString ReportDepthRange::sectionsWithoutRowsText(double start, double stop, double from, double to, int count)
+{
+    return tr("打印深度范围 %1 ~ %2 m 中，%3 ~ %4 m 有 %5 段没有足够的图像数据（每段至少需要 3 行，图像深度在此间断），"
+              "无法成图。\n请在“打印设置”中修改起始深度和结束深度，分别输出间断前后的深度。")
+        .arg(metresExact(start), metresExact(stop), metresExact(from), metresExact(to))
+        .arg(count);
+}

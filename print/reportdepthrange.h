@@ -37,4 +37,6 @@ public:
     static constexpr int kRowsForPicture = 3;
     static QString shortLastSectionText(double start, double stop, double lastStart, int rows);
     static QString tooFewRowsText(double start, double stop, int rows);
+    // count sections between from and to (m), before the last, hold too few rows.
+    static QString sectionsWithoutRowsText(double start, double stop, double from, double to, int count);
 };

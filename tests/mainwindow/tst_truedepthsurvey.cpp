@@ -281,8 +281,7 @@ private:
                      qPrintable(modal.report()));
         }
         // The add kept the file and its counts as they were.
-        QCOMPARE(ProbeFileWriter::readHeader(m_qsi).total_pulses,
-                 m_survey.firstCount + (m_survey.rows - 1) * m_survey.countStep);
+        QCOMPARE(qint64(ProbeFileWriter::readHeader(m_qsi).total_pulses), m_survey.count(m_survey.rows - 1));
         {
             DataBaseOperation other(QStringLiteral("fracture_store"));
             QVERIFY(other.openDataBase(project));
@@ -973,6 +972,52 @@ private slots:
                  qPrintable(seen.where() + QStringLiteral(", bands at ") + bands.join(' ')));
         if (output == "images")
             QCOMPARE(out.imageNames, QStringList{QStringLiteral("ZK11_1_10_00.png")});
+    }
+
+    // A survey whose depths jump from 29.50 m to 39.50 m (the check lets such a jump pass), in 2 m sections: four
+    // sections inside the range hold no row. Every output refuses it before anything is asked or written, naming
+    // them, where the page images and the Word report stopped at the first with "操作失败！" and the print and the
+    // preview put out blank pages without a word.
+    void sectionsWithoutRowsAreSaid_data()
+    {
+        QTest::addColumn<QString>("output");
+        for (const char *output : {"word", "images", "preview", "print"})
+            QTest::newRow(output) << QString::fromLatin1(output);
+    }
+    void sectionsWithoutRowsAreSaid()
+    {
+        QFETCH(QString, output);
+        const RecordedDepthSurvey survey{QStringLiteral("jumping from 29.5 to 39.5 m"),
+                                         QStringLiteral("ZK28"),
+                                         2800,
+                                         100000,
+                                         0,
+                                         1,
+                                         3001,
+                                         28.5,
+                                         1500,
+                                         10000};
+        addAndOpen(survey);
+        if (QTest::currentTestFailed())
+            return;
+        usePageSettings(2.0);
+        QCOMPARE(metres(SystemConfig::getRecStartDepth()), QStringLiteral("28.00"));
+        QCOMPARE(metres(SystemConfig::getRecStopDepth()), QStringLiteral("41.00"));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("打印深度范围 28.00 ~ 41.00 m 中，30.00 ~ 38.00 m 有 4 段没有足够的图像数据"),
+                     QStringLiteral("OK"));
+        const char *command = output == "word"      ? "actionFileExportToWord"
+                              : output == "images"  ? "actionFileExportToImage"
+                              : output == "preview" ? "actionFilePrintPreview"
+                                                    : "actionFilePrint";
+        action(command)->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), 1);
+        QVERIFY(!MainWindowTestAccess::printer(*m_window)->isTaskRunning());
+        QVERIFY(!QFile::exists(path(m_survey.baseName + QStringLiteral(".pdf"))));
+        QCOMPARE(QDir(m_dir->path()).entryList({"*.docx", "PNG"}), QStringList());
+        QCOMPARE(metres(SystemConfig::getRecStopDepth()), QStringLiteral("41.00"));
     }
 
     // The trajectory file keeps the header's start depth, the counts' origin, with the rows' counts: a reader

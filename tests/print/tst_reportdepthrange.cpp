@@ -139,6 +139,11 @@ private slots:
         QCOMPARE(ReportDepthRange::shortLastSectionText(10.0, 11.001, 11.0, 2),
                  QStringLiteral("打印深度范围 10.00 ~ 11.001 m 的最后一段 11.00 ~ 11.001 m 只有 2 行图像数据，"
                                 "不足以成图，不输出；只输出 10.00 ~ 11.00 m。"));
+        QCOMPARE(
+            ReportDepthRange::sectionsWithoutRowsText(28.0, 41.0, 30.0, 38.0, 4),
+            QStringLiteral("打印深度范围 28.00 ~ 41.00 m 中，30.00 ~ 38.00 m 有 4 段没有足够的图像数据（每段至少需要 "
+                           "3 行，图像深度在此间断），无法成图。\n请在“打印设置”中修改起始深度和结束深度，分别输出间断"
+                           "前后的深度。"));
         QCOMPARE(ReportDepthRange::tooFewRowsText(12.35, 12.36, 1),
                  QStringLiteral("打印深度范围 12.35 ~ 12.36 m 内只有 1 行图像数据，不足以成图。\n"
                                 "请在“打印设置”中修改起始深度和结束深度。"));
