@@ -183,17 +183,24 @@ bool PrinterOperation::readyForOutput()
 
 bool PrinterOperation::acceptReportRange()
 {
+    const double start = SystemConfig::getRecStartDepth();
+    const double stop = SystemConfig::getRecStopDepth();
+    // A range of no length gives no page: a report of no picture is not saved as if it held one.
+    if (ReportDepthRange::length(start, stop) == ReportDepthRange::NoLength) {
+        qWarning("PrinterOperation: 打印深度范围长度为零 ... %f, %f", start, stop);
+        QMessageBox::warning(this, tr("提示"), ReportDepthRange::noLengthText(start, stop), QMessageBox::Ok);
+        return false;
+    }
     DataBaseOperation *db = getDataBaseOperation();
     double first = 0.0, last = 0.0;
     // Without rows to weigh it against, the output says itself what it finds.
     if (!db || !db->getPixelDepthSpan(first, last))
         return true;
-    const double start = SystemConfig::getRecStartDepth();
-    const double stop = SystemConfig::getRecStopDepth();
     double cutStart = start, cutStop = stop;
     switch (ReportDepthRange::fit(start, stop, first, last, &cutStart, &cutStop)) {
     case ReportDepthRange::Inside:
-        return true;
+        break;
+    case ReportDepthRange::NoLength:
     case ReportDepthRange::Empty:
         qWarning("PrinterOperation: 打印深度范围内没有图像数据 ... %f, %f, %f, %f", start, stop, first, last);
         QMessageBox::warning(this, tr("提示"), ReportDepthRange::emptyText(start, stop, first, last), QMessageBox::Ok);
@@ -204,8 +211,59 @@ bool PrinterOperation::acceptReportRange()
             this, tr("提示"), ReportDepthRange::cutText(start, stop, first, last, cutStart, cutStop), QMessageBox::Ok);
         SystemConfig::setRecStartDepth(cutStart);
         SystemConfig::setRecStopDepth(cutStop);
-        return true;
+        break;
     }
+    return acceptSections(db);
+}
+
+bool PrinterOperation::acceptSections(DataBaseOperation *db)
+{
+    const double start = SystemConfig::getRecStartDepth();
+    const double stop = SystemConfig::getRecStopDepth();
+    const double sectionLength = SystemConfig::getRecSectionLen();
+    double lastStart = start;
+    const int sections = ReportDepthRange::sections(start, stop, sectionLength, &lastStart);
+    if (sections < 1)
+        return true;
+    // The rows a section's picture is drawn from, as the page draws them.
+    auto rowsIn = [db](double from, double to) {
+        int firstRow = 0, lastRow = 0;
+        return db->getpixelDepthRangeSql(from, to, firstRow, lastRow) ? lastRow - firstRow + 1 : 0;
+    };
+    const int lastRows = rowsIn(lastStart, stop);
+    if (sections == 1 && lastRows < ReportDepthRange::kRowsForPicture) {
+        qWarning("PrinterOperation: 打印深度范围内图像行数不足 ... %f, %f, %d", start, stop, lastRows);
+        QMessageBox::warning(this, tr("提示"), ReportDepthRange::tooFewRowsText(start, stop, lastRows),
+                             QMessageBox::Ok);
+        return false;
+    }
+    // A section inside the range without a picture's rows (the survey's depths jump over it): no output could
+    // draw it, and the page images and the Word report would stop there.
+    const double step = double(qRound64(sectionLength * 1000.0)) / 1000.0;
+    int without = 0;
+    double withoutFrom = 0.0, withoutTo = 0.0;
+    for (int k = 0; k + 1 < sections; ++k) {
+        const double from = start + k * step;
+        if (rowsIn(from, from + step) >= ReportDepthRange::kRowsForPicture)
+            continue;
+        if (without++ == 0)
+            withoutFrom = from;
+        withoutTo = from + step;
+    }
+    if (without > 0) {
+        qWarning("PrinterOperation: 打印深度范围内有图像数据不足的段 ... %f, %f, %d", withoutFrom, withoutTo, without);
+        QMessageBox::warning(this, tr("提示"),
+                             ReportDepthRange::sectionsWithoutRowsText(start, stop, withoutFrom, withoutTo, without),
+                             QMessageBox::Ok);
+        return false;
+    }
+    if (lastRows >= ReportDepthRange::kRowsForPicture)
+        return true;
+    // A survey that ends a row or two into its last section: the rest is written, and the words say where it ends.
+    qDebug("PrinterOperation: 最后一段图像行数不足，不输出 ... %f, %f, %d", lastStart, stop, lastRows);
+    QMessageBox::information(this, tr("提示"), ReportDepthRange::shortLastSectionText(start, stop, lastStart, lastRows),
+                             QMessageBox::Ok);
+    SystemConfig::setRecStopDepth(lastStart);
     return true;
 }
 
@@ -496,9 +554,14 @@ void PrinterOperation::onProgressPrompt(int process)
         emit taskEnded();
         return;
     }
+    // Said before the document is opened: where no program opens it, the user still learns where it went.
     if (m_exportType == 2)
         QMessageBox::information(this, tr("提示"),
                                  tr("Word报告已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)),
+                                 QMessageBox::Ok);
+    else if (m_exportType == 1)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("Excel表格已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)),
                                  QMessageBox::Ok);
     if (m_exportType == 1 || m_exportType == 2) {
         // From the local path, so that "#", "?" or "%" in a file name stay part of the name.

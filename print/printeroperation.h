@@ -119,9 +119,13 @@ private:
     // False, with the running task's progress shown again, while an export task runs.
     bool readyForOutput();
     // The report range against the depths the open hole's rows span, before an output that prints it (Word report,
-    // page images, print, preview): a range that holds no row is refused, one that reaches beyond the rows is cut to
-    // them (the settings keep the cut range), each said naming both. False when refused.
+    // page images, print, preview): a range of no length or that holds no row is refused, one that reaches beyond the
+    // rows is cut to them (the settings keep the cut range), each said naming both. False when refused.
     bool acceptReportRange();
+    // The sections of the accepted range: a last one that holds too few rows for a picture is left out, said, and the
+    // range ends above it (the settings keep it); a range of one such section, or with such a section before its last
+    // (a survey whose depths jump), is refused naming them. False when refused.
+    bool acceptSections(DataBaseOperation *db);
     // Tells the user where a finished page image export put its images: the folder and the names' pattern.
     void showImageExportPlace();
     // Shows the progress dialog for a new task and marks the task as running; a cancellable task (one of the

@@ -3,6 +3,7 @@
 #include "print/printersetupdialog.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -104,12 +105,21 @@ void PrinterSetupDialog::on_lEditStartDepth_editingFinished()
         lEditStartDepth->setText(depthText(stored));
         return;
     }
-    if (v >= SystemConfig::getRecStopDepth()) {
-        double stop = 0.0;
-        fileDepthRange(&v, &stop);
+    const double typed = v;
+    const double stop = SystemConfig::getRecStopDepth();
+    const bool replaced = v >= stop;
+    if (replaced) {
+        double fileStop = 0.0;
+        fileDepthRange(&v, &fileStop);
         lEditStartDepth->setText(depthText(v));
     }
     SystemConfig::setRecStartDepth(v);
+    // Stored and shown first: the box takes the focus, and the field's second "finished" then finds nothing new.
+    if (replaced)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("起始深度 %1 m 不小于结束深度 %2 m，已改为图像数据的起始深度 %3 m。")
+                                     .arg(depthText(typed), depthText(stop), depthText(v)),
+                                 QMessageBox::Ok);
 }
 
 void PrinterSetupDialog::on_lEditStopDepth_editingFinished()
@@ -122,7 +132,10 @@ void PrinterSetupDialog::on_lEditStopDepth_editingFinished()
         lEditStopDepth->setText(depthText(stored));
         return;
     }
-    if (SystemConfig::getRecStartDepth() >= v) {
+    const double typed = v;
+    const double start = SystemConfig::getRecStartDepth();
+    const bool replaced = start >= v;
+    if (replaced) {
         const FileHeader *header = m_fileHeader.data();
         v = header->headerExt.dStartDepth +
             MiscUtils::getQsiFilePulseStep(header) * header->lynxHeader.total_pulses / 1000.0;
@@ -131,6 +144,11 @@ void PrinterSetupDialog::on_lEditStopDepth_editingFinished()
         lEditStopDepth->setText(depthText(v));
     }
     SystemConfig::setRecStopDepth(v);
+    if (replaced)
+        QMessageBox::information(this, tr("提示"),
+                                 tr("结束深度 %1 m 不大于起始深度 %2 m，已改为图像数据的结束深度 %3 m。")
+                                     .arg(depthText(typed), depthText(start), depthText(v)),
+                                 QMessageBox::Ok);
 }
 
 void PrinterSetupDialog::on_checkBoxScaler_stateChanged(int state)

@@ -123,6 +123,11 @@ public:
     QString holeGoneText();
     bool readImageLines(float startDepth, float length);
     bool buildCellImage(int row, int col, float startDepth, float length);
+    // Why the last cell could not be built, for the user (empty when it was, or when nothing more is known than
+    // that it failed).
+    QString cellFailure() const { return m_strCellFailure; }
+    // The user's word for a section from..to (m) that could not be drawn, with cellFailure's reason.
+    QString sectionFailureText(double from, double to) const;
     void drawCellColumns(QPainter *painter, int row, int col);
     void drawPieceImage(QPainter *painter, const QImage &image, int row, int col);
     void printImagePage(QPainter *painter, double startDepth, double stopDepth, int pageIndex, int rows, int cols);
@@ -477,6 +482,7 @@ private:
     struct PageSpares;
     std::shared_ptr<PageSpares> m_pageSpares;
     QString m_strLastError;
+    QString m_strCellFailure;
     // The connection readHoleFrom opened, on the thread that opened it.
     std::unique_ptr<DataBaseOperation> m_ownDataBase;
     void closeOwnDataBase();

@@ -151,6 +151,7 @@ bool WordOperation::readImageLines(float startDepth, float length)
         return false;
     }
     m_imageLines.clear();
+    m_strCellFailure.clear();
     int first = 0, last = 0;
     QVector<float> depths;
     QVector<QVector3D> angles;
@@ -171,11 +172,13 @@ bool WordOperation::readImageLines(float startDepth, float length)
     }
     if (first == 0 && last == 0) {
         qDebug("数据为空！");
+        m_strCellFailure = tr("该段内没有图像数据");
         return false;
     }
     if (last - first < 2) {
         // The range's last row is not read, so fewer than three rows leave no depth piece to draw.
         qWarning("readImageLines: 行数不足 ... %d, %d", first, last);
+        m_strCellFailure = tr("该段内只有 %1 行图像数据，不足以成图").arg(last - first + 1);
         return false;
     }
     if (depths.size() < last - first) {
@@ -199,6 +202,7 @@ bool WordOperation::readImageLines(float startDepth, float length)
     FileHeader record = {};
     if (!file.openFile(m_strDataFileName, FileOperation::ModeRead, FileOperation::KindImage, &record)) {
         qDebug("文件打开失败!");
+        m_strCellFailure = tr("无法打开数据文件 %1").arg(QDir::toNativeSeparators(m_strDataFileName));
         return false;
     }
     if (record.lynxHeader.width < ImageRowTail::kWords + 1) {
@@ -213,6 +217,7 @@ bool WordOperation::readImageLines(float startDepth, float length)
     file.closeFile();
     if (!ok || rows.size() != last - first) {
         qWarning("readImageLines: 文件中的行少于数据库记录 ... %d, %d", int(rows.size()), last - first);
+        m_strCellFailure = tr("数据文件中的图像行少于工程中记录的行（文件可能被截短或替换）");
         return false;
     }
     m_imageLines = rows;
@@ -357,8 +362,15 @@ QPoint WordOperation::depthToCell(double depth, double azimuth) const
     return QPoint(-1, -1);
 }
 
+QString WordOperation::sectionFailureText(double from, double to) const
+{
+    const QString section = tr("无法生成 %1 ~ %2 m 段的图像").arg(from, 0, 'f', 2).arg(to, 0, 'f', 2);
+    return m_strCellFailure.isEmpty() ? section : section + QStringLiteral("：") + m_strCellFailure;
+}
+
 bool WordOperation::buildCellImage(int row, int col, float startDepth, float length)
 {
+    m_strCellFailure.clear();
     const QRect cell = getCellRect(row, col);
     if (cell.width() < 1 || cell.height() < 1) {
         qDebug("单元格大小错误，返回!");
@@ -373,6 +385,10 @@ bool WordOperation::buildCellImage(int row, int col, float startDepth, float len
     buildDepthPieces(image.left(), image.top(), image.right(), image.bottom());
     if (m_pieceImages.isEmpty()) {
         qDebug("文件中读取数据错误，返回!");
+        const float step = m_pFileHeader ? m_pFileHeader->lynxHeader.section_step : 0.0f;
+        // Rows that do not advance in depth (one count for all, as a stuck encoder writes), or no display step.
+        m_strCellFailure = step > 0.0f && std::isfinite(step) ? tr("该段的图像行深度不递增，无法成图")
+                                                              : tr("数据文件头中的显示深度步长无效");
         return false;
     }
 
@@ -479,15 +495,35 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
         const double L = span * imageH / secLen;
         painter->drawLine(QPointF(x0, y0), QPointF(tickEnd, y0));
         ticks.append(y0);
-        QVector<QRectF> labelRects;
-        for (int c = int(top * 100 + 1); c <= int(bottom * 100); ++c) {
+        const int firstTick = int(top * 100 + 1);
+        const int lastTick = int(bottom * 100);
+        auto tickY = [&](int c) { return (c - top * 100) * L / (bottom * 100 - top * 100) + y0; };
+        // A section that begins a little above a tick (a survey whose rows begin at 80.08 m): the tick's label
+        // stands where the top's would, beside the top edge, and would be read as the top's depth. The top is
+        // labelled with its own depth there, and that tick goes without a label.
+        int firstLabelled = firstTick;
+        bool topTakesFirstLabel = false;
+        for (int c = firstTick; c <= lastTick; ++c) {
             if (c % step != 0)
                 continue;
-            double y = (c - top * 100) * L / (bottom * 100 - top * 100) + y0;
+            // Only where the label after it (the next tick's or the end's) leaves the top's room.
+            const double next = c + step <= lastTick ? tickY(c + step) : y0 + L;
+            if (qRound(tickY(c) - y0) <= ps + 4 && qRound(next - y0) > ps + 4) {
+                topTakesFirstLabel = true;
+                firstLabelled = c + 1;
+            }
+            break;
+        }
+        for (int c = firstTick; c <= lastTick; ++c) {
+            if (c % step != 0)
+                continue;
+            double y = tickY(c);
             if (modeOne && y >= y0 + imageH)
                 y = y0 + imageH - 2;
             painter->drawLine(QPointF(x0, y), QPointF(tickEnd, y));
             ticks.append(y);
+            if (c < firstLabelled)
+                continue;
             const double d = c * 0.01;
             if (!modeOne) {
                 const QRectF r(labelX, y - th - 5, labelW, 2 * th + 5);
@@ -499,12 +535,15 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
                 painter->drawText(r, Qt::AlignRight | Qt::AlignBottom, label(d, 1, true, false));
             }
         }
-        // Top label, unless the first whole tick is too close to it.
+        // Top label, unless the end of a short section is too close to it.
         const double firstGap = (ticks.size() > 1 ? ticks.at(1) : y0 + L) - y0;
-        if (qRound(firstGap) > ps + 4) {
+        if (topTakesFirstLabel || qRound(firstGap) > ps + 4) {
             qDebug("显示第一个刻度 ... %s", qUtf8Printable(label(top, edgeDecimals(top, 1), true, false)));
+            // It stands at the height of the azimuth ruler's letters: it ends left of the "N" over the image's edge,
+            // so that neither runs into the other ("80.08mN").
+            const double clear = fm.horizontalAdvance(tr("N")) / 2.0 + 2;
             if (!modeOne)
-                painter->drawText(QRectF(labelX, 0, labelW, y0 + th), Qt::AlignRight | Qt::AlignBottom,
+                painter->drawText(QRectF(labelX, 0, labelW - clear, y0 + th), Qt::AlignRight | Qt::AlignBottom,
                                   label(top, edgeDecimals(top, 1), true, true));
             else
                 painter->drawText(QRectF(labelX, y0 + 2, labelW, h1 + 5), Qt::AlignRight | Qt::AlignBottom,
@@ -513,6 +552,8 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
         // End tick: two decimals at the end of the report range.
         const double yEnd = y0 + L;
         const double previous = ticks.last();
+        // The top's label, or none, stands above the top tick: only an inner tick's own label gives way.
+        const bool previousLabelled = ticks.size() > 1 && !(topTakesFirstLabel && ticks.size() == 2);
         painter->drawLine(QPointF(x0, yEnd), QPointF(tickEnd, yEnd));
         ticks.append(yEnd);
         const int decimals =
@@ -526,7 +567,8 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
             qDebug("显示最后一个刻度 ... %s", qUtf8Printable(endText));
         } else {
             // The previous label would collide: the end of the section matters more.
-            painter->fillRect(QRectF(labelX, previous - th - 5, labelW, yEnd - (previous - th - 5)), Qt::white);
+            if (previousLabelled)
+                painter->fillRect(QRectF(labelX, previous - th - 5, labelW, yEnd - (previous - th - 5)), Qt::white);
             painter->drawText(endRect, endAlign, endText);
             qDebug("最后一个刻度太近，不显示!");
         }

@@ -175,13 +175,18 @@ bool WordOperation::exportToImage(bool forWord)
             if (stopWhenCancelled())
                 return false;
             const int r = i / cols, c = i % cols;
-            if (!buildCellImage(r, c, float(depth), float(length))) {
+            // The last section ends at the range's end, as the printed one does: a range cut to the rows ends where
+            // the box said, not at the end of a whole section.
+            const double cellLength = depth + length > stop ? stop - depth : length;
+            if (!buildCellImage(r, c, float(depth), float(cellLength))) {
                 qDebug("构建图片失败!");
+                if (lastError().isEmpty())
+                    setLastError(sectionFailureText(depth, depth + cellLength));
                 emit progressPrompt(0);
                 return false;
             }
             painter.drawImage(getCellRect(r, c), *m_cellImage);
-            depth += length;
+            depth += cellLength;
         }
         painter.end();
         const QString name = pageImageFileName(pageStart, dir, base, fileIndex);

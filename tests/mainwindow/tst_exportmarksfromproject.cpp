@@ -439,7 +439,11 @@ private slots:
                 DialogAnswerer answers({out});
                 QVERIFY(QMetaObject::invokeMethod(&w, "onExportRockDescToExcel"));
             }
+            ModalHelper end;
+            end.setAnswerThroughWindowSystem(true);
+            end.expect(QStringLiteral("Excel表格已保存到"), QStringLiteral("OK"));
             WAIT_VERIFY(!printer->isTaskRunning());
+            WAIT_VERIFY2(end.isDone(), qPrintable(end.report()));
             WorkbookSheet sheet;
             QString error;
             QVERIFY2(WorkbookReader::readFirstSheet(out, &sheet, &error), qPrintable(error));

@@ -138,6 +138,77 @@ bool wallOf(const QImage &page, WallSeen *seen)
     return true;
 }
 
+// The depth labels beside the top of a page's wall, read by their ink: the blocks of dark rows between the depth bar
+// and the ticks, top-down from below the caption band's line, each with its rows and its width. The first two are the
+// label beside the wall's top edge and the one under it.
+struct LabelInk {
+    int top = 0, bottom = 0, width = 0;
+};
+
+QVector<LabelInk> labelsBelowTheTop(const QImage &page, const WallSeen &seen, int *edge, QString *why)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    const int y0 = seen.top;
+    *edge = y0;
+    // The wall's left edge, at its middle height.
+    const int middle = (seen.top + seen.bottom) / 2;
+    int x0 = seen.left;
+    while (x0 > 0 && ReportTestEnv::isMidGrey(image.pixel(x0 - 1, middle)))
+        --x0;
+    // The depth bar's right edge: its first interval, just under the top, is red.
+    int bar = x0 - 1;
+    while (bar > 0 && !isMarkRed(image.pixel(bar, y0 + 3)))
+        --bar;
+    if (bar <= 0) {
+        *why = QStringLiteral("no depth bar left of the wall at x %1, y %2").arg(x0).arg(y0);
+        return {};
+    }
+    // Labels stand right-aligned at the wall's edge; the ticks take its last 20 pixels of 2480.
+    const int tick = int(std::ceil(page.width() * 20.0 / 2480.0));
+    // Past the bar's black outline (a point wide).
+    const int from = bar + 2 + int(std::ceil(page.width() * 8.0 / 2480.0)), to = x0 - tick - 3;
+    if (to - from < 10) {
+        *why = QStringLiteral("no room for labels between x %1 and %2").arg(from).arg(to);
+        return {};
+    }
+    const auto inkOf = [&](int y, int *left, int *right) {
+        int n = 0;
+        for (int x = from; x <= to; ++x) {
+            if (qGray(image.pixel(x, y)) < 110) {
+                *left = qMin(*left, x), *right = qMax(*right, x);
+                ++n;
+            }
+        }
+        return n;
+    };
+    QVector<LabelInk> blocks;
+    bool belowBand = false;
+    const int reach = int(page.height() * 0.06);
+    for (int y = qMax(0, y0 - reach); y < qMin(image.height(), y0 + reach);) {
+        int left = to, right = from;
+        if (inkOf(y, &left, &right) == 0) {
+            ++y;
+            continue;
+        }
+        LabelInk block;
+        block.top = y;
+        int l = left, r = right;
+        while (y < image.height() && inkOf(y, &l, &r) > 0)
+            ++y;
+        block.bottom = y - 1;
+        block.width = r - l + 1;
+        // The caption band's line runs across the whole column: the labels begin below it.
+        const bool line = block.bottom - block.top < qMax(4, page.width() / 300) && block.width > (to - from) * 9 / 10;
+        if (line && block.top < y0)
+            belowBand = true, blocks.clear();
+        else if (!line)
+            blocks << block;
+    }
+    if (!belowBand)
+        *why = QStringLiteral("no caption band line above the wall's top at y %1").arg(y0);
+    return blocks;
+}
+
 QString run(const QString &program, const QStringList &arguments)
 {
     QProcess p;
@@ -185,9 +256,10 @@ private:
     // The survey of the kind added to a new project through the window, its "深度归零" question answered "否"
     // through the window system (a survey whose counts begin at 0 is asked nothing), a fracture stored at its
     // fracture depth, and opened by the file table's double-click.
-    void addAndOpen(const QString &kind)
+    void addAndOpen(const QString &kind) { addAndOpen(RecordedDepthSurvey::kindNamed(kind)); }
+    void addAndOpen(const RecordedDepthSurvey &survey)
     {
-        m_survey = RecordedDepthSurvey::kindNamed(kind);
+        m_survey = survey;
         m_qsi = path(m_survey.baseName + QStringLiteral(".qsi"));
         QVERIFY(m_survey.write(m_qsi));
         const QString project = path(QStringLiteral("project.db"));
@@ -209,7 +281,7 @@ private:
                      qPrintable(modal.report()));
         }
         // The add kept the file and its counts as they were.
-        QCOMPARE(ProbeFileWriter::readHeader(m_qsi).total_pulses, m_survey.firstCount + 2000 * m_survey.countStep);
+        QCOMPARE(qint64(ProbeFileWriter::readHeader(m_qsi).total_pulses), m_survey.count(m_survey.rows - 1));
         {
             DataBaseOperation other(QStringLiteral("fracture_store"));
             QVERIFY(other.openDataBase(project));
@@ -283,8 +355,8 @@ private:
         QStringList boxes; // the message boxes met before the preview or the print dialog
     };
 
-    // With rangeBox, the preview and the print expect a box of that text first and answer it "OK" through the
-    // window system.
+    // With rangeBox, the outputs expect a box of that text first and answer it "OK" (the preview and the print
+    // through the window system).
     Output produce(const QString &output, const QString &rangeBox = QString())
     {
         Output out;
@@ -294,8 +366,12 @@ private:
                 path(output + QLatin1Char('/') + m_survey.baseName + (output == "word" ? ".docx" : ".png"));
             QDir().mkpath(QFileInfo(file).absolutePath());
             {
-                DialogAnswerer answers({file});
+                // A box about the range comes before the save dialog.
+                DialogAnswerer answers(rangeBox.isEmpty() ? QStringList{file}
+                                                          : QStringList{QStringLiteral("OK"), file});
                 action(output == "word" ? "actionFileExportToWord" : "actionFileExportToImage")->trigger();
+                if (!rangeBox.isEmpty())
+                    out.boxes << answers.texts.value(0);
             }
             ModalHelper end;
             end.setAnswerThroughWindowSystem(true);
@@ -616,27 +692,39 @@ private slots:
         }
     }
 
-    // A range that holds no row is refused before anything is asked or written, naming the range and the rows'
-    // depths; the answer goes through the window system.
+    // A range that holds no row, or that has no length, is refused before anything is asked or written, naming the
+    // range (and the rows' depths); the answer goes through the window system.
     void rangeWithoutRowsIsRefused_data()
     {
         QTest::addColumn<QString>("output");
-        for (const char *output : {"word", "images", "preview", "print"})
-            QTest::newRow(output) << QString::fromLatin1(output);
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<QString>("said");
+        for (const char *output : {"word", "images", "preview", "print"}) {
+            QTest::newRow(qPrintable(QStringLiteral("no rows, %1").arg(output)))
+                << QString::fromLatin1(output) << 0.0 << 5.0
+                << QStringLiteral("打印深度范围 0.00 ~ 5.00 m 内没有图像数据，本文件的图像深度为 12.35 ~ 14.35 m");
+            // A report of no picture would be saved as if it held one; page images would say "共 0 张".
+            QTest::newRow(qPrintable(QStringLiteral("no length, %1").arg(output)))
+                << QString::fromLatin1(output) << 12.70 << 12.70
+                << QStringLiteral("打印深度范围 12.70 ~ 12.70 m 的长度为零，没有可输出的图像。");
+        }
     }
     void rangeWithoutRowsIsRefused()
     {
         QFETCH(QString, output);
+        QFETCH(double, start);
+        QFETCH(double, stop);
+        QFETCH(QString, said);
         addAndOpen(RecordedDepthSurvey::kinds().at(0).kind);
         if (QTest::currentTestFailed())
             return;
         usePageSettings(1.0);
-        SystemConfig::setRecStartDepth(0.0);
-        SystemConfig::setRecStopDepth(5.0);
+        SystemConfig::setRecStartDepth(start);
+        SystemConfig::setRecStopDepth(stop);
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
-        modal.expect(QStringLiteral("打印深度范围 0.00 ~ 5.00 m 内没有图像数据，本文件的图像深度为 12.35 ~ 14.35 m"),
-                     QStringLiteral("OK"));
+        modal.expect(said, QStringLiteral("OK"));
         const char *command = output == "word"      ? "actionFileExportToWord"
                               : output == "images"  ? "actionFileExportToImage"
                               : output == "preview" ? "actionFilePrintPreview"
@@ -648,20 +736,32 @@ private slots:
         QVERIFY(!QFile::exists(path(m_survey.baseName + QStringLiteral(".pdf"))));
         QCOMPARE(QDir(m_dir->path()).entryList({"*.docx", "PNG"}), QStringList());
         // The range stays as the user typed it.
-        QCOMPARE(SystemConfig::getRecStartDepth(), 0.0);
-        QCOMPARE(SystemConfig::getRecStopDepth(), 5.0);
+        QCOMPARE(SystemConfig::getRecStartDepth(), start);
+        QCOMPARE(SystemConfig::getRecStopDepth(), stop);
     }
 
-    // A range that reaches beyond the rows prints the part that holds them, and says so: no page goes out empty.
+    // A range that reaches beyond the rows puts out the part that holds them, and says so: no page goes out empty,
+    // and what goes out is what the box says. A range that ends inside a section ends its last page there, in every
+    // output (the page images and the Word report drew the whole section).
     void rangeBeyondTheRowsIsCut_data()
     {
         QTest::addColumn<QString>("output");
-        QTest::newRow("preview") << "preview";
-        QTest::newRow("print") << "print";
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<int>("imagePages");
+        QTest::addColumn<double>("lastPageShare"); // of a whole page's wall
+        for (const char *output : {"word", "images", "preview", "print"}) {
+            QTest::newRow(qPrintable(QStringLiteral("to the rows' end, %1").arg(output)))
+                << QString::fromLatin1(output) << 40.0 << 10 << 1.0;
+            QTest::newRow(qPrintable(QStringLiteral("ending 1 m into a section, %1").arg(output)))
+                << QString::fromLatin1(output) << 31.0 << 6 << 0.5;
+        }
     }
     void rangeBeyondTheRowsIsCut()
     {
         QFETCH(QString, output);
+        QFETCH(double, stop);
+        QFETCH(int, imagePages);
+        QFETCH(double, lastPageShare);
         const QString readerMissing = ReportTestEnv::outputReaderMissing(output);
         if (!readerMissing.isEmpty())
             QSKIP(qPrintable(readerMissing));
@@ -669,22 +769,32 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         usePageSettings(2.0);
-        // From the header's start to the end: fifteen metres above the first row.
+        // From the header's start: fifteen metres above the first row.
         SystemConfig::setRecStartDepth(5.0);
-        SystemConfig::setRecStopDepth(40.0);
-        const QString said = QStringLiteral("打印深度范围 5.00 ~ 40.00 m 超出本文件的图像深度 20.00 ~ 40.00 m，"
-                                            "只输出有图像数据的 20.00 ~ 40.00 m。");
+        SystemConfig::setRecStopDepth(stop);
+        const QString said = QStringLiteral("打印深度范围 5.00 ~ %1 m 超出本文件的图像深度 20.00 ~ 40.00 m，"
+                                            "只输出有图像数据的 20.00 ~ %1 m。")
+                                 .arg(metres(stop));
         const Output out = produce(output, said);
         QCOMPARE(out.boxes, QStringList{said});
         QCOMPARE(SystemConfig::getRecStartDepth(), 20.0);
-        QCOMPARE(SystemConfig::getRecStopDepth(), 40.0);
-        // The project page and ten image pages of 2 m, each with its wall.
-        QCOMPARE(out.pages.size(), 11);
-        for (int i = 1; i < out.pages.size(); ++i) {
+        QCOMPARE(SystemConfig::getRecStopDepth(), stop);
+        // The image pages, each with its wall; the print and the preview begin with the project page.
+        const int first = output == "preview" || output == "print" ? 1 : 0;
+        QCOMPARE(out.pages.size(), first + imagePages);
+        QVector<int> heights;
+        for (int i = first; i < out.pages.size(); ++i) {
             WallSeen seen;
             QVERIFY2(wallOf(out.pages.at(i), &seen), qPrintable(QStringLiteral("page %1 shows no wall").arg(i)));
-            keep(out.pages.at(i), QStringLiteral("cut_%1_%2.png").arg(output).arg(i));
+            keep(out.pages.at(i), QStringLiteral("cut_%1_%2_%3.png").arg(output).arg(stop).arg(i));
+            heights << seen.bottom - seen.top;
         }
+        // The last page's wall ends at the range's end: half a section of 2 m holds half a page's wall.
+        const double share = double(heights.last()) / heights.first();
+        QVERIFY2(qAbs(share - lastPageShare) < 0.03, qPrintable(QStringLiteral("the last wall is %1 of a page's, "
+                                                                               "expected %2")
+                                                                    .arg(share)
+                                                                    .arg(lastPageShare)));
     }
 
     // Marks imported from an old nine-column workbook or from an old project stand only where the rows are.
@@ -761,6 +871,153 @@ private slots:
         for (const auto &m : qAsConst(stored))
             texts << m->rock_desc;
         QCOMPARE(texts, QStringList{QStringLiteral("旧工程 %1").arg(metres(on + 0.2))});
+    }
+
+    // A survey whose rows begin at 80.08 m, in 2 m sections: the first tick (80.1 m) lies 2 cm under the top, too close
+    // for two labels. In every output the label beside the top edge states the top's depth, "80.08m", standing above
+    // the edge as every label stands above its tick; it is wider than the "80.2" under it. (The tick's "80.1" stood
+    // across the top edge, read as the top's depth.)
+    void firstLabelStatesTheTopDepth_data()
+    {
+        QTest::addColumn<QString>("output");
+        for (const char *output : {"word", "images", "preview", "print"})
+            QTest::newRow(output) << QString::fromLatin1(output);
+    }
+    void firstLabelStatesTheTopDepth()
+    {
+        QFETCH(QString, output);
+        const QString readerMissing = ReportTestEnv::outputReaderMissing(output);
+        if (!readerMissing.isEmpty())
+            QSKIP(qPrintable(readerMissing));
+        const RecordedDepthSurvey survey{
+            QStringLiteral("kept at 80.08 m, header 78 m"), QStringLiteral("ZK80"), 7800, 100000, 2080, 1, 2001, 81.0};
+        addAndOpen(survey);
+        if (QTest::currentTestFailed())
+            return;
+        usePageSettings(2.0);
+        QCOMPARE(metres(SystemConfig::getRecStartDepth()), QStringLiteral("80.08"));
+        const Output out = produce(output);
+        QVERIFY2(out.boxes.isEmpty(), qPrintable(out.boxes.join('\n')));
+        int walls = 0;
+        for (int i = 0; i < out.pages.size(); ++i) {
+            WallSeen seen;
+            if (!wallOf(out.pages.at(i), &seen))
+                continue;
+            ++walls;
+            keep(out.pages.at(i), QStringLiteral("toplabel_%1_%2.png").arg(output).arg(i));
+            int edge = 0;
+            QString why;
+            const QVector<LabelInk> labels = labelsBelowTheTop(out.pages.at(i), seen, &edge, &why);
+            QVERIFY2(why.isEmpty() && labels.size() >= 2, qPrintable(why));
+            const LabelInk &top = labels.at(0), &next = labels.at(1);
+            const QString seenText = QStringLiteral("page %1, top edge at %2: labels at %3..%4 (%5 wide), %6..%7 (%8)")
+                                         .arg(i)
+                                         .arg(edge)
+                                         .arg(top.top)
+                                         .arg(top.bottom)
+                                         .arg(top.width)
+                                         .arg(next.top)
+                                         .arg(next.bottom)
+                                         .arg(next.width);
+            // Above the edge, not across it, and the longer text.
+            QVERIFY2(top.bottom <= edge && top.top >= edge - out.pages.at(i).height() / 30, qPrintable(seenText));
+            QVERIFY2(top.width * 4 >= next.width * 5, qPrintable(seenText));
+        }
+        QCOMPARE(walls, 1);
+    }
+
+    // A survey of 1002 rows, 10.000 .. 11.001 m, in 1 m sections with the range the opening set: the last section
+    // holds two rows, too few for a picture. Every output says so and puts out the rest, 10.00 .. 11.00 m, where the
+    // page images and the Word report wrote nothing and said "操作失败！" alone.
+    void shortLastSectionIsLeftOutAndSaid_data()
+    {
+        QTest::addColumn<QString>("output");
+        for (const char *output : {"word", "images", "preview", "print"})
+            QTest::newRow(output) << QString::fromLatin1(output);
+    }
+    void shortLastSectionIsLeftOutAndSaid()
+    {
+        QFETCH(QString, output);
+        const QString readerMissing = ReportTestEnv::outputReaderMissing(output);
+        if (!readerMissing.isEmpty())
+            QSKIP(qPrintable(readerMissing));
+        const RecordedDepthSurvey survey{
+            QStringLiteral("1002 rows from 10 m"), QStringLiteral("ZK11"), 1000, 100000, 0, 1, 1002, 10.5};
+        addAndOpen(survey);
+        if (QTest::currentTestFailed())
+            return;
+        usePageSettings(1.0);
+        QCOMPARE(QString::number(SystemConfig::getRecStopDepth(), 'f', 3), QStringLiteral("11.001"));
+        const QString said =
+            QStringLiteral("打印深度范围 10.00 ~ 11.001 m 的最后一段 11.00 ~ 11.001 m 只有 2 行图像数据，"
+                           "不足以成图，不输出；只输出 10.00 ~ 11.00 m。");
+        const Output out = produce(output, said);
+        QCOMPARE(out.boxes, QStringList{said});
+        QCOMPARE(SystemConfig::getRecStopDepth(), 11.0);
+        // One image page of the whole first metre, after the project page of the print and the preview.
+        const int first = output == "preview" || output == "print" ? 1 : 0;
+        QCOMPARE(out.pages.size(), first + 1);
+        WallSeen seen;
+        QVERIFY(wallOf(out.pages.at(first), &seen));
+        keep(out.pages.at(first), QStringLiteral("shortlast_%1.png").arg(output));
+        // The whole metre: 11 m at its end, no whole metre between (the top's band of 10 m lies under the hole-diameter
+        // arrow, which may hide it).
+        QStringList bands;
+        bool between = false;
+        for (double f : qAsConst(seen.bands)) {
+            bands << QString::number(f, 'f', 4);
+            between = between || (f >= 0.02 && f <= 0.98);
+        }
+        QVERIFY2(!seen.bands.isEmpty() && seen.bands.last() > 0.98 && !between,
+                 qPrintable(seen.where() + QStringLiteral(", bands at ") + bands.join(' ')));
+        if (output == "images")
+            QCOMPARE(out.imageNames, QStringList{QStringLiteral("ZK11_1_10_00.png")});
+    }
+
+    // A survey whose depths jump from 29.50 m to 39.50 m (the check lets such a jump pass), in 2 m sections: four
+    // sections inside the range hold no row. Every output refuses it before anything is asked or written, naming
+    // them, where the page images and the Word report stopped at the first with "操作失败！" and the print and the
+    // preview put out blank pages without a word.
+    void sectionsWithoutRowsAreSaid_data()
+    {
+        QTest::addColumn<QString>("output");
+        for (const char *output : {"word", "images", "preview", "print"})
+            QTest::newRow(output) << QString::fromLatin1(output);
+    }
+    void sectionsWithoutRowsAreSaid()
+    {
+        QFETCH(QString, output);
+        const RecordedDepthSurvey survey{QStringLiteral("jumping from 29.5 to 39.5 m"),
+                                         QStringLiteral("ZK28"),
+                                         2800,
+                                         100000,
+                                         0,
+                                         1,
+                                         3001,
+                                         28.5,
+                                         1500,
+                                         10000};
+        addAndOpen(survey);
+        if (QTest::currentTestFailed())
+            return;
+        usePageSettings(2.0);
+        QCOMPARE(metres(SystemConfig::getRecStartDepth()), QStringLiteral("28.00"));
+        QCOMPARE(metres(SystemConfig::getRecStopDepth()), QStringLiteral("41.00"));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("打印深度范围 28.00 ~ 41.00 m 中，30.00 ~ 38.00 m 有 4 段没有足够的图像数据"),
+                     QStringLiteral("OK"));
+        const char *command = output == "word"      ? "actionFileExportToWord"
+                              : output == "images"  ? "actionFileExportToImage"
+                              : output == "preview" ? "actionFilePrintPreview"
+                                                    : "actionFilePrint";
+        action(command)->trigger();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), 1);
+        QVERIFY(!MainWindowTestAccess::printer(*m_window)->isTaskRunning());
+        QVERIFY(!QFile::exists(path(m_survey.baseName + QStringLiteral(".pdf"))));
+        QCOMPARE(QDir(m_dir->path()).entryList({"*.docx", "PNG"}), QStringList());
+        QCOMPARE(metres(SystemConfig::getRecStopDepth()), QStringLiteral("41.00"));
     }
 
     // The trajectory file keeps the header's start depth, the counts' origin, with the rows' counts: a reader

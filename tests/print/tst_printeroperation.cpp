@@ -90,6 +90,8 @@ private slots:
 
     void proposedNames()
     {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(10.5);
         PrinterOperation p;
         p.setDataFileName(m_qsi);
         QCOMPARE(p.defaultFileName(".docx"), m_env.path("") + QDir::separator() + "ZK9.docx");
@@ -716,7 +718,10 @@ private slots:
         QCOMPARE(p.exportType(), 1);
         QCOMPARE(p.exportFileName(), file);
         QVERIFY(p.progressDialog()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        // The end names the workbook, whether or not a program opens it.
+        ModalHelper end;
+        end.expect(QStringLiteral("Excel表格已保存到：\n") + QDir::toNativeSeparators(file), QStringLiteral("OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning() && end.isDone(), 60000);
         SystemConfig::setRockDescListMode(0);
         QCOMPARE(progress.last().at(0).toInt(), 1);
         QCOMPARE(m_urls.opened.size(), 1);
@@ -743,7 +748,9 @@ private slots:
             p.exportRockDescTempToExcel();
         }
         QCOMPARE(p.exportType(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        ModalHelper end;
+        end.expect(QStringLiteral("Excel表格已保存到：\n") + QDir::toNativeSeparators(file), QStringLiteral("OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning() && end.isDone(), 60000);
         QCOMPARE(progress.last().at(0).toInt(), 1);
         QCOMPARE(m_urls.opened.size(), 1);
         QCOMPARE(m_urls.opened.first().toLocalFile(), file);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -25,6 +26,9 @@
 #include "print/printersetupdialog.h"
 #include "support/connectwarningguard.h"
 #include "support/logcapture.h"
+#include "support/modalhelper.h"
+#include "support/testwait.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -741,32 +745,43 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("storedStart");
         QTest::addColumn<double>("storedStop");
+        QTest::addColumn<QString>("said"); // the box that says a refused depth, answered "OK"
 
         // Loaded: start 12.5, stop 18.25; the file runs from 10 m for 20 m.
         QTest::newRow("start moved") << "lEditStartDepth"
-                                     << "15" << 1 << "15" << 15.0 << 18.25;
-        QTest::newRow("start not below stop") << "lEditStartDepth"
-                                              << "18.25" << 1 << "10.00" << 10.0 << 18.25;
-        QTest::newRow("start past stop") << "lEditStartDepth"
-                                         << "40" << 1 << "10.00" << 10.0 << 18.25;
+                                     << "15" << 1 << "15" << 15.0 << 18.25 << "";
+        QTest::newRow("start not below stop")
+            << "lEditStartDepth"
+            << "18.25" << 1 << "10.00" << 10.0 << 18.25
+            << "起始深度 18.25 m 不小于结束深度 18.25 m，已改为图像数据的起始深度 10.00 m。";
+        QTest::newRow("start past stop")
+            << "lEditStartDepth"
+            << "40" << 1 << "10.00" << 10.0 << 18.25
+            << "起始深度 40.00 m 不小于结束深度 18.25 m，已改为图像数据的起始深度 10.00 m。";
         QTest::newRow("start not a number") << "lEditStartDepth"
-                                            << "abc" << 1 << "abc" << 0.0 << 18.25;
+                                            << "abc" << 1 << "abc" << 0.0 << 18.25 << "";
         QTest::newRow("start nan") << "lEditStartDepth"
-                                   << "nan" << 1 << "nan" << 0.0 << 18.25;
+                                   << "nan" << 1 << "nan" << 0.0 << 18.25 << "";
         QTest::newRow("start inf") << "lEditStartDepth"
-                                   << "inf" << 1 << "inf" << 0.0 << 18.25;
+                                   << "inf" << 1 << "inf" << 0.0 << 18.25 << "";
         QTest::newRow("start unchanged") << "lEditStartDepth"
-                                         << "12.500" << 1 << "12.500" << 12.5 << 18.25;
+                                         << "12.500" << 1 << "12.500" << 12.5 << 18.25 << "";
         QTest::newRow("stop moved") << "lEditStopDepth"
-                                    << "25.125" << 1 << "25.125" << 12.5 << 25.125;
-        QTest::newRow("stop not above start") << "lEditStopDepth"
-                                              << "12.5" << 1 << "30.00" << 12.5 << 30.0;
-        QTest::newRow("stop above start backwards") << "lEditStopDepth"
-                                                    << "3" << 2 << "30.00" << 12.5 << 30.0;
-        QTest::newRow("stop not a number") << "lEditStopDepth"
-                                           << "" << 1 << "30.00" << 12.5 << 30.0;
+                                    << "25.125" << 1 << "25.125" << 12.5 << 25.125 << "";
+        QTest::newRow("stop not above start")
+            << "lEditStopDepth"
+            << "12.5" << 1 << "30.00" << 12.5 << 30.0
+            << "结束深度 12.50 m 不大于起始深度 12.50 m，已改为图像数据的结束深度 30.00 m。";
+        QTest::newRow("stop above start backwards")
+            << "lEditStopDepth"
+            << "3" << 2 << "30.00" << 12.5 << 30.0
+            << "结束深度 3.00 m 不大于起始深度 12.50 m，已改为图像数据的结束深度 30.00 m。";
+        QTest::newRow("stop not a number")
+            << "lEditStopDepth"
+            << "" << 1 << "30.00" << 12.5 << 30.0
+            << "结束深度 0.00 m 不大于起始深度 12.50 m，已改为图像数据的结束深度 30.00 m。";
         QTest::newRow("stop unchanged") << "lEditStopDepth"
-                                        << "18.25" << 1 << "18.25" << 12.5 << 18.25;
+                                        << "18.25" << 1 << "18.25" << 12.5 << 18.25 << "";
     }
     void depthSlots()
     {
@@ -776,6 +791,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(double, storedStart);
         QFETCH(double, storedStop);
+        QFETCH(QString, said);
 
         SystemConfig::setRecStartDepth(12.5);
         SystemConfig::setRecStopDepth(18.25);
@@ -786,7 +802,12 @@ private slots:
         LogCapture log;
         auto *edit = child<QLineEdit>(&dialog, field);
         edit->setText(typed);
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        if (!said.isEmpty())
+            modal.expect(said, QStringLiteral("OK"));
         QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY2(modal.isDone() && modal.seen().size() == (said.isEmpty() ? 0 : 1), qPrintable(modal.report()));
 
         QCOMPARE(edit->text(), shown);
         QCOMPARE(fileText(QStringLiteral("recStartDepth")).toDouble(), storedStart);
@@ -794,6 +815,68 @@ private slots:
         const bool write = field == QLatin1String("lEditStartDepth") ? storedStart != 12.5 : storedStop != 18.25;
         QCOMPARE(writesIn(log).size(), write ? 1 : 0);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // A depth typed out of order in the shown dialog, confirmed with Return through the window system: the box says
+    // what the field now holds, and Return closes it; the field and the settings hold the said depth.
+    void refusedDepthIsSaidThroughTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("said");
+        // Rows 28.00 .. 28.30 m; the range 28.25 .. 28.30 m.
+        QTest::newRow("stop under the start")
+            << "lEditStopDepth"
+            << "28.05"
+            << "28.30"
+            << "结束深度 28.05 m 不大于起始深度 28.25 m，已改为图像数据的结束深度 28.30 m。";
+        QTest::newRow("start at the stop")
+            << "lEditStartDepth"
+            << "28.30"
+            << "28.00"
+            << "起始深度 28.30 m 不小于结束深度 28.30 m，已改为图像数据的起始深度 28.00 m。";
+    }
+    void refusedDepthIsSaidThroughTheKeyboard()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, said);
+        SystemConfig::setRecStartDepth(28.25);
+        SystemConfig::setRecStopDepth(28.30);
+        PrinterSetupDialog dialog;
+        dialog.setShareData(makeRecord(28.0, 300, 1.0));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
+        auto *edit = child<QLineEdit>(&dialog, field);
+        edit->setFocus();
+        edit->setText(typed);
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        bool keyTaken = true;
+        modal.expect(said, QString(), [&keyTaken](QWidget *box) {
+            QPointer<QWidget> alive(box);
+            queueKeyFromWindowSystem(box, Qt::Key_Return);
+            keyTaken = TestWait::until([&alive] { return !alive || !alive->isVisible(); });
+            if (!keyTaken)
+                qobject_cast<QDialog *>(box)->reject();
+        });
+        queueKeyFromWindowSystem(edit, Qt::Key_Return);
+        QVERIFY2(TestWait::until([&modal] { return modal.seen().size() == 1; }), qPrintable(modal.report()));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QVERIFY2(keyTaken, "the box did not take the key");
+        QCOMPARE(edit->text(), shown);
+        const double start = field == QLatin1String("lEditStartDepth") ? shown.toDouble() : 28.25;
+        const double stop = field == QLatin1String("lEditStopDepth") ? shown.toDouble() : 28.30;
+        QCOMPARE(SystemConfig::getRecStartDepth(), start);
+        QCOMPARE(SystemConfig::getRecStopDepth(), stop);
+        // Leaving the field afterwards says nothing more.
+        ModalHelper after;
+        edit->clearFocus();
+        QCoreApplication::processEvents();
+        QVERIFY2(after.isDone() && after.seen().isEmpty(), qPrintable(after.report()));
+        dialog.hide();
     }
 
     // A survey kept at its recorded depths: its rows (12.35 .. 14.35 m, or 20 .. 40 m) lie well below its header's
@@ -834,13 +917,21 @@ private slots:
         QCOMPARE(QString::number(SystemConfig::getRecStartDepth(), 'f', 2), shownStart);
         QCOMPARE(QString::number(SystemConfig::getRecStopDepth(), 'f', 2), shownStop);
 
-        // A start past the stop and a stop above the start fall back to the same depths.
+        // A start past the stop and a stop above the start fall back to the same depths, and say so.
+        ModalHelper modal;
+        modal.expect(QStringLiteral("起始深度 100.00 m 不小于结束深度 %1 m，已改为图像数据的起始深度 %2 m。")
+                         .arg(shownStop, shownStart),
+                     QStringLiteral("OK"));
+        modal.expect(QStringLiteral("结束深度 0.00 m 不大于起始深度 %1 m，已改为图像数据的结束深度 %2 m。")
+                         .arg(shownStart, shownStop),
+                     QStringLiteral("OK"));
         start->setText(QStringLiteral("100"));
         QTest::keyClick(start, Qt::Key_Return);
         QCOMPARE(start->text(), shownStart);
         stop->setText(QStringLiteral("0"));
         QTest::keyClick(stop, Qt::Key_Return);
         QCOMPARE(stop->text(), shownStop);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(QString::number(SystemConfig::getRecStartDepth(), 'f', 2), shownStart);
         QCOMPARE(QString::number(SystemConfig::getRecStopDepth(), 'f', 2), shownStop);
     }

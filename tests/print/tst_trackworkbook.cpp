@@ -19,6 +19,7 @@
 #include "print/printerpreviewdialog.h"
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
+#include "support/modalhelper.h"
 #include "support/spreadsheettools.h"
 #include "support/testpaths.h"
 #include "support/testwait.h"
@@ -578,8 +579,9 @@ private slots:
     }
 
     // The whole road from the export command: the proposed ".xlsx" name, a typed ".xls" saved as ".xlsx" (the
-    // package it holds), the titles the start function sets, the task on the excel thread, and the finished
-    // workbook opened.
+    // package it holds), the titles the start function sets, the task on the excel thread, the box naming the
+    // workbook (whether or not a program opens it; answered through the window system), and the finished workbook
+    // opened.
     void fromTheExportCommand()
     {
         PrinterOperation p;
@@ -595,7 +597,11 @@ private slots:
             QCOMPARE(answers.proposed.value(0),
                      QDir::toNativeSeparators(m_dir.path()) + QDir::separator() + "ZK3.xlsx");
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        ModalHelper end;
+        end.setAnswerThroughWindowSystem(true);
+        end.expect(QStringLiteral("Excel表格已保存到：\n") + QDir::toNativeSeparators(file), QStringLiteral("OK"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning() && end.isDone(), 60000);
+        QCOMPARE(end.seen().size(), 1);
         QVERIFY(!QFileInfo::exists(typed));
         QCOMPARE(progressValues(progress), (QList<int>{10, 20, 25, 80, 100, 1}));
         QCOMPARE(m_urls.opened.size(), 1);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <QSqlQuery>
@@ -595,6 +596,87 @@ private slots:
         QVERIFY2(log.contains(top) && log.contains(end), qPrintable(log.messages().filter("刻度").join(" | ")));
     }
 
+    // The label beside a section's top edge states the top's depth. A section from 10.08 m has its first tick 2 cm
+    // below the top, too close for two labels: the tick's "10.1" would stand beside the top edge and be read as the
+    // top's depth. Page images and the Word report at 300 dpi, the print at 150 dpi, and the unrolled-image mode.
+    void topLabel_data()
+    {
+        QTest::addColumn<float>("start");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("firstTick"); // the first tick below the top, by the depth its label would say
+        QTest::addColumn<bool>("tickLabelled"); // whether that tick keeps its label
+        QTest::newRow("from 10.08 m, page image") << 10.08f << 300 << 0 << "10.08m"
+                                                  << "10.1" << false;
+        QTest::newRow("from 10.08 m, print") << 10.08f << 150 << 0 << "10.08m"
+                                             << "10.1" << false;
+        QTest::newRow("from 10.08 m, unrolled image only") << 10.08f << 300 << 1 << "10.08m"
+                                                           << "10.1m" << false;
+        QTest::newRow("from 10.35 m, page image") << 10.35f << 300 << 0 << "10.35m"
+                                                  << "10.4" << true;
+        QTest::newRow("from 10.35 m, print") << 10.35f << 150 << 0 << "10.35m"
+                                             << "10.4" << true;
+        QTest::newRow("from 10.0 m, page image") << 10.0f << 300 << 0 << "10.0m"
+                                                 << "10.1" << true;
+        QTest::newRow("from 10.3 m, print") << 10.3f << 150 << 0 << "10.3m"
+                                            << "10.4" << true;
+    }
+
+    void topLabel()
+    {
+        QFETCH(float, start);
+        QFETCH(int, dpi);
+        QFETCH(int, mode);
+        QFETCH(QString, top);
+        QFETCH(QString, firstTick);
+        QFETCH(bool, tickLabelled);
+        SystemConfig::setRecImageOutputMode(mode);
+        SystemConfig::setRecStopDepth(14.0);
+        WordOperation op;
+        if (mode == 1) {
+            prepare(op, 76, QSize(400 + 200, 3508));
+        } else if (dpi == 150) {
+            prepare(op);
+            // As the print lays out an A4 page at 150 dpi.
+            op.initPageMetrics(150);
+            QImage page(1240, 1754, QImage::Format_RGB888);
+            QPainter painter(&page);
+            op.setPageSize(page.width(), page.height());
+            int rows = 1, cols = 1;
+            op.calcPrintLayout(&painter, rows, cols);
+        } else {
+            prepare(op);
+        }
+        QVERIFY(op.buildCellImage(0, 0, start, 2.0f));
+        QCOMPARE(double(op.m_fPieceStartDepth), double(start));
+        TextRecorder device(op.getCellRect(0, 0).size());
+        {
+            QPainter painter(&device);
+            op.drawCellColumns(&painter, 0, 0);
+        }
+        const QRect img = op.getImageRect(0, 0);
+        const QFontMetrics fm(op.m_scalerTextFont);
+        // A label stands beside the top edge when the edge runs through its text, from the text's top to its
+        // bottom (in the unrolled-image mode, whose top label stands just below the edge, a few pixels more).
+        const int reach = mode == 1 ? 8 : 0;
+        static const QRegularExpression depth(QStringLiteral("^\\d+\\.\\d+m?$"));
+        QStringList all, beside;
+        bool tickSeen = false;
+        for (const TextRecorder::Text &t : device.texts()) {
+            if (t.at.x() >= img.left() || !depth.match(t.text).hasMatch())
+                continue;
+            const double textTop = t.at.y() - fm.ascent(), textBottom = t.at.y() + fm.descent();
+            all << QStringLiteral("%1 at %2..%3").arg(t.text).arg(textTop - img.top()).arg(textBottom - img.top());
+            tickSeen = tickSeen || t.text == firstTick;
+            if (textTop - reach <= img.top() && img.top() <= textBottom + reach)
+                beside << t.text;
+        }
+        QVERIFY2(beside == QStringList{top},
+                 qPrintable(QStringLiteral("beside the top: %1; all: %2").arg(beside.join(", "), all.join(" | "))));
+        QVERIFY2(tickSeen == tickLabelled, qPrintable(all.join(" | ")));
+    }
+
     void shortSectionFillsTheUpperPart()
     {
         SystemConfig::setRecImageRows(2);
@@ -633,24 +715,37 @@ private slots:
     }
 
     // Sections that cannot be drawn are refused like an empty one: false and the log line, no crash.
+    // The reason the user is given, where one is known.
     void refusedSections_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("no rows in range") << "beyond";
-        QTest::newRow("a single row") << "single";
-        QTest::newRow("two rows") << "two";
-        QTest::newRow("display step zero") << "step0";
-        QTest::newRow("display step negative") << "stepneg";
-        QTest::newRow("row width below 7 words") << "narrow";
-        QTest::newRow("fewer depths than rows") << "gaps";
-        QTest::newRow("file shorter than the database") << "short";
-        QTest::newRow("no database") << "nodb";
-        QTest::newRow("data file missing") << "missing";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no rows in range") << "beyond"
+                                          << "该段内没有图像数据";
+        QTest::newRow("a single row") << "single"
+                                      << "该段内只有 1 行图像数据，不足以成图";
+        QTest::newRow("two rows") << "two"
+                                  << "该段内只有 2 行图像数据，不足以成图";
+        QTest::newRow("display step zero") << "step0"
+                                           << "数据文件头中的显示深度步长无效";
+        QTest::newRow("display step negative") << "stepneg"
+                                               << "数据文件头中的显示深度步长无效";
+        QTest::newRow("row width below 7 words") << "narrow"
+                                                 << "";
+        QTest::newRow("fewer depths than rows") << "gaps"
+                                                << "";
+        QTest::newRow("file shorter than the database") << "short"
+                                                        << "数据文件中的图像行少于工程中记录的行";
+        QTest::newRow("no database") << "nodb"
+                                     << "";
+        QTest::newRow("data file missing") << "missing"
+                                           << "无法打开数据文件";
     }
 
     void refusedSections()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         float start = 10.0f, length = 2.0f;
         float step = 0.05f;
         if (kind == "beyond")
@@ -695,6 +790,12 @@ private slots:
         LogCapture log;
         QVERIFY(!op.buildCellImage(0, 0, start, length));
         QVERIFY(log.contains(QStringLiteral("文件中读取数据错误，返回!")));
+        QVERIFY2(reason.isEmpty() || op.cellFailure().startsWith(reason), qPrintable(op.cellFailure()));
+        if (!reason.isEmpty())
+            QCOMPARE(op.sectionFailureText(start, start + length), QStringLiteral("无法生成 %1 ~ %2 m 段的图像：")
+                                                                           .arg(double(start), 0, 'f', 2)
+                                                                           .arg(double(start + length), 0, 'f', 2) +
+                                                                       op.cellFailure());
     }
 
     void noLayoutNoCell()

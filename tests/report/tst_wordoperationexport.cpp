@@ -358,6 +358,51 @@ private slots:
         QVERIFY(!op.exportToImage(false));
         QCOMPARE(spy.last().first().toInt(), 0);
         QCOMPARE(SystemConfig::getRecImageCols(), 2);
+        // The user learns which section and why, not only that the export failed.
+        QCOMPARE(op.lastError(), QStringLiteral("无法生成 16.00 ~ 18.00 m 段的图像：该段内没有图像数据"));
+    }
+
+    // The last section ends at the range's end, as on the printed page: a range that ends 0.65 m into a 2 m
+    // section shows the wall down to 0.65 m of the section's height and nothing below it.
+    void lastSectionEndsAtTheStop_data()
+    {
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<double>("wallEnds"); // fraction of the image's height
+        QTest::newRow("0.65 m into a 2 m section") << 10.65 << 0.325;
+        QTest::newRow("a whole section") << 12.0 << 1.0;
+        QTest::newRow("1.3 m into the second section") << 13.3 << 0.65;
+    }
+    void lastSectionEndsAtTheStop()
+    {
+        QFETCH(double, stop);
+        QFETCH(double, wallEnds);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(stop);
+        SystemConfig::setRecSectionLen(2.0);
+        SystemConfig::setBlRecCylinder3D(false);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        WordOperation op;
+        prepare(op, 76, false);
+        QVERIFY(op.exportToImage(false));
+        QVERIFY(!op.m_strListImageFile.isEmpty());
+        const QImage page(op.m_strListImageFile.last());
+        QVERIFY(!page.isNull());
+        const QRect img = op.getImageRect(0, 0).translated(op.getCellRect(0, 0).topLeft());
+        // The wall's grey down to its end, white below it.
+        auto wallAt = [&](double f) {
+            const int y = img.top() + int(f * img.height());
+            int grey = 0;
+            for (int x = img.left() + 10; x < img.right() - 10; x += 7)
+                grey += ReportTestEnv::isMidGrey(page.pixel(x, y)) || qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+            return grey > (img.width() - 20) / 7 / 2;
+        };
+        QVERIFY(wallAt(0.02));
+        QVERIFY2(wallAt(wallEnds - 0.02), qPrintable(QString::number(wallEnds)));
+        if (wallEnds < 0.97) {
+            QVERIFY2(!wallAt(wallEnds + 0.02), qPrintable(QString::number(wallEnds)));
+            QVERIFY(!wallAt(0.98));
+        }
     }
 
     // The gap image alone: index 0, not listed, the earlier list emptied.

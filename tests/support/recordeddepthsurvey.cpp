@@ -24,12 +24,14 @@ RecordedDepthSurvey RecordedDepthSurvey::kindNamed(const QString &kind)
 
 double RecordedDepthSurvey::rowDepth(int n) const
 {
-    return headerStart() + double(firstCount + qint64(n) * countStep) * pulseStepMm() / 1000.0;
+    return headerStart() + double(count(n)) * pulseStepMm() / 1000.0;
 }
 
 int RecordedDepthSurvey::rowAt(double depth) const
 {
-    const double countsFromFirst = (depth - firstDepth()) * 1000.0 / pulseStepMm();
+    double countsFromFirst = (depth - firstDepth()) * 1000.0 / pulseStepMm();
+    if (gapAfterRow >= 0 && countsFromFirst > double(count(gapAfterRow) - firstCount) + gapCounts / 2.0)
+        countsFromFirst -= gapCounts;
     return int(std::lround(countsFromFirst / countStep));
 }
 
@@ -51,7 +53,7 @@ bool RecordedDepthSurvey::write(const QString &path) const
         // Whole centimetres, so that 12.999999 is the band of 13 m.
         const qint64 cm = std::llround(depth * 100.0);
         row.pixels.fill(cm % 100 == 0 ? kBlue : kGrey, kWidth - 6);
-        row.tail.encoder = firstCount + n * countStep;
+        row.tail.encoder = qint32(count(n));
         // A hole straight down, as the probe records it.
         row.tail.inclination = 900;
         out.append(row);

@@ -20,6 +20,10 @@ struct RecordedDepthSurvey {
     int countStep;     // counts from one row to the next
     int rows;
     double fractureDepth; // top of the stored fracture (m), 5 cm deep
+    // A jump of gapCounts counts after row gapAfterRow (none when it is below 0): a survey whose depths jump over a
+    // stretch of the hole, as the check lets pass.
+    int gapAfterRow = -1;
+    qint32 gapCounts = 0;
 
     // The three kinds: rows at 12.35 .. 14.35 m under a header that starts at 0 (1 mm a count and a row); rows at
     // 20 .. 40 m under a header that starts at 5 m (1 mm a count, 1 cm a row); rows at 10 .. 12 m from a header's
@@ -28,6 +32,11 @@ struct RecordedDepthSurvey {
     static RecordedDepthSurvey kindNamed(const QString &kind);
 
     double pulseStepMm() const { return pulseUnits / 100000.0; }
+    // The encoder count of row n.
+    qint64 count(int n) const
+    {
+        return firstCount + qint64(n) * countStep + (gapAfterRow >= 0 && n > gapAfterRow ? gapCounts : 0);
+    }
     double headerStart() const { return headerStartCm / 100.0; }
     // Depth (m) of row n: the header's start plus the row's count times the pulse step.
     double rowDepth(int n) const;
