@@ -4,6 +4,7 @@
 #include "datafiles/dataroot.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -96,8 +97,11 @@ bool FileOperation::openFile(const QString &fileName, int mode, int kind, FileHe
         }
         m_file.setFileName(fileName);
         // Every reader here fetches whole blocks itself: Qt's own buffer would only add a copy, and a
-        // 16 KB read for a 512-byte header at every scroll step.
-        if (!m_file.open(mode == ModeRead ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadWrite))
+        // 16 KB read for a 512-byte header at every scroll step. A named pipe in a data file's place is never
+        // read: it would wait for a writer.
+        if (mode == ModeRead ? !RegularFile::openForReading(m_file, fileName, "FileOperation::openFile",
+                                                            QIODevice::ReadOnly | QIODevice::Unbuffered)
+                             : !m_file.open(QIODevice::ReadWrite))
             return false;
         if (hasHeader && !readFileHeader(&m_fileHeader)) {
             m_file.close();

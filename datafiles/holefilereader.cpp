@@ -5,6 +5,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
 
 #include <QDebug>
@@ -76,9 +77,9 @@ int HoleFileReader::isFileCorrect(const QString &path)
 
 int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
 {
-    QFile file(path);
+    QFile file;
     LYNXheader &header = *out;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+    if (!RegularFile::openForReading(file, path, "isFileCorrect") || !readHeader(file, &header)) {
         qWarning("isFileCorrect: 读取文件头失败!");
         return HeaderUnreadable;
     }
@@ -128,9 +129,9 @@ int HoleFileReader::isFileCorrect(const QString &path, LYNXheader *out)
 
 qint64 HoleFileReader::rowCutInside(const QString &path)
 {
-    QFile file(path);
+    QFile file;
     LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header) ||
+    if (!RegularFile::openForReading(file, path, "rowCutInside") || !readHeader(file, &header) ||
         !header.versionText().contains(QLatin1String("qsi"), Qt::CaseInsensitive))
         return 0;
     // The width alone: a file that ends inside its first row holds no whole row.
@@ -172,8 +173,13 @@ HoleFileReader::SideFiles HoleFileReader::sideFiles(const QString &path)
     SideFiles sides;
     const QString qsvName = SiblingFile::besideName(path, QStringLiteral("-1.qsv"));
     const QString grdName = SiblingFile::besideName(path, QStringLiteral(".grd"));
-    sides.depthNamesakes = SiblingFile::namesakes(qsvName);
-    sides.grdNamesakes = SiblingFile::namesakes(grdName);
+    const SiblingFile::Lookup depthFound = SiblingFile::lookUp(qsvName);
+    const SiblingFile::Lookup grdFound = SiblingFile::lookUp(grdName);
+    sides.depthNamesakes = depthFound.files;
+    sides.grdNamesakes = grdFound.files;
+    sides.depthNotFiles = depthFound.notFiles;
+    sides.grdNotFiles = grdFound.notFiles;
+    sides.folderListed = grdFound.listed && depthFound.listed;
     sides.firstDepth = SiblingFile::pick(qsvName, sides.depthNamesakes);
     sides.grd = SiblingFile::pick(grdName, sides.grdNamesakes);
     qDebug("isGrDataFileExist: qsvFileName ... %s\r\n",
@@ -186,8 +192,9 @@ HoleFileReader::SideFiles HoleFileReader::sideFiles(const QString &path)
     // Zero-filled, so that a short file compares as zeros. A file that cannot be read is no header of zeros: two
     // such would agree.
     const auto readSideHeader = [](const QString &name, LYNXheader *header) {
-        QFile file(name);
-        if (file.open(QIODevice::ReadOnly) && file.read(reinterpret_cast<char *>(header), kHeaderSize) >= 0)
+        QFile file;
+        if (RegularFile::openForReading(file, name, "isGrDataFileExist") &&
+            file.read(reinterpret_cast<char *>(header), kHeaderSize) >= 0)
             return true;
         qWarning("isGrDataFileExist: 文件无法读取 ... %s, %s", qUtf8Printable(name),
                  qUtf8Printable(file.errorString()));
@@ -236,9 +243,9 @@ HoleFileReader::DepthScale HoleFileReader::depthScale(const LYNXheader &header)
 bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
 {
     out.clear();
-    QFile file(path);
+    QFile file;
     LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+    if (!RegularFile::openForReading(file, path, "readPixelRows") || !readHeader(file, &header)) {
         qWarning("readPixelRows: 读取文件头失败! ... %s", qUtf8Printable(path));
         return false;
     }
@@ -300,9 +307,9 @@ bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
 
 bool HoleFileReader::readGrdRecords(const QString &path, QList<QSharedPointer<GrDataFileRecord>> &out)
 {
-    QFile file(path);
+    QFile file;
     LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+    if (!RegularFile::openForReading(file, path, "readGrdRecords") || !readHeader(file, &header)) {
         qWarning("readGrdRecords: 读取文件头失败! ... %s", qUtf8Printable(path));
         return false;
     }
@@ -418,9 +425,10 @@ int HoleFileReader::refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &reco
 bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,
                                    DepthRecords &out, DepthFileLayout *layoutFound)
 {
-    QFile file(path);
+    QFile file;
     DepthFileLayout layout;
-    const bool inspected = file.open(QIODevice::ReadOnly) && layout.inspect(file, file.size());
+    const bool inspected =
+        RegularFile::openForReading(file, path, "readDepthFile") && layout.inspect(file, file.size());
     if (layoutFound)
         *layoutFound = layout;
     if (!inspected) {

@@ -77,6 +77,12 @@ public:
         // Every file of those names in any letter case, the one found first.
         QStringList grdNamesakes;
         QStringList depthNamesakes;
+        // Entries of those names that are no regular file (a folder, a named pipe, a link to nothing): never opened,
+        // each "path：reason".
+        QStringList grdNotFiles;
+        QStringList depthNotFiles;
+        // False: the folder could not be listed, and the names were looked for in the cases the field writes only.
+        bool folderListed = true;
         // Found, but not to be opened for reading (a file of another user in a shared folder): never compared.
         bool grdUnreadable = false;
         bool depthUnreadable = false;

@@ -1,13 +1,18 @@
 #include "datafiles/siblingfile.h"
 
+#include "datafiles/regularfile.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
+#include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <dirent.h>
 
@@ -20,12 +25,13 @@ QString tr(const char *text)
 }
 
 // Whether this user may read the folder's names. Asked of the folder itself: the permission bits alone do not
-// tell (a shared folder, an access list), and the listing below cannot tell an empty folder from a closed one.
+// tell (a shared folder, an access list), and the listing below cannot tell an empty folder from a closed one. A
+// folder that is not there is listed as empty: nothing in it to miss.
 bool canList(const QString &folder)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return false;
+        return errno == ENOENT || errno == ENOTDIR;
     ::closedir(dir);
     return true;
 }
@@ -38,37 +44,98 @@ QString SiblingFile::besideName(const QString &dataFilePath, const QString &endi
     return info.absolutePath() + QLatin1Char('/') + info.baseName() + ending;
 }
 
-QStringList SiblingFile::namesakes(const QString &path)
+QStringList SiblingFile::caseVariants(const QString &fileName)
 {
+    QStringList out{fileName};
+    const auto add = [&out](const QString &name) {
+        if (!name.isEmpty() && !out.contains(name))
+            out << name;
+    };
+    add(fileName.toUpper());
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && dot + 1 < fileName.size()) {
+        const QString stem = fileName.left(dot + 1);
+        const QString suffix = fileName.mid(dot + 1);
+        add(stem + suffix.toUpper());
+        add(stem + suffix.toLower());
+        add(stem + suffix.left(1).toUpper() + suffix.mid(1).toLower());
+    }
+    add(fileName.toLower());
+    return out;
+}
+
+QString SiblingFile::notListedText(const QStringList &names)
+{
+    return tr("无法列出该文件夹中的文件（没有读取权限），只能按常见的字母大小写查找，未找到 %1；"
+              "其他大小写的同名文件无法找到")
+        .arg(names.join(tr("、")));
+}
+
+SiblingFile::Lookup SiblingFile::lookUp(const QString &path)
+{
+    Lookup out;
     const QFileInfo info(path);
     const QString name = info.fileName();
     if (name.isEmpty())
-        return {};
+        return out;
     // The names found keep the folder as the caller spelled it.
     const QString prefix = path.left(path.size() - name.size());
-    if (!canList(info.absolutePath())) {
-        // Entered but not listed (mode 711, files given by name): the exact name still opens.
-        qDebug("SiblingFile: 目录无法列出, 只按原名查找 ... %s", qUtf8Printable(path));
-        return info.isFile() ? QStringList{path} : QStringList{};
-    }
-    QStringList found;
+    QStringList others; // of another case than path's own
     bool own = false;
-    // Hidden files too: Windows opens them by name all the same.
-    QDirIterator it(info.absolutePath(), QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        const QString entry = it.fileName();
-        if (entry.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (entry == name)
+    const auto take = [&](const QString &entry, const RegularFile::Entry &what) {
+        if (what.kind == RegularFile::Missing)
+            return;
+        if (what.kind != RegularFile::Regular) {
+            // Never opened: a named pipe would keep the reader waiting for a writer.
+            qWarning("SiblingFile: 同名的不是普通文件, 不读取 ... %s, %d", qUtf8Printable(prefix + entry),
+                     int(what.kind));
+            out.notFiles << prefix + entry + tr("：") + RegularFile::notReadText(what) + tr("，未读入");
+        } else if (entry == name) {
             own = true;
-        else
-            found << prefix + entry;
+        } else {
+            others << prefix + entry;
+        }
+    };
+    const QString folder = info.absolutePath();
+    if (canList(folder)) {
+        // Hidden entries too: Windows opens them by name all the same. Pipes, links to nothing and the like as well,
+        // so that they are said rather than passed over.
+        QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QString entry = it.fileName();
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                take(entry, RegularFile::inspect(folder + QLatin1Char('/') + entry));
+        }
+    } else {
+        // Entered but not listed (mode 711 or 311, files given by name): the names the field software and Windows
+        // copies give are asked for one by one. On a folder that ignores case (a Windows share) several of them are
+        // one file: that file is taken once, under the first name that reached it.
+        out.listed = false;
+        qDebug("SiblingFile: 目录无法列出, 按常见大小写查找 ... %s", qUtf8Printable(path));
+        QSet<QPair<quint64, quint64>> seen;
+        for (const QString &variant : caseVariants(name)) {
+            const RegularFile::Entry what = RegularFile::inspect(folder + QLatin1Char('/') + variant);
+            if (what.kind == RegularFile::Missing)
+                continue;
+            const QPair<quint64, quint64> id(what.device, what.inode);
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            take(variant, what);
+        }
     }
-    std::sort(found.begin(), found.end());
+    std::sort(others.begin(), others.end());
+    std::sort(out.notFiles.begin(), out.notFiles.end());
+    out.files = others;
     if (own)
-        found.prepend(path);
-    return found;
+        out.files.prepend(path);
+    return out;
+}
+
+QStringList SiblingFile::namesakes(const QString &path)
+{
+    return lookUp(path).files;
 }
 
 QString SiblingFile::pick(const QString &path, const QStringList &namesakes)

@@ -14,10 +14,28 @@ public:
     // written here (nothing is looked up).
     static QString besideName(const QString &dataFilePath, const QString &ending);
 
-    // Every file (not folder) in path's folder whose name is path's own in any letter case: path's own name
-    // first when it is there, the others in name order. A folder that may be entered but not listed (a shared
-    // folder of mode 711, its files given by name) gives path alone when it is there: no other case can be found.
+    // What lies in path's folder under path's own name in any letter case.
+    struct Lookup {
+        // The regular files (links to them too): path's own name first when it is there, the others in name order.
+        QStringList files;
+        // The other entries of that name (a folder, a named pipe, a link to nothing), never to be opened for
+        // reading: each "path：reason" for the user.
+        QStringList notFiles;
+        // False: the folder may be entered but not listed (a shared folder of mode 711 or 311, its files given by
+        // name), so only the letter cases of caseVariants were looked for.
+        bool listed = true;
+    };
+    static Lookup lookUp(const QString &path);
+    // lookUp(path).files.
     static QStringList namesakes(const QString &path);
+    // The letter cases a file name is looked for in where its folder cannot be listed, the name as given first:
+    // as the field software and Windows copies write it (all capitals, "ZK.GRD", "ZK-1.QSV"), its suffix in
+    // capitals, in small letters or with a capital first letter (the case of a survey's own suffix), and all small
+    // letters. Each once.
+    static QStringList caseVariants(const QString &fileName);
+    // For the user, after "folder："：that the folder's names could not be listed, so that names (file names, looked
+    // for as caseVariants gives them) were not found there and other letter cases of them cannot be.
+    static QString notListedText(const QStringList &names);
     // Of namesakes(path), the one Windows would open under path: path itself when it is there, else the only
     // namesake. Empty when there is none, or several differing only by case and none is path itself (which
     // one Windows would take cannot be told here).

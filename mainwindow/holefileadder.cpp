@@ -5,6 +5,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/holefilereader.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
 
 #include <QAtomicInt>
@@ -43,8 +44,11 @@ QString unreadableText()
 QString depthFileRefusal(const QString &path, const DepthFileLayout &layout)
 {
     if (layout.recordBytes() == 0) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? tr("无法读取") : unreadableText();
+        const RegularFile::Entry entry = RegularFile::inspect(path);
+        if (entry.kind != RegularFile::Regular && entry.kind != RegularFile::Missing)
+            return RegularFile::notReadText(entry) + tr("，未读入");
+        QFile file;
+        return RegularFile::openForReading(file, path, "depthFileRefusal") ? tr("无法读取") : unreadableText();
     }
     if (layout.spareBytes() != 0)
         return tr("长度不是整条记录（每条记录 %1 字节，末尾多出 %2 字节），可能未复制完整或已损坏")
@@ -357,7 +361,29 @@ bool HoleFileAdder::dropFileTables(DataBaseOperation &db)
 QStringList HoleFileAdder::unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides)
 {
     QStringList out = SiblingFile::unreadNamesakes(sides.grdNamesakes, sides.grd);
+    out << sides.grdNotFiles;
     out << SiblingFile::unreadNamesakes(sides.depthNamesakes, sides.firstDepth);
+    out << sides.depthNotFiles;
+    out << unreadPair(path, sides);
+    // In a folder that cannot be listed a side file of another letter case than those asked for cannot be seen:
+    // what was not found is said, so that a survey added without its gamma log or depth file is not taken as one
+    // that has none.
+    const bool grdThere = !sides.grdNamesakes.isEmpty() || !sides.grdNotFiles.isEmpty();
+    const bool depthThere = !sides.depthNamesakes.isEmpty() || !sides.depthNotFiles.isEmpty();
+    if (!sides.folderListed && (!grdThere || !depthThere)) {
+        QStringList missing;
+        if (!grdThere)
+            missing << QFileInfo(SiblingFile::besideName(path, QStringLiteral(".grd"))).fileName();
+        if (!depthThere)
+            missing << QFileInfo(SiblingFile::besideName(path, QStringLiteral("-1.qsv"))).fileName();
+        out << QFileInfo(path).absolutePath() + tr("：") + SiblingFile::notListedText(missing);
+    }
+    return out;
+}
+
+QStringList HoleFileAdder::unreadPair(const QString &path, const HoleFileReader::SideFiles &sides)
+{
+    QStringList out;
     if (sides.agree)
         return out;
     const QString grdName = QFileInfo(sides.grd).fileName();
@@ -372,8 +398,9 @@ QStringList HoleFileAdder::unreadSideFiles(const QString &path, const HoleFileRe
             out << sides.grd + tr("：") +
                        tr("旁边没有可读取的深度文件 %1，未读入")
                            .arg(QFileInfo(SiblingFile::besideName(path, QStringLiteral("-1.qsv"))).fileName());
-        // Without a gamma log of the survey's name the depth file belongs to a recording alone: nothing to say.
-        if (sides.grdNamesakes.isEmpty())
+        // Without a gamma log of the survey's name the depth file belongs to a recording alone: nothing to say. One
+        // that is no file to read (a folder, a named pipe) was said above and counts as there, as an unreadable one.
+        if (sides.grdNamesakes.isEmpty() && sides.grdNotFiles.isEmpty())
             return out;
         if (sides.depthUnreadable)
             out << sides.firstDepth + tr("：") + unreadableText();
@@ -430,15 +457,21 @@ bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, 
     for (int k = 1; ok && k <= 999; ++k) {
         // Each depth file in any letter case of its name, as the field software and Windows name them.
         const QString name = SiblingFile::besideName(path, QStringLiteral("-%1.qsv").arg(k));
-        const QStringList namesakes = k == 1 ? sides.depthNamesakes : SiblingFile::namesakes(name);
-        if (namesakes.isEmpty()) {
+        SiblingFile::Lookup found;
+        if (k == 1)
+            found.files = sides.depthNamesakes;
+        else
+            found = SiblingFile::lookUp(name);
+        // A number whose place holds no file to read (a folder, a named pipe) is said and passed over, as one that
+        // cannot be read; the series ends at the first number with nothing of its name.
+        if (found.files.isEmpty() && (k == 1 || found.notFiles.isEmpty())) {
             qDebug("qsv文件不存在，直接退出!");
             break;
         }
-        const QString qsv = k == 1 ? sides.firstDepth : SiblingFile::pick(name, namesakes);
+        const QString qsv = k == 1 ? sides.firstDepth : SiblingFile::pick(name, found.files);
         // The first file's namesakes were said with the gamma log's.
         if (k > 1)
-            sideFilesLeftOut << SiblingFile::unreadNamesakes(namesakes, qsv);
+            sideFilesLeftOut << SiblingFile::unreadNamesakes(found.files, qsv) << found.notFiles;
         if (qsv.isEmpty())
             continue;
         depth.clear();

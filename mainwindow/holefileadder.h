@@ -88,6 +88,8 @@ public:
     // (which one Windows would open cannot be told), a file that cannot be opened for reading, a gamma log without a
     // depth file to read (and the other way round), and a pair whose headers disagree. A depth file alone is a
     // recording without a gamma log, and not said.
+    // Entries of those names that are no file to read (a folder, a named pipe, a link to nothing) are said as well,
+    // and, in a folder that cannot be listed, the side files not found in the letter cases looked for.
     static QStringList unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides);
     // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
     static double surveyStartDepth(const QString &path, double encoderDepth);
@@ -111,6 +113,9 @@ private:
     StoreResult storeFile(const QString &path, const FileHeader &header);
     bool importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,
                          const LYNXheader &header, QStringList &sideFilesLeftOut);
+    // Of unreadSideFiles: the gamma log and first depth file found that are not read because the other one of the
+    // pair cannot be read or they disagree.
+    static QStringList unreadPair(const QString &path, const HoleFileReader::SideFiles &sides);
     // Drops the current file's data tables (leftovers of an add by an earlier version that never finished); only
     // called once the index, read in the same transaction, names no file of these tables.
     static bool dropFileTables(DataBaseOperation &db);

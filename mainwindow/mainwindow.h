@@ -577,6 +577,8 @@ private:
     // After a save took values another program stored in the companion file: the views and the trajectory
     // follow what changed from before.
     void showTakenCompanionValues(const FileHeader &before);
+    // After a save made the companion file the open did not make: says so, and where.
+    void sayCompanionCreated(const CompanionFile::Result &saved);
     // Before a dialog shows values of the companion file: the record takes the named values another program
     // stored there meanwhile, and the views follow, so that the dialog shows the file as it stands.
     void followCompanionFile(const QStringList &names);

@@ -204,9 +204,21 @@ bool MainWindow::saveQsxFile()
         QMessageBox::information(this, tr("提示"), result.message, QMessageBox::Ok);
         return false;
     }
+    sayCompanionCreated(result);
     if (!result.taken.isEmpty())
         showTakenCompanionValues(before);
     return true;
+}
+
+void MainWindow::sayCompanionCreated(const CompanionFile::Result &saved)
+{
+    if (saved.created.isEmpty())
+        return;
+    QMessageBox::information(
+        this, tr("提示"),
+        tr("已新建工程信息存储文件并保存参数：\n%1\n同一文件夹中仅字母大小写不同的同名文件未读入，也未改动。")
+            .arg(saved.created),
+        QMessageBox::Ok);
 }
 
 void MainWindow::setSaveEnabled(bool enabled)

@@ -113,9 +113,11 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     if (m_blFileOpened) {
         TrackFileWriter::fillFileFields(track, m_pFileHeader->lynxHeader); // the declination may have changed
         CompanionFile::storeTrackInBlock(m_pFileHeader.data());
-        kept = CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::TrackFields,
-                                   [this](const QVector<CompanionFile::Clash> &c) { return askCompanionClashes(c); })
-                   .ok;
+        const CompanionFile::Result saved =
+            CompanionFile::save(m_strDataFilePath, *m_pFileHeader, m_companionBaseline, CompanionFile::TrackFields,
+                                [this](const QVector<CompanionFile::Clash> &c) { return askCompanionClashes(c); });
+        kept = saved.ok;
+        sayCompanionCreated(saved);
     }
     applyKeptTrackAngles(declination, headingAmend, pitchAmend);
     updateTrackData(true);

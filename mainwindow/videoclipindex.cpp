@@ -2,6 +2,7 @@
 
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
 
 #include <QDebug>
@@ -83,9 +84,15 @@ bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime,
         qDebug("qsv 数据为空，时间区间无效!");
         // The menu is offered whenever both files lie there: a depth file the reader refused (cut inside a
         // record, an unknown layout) is said, or the user's pick would meet nothing at all.
+        // A named pipe or a folder in the depth file's place (never opened: a pipe would wait for a writer) is said
+        // as what it is.
+        const RegularFile::Entry entry = RegularFile::inspect(m_strDepthFilePath);
+        const QString what = entry.kind == RegularFile::Regular || entry.kind == RegularFile::Missing
+                                 ? tr("中没有可读的深度记录")
+                                 : RegularFile::notReadText(entry);
         if (refusal)
-            *refusal = tr("深度文件 %1 中没有可读的深度记录，无法按深度找到视频片段")
-                           .arg(QDir::toNativeSeparators(m_strDepthFilePath));
+            *refusal =
+                tr("深度文件 %1 %2，无法按深度找到视频片段").arg(QDir::toNativeSeparators(m_strDepthFilePath), what);
         return result(kNoClip, kNoClip);
     }
     // A record's time is its picture's: without a fixed frame rate there is none.

@@ -4,6 +4,7 @@
 
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
@@ -226,26 +227,76 @@ QStringList CompanionFile::sanitizeLoaded(FileHeader *record, const LYNXheader *
 CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline)
 {
     // Companions whose names differ only by letter case (copied from Windows, where only one can be): one of the
-    // exact name is read, or, without one, none of them, which cannot be told apart, and a new one is made. Either
-    // way the settings of those not read are not this open's: said, as for the add's gamma logs.
+    // exact name is read, or, without one, none of them, which cannot be told apart. Either way the settings of
+    // those not read are not this open's: said, as for the add's gamma logs. A third name beside them would only
+    // add to the confusion (and clash with them again on the way back to Windows): it is made only when the user
+    // saves settings, which then have to go somewhere.
     const QString name = SiblingFile::besideName(dataFilePath, QStringLiteral(".qsx"));
-    const QStringList namesakes = SiblingFile::namesakes(name);
-    const QString picked = SiblingFile::pick(name, namesakes);
-    const QStringList unread = SiblingFile::unreadNamesakes(namesakes, picked);
-    Result result = loadOrCreateAt(picked.isEmpty() ? name : picked, dataFilePath, record, baseline);
+    const SiblingFile::Lookup found = SiblingFile::lookUp(name);
+    const QString picked = SiblingFile::pick(name, found.files);
+    QStringList unread = SiblingFile::unreadNamesakes(found.files, picked);
+    unread << found.notFiles;
+    const RegularFile::Kind exact = RegularFile::kindOf(name);
+    // A folder or a pipe under the exact name is not the user's companion to move aside or to replace.
+    const bool occupied = exact != RegularFile::Missing && exact != RegularFile::Regular;
+    const bool ambiguous = !found.files.isEmpty();
+    const bool defaultsOnly = picked.isEmpty() && (occupied || ambiguous);
+    Result result;
+    if (defaultsOnly) {
+        if (baseline)
+            baseline->clear();
+        result = defaultsFromData(dataFilePath, record);
+        if (result.ok && baseline) {
+            baseline->file = baseline->record = bytesOf(*record);
+            if (!occupied)
+                baseline->createAt = name;
+        }
+        qWarning("qsx 未新建, 使用默认参数 ... %s", qUtf8Printable(name));
+    } else {
+        result = loadOrCreateAt(picked.isEmpty() ? name : picked, dataFilePath, record, baseline);
+    }
+    const bool created = result.ok && !defaultsOnly && picked.isEmpty();
+    // In a folder that cannot be listed a companion of another case than those looked for may lie there unseen.
+    if (created && !found.listed)
+        unread << QFileInfo(name).absolutePath() + tr("：") + SiblingFile::notListedText({QFileInfo(name).fileName()});
     if (unread.isEmpty())
         return result;
-    qWarning("qsx 有仅大小写不同的同名文件, 未读入 ... %s", qUtf8Printable(unread.join(QLatin1String("; "))));
+    qWarning("qsx 有未读入的同名文件 ... %s", qUtf8Printable(unread.join(QLatin1String("; "))));
     const QString used = QFileInfo(picked.isEmpty() ? name : picked).fileName();
     QString said;
     if (!result.ok)
         said = tr("以下工程信息存储文件未能读入：\n");
-    else if (picked.isEmpty())
+    else if (defaultsOnly && occupied)
+        said = tr("以下工程信息存储文件未能读入，本次使用默认参数，参数无法保存：\n");
+    else if (defaultsOnly)
+        said = tr("以下工程信息存储文件未能读入，本次使用默认参数，未新建工程信息存储文件（保存参数时将新建 %1）：\n")
+                   .arg(name);
+    else if (created && found.files.isEmpty() && found.notFiles.isEmpty())
+        said = tr("未找到工程信息存储文件，本次使用新建的 %1（默认参数）：\n").arg(used);
+    else if (created)
         said = tr("以下工程信息存储文件未能读入，本次使用新建的 %1（默认参数）：\n").arg(used);
     else
         said = tr("以下工程信息存储文件未能读入，本次使用 %1：\n").arg(used);
     said += unread.join(QLatin1Char('\n'));
     result.message = result.message.isEmpty() ? said : result.message + QLatin1String("\n\n") + said;
+    return result;
+}
+
+CompanionFile::Result CompanionFile::defaultsFromData(const QString &dataFilePath, FileHeader *record)
+{
+    Result result;
+    QFile data;
+    if (!RegularFile::openForReading(data, dataFilePath, "qsx")) {
+        result.message = tr("qsx 文件打开失败！");
+        return result;
+    }
+    if (data.read(reinterpret_cast<char *>(&record->lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
+        result.message = tr("qsx 文件读取失败！");
+        return result;
+    }
+    data.close();
+    initFileHeaderExt(record);
+    result.ok = true;
     return result;
 }
 
@@ -302,17 +353,11 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
 
     if (!keepDefaultsOnly)
         qDebug("qsx文件不存在，创建这个文件!");
-    QFile data(dataFilePath);
-    if (!data.open(QIODevice::ReadOnly)) {
-        result.message = tr("qsx 文件打开失败！");
+    const Result defaults = defaultsFromData(dataFilePath, record);
+    if (!defaults.ok) {
+        result.message = defaults.message;
         return result;
     }
-    if (data.read(reinterpret_cast<char *>(&record->lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
-        result.message = tr("qsx 文件读取失败！");
-        return result;
-    }
-    data.close();
-    initFileHeaderExt(record);
     if (keepDefaultsOnly) {
         result.ok = true;
         return result;

@@ -41,6 +41,8 @@ public:
         QStringList conflicts;
         // Every clash the save met, whichever value it kept.
         QVector<Clash> clashes;
+        // Of a save: the companion it made, where the open made none (see Baseline::createAt); empty otherwise.
+        QString created;
     };
 
     // What this program last knew of the companion, so that a save keeps what another program (another user
@@ -48,11 +50,15 @@ public:
     struct Baseline {
         QByteArray file;   // the file's bytes as last read or written here
         QByteArray record; // the record's bytes as this program made them from those (open settings applied)
+        // The open made no companion, as one of this name would stand beside others differing only by letter case
+        // (file then holds the defaults it would have had): the first save makes it, under this name.
+        QString createAt;
         bool isEmpty() const { return file.size() != int(kFileSize); }
         void clear()
         {
             file.clear();
             record.clear();
+            createAt.clear();
         }
     };
 
@@ -122,11 +128,16 @@ public:
     // On failure message holds the text of a warning box, or is empty when none is due. baseline, when given,
     // gets the bytes read or created (both sides; settleBaseline completes it once the open is done).
     // Companions beside it whose names differ from the one read only by letter case are not read, and message names
-    // them (ok unchanged).
+    // them (ok unchanged). Where several differ only by case and none has the exact name, none is read and none is
+    // made: the record gets the defaults, message says so and where the first save will make one (createAt of
+    // baseline). An entry of the exact name that is no file (a folder, a named pipe, a link to nothing) is neither
+    // read nor replaced: defaults, and a save is refused. In a folder that cannot be listed, a companion made
+    // because none was found in the letter cases looked for is said as well.
     static Result loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline = nullptr);
 
     // Writes record's LYNXheader and extension block over the existing companion of dataFilePath. Never
-    // creates the file, and never writes over a file of another size (one that could not be moved aside).
+    // creates the file (but under the name baseline's createAt gives, then said in created), and never writes over
+    // a file of another size (one that could not be moved aside) or over anything that is no file.
     // On failure message holds the text of an information box. blChanged is left to the caller.
     static Result save(const QString &dataFilePath, const FileHeader &record);
     // The same, onto the file as it is now (see merge): what another program stored since baseline stays. The
@@ -167,4 +178,6 @@ private:
     // loadOrCreate on the companion named path.
     static Result loadOrCreateAt(const QString &path, const QString &dataFilePath, FileHeader *record,
                                  Baseline *baseline);
+    // The record's header read from the data file and the defaults of a fresh block; nothing is written.
+    static Result defaultsFromData(const QString &dataFilePath, FileHeader *record);
 };

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 
 namespace
@@ -195,8 +196,8 @@ QByteArray trackStoredBytes(const FileHeader &record)
 
 bool readWhole(const QString &path, QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::openForReading(file, path, "qsx"))
         return false;
     bytes = file.read(CompanionFile::kFileSize + 1);
     return bytes.size() == int(CompanionFile::kFileSize);
@@ -271,20 +272,30 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
     // it changes again while the question is open is asked about again.
     QHash<QString, QPair<QByteArray, bool>> answered;
     QVector<Clash> clashes;
+    bool creating = false;
     for (int attempt = 1;; ++attempt) {
         const QFileInfo info(path);
-        if (!info.exists()) {
+        const RegularFile::Kind kind = RegularFile::kindOf(path);
+        // The companion the open did not make (its name stood beside others differing only by case) is made now,
+        // from the defaults the open used.
+        creating = kind == RegularFile::Missing && !baseline.isEmpty() && baseline.createAt == path;
+        if (kind == RegularFile::Missing && !creating) {
             result.message = tr("保存文件失败，文件名不存在!");
             return result;
         }
-        if (info.size() != kFileSize) {
+        if (kind != RegularFile::Regular && !creating) {
+            qWarning("保存文件失败，qsx 不是普通文件 ... %s", qUtf8Printable(path));
+            result.message = tr("保存文件失败，%1 不是普通文件!").arg(path);
+            return result;
+        }
+        if (!creating && info.size() != kFileSize) {
             // Left in place by the open because it could not be moved aside; it is not ours to overwrite.
             qWarning("保存文件失败，qsx文件长度不对 ... %s, %lld", qUtf8Printable(path), info.size());
             result.message = tr("保存文件失败，文件长度不对!");
             return result;
         }
-        QByteArray theirs;
-        if (!readWhole(path, theirs)) {
+        QByteArray theirs = creating ? baseline.file : QByteArray();
+        if (!creating && !readWhole(path, theirs)) {
             result.message = tr("保存文件失败，打开文件失败!");
             qWarning("保存文件失败，打开文件失败 ... %s\r\n", qUtf8Printable(path));
             return result;
@@ -341,7 +352,9 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
         // Another program's save that landed meanwhile (while the question was open, too) is merged in rather
         // than replaced.
         QByteArray current;
-        if (attempt < kAttempts && readWhole(path, current) && current != theirs) {
+        // A companion another program made meanwhile under the name to create is merged onto the same way.
+        const bool madeMeanwhile = creating && RegularFile::kindOf(path) != RegularFile::Missing;
+        if (attempt < kAttempts && (madeMeanwhile || (!creating && readWhole(path, current) && current != theirs))) {
             out.cancel();
             continue;
         }
@@ -378,6 +391,11 @@ CompanionFile::Result CompanionFile::save(const QString &dataFilePath, FileHeade
     std::memcpy(baseline.file.data() + begin, merged.bytes.constData() + begin, size_t(end - begin));
     std::memcpy(baseline.record.data() + begin, settled.constData() + begin, size_t(end - begin));
 
+    if (creating) {
+        qDebug("qsx 保存时新建 ... %s", qUtf8Printable(path));
+        result.created = path;
+        baseline.createAt.clear();
+    }
     result.ok = true;
     result.taken = merged.taken;
     result.conflicts = merged.conflicts;

@@ -2,6 +2,8 @@
 
 #include "trajectory/companionfile.h"
 
+#include "datafiles/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -139,8 +141,9 @@ QString TrackDesignStore::companionPath(const QString &imagePath)
 
 bool TrackDesignStore::readFromCompanion(const QString &imagePath, FileHeaderExt &ext)
 {
-    QFile file(companionPath(imagePath));
-    if (!file.open(QIODevice::ReadOnly) || file.size() != kCompanionSize || !file.seek(kTrackOffset))
+    QFile file;
+    if (!RegularFile::openForReading(file, companionPath(imagePath), "readFromCompanion") ||
+        file.size() != kCompanionSize || !file.seek(kTrackOffset))
         return false;
     FileHeaderExt read = ext;
     if (file.read(reinterpret_cast<char *>(&read) + kTrackBegin, kTrackBytes) != kTrackBytes)

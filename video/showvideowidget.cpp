@@ -4,6 +4,7 @@
 #include "datafiles/depthfilelayout.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "stitching/splitsetupdlg.h"
@@ -408,9 +409,13 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
 QString ShowVideoWidget::depthFileRefusal() const
 {
     const QString named = QDir::toNativeSeparators(m_depthFilePath);
-    QFile file(m_depthFilePath);
+    // A named pipe or a folder in the depth file's place is said, and never opened: a pipe would wait for a writer.
+    const RegularFile::Entry entry = RegularFile::inspect(m_depthFilePath);
+    if (entry.kind != RegularFile::Regular && entry.kind != RegularFile::Missing)
+        return tr("深度文件 %1 %2，无法启动拼接功能！").arg(named, RegularFile::notReadText(entry));
+    QFile file;
     DepthFileLayout layout;
-    if (!file.open(QIODevice::ReadOnly) || !layout.inspect(file, file.size()))
+    if (!RegularFile::openForReading(file, m_depthFilePath, "depthFileRefusal") || !layout.inspect(file, file.size()))
         return tr("深度文件 %1 无法读取，无法启动拼接功能！").arg(named);
     if (layout.isOld())
         return tr("深度文件 %1 是旧版本格式（每条记录 40 字节），无法启动拼接功能！请先用“文件修复”中的“QSV文件修复”"

@@ -5,11 +5,14 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 #include <sys/stat.h>
 
 #include "datafiles/miscutils.h"
 #include "mainwindow/videoclipindex.h"
+#include "support/otheruser.h"
+#include "support/pipeinplace.h"
 #include "support/probefilewriter.h"
 #include "support/videofixture.h"
 
@@ -202,6 +205,110 @@ private slots:
         QCOMPARE(index.depthFilePath(), folder + '/' + depth);
         QCOMPARE(index.count(), 11);
         QCOMPARE(MiscUtils::getQsiFileBeginDepth(index.record().data()), 250);
+    }
+
+    // A depth file of the survey's name that is no file to read (a named pipe, a folder): the clip is offered, as the
+    // recording is there, and a pick says what lies in the depth file's place; a pipe is never waited on (the open of
+    // the survey would hang). A link to nothing is no depth file: no clip is offered.
+    void depthFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("said"); // "%1" the depth file's path; empty: no clip offered
+        QTest::newRow("a named pipe") << "hole-1.qsv"
+                                      << "pipe"
+                                      << "深度文件 %1 不是普通文件（是命名管道），无法按深度找到视频片段";
+        QTest::newRow("a folder") << "hole-1.qsv"
+                                  << "folder"
+                                  << "深度文件 %1 不是普通文件（是文件夹），无法按深度找到视频片段";
+        QTest::newRow("a link to nothing") << "hole-1.qsv"
+                                           << "link to nothing"
+                                           << "";
+    }
+    void depthFileThatIsNoFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shape);
+        QFETCH(QString, said);
+        const QString data = recording(range(0, 100, 10), 250, 100000);
+        QVERIFY(!data.isEmpty());
+        const QString folder = QFileInfo(data).absolutePath();
+        const QString path = folder + '/' + name;
+        QVERIFY(QFile::remove(folder + "/hole-1.qsv"));
+        std::unique_ptr<PipeInPlace> pipe;
+        if (shape == "pipe") {
+            pipe = std::make_unique<PipeInPlace>(path);
+            QVERIFY(pipe->isMade());
+            pipe->watch();
+        } else if (shape == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QCOMPARE(::symlink("/media/usb0/hole-1.qsv", QFile::encodeName(path).constData()), 0);
+        }
+        VideoClipIndex index;
+        QCOMPARE(index.load(data), !said.isEmpty());
+        if (pipe) {
+            pipe->stop();
+            QVERIFY2(!pipe->letAReaderGo(), "the index waited at the named pipe");
+        }
+        if (said.isEmpty())
+            return;
+        QCOMPARE(index.count(), 0);
+        double startTime = 0.0, stopTime = 0.0;
+        QString refusal;
+        QVERIFY(!index.findVideoTimeByDepth(0.5, &startTime, &stopTime, &refusal));
+        QCOMPARE(refusal, said.arg(QDir::toNativeSeparators(path)));
+    }
+
+    // In a folder that may be entered but not listed, the recording and its depth file as the field software names
+    // them beside the survey are found all the same.
+    void recordingInAFolderNotListed_data()
+    {
+        QTest::addColumn<QString>("survey");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QString>("depth");
+        QTest::newRow("field names beside a small-letter survey") << "ZK.qsi"
+                                                                  << "ZK-1.MP4"
+                                                                  << "ZK-1.QSV";
+        QTest::newRow("all in capitals") << "ZK.QSI"
+                                         << "ZK-1.MP4"
+                                         << "ZK-1.QSV";
+        QTest::newRow("as written") << "ZK.QSI"
+                                    << "ZK-1.mp4"
+                                    << "ZK-1.qsv";
+    }
+    void recordingInAFolderNotListed()
+    {
+        QFETCH(QString, survey);
+        QFETCH(QString, video);
+        QFETCH(QString, depth);
+        const QString made = recording(range(0, 100, 10), 250, 100000);
+        QVERIFY(!made.isEmpty());
+        const QString folder = QFileInfo(made).absolutePath();
+        QVERIFY(QFile::rename(made, folder + '/' + survey));
+        QVERIFY(QFile::rename(folder + "/hole-1.mp4", folder + '/' + video));
+        QVERIFY(QFile::rename(folder + "/hole-1.qsv", folder + '/' + depth));
+        const QString data = folder + '/' + survey;
+        QVERIFY(OtherUser::giveToUser(m_dir.path()));
+        const OtherUser::Restricted shared(folder, 0711);
+        QVERIFY(shared.isDone());
+        QString videoPath, depthPath;
+        bool loaded = false;
+        int count = 0;
+        {
+            const OtherUser::Acting user;
+            QVERIFY(user.isActive());
+            QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
+            videoPath = VideoClipIndex::videoPathFor(data);
+            depthPath = VideoClipIndex::depthPathFor(data);
+            VideoClipIndex index;
+            loaded = index.load(data);
+            count = index.count();
+        }
+        QCOMPARE(videoPath, folder + '/' + video);
+        QCOMPARE(depthPath, folder + '/' + depth);
+        QVERIFY(loaded);
+        QCOMPARE(count, 11);
     }
 
     // The previous index stays, unoffered, when the next data file has no recording.

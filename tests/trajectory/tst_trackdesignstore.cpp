@@ -7,6 +7,7 @@
 
 #include "trajectory/companionfile.h"
 #include "trajectory/trackdesignstore.h"
+#include "support/pipeinplace.h"
 
 class TestTrackDesignStore : public QObject
 {
@@ -194,6 +195,23 @@ private slots:
         QVERIFY(QFile::remove(companion));
         QVERIFY(!writeTrack());
         QVERIFY(!QFile::exists(companion));
+    }
+
+    // A named pipe in the companion's place (an odd copy, a hostile folder) is no companion: the export's read of it
+    // refuses at once, never waiting for a writer.
+    void pipeInTheCompanionsPlace()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString image = dir.filePath(QStringLiteral("ZK1.qsi"));
+        PipeInPlace pipe(dir.filePath(QStringLiteral("ZK1.qsx")));
+        QVERIFY(pipe.isMade());
+        pipe.watch();
+        FileHeaderExt read;
+        std::memset(&read, 0, sizeof(read));
+        QVERIFY(!TrackDesignStore::readFromCompanion(image, read));
+        pipe.stop();
+        QVERIFY2(!pipe.letAReaderGo(), "the read waited at the named pipe");
     }
 };
 

@@ -4,6 +4,7 @@
 #include "stitching/splitsetupdlg.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
+#include "support/pipeinplace.h"
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
 #include "support/testwait.h"
@@ -22,6 +23,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -129,6 +132,8 @@ private slots:
     void setUpMismatchWarns();
     void setUpRefusesDepthFile_data();
     void setUpRefusesDepthFile();
+    void setUpRefusesDepthFileThatIsNoFile_data();
+    void setUpRefusesDepthFileThatIsNoFile();
     void setUpAcceptedThenStartAndPause();
     void secondSetUpNeverReusesAnImageFile();
     void missingDepthFileIsNamed_data();
@@ -439,6 +444,50 @@ void TestShowVideoWidget::setUpRefusesDepthFile()
     QVERIFY(page.frameInfoList().isEmpty());
     QVERIFY(page.findChild<ShowSplitWidget *>()->frameInfoList().isEmpty());
     QCOMPARE(ProbeFileWriter::readBytes(depthPath), depth);
+}
+
+void TestShowVideoWidget::setUpRefusesDepthFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("named pipe") << "pipe" << QStringLiteral("不是普通文件（是命名管道），无法启动拼接功能！");
+    QTest::newRow("folder") << "folder" << QStringLiteral("不是普通文件（是文件夹），无法启动拼接功能！");
+}
+
+void TestShowVideoWidget::setUpRefusesDepthFileThatIsNoFile()
+{
+    // A named pipe in the depth file's place would keep the page waiting for a writer, a folder holds no records:
+    // the set-up says what lies there, never opening a pipe.
+    QFETCH(QString, shape);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK8-1-new.mp4"));
+    touch(clip);
+    const QString depthPath = dir.filePath(QStringLiteral("ZK8-1-new.qsv"));
+    std::unique_ptr<PipeInPlace> pipe;
+    if (shape == QLatin1String("pipe")) {
+        pipe = std::make_unique<PipeInPlace>(depthPath);
+        QVERIFY(pipe->isMade());
+    } else {
+        QVERIFY(QDir().mkpath(depthPath));
+    }
+    ShowVideoWidget page;
+    openUnplayable(page, clip);
+    feedPanel(page, 0, 29);
+    if (pipe)
+        pipe->watch();
+    ModalHelper modal;
+    modal.expect(QStringLiteral("深度文件"), QStringLiteral("OK"));
+    page.on_btnSplitSetup_clicked();
+    if (pipe) {
+        pipe->stop();
+        QVERIFY2(!pipe->letAReaderGo(), "the set-up waited at the named pipe");
+    }
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(modal.seenTexts().first(), QStringLiteral("深度文件 %1 %2").arg(QDir::toNativeSeparators(depthPath), why));
+    QVERIFY(!page.isStitchReady());
+    QVERIFY(page.frameInfoList().isEmpty());
 }
 
 void TestShowVideoWidget::setUpAcceptedThenStartAndPause()
