@@ -1,8 +1,17 @@
 #include "app/singleinstanceguard.h"
 
-#include <QSystemSemaphore>
+#include "app/apppaths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -19,115 +28,241 @@ QString userKey(const QString &key)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+// Keeps what this user's guards of one key do to their segments (look, create, mark, release) apart between
+// processes. Found by a key file of ours, a segment has no lock of Qt's, and a look's attach and detach must not
+// fall between another start's create of the segment and its attach: the look's detach would remove the new
+// segment, and both starts would run. The lock goes with the process that holds it, however that ends.
+class KeyLock
+{
+public:
+    explicit KeyLock(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd == -1)
+            return; // then without it: a folder that cannot hold this file cannot hold a key file either
+        // Held for a moment only; a holder stopped while it holds it must not stop every start for good.
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kPatienceMs) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            QThread::msleep(2);
+        }
+    }
+    ~KeyLock()
+    {
+        if (m_fd != -1)
+            ::close(m_fd);
+    }
+    KeyLock(const KeyLock &) = delete;
+    KeyLock &operator=(const KeyLock &) = delete;
+
+private:
+    static constexpr int kPatienceMs = 10000;
+    int m_fd = -1;
+};
+
+enum class AtKey {
+    Nothing,     // no segment, or one left by a killed instance of this user's, removed by the look
+    Instance,    // an instance of this user's that runs
+    AnotherUsers // another user's segment: the key file took the inode of a file of theirs whose segment outlived it
+};
+
+// Looks at the segment at the key file's key: attaching and detaching once removes a segment nobody holds (a killed
+// instance's outlives it on Unix), while one that an instance holds stays. With closing, also reads its closing
+// byte. Each look has a segment object of its own (see m_memory).
+AtKey lookAt(const QString &keyFile, bool *closing = nullptr)
+{
+    QSharedMemory memory;
+    memory.setNativeKey(keyFile);
+    if (!memory.attach(QSharedMemory::ReadOnly))
+        return memory.error() == QSharedMemory::PermissionDenied ? AtKey::AnotherUsers : AtKey::Nothing;
+    const bool markedClosing = static_cast<const char *>(memory.constData())[0] == 1;
+    memory.detach();
+    QSharedMemory again;
+    again.setNativeKey(keyFile);
+    if (!again.attach(QSharedMemory::ReadOnly))
+        return AtKey::Nothing;
+    again.detach();
+    if (closing)
+        *closing = markedClosing;
+    return AtKey::Instance;
+}
+#endif
+
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &key) : m_key(userKey(key)), m_memory(m_key) {}
+SingleInstanceGuard::SingleInstanceGuard(const QString &key) : m_key(userKey(key)) {}
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &key, const QString &folder)
+    : m_key(userKey(key)), m_folder(folder)
+{
+}
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
     release();
 }
 
-QString SingleInstanceGuard::keyAt(int place) const
+QString SingleInstanceGuard::keyFolder() const
 {
-    return place == 0 ? m_key : m_key + QStringLiteral("_%1").arg(place);
+    // Chosen once: the segment held is released through the same files, whatever the environment says by then.
+    if (m_keyFolder.isEmpty()) {
+        QString folder = m_folder.isEmpty() ? AppPaths::subPath(QStringLiteral("etc/")) : m_folder;
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
+            folder = QDir::tempPath();
+        m_keyFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    }
+    return m_keyFolder;
 }
 
-#ifdef Q_OS_UNIX
-// Whether what stands at the key (its segment, or the semaphore that guards it) belongs to another user: the key
-// comes from a key file's inode, and a key file can take the inode of another user's file whose segment outlived
-// it (a killed instance, its temporary folder cleaned since). Such a segment is never an instance of this user's.
-static bool takenByAnotherUser(QSharedMemory &memory)
+QString SingleInstanceGuard::lockPath() const
 {
-    if (memory.error() == QSharedMemory::PermissionDenied)
-        return true;
-    if (memory.error() != QSharedMemory::LockError)
-        return false;
-    QSystemSemaphore semaphore(memory.key(), 1, QSystemSemaphore::Open);
-    return semaphore.error() == QSystemSemaphore::PermissionDenied;
+    return keyFolder() + QLatin1Char('/') + m_key + QStringLiteral(".lock");
 }
+
+QString SingleInstanceGuard::keyAt(int place) const
+{
+    const QString name = place == 0 ? m_key : m_key + QStringLiteral("_%1").arg(place);
+#ifdef Q_OS_UNIX
+    return keyFolder() + QLatin1Char('/') + name + QStringLiteral(".key");
+#else
+    return name;
 #endif
+}
+
+QString SingleInstanceGuard::nativeKey() const
+{
+    const QString key = m_nativeKey.isEmpty() ? keyAt(0) : m_nativeKey;
+#ifdef Q_OS_UNIX
+    return key;
+#else
+    return QSharedMemory(key).nativeKey();
+#endif
+}
+
+QStringList SingleInstanceGuard::nativeKeys() const
+{
+    QStringList keys;
+    for (int place = 0; place < kPlaces; ++place)
+#ifdef Q_OS_UNIX
+        keys << keyAt(place);
+#else
+        keys << QSharedMemory(keyAt(place)).nativeKey();
+#endif
+    return keys;
+}
 
 bool SingleInstanceGuard::create()
 {
-    if (m_memory.isAttached())
+    if (isHeld())
         return true;
 #ifdef Q_OS_UNIX
-    // A segment left by a killed instance outlives it on Unix. Attaching and detaching once removes it when nobody
-    // else is attached; a running instance stays attached, so its segment survives. False when what stands at the
-    // key is another user's.
-    auto clearLeftOver = [this] {
-        if (m_memory.attach()) {
-            m_memory.detach();
-            return true;
-        }
-        return !takenByAnotherUser(m_memory);
-    };
-#endif
+    const KeyLock lock(lockPath());
+    // Every place first: left-overs of killed instances go, and an instance of this user's that runs is found at
+    // whichever place other users' segments put it, also once those have gone.
+    int free = -1;
     for (int place = 0; place < kPlaces; ++place) {
-        m_memory.setKey(keyAt(place));
-#ifdef Q_OS_UNIX
-        if (!clearLeftOver())
-            continue;
-        if (m_memory.create(1, QSharedMemory::ReadWrite))
-            return true;
-        if (takenByAnotherUser(m_memory))
-            continue;
-        if (m_memory.error() != QSharedMemory::AlreadyExists)
+        const AtKey at = lookAt(keyAt(place));
+        if (at == AtKey::Instance) {
+            m_nativeKey = keyAt(place);
             return false;
-        // When the key file was gone (a temporary folder cleaned after a crash), the first look could not find a
-        // segment left at the key, and the file made anew can take the inode, and so the key, of a segment left by
-        // a killed process. The file is there now, so one more look removes such a segment unless an instance
-        // holds it.
-        if (!clearLeftOver())
+        }
+        if (at == AtKey::Nothing && free < 0)
+            free = place;
+    }
+    auto createAt = [this](int place) {
+        m_nativeKey = keyAt(place);
+        auto memory = std::make_unique<QSharedMemory>();
+        memory->setNativeKey(m_nativeKey);
+        const bool created = memory->create(1, QSharedMemory::ReadWrite);
+        if (created)
+            m_memory = std::move(memory);
+        else if (memory->error() != QSharedMemory::AlreadyExists)
+            return -1;
+        return created ? 1 : 0;
+    };
+    for (int place = free; place >= 0 && place < kPlaces; ++place) {
+        const int created = createAt(place);
+        if (created != 0)
+            return created == 1;
+        // The key file was made just now and took the inode, and so the key, of a file removed since whose
+        // segment outlived it: this user's killed instance's, which the look removes, or another user's, which
+        // moves the guard on.
+        const AtKey at = lookAt(keyAt(place));
+        if (at == AtKey::AnotherUsers)
             continue;
-#endif
-        // Another user's segment at the key moves this user's guard on to the next key; an instance of this
-        // user's holds the same first key that is not another user's, so it is always found.
-        return m_memory.create(1, QSharedMemory::ReadWrite);
+        return at == AtKey::Nothing && createAt(place) == 1;
     }
     return false;
+#else
+    m_nativeKey = keyAt(0);
+    m_memory = std::make_unique<QSharedMemory>(m_nativeKey);
+    if (m_memory->create(1, QSharedMemory::ReadWrite))
+        return true;
+    m_memory.reset();
+    return false;
+#endif
 }
 
 bool SingleInstanceGuard::isHeld() const
 {
-    return m_memory.isAttached();
+    return m_memory && m_memory->isAttached();
 }
 
 void SingleInstanceGuard::markClosing()
 {
-    if (!m_memory.isAttached() || !m_memory.lock())
+    if (!isHeld())
         return;
-    static_cast<char *>(m_memory.data())[0] = 1;
-    m_memory.unlock();
+#ifdef Q_OS_UNIX
+    const KeyLock lock(lockPath());
+    static_cast<char *>(m_memory->data())[0] = 1;
+#else
+    if (!m_memory->lock())
+        return;
+    static_cast<char *>(m_memory->data())[0] = 1;
+    m_memory->unlock();
+#endif
 }
 
 bool SingleInstanceGuard::heldByClosingInstance()
 {
-    if (m_memory.isAttached())
+    if (isHeld())
         return false;
-    for (int place = 0; place < kPlaces; ++place) {
-        m_memory.setKey(keyAt(place));
-        if (!m_memory.attach(QSharedMemory::ReadOnly)) {
 #ifdef Q_OS_UNIX
-            if (takenByAnotherUser(m_memory))
-                continue;
-#endif
-            return false;
-        }
+    const KeyLock lock(lockPath());
+    for (int place = 0; place < kPlaces; ++place) {
         bool closing = false;
-        if (m_memory.lock()) {
-            closing = static_cast<const char *>(m_memory.constData())[0] == 1;
-            m_memory.unlock();
-        }
-        m_memory.detach();
-        return closing;
+        if (lookAt(keyAt(place), &closing) == AtKey::Instance)
+            return closing;
     }
     return false;
+#else
+    QSharedMemory memory(keyAt(0));
+    if (!memory.attach(QSharedMemory::ReadOnly))
+        return false;
+    bool closing = false;
+    if (memory.lock()) {
+        closing = static_cast<const char *>(memory.constData())[0] == 1;
+        memory.unlock();
+    }
+    memory.detach();
+    return closing;
+#endif
 }
 
 void SingleInstanceGuard::release()
 {
-    if (m_memory.isAttached())
-        m_memory.detach();
+    if (!isHeld())
+        return;
+#ifdef Q_OS_UNIX
+    // The last detach removes the segment and its key file: not while another start looks.
+    const KeyLock lock(lockPath());
+#endif
+    m_memory->detach();
+    m_memory.reset();
 }

@@ -2,18 +2,29 @@
 
 #include <QSharedMemory>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 // Marks a running instance by holding a named 1-byte shared-memory segment. One instance per user: each user's
 // segment has a key of its own (the key given and the user's id), since a user can neither attach to another
 // user's segment nor remove one that a killed instance of theirs left behind. The byte says whether the instance
 // holding it is closing: its window is gone and it only finishes what it still has to (a stitching run's frames),
 // so that a start meanwhile can wait for it instead of being refused.
+//
+// On Unix the segment is found through a key file, which lies in the program's data root ("etc/"), beside the
+// settings that two instances must not share, and never in the temporary folder: a start with another TMPDIR (a
+// terminal or a session module may set one) must meet the instance that runs. A data root given by
+// ORBIS_VIEWER_DATA_ROOT is a store of its own, and so has an instance of its own.
 class SingleInstanceGuard
 {
 public:
     static QString defaultKey() { return QStringLiteral("QMR_KONG_BI_YING_XIANG_YI"); }
 
+    // The guard of the program's data root.
     explicit SingleInstanceGuard(const QString &key = defaultKey());
+    // A guard whose key files lie in folder (created when missing).
+    SingleInstanceGuard(const QString &key, const QString &folder);
     ~SingleInstanceGuard();
 
     // True when this process now holds the segment; false when another instance holds it (or it
@@ -25,8 +36,15 @@ public:
     // After a refused create: whether the instance holding the segment has marked itself closing.
     bool heldByClosingInstance();
     // The system's name of the segment (on Unix, the key file it is found by): the first key's until create()
-    // has moved on to another.
-    QString nativeKey() const { return m_memory.nativeKey(); }
+    // has moved on to another, then the one held.
+    QString nativeKey() const;
+    // The folder of the key files: the one given, else the data root's "etc/"; the temporary folder when that
+    // folder cannot be made (the program then runs without a store of its own).
+    QString keyFolder() const;
+    // The key file of each place tried (create() moves on to the next while another user's segment stands at one).
+    QStringList nativeKeys() const;
+    // The file this user's guards of the key lock while they look at, create, mark or release their segments.
+    QString lockPath() const;
     void release();
 
 private:
@@ -35,5 +53,10 @@ private:
     QString keyAt(int place) const;
 
     QString m_key;
-    QSharedMemory m_memory;
+    QString m_folder; // empty: the data root's
+    mutable QString m_keyFolder;
+    QString m_nativeKey; // the key last tried, or held
+    // The segment held. A segment object serves one create: after create() with a key file of ours, Qt's lock
+    // stays in error on that object and every later attach of it fails.
+    std::unique_ptr<QSharedMemory> m_memory;
 };

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QStandardPaths>
@@ -5,14 +6,19 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 
+#include <sys/file.h>
+#include <sys/inotify.h>
+
 #include <sys/ipc.h>
-#include <sys/sem.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,6 +26,7 @@
 #include <unistd.h>
 
 #include "app/singleinstanceguard.h"
+#include "support/testwait.h"
 
 namespace
 {
@@ -94,41 +101,233 @@ OtherUsers otherUsers()
     return users;
 }
 
+// The segment at the key file's key, or -1.
+int segmentAt(const QString &keyFile)
+{
+    const QByteArray path = QFile::encodeName(keyFile);
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0)
+        return -1;
+    return shmget(ftok(path.constData(), 'Q'), 0, 0);
+}
+
+// Removes every segment that nobody holds at the keys of the key files in the folder, as far as this process may
+// (its user's, or everyone's as root): what killed instances of the test left. One that a process holds stays.
+void removeLeftSegments(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.key")}, QDir::Files | QDir::System)) {
+        const int id = segmentAt(dir.filePath(name));
+        struct shmid_ds info = {};
+        if (id != -1 && shmctl(id, IPC_STAT, &info) == 0 && info.shm_nattch == 0)
+            shmctl(id, IPC_RMID, nullptr);
+    }
+}
+
+// The environment variable set for the life of this object, then as it was.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 } // namespace
 
-// The guard's key file lives in the temporary folder: every test gets its own, so that nothing here
-// meets a running program or another test.
+// Every guard here has its key files in a folder of the test's own (the program's guard has them in its data
+// root's "etc/"), so that nothing here meets a running program or another test. What a test leaves in the system
+// (segments of killed children, children still running) goes in cleanup(), even when the test failed half-way.
 class TestSingleInstanceGuard : public QObject
 {
     Q_OBJECT
 private:
     QTemporaryDir m_tmp;
+    OtherUsers m_users;
+    // Folders of key files that the running test used, and which users' children made segments there.
+    QStringList m_folders;
+    QList<uid_t> m_otherUsersThere;
+    QList<pid_t> m_children;
+
+    // A folder of key files for the running test.
+    QString keyFolder(const QString &name = QStringLiteral("keys"))
+    {
+        const QString path = m_tmp.filePath(
+            QStringLiteral("%1-%2-%3")
+                .arg(QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()), name)
+                .remove(QLatin1Char(' ')));
+        QDir().mkpath(path);
+        m_folders << path;
+        return path;
+    }
+
+    // Runs action in a child process as the given user, or as this process's own user (asThisUser), and says
+    // through a pipe what it gave (2: the user's id could not be taken). With stay, the child then keeps running
+    // until the parent calls letChildrenGo() (or kills it in cleanup()).
+    struct Child {
+        pid_t pid = -1;
+        int answer = -1;
+    };
+    int m_keepAlive[2] = {-1, -1};
+    Child runAs(uid_t user, const std::function<char()> &action, bool stay = false, bool asThisUser = false)
+    {
+        if (stay && m_keepAlive[0] == -1 && ::pipe(m_keepAlive) != 0)
+            return Child();
+        int answer[2] = {-1, -1};
+        int mapped[2] = {-1, -1};
+        Child c;
+        if (::pipe(answer) != 0 || ::pipe(mapped) != 0)
+            return c;
+        const bool namespaced = m_users.namespaced && !asThisUser;
+        c.pid = fork();
+        if (c.pid == 0) {
+            if (m_keepAlive[1] != -1)
+                ::close(m_keepAlive[1]);
+            ::close(answer[0]);
+            ::close(mapped[1]);
+            char code = 2;
+            bool own = true;
+            if (namespaced) {
+                // A namespace of this process's own, whose ids the parent maps once it is there.
+                char go = 0;
+                own = ::unshare(CLONE_NEWUSER) == 0 && ::write(answer[1], "n", 1) == 1 &&
+                      ::read(mapped[0], &go, 1) == 1 && go == 'm';
+            }
+            if (asThisUser || (own && ::setgid(user) == 0 && ::setuid(user) == 0))
+                code = action();
+            if (::write(answer[1], &code, 1) == 1 && stay)
+                ::read(m_keepAlive[0], &code, 1);
+            _exit(0);
+        }
+        if (c.pid > 0)
+            m_children << c.pid;
+        ::close(answer[1]);
+        ::close(mapped[0]);
+        char code = -1;
+        if (c.pid > 0 && namespaced) {
+            const char go = ::read(answer[0], &code, 1) == 1 && code == 'n' && m_users.mapInto(c.pid) ? 'm' : 'x';
+            if (::write(mapped[1], &go, 1) != 1)
+                code = -1;
+        }
+        ::close(mapped[1]);
+        if (c.pid > 0 && ::read(answer[0], &code, 1) == 1)
+            c.answer = code;
+        ::close(answer[0]);
+        return c;
+    }
+    // The children that stay end.
+    void letChildrenGo()
+    {
+        for (int &end : m_keepAlive) {
+            if (end != -1)
+                ::close(end);
+            end = -1;
+        }
+    }
+    bool reap(pid_t pid)
+    {
+        int status = 0;
+        const bool reaped = pid > 0 && waitpid(pid, &status, 0) == pid;
+        m_children.removeAll(pid);
+        return reaped;
+    }
+
+    // A killed instance: a child that takes the guard and ends without releasing it. The key file it holds, or
+    // an empty text when it got none.
+    QString killedInstance(const QString &key, const QString &folder)
+    {
+        int pipeEnds[2] = {-1, -1};
+        if (::pipe(pipeEnds) != 0)
+            return QString();
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            auto *killed = new SingleInstanceGuard(key, folder); // never released: the process just ends
+            const QByteArray held = killed->create() ? QFile::encodeName(killed->nativeKey()) : QByteArray();
+            _exit(::write(pipeEnds[1], held.constData(), size_t(held.size())) == held.size() ? 0 : 1);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray held;
+        char buffer[512];
+        for (ssize_t n; child > 0 && (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            held.append(buffer, int(n));
+        ::close(pipeEnds[0]);
+        m_children << child;
+        return reap(child) ? QFile::decodeName(held) : QString();
+    }
+
+    void makeShared(const QString &folder)
+    {
+        // A folder that both users can write, as the system's temporary folder is.
+        ::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(folder).constData(), 01777);
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_tmp.isValid());
-        qputenv("TMPDIR", m_tmp.path().toUtf8());
-        // The machine's IPC objects are shared by every run: the killed children of the runs before leave
-        // semaphores of root's whose key files went with their temporary folders, and this run's key files take
-        // those inodes again in the same order, so that another user's guard could meet root's objects at every
-        // key it tries. As root the test has IPC objects of its own, as a fresh system; the rows below make each
-        // meeting they test themselves.
+        m_users = otherUsers();
+        // The machine's IPC objects are shared by every run: the killed children of other programs' runs leave
+        // segments of root's whose key files went with their temporary folders, and this run's key files take
+        // those inodes again. As root the test has IPC objects of its own, as a fresh system; the rows below make
+        // each meeting they test themselves. As another user it meets what the machine holds, and passes there too.
         if (::geteuid() == 0 && ::unshare(CLONE_NEWIPC) != 0)
             qWarning("no IPC objects of the test's own: %s", strerror(errno));
     }
 
+    void cleanup()
+    {
+        letChildrenGo();
+        for (pid_t child : qAsConst(m_children)) {
+            ::kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+        m_children.clear();
+        for (const QString &folder : qAsConst(m_folders)) {
+            removeLeftSegments(folder);
+            // Another user's segments only that user removes (root removes them above).
+            if (::geteuid() != 0)
+                for (uid_t user : qAsConst(m_otherUsersThere)) {
+                    const Child cleaner = runAs(user, [folder] {
+                        removeLeftSegments(folder);
+                        return char(0);
+                    });
+                    reap(cleaner.pid);
+                }
+        }
+        m_folders.clear();
+        m_otherUsersThere.clear();
+    }
+
     void secondGuardRefused()
     {
-        SingleInstanceGuard first;
+        const QString folder = keyFolder();
+        const QString key = QStringLiteral("ORBIS_TEST_GUARD");
+        SingleInstanceGuard first(key, folder);
         QVERIFY(first.create());
         QVERIFY(first.isHeld());
-        SingleInstanceGuard second;
+        SingleInstanceGuard second(key, folder);
         QVERIFY(!second.create());
         QVERIFY(!second.isHeld());
         // The running instance keeps its segment although the second one attached and detached.
         QVERIFY(first.isHeld());
-        SingleInstanceGuard third;
+        SingleInstanceGuard third(key, folder);
         QVERIFY(!third.create());
 
         first.release();
@@ -139,9 +338,11 @@ private slots:
     // and takes the guard once it is released. A running instance's guard says nothing of the kind.
     void closingInstanceSeenByAStart()
     {
-        SingleInstanceGuard first;
+        const QString folder = keyFolder();
+        const QString key = QStringLiteral("ORBIS_TEST_GUARD");
+        SingleInstanceGuard first(key, folder);
         QVERIFY(first.create());
-        SingleInstanceGuard start;
+        SingleInstanceGuard start(key, folder);
         QVERIFY(!start.create());
         QVERIFY(!start.heldByClosingInstance());
         first.markClosing();
@@ -150,7 +351,7 @@ private slots:
         QVERIFY(start.heldByClosingInstance());
         // Looking attaches and detaches: the closing instance keeps its segment.
         QVERIFY(first.isHeld());
-        SingleInstanceGuard another;
+        SingleInstanceGuard another(key, folder);
         QVERIFY(!another.create());
         first.release();
         QVERIFY(!start.heldByClosingInstance());
@@ -168,29 +369,208 @@ private slots:
         QCOMPARE(SingleInstanceGuard::defaultKey(), QStringLiteral("QMR_KONG_BI_YING_XIANG_YI"));
     }
 
+    // The program's guard is found through a key file in its data root, beside the settings two instances must
+    // not share: a start with another temporary folder (a terminal or a session module may set TMPDIR) meets the
+    // instance that runs. A data root of its own (ORBIS_VIEWER_DATA_ROOT) is a store of its own, with an instance
+    // of its own; a data root where nothing can be made leaves the key file to the temporary folder.
+    void keyFileInTheDataRoot_data()
+    {
+        QTest::addColumn<QString>("root");      // the second start's data root, from the first's ("" the same)
+        QTest::addColumn<QString>("temporary"); // the second start's TMPDIR
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the same temporary folder") << ""
+                                                   << "tmp1" << true;
+        QTest::newRow("another temporary folder") << ""
+                                                  << "tmp2" << true;
+        QTest::newRow("no temporary folder set") << ""
+                                                 << "" << true;
+        QTest::newRow("the same data root spelt otherwise") << "root1/./"
+                                                            << "tmp2" << true;
+        QTest::newRow("the same data root through a link") << "link"
+                                                           << "tmp2" << true;
+        QTest::newRow("another data root") << "root2"
+                                           << "tmp1" << false;
+    }
+    void keyFileInTheDataRoot()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, temporary);
+        QFETCH(bool, refused);
+        const QString base = keyFolder(QStringLiteral("base"));
+        for (const char *folder : {"tmp1", "tmp2", "root1", "root2"})
+            QVERIFY(QDir(base).mkpath(QLatin1String(folder)));
+        const QString firstRoot = base + QStringLiteral("/root1");
+        QVERIFY(QFile::link(firstRoot, base + QStringLiteral("/link")));
+        SingleInstanceGuard first;
+        {
+            EnvironmentValue dataRoot("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(firstRoot));
+            EnvironmentValue tmp("TMPDIR", QFile::encodeName(base + QStringLiteral("/tmp1")));
+            QVERIFY(first.create());
+        }
+        m_folders << firstRoot + QStringLiteral("/etc");
+
+        const QString secondRoot = root.isEmpty() ? firstRoot : base + QLatin1Char('/') + root;
+        EnvironmentValue dataRoot("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(secondRoot));
+        std::unique_ptr<EnvironmentValue> tmp;
+        if (temporary.isEmpty()) {
+            tmp.reset(new EnvironmentValue("TMPDIR", QByteArray()));
+            qunsetenv("TMPDIR");
+        } else {
+            tmp.reset(new EnvironmentValue("TMPDIR", QFile::encodeName(base + QLatin1Char('/') + temporary)));
+        }
+        SingleInstanceGuard second;
+        m_folders << QDir::cleanPath(secondRoot + QStringLiteral("/etc"));
+        QCOMPARE(!second.create(), refused);
+        QCOMPARE(first.isHeld(), true);
+        QVERIFY2(first.nativeKey().startsWith(firstRoot + QStringLiteral("/etc/")), qPrintable(first.nativeKey()));
+        if (refused)
+            QVERIFY(!second.heldByClosingInstance());
+        // Nothing of either goes to a temporary folder.
+        for (const char *folder : {"tmp1", "tmp2"})
+            QVERIFY2(QDir(base + QLatin1Char('/') + QLatin1String(folder)).isEmpty(), folder);
+        first.release();
+        if (refused)
+            QVERIFY(second.create());
+    }
+
+    void dataRootWhereNothingCanBeMade()
+    {
+        const QString base = keyFolder(QStringLiteral("base"));
+        QFile blocker(base + QStringLiteral("/file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString temporary = keyFolder(QStringLiteral("tmp"));
+        EnvironmentValue dataRoot("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(base + QStringLiteral("/file/root")));
+        EnvironmentValue tmp("TMPDIR", QFile::encodeName(temporary));
+        SingleInstanceGuard first;
+        QVERIFY(first.create());
+        QCOMPARE(first.keyFolder(), temporary);
+        SingleInstanceGuard second;
+        QVERIFY(!second.create());
+    }
+
+    // Starts at the same moment (a double-click that became two): one of them runs, whatever their order.
+    void startsAtTheSameMoment()
+    {
+        const QString folder = keyFolder();
+        const QString key = QStringLiteral("ORBIS_TEST_AT_ONCE");
+        constexpr int kStarts = 6;
+        for (int round = 0; round < 20; ++round) {
+            int go[2] = {-1, -1};
+            int answers[2] = {-1, -1};
+            QVERIFY(::pipe(go) == 0 && ::pipe(answers) == 0 && ::pipe(m_keepAlive) == 0);
+            for (int n = 0; n < kStarts; ++n) {
+                const pid_t child = fork();
+                QVERIFY(child >= 0);
+                if (child == 0) {
+                    ::close(go[1]);
+                    ::close(m_keepAlive[1]);
+                    char code = 0;
+                    if (::read(go[0], &code, 1) != 0)
+                        _exit(1);
+                    auto *guard = new SingleInstanceGuard(key, folder); // held until the parent lets it go
+                    code = guard->create() ? 'y' : 'n';
+                    if (::write(answers[1], &code, 1) == 1)
+                        ::read(m_keepAlive[0], &code, 1);
+                    _exit(0);
+                }
+                m_children << child;
+            }
+            ::close(go[0]);
+            ::close(answers[1]);
+            ::close(go[1]); // all of them at once
+            int running = 0;
+            for (int n = 0; n < kStarts; ++n) {
+                char code = 0;
+                QVERIFY(::read(answers[0], &code, 1) == 1);
+                running += code == 'y';
+            }
+            ::close(answers[0]);
+            letChildrenGo();
+            for (pid_t child : QList<pid_t>(m_children))
+                QVERIFY(reap(child));
+            QCOMPARE(running, 1);
+        }
+    }
+
+    // A start that looks while another start is half-way through its create (its segment made, not yet attached):
+    // the look must not take that segment for one left by a killed instance and remove it, or both would run. The
+    // other start here holds the guards' lock as a start does while it creates, and ends its create once this
+    // start has come to the lock (or has touched the segment, as a start that takes no lock does).
+    void startMeetsAStartHalfWayThroughItsCreate()
+    {
+        const QString folder = keyFolder();
+        const QString key = QStringLiteral("ORBIS_TEST_HALF_WAY");
+        const SingleInstanceGuard names(key, folder);
+        const QByteArray lockFile = QFile::encodeName(names.lockPath());
+        const QByteArray keyFile = QFile::encodeName(names.nativeKeys().value(0));
+        int ready[2] = {-1, -1};
+        QVERIFY(::pipe(ready) == 0 && ::pipe(m_keepAlive) == 0);
+        const pid_t other = fork();
+        QVERIFY(other >= 0);
+        if (other == 0) {
+            ::close(ready[0]);
+            ::close(m_keepAlive[1]);
+            char code = 'x';
+            const int lock = ::open(lockFile.constData(), O_RDWR | O_CREAT, 0600);
+            const int made = ::open(keyFile.constData(), O_RDWR | O_CREAT, 0640);
+            const int id = made == -1 ? -1 : shmget(ftok(keyFile.constData(), 'Q'), 1, 0600 | IPC_CREAT | IPC_EXCL);
+            const int watch = inotify_init1(IN_CLOEXEC);
+            if (lock != -1 && ::flock(lock, LOCK_EX) == 0 && id != -1 && watch != -1 &&
+                inotify_add_watch(watch, lockFile.constData(), IN_OPEN) != -1 && ::write(ready[1], "r", 1) == 1) {
+                // Until the start comes to the lock, or touches the segment.
+                QElapsedTimer waited;
+                waited.start();
+                for (;;) {
+                    struct pollfd event = {watch, POLLIN, 0};
+                    if (::poll(&event, 1, 2) == 1)
+                        break;
+                    struct shmid_ds info = {};
+                    if (shmctl(id, IPC_STAT, &info) != 0 || info.shm_nattch != 0 ||
+                        waited.elapsed() > TestWait::kLimitMs)
+                        break;
+                }
+                code = shmat(id, nullptr, 0) != reinterpret_cast<void *>(-1) ? 'y' : 'n';
+            }
+            ::close(lock); // the create is through
+            if (::write(ready[1], &code, 1) == 1)
+                ::read(m_keepAlive[0], &code, 1);
+            _exit(0);
+        }
+        m_children << other;
+        ::close(ready[1]);
+        char code = 0;
+        QVERIFY(::read(ready[0], &code, 1) == 1 && code == 'r');
+        SingleInstanceGuard start(key, folder);
+        const bool started = start.create();
+        QVERIFY(::read(ready[0], &code, 1) == 1);
+        ::close(ready[0]);
+        letChildrenGo();
+        QVERIFY(reap(other));
+        QVERIFY2(!started, "the start removed the segment of a start half-way through its create, and both run");
+        QCOMPARE(code, 'y');
+    }
+
     // A segment left by a process that died without releasing it does not lock the next start out.
     void staleSegmentFromKilledProcess()
     {
         const QString key = QStringLiteral("ORBIS_TEST_STALE_GUARD");
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            auto *killed = new SingleInstanceGuard(key); // never released: the process just ends
-            _exit(killed->create() ? 0 : 1);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        const QString folder = keyFolder();
+        const QString held = killedInstance(key, folder);
+        QVERIFY2(!held.isEmpty(), "the instance to be killed got no guard");
 
+        const int leftId = segmentAt(held);
+        QVERIFY(leftId != -1);
         // The plain framework call is locked out by the left-over segment...
         QSharedMemory plain;
-        plain.setNativeKey(SingleInstanceGuard(key).nativeKey());
+        plain.setNativeKey(held);
         QVERIFY(!plain.create(1, QSharedMemory::ReadWrite));
         QCOMPARE(plain.error(), QSharedMemory::AlreadyExists);
         // ...the guard is not.
-        SingleInstanceGuard guard(key);
+        SingleInstanceGuard guard(key, folder);
         QVERIFY(guard.create());
+        struct shmid_ds info = {};
+        QVERIFY2(shmctl(leftId, IPC_STAT, &info) != 0, "the left-over segment stays");
     }
 
     void otherUsersInstance_data()
@@ -200,7 +580,7 @@ private slots:
         QTest::newRow("running") << true << false;
         QTest::newRow("killed") << false << false;
         // The key comes from the key file's inode: a file made anew takes a freed inode, and with it the key of
-        // a segment that another user's killed instance left before its temporary folder was cleaned.
+        // a segment that another user's killed instance left before its key file was removed.
         QTest::newRow("killed, its segment at this user's key") << false << true;
     }
 
@@ -210,80 +590,23 @@ private slots:
     {
         QFETCH(bool, alive);
         QFETCH(bool, atThisUsersKey);
-        const OtherUsers users = otherUsers();
-        if (!users.usable)
-            QSKIP(qPrintable(users.why));
-        // A temporary folder that both users can write, as the system's is.
-        const QString shared = m_tmp.filePath(QStringLiteral("shared-%1").arg(QTest::currentDataTag()));
-        QVERIFY(QDir().mkpath(shared));
-        QVERIFY(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755) == 0);
-        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
-        const QString key = QStringLiteral("ORBIS_TEST_OTHER_USER_%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
+        if (!m_users.usable)
+            QSKIP(qPrintable(m_users.why));
+        const QString shared = keyFolder(QStringLiteral("shared"));
+        makeShared(shared);
+        m_otherUsersThere = {m_users.first, m_users.second};
+        const QString key = QStringLiteral("ORBIS_TEST_OTHER_USER");
 
-        // Runs action as the given user with the shared folder as its temporary folder and says through the pipe
-        // what it gave (for a guard, 0: created; 2: the user's id could not be taken). The first user keeps its
-        // guard until the parent closes keepAlive, when asked to stay alive.
-        int keepAlive[2] = {-1, -1};
-        QVERIFY(::pipe(keepAlive) == 0);
-        struct Child {
-            pid_t pid = -1;
-            int answer = -1;
-        };
-        auto runAs = [&](uid_t user, bool stay, const std::function<char()> &action) {
-            int answer[2] = {-1, -1};
-            int mapped[2] = {-1, -1};
-            Child c;
-            if (::pipe(answer) != 0 || ::pipe(mapped) != 0)
-                return c;
-            c.pid = fork();
-            if (c.pid == 0) {
-                if (keepAlive[1] != -1)
-                    ::close(keepAlive[1]);
-                ::close(answer[0]);
-                ::close(mapped[1]);
-                qputenv("TMPDIR", QFile::encodeName(shared));
-                char code = 2;
-                bool own = true;
-                if (users.namespaced) {
-                    // A namespace of this process's own, whose ids the parent maps once it is there.
-                    char go = 0;
-                    own = ::unshare(CLONE_NEWUSER) == 0 && ::write(answer[1], "n", 1) == 1 &&
-                          ::read(mapped[0], &go, 1) == 1 && go == 'm';
-                }
-                if (own && ::setgid(user) == 0 && ::setuid(user) == 0)
-                    code = action();
-                if (::write(answer[1], &code, 1) == 1 && stay)
-                    ::read(keepAlive[0], &code, 1);
-                _exit(0);
-            }
-            ::close(answer[1]);
-            ::close(mapped[0]);
-            char code = -1;
-            if (c.pid > 0 && users.namespaced) {
-                const char go = ::read(answer[0], &code, 1) == 1 && code == 'n' && users.mapInto(c.pid) ? 'm' : 'x';
-                if (::write(mapped[1], &go, 1) != 1)
-                    code = -1;
-            }
-            ::close(mapped[1]);
-            if (c.pid > 0 && ::read(answer[0], &code, 1) == 1)
-                c.answer = code;
-            ::close(answer[0]);
-            return c;
-        };
-        auto reap = [](pid_t pid) {
-            int status = 0;
-            return pid > 0 && waitpid(pid, &status, 0) == pid;
-        };
-        auto takeGuard = [&key]() -> char {
-            auto *guard = new SingleInstanceGuard(key); // never released: the process just ends
+        auto takeGuard = [&]() -> char {
+            auto *guard = new SingleInstanceGuard(key, shared); // never released: the process just ends
             return guard->create() ? 0 : 1;
         };
         // The second user's instance holds its guard; one more start of that user's is refused and sees it closing.
-        auto takeGuardAndStartAgain = [&key]() -> char {
-            auto *guard = new SingleInstanceGuard(key); // never released: the process just ends
+        auto takeGuardAndStartAgain = [&]() -> char {
+            auto *guard = new SingleInstanceGuard(key, shared); // never released: the process just ends
             if (!guard->create())
                 return 1;
-            SingleInstanceGuard another(key);
+            SingleInstanceGuard another(key, shared);
             if (another.create())
                 return 3;
             if (another.heldByClosingInstance())
@@ -291,11 +614,11 @@ private slots:
             guard->markClosing();
             return another.heldByClosingInstance() ? 0 : 5;
         };
-        // A segment at the key file that the second user's guard is found by, of the first user's.
-        auto leaveSegmentAtSecondUsersKey = [&key, &users]() -> char {
-            const QSharedMemory named(key + QStringLiteral("_%1").arg(uint(users.second)));
+        // A segment of the first user's at the key file that the second user's guard is found by first.
+        const QString secondUsersKey = shared + QStringLiteral("/%1_%2.key").arg(key).arg(uint(m_users.second));
+        auto leaveSegmentAtSecondUsersKey = [&]() -> char {
             auto *left = new QSharedMemory; // never released: the process just ends
-            left->setNativeKey(named.nativeKey());
+            left->setNativeKey(secondUsersKey);
             if (left->create(1))
                 return 0;
             // A segment that another user left stands there already (the key file took a freed inode): as well.
@@ -304,80 +627,108 @@ private slots:
                        ? 0
                        : 1;
         };
-        // The segments and lock semaphores a user left, found by the key files: only their user may remove them.
-        auto removeOwnSegments = [&shared]() -> char {
-            const QDir folder(shared);
-            for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files)) {
-                const key_t left = ftok(QFile::encodeName(folder.filePath(name)).constData(), 'Q');
-                const int segment = shmget(left, 0, 0);
-                if (segment != -1)
-                    shmctl(segment, IPC_RMID, nullptr);
-                const int semaphore = semget(left, 0, 0);
-                if (semaphore != -1)
-                    semctl(semaphore, 0, IPC_RMID);
-            }
-            return 0;
-        };
 
-        const Child first = runAs(users.first, alive,
-                                   atThisUsersKey ? std::function<char()>(leaveSegmentAtSecondUsersKey) : takeGuard);
+        // The first user keeps its guard while the second starts, when it stays alive.
+        const Child first = runAs(
+            m_users.first, atThisUsersKey ? std::function<char()>(leaveSegmentAtSecondUsersKey) : takeGuard, alive);
         if (!alive)
             QVERIFY(reap(first.pid));
-        const Child second = runAs(users.second, false, takeGuardAndStartAgain);
+        const Child second = runAs(m_users.second, takeGuardAndStartAgain);
         QVERIFY(reap(second.pid));
-        ::close(keepAlive[1]);
-        ::close(keepAlive[0]);
-        keepAlive[0] = keepAlive[1] = -1; // their numbers go to the next pipes
+        letChildrenGo();
         if (alive)
             QVERIFY(reap(first.pid));
         QCOMPARE(first.answer, 0);
-        // Nothing stays behind in the system.
-        for (uid_t user : {users.first, users.second}) {
-            const Child cleaner = runAs(user, false, removeOwnSegments);
-            QVERIFY(reap(cleaner.pid));
-            QCOMPARE(cleaner.answer, 0);
-        }
         QCOMPARE(second.answer, 0);
     }
 
-    // A segment left by a killed instance whose key files were cleaned away with the temporary folder: the key
-    // files made anew take the freed inodes in the same order, so the new key file gets the left-over
-    // segment's key (ext4 hands a freed inode out again at once).
+    // Another user's segment at this user's first key moves this user's instance on to the next key. Once that
+    // segment is gone, a start must still meet the instance where it is, not take the first key as free.
+    void instanceFoundWhereAnotherUsersSegmentPutIt()
+    {
+        if (!m_users.usable)
+            QSKIP(qPrintable(m_users.why));
+        const QString shared = keyFolder(QStringLiteral("shared"));
+        makeShared(shared);
+        const QString key = QStringLiteral("ORBIS_TEST_MOVED_ON");
+        // This user: the test's own, or, as root (who may attach to and remove anything), the second other user.
+        const bool asRoot = ::geteuid() == 0;
+        const uid_t self = asRoot ? m_users.second : ::getuid();
+        auto asSelf = [&](const std::function<char()> &action, bool stay = false) {
+            return asRoot ? runAs(self, action, stay) : runAs(self, action, stay, true);
+        };
+        m_otherUsersThere = {m_users.first};
+        if (asRoot)
+            m_otherUsersThere << m_users.second;
+        const QString firstKey = shared + QStringLiteral("/%1_%2.key").arg(key).arg(uint(self));
+
+        const Child other = runAs(m_users.first, [&]() -> char {
+            auto *left = new QSharedMemory; // never released: the process just ends
+            left->setNativeKey(firstKey);
+            return left->create(1) ? 0 : 1;
+        });
+        QVERIFY(reap(other.pid));
+        QCOMPARE(other.answer, 0);
+        // This user's instance runs on another key.
+        const Child instance = asSelf(
+            [&]() -> char {
+                auto *guard = new SingleInstanceGuard(key, shared); // never released: the process just ends
+                if (!guard->create())
+                    return 1;
+                return guard->nativeKey() == firstKey ? 3 : 0;
+            },
+            true);
+        QCOMPARE(instance.answer, 0);
+        // The other user's segment goes.
+        const Child remover = runAs(m_users.first, [&]() -> char {
+            const int id = segmentAt(firstKey);
+            return id != -1 && shmctl(id, IPC_RMID, nullptr) == 0 ? 0 : 1;
+        });
+        QVERIFY(reap(remover.pid));
+        QCOMPARE(remover.answer, 0);
+        // One more start of this user's meets the instance that runs.
+        const Child again = asSelf([&]() -> char {
+            SingleInstanceGuard start(key, shared);
+            return start.create() ? 1 : 0;
+        });
+        QVERIFY(reap(again.pid));
+        letChildrenGo();
+        QVERIFY(reap(instance.pid));
+        QVERIFY2(again.answer == 0, "a second instance started while the first ran on a later key");
+    }
+
+    // A segment left by a killed instance whose key files were removed since (a data root cleaned by hand): the key
+    // files made anew take the freed inodes in the same order, so the new key file gets the left-over segment's key
+    // (ext4 hands a freed inode out again at once).
     void staleSegmentWhoseKeyFileWasRemoved()
     {
         const QString key = QStringLiteral("ORBIS_TEST_STALE_NO_FILE");
-        const QString keyFile = SingleInstanceGuard(key).nativeKey();
-        const QByteArray keyPath = QFile::encodeName(keyFile);
-        QDir folder = QFileInfo(keyFile).dir();
         for (int attempt = 0; attempt < 20; ++attempt) {
-            const pid_t child = fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                auto *killed = new SingleInstanceGuard(key); // never released: the process just ends
-                _exit(killed->create() ? 0 : 1);
-            }
-            int status = 0;
-            QCOMPARE(waitpid(child, &status, 0), child);
-            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            const QString folder = keyFolder(QStringLiteral("keys%1").arg(attempt));
+            const QString held = killedInstance(key, folder);
+            QVERIFY2(!held.isEmpty(), "the instance to be killed got no guard");
             struct stat left = {};
-            QCOMPARE(::stat(keyPath.constData(), &left), 0);
-            const int leftId = shmget(ftok(keyPath.constData(), 'Q'), 0, 0600);
+            QCOMPARE(::stat(QFile::encodeName(held).constData(), &left), 0);
+            const int leftId = segmentAt(held);
             QVERIFY2(leftId != -1, "the killed instance left no segment");
-            // The temporary folder is cleaned: every key file goes, the segment stays.
-            for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files))
-                QVERIFY(folder.remove(name));
+            // The folder is cleaned: every key file goes, the segment stays.
+            QDir dir(folder);
+            for (const QString &name : dir.entryList(QDir::Files))
+                QVERIFY(dir.remove(name));
 
-            SingleInstanceGuard guard(key);
+            SingleInstanceGuard guard(key, folder);
             const bool created = guard.create();
             struct stat now = {};
-            const bool sameKey = ::stat(keyPath.constData(), &now) == 0 && now.st_ino == left.st_ino;
+            const bool sameKey =
+                ::stat(QFile::encodeName(guard.nativeKey()).constData(), &now) == 0 && now.st_ino == left.st_ino;
             guard.release();
+            struct shmid_ds info = {};
+            const bool leftStays = shmctl(leftId, IPC_STAT, &info) == 0;
             shmctl(leftId, IPC_RMID, nullptr); // already gone where the guard removed it
-            for (const QString &name : folder.entryList({QStringLiteral("qipc_*")}, QDir::Files))
-                folder.remove(name);
             if (!sameKey)
                 continue; // another inode this time: the new key file met no left-over segment
             QVERIFY(created);
+            QVERIFY(!leftStays);
             return;
         }
         QSKIP("this file system never handed the freed inodes out again");

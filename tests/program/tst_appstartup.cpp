@@ -45,7 +45,7 @@ void setKeyText(const QString &settingsPath, const QString &key, const QString &
 
 } // namespace
 
-// Start-up in this process: the guard's key file goes to a private temporary folder.
+// Start-up in this process: the guard's key file goes to the data root of each test, a temporary folder.
 class TestAppStartup : public QObject
 {
     Q_OBJECT
@@ -150,6 +150,8 @@ private slots:
     // A closing instance that does not end within the wait is what a running one is: the start is refused.
     void closingInstanceThatDoesNotEndRefusesTheStart()
     {
+        QTemporaryDir root;
+        useDataRoot(root.path());
         SingleInstanceGuard closing;
         QVERIFY(closing.create());
         closing.markClosing();

@@ -112,7 +112,7 @@ private:
     Places m_at;
     QProcess *m_program = nullptr;
     QString m_dataRoot;
-    QString m_guardDir; // the started program's temporary folder, where its instance guard's key file is
+    QString m_guardDir; // the started program's temporary folder
     QString m_why;
     int m_start = 0;
 
@@ -394,11 +394,8 @@ private slots:
             m_program->waitForFinished();
             delete m_program;
             m_program = nullptr;
-            // The killed program left its instance guard behind: attaching to it once removes it.
-            const QByteArray tmp = qgetenv("TMPDIR");
-            qputenv("TMPDIR", m_guardDir.toUtf8());
-            SingleInstanceGuard(SingleInstanceGuard::defaultKey()).create();
-            qputenv("TMPDIR", tmp);
+            // The killed program left its instance guard behind, in its data root: attaching to it once removes it.
+            SingleInstanceGuard(SingleInstanceGuard::defaultKey(), m_dataRoot + QStringLiteral("/etc")).create();
         }
     }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "app/appstartup.h"
+#include "app/singleinstanceguard.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/mainwindow.h"
@@ -172,11 +173,11 @@ private:
     int m_case = 0;
     QString m_root, m_tmp, m_why;
 
-    QProcessEnvironment environment() const
+    QProcessEnvironment environment(const QString &tmp = QString()) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORBIS_VIEWER_DATA_ROOT", m_root);
-        env.insert("TMPDIR", m_tmp); // where the instance guard's key file is
+        env.insert("ORBIS_VIEWER_DATA_ROOT", m_root); // where the instance guard's key file is
+        env.insert("TMPDIR", tmp.isEmpty() ? m_tmp : tmp);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove(kChildVariable);
         return env;
@@ -190,10 +191,10 @@ private:
         first.start(QCoreApplication::applicationFilePath(), QStringList());
     }
 
-    // The program started as a user starts it.
-    void startSecond(QProcess &second)
+    // The program started as a user starts it (in a terminal whose TMPDIR may be another).
+    void startSecond(QProcess &second, const QString &tmp = QString())
     {
-        second.setProcessEnvironment(environment());
+        second.setProcessEnvironment(environment(tmp));
         second.start(TestPaths::program(), QStringList());
     }
 
@@ -286,11 +287,26 @@ private slots:
         QVERIFY(QDir().mkpath(m_root) && QDir().mkpath(m_tmp));
         QFile::remove(m_dir.filePath("ZK5.qsi"));
     }
+    void cleanup()
+    {
+        // An instance killed by a failed test left its guard: one look removes it.
+        SingleInstanceGuard(SingleInstanceGuard::defaultKey(), m_root + QStringLiteral("/etc")).create();
+    }
 
     // While an instance runs, a start says so in its box, as it always did, and ends when the box is answered;
-    // the running instance goes on.
+    // the running instance goes on. A terminal or a session module may give the second start another temporary
+    // folder: it is the same user's program on the same settings and projects, and refused all the same.
+    void startWhileTheProgramRunsIsRefused_data()
+    {
+        QTest::addColumn<bool>("anotherTemporaryFolder");
+        QTest::newRow("the same temporary folder") << false;
+        QTest::newRow("another temporary folder") << true;
+    }
     void startWhileTheProgramRunsIsRefused()
     {
+        QFETCH(bool, anotherTemporaryFolder);
+        const QString otherTmp = m_dir.filePath(QStringLiteral("othertmp%1").arg(m_case));
+        QVERIFY(QDir().mkpath(otherTmp));
         QProcess first;
         Reaper firstReaper{first};
         startFirst(first, QStringLiteral("running"), 0, QString());
@@ -301,7 +317,7 @@ private slots:
 
         QProcess second;
         Reaper secondReaper{second};
-        startSecond(second);
+        startSecond(second, anotherTemporaryFolder ? otherTmp : QString());
         QVERIFY(second.waitForStarted(TestWait::kLimitMs));
         QString matched;
         const qulonglong box = waitWindow(second, {QStringLiteral("^警告$"), QStringLiteral("孔壁影像仪")}, &matched);

@@ -17,6 +17,7 @@ DialogAnswerer::DialogAnswerer(const QStringList &answers) : m_answers(answers)
 
 void DialogAnswerer::poll()
 {
+    ++m_looks;
     m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
                                     [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); }),
                      m_answered.end());

@@ -20,9 +20,14 @@ public:
     QStringList details;
     QStringList proposed;
     QStringList filters;
+    // How many times it has looked for a dialog to answer: a test waits for a few more looks to show that what
+    // stands on the screen is left alone.
+    int looks() const { return m_looks; }
 
 private:
     void poll();
+
+    int m_looks = 0;
 
     QStringList m_answers;
     QTimer m_timer;
