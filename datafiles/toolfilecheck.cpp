@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -22,6 +23,59 @@ constexpr qint64 kHeaderBytes = 512;
 constexpr qint64 kBlockBytes = 1 << 20;
 
 } // namespace
+
+namespace
+{
+
+bool outOfOrder(qint64 step)
+{
+    return std::llabs(step) > ToolFileCheck::kMaxCountJump || step < -ToolFileCheck::kMaxCountDrop;
+}
+
+// Whether count lies at a depth a hole has under the header's start and step.
+bool atHoleDepth(const LYNXheader &header, qint32 count)
+{
+    const double cm = MiscUtils::getHeaderBeginDepth(&header) + count * MiscUtils::getHeaderPulseStep(&header) / 10.0;
+    return std::isfinite(cm) && std::fabs(cm) <= MiscUtils::kMaxHoleDepthM * 100.0;
+}
+
+} // namespace
+
+bool ToolFileCheck::firstRowBreaks(const LYNXheader &header, qint64 rows, qint32 c0, qint32 c1, qint32 c2)
+{
+    if (rows < 2 || header.move_dir == 2)
+        return false;
+    const qint64 first = qint64(c1) - c0;
+    if (rows == 2)
+        return !atHoleDepth(header, c0) && atHoleDepth(header, c1);
+    const qint64 next = qint64(c2) - c1;
+    if (outOfOrder(next))
+        return false;
+    if (outOfOrder(first))
+        return true;
+    return std::llabs(first) > kMaxCountDrop &&
+           std::llabs(first) > kFirstRowStepFactor * qMax<qint64>(1, std::llabs(next));
+}
+
+bool ToolFileCheck::hasUsableStartAndStep(const LYNXheader &header, const char *caller)
+{
+    // The header's total is left out: it is judged against the rows.
+    LYNXheader scale = header;
+    scale.total_pulses = 0;
+    return MiscUtils::hasUsableDepthScale(&scale, caller);
+}
+
+int ToolFileCheck::isSurveyFileCorrect(const QString &path, LYNXheader *header)
+{
+    const int code = HoleFileReader::isFileCorrect(path, header);
+    if (code != FileOk)
+        return code;
+    if (!hasToolWidth(*header, "isFileCorrect"))
+        return BadRowData;
+    if (!hasUsableStartAndStep(*header, "isFileCorrect"))
+        return BadDepthScale;
+    return FileOk;
+}
 
 int ToolFileCheck::isFileCorrect(const QString &path, LYNXheader *header)
 {
@@ -77,6 +131,19 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         qWarning("%s: 读取文件失败 ... %s", caller, qUtf8Printable(path));
         return rows;
     }
+    // Each row against the one before it; the second row's comparison waits for the third, which tells whether the
+    // first row is the damaged one.
+    auto compare = [&rows, backward](qint64 index, qint32 e, qint32 before) {
+        if (rows.badRow >= 0 || backward)
+            return;
+        const qint64 step = qint64(e) - before;
+        if (outOfOrder(step)) {
+            rows.badRow = index;
+            rows.badCount = e;
+            rows.countBefore = before;
+            rows.badJump = std::llabs(step) > kMaxCountJump;
+        }
+    };
     qint32 previous = 0;
     for (qint64 done = 0; done < rows.fileRows;) {
         const qint64 batch = qMin(blockRows, rows.fileRows - done);
@@ -89,14 +156,15 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
             const qint64 index = done + i;
             if (index == 0) {
                 rows.firstCount = e;
-            } else if (rows.badRow < 0 && !backward) {
-                const qint64 step = qint64(e) - previous;
-                if (std::llabs(step) > kMaxCountJump || step < -kMaxCountDrop) {
-                    rows.badRow = index;
-                    rows.badCount = e;
-                    rows.countBefore = previous;
-                    rows.badJump = std::llabs(step) > kMaxCountJump;
+            } else if (index == 1) {
+                rows.secondCount = e;
+            } else {
+                if (index == 2) {
+                    rows.firstRowDamaged = firstRowBreaks(header, rows.fileRows, rows.firstCount, rows.secondCount, e);
+                    if (!rows.firstRowDamaged)
+                        compare(1, rows.secondCount, rows.firstCount);
                 }
+                compare(index, e, previous);
             }
             // What a backward survey is checked for: a negative count among its last ten rows.
             if (backward && rows.negativeRow < 0 && e < 0 && index >= rows.fileRows - 10) {
@@ -107,8 +175,15 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         }
         done += batch;
     }
+    if (rows.fileRows == 2) {
+        rows.firstRowDamaged = firstRowBreaks(header, 2, rows.firstCount, rows.secondCount, 0);
+        if (!rows.firstRowDamaged)
+            compare(1, rows.secondCount, rows.firstCount);
+    }
     rows.lastCount = previous;
     rows.read = true;
+    if (rows.firstRowDamaged)
+        qWarning("%s: 第一行的脉冲数与其后各行不连续 ... %d, 第二行 %d", caller, rows.firstCount, rows.secondCount);
     if (rows.negativeRow >= 0)
         qWarning("%s: 回退模式下深度值为负数 ... 第 %lld 行, %d", caller, rows.negativeRow + 1, rows.negativeCount);
     if (rows.badRow >= 0)
@@ -167,6 +242,14 @@ ToolFileCheck::Verdict ToolFileCheck::judgeSurvey(const QString &path, const LYN
             tr("回退模式下深度值为负数（第 %1 行的脉冲数 %2）").arg(rows.negativeRow + 1).arg(rows.negativeCount);
         return v;
     }
+    if (rows.firstRowDamaged) {
+        const QString found = tr("第 1 行的脉冲数 %1，第 2 行的脉冲数 %2").arg(rows.firstCount).arg(rows.secondCount);
+        if (strict) {
+            v.damage = tr("第一行数据损坏（%1）").arg(found);
+            return v;
+        }
+        notes << tr("第一行数据损坏（%1），已略去该行").arg(found);
+    }
     if (rows.badRow >= 0) {
         const QString found =
             tr("第 %1 行的脉冲数 %2，前一行 %3").arg(rows.badRow + 1).arg(rows.badCount).arg(rows.countBefore);
@@ -200,7 +283,7 @@ QString ToolFileCheck::repairRefusal(const char *context, const QString &damage)
 QPair<int, int> ToolFileCheck::rowsDepthRange(const LYNXheader &header, const SurveyRows &rows, const char *caller)
 {
     const QPair<int, int> none(-1, -1);
-    if (!rows.read || !MiscUtils::hasUsableDepthScale(&header, caller))
+    if (!rows.read || !hasUsableStartAndStep(header, caller))
         return none;
     int start = 0, end = 0;
     if (rows.takenRows() == 0) {
@@ -209,7 +292,7 @@ QPair<int, int> ToolFileCheck::rowsDepthRange(const LYNXheader &header, const Su
         return qMakePair(MiscUtils::getHeaderBeginDepth(&header), end);
     }
     const double sign = header.move_dir == 2 ? -1.0 : 1.0;
-    if (!MiscUtils::headerDepthCm(&header, sign * rows.firstCount, &start, caller) ||
+    if (!MiscUtils::headerDepthCm(&header, sign * rows.takenFirstCount(), &start, caller) ||
         !MiscUtils::headerDepthCm(&header, sign * rows.takenLastCount(), &end, caller))
         return none;
     return qMakePair(start, end);
@@ -221,7 +304,7 @@ QPair<double, double> ToolFileCheck::rowsDepths(const LYNXheader &header, const 
     const double step = (header.move_dir == 2 ? -1.0 : 1.0) * MiscUtils::getHeaderPulseStep(&header) / 10.0;
     if (rows.takenRows() == 0)
         return qMakePair(start, start + header.total_pulses * step);
-    return qMakePair(start + rows.firstCount * step, start + rows.takenLastCount() * step);
+    return qMakePair(start + rows.takenFirstCount() * step, start + rows.takenLastCount() * step);
 }
 
 QString ToolFileCheck::getFileInfoText(const char *context, const QString &path, const LYNXheader &header,

@@ -195,7 +195,7 @@ void ConvertFileDialog::getDstFileList(QStringList &out) const
 
 int ConvertFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 {
-    return ToolFileCheck::isFileCorrect(path, header);
+    return ToolFileCheck::isSurveyFileCorrect(path, header);
 }
 
 QString ConvertFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)

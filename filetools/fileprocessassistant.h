@@ -54,6 +54,15 @@ public:
     // in interval mode, "<base>_<n>cm_<m>cm.qsi" in depth mode); only these are ever removed.
     static QString pieceNamePattern(const QString &baseName, bool intervalMode);
 
+    // How two surveys to be merged lie, by the depths (cm) of their first and last rows taken: one overlapping the
+    // other from above (it is the primary, copied whole), apart (only a depth-adaptive merge joins them), the same
+    // range (the same survey twice, as a copy of it), or one wholly inside the other (equal starts included).
+    // The last two add nothing to a merge: the dialog and the worker refuse them with mergeRefusal's words.
+    enum class MergeOrder { FirstPrimary, SecondPrimary, Apart, Same, FirstInside, SecondInside };
+    static MergeOrder mergeOrder(double a1, double b1, double a2, double b2);
+    // The words for Same and the Inside orders, in context; empty for the others.
+    static QString mergeRefusal(const char *context, MergeOrder order, double a1, double b1, double a2, double b2);
+
     QStringList sourceFiles() const { return m_srcFileList; }
     QStringList destFiles() const { return m_dstFileList; }
     int mergeType() const { return m_nMergeType; }

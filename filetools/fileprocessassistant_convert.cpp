@@ -90,6 +90,10 @@ void FileProcessAssistant::convertFile()
     const qint64 W = header.width;
     const qint64 inRow = 2 * W, outRow = 3 * W;
     const qint64 rows = verdict.rows.takenRows();
+    // A damaged first row is left out: the rows taken begin after it.
+    const qint64 firstByte = kHeaderBytes + verdict.rows.firstTakenRow() * inRow;
+    if (!in.seek(firstByte))
+        return fail(tr("读取源文件失败"));
     // Never more rows in the buffers than the file holds.
     const qint64 blockRows = qMin(rows, qMax<qint64>(1, kBlockBytes / inRow));
     std::vector<char> inBuffer(static_cast<size_t>(blockRows * inRow));
@@ -126,7 +130,7 @@ void FileProcessAssistant::convertFile()
         qWarning("目的文件打开失败 ... %s", qUtf8Printable(destination));
         return fail(tr("目的文件无法写入"));
     }
-    if (!writer.write(reinterpret_cast<const char *>(&out), sizeof out) || !in.seek(kHeaderBytes))
+    if (!writer.write(reinterpret_cast<const char *>(&out), sizeof out) || !in.seek(firstByte))
         return fail(tr("目的文件无法写入"));
     std::vector<char> outBuffer(static_cast<size_t>(blockRows * outRow));
     const qint64 pixels = W - ImageRowTail::kWords;

@@ -7,6 +7,7 @@
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QtEndian>
@@ -85,7 +86,7 @@ void FileProcessAssistant::mergeQsiFile()
             return fail("图像宽度无效或不同");
         // Counts become depths through the pulse step: a step of 0 or less has no depths (and its NaN would
         // reach an integer conversion).
-        if (!MiscUtils::hasUsableDepthScale(&part.header, "mergeQsiFileDoWorker"))
+        if (!ToolFileCheck::hasUsableStartAndStep(part.header, "mergeQsiFileDoWorker"))
             return fail("脉冲间距或深度参数无效");
         // The depth rules below assume depths growing with the counts.
         if (part.header.move_dir == 2)
@@ -113,14 +114,18 @@ void FileProcessAssistant::mergeQsiFile()
     }
 
     const double a1 = parts[0].first, b1 = parts[0].last, a2 = parts[1].first, b2 = parts[1].last;
-    int p = 0;
-    bool overlapping = true;
-    if (a1 < a2 && a2 <= b1)
-        p = 0;
-    else if (a2 < a1 && a1 <= b2)
-        p = 1;
-    else
-        overlapping = false;
+    const MergeOrder order = mergeOrder(a1, b1, a2, b2);
+    // The same survey twice, or one inside the other: a merge adds nothing, in either mode (the overlap's seam
+    // lies past the inner survey's end, and the depth-adaptive mode would append a survey's rows a second time).
+    const QString same = mergeRefusal("FileProcessAssistant", order, a1, b1, a2, b2);
+    if (!same.isEmpty()) {
+        qWarning("mergeQsiFileDoWorker: %s", qUtf8Printable(same));
+        emit mergeInfoPrompt(tr("文件合并失败：%1，没有生成文件 %2").arg(same, destination));
+        emit mergeProgressPrompt(-1);
+        return;
+    }
+    const int p = order == MergeOrder::SecondPrimary ? 1 : 0;
+    const bool overlapping = order != MergeOrder::Apart;
     if (!overlapping && overlap) {
         qWarning("非法合并操纵，直接返回!");
         return fail("两个文件的深度范围不重叠");
@@ -313,6 +318,45 @@ void FileProcessAssistant::mergeQsiFile()
         return fail("写目的文件失败");
     emit mergeInfoPrompt(tr("文件合并完成：%1 行已写入文件 %2").arg(written).arg(destination) + moved);
     emit mergeProgressPrompt(100);
+}
+
+FileProcessAssistant::MergeOrder FileProcessAssistant::mergeOrder(double a1, double b1, double a2, double b2)
+{
+    auto same = [](double x, double y) { return std::fabs(x - y) <= kDepthTolerance; };
+    auto atMost = [](double x, double y) { return x <= y + kDepthTolerance; };
+    if (same(a1, a2) && same(b1, b2))
+        return MergeOrder::Same;
+    if (atMost(a1, a2) && atMost(b2, b1))
+        return MergeOrder::SecondInside;
+    if (atMost(a2, a1) && atMost(b1, b2))
+        return MergeOrder::FirstInside;
+    if (a1 < a2 && atMost(a2, b1))
+        return MergeOrder::FirstPrimary;
+    if (a2 < a1 && atMost(a1, b2))
+        return MergeOrder::SecondPrimary;
+    return MergeOrder::Apart;
+}
+
+QString FileProcessAssistant::mergeRefusal(const char *context, MergeOrder order, double a1, double b1, double a2,
+                                           double b2)
+{
+    auto m = [](double cm) { return QString::number(cm / 100.0, 'f', 2); };
+    switch (order) {
+    case MergeOrder::Same:
+        return QCoreApplication::translate(
+                   context, "两个源文件的图像行深度范围相同（%1m ~ %2m），是同一段测量，合并不会增加数据")
+            .arg(m(a1), m(b1));
+    case MergeOrder::SecondInside:
+        return QCoreApplication::translate(
+                   context, "第 2 个文件（%1m ~ %2m）完全位于第 1 个文件（%3m ~ %4m）的深度范围内，合并不会增加数据")
+            .arg(m(a2), m(b2), m(a1), m(b1));
+    case MergeOrder::FirstInside:
+        return QCoreApplication::translate(
+                   context, "第 1 个文件（%1m ~ %2m）完全位于第 2 个文件（%3m ~ %4m）的深度范围内，合并不会增加数据")
+            .arg(m(a1), m(b1), m(a2), m(b2));
+    default:
+        return QString();
+    }
 }
 
 void FileProcessAssistant::mergeQsvFileDoWorker()

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,34 +119,41 @@ void FileProcessAssistant::splitFile()
     // The depth rules below assume depths growing with the counts.
     if (header.move_dir == 2)
         return fail("回退模式的文件需先镜像");
-    if (!MiscUtils::hasUsableDepthScale(&header, "splitFileDoWorker"))
+    if (!ToolFileCheck::hasUsableStartAndStep(header, "splitFileDoWorker"))
         return fail("脉冲间距或深度参数无效");
     if (intervalMode && I <= 0)
         return fail("非法的测点间隔或脉冲间距");
-    const QVector<DepthRange> ranges = m_splitRanges;
+    QVector<DepthRange> ranges = m_splitRanges;
     if (!intervalMode && ranges.isEmpty()) {
         emit splitInfoPrompt(tr("文件分割：没有输出深度范围，没有生成文件"));
         logNames();
         return;
     }
-    for (const DepthRange &range : ranges) {
+    for (DepthRange &range : ranges) {
         if (!intervalMode && !(std::fabs(range.first) <= MiscUtils::kMaxHoleDepthM &&
                                std::fabs(range.second) <= MiscUtils::kMaxHoleDepthM))
             return fail("非法的深度范围");
+        // Ends given the wrong way round are taken in order, and said: the range as given holds no depth.
+        if (!intervalMode && range.first > range.second) {
+            emit splitInfoPrompt(tr("深度范围 %1m ~ %2m 的起始深度大于结束深度，已按 %2m ~ %1m 分割")
+                                     .arg(double(range.first), 0, 'f', 2)
+                                     .arg(double(range.second), 0, 'f', 2));
+            std::swap(range.first, range.second);
+        }
     }
 
     // The split works from the rows on disk, checked first as the detailed check checks them: a survey whose
-    // rows it cannot take is refused before anything is written, naming the damage; a damaged last row is left
-    // out, said. Each piece takes rows by their own depths, from the survey's first row (far below the header's
-    // start in a survey kept at its true depth) to its last: a header left behind by its stitching (a few rows
-    // and total 0 over thousands) would otherwise put every range outside the file.
+    // rows it cannot take is refused before anything is written, naming the damage; a damaged first or last row
+    // is left out, said. Each piece takes rows by their own depths, from the survey's first row taken (far below
+    // the header's start in a survey kept at its true depth) to its last: a header left behind by its stitching
+    // (a few rows and total 0 over thousands) would otherwise put every range outside the file.
     const ToolFileCheck::Verdict verdict = ToolFileCheck::judgeSurvey(source, header, "FileProcessAssistant",
                                                                       ToolFileCheck::SplitTool, "splitFileDoWorker");
     if (!verdict.usable())
         return failWith(tr("源文件 %1 的%2，没有生成文件，请先用“文件修复”修复该源文件！").arg(source, verdict.damage));
     const ToolFileCheck::SurveyRows &onDisk = verdict.rows;
     int firstCm = 0, endCm = 0;
-    if (!MiscUtils::headerDepthCm(&header, double(onDisk.firstCount), &firstCm, "splitFileDoWorker") ||
+    if (!MiscUtils::headerDepthCm(&header, double(onDisk.takenFirstCount()), &firstCm, "splitFileDoWorker") ||
         !MiscUtils::headerDepthCm(&header, double(onDisk.takenLastCount()), &endCm, "splitFileDoWorker"))
         return fail("脉冲间距或深度参数无效");
     if (!verdict.note.isEmpty())
@@ -154,9 +162,11 @@ void FileProcessAssistant::splitFile()
     const double s = MiscUtils::getHeaderPulseStep(&header);
     const int B = MiscUtils::getHeaderBeginDepth(&header);
     const qint64 R = header.rowBytes();
-    const double F = B + onDisk.firstCount * s / 10.0;
+    const double F = B + onDisk.takenFirstCount() * s / 10.0;
     const double E = B + onDisk.takenLastCount() * s / 10.0;
     const qint64 M = onDisk.takenRows();
+    // The rows taken, from the first row not left out.
+    const qint64 firstByte = kHeaderBytes + onDisk.firstTakenRow() * R;
     // Never more rows in the buffer than the file holds.
     const qint64 blockRows = qMin(M, qMax<qint64>(1, kBlockBytes / R));
     std::vector<char> buffer(static_cast<size_t>(blockRows * R));
@@ -165,6 +175,7 @@ void FileProcessAssistant::splitFile()
     auto depthOf = [&](const char *row) { return B + rowCount(row, R) * s / 10.0; };
     auto shiftTo = [&](qint64 start) { return round64((start - B) * 10.0 / s); };
     auto progress = [this](double v) { emit splitProgressPrompt(int(qBound(0.0, std::floor(v + 0.5), 100.0))); };
+    auto metres = [](double cm) { return QString::number(cm / 100.0, 'f', 2); };
     const QRegularExpression piecePattern(pieceNamePattern(base, intervalMode));
 
     // The pieces are written into a hidden folder beside the split folder and put in place in one step at
@@ -174,25 +185,38 @@ void FileProcessAssistant::splitFile()
     if (work.isEmpty())
         return fail("无法创建输出目录");
     int pieces = 0;
+    int emptyPieces = 0; // written without rows, each said
+    QStringList words;   // said once the set is in place
 
     // Writes every piece into the staging folder; the failure's reason, or nullptr.
     auto writePieces = [&]() -> const char * {
         if (intervalMode) {
             // The pieces lie on the grid of the header's start, from the one that holds the first row: a survey
-            // kept at its true depth gets no pieces above its rows.
+            // kept at its true depth gets no pieces above its rows. A piece holds the rows from its start to its
+            // end, the row at its end included; a row past it begins the piece that holds it, so a gap in the
+            // counts leaves the pieces inside it unwritten (said) instead of folding its far side into them.
             const qint64 k0 = F > B ? qint64(std::floor((F - B) / double(I) + kDepthTolerance)) : 0;
             const qint64 N = (round64(E - (B + k0 * I)) + I - 1) / I;
             const double step = N > 0 ? 100.0 / double(N) : 0.0;
             qint64 k = k0;
             qint64 S = B + k0 * I;
             qint64 shift = shiftTo(S);
-            auto pieceName = [&](qint64 start) {
-                return QStringLiteral("%1/%2_%3cm%4").arg(work, base).arg(start).arg(QStringLiteral(".qsi"));
+            auto pieceName = [&](const QString &in, qint64 start) {
+                return QStringLiteral("%1/%2_%3cm%4").arg(in, base).arg(start).arg(QStringLiteral(".qsi"));
             };
-            auto piece = std::make_unique<Piece>(pieceName(S), header);
-            if (!piece->open() || !in.seek(kHeaderBytes))
+            auto piece = std::make_unique<Piece>(pieceName(work, S), header);
+            if (!piece->open() || !in.seek(firstByte))
                 return "无法创建分割文件";
             qint64 n = 0, L = 0;
+            double lastDepth = F;
+            auto closePiece = [&]() {
+                if (!piece->close(int(S), n, n > 0 ? L : 0))
+                    return false;
+                qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L), n * R + kHeaderBytes);
+                ++pieces;
+                splitStep("piece");
+                return true;
+            };
             for (qint64 done = 0; done < M;) {
                 if (isStopRequested())
                     return "已停止";
@@ -203,22 +227,21 @@ void FileProcessAssistant::splitFile()
                 for (qint64 r = 0; r < batch; ++r) {
                     char *row = buffer.data() + r * R;
                     const double d = depthOf(row);
-                    L = rowCount(row, R) - shift;
-                    setRowCount(row, R, qint32(L));
-                    ++n;
-                    if (d >= S + I - kDepthTolerance) {
-                        if (!piece->write(buffer.data() + segment * R, (r + 1 - segment) * R) ||
-                            !piece->close(int(S), n, L))
+                    if (d > S + I + kDepthTolerance) {
+                        if (!piece->write(buffer.data() + segment * R, (r - segment) * R) || !closePiece())
                             return "写分割文件失败";
-                        segment = r + 1;
-                        qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L),
-                               n * R + kHeaderBytes);
-                        ++pieces;
-                        splitStep("piece");
-                        ++k;
+                        segment = r;
+                        // The piece that holds d: its start below d, its end at or past it.
+                        const qint64 next = qint64(std::ceil((d - B) / double(I) - kDepthTolerance)) - 1;
+                        if (next > k + 1)
+                            words
+                                << tr("源文件在 %1m 与 %2m 之间没有图像行（数据间断），深度 %3m ~ %4m 没有生成分割文件")
+                                       .arg(metres(lastDepth), metres(d), metres(double(S + I)),
+                                            metres(double(B + next * I)));
+                        k = next;
                         S = B + k * I;
                         shift = shiftTo(S);
-                        piece = std::make_unique<Piece>(pieceName(S), header);
+                        piece = std::make_unique<Piece>(pieceName(work, S), header);
                         if (!piece->open())
                             return "无法创建分割文件";
                         if (N > 0)
@@ -226,22 +249,38 @@ void FileProcessAssistant::splitFile()
                         n = 0;
                         L = 0;
                     }
+                    L = rowCount(row, R) - shift;
+                    setRowCount(row, R, qint32(L));
+                    ++n;
+                    lastDepth = d;
                 }
                 if (!piece->write(buffer.data() + segment * R, (batch - segment) * R))
                     return "写分割文件失败";
                 done += batch;
             }
-            if (!piece->close(int(S), n, n > 0 ? L : 0))
+            if (!closePiece())
                 return "写分割文件失败";
-            qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L), n * R + kHeaderBytes);
-            ++pieces;
-            splitStep("piece");
+            // A last row at the end of its piece closes it, and the piece after it is written without rows.
+            if (M > 0 && lastDepth >= S + I - kDepthTolerance) {
+                ++k;
+                S = B + k * I;
+                if (N > 0)
+                    progress((k - k0) * step);
+                piece = std::make_unique<Piece>(pieceName(work, S), header);
+                n = 0;
+                L = 0;
+                if (!piece->open() || !closePiece())
+                    return "写分割文件失败";
+                ++emptyPieces;
+                words << tr("源文件的最后一行在 %1m，分割文件 %2 不含数据！")
+                             .arg(metres(lastDepth), pieceName(folder, S));
+            }
             return nullptr;
         }
 
         const double step = 100.0 / ranges.size();
         std::vector<char> probe(static_cast<size_t>(R));
-        auto readRow = [&](qint64 i, char *row) { return in.seek(kHeaderBytes + i * R) && in.read(row, R) == R; };
+        auto readRow = [&](qint64 i, char *row) { return in.seek(firstByte + i * R) && in.read(row, R) == R; };
         for (int i = 0; i < ranges.size(); ++i) {
             if (isStopRequested())
                 return "已停止";
@@ -251,7 +290,7 @@ void FileProcessAssistant::splitFile()
             // piece; a range that touches none keeps its end row.
             bool endInclusive = true;
             for (int other = 0; other < ranges.size(); ++other) {
-                if (other != i && round64(100.0 * double(ranges[other].first)) == T)
+                if (other != i && round64(100.0 * double(ranges[other].first)) == T && T != S)
                     endInclusive = false;
             }
             const qint64 shift = shiftTo(S);
@@ -263,13 +302,17 @@ void FileProcessAssistant::splitFile()
             if (!piece.open())
                 return "无法创建分割文件";
 
-            // Estimate in 64 bits: rows x a depth difference in cm passes 32 bits on long files. The first
-            // row of the piece is the first at or below its start.
+            // The first row of the piece is the first at or below its start (the survey's first row for a range
+            // that starts above it), found from an estimate over the rows (in 64 bits: rows x a depth
+            // difference in cm passes 32 bits on long files) and a short walk.
             qint64 j = -1;
             const double span = E - F;
-            const double estimate = span != 0.0 ? (double(S) - F) * double(M) / span : -1.0;
-            const qint64 g = std::isfinite(estimate) && estimate > -1.0 && estimate < double(M) ? qint64(estimate) : -1;
-            if (g >= 0 && g < M) {
+            const double estimate = span != 0.0 ? (double(S) - F) * double(M) / span : 0.0;
+            const qint64 g = !std::isfinite(estimate) || estimate < 0.0 ? 0
+                             : estimate >= double(M)                    ? M - 1
+                                                                        : qint64(estimate);
+            double above = F; // the depth of the row before the piece's first row
+            if (M > 0) {
                 if (!readRow(g, probe.data()))
                     return "读取源文件失败";
                 const double c = depthOf(probe.data());
@@ -278,78 +321,77 @@ void FileProcessAssistant::splitFile()
                 if (c >= S - kDepthTolerance) {
                     qDebug("继续向上寻找 cur_deep, dst_start_depth ... %f, %d", c, int(S));
                     qint64 r = g;
-                    double first = c;
                     while (r > 0) {
                         if (!readRow(r - 1, probe.data()))
                             return "读取源文件失败";
-                        const double above = depthOf(probe.data());
+                        above = depthOf(probe.data());
                         if (above < S - kDepthTolerance)
                             break;
-                        first = above;
                         --r;
                     }
-                    // A range that starts above the file's first row is not in the file.
-                    if (r > 0 || first <= S + kDepthTolerance)
-                        j = r;
+                    j = r;
                 } else {
                     qDebug("继续向下寻找 deep, depth ... %f, %d", c, int(S));
+                    above = c;
                     for (qint64 r = g + 1; r < M; ++r) {
                         if (!readRow(r, probe.data()))
                             return "读取源文件失败";
-                        if (depthOf(probe.data()) >= S - kDepthTolerance) {
+                        const double d = depthOf(probe.data());
+                        if (d >= S - kDepthTolerance) {
                             j = r;
                             break;
                         }
+                        above = d;
                     }
                 }
             }
-            if (j < 0) {
-                // Kept as a piece without rows, with a header that says so, and the user is told.
-                if (!piece.close(int(S), 0, 0))
-                    return "写分割文件失败";
-                emit splitInfoPrompt(
-                    QCoreApplication::translate("FileProcessAssistant",
-                                                "深度范围 %1m ~ %2m 在源文件中未找到，分割文件 %3 不含数据！")
-                        .arg(double(ranges[i].first), 0, 'f', 2)
-                        .arg(double(ranges[i].second), 0, 'f', 2)
-                        .arg(shownName));
-                ++pieces;
-                splitStep("piece");
-                progress((i + 1) * step);
-                continue;
-            }
-            qDebug("成功找到文件对应深度位置 i, pixel_start ... %d, %d", i, int(j));
-            if (!in.seek(kHeaderBytes + j * R))
-                return "读取源文件失败";
             qint64 n = 0, L = 0;
-            bool ended = false;
-            for (qint64 done = j; done < M && !ended;) {
-                if (isStopRequested())
-                    return "已停止";
-                const qint64 batch = qMin(blockRows, M - done);
-                if (in.read(buffer.data(), batch * R) != batch * R)
+            double below = 0.0; // the depth of the first row past the range
+            if (j >= 0) {
+                qDebug("成功找到文件对应深度位置 i, pixel_start ... %d, %d", i, int(j));
+                if (!in.seek(firstByte + j * R))
                     return "读取源文件失败";
-                qint64 keep = 0;
-                for (; keep < batch; ++keep) {
-                    char *row = buffer.data() + keep * R;
-                    const double d = depthOf(row);
-                    if (endInclusive ? d > T + kDepthTolerance : d >= T - kDepthTolerance) {
-                        qDebug("文件数据个数 ... %d, %f, %d", int(n + keep), d, int(T));
-                        ended = true;
-                        break;
+                bool ended = false;
+                for (qint64 done = j; done < M && !ended;) {
+                    if (isStopRequested())
+                        return "已停止";
+                    const qint64 batch = qMin(blockRows, M - done);
+                    if (in.read(buffer.data(), batch * R) != batch * R)
+                        return "读取源文件失败";
+                    qint64 keep = 0;
+                    for (; keep < batch; ++keep) {
+                        char *row = buffer.data() + keep * R;
+                        const double d = depthOf(row);
+                        if (endInclusive ? d > T + kDepthTolerance : d >= T - kDepthTolerance) {
+                            qDebug("文件数据个数 ... %d, %f, %d", int(n + keep), d, int(T));
+                            below = d;
+                            ended = true;
+                            break;
+                        }
+                        L = rowCount(row, R) - shift;
+                        setRowCount(row, R, qint32(L));
                     }
-                    L = rowCount(row, R) - shift;
-                    setRowCount(row, R, qint32(L));
+                    if (!piece.write(buffer.data(), keep * R))
+                        return "写分割文件失败";
+                    n += keep;
+                    done += batch;
                 }
-                if (!piece.write(buffer.data(), keep * R))
-                    return "写分割文件失败";
-                n += keep;
-                done += batch;
             }
             if (!piece.close(int(S), n, n > 0 ? L : 0))
                 return "写分割文件失败";
             ++pieces;
             splitStep("piece");
+            if (n == 0) {
+                // Kept as a piece without rows, with a header that says so, and the user is told why.
+                ++emptyPieces;
+                const QString range = tr("深度范围 %1m ~ %2m").arg(metres(double(S)), metres(double(T)));
+                if (j < 0 || j == 0 || M == 0)
+                    words << tr("%1 在源文件的图像行（%2m ~ %3m）之外，分割文件 %4 不含数据！")
+                                 .arg(range, metres(F), metres(E), shownName);
+                else
+                    words << tr("%1 内没有图像行（源文件在 %2m 与 %3m 之间没有图像行），分割文件 %4 不含数据！")
+                                 .arg(range, metres(above), metres(below), shownName);
+            }
             progress((i + 1) * step);
         }
         return nullptr;
@@ -370,7 +412,13 @@ void FileProcessAssistant::splitFile()
         return notPlaced.isEmpty() ? fail(why) : failWith(notPlaced);
     }
     splitStep("done");
-    emit splitInfoPrompt(tr("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces).arg(folder));
+    for (const QString &word : words)
+        emit splitInfoPrompt(word);
+    if (emptyPieces > 0)
+        emit splitInfoPrompt(
+            tr("文件分割完成：%1 个文件已写入文件夹 %2，其中 %3 个不含数据").arg(pieces).arg(folder).arg(emptyPieces));
+    else
+        emit splitInfoPrompt(tr("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces).arg(folder));
     emit splitProgressPrompt(100);
     logNames();
 }

@@ -1,5 +1,7 @@
 #include "filetools/mergefiledialog.h"
 
+#include "filetools/fileprocessassistant.h"
+
 #include "app/dialogkeys.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
@@ -270,9 +272,13 @@ void MergeFileDialog::onStartupMerge()
         // The worker's rule, on the depths of the surveys' rows.
         const double a1 = m_rowDepths[used[0]].first, b1 = m_rowDepths[used[0]].second;
         const double a2 = m_rowDepths[used[1]].first, b2 = m_rowDepths[used[1]].second;
-        if (a1 < a2 && a2 <= b1) {
+        const FileProcessAssistant::MergeOrder order = FileProcessAssistant::mergeOrder(a1, b1, a2, b2);
+        const QString same = FileProcessAssistant::mergeRefusal("MergeFileDialog", order, a1, b1, a2, b2);
+        if (!same.isEmpty())
+            return warn(same + tr("，不能合并！"));
+        if (order == FileProcessAssistant::MergeOrder::FirstPrimary) {
             qDebug("以第一个文件为主！");
-        } else if (a2 < a1 && a1 <= b2) {
+        } else if (order == FileProcessAssistant::MergeOrder::SecondPrimary) {
             qDebug("以第二个文件为主！");
         } else {
             QMessageBox box(QMessageBox::Question, tr("提示"),
@@ -306,7 +312,7 @@ void MergeFileDialog::getDstFileList(QStringList &out) const
 
 int MergeFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 {
-    return ToolFileCheck::isFileCorrect(path, header);
+    return ToolFileCheck::isSurveyFileCorrect(path, header);
 }
 
 QString MergeFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)

@@ -41,7 +41,7 @@ QString tr(const char *text)
 
 bool QsiFileRepair::isRepairable(int code)
 {
-    return code == 3 || code == 4 || (code >= 6 && code <= 13);
+    return code == 3 || code == 4 || (code >= 6 && code <= 14);
 }
 
 QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *header)
@@ -83,6 +83,26 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
     }
     const bool backward = header->move_dir == 2;
     const qint64 rows = result.rowCount;
+    // A first row that breaks from the rows after it while they agree is the damaged one, whatever the steps
+    // below would make of the break (a jump "at the end", or no problem at all under the jump bound): it is what
+    // the repair leaves out.
+    if (!backward && rows >= 2) {
+        const qint64 head = qMin<qint64>(3, rows);
+        std::vector<char> first(static_cast<size_t>(head * r));
+        if (file.read(first.data(), head * r) != head * r || !file.seek(kHeaderBytes)) {
+            result.code = 1;
+            return result;
+        }
+        const qint32 c0 = countOf(first.data(), r), c1 = countOf(first.data() + r, r);
+        const qint32 c2 = head > 2 ? countOf(first.data() + 2 * r, r) : 0;
+        if (ToolFileCheck::firstRowBreaks(*header, rows, c0, c1, c2)) {
+            qWarning("isFileCorrect: 文件首行出现错误数据 ... %d, %d", c0, c1);
+            result.firstCount = c0;
+            result.secondCount = c1;
+            result.code = 14;
+            return result;
+        }
+    }
     // One pass over a forward file keeps the first jump (step 6) and the first drop (step 11); the codes
     // come out as if the steps ran one after the other.
     bool jump = false, drop = false;
@@ -199,7 +219,13 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
     if (!out.open(QIODevice::ReadWrite) ||
         out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("无法写入文件 ") + target);
-    const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
+    qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
+    // Code 14: the damaged first row is left out; every other row keeps its count, and so its depth.
+    if (code == 14 && rows > 0) {
+        if (!in.seek(kHeaderBytes + r))
+            return failWith(tr("读取源文件失败！"));
+        --rows;
+    }
     const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
     std::vector<char> buffer(static_cast<size_t>(blockRows * r));
     qint64 written = 0;
@@ -234,7 +260,7 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
         written += keep;
         done += batch;
     }
-    if (code >= 9 && code <= 12) {
+    if ((code >= 9 && code <= 12) || code == 14) {
         int start = MiscUtils::getHeaderBeginDepth(&header);
         if (start < 0)
             start += 65536;
@@ -281,6 +307,8 @@ QString QsiFileRepair::problemText(int code)
         return tr("文件尾出现错误数据，用户可点击修复进行修复！");
     case 13:
         return tr("文件头记录的数据大小与文件不一致，用户可点击修复进行修复！");
+    case 14:
+        return tr("文件首行出现错误数据，用户可点击修复进行修复！");
     default:
         return tr("未知错误，无法修复！");
     }

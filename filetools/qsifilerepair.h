@@ -5,7 +5,7 @@
 
 #include "datafiles/lynxheader.h"
 
-// The repair dialog's plain work on image data files: the detailed check (codes 0 to 13), the repair
+// The repair dialog's plain work on image data files: the detailed check (codes 0 to 14), the repair
 // of a repairable code into a new file, and the mirror. The files are read in blocks of rows and every
 // output is written through the safe writer, so a failure leaves no partial copy.
 class QsiFileRepair
@@ -15,9 +15,13 @@ public:
         int code = 0;
         qint64 rowCount = 0;       // whole rows (set once the width is accepted)
         qint64 redundantBytes = 0; // data bytes past the last whole row
+        qint32 firstCount = 0;     // code 14: the first row's count and the second's
+        qint32 secondCount = 0;
     };
 
     // Runs the steps in their order and returns the first problem; header receives the first 512 bytes.
+    // Code 14, after the data is found to be whole rows and before the rows are compared: the first row of a
+    // forward survey breaks from the rows after it (ToolFileCheck::firstRowBreaks); its repair leaves it out.
     // Code 13, after every other step: the header's data size (+100) or file length (+24) is not the file's.
     static Check check(const QString &path, LYNXheader *header);
     static bool isRepairable(int code);

@@ -4,6 +4,7 @@
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/toolfilecheck.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/qsifilerepair.h"
 #include "video/videopagerules.h"
@@ -209,6 +210,8 @@ void RepairFileDialog::showEvent(QShowEvent *event)
 int RepairFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 {
     const QsiFileRepair::Check check = QsiFileRepair::check(path, header);
+    m_firstCount = check.firstCount;
+    m_secondCount = check.secondCount;
     if (check.code == 0 || check.code >= 5) {
         m_nRowCount = check.rowCount;
         m_nRedundantBytes = check.redundantBytes;
@@ -268,6 +271,7 @@ void RepairFileDialog::clearHeaderEditors()
     m_fPulseStep = 0.0f;
     m_startDepth = 0;
     m_stopDepth = 0;
+    m_stopCounts = 0;
 }
 
 void RepairFileDialog::chooseFile(const QString &path)
@@ -275,13 +279,19 @@ void RepairFileDialog::chooseFile(const QString &path)
     std::memset(&m_fileHeader, 0, sizeof m_fileHeader);
     m_nProblemCode = 0;
     btnRepair->setEnabled(false);
+    // The verdict shown is the chosen file's alone: an earlier file's would stand above it as if it were this one's.
+    textEditRemind->clear();
+    progressBar->setValue(0);
     int code = isFileCorrect(path, &m_fileHeader);
-    if (code < 0 || code > 13)
+    if (code < 0 || code > 14)
         code = 0;
     m_nProblemCode = code;
     textEditRemind->append(problemText(code));
     if (code == 6)
         textEditRemind->append(tr("冗余字节数: ") + QString::number(m_nRedundantBytes));
+    if (code == 14)
+        textEditRemind->append(
+            tr("第 1 行的脉冲数 %1，第 2 行的脉冲数 %2，修复时略去第 1 行").arg(m_firstCount).arg(m_secondCount));
     if (code == 1 || code == 2 || code == 5) {
         // A rejected choice forgets the earlier file, so nothing can be applied to it with this header.
         m_nProblemCode = 0;
@@ -306,9 +316,26 @@ void RepairFileDialog::showFileHeader()
     lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 5));
     m_startDepth = MiscUtils::getHeaderBeginDepth(&m_fileHeader);
     lEditStartDeep->setText(QString::number(m_startDepth));
+    // A total pulse count that gives no depth a hole has is a broken count (a card writes the one its broken last
+    // rows carry): the stop depth shown is then where the rows the repair keeps end.
+    m_stopCounts = m_fileHeader.total_pulses;
+    int headerEnd = 0;
+    if (!MiscUtils::endDepthCm(m_startDepth, MiscUtils::getHeaderPulseStep(&m_fileHeader), m_stopCounts,
+                               m_fileHeader.move_dir, &headerEnd) &&
+        !lEditSrcFile->text().isEmpty()) {
+        const ToolFileCheck::SurveyRows rows =
+            ToolFileCheck::readSurveyRows(lEditSrcFile->text(), m_fileHeader, "showFileHeader");
+        if (rows.read && rows.fileRows > 0) {
+            m_stopCounts = rows.soundLastCount();
+            textEditRemind->append(
+                tr("文件头的总脉冲数 %1 不是可能的深度，结束深度按修复后保留的最后一行（脉冲数 %2）显示")
+                    .arg(m_fileHeader.total_pulses)
+                    .arg(m_stopCounts));
+        }
+    }
     // The header's own step, not its single-precision copy.
-    m_stopDepth = stopDepth(m_startDepth, MiscUtils::getHeaderPulseStep(&m_fileHeader), m_fileHeader.total_pulses,
-                            m_fileHeader.move_dir);
+    m_stopDepth =
+        stopDepth(m_startDepth, MiscUtils::getHeaderPulseStep(&m_fileHeader), m_stopCounts, m_fileHeader.move_dir);
     lEditStopDeep->setText(QString::number(m_stopDepth));
     const int dir = m_fileHeader.move_dir, mode = m_fileHeader.compass_mode;
     cBoxMoveDirect->setCurrentIndex(dir >= 1 && dir <= 2 ? dir - 1 : -1);
@@ -329,7 +356,7 @@ void RepairFileDialog::on_lEditPulseCount_editingFinished()
     qDebug("脉冲间距改变 fPulseOld, fPulseNew ... %f, %f", double(m_fPulseStep), value);
     m_startDepth = int(std::trunc(m_startDepth * value / double(m_fPulseStep)));
     m_fPulseStep = float(value);
-    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_fileHeader.total_pulses, m_fileHeader.move_dir);
+    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_stopCounts, m_fileHeader.move_dir);
     lEditStartDeep->setText(QString::number(m_startDepth));
     lEditStopDeep->setText(QString::number(m_stopDepth));
 }
@@ -342,7 +369,7 @@ void RepairFileDialog::on_lEditStartDeep_editingFinished()
         return;
     qDebug("初始深度改变 startOld, startNew ... %d, %d", m_startDepth, value);
     m_startDepth = value;
-    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_fileHeader.total_pulses, m_fileHeader.move_dir);
+    m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_stopCounts, m_fileHeader.move_dir);
     lEditStopDeep->setText(QString::number(m_stopDepth));
 }
 
@@ -420,7 +447,7 @@ void RepairFileDialog::on_btnFileHeader_clicked()
         changed = true;
     }
     const int stop = lEditStopDeep->text().toInt(&ok);
-    if (ok && stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), headerStep, h.total_pulses, h.move_dir)) {
+    if (ok && stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), headerStep, m_stopCounts, h.move_dir)) {
         qDebug("结束深度改变！");
         changed = true;
     }

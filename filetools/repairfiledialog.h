@@ -104,5 +104,11 @@ protected:
 
 private:
     void clearHeaderEditors();
+    // Code 14 of the last check: the first row's count and the second's.
+    qint32 m_firstCount = 0;
+    qint32 m_secondCount = 0;
+    // The counts the stop depth is taken from: the header's total pulses, or, where that is a depth no hole has
+    // (a card writes a broken count there as in the last rows), the count of the last row the repair keeps.
+    qint32 m_stopCounts = 0;
     bool writeHeader(const QString &path);
 };

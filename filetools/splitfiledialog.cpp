@@ -203,10 +203,27 @@ void SplitFileDialog::onStartupSplit()
     if (radioButtonDepth->isChecked()) {
         const bool first = !lEditFileStartDepth1->text().isEmpty() && !lEditFileStopDepth1->text().isEmpty();
         const bool second = !lEditFileStartDepth2->text().isEmpty() && !lEditFileStopDepth2->text().isEmpty();
-        if (first || second)
-            emit startSplit();
-        else
+        if (!first && !second) {
             QMessageBox::warning(this, tr("警告"), tr("至少需要一组输出深度范围！"), QMessageBox::Ok);
+            return;
+        }
+        // Ends typed the wrong way round would give a piece that holds nothing: asked again rather than guessed.
+        const QPair<QLineEdit *, QLineEdit *> pairs[] = {{lEditFileStartDepth1, lEditFileStopDepth1},
+                                                         {lEditFileStartDepth2, lEditFileStopDepth2}};
+        for (int i = 0; i < 2; ++i) {
+            if (pairs[i].first->text().isEmpty() || pairs[i].second->text().isEmpty())
+                continue;
+            const float start = pairs[i].first->text().toFloat(), end = pairs[i].second->text().toFloat();
+            if (start > end) {
+                QMessageBox::warning(this, tr("警告"),
+                                     tr("文件%1起始深度(m) %2 大于结束深度(m) %3，请重新输入！")
+                                         .arg(i + 1)
+                                         .arg(pairs[i].first->text(), pairs[i].second->text()),
+                                     QMessageBox::Ok);
+                return;
+            }
+        }
+        emit startSplit();
         return;
     }
     // The interval divides the file: only a whole, positive number of centimetres is usable.
@@ -249,7 +266,7 @@ void SplitFileDialog::getDepthRanges(QVector<QPair<float, float>> &out) const
 
 int SplitFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 {
-    return ToolFileCheck::isFileCorrect(path, header);
+    return ToolFileCheck::isSurveyFileCorrect(path, header);
 }
 
 QString SplitFileDialog::getFileInfoText(const QString &path, const LYNXheader &header)

@@ -97,6 +97,20 @@ write("fuzz_filetools", "seed-width-changed", header(width=30) + b"".join(row(77
 write("fuzz_filetools", "seed-restarted", qsi([0, 3000, 6000, 1000, 1100], width=774))
 write("fuzz_filetools", "seed-wrong-total-over-broken-last-row", qsi([0, 3000, 6000, 10], total=6000, width=774))
 write("fuzz_filetools", "seed-true-depth", qsi(list(range(24690, 24790, 2)), begin=0))
+# Surveys at their edges: a damaged first row (beyond any hole, negative, 0 under rows kept at their true depth, a
+# lone first row under the jump bound, of two rows), a last row and total broken alike, three last rows broken by a
+# card, a gap in the counts, one row, rows sharing one count.
+write("fuzz_filetools", "seed-first-row-int-max", qsi([INT_MAX, 2, 4, 6], width=774, begin=1000))
+write("fuzz_filetools", "seed-first-row-negative", qsi([-100000, 2, 4, 6], width=774, begin=1000))
+write("fuzz_filetools", "seed-true-depth-first-row-zero", qsi([0, 30000, 30002, 30004], width=774, begin=1000))
+write("fuzz_filetools", "seed-first-row-under-jump-bound", qsi([0, 24702, 24704, 24706], width=774, begin=2800))
+write("fuzz_filetools", "seed-two-rows-first-int-max", qsi([INT_MAX, 2], width=774, begin=1000))
+write("fuzz_filetools", "seed-last-row-and-total-int-max", qsi([0, 2, 4, INT_MAX], width=774, begin=1000))
+write("fuzz_filetools", "seed-card-broken-last-rows",
+      qsi([0, 2, 4, 6, 987654330, 987654330, 987654330], width=774, begin=1000))
+write("fuzz_filetools", "seed-gap-in-counts", qsi([0, 2, 4, 23000, 23002, 23004], width=774, begin=2800))
+write("fuzz_filetools", "seed-one-row", qsi([0], width=774, begin=2800))
+write("fuzz_filetools", "seed-rows-sharing-one-count", qsi([30000] * 5, width=774, begin=1000))
 
 # Depth files.
 qsv_header = header(version=b"qsv Ver20.06")

@@ -15,7 +15,9 @@
 #include "filetools/miscutils_filetools.h"
 #include "filetools/fileprocess.h"
 #include "filetools/mergefiledialog.h"
+#include "filetools/fileprocessassistant.h"
 #include "support/dialoganswerer.h"
+#include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/datafilefixture.h"
 #include "support/testwait.h"
@@ -66,6 +68,8 @@ private slots:
     void endToEnd();
     void staleHeaderRefusedAtPick();
     void stitchedPartsByTheirRows();
+    void dialogAndWorkerAgree_data();
+    void dialogAndWorkerAgree();
 
 private:
     // Picks path for the slot of button (1-based) or the destination (0).
@@ -145,6 +149,16 @@ void TestMergeFileDialog::startChecks_data()
                            << "源文件有不同的图像宽度，不能合并！";
     QTest::newRow("both backward") << QStringList{"back.qsi", "back2.qsi"} << "out.qsi"
                                    << "源文件为回退模式，请先在文件修复中镜像文件后再合并！";
+    // A merge that adds nothing: the same survey twice (a copy of it), and one inside the other, equal starts too.
+    QTest::newRow("the same survey from a copy")
+        << QStringList{"a.qsi", "a-copy.qsi"} << "out.qsi"
+        << "两个源文件的图像行深度范围相同（3.00m ~ 5.00m），是同一段测量，合并不会增加数据，不能合并！";
+    QTest::newRow("equal starts") << QStringList{"a.qsi", "head.qsi"} << "out.qsi"
+                                  << "第 2 个文件（3.00m ~ 3.50m）完全位于第 1 个文件（3.00m ~ 5.00m）的深度范围内，"
+                                     "合并不会增加数据，不能合并！";
+    QTest::newRow("first inside the second")
+        << QStringList{"mid.qsi", "a.qsi"} << "out.qsi"
+        << "第 1 个文件（3.50m ~ 4.50m）完全位于第 2 个文件（3.00m ~ 5.00m）的深度范围内，合并不会增加数据，不能合并！";
 }
 
 void TestMergeFileDialog::startChecks()
@@ -162,6 +176,10 @@ void TestMergeFileDialog::startChecks()
     makeQsi(m_dir.filePath("back2.qsi"), 800, {0, 250}, kWidth, 96, 1000000, 2);
     makeQsi(m_dir.filePath("comp.qsi"), 450, {0, 250}, kWidth, 96, 1000000, 1, 0);
     makeQsi(m_dir.filePath("wide.qsi"), 450, {0, 250}, 24);
+    QFile::remove(m_dir.filePath("a-copy.qsi"));
+    QFile::copy(m_dir.filePath("a.qsi"), m_dir.filePath("a-copy.qsi"));
+    makeQsi(m_dir.filePath("head.qsi"), 300, {0, 50});
+    makeQsi(m_dir.filePath("mid.qsi"), 350, {0, 50, 100});
 
     MergeFileDialog d;
     d.show();
@@ -353,6 +371,79 @@ void TestMergeFileDialog::stitchedPartsByTheirRows()
     QVERIFY(answerer.texts.isEmpty());
     QCOMPARE(d.getMergeType(), 0);
     QVERIFY(d.getOverlapFlag());
+}
+
+void TestMergeFileDialog::dialogAndWorkerAgree_data()
+{
+    QTest::addColumn<int>("secondStart"); // cm; the first survey lies at 3.00 to 5.00 m (1 cm a count)
+    QTest::addColumn<QVector<qint32>>("secondCounts");
+    QTest::addColumn<QString>("refusal"); // the dialog's and the worker's words; empty: the merge runs
+    QTest::addColumn<bool>("asks");       // the depth-adaptive question comes first (answered 是)
+    QTest::newRow("overlapping") << 450 << QVector<qint32>{0, 50, 100} << QString() << false;
+    QTest::newRow("touching") << 500 << QVector<qint32>{0, 50} << QString() << false;
+    QTest::newRow("apart") << 600 << QVector<qint32>{0, 50} << QString() << true;
+    QTest::newRow("above, overlapping") << 200 << QVector<qint32>{0, 150} << QString() << false;
+    QTest::newRow("equal starts") << 300 << QVector<qint32>{0, 100}
+                                  << "第 2 个文件（3.00m ~ 4.00m）完全位于第 1 个文件（3.00m ~ 5.00m）的深度范围内"
+                                  << false;
+    QTest::newRow("equal ends") << 400 << QVector<qint32>{0, 100}
+                                << "第 2 个文件（4.00m ~ 5.00m）完全位于第 1 个文件（3.00m ~ 5.00m）的深度范围内"
+                                << false;
+    QTest::newRow("the same range") << 300 << QVector<qint32>{0, 100, 200}
+                                    << "两个源文件的图像行深度范围相同（3.00m ~ 5.00m），是同一段测量" << false;
+    QTest::newRow("around the first") << 250 << QVector<qint32>{0, 300}
+                                      << "第 1 个文件（3.00m ~ 5.00m）完全位于第 2 个文件（2.50m ~ 5.50m）的深度范围内"
+                                      << false;
+}
+
+// The dialog refuses what the worker refuses, in the same words, and what it starts the worker merges: the boxes
+// answered through the window system as a user answers them.
+void TestMergeFileDialog::dialogAndWorkerAgree()
+{
+    QFETCH(int, secondStart);
+    QFETCH(QVector<qint32>, secondCounts);
+    QFETCH(QString, refusal);
+    QFETCH(bool, asks);
+    const QString first = makeQsi(m_dir.filePath("agree1.qsi"), 300, {0, 100, 200});
+    const QString second = makeQsi(m_dir.filePath("agree2.qsi"), secondStart, secondCounts);
+    const QString out = m_dir.filePath("agree-out.qsi");
+    QFile::remove(out);
+    MergeFileDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    pick(d, 1, first);
+    pick(d, 2, second);
+    pick(d, 0, out);
+    QSignalSpy started(&d, &MergeFileDialog::startMerge);
+    {
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        if (asks)
+            modal.expect(QStringLiteral("检测到源文件之间深度没有交叉"), QStringLiteral("是"));
+        if (!refusal.isEmpty())
+            modal.expect(refusal, QStringLiteral("OK"));
+        startButton(d)->click();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    }
+    const QList<bool> modes = refusal.isEmpty() ? QList<bool>{d.getOverlapFlag()} : QList<bool>{true, false};
+    QCOMPARE(started.count(), refusal.isEmpty() ? 1 : 0);
+    for (bool overlap : modes) {
+        FileProcessAssistant worker;
+        QList<int> progress;
+        QStringList info;
+        connect(&worker, &FileProcessAssistant::mergeProgressPrompt, [&progress](int v) { progress << v; });
+        connect(&worker, &FileProcessAssistant::mergeInfoPrompt, [&info](const QString &t) { info << t; });
+        worker.setSourceFiles({first, second});
+        worker.setDestFiles({out});
+        worker.setMergeType(0);
+        worker.setOverlap(overlap);
+        worker.mergeQsiFileDoWorker();
+        QCOMPARE(progress.last(), refusal.isEmpty() ? 100 : -1);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(info.join('|').contains(refusal), qPrintable(info.join('|')));
+            QVERIFY(!QFile::exists(out));
+        }
+    }
 }
 
 QTEST_MAIN(TestMergeFileDialog)

@@ -175,14 +175,6 @@ void TestMergeQsi::merge_data()
         << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n")
         << QStringLiteral(
                "；第 1 个文件深度不变（3.00m ~ 4.00m），第 2 个文件由 4.50m ~ 6.00m 移至 4.00m ~ 5.50m（上移 0.50m）");
-    // Equal starts: source 0 is the primary.
-    Source b3{300, {0, 40}};
-    QTest::newRow("depth-adaptive, equal starts")
-        << a2 << b3 << false << false << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}}
-        << QVector<qint32>{0, 50, 100, 100, 140} << 300
-        << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 400cm\n")
-        << QStringLiteral(
-               "；第 1 个文件深度不变（3.00m ~ 4.00m），第 2 个文件由 3.00m ~ 3.40m 移至 4.00m ~ 4.40m（下移 1.00m）");
     // 4 mm per count: span 1 cm gives k = 2.5 counts, rounded up to 3.
     Source a4{300, {0, 3}, kWidth, 1, 400000};
     Source b4{400, {7, 9}, kWidth, 1, 400000};
@@ -267,8 +259,25 @@ void TestMergeQsi::refusals_data()
     Source backA{300, {0, 50, 100, 150, 200}, kWidth, 2};
     Source backB{450, {0, 50, 100, 150, 200, 250}, kWidth, 2};
     QTest::newRow("no overlap in overlap mode") << a << far << true << 0 << "非法合并操纵，直接返回!";
-    QTest::newRow("equal starts in overlap mode") << a << same << true << 0 << "非法合并操纵，直接返回!";
-    QTest::newRow("second inside the primary") << a << inside << true << 0 << "没有找到对应的深度，失败！";
+    // Equal starts: one survey lies inside the other, in either mode; so does the same survey twice.
+    const QString sameInside =
+        QStringLiteral("mergeQsiFileDoWorker: 第 2 个文件（3.00m ~ 3.50m）完全位于第 1 个文件（3.00m ~ "
+                       "5.00m）的深度范围内，合并不会增加数据");
+    QTest::newRow("equal starts in overlap mode") << a << same << true << 0 << sameInside;
+    QTest::newRow("equal starts, depth-adaptive") << a << same << false << 0 << sameInside;
+    QTest::newRow("second inside the primary") << a << inside << true << 0
+                                               << "mergeQsiFileDoWorker: 第 2 个文件（3.50m ~ 4.50m）完全位于第 1 "
+                                                  "个文件（3.00m ~ 5.00m）的深度范围内，合并不会增加数据";
+    QTest::newRow("first inside the second, depth-adaptive")
+        << inside << a << false << 0
+        << "mergeQsiFileDoWorker: 第 1 个文件（3.50m ~ 4.50m）完全位于第 2 个文件（3.00m ~ "
+           "5.00m）的深度范围内，合并不会增加数据";
+    QTest::newRow("the same survey twice")
+        << a << a << true << 0
+        << "mergeQsiFileDoWorker: 两个源文件的图像行深度范围相同（3.00m ~ 5.00m），是同一段测量，合并不会增加数据";
+    QTest::newRow("the same survey twice, depth-adaptive")
+        << a << a << false << 0
+        << "mergeQsiFileDoWorker: 两个源文件的图像行深度范围相同（3.00m ~ 5.00m），是同一段测量，合并不会增加数据";
     QTest::newRow("destination is a source") << a << b << true << 1 << "";
     QTest::newRow("destination links to a source") << a << b << true << 2 << "";
     QTest::newRow("different widths") << a << wide << true << 0 << "";
@@ -299,6 +308,10 @@ void TestMergeQsi::refusals()
     QCOMPARE(run.progress.count(100), 0);
     if (!log.isEmpty())
         QVERIFY2(capture.contains(log), qPrintable(capture.messages().join('\n')));
+    // A merge that would add nothing is said to the user in the same words.
+    if (log.contains(QStringLiteral("完全位于")) || log.contains(QStringLiteral("同一段测量")))
+        QVERIFY2(run.info.join('|').contains(log.mid(log.indexOf(QLatin1Char(' ')) + 1)),
+                 qPrintable(run.info.join('|')));
     QCOMPARE(ProbeFileWriter::readBytes(pa), beforeA);
     QCOMPARE(ProbeFileWriter::readBytes(pb), beforeB);
     if (destination == 0)

@@ -1,4 +1,4 @@
-// The detailed check (codes 0 to 13 in their order, with their log lines), the repair per code and the
+// The detailed check (codes 0 to 14 in their order, with their log lines), the repair per code and the
 // mirror, on files built field by field; outputs compared with bytes worked out in the test.
 #include <QDir>
 #include <QTemporaryDir>
@@ -149,12 +149,44 @@ void TestQsiFileRepair::check_data()
     Spec recorded = ok;
     recorded.counts = {123500, 123510, 123520};
     QTest::newRow("counts kept from the recording") << recorded << 0 << QString();
+    Spec jump25000 = ok;
+    jump25000.counts = {0, 10, 25010, 25020};
+    QTest::newRow("jump of 25000 further on") << jump25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
+    Spec jump24999 = ok;
+    jump24999.counts = {0, 10, 25009, 25020};
+    QTest::newRow("jump of 24999 further on") << jump24999 << 0 << QString();
+    // A first row that breaks from the rows after it while they agree is the damaged one: beyond the jump bound,
+    // under it (a lone first row 24,999 counts from the rest), beyond any hole, negative, or 0 under rows kept at
+    // their true depth.
     Spec second25000 = ok;
     second25000.counts = {0, 25000, 25010};
-    QTest::newRow("second row 25000 on") << second25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
+    QTest::newRow("first row 25000 from the rest")
+        << second25000 << 14 << "isFileCorrect: 文件首行出现错误数据 ... 0, 25000";
     Spec second24999 = ok;
     second24999.counts = {0, 24999, 25010};
-    QTest::newRow("second row 24999 on") << second24999 << 0 << QString();
+    QTest::newRow("first row 24999 from the rest") << second24999 << 14 << QString();
+    Spec firstMax = ok;
+    firstMax.counts = {2147483647, 10, 20};
+    QTest::newRow("first row 2^31-1") << firstMax << 14 << "isFileCorrect: 文件首行出现错误数据 ... 2147483647, 10";
+    Spec firstNegative = ok;
+    firstNegative.counts = {-100000, 10, 20};
+    QTest::newRow("first row -100000") << firstNegative << 14 << QString();
+    Spec firstZero = ok;
+    firstZero.counts = {0, 30000, 30010, 30020};
+    QTest::newRow("first row 0 under a true depth") << firstZero << 14 << QString();
+    Spec twoFirstMax = ok;
+    twoFirstMax.counts = {2147483647, 10};
+    QTest::newRow("two rows, the first beyond any hole") << twoFirstMax << 14 << QString();
+    Spec twoJump = ok;
+    twoJump.counts = {0, 25000};
+    QTest::newRow("two rows, the second 25000 on") << twoJump << 12 << QString();
+    // Not a lone first row: a first step within the drop bound, or one the next step is of the same order as.
+    Spec firstStep1999 = ok;
+    firstStep1999.counts = {0, 1999, 2009};
+    QTest::newRow("first step of 1999") << firstStep1999 << 0 << QString();
+    Spec wideSteps = ok;
+    wideSteps.counts = {0, 20000, 20500, 21000};
+    QTest::newRow("first step 40 times the next") << wideSteps << 0 << QString();
     Spec drop2000 = ok;
     drop2000.counts = {0, 3000, 1000, 1100};
     QTest::newRow("drop of 2000") << drop2000 << 11 << "isFileCorrect: 重复拼接后文件尾数据错!";
@@ -283,6 +315,29 @@ void TestQsiFileRepair::repair_data()
     totalAndDrop.totalField = 7;
     QTest::newRow("8: wrong total over a restart")
         << totalAndDrop << 8 << QVector<int>{0, 1} << QVector<qint32>{0, 3000} << kW << 100;
+    // The damaged first row left out, the rest at their counts and so at their depths.
+    Spec firstMax;
+    firstMax.counts = {2147483647, 10, 20};
+    QTest::newRow("14: first row left out")
+        << firstMax << 14 << QVector<int>{1, 2} << QVector<qint32>{10, 20} << kW << 100;
+    Spec firstZero;
+    firstZero.counts = {0, 30000, 30010, 30020};
+    QTest::newRow("14: first row 0 under a true depth")
+        << firstZero << 14 << QVector<int>{1, 2, 3} << QVector<qint32>{30000, 30010, 30020} << kW << 100;
+    Spec twoRows;
+    twoRows.counts = {2147483647, 10};
+    QTest::newRow("14: two rows, the second kept")
+        << twoRows << 14 << QVector<int>{1} << QVector<qint32>{10} << kW << 100;
+    Spec firstAndInside;
+    firstAndInside.counts = {-100000, 10, 20, 90000, 30};
+    QTest::newRow("14: then a jump further on")
+        << firstAndInside << 14 << QVector<int>{1, 2} << QVector<qint32>{10, 20} << kW << 100;
+    // Kept at its true depth, one bad count further on: the rows before it, the first one too, whose count is
+    // far from 0 (the first row is held against no row before it).
+    Spec trueDepthInside;
+    trueDepthInside.counts = {30000, 30010, 30020, 2147483647, 30040};
+    QTest::newRow("12: true depth, a bad count further on")
+        << trueDepthInside << 12 << QVector<int>{0, 1, 2} << QVector<qint32>{30000, 30010, 30020} << kW << 100;
     Spec sizes;
     sizes.counts = {0, 10, 20};
     sizes.dataSizeField = 4343;

@@ -1,6 +1,7 @@
 // The repair dialog's form, the choice of a file with its diagnosis and enabling rules, the reset on
 // showing, and the header edit end to end on real files (pickers and boxes answered from a timer).
 #include <QComboBox>
+#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -22,7 +23,10 @@
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
+#include "support/windowsysteminput.h"
 #include "support/probefilewriter.h"
+#include "support/surveyshapes.h"
 
 namespace
 {
@@ -63,6 +67,8 @@ private slots:
     void stopDepthShown_data();
     void stopDepthShown();
     void stopDepthAgreesWithTheOtherTools();
+    void stopDepthOfCardDamagedSurvey();
+    void nextFileVerdictAlone();
     void pulseStepEditAndApply();
     void stopDepthEditScalesStep();
     void refusedPulseSteps();
@@ -212,6 +218,66 @@ void TestRepairDialogForm::stopDepthAgreesWithTheOtherTools()
     QCOMPARE(ToolFileCheck::isFileCorrect(path, &header), int(ToolFileCheck::FileOk));
     const QString summary = ToolFileCheck::getFileInfoText("SplitFileDialog", path, header);
     QVERIFY2(summary.contains(QStringLiteral("0.00m ~ 410.00m")), qPrintable(summary));
+}
+
+// A survey of 2001 rows (10.00 m on, 1 mm a row) whose last three rows and header total carry 987,654,330, as a card
+// writes them: the stop depth shown is where the rows the repair keeps end (row 1998 at 11.997 m), said, not the
+// start; applying with nothing edited writes nothing.
+void TestRepairDialogForm::stopDepthOfCardDamagedSurvey()
+{
+    RepairFileDialog &d = *open();
+    const SurveyShape shape = SurveyShapes::named(QStringLiteral("last three rows and total 987654330"));
+    const QString path = m_dir.filePath("card.qsi");
+    QVERIFY(shape.write(path));
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    QCOMPARE(d.problemCode(), 12);
+    QCOMPARE(edit(d, "lEditStartDeep")->text(), QStringLiteral("1000"));
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("1200"));
+    QVERIFY2(d.findChild<QTextEdit *>("textEditRemind")
+                 ->toPlainText()
+                 .contains(QStringLiteral("文件头的总脉冲数 987654330")),
+             qPrintable(d.findChild<QTextEdit *>("textEditRemind")->toPlainText()));
+    ModalHelper modal;
+    button(d, "btnFileHeader")->click();
+    QTest::qWait(50);
+    QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    QCOMPARE(ProbeFileWriter::readBytes(path), before);
+    // The start edited: the stop follows from the same rows.
+    finish(edit(d, "lEditStartDeep"), "1100");
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("1300"));
+}
+
+// The verdict of a file stands alone: a damaged survey chosen first, then a sound one picked through the window
+// system as a user picks it; the message area holds the sound one's verdict only.
+void TestRepairDialogForm::nextFileVerdictAlone()
+{
+    RepairFileDialog &d = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QString damaged = m_dir.filePath("inside.qsi");
+    QVERIFY(SurveyShapes::named(QStringLiteral("true depth, one bad count further on")).write(damaged));
+    choose(d, damaged);
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    QVERIFY2(remind->toPlainText().contains(QStringLiteral("文件尾出现错误数据")), qPrintable(remind->toPlainText()));
+    const QString sound = m_dir.filePath("sound.qsi");
+    QVERIFY(SurveyShapes::named(QStringLiteral("true depth")).write(sound));
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("选择文件"), QString(), [&sound](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        files->selectFile(sound);
+        if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(sound);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    QPushButton *pick = button(d, "btnSeekSrcFile");
+    queueClickFromWindowSystem(pick, pick->rect().center());
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    WAIT_COMPARE(edit(d, "lEditSrcFile")->text(), sound);
+    QCOMPARE(remind->toPlainText(), QStringLiteral("文件格式正确，无需修复！"));
+    QVERIFY(button(d, "btnMirror")->isEnabled());
+    QVERIFY(!button(d, "btnRepair")->isEnabled());
 }
 
 void TestRepairDialogForm::pulseStepEditAndApply()

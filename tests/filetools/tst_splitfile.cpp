@@ -157,11 +157,28 @@ void TestSplitFile::split_data()
                                                            {"BH1_1100cm.qsi", 1100, {4, 5, 6}, {50, 99, 100}},
                                                            {"BH1_1200cm.qsi", 1200, {7}, {60}}}
                                      << QList<int>{33, 67, 100} << 1;
-    // The last row closes a piece: a header-only piece follows.
+    // The last row closes a piece: a header-only piece follows, said.
     QTest::newRow("interval, last row closes")
         << 1000 << QVector<qint32>{0, 50, 100} << 1 << QVector<QPair<float, float>>{} << 1.0 << "BH1_100cm"
         << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2}, {0, 50, 100}}, {"BH1_1100cm.qsi", 1100, {}, {}}}
-        << QList<int>{100, 100} << 1;
+        << QList<int>{100, 100} << 2;
+    // Rows at 10.00 to 11.00 m and 20.00 to 20.50 m: the metres of the gap get no pieces (said), the row at 20.00 m
+    // ends the piece of 19 m, never folded into the piece of 11 m.
+    QTest::newRow("interval over a gap") << 1000 << QVector<qint32>{0, 50, 100, 1000, 1050} << 1
+                                         << QVector<QPair<float, float>>{} << 1.0 << "BH1_100cm"
+                                         << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1, 2}, {0, 50, 100}},
+                                                               {"BH1_1900cm.qsi", 1900, {3}, {100}},
+                                                               {"BH1_2000cm.qsi", 2000, {4}, {50}}}
+                                         << QList<int>{82, 91, 100} << 2;
+    // A row a little past a piece's end begins the next piece.
+    QTest::newRow("interval, row past the end")
+        << 1000 << QVector<qint32>{0, 60, 101, 160} << 1 << QVector<QPair<float, float>>{} << 1.0 << "BH1_100cm"
+        << QVector<PieceSpec>{{"BH1_1000cm.qsi", 1000, {0, 1}, {0, 60}}, {"BH1_1100cm.qsi", 1100, {2, 3}, {1, 60}}}
+        << QList<int>{50, 100} << 1;
+    // One row: its metre holds it.
+    QTest::newRow("interval, one row") << 2800 << QVector<qint32>{0} << 1 << QVector<QPair<float, float>>{} << 1.0
+                                       << "BH1_100cm" << QVector<PieceSpec>{{"BH1_2800cm.qsi", 2800, {0}, {0}}}
+                                       << QList<int>{100} << 1;
     // No pulses: no piece count to divide by; only 100 at the end.
     QTest::newRow("interval, no pulses") << 1000 << QVector<qint32>{0, 0, 0} << 1 << QVector<QPair<float, float>>{}
                                          << 0.25 << "BH1_25cm"
@@ -184,14 +201,35 @@ void TestSplitFile::split_data()
     QTest::newRow("depth, first row below the start")
         << 1000 << even << 0 << QVector<QPair<float, float>>{{12.6f, 13.6f}} << 0.0 << "BH1_文件分割"
         << QVector<PieceSpec>{{"BH1_1260cm_1360cm.qsi", 1260, {6, 7}, {40, 90}}} << QList<int>{100, 100} << 1;
-    // Above the first row; two overlapping ranges share rows.
-    QTest::newRow("depth, above the file and overlapping")
-        << 1000 << even << 0 << QVector<QPair<float, float>>{{9.0f, 11.0f}, {12.5f, 13.5f}, {13.0f, 14.0f}} << 0.0
+    // A range from above the first row holds the rows within it, each at its depth (counted from the range's
+    // start); two overlapping ranges share rows; a range wholly above the rows holds none, said.
+    QTest::newRow("depth, from above the file and overlapping")
+        << 1000 << even << 0
+        << QVector<QPair<float, float>>{{9.0f, 11.0f}, {12.5f, 13.5f}, {13.0f, 14.0f}, {8.0f, 9.0f}} << 0.0
         << "BH1_文件分割"
-        << QVector<PieceSpec>{{"BH1_900cm_1100cm.qsi", 900, {}, {}},
+        << QVector<PieceSpec>{{"BH1_900cm_1100cm.qsi", 900, {0, 1, 2}, {100, 150, 200}},
                               {"BH1_1250cm_1350cm.qsi", 1250, {5, 6, 7}, {0, 50, 100}},
-                              {"BH1_1300cm_1400cm.qsi", 1300, {6, 7, 8}, {0, 50, 100}}}
-        << QList<int>{33, 67, 100, 100} << 2;
+                              {"BH1_1300cm_1400cm.qsi", 1300, {6, 7, 8}, {0, 50, 100}},
+                              {"BH1_800cm_900cm.qsi", 800, {}, {}}}
+        << QList<int>{25, 50, 75, 100, 100} << 2;
+    // Rows at 10.00 to 11.00 m and 20.00 to 20.50 m: a range in the gap holds none, said with the gap.
+    QTest::newRow("depth, range in a gap")
+        << 1000 << QVector<qint32>{0, 50, 100, 1000, 1050} << 0 << QVector<QPair<float, float>>{{15.0f, 16.0f}} << 0.0
+        << "BH1_文件分割" << QVector<PieceSpec>{{"BH1_1500cm_1600cm.qsi", 1500, {}, {}}} << QList<int>{100, 100} << 2;
+    // Ends given the wrong way round are taken in order, said.
+    QTest::newRow("depth, swapped ends") << 1000 << even << 0 << QVector<QPair<float, float>>{{13.5f, 12.5f}} << 0.0
+                                         << "BH1_文件分割"
+                                         << QVector<PieceSpec>{{"BH1_1250cm_1350cm.qsi", 1250, {5, 6, 7}, {0, 50, 100}}}
+                                         << QList<int>{100, 100} << 2;
+    // One row, and rows that share one count: the range from their depth holds them.
+    QTest::newRow("depth, one row") << 2800 << QVector<qint32>{0} << 0 << QVector<QPair<float, float>>{{28.0f, 29.0f}}
+                                    << 0.0 << "BH1_文件分割"
+                                    << QVector<PieceSpec>{{"BH1_2800cm_2900cm.qsi", 2800, {0}, {0}}}
+                                    << QList<int>{100, 100} << 1;
+    QTest::newRow("depth, rows sharing one count")
+        << 2800 << QVector<qint32>{5, 5, 5} << 0 << QVector<QPair<float, float>>{{28.0f, 29.0f}} << 0.0
+        << "BH1_文件分割" << QVector<PieceSpec>{{"BH1_2800cm_2900cm.qsi", 2800, {0, 1, 2}, {5, 5, 5}}}
+        << QList<int>{100, 100} << 1;
     // Touching ranges are half-open where they touch: the row at 13.5 m is in the second piece only; the
     // second range touches none at its end and keeps its end row.
     QTest::newRow("depth, touching ranges share no row")

@@ -1,6 +1,7 @@
 // The split dialog offscreen: form, mode switching, the start refusals, the reset on showing, the
 // getters the controller reads, and a split end to end on the real worker thread.
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include "filetools/fileprocess.h"
 #include "filetools/splitfiledialog.h"
 #include "support/dialoganswerer.h"
+#include "support/modalhelper.h"
+#include "support/windowsysteminput.h"
 #include "support/probefilewriter.h"
 #include "support/datafilefixture.h"
 #include "support/testwait.h"
@@ -63,6 +66,7 @@ private slots:
     void refusedPickKeepsSource();
     void endToEnd();
     void staleHeaderSurvey();
+    void swappedEndsAnsweredThroughWindowSystem();
 
 private:
     void pickSource(SplitFileDialog &d, const QString &path);
@@ -127,6 +131,13 @@ void TestSplitFileDialog::startRefusals_data()
                                       << "至少需要一组输出深度范围！";
     QTest::newRow("second pair only") << "ok" << false << QStringList{"", "", "10.5", "11"} << ""
                                       << "";
+    // Ends typed the wrong way round are asked again, not split into a piece without rows.
+    QTest::newRow("swapped ends") << "ok" << false << QStringList{"30", "29", "", ""} << ""
+                                  << "文件1起始深度(m) 30 大于结束深度(m) 29，请重新输入！";
+    QTest::newRow("second pair swapped") << "ok" << false << QStringList{"10", "11", "13", "12.5"} << ""
+                                         << "文件2起始深度(m) 13 大于结束深度(m) 12.5，请重新输入！";
+    QTest::newRow("one depth") << "ok" << false << QStringList{"10.5", "10.5", "", ""} << ""
+                               << "";
     QTest::newRow("empty interval") << "ok" << true << QStringList{} << ""
                                     << "非法的测点数值！";
     QTest::newRow("zero interval") << "ok" << true << QStringList{} << "0"
@@ -288,6 +299,30 @@ void TestSplitFileDialog::staleHeaderSurvey()
     if (!render.isEmpty())
         d.grab().save(render + "/splitfiledialog_staleheader.png");
     d.close();
+}
+
+// Ends typed the wrong way round (起始深度 30, 结束深度 29), started and the refusal answered as a user does, through
+// the window system: nothing starts, and the dialog keeps what was typed for the user to mend.
+void TestSplitFileDialog::swappedEndsAnsweredThroughWindowSystem()
+{
+    SplitFileDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QString source = makeQsi(m_dir.filePath("swapped.qsi"));
+    pickSource(d, source);
+    QCOMPARE(d.getSourceFile(), source);
+    edit(d, "lEditFileStartDepth1")->setText("30");
+    edit(d, "lEditFileStopDepth1")->setText("29");
+    QSignalSpy started(&d, &SplitFileDialog::startSplit);
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("文件1起始深度(m) 30 大于结束深度(m) 29，请重新输入！"), QStringLiteral("OK"));
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动切割")));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().value(0).title, QStringLiteral("警告"));
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(edit(d, "lEditFileStartDepth1")->text(), QStringLiteral("30"));
+    QVERIFY(!QDir(m_dir.filePath(QStringLiteral("swapped_文件分割"))).exists());
 }
 
 QTEST_MAIN(TestSplitFileDialog)
