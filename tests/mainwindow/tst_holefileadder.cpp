@@ -360,6 +360,9 @@ private slots:
         }
         PlainSql sql(fx.projectPath());
         QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{fx.path("up_mirror.qsi")});
+        // The copy's header tells its rows: its total is its last row's count, also where the source's counts
+        // begin far from 0.
+        QCOMPARE(ProbeFileWriter::headerDisagreement(fx.path("up_mirror.qsi")), QString());
         const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi") + "_pixel";
         const QVariantList stored = sql.column("SELECT depth FROM " + table + " ORDER BY pixel_depth");
         const QByteArray source = ProbeFileWriter::readBytes(qsi);

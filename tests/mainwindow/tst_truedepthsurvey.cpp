@@ -175,10 +175,10 @@ private:
             image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(name));
     }
 
-    static void addKinds()
+    static void addKinds(const QList<RecordedDepthSurvey> &kinds = RecordedDepthSurvey::kinds())
     {
         QTest::addColumn<QString>("kind");
-        for (const RecordedDepthSurvey &s : RecordedDepthSurvey::kinds())
+        for (const RecordedDepthSurvey &s : kinds)
             QTest::newRow(qPrintable(s.kind)) << s.kind;
     }
 
@@ -188,8 +188,12 @@ private:
     void addAndOpen(const QString &kind)
     {
         m_survey = RecordedDepthSurvey::kindNamed(kind);
-        m_qsi = path(m_survey.baseName + QStringLiteral(".qsi"));
-        QVERIFY(m_survey.write(m_qsi));
+        const QString recorded = path(m_survey.baseName + QStringLiteral(".qsi"));
+        QVERIFY(m_survey.write(recorded));
+        if (m_survey.gamma)
+            QVERIFY(m_survey.writeGammaLog(recorded));
+        // A backward survey is added as its mirrored copy.
+        m_qsi = path(m_survey.addedName());
         const QString project = path(QStringLiteral("project.db"));
         QVERIFY(ProbeFileWriter::writeBytes(project, QByteArray()));
         {
@@ -202,14 +206,17 @@ private:
             ModalHelper modal;
             modal.setAnswerThroughWindowSystem(true);
             if (m_survey.keptAtRecordedDepth())
-                modal.expect(QStringLiteral("检测到文件起测深度为 %1 米").arg(metres(m_survey.firstDepth())),
+                modal.expect(QStringLiteral("检测到文件起测深度为 %1 米").arg(metres(m_survey.recordedFirstDepth())),
                              QStringLiteral("否"));
-            m_window->addDataFiles({m_qsi});
-            QVERIFY2(modal.isDone() && modal.seen().size() == (m_survey.keptAtRecordedDepth() ? 1 : 0),
+            if (m_survey.backward)
+                modal.expect(QStringLiteral("检测到文件为回退模式"), QStringLiteral("是"));
+            m_window->addDataFiles({recorded});
+            QVERIFY2(modal.isDone() &&
+                         modal.seen().size() == (m_survey.keptAtRecordedDepth() ? 1 : 0) + (m_survey.backward ? 1 : 0),
                      qPrintable(modal.report()));
         }
         // The add kept the file and its counts as they were.
-        QCOMPARE(ProbeFileWriter::readHeader(m_qsi).total_pulses, m_survey.firstCount + 2000 * m_survey.countStep);
+        QCOMPARE(ProbeFileWriter::readHeader(recorded).total_pulses, m_survey.firstCount + 2000 * m_survey.countStep);
         {
             DataBaseOperation other(QStringLiteral("fracture_store"));
             QVERIFY(other.openDataBase(project));
@@ -405,7 +412,7 @@ private slots:
 
     // The view opens on the survey's first rows; the depth jump, the section length, the fracture analysis, the
     // report set-up and the report's parameters give the rows' depths; the trajectory's design runs to the last row.
-    void viewOpensOnTheRows_data() { addKinds(); }
+    void viewOpensOnTheRows_data() { addKinds(RecordedDepthSurvey::addAndOpenKinds()); }
     void viewOpensOnTheRows()
     {
         QFETCH(QString, kind);
@@ -497,6 +504,17 @@ private slots:
             std::sqrt(std::pow(end.first().x - begin.first().x, 2) + std::pow(end.first().y - begin.first().y, 2) +
                       std::pow(end.first().z - begin.first().z, 2));
         QVERIFY2(qAbs(length - last) < 1e-3, qPrintable(QString::number(length)));
+
+        // The gamma log opens at its top, on the rows' depths, with the gamma page's actions.
+        QCOMPARE(action("activeViewGrCurve")->isVisible(), m_survey.gamma);
+        if (m_survey.gamma) {
+            const QList<QSharedPointer<GrDataInfo>> gamma = MainWindowTestAccess::grDataList(*m_window);
+            QCOMPARE(gamma.size(), 2001);
+            QCOMPARE(metres(gamma.first()->depth), metres(first));
+            QCOMPARE(metres(gamma.last()->depth), metres(first + 2.0));
+            // Gamma 100 at the first record, one more every 5 cm.
+            QCOMPARE(gamma.at(1000)->gr_data, 120.0);
+        }
     }
 
     // Every output of the hole: image pages from the rows' first depth to their last, each page showing the depths
