@@ -5,11 +5,13 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/regularfile.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -304,17 +306,68 @@ void FileOperation::setRowAngles(ImageRowInfo &row, const QVector3D &raw)
 
 bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points)
 {
+    return readTrackPoints(points, nullptr);
+}
+
+QSharedPointer<TrackPointInfo> FileOperation::stationOf(const char *row, qint64 rowBytes, double length, double sums[3])
+{
+    const LYNXheader &header = m_fileHeader.lynxHeader;
+    const double pulseStep = MiscUtils::getQsiFilePulseStep(&m_fileHeader);
+    const double startDepth = MiscUtils::getHeaderBeginDepth(&header) / 100.0;
+    const double declination = header.declination;
+    const double sign = header.move_dir == 2 ? -1.0 : 1.0;
+    const ImageRowTail tail = tailOf(row, rowBytes);
+    const double r10 = tail.inclination / 10.0;
+    const double roll = tail.roll / 10.0;
+    const double a10 = tail.azimuth / 10.0;
+    double inclination = -r10;
+    double azimuth = a10;
+    if (header.width != 1286) {
+        correctAzimuth(azimuth, false);
+    } else {
+        // 1286-word rows: the declination is added once more here for files without "Save",
+        // and on the raw azimuth for files with it; stored trajectories follow these rules.
+        if (isSaveType()) {
+            inclination = r10;
+            azimuth = a10 + declination;
+        } else {
+            correctAzimuth(azimuth, false);
+            azimuth += declination;
+        }
+        if (azimuth < 0.0)
+            azimuth += 360.0;
+        else if (azimuth > 360.0)
+            azimuth -= 360.0;
+    }
+    const double i = inclination * kDegToRad;
+    const double a = azimuth * kDegToRad;
+    sums[0] += length * std::cos(i) * std::sin(a);
+    sums[1] += length * std::cos(i) * std::cos(a);
+    sums[2] += length * std::sin(i);
+
+    QSharedPointer<TrackPointInfo> point = QSharedPointer<TrackPointInfo>::create();
+    point->fDepth = float(startDepth + pulseStep * tail.encoder / 1000.0);
+    point->fPitch = float(inclination);
+    point->fRoll = float(roll);
+    point->fAzimuth = float(azimuth);
+    point->fEast = sign * sums[0] / 100.0;
+    point->fNorth = sign * sums[1] / 100.0;
+    point->fVertical = sign * sums[2] / 100.0;
+    return point;
+}
+
+bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points, qint64 *rowOutOfOrder)
+{
+    if (rowOutOfOrder)
+        *rowOutOfOrder = -1;
     if (!checkImageRows("readTrackPoints") ||
         !MiscUtils::hasUsableDepthScale(&m_fileHeader.lynxHeader, "readTrackPoints"))
         return false;
     const LYNXheader &header = m_fileHeader.lynxHeader;
     const qint64 rowBytes = header.rowBytes();
     const double pulseStep = MiscUtils::getQsiFilePulseStep(&m_fileHeader);
-    const double startDepth = MiscUtils::getHeaderBeginDepth(&header) / 100.0;
-    const bool saveType = isSaveType();
-    const double declination = header.declination;
-    const double sign = header.move_dir == 2 ? -1.0 : 1.0;
-    const bool wideRows = header.width == 1286;
+    // The detailed check compares a forward survey's counts only.
+    const bool compare = rowOutOfOrder && header.move_dir != 2;
 
     const qint64 dataBytes = m_file.size() - kHeaderSize;
     const qint64 rowCount = dataBytes / rowBytes;
@@ -325,8 +378,9 @@ bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &point
 
     const qint64 chunkRows = qMin(rowCount, qMax<qint64>(1, kChunkBytes / rowBytes));
     std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
-    double east = 0.0, north = 0.0, vertical = 0.0;
+    double sums[3] = {0.0, 0.0, 0.0};
     qint32 lastEncoder = 0;
+    qint32 previous = 0;
     for (qint64 done = 0; done < rowCount;) {
         const qint64 batch = qMin(chunkRows, rowCount - done);
         if (m_file.read(buffer.data(), batch * rowBytes) != batch * rowBytes) {
@@ -334,52 +388,49 @@ bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &point
             return false;
         }
         for (qint64 r = 0; r < batch; ++r) {
-            const ImageRowTail tail = tailOf(buffer.data() + r * rowBytes, rowBytes);
-            const qint32 encoder = tail.encoder;
+            const char *row = buffer.data() + r * rowBytes;
+            const qint32 encoder = tailOf(row, rowBytes).encoder;
+            if (compare && done + r > 0) {
+                const qint64 step = qint64(encoder) - previous;
+                if (std::llabs(step) > ToolFileCheck::kMaxCountJump || step < -ToolFileCheck::kMaxCountDrop) {
+                    *rowOutOfOrder = done + r;
+                    qWarning("readTrackPoints: 图像行的脉冲数不连续, 轨迹止于前一行 ... 第 %lld 行, %d, 前一行 %d",
+                             done + r + 1, encoder, previous);
+                    return true;
+                }
+            }
+            previous = encoder;
             const double length = (double(encoder) - lastEncoder) * pulseStep / 10.0; // cm
             if (length < 10.0)
                 continue;
-            const double r10 = tail.inclination / 10.0;
-            const double roll = tail.roll / 10.0;
-            const double a10 = tail.azimuth / 10.0;
-            double inclination = -r10;
-            double azimuth = a10;
-            if (!wideRows) {
-                correctAzimuth(azimuth, false);
-            } else {
-                // 1286-word rows: the declination is added once more here for files without "Save",
-                // and on the raw azimuth for files with it; stored trajectories follow these rules.
-                if (saveType) {
-                    inclination = r10;
-                    azimuth = a10 + declination;
-                } else {
-                    correctAzimuth(azimuth, false);
-                    azimuth += declination;
-                }
-                if (azimuth < 0.0)
-                    azimuth += 360.0;
-                else if (azimuth > 360.0)
-                    azimuth -= 360.0;
-            }
-            const double i = inclination * kDegToRad;
-            const double a = azimuth * kDegToRad;
-            east += length * std::cos(i) * std::sin(a);
-            north += length * std::cos(i) * std::cos(a);
-            vertical += length * std::sin(i);
-
-            QSharedPointer<TrackPointInfo> point = QSharedPointer<TrackPointInfo>::create();
-            point->fDepth = float(startDepth + pulseStep * encoder / 1000.0);
-            point->fPitch = float(inclination);
-            point->fRoll = float(roll);
-            point->fAzimuth = float(azimuth);
-            point->fEast = sign * east / 100.0;
-            point->fNorth = sign * north / 100.0;
-            point->fVertical = sign * vertical / 100.0;
-            points.append(point);
+            points.append(stationOf(row, rowBytes, length, sums));
             lastEncoder = encoder;
         }
         done += batch;
     }
+    return true;
+}
+
+bool FileOperation::readLastRowStation(QList<QSharedPointer<TrackPointInfo>> &points, qint64 lastRow)
+{
+    qint64 fileSize = 0;
+    if (!checkImageRows("readLastRowStation", &fileSize) ||
+        !MiscUtils::hasUsableDepthScale(&m_fileHeader.lynxHeader, "readLastRowStation"))
+        return false;
+    const qint64 rowBytes = m_fileHeader.lynxHeader.rowBytes();
+    const qint64 rowCount = (fileSize - kHeaderSize) / rowBytes;
+    const qint64 row = lastRow >= 0 && lastRow < rowCount ? lastRow : rowCount - 1;
+    if (row < 0 || !m_file.seek(kHeaderSize + row * rowBytes))
+        return false;
+    std::vector<char> buffer(static_cast<size_t>(rowBytes));
+    if (m_file.read(buffer.data(), rowBytes) != rowBytes) {
+        qWarning("readLastRowStation: 读取行失败 ... row %lld", row);
+        return false;
+    }
+    const double pulseStep = MiscUtils::getQsiFilePulseStep(&m_fileHeader);
+    const double length = double(tailOf(buffer.data(), rowBytes).encoder) * pulseStep / 10.0; // cm
+    double sums[3] = {0.0, 0.0, 0.0};
+    points.append(stationOf(buffer.data(), rowBytes, length, sums));
     return true;
 }
 

@@ -66,6 +66,15 @@ public:
     // One station per 10 cm or more of encoder travel, integrated from the row tails of the whole file.
     // A trailing partial row is ignored; false on a failed read or an impossible width.
     bool readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points);
+    // The same, but no station comes from a row whose count breaks from the row before it as the detailed check
+    // judges a forward survey (a jump of more than 24,999 counts or a drop of 2,000 or more, from the second row on),
+    // nor from any row after it: the read stops there and rowOutOfOrder gets that row (from 0); -1 when every row is
+    // in order. A backward survey's counts are not compared.
+    bool readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points, qint64 *rowOutOfOrder);
+    // One station at the last whole row (or at lastRow, when given and within the file), integrated from count 0 as
+    // readTrackPoints integrates a station, however short its travel: the trajectory of a survey whose travel never
+    // reaches the 10 cm between stations. False on a failed read, an impossible width or a file without rows.
+    bool readLastRowStation(QList<QSharedPointer<TrackPointInfo>> &points, qint64 lastRow = -1);
     // Every depth record after the header, in DepthFileLayout's layout (36 bytes in save mode, else 20; of an
     // old 40-byte record its first 36 bytes). False, appending nothing, when the file is no whole number of
     // records in that layout or is shorter than its header; false on a failed read.
@@ -119,6 +128,9 @@ private:
     // The image header describes rows this file can hold; logs a refusal. fileSize, when given, gets the size
     // the check saw.
     bool checkImageRows(const char *caller, qint64 *fileSize = nullptr) const;
+    // The station of one row's tail, its travel from count 0 added to the running sums (cm) as the stations of
+    // readTrackPoints are.
+    QSharedPointer<TrackPointInfo> stationOf(const char *tailRow, qint64 rowBytes, double length, double sums[3]);
 
     // What the name led to when the file was opened for reading.
     struct FileIdentity {

@@ -7,6 +7,7 @@
 #include "datafiles/miscutils.h"
 #include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QDebug>
 #include <QFile>
@@ -45,6 +46,7 @@ void HoleFileReader::PixelRows::clear()
     anglesR.clear();
     anglesH.clear();
     offsets.clear();
+    rowOutOfOrder = -1;
 }
 
 void HoleFileReader::DepthRecords::truncate(int count)
@@ -297,6 +299,14 @@ bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
             out.offsets.append(0);
             if (std::llabs(qint64(e) - previous) > 199)
                 qDebug("断层 nlPixel ... %d", n);
+            // As the detailed check compares a forward survey's rows: the first row's count is where the survey
+            // began counting.
+            if (n > 0 && g > 0 && out.rowOutOfOrder < 0 &&
+                (std::llabs(qint64(e) - previous) > ToolFileCheck::kMaxCountJump ||
+                 qint64(e) - previous < -ToolFileCheck::kMaxCountDrop)) {
+                out.rowOutOfOrder = n;
+                qWarning("readPixelRows: 图像行的脉冲数不连续 ... 第 %d 行, %d, 前一行 %d", n + 1, e, previous);
+            }
             previous = e;
         }
         done += batch;
@@ -422,6 +432,51 @@ int HoleFileReader::refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &reco
     return refused;
 }
 
+HoleFileReader::GrdOrder HoleFileReader::orderGrdRecords(QList<QSharedPointer<GrDataFileRecord>> &records)
+{
+    GrdOrder order;
+    QList<QSharedPointer<GrDataFileRecord>> kept;
+    kept.reserve(records.size());
+    qint32 deepest = std::numeric_limits<qint32>::min();
+    for (const QSharedPointer<GrDataFileRecord> &r : qAsConst(records)) {
+        const qint32 depth = r->depth;
+        if (depth < 0) {
+            if (order.aboveSurface++ == 0)
+                order.aboveFromMm = order.aboveToMm = depth;
+            order.aboveFromMm = qMin(order.aboveFromMm, depth);
+            order.aboveToMm = qMax(order.aboveToMm, depth);
+            continue;
+        }
+        if (depth < deepest)
+            ++order.reordered;
+        deepest = qMax(deepest, depth);
+        kept.append(r);
+    }
+    // Stable: of records at one depth the one logged first comes first, and stays.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const QSharedPointer<GrDataFileRecord> &a, const QSharedPointer<GrDataFileRecord> &b) {
+                         return qint32(a->depth) < qint32(b->depth);
+                     });
+    QList<QSharedPointer<GrDataFileRecord>> unique;
+    unique.reserve(kept.size());
+    for (const QSharedPointer<GrDataFileRecord> &r : qAsConst(kept)) {
+        if (!unique.isEmpty() && qint32(unique.last()->depth) == qint32(r->depth)) {
+            ++order.repeated;
+            continue;
+        }
+        unique.append(r);
+    }
+    records = unique;
+    if (order.aboveSurface > 0)
+        qWarning("orderGrdRecords: 伽玛记录位于地面以上, 忽略 %d 条 (%d - %d mm)", order.aboveSurface,
+                 order.aboveFromMm, order.aboveToMm);
+    if (order.reordered > 0)
+        qDebug("orderGrdRecords: 伽玛记录深度非递增, 按深度排序 ... %d 条", order.reordered);
+    if (order.repeated > 0)
+        qWarning("orderGrdRecords: 伽玛记录深度重复, 保留最先记录的一条, 忽略 %d 条", order.repeated);
+    return order;
+}
+
 bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int indexOffset, const DepthScale &scale,
                                    DepthRecords &out, DepthFileLayout *layoutFound)
 {
@@ -481,4 +536,37 @@ bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int inde
         out.fileIdx.append(fileNumber);
     }
     return true;
+}
+
+bool HoleFileReader::rowsShareOneCount(const QString &path, qint64 *rows, qint32 *count)
+{
+    QFile file(path);
+    LYNXheader header;
+    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header) || !header.hasReadableRows(file.size()))
+        return false;
+    const qint64 rowBytes = header.rowBytes();
+    const qint64 rowCount = (file.size() - kHeaderSize) / rowBytes;
+    const qint64 chunkRows = qMin(rowCount, qMax<qint64>(1, kChunkBytes / rowBytes));
+    std::vector<char> buffer(static_cast<size_t>(chunkRows * rowBytes));
+    qint32 first = 0;
+    for (qint64 done = 0; done < rowCount;) {
+        const qint64 batch = qMin(chunkRows, rowCount - done);
+        if (file.read(buffer.data(), batch * rowBytes) != batch * rowBytes)
+            return false;
+        for (qint64 r = 0; r < batch; ++r) {
+            ImageRowTail tail;
+            std::memcpy(&tail, buffer.data() + (r + 1) * rowBytes - ImageRowTail::kBytes, ImageRowTail::kBytes);
+            const qint32 e = tail.encoder;
+            if (done + r == 0)
+                first = e;
+            else if (e != first)
+                return false;
+        }
+        done += batch;
+    }
+    if (rows)
+        *rows = rowCount;
+    if (count)
+        *count = first;
+    return rowCount > 0;
 }

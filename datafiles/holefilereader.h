@@ -27,6 +27,9 @@ public:
         QVector<int> anglesR;
         QVector<int> anglesH;
         QVector<int> offsets; // always 0
+        // The first row whose count breaks from the row before it as the detailed check judges a forward survey (a
+        // jump of more than 24,999 counts or a drop of 2,000 or more, from the second row on), or -1.
+        qint64 rowOutOfOrder = -1;
         void clear();
         int size() const { return pixels.size(); }
     };
@@ -130,6 +133,25 @@ public:
     // resampling's grid (which runs from 0 to the deepest record) cannot be made long by a record alone.
     // Returns the number of records refused.
     static int refuseGrdOutsideRange(QList<QSharedPointer<GrDataFileRecord>> &records, QPair<qint64, qint64> rangeMm);
+
+    // What ordering a gamma log by depth did to it (orderGrdRecords).
+    struct GrdOrder {
+        int reordered = 0;      // records that came after a deeper one (a log recorded on the way up)
+        int repeated = 0;       // records left out for a depth an earlier record already holds
+        int aboveSurface = 0;   // records left out for a depth above the surface (below 0 mm)
+        qint32 aboveFromMm = 0; // the shallowest and deepest of those
+        qint32 aboveToMm = 0;
+    };
+    // Puts the records in depth order, so that a log recorded upward (or in passes) keeps every depth it logged and
+    // sample k of the stored log lies k mm deep: each depth once, the record logged first at it kept. Records above
+    // the surface lie in no hole and no view reaches them: they are left out. Logs each kind of change once.
+    static GrdOrder orderGrdRecords(QList<QSharedPointer<GrDataFileRecord>> &records);
+
+    // Whether every whole row of the image data file at path carries one and the same count (a single row, or an
+    // encoder that never counted): rows of no depth length, which no view can draw. rows and count, when given, get
+    // the number of whole rows and that count. Reads rows only until one differs from the first. False for a file
+    // whose rows cannot be read.
+    static bool rowsShareOneCount(const QString &path, qint64 *rows = nullptr, qint32 *count = nullptr);
 
     // The records of one depth file after its header, passing over the first one, appended to out
     // (which the caller empties): index + indexOffset, encoder, depth s + g x e x p / 1000 with the

@@ -68,7 +68,8 @@ QString mirrorQsiFile(QString path);
 // then the rows last first, pixels reversed, the tail kept and, with invert, each encoder count counted
 // from the other end. The start is the whole centimetre at or just beyond the far end; the part of a
 // centimetre between the two is carried in the counts (and in total_pulses), so every row keeps its depth
-// within half a pulse. Whole rows from offset 512 are read many at a time going backwards. False (a log
+// within half a pulse. With invert the header's total is the copy's last count, also where the source's
+// counts begin far from 0. Whole rows from offset 512 are read many at a time going backwards. False (a log
 // line naming caller) for a header without a usable depth scale, on a short read, a count outside 32 bits
 // or when write fails.
 bool writeMirroredQsi(QFile &source, const LYNXheader &header, bool invert,

@@ -460,6 +460,23 @@ bool MiscUtils::writeMirroredQsi(QFile &source, const LYNXheader &header, bool i
     LYNXheader mirrored;
     if (!mirroredHeader(header, &mirrored, caller))
         return false;
+    const qint32 total = mirrored.total_pulses;
+    if (invert) {
+        // The copy's last row is the source's first, counted from the other end: the header's total is its count.
+        // A survey kept at its true depth begins counting far from 0, so the two differ by that first count.
+        char tail[ImageRowTail::kBytes];
+        if (!source.seek(kHeaderBytes + header.rowBytes() - ImageRowTail::kBytes) ||
+            source.read(tail, ImageRowTail::kBytes) != ImageRowTail::kBytes) {
+            qWarning("%s: 读取第一行失败, 拒绝处理", caller);
+            return false;
+        }
+        const qint64 last = qint64(total) - qFromLittleEndian<qint32>(tail);
+        if (last > std::numeric_limits<qint32>::max() || last < std::numeric_limits<qint32>::min()) {
+            qWarning("%s: 编码器计数超出范围, 拒绝处理 ... %lld", caller, last);
+            return false;
+        }
+        mirrored.total_pulses = qint32(last);
+    }
     return write(reinterpret_cast<const char *>(&mirrored), kHeaderBytes) &&
-           mirrorRows(source, header, mirrored.total_pulses, invert, write);
+           mirrorRows(source, header, total, invert, write);
 }

@@ -110,7 +110,22 @@ void GrExportDataDlg::showEvent(QShowEvent *event)
     btnSeekSrcFile->hide();
     btnExport->setEnabled(true);
     textEditSrcFile->setText(m_strFilePath);
+    textEditRemind->append(rangeText());
     QDialog::showEvent(event);
+}
+
+QString GrExportDataDlg::rangeText() const
+{
+    if (m_grDataList.isEmpty())
+        return tr("本文件没有测井数据。");
+    double first = m_grDataList.first()->depth, last = first;
+    for (const QSharedPointer<GrDataInfo> &s : m_grDataList) {
+        first = qMin(first, s->depth);
+        last = qMax(last, s->depth);
+    }
+    return tr("导出本文件的全部测井数据：%1 ~ %2 m，共 %3 个采样点，按测点间距抽取。")
+        .arg(QString::number(first, 'f', 2), QString::number(last, 'f', 2))
+        .arg(m_grDataList.size());
 }
 
 void GrExportDataDlg::on_btnSeekSrcFile_clicked() {}
@@ -133,12 +148,19 @@ void GrExportDataDlg::on_btnExport_clicked()
     const QString path = GrTextExport::textFilePath(m_strFilePath);
     if (m_strFilePath.isEmpty() || !GrTextExport::write(path, m_grDataList, kept)) {
         qWarning("GrExportDataDlg: 文本文件写入失败 ... %s", qUtf8Printable(path));
+        onInfoPrompt(tr("导出失败：文本文件 %1 无法写入。").arg(QDir::toNativeSeparators(path)));
         QMessageBox::warning(this, tr("警告"),
                              tr("文本文件 %1 无法写入，导出失败！").arg(QDir::toNativeSeparators(path)),
                              QMessageBox::Ok);
         return;
     }
     progressBar->setValue(100);
+    // Where the file went, and what it holds.
+    onInfoPrompt(tr("已导出 %1 个测点（%2 ~ %3 m）至：%4")
+                     .arg(kept.size())
+                     .arg(QString::number(m_grDataList.at(kept.first())->depth, 'f', 2),
+                          QString::number(m_grDataList.at(kept.last())->depth, 'f', 2))
+                     .arg(QDir::toNativeSeparators(path)));
 }
 
 void GrExportDataDlg::onInfoPrompt(const QString &text)

@@ -18,7 +18,8 @@ class QTextEdit;
 class QVBoxLayout;
 
 // The gamma export dialog ("导出测井数据"): writes the open file's gamma samples (depth, temperature,
-// gamma), thinned to a point spacing, to "<base>.txt" beside the data file. GUI thread only.
+// gamma), thinned to a point spacing, to "<base>.txt" beside the data file. It states the range it writes from
+// when shown, and where the file went (or that it could not be written) after an export. GUI thread only.
 class GrExportDataDlg : public QDialog
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The depths and count of the samples the export writes from, as the dialog states them.
+    QString rangeText() const;
+
     QVBoxLayout *verticalLayout = nullptr;
     QLabel *labelSrcFile = nullptr;
     QLineEdit *textEditSrcFile = nullptr;

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::memset(&image, 0, sizeof(image));
         HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(image));
         HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(image));
+        HoleFileReader::orderGrdRecords(records);
         MiscUtils::interpolateGrDataFileRecords(records);
     }
     return 0;

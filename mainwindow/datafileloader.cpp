@@ -157,12 +157,44 @@ DataFileLoader::Status DataFileLoader::readImageRows(FileOperation &file, const 
 }
 
 DataFileLoader::Status DataFileLoader::readTrackPoints(FileOperation &file,
-                                                       QList<QSharedPointer<TrackPointInfo>> &points)
+                                                       QList<QSharedPointer<TrackPointInfo>> &points,
+                                                       qint64 *rowOutOfOrder)
 {
     points.clear();
-    if (!file.readTrackPoints(points))
+    qint64 outOfOrder = -1;
+    if (!file.readTrackPoints(points, rowOutOfOrder ? &outOfOrder : nullptr))
         return TrackReadFailed;
+    if (rowOutOfOrder)
+        *rowOutOfOrder = outOfOrder;
+    if (outOfOrder >= 0) {
+        // No station of a damaged survey stands: the rows before the damage are not the whole hole either.
+        points.clear();
+        return TrackDamaged;
+    }
+    // Stations lie 10 cm of travel apart: a shorter survey still has its place in the hole.
+    if (points.isEmpty()) {
+        if (!file.readLastRowStation(points))
+            return TrackReadFailed;
+        if (!points.isEmpty())
+            qDebug("readTrackPoints: 文件行程不足 10 cm, 以最后一行为唯一测点 ... %f", double(points.first()->fDepth));
+    }
     return points.isEmpty() ? TrackEmpty : Loaded;
+}
+
+bool DataFileLoader::readGammaLog(DataBaseOperation *db, const FileHeader &record,
+                                  QList<QSharedPointer<GrDataInfo>> &samples)
+{
+    samples.clear();
+    int startMm = 0, stopMm = 0;
+    if (!db || !db->isDataTableExist(DataBaseOperation::TableGrData) || !db->getGrDataDepthRange(startMm, stopMm))
+        return false;
+    if (stopMm < startMm)
+        return true;
+    if (!db->getGrDataInfoList(samples, startMm / 1000.0, stopMm / 1000.0))
+        return false;
+    if (record.headerExt.blGrSmooth)
+        MiscUtils::smoothGrData(samples, 5);
+    return true;
 }
 
 float DataFileLoader::gammaWindowStart(DataBaseOperation *db, float fileStartDepth)
@@ -200,6 +232,11 @@ DataFileLoader::GammaWindow DataFileLoader::readGammaWindow(DataBaseOperation *d
 
     const double stop = double(startDepth) + record.headerExt.fGrWindowLen;
     gamma.exists = db->getGrDataInfoList(gamma.samples, startDepth, stop);
+    // A table whose samples all lie above the surface (stored so by earlier versions) shows nothing: no gamma page.
+    if (gamma.exists && (db->isTableEmpty(DataBaseOperation::TableGrData) || gamma.stopMm < gamma.startMm)) {
+        qWarning("readGammaWindow: 测井数据均不在可显示的深度范围内 ... %d, %d", gamma.startMm, gamma.stopMm);
+        gamma.exists = false;
+    }
     if (gamma.exists) {
         qDebug("检测到测井数据 ... %d", int(gamma.samples.size()));
         if (record.headerExt.blGrSmooth)

@@ -24,7 +24,7 @@ class FileOperation;
 class DataFileLoader
 {
 public:
-    enum Status { Loaded = 0, ImageReadFailed, ImageEmpty, TrackReadFailed, TrackEmpty, Cancelled };
+    enum Status { Loaded = 0, ImageReadFailed, ImageEmpty, TrackReadFailed, TrackEmpty, Cancelled, TrackDamaged };
 
     // No screen shows a display window in more than about two thousand lines (the unrolled view's draw height), and
     // the view reduces the rows of each line itself. A window of more file rows than this is reduced as it is read
@@ -97,12 +97,21 @@ public:
                                 QVector<float> &depths, QVector<QVector3D> &angles,
                                 QList<QSharedPointer<ImageRowInfo>> &rows, const Progress &progress = Progress());
 
-    // The trajectory stations of the file opened by readImageWindow.
-    static Status readTrackPoints(FileOperation &file, QList<QSharedPointer<TrackPointInfo>> &points);
+    // The trajectory stations of the file opened by readImageWindow. A survey whose travel never reaches the 10 cm
+    // between two stations (a few rows, or rows that share one count) has one, at its last row, so that it opens
+    // like any other. With rowOutOfOrder given, a row whose count breaks from the row before it (as the detailed
+    // check judges) ends the read: TrackDamaged, that row (from 0) in rowOutOfOrder, and no station.
+    static Status readTrackPoints(FileOperation &file, QList<QSharedPointer<TrackPointInfo>> &points,
+                                  qint64 *rowOutOfOrder = nullptr);
 
     // Gamma ranges and the samples of [startDepth, startDepth + the block's gamma window], smoothed
     // when the block asks for it. Sets the process-wide azimuthal-gamma flag.
     static GammaWindow readGammaWindow(DataBaseOperation *db, const FileHeader &record, float startDepth);
+
+    // Every logged sample of the current file's gamma log, in depth order, smoothed when the record asks for it (as
+    // the report's gamma page takes them). False, with no samples, when the file has no gamma table.
+    static bool readGammaLog(DataBaseOperation *db, const FileHeader &record,
+                             QList<QSharedPointer<GrDataInfo>> &samples);
 
     // Where the gamma window opens: the first logged gamma depth of the current file (metres), or
     // fileStartDepth when the file has no gamma samples.

@@ -7,6 +7,7 @@
 #include "datafiles/holefilereader.h"
 #include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
+#include "datafiles/toolfilecheck.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlTableModel>
 #include <QThread>
+
+#include <cmath>
 
 namespace
 {
@@ -55,6 +58,14 @@ QString depthFileRefusal(const QString &path, const DepthFileLayout &layout)
             .arg(layout.recordBytes())
             .arg(layout.spareBytes());
     return tr("记录无法使用（详见日志）");
+}
+
+// A row whose count breaks from its neighbour, said without naming where in the survey the damage lies.
+QString outOfOrderText(qint64 row, qint64 count, qint64 before)
+{
+    if (row == 0)
+        return tr("第 1 行的脉冲数 %1 与其后各行不连续").arg(count);
+    return tr("第 %1 行的脉冲数 %2 与前一行的 %3 不连续").arg(row + 1).arg(count).arg(before);
 }
 
 } // namespace
@@ -100,10 +111,23 @@ QString HoleFileAdder::refusalText(Check check, const QString &path)
         return tr("文件 ") + path + tr(" 在数据库中已经存在!");
     case NameClash:
         return tr("文件 ") + path + tr(" 与数据库中文件重名!");
+    case Missing: {
+        // No path: a copy that could not be made, said with the failures.
+        if (path.isEmpty())
+            return QString();
+        const QString notRegular = RegularFile::notReadText(RegularFile::inspect(path));
+        return tr("文件 ") + path + tr(" ") + (notRegular.isEmpty() ? tr("不存在") : notRegular) +
+               tr("，不能加入数据库!");
+    }
     case BadFormat: {
+        const QString notRegular = RegularFile::notReadText(RegularFile::inspect(path));
+        if (!notRegular.isEmpty())
+            return tr("文件 ") + path + tr(" ") + notRegular + tr("，不能加入数据库!");
         const QString cut = cutShortText(path);
         return tr("文件 ") + path + tr(" 格式不对!") + (cut.isEmpty() ? QString() : QLatin1Char('\n') + cut);
     }
+    case Damaged:
+        return damageRefusalText(path, surveyDamage(path));
     default:
         return QString();
     }
@@ -125,6 +149,7 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     m_failures.clear();
     m_cancelled.clear();
     m_sideFilesLeftOut.clear();
+    m_grdRecordsLeftOut.clear();
     m_cancel = false;
     m_prompts = prompts;
     int added = 0;
@@ -134,6 +159,39 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
             break;
         }
         QString path = paths.at(i);
+
+        // A file that is no survey is refused before anything reads on: a named pipe picked as a survey would
+        // otherwise hold the add waiting for a writer.
+        const Check first = checkFile(path);
+        if (first == Missing || first == BadFormat) {
+            const QString text = refusalText(first, path);
+            if (!text.isEmpty() && prompts.warn)
+                prompts.warn(text);
+            continue;
+        }
+        // A damaged survey is refused, naming the damage, before any copy of it is made. Every row is read for it:
+        // beside the window's thread, as the storing is.
+        if (first == Accepted) {
+            QString damage;
+            runLong([this, &path, &damage] {
+                showStep(tr("正在检查 %1 ...").arg(QFileInfo(path).fileName()));
+                damage = surveyDamage(path);
+            });
+            if (!damage.isEmpty()) {
+                qWarning("加入钻孔数据: 数据损坏, 跳过 ... %s, %s", qUtf8Printable(path), qUtf8Printable(damage));
+                if (prompts.warn)
+                    prompts.warn(damageRefusalText(path, damage));
+                continue;
+            }
+            // Rows of no depth length: no view could draw them.
+            const QString zeroLength = zeroLengthText(path);
+            if (!zeroLength.isEmpty()) {
+                qWarning("加入钻孔数据: 图像数据没有深度长度, 跳过 ... %s", qUtf8Printable(path));
+                if (prompts.warn)
+                    prompts.warn(tr("文件 ") + path + tr(" ") + zeroLength + tr("，未加入数据库。"));
+                continue;
+            }
+        }
 
         double encoderDepth = 0.0;
         if (MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) && prompts.askRebase &&
@@ -200,6 +258,13 @@ bool HoleFileAdder::importFile(const QString &path, int index)
 
     StoreResult result;
     runLong([this, &path, &header, &result] { result = storeFile(path, header); });
+    if (!result.damage.isEmpty()) {
+        // The copy made at the add, or a file changed since it was checked.
+        qWarning("加入钻孔数据: 数据损坏, 未写入 ... %s, %s", qUtf8Printable(path), qUtf8Printable(result.damage));
+        if (m_prompts.warn)
+            m_prompts.warn(damageRefusalText(path, result.damage));
+        return false;
+    }
     if (result.refusal != Accepted) {
         // Another program stored a file of these names after this run read the index.
         qWarning("加入钻孔数据: 工程中已有同名文件, 跳过 ... %s", qUtf8Printable(path));
@@ -223,6 +288,7 @@ bool HoleFileAdder::importFile(const QString &path, int index)
         return false;
     }
     m_sideFilesLeftOut << result.sideFilesLeftOut;
+    m_grdRecordsLeftOut << result.grdRecordsLeftOut;
     qDebug("第 %d 个文件建表完成!", index);
     return true;
 }
@@ -232,10 +298,20 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     const QString name = QFileInfo(path).fileName();
     showStep(tr("正在读取 %1 ...").arg(name));
     HoleFileReader::PixelRows rows;
-    HoleFileReader::readPixelRows(path, rows);
+    const bool read = HoleFileReader::readPixelRows(path, rows);
+    StoreResult result;
+    // No depth, hole-list figure or trajectory may come from a damaged row: such a survey is not stored.
+    if (!read || rows.rowOutOfOrder >= 0) {
+        result.damage = surveyDamage(path);
+        if (result.damage.isEmpty() && rows.rowOutOfOrder > 0 && rows.rowOutOfOrder < rows.size())
+            result.damage = outOfOrderText(rows.rowOutOfOrder, rows.encoders.at(int(rows.rowOutOfOrder)),
+                                           rows.encoders.at(int(rows.rowOutOfOrder) - 1));
+        if (result.damage.isEmpty())
+            result.why = tr("读取图像数据失败");
+        return result;
+    }
     showStep(tr("正在将 %1 写入数据库 ...").arg(name));
 
-    StoreResult result;
     // A connection of this thread's own: the window's connection belongs to the window's thread, which goes on
     // painting meanwhile. The window's connection holds no lock while it waits, so this one can write. Another
     // program's lock is waited for from the open's first look at the project on, said while it lasts, and given up
@@ -282,7 +358,7 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     const HoleFileReader::SideFiles sides = HoleFileReader::sideFiles(path);
     result.sideFilesLeftOut = unreadSideFiles(path, sides);
     if (ok && sides.agree)
-        ok = importSideFiles(db, path, sides, header.lynxHeader, result.sideFilesLeftOut);
+        ok = importSideFiles(db, path, sides, header.lynxHeader, result.sideFilesLeftOut, result.grdRecordsLeftOut);
     ok = ok && db.insertDrillHoleInfoRow(header, path);
     // A cancel that came while the rows went in still keeps them out.
     ok = ok && !m_cancel;
@@ -345,6 +421,94 @@ double HoleFileAdder::surveyStartDepth(const QString &path, double encoderDepth)
         return encoderDepth;
     const int sign = header.move_dir == 2 ? -1 : 1;
     return MiscUtils::getHeaderBeginDepth(&header) / 100.0 + sign * encoderDepth;
+}
+
+QString HoleFileAdder::surveyDamage(const QString &path)
+{
+    LYNXheader header;
+    if (HoleFileReader::isFileCorrect(path, &header) != HoleFileReader::FileOk)
+        return QString();
+    // Judged as the conversion judges a survey (which keeps its start as it stands), and then stricter: the add
+    // stores every row of the file, so that no row may be left out.
+    const ToolFileCheck::Verdict verdict =
+        ToolFileCheck::judgeSurvey(path, header, "MainWindow", ToolFileCheck::ConversionTool, "surveyDamage");
+    const ToolFileCheck::SurveyRows &rows = verdict.rows;
+    if (!rows.read)
+        // Rows wider than any probe writes are beyond the tools' scan: the add reads them as before.
+        return header.width > ToolFileCheck::kMaxWidthWords ? QString() : tr("图像数据无法读取");
+    if (!verdict.usable())
+        return verdict.damage;
+    if (rows.firstRowDamaged)
+        return outOfOrderText(0, rows.firstCount, 0);
+    if (rows.badRow >= 0)
+        return outOfOrderText(rows.badRow, rows.badCount, rows.countBefore);
+    if (!MiscUtils::hasUsableDepthScale(&header, "surveyDamage"))
+        return tr("文件头深度参数不对（脉冲间距 %1 mm，起始深度 %2 cm，总脉冲数 %3，最后一行脉冲数 %4）")
+            .arg(MiscUtils::getHeaderPulseStep(&header))
+            .arg(MiscUtils::getHeaderBeginDepth(&header))
+            .arg(header.total_pulses)
+            .arg(rows.lastCount);
+    return QString();
+}
+
+QString HoleFileAdder::zeroLengthText(const QString &path)
+{
+    qint64 rows = 0;
+    qint32 count = 0;
+    if (!HoleFileReader::rowsShareOneCount(path, &rows, &count))
+        return QString();
+    LYNXheader header = {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header))
+        return QString();
+    const int sign = header.move_dir == 2 ? -1 : 1;
+    const double depth = MiscUtils::getHeaderBeginDepth(&header) / 100.0 +
+                         sign * double(count) * MiscUtils::getHeaderPulseStep(&header) / 1000.0;
+    if (rows == 1)
+        return tr("只有 1 行图像数据（%1 m 处），深度长度为 0 m，无法显示").arg(QString::number(depth, 'f', 2));
+    return tr("的 %1 行图像数据的脉冲数都是 %2（编码器未计数），都在 %3 m 处，深度长度为 0 m，无法显示")
+        .arg(rows)
+        .arg(count)
+        .arg(QString::number(depth, 'f', 2));
+}
+
+QString HoleFileAdder::damageRefusalText(const QString &path, const QString &damage)
+{
+    return tr("文件 ") + path + tr(" 数据损坏，未加入数据库：") + QLatin1Char('\n') + damageAdvice(path, damage);
+}
+
+QString HoleFileAdder::damageAdvice(const QString &path, const QString &damage)
+{
+    // The repair takes the rows' count and total from the data and cuts rows from a break on; a pulse step or start
+    // depth no hole has it cannot mend.
+    LYNXheader header = {};
+    QFile file(path);
+    const bool headerRead = file.open(QIODevice::ReadOnly) &&
+                            file.read(reinterpret_cast<char *>(&header), sizeof header) == qint64(sizeof header);
+    const double step = MiscUtils::getHeaderPulseStep(&header);
+    const bool mendable =
+        headerRead && std::isfinite(step) && step > 0.0 && step <= MiscUtils::kMaxPulseStepMm &&
+        std::fabs(double(MiscUtils::getHeaderBeginDepth(&header))) <= MiscUtils::kMaxHoleDepthM * 100.0;
+    return mendable ? ToolFileCheck::repairRefusal("MainWindow", damage) : damage + tr("。");
+}
+
+QStringList HoleFileAdder::grdLeftOutReasons(int logged, int outside, int jumps, const HoleFileReader::GrdOrder &order)
+{
+    QStringList out;
+    const auto metres = [](qint32 mm) { return QString::number(mm / 1000.0, 'f', 2); };
+    if (order.aboveSurface > 0)
+        out << (order.aboveSurface == logged ? tr("全部 %1 条记录位于地面以上（%2 ~ %3 m），未读入")
+                                             : tr("%1 条记录位于地面以上（%2 ~ %3 m），未读入"))
+                   .arg(order.aboveSurface)
+                   .arg(metres(order.aboveFromMm), metres(order.aboveToMm));
+    if (outside > 0)
+        out << tr("%1 条记录的深度远在成像文件的深度范围之外，视为损坏，未读入").arg(outside);
+    if (jumps > 0)
+        out << tr("%1 条记录的深度与相邻记录相差过大，视为损坏，未读入").arg(jumps);
+    if (order.repeated > 0)
+        out << tr("%1 条记录与先前的记录深度相同，只读入最先记录的一条").arg(order.repeated);
+    return out;
 }
 
 bool HoleFileAdder::dropFileTables(DataBaseOperation &db)
@@ -437,18 +601,35 @@ QStringList HoleFileAdder::unreadPair(const QString &path, const HoleFileReader:
 }
 
 bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,
-                                    const LYNXheader &header, QStringList &sideFilesLeftOut)
+                                    const LYNXheader &header, QStringList &sideFilesLeftOut,
+                                    QStringList &grdRecordsLeftOut)
 {
     qDebug("检测到此文件为测井文件！");
-    bool ok = db.createDataTable(DataBaseOperation::TableGrData) && db.createDataTable(DataBaseOperation::TableGrRock);
     QList<QSharedPointer<GrDataFileRecord>> records;
-    HoleFileReader::readGrdRecords(sides.grd, records);
-    HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(header));
-    HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(header));
-    MiscUtils::interpolateGrDataFileRecords(records);
-    ok = ok && db.insertGrDataList(records);
-    records.clear();
-    ok = ok && db.ensureDepthIndexes(DataBaseOperation::TableGrData);
+    const bool grdRead = HoleFileReader::readGrdRecords(sides.grd, records);
+    const int logged = records.size();
+    const int outside = HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(header));
+    const int jumps = HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(header));
+    const HoleFileReader::GrdOrder order = HoleFileReader::orderGrdRecords(records);
+    // What of the log is not stored, and why: the user sees it in the box after the add.
+    const QStringList leftOut = grdLeftOutReasons(logged, outside, jumps, order);
+    bool ok = true;
+    if (records.isEmpty()) {
+        // Nothing of the log to show: no gamma tables, so that the hole opens without the gamma page.
+        sideFilesLeftOut << sides.grd + tr("：") +
+                                (!grdRead                       ? tr("无法读取，未读入")
+                                 : logged == 0                  ? tr("文件中没有伽马记录，未读入")
+                                 : order.aboveSurface == logged ? leftOut.join(tr("；"))
+                                                                : leftOut.join(tr("；")) + tr("，没有可用的记录"));
+    } else {
+        if (!leftOut.isEmpty())
+            grdRecordsLeftOut << sides.grd + tr("：") + leftOut.join(tr("；"));
+        MiscUtils::interpolateGrDataFileRecords(records);
+        ok = db.createDataTable(DataBaseOperation::TableGrData) && db.createDataTable(DataBaseOperation::TableGrRock);
+        ok = ok && db.insertGrDataList(records);
+        records.clear();
+        ok = ok && db.ensureDepthIndexes(DataBaseOperation::TableGrData);
+    }
 
     ok = ok && db.createDataTable(DataBaseOperation::TableVideoH);
     const HoleFileReader::DepthScale scale = HoleFileReader::depthScale(header);

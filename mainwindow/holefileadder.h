@@ -43,7 +43,7 @@ public:
         std::function<void(bool waiting)> waiting;
     };
 
-    enum Check { Accepted, AlreadyInProject, NameClash, Missing, BadFormat };
+    enum Check { Accepted, AlreadyInProject, NameClash, Missing, BadFormat, Damaged };
 
     explicit HoleFileAdder(DataBaseOperation *db);
     ~HoleFileAdder();
@@ -91,8 +91,28 @@ public:
     // Entries of those names that are no file to read (a folder, a named pipe, a link to nothing) are said as well,
     // and, in a folder that cannot be listed, the side files not found in the letter cases looked for.
     static QStringList unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides);
+    // The gamma logs beside the files the last addFiles stored of which some records were not stored, each
+    // "path：what and why" (above the surface, damaged, a depth logged twice). A log of which nothing was stored is
+    // in sideFilesLeftOut.
+    const QStringList &grdRecordsLeftOut() const { return m_grdRecordsLeftOut; }
+    // What of a gamma log the add leaves out, one line a reason: of logged records, outside were far beyond the
+    // image, jumps cut off by a jump no logging run makes, and order tells what depth order dropped.
+    static QStringList grdLeftOutReasons(int logged, int outside, int jumps, const HoleFileReader::GrdOrder &order);
     // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
     static double surveyStartDepth(const QString &path, double encoderDepth);
+    // What makes a survey that passed the header check unfit to be stored or opened, as the detailed check of the
+    // repair tool finds it: rows whose counts break from the rows before them (a card's broken count, a second
+    // stitching run), a backward survey's negative counts, a width changed over rows of another width, or a header
+    // whose depths no hole has. Empty when the survey is sound (a header whose row count or total disagrees with
+    // sound rows alone is taken, as before). Reads every row.
+    static QString surveyDamage(const QString &path);
+    // The user's refusal of a damaged survey at the add, naming the damage and the repair tool where it can mend it.
+    static QString damageRefusalText(const QString &path, const QString &damage);
+    // The damage, sending the user to the repair tool where it can mend it: "<damage>，请先用“文件修复”修复！".
+    static QString damageAdvice(const QString &path, const QString &damage);
+    // Of a survey whose rows all carry one count (a single row, or an encoder that never counted), its length and why
+    // it cannot be shown: "只有 1 行图像数据（10.00 m 处），深度长度为 0 m，无法显示". Empty for any other survey.
+    static QString zeroLengthText(const QString &path);
 
 private:
     // How storing a file ended.
@@ -106,13 +126,17 @@ private:
         QString why;
         // Side files not read, each "path：reason".
         QStringList sideFilesLeftOut;
+        // Not empty: the survey's rows turned out damaged as they were read (surveyDamage), and it was not stored.
+        QString damage;
+        // Gamma logs stored without some of their records (grdRecordsLeftOut).
+        QStringList grdRecordsLeftOut;
     };
     // The reading and writing of one file on the calling thread, through a connection of its own to the
     // project: one transaction from its first table to its index row. Unless stored, nothing of it is in the
     // project.
     StoreResult storeFile(const QString &path, const FileHeader &header);
     bool importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,
-                         const LYNXheader &header, QStringList &sideFilesLeftOut);
+                         const LYNXheader &header, QStringList &sideFilesLeftOut, QStringList &grdRecordsLeftOut);
     // Of unreadSideFiles: the gamma log and first depth file found that are not read because the other one of the
     // pair cannot be read or they disagree.
     static QStringList unreadPair(const QString &path, const HoleFileReader::SideFiles &sides);
@@ -133,6 +157,7 @@ private:
     QStringList m_failures;
     QStringList m_cancelled;
     QStringList m_sideFilesLeftOut;
+    QStringList m_grdRecordsLeftOut;
     // Set from the caller's thread, read by the store's.
     std::atomic<bool> m_cancel{false};
     Prompts m_prompts;

@@ -474,6 +474,8 @@ public:
     static bool getFileStartEncoderDepth(const QString &path, float pulseStep, float &depth);
 
 private:
+    // Why a damaged survey does not open, naming the damage (found, when the check names none) and the repair tool.
+    static QString damagedSurveyText(const QString &path, const QString &found);
     // The untouched copy of the displayed rows.
     void backupImageRows();
     // Rebuilds the trajectory page, recomputing the stations first when recompute.

@@ -236,8 +236,16 @@ bool MainWindow::openFile(int row, QString path)
         enterClosedState();
         return false;
     };
-    auto warn = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
+    // A failure is said once the window shows no file: the previous hole's picture must not stand beside a word
+    // about this one, as if it were this one's.
+    auto warn = [this](const QString &title, const QString &text) {
+        if (!m_strDataFilePath.isEmpty())
+            enterClosedState();
+        QMessageBox::warning(this, title, text);
+    };
     auto notice = [this](const QString &text) {
+        if (!m_strDataFilePath.isEmpty())
+            enterClosedState();
         QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
         box.addButton(tr("确定"), QMessageBox::AcceptRole);
         box.exec();
@@ -286,7 +294,8 @@ bool MainWindow::openFile(int row, QString path)
         }
     }
 
-    const int code = HoleFileReader::isFileCorrect(path);
+    LYNXheader fileHeader;
+    const int code = HoleFileReader::isFileCorrect(path, &fileHeader);
     if (code != 0) {
         if (code == 1)
             notice(tr("文件头大小不对！"));
@@ -296,6 +305,17 @@ bool MainWindow::openFile(int row, QString path)
             const QString cut = HoleFileAdder::cutShortText(path);
             notice(tr("文件数据格式不对！") + (cut.isEmpty() ? QString() : QLatin1Char('\n') + cut));
         }
+        return fail();
+    }
+    // A header whose depths no hole has gives no row a depth: the survey cannot be shown, and the user learns why.
+    if (!MiscUtils::hasUsableDepthScale(&fileHeader, "openFile")) {
+        notice(damagedSurveyText(path, QString()));
+        return fail();
+    }
+    // Rows of no depth length (stored by an earlier version): no view could draw them.
+    const QString zeroLength = HoleFileAdder::zeroLengthText(path);
+    if (!zeroLength.isEmpty()) {
+        notice(tr("文件 ") + path + tr(" ") + zeroLength + tr("，无法打开。"));
         return fail();
     }
 
@@ -345,7 +365,13 @@ bool MainWindow::openFile(int row, QString path)
 
     CompanionFile::initTrackFileHeader(m_pFileHeader.data());
     const bool keptTrackParams = CompanionFile::fillTrackFileInfo(m_pFileHeader.data());
-    const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPoints);
+    qint64 rowOutOfOrder = -1;
+    const DataFileLoader::Status track = DataFileLoader::readTrackPoints(file, m_trackPoints, &rowOutOfOrder);
+    if (track == DataFileLoader::TrackDamaged) {
+        // No station of a damaged survey is shown: the user is sent to the repair tool.
+        warn(tr("警告"), damagedSurveyText(path, tr("第 %1 行的脉冲数与前一行不连续").arg(rowOutOfOrder + 1)));
+        return fail();
+    }
     if (track == DataFileLoader::TrackReadFailed) {
         warn(tr("警告"), tr("轨迹数据读取出错！"));
         return fail();
@@ -568,4 +594,13 @@ bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, 
     qDebug("move_dir, deep, fPulse, fStartDepth ... %d, %d, %f, %f", lynx.move_dir, encoder, double(pulseStep),
            double(depth));
     return false;
+}
+
+QString MainWindow::damagedSurveyText(const QString &path, const QString &found)
+{
+    QString damage = HoleFileAdder::surveyDamage(path);
+    if (damage.isEmpty())
+        damage = found;
+    return tr("文件 ") + path + tr(" 数据损坏，无法打开：") + QLatin1Char('\n') +
+           HoleFileAdder::damageAdvice(path, damage);
 }

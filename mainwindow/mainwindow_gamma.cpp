@@ -10,6 +10,7 @@
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
+#include "mainwindow/datafileloader.h"
 #include "mainwindow/imagewindowrules.h"
 #include "mainwindow/markeditcopies.h"
 #include "mainwindow/sectionsetupdlg.h"
@@ -156,12 +157,16 @@ void MainWindow::onGrMenuViewSectionTriggered()
 void MainWindow::onGrExportToTxt()
 {
     qDebug("导出gr数据至txt");
-    if (m_grDataList.isEmpty()) {
+    // The open file's whole log, as the report's gamma page takes it: the window on screen is only a part of it.
+    QList<QSharedPointer<GrDataInfo>> log;
+    if (m_blGrDataExist)
+        DataFileLoader::readGammaLog(pDataBaseOperation, *m_pFileHeader, log);
+    if (log.isEmpty()) {
         QMessageBox::warning(nullptr, tr("警告"), tr("检测到伽玛数据为空，导出数据失败！"), QMessageBox::Ok);
         return;
     }
     if (pFileProcess)
-        pFileProcess->showGrExportDialog(m_strDataFilePath, m_grDataList);
+        pFileProcess->showGrExportDialog(m_strDataFilePath, log);
 }
 
 void MainWindow::onGrStartDepthDiffChanged(float diff)

@@ -296,6 +296,10 @@ int ProjectFileCommands::addDataFiles(QWidget *parent, DataBaseOperation *db, co
         QMessageBox::warning(parent, tr("警告"),
                              tr("以下伽马或深度文件未能读入，它们所属的钻孔已加入数据库，但不含这些文件的数据：\n") +
                                  adder.sideFilesLeftOut().join(QLatin1Char('\n')));
+    if (!adder.grdRecordsLeftOut().isEmpty())
+        QMessageBox::warning(parent, tr("警告"),
+                             tr("以下伽马文件中有记录未读入，它们所属的钻孔已加入数据库，伽马数据中不含这些记录：\n") +
+                                 adder.grdRecordsLeftOut().join(QLatin1Char('\n')));
     // The close asked for during the add, with its usual questions.
     if (closeAsked && parent)
         QMetaObject::invokeMethod(parent->window(), "close", Qt::QueuedConnection);

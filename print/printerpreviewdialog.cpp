@@ -27,6 +27,7 @@
 #include "datafiles/transientfile.h"
 #include "print/exceloperation.h"
 #include "print/printpreviewwindow.h"
+#include "print/reportdepthrange.h"
 #include "report/gridsettingskeeper.h"
 #include "report/wordoperation.h"
 
@@ -447,27 +448,21 @@ int PrinterPreviewDialog::imagePageCount(double startDepth, double stopDepth, do
         *lastColumns = 0;
     if (sections)
         *sections = 0;
-    const double depthMm = (stopDepth - startDepth) * 1000.0;
-    const double sectionMm = sectionLength * 1000.0;
     // Settings the set-up dialog never keeps (a reversed range, a section under 1 mm, an empty grid) and
     // values too large to count give no page rather than a division by zero or an overflow.
-    if (!std::isfinite(depthMm) || !std::isfinite(sectionMm) || depthMm > 1e12 || sectionMm > 1e12 || rows < 1 ||
-        cols < 1)
+    if (rows < 1 || cols < 1)
         return 0;
-    const qint64 d = qRound64(depthMm);
-    const qint64 s = qRound64(sectionMm);
-    if (d <= 0 || s < 1)
+    const qint64 n = ReportDepthRange::sections(startDepth, stopDepth, sectionLength);
+    if (n < 1)
         return 0;
-    const qint64 n = (d + s - 1) / s;
     const qint64 c = qint64(rows) * cols;
     const qint64 full = n / c;
     const qint64 rest = n % c;
-    qint64 pages = full + (rest != 0 ? 1 : 0);
+    // Every page of the range is drawn (no more sections than an int holds, so no more pages): a printed report
+    // that ends part-way could go out as complete.
+    const qint64 pages = full + (rest != 0 ? 1 : 0);
     if (sections)
-        *sections = int(qMin<qint64>(n, std::numeric_limits<int>::max()));
-    // Every page of the range is drawn: a printed report that ends part-way could go out as complete.
-    if (pages > std::numeric_limits<int>::max())
-        return 0;
+        *sections = int(n);
     if (rest != 0 && lastColumns)
         *lastColumns = int(qMin<qint64>(rest, cols));
     return int(pages);

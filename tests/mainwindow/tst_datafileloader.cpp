@@ -196,10 +196,13 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("stations");
+        QTest::addColumn<double>("firstDepth");
         // One station per 10 cm of travel: rows at 10, 20, ... 290 cm.
-        QTest::newRow("3 m") << kRows << int(DataFileLoader::Loaded) << 29;
-        QTest::newRow("exactly 10 cm") << 11 << int(DataFileLoader::Loaded) << 1;
-        QTest::newRow("less than 10 cm") << 10 << int(DataFileLoader::TrackEmpty) << 0;
+        QTest::newRow("3 m") << kRows << int(DataFileLoader::Loaded) << 29 << 10.10;
+        QTest::newRow("exactly 10 cm") << 11 << int(DataFileLoader::Loaded) << 1 << 10.10;
+        // A shorter survey still has its place in the hole: one station, at its last row.
+        QTest::newRow("less than 10 cm") << 10 << int(DataFileLoader::Loaded) << 1 << 10.09;
+        QTest::newRow("two rows") << 2 << int(DataFileLoader::Loaded) << 1 << 10.01;
     }
 
     void trackPoints()
@@ -207,6 +210,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, status);
         QFETCH(int, stations);
+        QFETCH(double, firstDepth);
         const QString path = m_fx.path(QStringLiteral("track%1.qsi").arg(rows));
         QVERIFY(DataFileFixture::writeQsi(path, m_header, rows, kEncoderStep));
         FileOperation file;
@@ -215,7 +219,24 @@ private slots:
         QCOMPARE(int(DataFileLoader::readTrackPoints(file, points)), status);
         QCOMPARE(points.size(), stations);
         if (stations > 0)
-            NEAR(points.first()->fDepth, 10.10, 1e-5);
+            NEAR(points.first()->fDepth, firstDepth, 1e-5);
+    }
+
+    // A row whose count breaks from the row before it ends the trajectory: no station of a damaged survey is given.
+    void trackPointsOfDamagedRows()
+    {
+        const QString path = m_fx.path(QStringLiteral("damaged.qsi"));
+        QVERIFY(DataFileFixture::writeCardDamagedQsi(path, m_header, kRows, kEncoderStep, 3, false));
+        FileOperation file;
+        QVERIFY(file.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, nullptr));
+        QList<QSharedPointer<TrackPointInfo>> points;
+        qint64 rowOutOfOrder = -1;
+        QCOMPARE(DataFileLoader::readTrackPoints(file, points, &rowOutOfOrder), DataFileLoader::TrackDamaged);
+        QCOMPARE(rowOutOfOrder, qint64(kRows - 3));
+        QVERIFY(points.isEmpty());
+        // Asked without, the reader integrates every row as it always did.
+        QCOMPARE(DataFileLoader::readTrackPoints(file, points), DataFileLoader::Loaded);
+        QVERIFY(points.last()->fDepth > 1000.0f);
     }
 
     void trackPointsOfUnopenedFile()

@@ -1,5 +1,6 @@
 // The gamma export dialog offscreen: its form, the selection of samples by spacing, the bytes of the
-// text file it writes, its refusals, and the main window's gamma export command reaching it.
+// text file it writes, what it says of it, its refusals, and the main window's gamma export command handing it the
+// open file's whole gamma log.
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/systemconfig.h"
@@ -16,7 +18,9 @@
 #include "filetools/grexportdatadlg.h"
 #include "filetools/grtextexport.h"
 #include "mainwindow/mainwindow.h"
+#include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
+#include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 
@@ -81,7 +85,7 @@ private slots:
     void emptyListWritesNothing();
     void unwritableTargetSaysSo();
     void fullDiskKeepsTheOldFile();
-    void mainWindowCommandReachesTheDialog();
+    void mainWindowExportsTheWholeLog();
 
 private:
     QString export_(GrExportDataDlg &d, const QString &spacing);
@@ -140,7 +144,9 @@ void TestGrExportDataDlg::form()
         QVERIFY(d.findChild<QPushButton *>("btnSeekSrcFile")->isHidden());
         QVERIFY(d.findChild<QPushButton *>("btnExport")->isEnabled());
         QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 0);
-        QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().isEmpty());
+        // Nothing of before, but the range the export writes from.
+        QCOMPARE(d.findChild<QTextEdit *>("textEditRemind")->toPlainText(),
+                 QStringLiteral("导出本文件的全部测井数据：1.00 ~ 1.00 m，共 1 个采样点，按测点间距抽取。"));
         QCOMPARE(d.findChild<QLineEdit *>("textEditSrcFile")->text(), m_dir->filePath("K12.qsi"));
         d.hide();
     }
@@ -191,6 +197,11 @@ void TestGrExportDataDlg::exports()
     const QString path = export_(d, spacing);
     QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
     QCOMPARE(readFile(path), expectedFile(lines));
+    // The dialog says where the file went and what it holds.
+    const QString said = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QVERIFY2(said.contains(QStringLiteral("已导出 %1 个测点（").arg(lines.size())) &&
+                 said.contains(QStringLiteral("）至：") + QDir::toNativeSeparators(path)),
+             qPrintable(said));
 }
 
 void TestGrExportDataDlg::millimetreGridKeepsExactSteps()
@@ -240,6 +251,7 @@ void TestGrExportDataDlg::unwritableTargetSaysSo()
     QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));
     QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 50);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+    QVERIFY(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("导出失败")));
 }
 
 void TestGrExportDataDlg::fullDiskKeepsTheOldFile()
@@ -268,26 +280,58 @@ void TestGrExportDataDlg::fullDiskKeepsTheOldFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"K12.txt"});
 }
 
-void TestGrExportDataDlg::mainWindowCommandReachesTheDialog()
+void TestGrExportDataDlg::mainWindowExportsTheWholeLog()
 {
+    // A survey of 60 .. 63 m with a gamma log of 60.00 .. 62.95 m, every 5 cm (gamma 100 plus the record's place), a
+    // longer log than the gamma window of 2 m.
+    const QString qsi = m_dir->filePath("ZK11.qsi");
+    QVERIFY(DataFileFixture::writeQsi(qsi, DataFileFixture::header(70, 6000), 301, 20));
+    QVector<int> depths;
+    for (int mm = 60000; mm <= 62950; mm += 50)
+        depths << mm;
+    QVERIFY(DataFileFixture::writeGammaLog(qsi, 70, 6000, depths));
+    const QString project = m_dir->filePath("project.db");
+    QCOMPARE(addHoleFilesToProject(project, {qsi}), 1);
+
     MainWindow w;
-    const Samples list = samples({{3.0, 21.0, 50.0}, {3.2, 21.5, 60.0}});
-    const QString dataFile = m_dir->filePath("K12.qsi");
-    MainWindowTestAccess::setDataFilePath(w, dataFile);
-    MainWindowTestAccess::setGrDataList(w, list);
+    MainWindowTestAccess::setArguments(w, {QStringLiteral("OrbisViewer")});
+    w.show();
+    QVERIFY(w.openStartupFile(project));
+    {
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(&w, "onSelectedFile", Q_ARG(int, 0)));
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+    }
+    QVERIFY(w.isFileOpened());
+    // The window on screen is scrolled to 61 m: it holds only a part of the log.
+    QVERIFY(QMetaObject::invokeMethod(&w, "onGrStartDepthDiffChanged", Q_ARG(float, 1.0f)));
+    QCOMPARE(MainWindowTestAccess::grDataList(w).first()->depth, 61.0);
+
     GrExportDataDlg *dlg = MainWindowTestAccess::fileProcess(w)->grExportDialog();
-    bool checked = false;
-    // Inside the dialog's modal loop: it holds the open file and the window's own list; export, close.
+    QString stated, said;
+    int handed = 0;
+    // Inside the dialog's modal loop: it states the range it writes from, exports, says where the file went.
     QTimer::singleShot(0, dlg, [&] {
-        checked = dlg->isVisible() && dlg->dataFilePath() == dataFile && dlg->records().isSharedWith(list) &&
-                  dlg->findChild<QLineEdit *>("textEditSrcFile")->text() == dataFile;
+        handed = dlg->records().size();
+        stated = dlg->findChild<QTextEdit *>("textEditRemind")->toPlainText();
         dlg->findChild<QPushButton *>("btnExport")->click();
+        said = dlg->findChild<QTextEdit *>("textEditRemind")->toPlainText();
         dlg->reject();
     });
     QVERIFY(QMetaObject::invokeMethod(&w, "onGrExportToTxt"));
-    QVERIFY(checked);
-    QCOMPARE(readFile(m_dir->filePath("K12.txt")),
-             expectedFile({"        3.00       21.00       50.00", "        3.20       21.50       60.00"}));
+    // One sample a millimetre, 60.000 .. 62.950 m.
+    QCOMPARE(handed, 2951);
+    QCOMPARE(stated, QStringLiteral("导出本文件的全部测井数据：60.00 ~ 62.95 m，共 2951 个采样点，按测点间距抽取。"));
+    const QString text = m_dir->filePath("ZK11.txt");
+    QVERIFY2(said.contains(QStringLiteral("已导出 31 个测点（60.00 ~ 62.95 m）至：") + QDir::toNativeSeparators(text)),
+             qPrintable(said));
+    // Every 10 cm of the whole log, and its last sample.
+    QStringList lines;
+    for (int k = 0; k < 30; ++k)
+        lines << GrTextExport::recordLine(60.0 + k / 10.0, 20.0, 100.0 + 2 * k);
+    lines << GrTextExport::recordLine(62.95, 20.0, 159.0);
+    QCOMPARE(readFile(text), expectedFile(lines));
+    QVERIFY(w.closeFile(false, true));
 }
 
 QTEST_MAIN(TestGrExportDataDlg)

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <limits>
@@ -360,6 +362,9 @@ private slots:
         }
         PlainSql sql(fx.projectPath());
         QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{fx.path("up_mirror.qsi")});
+        // The copy's header tells its rows: its total is its last row's count, also where the source's counts
+        // begin far from 0.
+        QCOMPARE(ProbeFileWriter::headerDisagreement(fx.path("up_mirror.qsi")), QString());
         const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi") + "_pixel";
         const QVariantList stored = sql.column("SELECT depth FROM " + table + " ORDER BY pixel_depth");
         const QByteArray source = ProbeFileWriter::readBytes(qsi);
@@ -813,8 +818,8 @@ private slots:
             expectedDepth);
     }
 
-    // Refusals: same path, a table-name clash in any ASCII case (also within one run), missing and
-    // malformed files. The refused files' tables never replace the stored ones.
+    // Refusals: same path, a table-name clash in any ASCII case (also within one run), missing (said: a file
+    // removed after it was picked) and malformed files. The refused files' tables never replace the stored ones.
     void refusals()
     {
         ProjectDbFixture fx;
@@ -843,6 +848,7 @@ private slots:
         QCOMPARE(warnings,
                  (QStringList{"文件 " + first + " 在数据库中已经存在!", "文件 " + sameName + " 与数据库中文件重名!",
                               "文件 " + underscored + " 与数据库中文件重名!",
+                              "文件 " + fx.path("gone.qsi") + " 不存在，不能加入数据库!",
                               "文件 " + broken + " 格式不对!\n文件在第 2 行中途结束，可能是未复制完整的文件。"}));
         PlainSql sql(fx.projectPath());
         QCOMPARE(sql.column("SELECT file_path FROM table_primary_info ORDER BY id"), (QVariantList{first, dashed}));
@@ -887,6 +893,39 @@ private slots:
             QCOMPARE(HoleFileAdder(&p.db).addFiles({path}, prompts), 0);
         }
         QCOMPARE(warnings, QStringList{"文件 " + path + " 格式不对!" + why});
+    }
+
+    // A named pipe, a folder or a dangling link picked as a survey is refused saying what it is; the add never
+    // waits on the pipe for a writer.
+    void entryThatIsNoFileIsSaid_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("named pipe") << "pipe" << " 不是普通文件（是命名管道），不能加入数据库!";
+        QTest::newRow("folder") << "folder" << " 不是普通文件（是文件夹），不能加入数据库!";
+        QTest::newRow("dangling link") << "link" << " 是符号链接，但它指向的 gone.qsi 不存在，不能加入数据库!";
+    }
+    void entryThatIsNoFileIsSaid()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        ProjectDbFixture fx;
+        const QString path = fx.path("ZK-6.qsi");
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link("gone.qsi", path));
+        QStringList warnings;
+        HoleFileAdder::Prompts prompts;
+        prompts.warn = [&](const QString &text) { warnings << text; };
+        prompts.askRebase = [](double, const QString &) { return false; };
+        {
+            Project p(fx);
+            QCOMPARE(HoleFileAdder(&p.db).addFiles({path}, prompts), 0);
+        }
+        QCOMPARE(warnings, QStringList{"文件 " + path + why});
     }
 
     // Two programs on one project add surveys of the same name, the second while the first one writes: the first

@@ -48,6 +48,9 @@
 namespace
 {
 
+// The outputs of a report: the Word report, the page images, the print preview and the print.
+const char *const kOutputs[] = {"word", "images", "preview", "print"};
+
 bool isBlue(QRgb p)
 {
     return qBlue(p) > 150 && qRed(p) < 90 && qGreen(p) < 90;
@@ -246,11 +249,19 @@ private:
             image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(name));
     }
 
-    static void addKinds()
+    static void addKinds(const QList<RecordedDepthSurvey> &kinds = RecordedDepthSurvey::kinds())
     {
         QTest::addColumn<QString>("kind");
-        for (const RecordedDepthSurvey &s : RecordedDepthSurvey::kinds())
+        for (const RecordedDepthSurvey &s : kinds)
             QTest::newRow(qPrintable(s.kind)) << s.kind;
+    }
+
+    // One row for each output of a report.
+    static void addOutputs()
+    {
+        QTest::addColumn<QString>("output");
+        for (const char *output : kOutputs)
+            QTest::newRow(output) << QString::fromLatin1(output);
     }
 
     // The survey of the kind added to a new project through the window, its "深度归零" question answered "否"
@@ -260,8 +271,12 @@ private:
     void addAndOpen(const RecordedDepthSurvey &survey)
     {
         m_survey = survey;
-        m_qsi = path(m_survey.baseName + QStringLiteral(".qsi"));
-        QVERIFY(m_survey.write(m_qsi));
+        const QString recorded = path(m_survey.baseName + QStringLiteral(".qsi"));
+        QVERIFY(m_survey.write(recorded));
+        if (m_survey.gamma)
+            QVERIFY(m_survey.writeGammaLog(recorded));
+        // A backward survey is added as its mirrored copy.
+        m_qsi = path(m_survey.addedName());
         const QString project = path(QStringLiteral("project.db"));
         QVERIFY(ProbeFileWriter::writeBytes(project, QByteArray()));
         {
@@ -274,14 +289,17 @@ private:
             ModalHelper modal;
             modal.setAnswerThroughWindowSystem(true);
             if (m_survey.keptAtRecordedDepth())
-                modal.expect(QStringLiteral("检测到文件起测深度为 %1 米").arg(metres(m_survey.firstDepth())),
+                modal.expect(QStringLiteral("检测到文件起测深度为 %1 米").arg(metres(m_survey.recordedFirstDepth())),
                              QStringLiteral("否"));
-            m_window->addDataFiles({m_qsi});
-            QVERIFY2(modal.isDone() && modal.seen().size() == (m_survey.keptAtRecordedDepth() ? 1 : 0),
+            if (m_survey.backward)
+                modal.expect(QStringLiteral("检测到文件为回退模式"), QStringLiteral("是"));
+            m_window->addDataFiles({recorded});
+            QVERIFY2(modal.isDone() &&
+                         modal.seen().size() == (m_survey.keptAtRecordedDepth() ? 1 : 0) + (m_survey.backward ? 1 : 0),
                      qPrintable(modal.report()));
         }
         // The add kept the file and its counts as they were.
-        QCOMPARE(qint64(ProbeFileWriter::readHeader(m_qsi).total_pulses), m_survey.count(m_survey.rows - 1));
+        QCOMPARE(qint64(ProbeFileWriter::readHeader(recorded).total_pulses), m_survey.count(m_survey.rows - 1));
         {
             DataBaseOperation other(QStringLiteral("fracture_store"));
             QVERIFY(other.openDataBase(project));
@@ -481,7 +499,7 @@ private slots:
 
     // The view opens on the survey's first rows; the depth jump, the section length, the fracture analysis, the
     // report set-up and the report's parameters give the rows' depths; the trajectory's design runs to the last row.
-    void viewOpensOnTheRows_data() { addKinds(); }
+    void viewOpensOnTheRows_data() { addKinds(RecordedDepthSurvey::addAndOpenKinds()); }
     void viewOpensOnTheRows()
     {
         QFETCH(QString, kind);
@@ -573,6 +591,17 @@ private slots:
             std::sqrt(std::pow(end.first().x - begin.first().x, 2) + std::pow(end.first().y - begin.first().y, 2) +
                       std::pow(end.first().z - begin.first().z, 2));
         QVERIFY2(qAbs(length - last) < 1e-3, qPrintable(QString::number(length)));
+
+        // The gamma log opens at its top, on the rows' depths, with the gamma page's actions.
+        QCOMPARE(action("activeViewGrCurve")->isVisible(), m_survey.gamma);
+        if (m_survey.gamma) {
+            const QList<QSharedPointer<GrDataInfo>> gamma = MainWindowTestAccess::grDataList(*m_window);
+            QCOMPARE(gamma.size(), 2001);
+            QCOMPARE(metres(gamma.first()->depth), metres(first));
+            QCOMPARE(metres(gamma.last()->depth), metres(first + 2.0));
+            // Gamma 100 at the first record, one more every 5 cm.
+            QCOMPARE(gamma.at(1000)->gr_data, 120.0);
+        }
     }
 
     // Every output of the hole: image pages from the rows' first depth to their last, each page showing the depths
@@ -583,7 +612,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("output");
         for (const RecordedDepthSurvey &s : RecordedDepthSurvey::kinds())
-            for (const char *output : {"word", "images", "preview", "print"})
+            for (const char *output : kOutputs)
                 QTest::newRow(qPrintable(s.kind + QLatin1String(", ") + QLatin1String(output)))
                     << s.kind << QString::fromLatin1(output);
     }
@@ -700,7 +729,7 @@ private slots:
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("stop");
         QTest::addColumn<QString>("said");
-        for (const char *output : {"word", "images", "preview", "print"}) {
+        for (const char *output : kOutputs) {
             QTest::newRow(qPrintable(QStringLiteral("no rows, %1").arg(output)))
                 << QString::fromLatin1(output) << 0.0 << 5.0
                 << QStringLiteral("打印深度范围 0.00 ~ 5.00 m 内没有图像数据，本文件的图像深度为 12.35 ~ 14.35 m");
@@ -749,7 +778,7 @@ private slots:
         QTest::addColumn<double>("stop");
         QTest::addColumn<int>("imagePages");
         QTest::addColumn<double>("lastPageShare"); // of a whole page's wall
-        for (const char *output : {"word", "images", "preview", "print"}) {
+        for (const char *output : kOutputs) {
             QTest::newRow(qPrintable(QStringLiteral("to the rows' end, %1").arg(output)))
                 << QString::fromLatin1(output) << 40.0 << 10 << 1.0;
             QTest::newRow(qPrintable(QStringLiteral("ending 1 m into a section, %1").arg(output)))
@@ -879,9 +908,7 @@ private slots:
     // across the top edge, read as the top's depth.)
     void firstLabelStatesTheTopDepth_data()
     {
-        QTest::addColumn<QString>("output");
-        for (const char *output : {"word", "images", "preview", "print"})
-            QTest::newRow(output) << QString::fromLatin1(output);
+        addOutputs();
     }
     void firstLabelStatesTheTopDepth()
     {
@@ -931,9 +958,7 @@ private slots:
     // page images and the Word report wrote nothing and said "操作失败！" alone.
     void shortLastSectionIsLeftOutAndSaid_data()
     {
-        QTest::addColumn<QString>("output");
-        for (const char *output : {"word", "images", "preview", "print"})
-            QTest::newRow(output) << QString::fromLatin1(output);
+        addOutputs();
     }
     void shortLastSectionIsLeftOutAndSaid()
     {
@@ -980,9 +1005,7 @@ private slots:
     // preview put out blank pages without a word.
     void sectionsWithoutRowsAreSaid_data()
     {
-        QTest::addColumn<QString>("output");
-        for (const char *output : {"word", "images", "preview", "print"})
-            QTest::newRow(output) << QString::fromLatin1(output);
+        addOutputs();
     }
     void sectionsWithoutRowsAreSaid()
     {

@@ -38,6 +38,8 @@ void BackwardSurvey::addCases()
     // 12345 x 0.43421 mm = 536.03 cm from 400 m: the start is stored past the 16-bit field.
     QTest::newRow("0.43421 mm from 400 m") << 40000 << 43421 << QVector<qint32>{0, 6000, 12344, 12345};
     QTest::newRow("whole centimetres") << 5000 << 50000 << QVector<qint32>{0, 700, 2000};
+    // Kept at its true depth (not rebased): the counts begin where the recording began, 35.00 to 33.00 m of 1 mm.
+    QTest::newRow("kept at its true depth") << 5000 << 100000 << QVector<qint32>{15000, 15001, 16000, 17000};
 }
 
 bool BackwardSurvey::write(const QString &path, int start, int stepUnits, const QVector<qint32> &counts)

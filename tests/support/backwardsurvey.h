@@ -13,8 +13,8 @@ namespace BackwardSurvey
 
 // The columns startCm (int), stepUnits (int, pulse step in 1/100000 mm) and counts (QVector<qint32>, the
 // rows' encoder counts, the last one the total) and one row per case: the 40.00 to 38.00 m survey of
-// 0.434 mm pulses, travels of 100.25 cm and 1.75 cm, a start past the 16-bit field, and a whole number of
-// centimetres.
+// 0.434 mm pulses, travels of 100.25 cm and 1.75 cm, a start past the 16-bit field, a whole number of
+// centimetres, and a survey kept at its true depth (counts from 15,000).
 void addCases();
 
 // A backward survey of 774-word rows (move direction 2) starting at startCm; row i carries counts[i],

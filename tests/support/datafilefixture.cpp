@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVector>
+#include <QtEndian>
 
 #include <functional>
 
@@ -194,4 +195,46 @@ bool DataFileFixture::writeSideFiles(const QString &qsiPath, int width, int star
            ProbeFileWriter::writeQsv(base + endings.depth, qsv,
                                      ProbeFileWriter::evenDepthRecords(frames, encoderStep)) &&
            ProbeFileWriter::writeBytes(base + endings.recording, QByteArray("recording"));
+}
+
+bool DataFileFixture::writeCardDamagedQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep,
+                                          int damagedRows, bool headerToo)
+{
+    if (!writeQsi(path, header, rowCount, encoderStep))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 rowBytes = qint64(header.width) * 2;
+    const qint32 little = qToLittleEndian(kCardDamagedCount);
+    const QByteArray count(reinterpret_cast<const char *>(&little), 4);
+    for (qint64 n = qMax<qint64>(0, rowCount - damagedRows); n < rowCount; ++n) {
+        // The row's count opens its 12-byte tail.
+        if (!file.seek(512 + (n + 1) * rowBytes - 12) || file.write(count) != 4)
+            return false;
+    }
+    return !headerToo || (file.seek(92) && file.write(count) == 4);
+}
+
+bool DataFileFixture::writeGammaLog(const QString &qsiPath, int width, int startCm, const QVector<int> &depthsMm,
+                                    int frames)
+{
+    const QFileInfo info(qsiPath);
+    const QString base = info.absolutePath() + QLatin1Char('/') + info.baseName();
+    LYNXheader grd = ProbeFileWriter::grdHeader(true);
+    MiscUtils::setHeaderBeginDepth(&grd, startCm);
+    QVector<GrDataFileRecord> records;
+    for (int i = 0; i < depthsMm.size(); ++i) {
+        GrDataFileRecord r;
+        r.depth = depthsMm.at(i);
+        r.time = 1000 + i;
+        r.gr_data = 100 + i;
+        r.temp_data = 20;
+        records << r;
+    }
+    LYNXheader qsv = ProbeFileWriter::qsvHeader(false, width);
+    MiscUtils::setHeaderBeginDepth(&qsv, startCm);
+    return ProbeFileWriter::writeGrd(base + QStringLiteral(".grd"), grd, records) &&
+           ProbeFileWriter::writeQsv(base + QStringLiteral("-1.qsv"), qsv,
+                                     ProbeFileWriter::evenDepthRecords(frames, 20));
 }

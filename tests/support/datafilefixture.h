@@ -56,4 +56,16 @@ public:
 
     // Depth (m) of row n of such a file.
     static double rowDepth(const LYNXheader &header, qint64 n, int encoderStep);
+
+    // The count a failing memory card writes into the last rows of a survey (and with them into its header's total).
+    static constexpr qint32 kCardDamagedCount = 987654330;
+    // The rows of writeQsi, the last damagedRows of them carrying kCardDamagedCount; with headerToo the header's total
+    // pulses carries it as well, as the card wrote it.
+    static bool writeCardDamagedQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep,
+                                    int damagedRows, bool headerToo);
+    // A gamma log beside qsiPath (base + ".grd") with one record per depth (mm) in the order given, gamma 100 plus its
+    // place in the list, and the first depth file (base + "-1.qsv", frames records) it is read with; both headers
+    // start at startCm.
+    static bool writeGammaLog(const QString &qsiPath, int width, int startCm, const QVector<int> &depthsMm,
+                              int frames = 10);
 };

@@ -48,6 +48,7 @@ public:
     static int imageRowCount(MainWindow &w) { return w.m_imageRowList.size(); }
     static int backupRowCount(MainWindow &w) { return w.m_imageRowBackupList.size(); }
     static int trackPointCount(MainWindow &w) { return w.m_trackPoints.size(); }
+    static QList<QSharedPointer<TrackPointInfo>> trackPoints(MainWindow &w) { return w.m_trackPoints; }
     static void setTrackPoints(MainWindow &w, const QList<QSharedPointer<TrackPointInfo>> &stations)
     {
         w.m_trackPoints = stations;

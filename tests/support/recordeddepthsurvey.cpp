@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "datafiles/miscutils.h"
+#include "support/datafilefixture.h"
 #include "support/probefilewriter.h"
 
 QList<RecordedDepthSurvey> RecordedDepthSurvey::kinds()
@@ -14,9 +15,28 @@ QList<RecordedDepthSurvey> RecordedDepthSurvey::kinds()
     };
 }
 
+QList<RecordedDepthSurvey> RecordedDepthSurvey::addAndOpenKinds()
+{
+    QList<RecordedDepthSurvey> all = kinds();
+    RecordedDepthSurvey mirrored{QStringLiteral("recorded backward, kept at 33 m, header at 50 m"),
+                                 QStringLiteral("ZK33"),
+                                 5000,
+                                 100000,
+                                 15000,
+                                 1,
+                                 2001,
+                                 34.5};
+    mirrored.backward = true;
+    RecordedDepthSurvey gamma{
+        QStringLiteral("with its gamma log, kept at 12.35 m"), QStringLiteral("ZK13"), 0, 100000, 12350, 1, 2001, 13.5};
+    gamma.gamma = true;
+    all << mirrored << gamma;
+    return all;
+}
+
 RecordedDepthSurvey RecordedDepthSurvey::kindNamed(const QString &kind)
 {
-    for (const RecordedDepthSurvey &s : kinds())
+    for (const RecordedDepthSurvey &s : addAndOpenKinds())
         if (s.kind == kind)
             return s;
     return kinds().first();
@@ -24,7 +44,27 @@ RecordedDepthSurvey RecordedDepthSurvey::kindNamed(const QString &kind)
 
 double RecordedDepthSurvey::rowDepth(int n) const
 {
+    if (backward)
+        return headerStart() - double(count(rows - 1 - n)) * pulseStepMm() / 1000.0;
     return headerStart() + double(count(n)) * pulseStepMm() / 1000.0;
+}
+
+double RecordedDepthSurvey::recordedFirstDepth() const
+{
+    return backward ? lastDepth() : firstDepth();
+}
+
+QString RecordedDepthSurvey::addedName() const
+{
+    return baseName + (backward ? QStringLiteral("_mirror.qsi") : QStringLiteral(".qsi"));
+}
+
+bool RecordedDepthSurvey::writeGammaLog(const QString &path) const
+{
+    QVector<int> depths;
+    for (qint64 mm = std::llround(firstDepth() * 1000.0); mm <= std::llround(lastDepth() * 1000.0); mm += 50)
+        depths << int(mm);
+    return DataFileFixture::writeGammaLog(path, kWidth, headerStartCm, depths);
 }
 
 int RecordedDepthSurvey::rowAt(double depth) const
@@ -40,6 +80,8 @@ LYNXheader RecordedDepthSurvey::header() const
     LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
     MiscUtils::setHeaderBeginDepth(&h, headerStartCm);
     ProbeFileWriter::setPulseStepUnits(h, pulseUnits);
+    if (backward)
+        h.move_dir = 2;
     return h;
 }
 
@@ -49,7 +91,8 @@ bool RecordedDepthSurvey::write(const QString &path) const
     out.reserve(rows);
     for (int n = 0; n < rows; ++n) {
         QsiRow row;
-        const double depth = rowDepth(n);
+        // As recorded: a backward survey's row n is its mirrored copy's row rows - 1 - n.
+        const double depth = rowDepth(backward ? rows - 1 - n : n);
         // Whole centimetres, so that 12.999999 is the band of 13 m.
         const qint64 cm = std::llround(depth * 100.0);
         row.pixels.fill(cm % 100 == 0 ? kBlue : kGrey, kWidth - 6);

@@ -24,11 +24,19 @@ struct RecordedDepthSurvey {
     // stretch of the hole, as the check lets pass.
     int gapAfterRow = -1;
     qint32 gapCounts = 0;
+    // Recorded moving backward (the depths falling as the counts grow): the add's mirrored copy is what the project
+    // holds, its rows from the shallowest to the deepest.
+    bool backward = false;
+    // With its gamma log (".grd", a record every 5 cm over the rows' depths) and its first depth file beside it.
+    bool gamma = false;
 
     // The three kinds: rows at 12.35 .. 14.35 m under a header that starts at 0 (1 mm a count and a row); rows at
     // 20 .. 40 m under a header that starts at 5 m (1 mm a count, 1 cm a row); rows at 10 .. 12 m from a header's
     // start of 10 m (1 mm a row), as a survey usually is.
     static QList<RecordedDepthSurvey> kinds();
+    // The kinds and two more kept at their true depth: one recorded moving backward (rows at 33 .. 35 m under a header
+    // that starts at 50 m, counts from 15,000), mirrored at the add; and one with its gamma log, at 12.35 .. 14.35 m.
+    static QList<RecordedDepthSurvey> addAndOpenKinds();
     static RecordedDepthSurvey kindNamed(const QString &kind);
 
     double pulseStepMm() const { return pulseUnits / 100000.0; }
@@ -38,8 +46,15 @@ struct RecordedDepthSurvey {
         return firstCount + qint64(n) * countStep + (gapAfterRow >= 0 && n > gapAfterRow ? gapCounts : 0);
     }
     double headerStart() const { return headerStartCm / 100.0; }
-    // Depth (m) of row n: the header's start plus the row's count times the pulse step.
+    // Depth (m) of row n of the survey as the project holds it: the header's start plus the row's count times the
+    // pulse step (of a backward survey, row n of its mirrored copy).
     double rowDepth(int n) const;
+    // Depth (m) of the first row of the file as written, which the add's "深度归零" question names.
+    double recordedFirstDepth() const;
+    // The name of the file the project holds: the mirrored copy's for a backward survey.
+    QString addedName() const;
+    // The gamma log's records (mm) and the file of a gamma-bearing survey beside path.
+    bool writeGammaLog(const QString &path) const;
     double firstDepth() const { return rowDepth(0); }
     double lastDepth() const { return rowDepth(rows - 1); }
     // The row nearest a depth.
