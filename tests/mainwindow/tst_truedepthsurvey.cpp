@@ -436,7 +436,7 @@ private:
             for (int i = 0; i + 1 < modal.seen().size(); ++i)
                 out.boxes << modal.seen().at(i).text;
         } else {
-            const QString pdf = path(m_survey.baseName + QStringLiteral(".pdf"));
+            const QString pdf = path(QFileInfo(m_qsi).completeBaseName() + QStringLiteral(".pdf"));
             QFile::remove(pdf);
             // The print dialog is accepted as it comes: it prints to the PDF file it proposes beside the survey. A
             // box before it is answered through the window system.
@@ -611,7 +611,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("output");
-        for (const RecordedDepthSurvey &s : RecordedDepthSurvey::kinds())
+        for (const RecordedDepthSurvey &s : RecordedDepthSurvey::addAndOpenKinds())
             for (const char *output : kOutputs)
                 QTest::newRow(qPrintable(s.kind + QLatin1String(", ") + QLatin1String(output)))
                     << s.kind << QString::fromLatin1(output);
@@ -639,9 +639,9 @@ private slots:
         int pageNumber = 0, marked = 0;
         for (int i = 0; i < out.pages.size(); ++i) {
             WallSeen seen;
+            keep(out.pages.at(i), QStringLiteral("%1_%2_%3.png").arg(output, m_survey.baseName).arg(i));
             if (!wallOf(out.pages.at(i), &seen))
                 continue;
-            keep(out.pages.at(i), QStringLiteral("%1_%2_%3.png").arg(output, m_survey.baseName).arg(i));
             const double pageStart = first + pageNumber * secLen;
             ++pageNumber;
             QVector<double> expected;
@@ -690,13 +690,16 @@ private slots:
                                 .arg(m_survey.baseName)
                                 .arg(k + 1)
                                 .arg(metres(first + k * secLen).replace(QLatin1Char('.'), QLatin1Char('_')));
+            // With the gamma log's page after them.
+            if (m_survey.gamma)
+                expected << QStringLiteral("%1_%2_gr_temp_desc.png").arg(m_survey.baseName).arg(imagePages + 1);
             QStringList names = out.imageNames;
             std::sort(expected.begin(), expected.end());
             std::sort(names.begin(), names.end());
             QCOMPARE(names, expected);
         } else if (output == "preview" || output == "print") {
-            // The project page first, then the image pages, nothing else.
-            QCOMPARE(out.pages.size(), 1 + imagePages);
+            // The project page first, then the image pages and the gamma log's page, nothing else.
+            QCOMPARE(out.pages.size(), 1 + imagePages + (m_survey.gamma ? 1 : 0));
         }
         if (output == "print") {
             // The project page states the rows' start.

@@ -30,7 +30,17 @@ QList<RecordedDepthSurvey> RecordedDepthSurvey::addAndOpenKinds()
     RecordedDepthSurvey gamma{
         QStringLiteral("with its gamma log, kept at 12.35 m"), QStringLiteral("ZK13"), 0, 100000, 12350, 1, 2001, 13.5};
     gamma.gamma = true;
-    all << mirrored << gamma;
+    RecordedDepthSurvey merged{QStringLiteral("two parts merged, kept at 25 m, header at 10 m, 1024 pixels"),
+                               QStringLiteral("ZK25"),
+                               1000,
+                               100000,
+                               15000,
+                               1,
+                               2002,
+                               26.2};
+    merged.seamAfterRow = 1500;
+    merged.width = 1030;
+    all << mirrored << gamma << merged;
     return all;
 }
 
@@ -64,7 +74,7 @@ bool RecordedDepthSurvey::writeGammaLog(const QString &path) const
     QVector<int> depths;
     for (qint64 mm = std::llround(firstDepth() * 1000.0); mm <= std::llround(lastDepth() * 1000.0); mm += 50)
         depths << int(mm);
-    return DataFileFixture::writeGammaLog(path, kWidth, headerStartCm, depths);
+    return DataFileFixture::writeGammaLog(path, width, headerStartCm, depths);
 }
 
 int RecordedDepthSurvey::rowAt(double depth) const
@@ -72,12 +82,14 @@ int RecordedDepthSurvey::rowAt(double depth) const
     double countsFromFirst = (depth - firstDepth()) * 1000.0 / pulseStepMm();
     if (gapAfterRow >= 0 && countsFromFirst > double(count(gapAfterRow) - firstCount) + gapCounts / 2.0)
         countsFromFirst -= gapCounts;
-    return int(std::lround(countsFromFirst / countStep));
+    const int row = int(std::lround(countsFromFirst / countStep));
+    // Past the seam every row stands one further on.
+    return seamAfterRow >= 0 && row > seamAfterRow ? row + 1 : row;
 }
 
 LYNXheader RecordedDepthSurvey::header() const
 {
-    LYNXheader h = ProbeFileWriter::qsiHeader(kWidth);
+    LYNXheader h = ProbeFileWriter::qsiHeader(width);
     MiscUtils::setHeaderBeginDepth(&h, headerStartCm);
     ProbeFileWriter::setPulseStepUnits(h, pulseUnits);
     if (backward)
@@ -95,7 +107,7 @@ bool RecordedDepthSurvey::write(const QString &path) const
         const double depth = rowDepth(backward ? rows - 1 - n : n);
         // Whole centimetres, so that 12.999999 is the band of 13 m.
         const qint64 cm = std::llround(depth * 100.0);
-        row.pixels.fill(cm % 100 == 0 ? kBlue : kGrey, kWidth - 6);
+        row.pixels.fill(cm % 100 == 0 ? kBlue : kGrey, width - 6);
         row.tail.encoder = qint32(count(n));
         // A hole straight down, as the probe records it.
         row.tail.inclination = 900;

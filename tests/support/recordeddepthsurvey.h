@@ -29,13 +29,19 @@ struct RecordedDepthSurvey {
     bool backward = false;
     // With its gamma log (".grd", a record every 5 cm over the rows' depths) and its first depth file beside it.
     bool gamma = false;
+    // Two parts merged by the merge tool: the row after row seamAfterRow repeats its count, the row that ended the
+    // upper part and began the lower one (none when it is below 0).
+    int seamAfterRow = -1;
+    // Words a row: 6 of them its tail.
+    int width = kWidth;
 
     // The three kinds: rows at 12.35 .. 14.35 m under a header that starts at 0 (1 mm a count and a row); rows at
     // 20 .. 40 m under a header that starts at 5 m (1 mm a count, 1 cm a row); rows at 10 .. 12 m from a header's
     // start of 10 m (1 mm a row), as a survey usually is.
     static QList<RecordedDepthSurvey> kinds();
-    // The kinds and two more kept at their true depth: one recorded moving backward (rows at 33 .. 35 m under a header
-    // that starts at 50 m, counts from 15,000), mirrored at the add; and one with its gamma log, at 12.35 .. 14.35 m.
+    // The kinds and three more kept at their true depth: one recorded moving backward (rows at 33 .. 35 m under a
+    // header that starts at 50 m, counts from 15,000), mirrored at the add; one with its gamma log, at 12.35 ..
+    // 14.35 m; and two parts merged, at 25 .. 27 m under a header at 10 m, rows of 1024 pixels, the seam at 26.5 m.
     static QList<RecordedDepthSurvey> addAndOpenKinds();
     static RecordedDepthSurvey kindNamed(const QString &kind);
 
@@ -43,7 +49,8 @@ struct RecordedDepthSurvey {
     // The encoder count of row n.
     qint64 count(int n) const
     {
-        return firstCount + qint64(n) * countStep + (gapAfterRow >= 0 && n > gapAfterRow ? gapCounts : 0);
+        const int step = seamAfterRow >= 0 && n > seamAfterRow ? n - 1 : n;
+        return firstCount + qint64(step) * countStep + (gapAfterRow >= 0 && n > gapAfterRow ? gapCounts : 0);
     }
     double headerStart() const { return headerStartCm / 100.0; }
     // Depth (m) of row n of the survey as the project holds it: the header's start plus the row's count times the
@@ -61,7 +68,7 @@ struct RecordedDepthSurvey {
     int rowAt(double depth) const;
     bool keptAtRecordedDepth() const { return firstCount != 0; }
 
-    // The header of such a file: a stitching engine's, 774-word rows (768 pixels), a hole of 96 mm.
+    // The header of such a file: a stitching engine's, width-word rows (768 pixels unless said), a hole of 96 mm.
     LYNXheader header() const;
     // The file: every row mid grey but for the rows within half a centimetre of each whole metre, which are blue, so
     // that a page shows which depths it holds.
