@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -255,7 +257,7 @@ CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, F
     } else {
         result = loadOrCreateAt(picked.isEmpty() ? name : picked, dataFilePath, record, baseline);
     }
-    const bool created = result.ok && !defaultsOnly && picked.isEmpty();
+    const bool created = result.ok && !defaultsOnly && picked.isEmpty() && RegularFile::isRegular(name);
     // In a folder that cannot be listed a companion of another case than those looked for may lie there unseen.
     if (created && !found.listed)
         unread << QFileInfo(name).absolutePath() + tr("：") + SiblingFile::notListedText({QFileInfo(name).fileName()});
@@ -326,6 +328,7 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
         qDebug("qsx文件存在，读取这个文件!");
         if (!info.isReadable()) {
             qWarning("qsx文件打开失败！");
+            result.message = tr("工程信息存储文件 %1 无法读取（没有读取权限），数据文件未打开。").arg(path);
             return result;
         }
         qDebug("读取qsi的文件头！");
@@ -334,6 +337,7 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
         FileHeader read = {};
         if (!reader.openFile(path, FileOperation::ModeRead, FileOperation::KindCompanion, &read)) {
             qWarning("qsx文件读取失败！");
+            result.message = tr("工程信息存储文件 %1 读取失败，数据文件未打开。").arg(path);
             return result;
         }
         reader.closeFile();
@@ -371,13 +375,21 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
               out.write(reinterpret_cast<const char *>(&record->headerExt), sizeof(FileHeaderExt)) ==
                   qint64(sizeof(FileHeaderExt));
     ok = ok && out.commit();
-    if (!ok) {
-        out.cancelWriting();
-        qWarning("qsx文件创建失败 ... %s", qUtf8Printable(path));
-        return result;
-    }
     if (baseline)
         baseline->file = baseline->record = bytesOf(*record);
     result.ok = true;
+    if (!ok) {
+        // A survey on a medium or in a folder this user cannot write (a disc, another user's share) still opens,
+        // on the defaults; the first save tries to make the companion again and says whether it could.
+        // By the effective user, as the write was tried.
+        const bool folderWritable = ::euidaccess(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
+        const QString why = folderWritable ? out.errorString() : tr("文件夹没有写入权限");
+        out.cancelWriting();
+        qWarning("qsx文件创建失败 ... %s, %s", qUtf8Printable(path), qUtf8Printable(why));
+        if (baseline)
+            baseline->createAt = path;
+        result.message =
+            tr("未能新建工程信息存储文件 %1（%2），本次使用默认参数；保存参数时将再次尝试新建。").arg(path, why);
+    }
     return result;
 }

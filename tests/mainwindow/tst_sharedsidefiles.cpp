@@ -578,7 +578,8 @@ private slots:
     }
 
     // In a folder that cannot be listed the companion is found in the letter cases the field writes; where none is
-    // found one is made under the exact name, and the open says that another case could not have been seen.
+    // found one is made under the exact name, and the open says that another case could not have been seen. Where
+    // none can be made, the open goes on with the defaults and says so.
     void companionInAFolderNotListed_data()
     {
         QTest::addColumn<QString>("survey");
@@ -594,6 +595,11 @@ private slots:
         QTest::newRow("none: made, and said")
             << "ZK.qsi"
             << "" << 0311 << "未找到工程信息存储文件，本次使用新建的 ZK.qsx（默认参数）：\n%1" + notListed("ZK.qsx");
+        // Where the user may not write, the survey opens on the defaults all the same, and the save tries again.
+        QTest::newRow("none, another user's folder: opened on the defaults, and said")
+            << "ZK.qsi"
+            << "" << 0711
+            << "未能新建工程信息存储文件 %1/ZK.qsx（文件夹没有写入权限），本次使用默认参数；保存参数时将再次尝试新建。";
     }
     void companionInAFolderNotListed()
     {
@@ -636,7 +642,7 @@ private slots:
         QCOMPARE(record.lynxHeader.boreNumberText(),
                  present.isEmpty() ? header.boreNumberText() : QStringLiteral("KEPT"));
         if (present.isEmpty())
-            QVERIFY(RegularFile::isRegular(folder + QStringLiteral("/ZK.qsx")));
+            QCOMPARE(RegularFile::isRegular(folder + QStringLiteral("/ZK.qsx")), folderMode == 0311);
     }
 
     // Opening such a survey in the window: the box names the companions not read, on the screen as the user sees
