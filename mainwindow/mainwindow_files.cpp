@@ -460,6 +460,9 @@ bool MainWindow::closeFile(bool askSave, bool reset)
         box.setText(tr("保存更改到") + tr("\"") + qsxFilePath() + tr("\""));
         QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
         box.addButton(tr("否"), QMessageBox::NoRole);
+        // The file closes whatever the answer: Esc, which the user means as "not now", keeps the changes, as
+        // Return does, rather than losing them.
+        DialogKeys::setSafeAnswer(&box, yes);
         box.exec();
         if (box.clickedButton() == yes) {
             qDebug("保存并关闭文件!");

@@ -158,9 +158,12 @@ bool MainWindow::systemShutdown()
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(tr("提示"));
     box.setText(tr("保存更改到") + tr("\"") + qsxPath + tr("\""));
-    QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
     box.addButton(tr("否"), QMessageBox::NoRole);
     QAbstractButton *cancel = box.addButton(tr("取消"), QMessageBox::RejectRole);
+    // Return saves, Esc cancels the close.
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
     box.exec();
 
     if (box.clickedButton() == yes) {

@@ -786,16 +786,21 @@ private slots:
 
     void switchingAsksToSave_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("answer"); // a button clicked, or empty for the key
+        QTest::addColumn<int>("key");
         QTest::addColumn<bool>("written");
-        QTest::newRow("save") << "是" << true;
-        QTest::newRow("do not save") << "否" << false;
+        QTest::newRow("save") << "是" << 0 << true;
+        QTest::newRow("do not save") << "否" << 0 << false;
+        // The question cannot be cancelled: Esc, like Return, keeps the changes rather than losing them.
+        QTest::newRow("Return") << "" << int(Qt::Key_Return) << true;
+        QTest::newRow("Esc") << "" << int(Qt::Key_Escape) << true;
     }
 
     // Opening the next file first asks to save the changes of the open one.
     void switchingAsksToSave()
     {
         QFETCH(QString, answer);
+        QFETCH(int, key);
         QFETCH(bool, written);
         openWithoutQuestions(m_zk1);
         FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
@@ -803,7 +808,10 @@ private slots:
         record->blChanged = 1;
         const QByteArray before = digest(file("ZK1.qsx"));
         ModalHelper modal;
-        modal.expect("保存更改到", answer);
+        if (key != 0)
+            modal.expectKey("保存更改到", Qt::Key(key));
+        else
+            modal.expect("保存更改到", answer);
         selectFile(m_zk2);
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(digest(file("ZK1.qsx")) != before, written);
