@@ -392,7 +392,7 @@ bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &point
             const qint32 encoder = tailOf(row, rowBytes).encoder;
             if (compare && done + r > 0) {
                 const qint64 step = qint64(encoder) - previous;
-                if (std::llabs(step) > ToolFileCheck::kMaxCountJump || step < -ToolFileCheck::kMaxCountDrop) {
+                if (ToolFileCheck::countsBreak(step)) {
                     *rowOutOfOrder = done + r;
                     qWarning("readTrackPoints: 图像行的脉冲数不连续, 轨迹止于前一行 ... 第 %lld 行, %d, 前一行 %d",
                              done + r + 1, encoder, previous);

@@ -301,9 +301,7 @@ bool HoleFileReader::readPixelRows(const QString &path, PixelRows &out)
                 qDebug("断层 nlPixel ... %d", n);
             // As the detailed check compares a forward survey's rows: the first row's count is where the survey
             // began counting.
-            if (n > 0 && g > 0 && out.rowOutOfOrder < 0 &&
-                (std::llabs(qint64(e) - previous) > ToolFileCheck::kMaxCountJump ||
-                 qint64(e) - previous < -ToolFileCheck::kMaxCountDrop)) {
+            if (n > 0 && g > 0 && out.rowOutOfOrder < 0 && ToolFileCheck::countsBreak(qint64(e) - previous)) {
                 out.rowOutOfOrder = n;
                 qWarning("readPixelRows: 图像行的脉冲数不连续 ... 第 %d 行, %d, 前一行 %d", n + 1, e, previous);
             }
@@ -540,9 +538,10 @@ bool HoleFileReader::readDepthFile(const QString &path, int fileNumber, int inde
 
 bool HoleFileReader::rowsShareOneCount(const QString &path, qint64 *rows, qint32 *count)
 {
-    QFile file(path);
+    QFile file;
     LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header) || !header.hasReadableRows(file.size()))
+    if (!RegularFile::openForReading(file, path, "rowsShareOneCount") || !readHeader(file, &header) ||
+        !header.hasReadableRows(file.size()))
         return false;
     const qint64 rowBytes = header.rowBytes();
     const qint64 rowCount = (file.size() - kHeaderSize) / rowBytes;

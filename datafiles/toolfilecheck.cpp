@@ -27,11 +27,6 @@ constexpr qint64 kBlockBytes = 1 << 20;
 namespace
 {
 
-bool outOfOrder(qint64 step)
-{
-    return std::llabs(step) > ToolFileCheck::kMaxCountJump || step < -ToolFileCheck::kMaxCountDrop;
-}
-
 // Whether count lies at a depth a hole has under the header's start and step.
 bool atHoleDepth(const LYNXheader &header, qint32 count)
 {
@@ -49,9 +44,9 @@ bool ToolFileCheck::firstRowBreaks(const LYNXheader &header, qint64 rows, qint32
     if (rows == 2)
         return !atHoleDepth(header, c0) && atHoleDepth(header, c1);
     const qint64 next = qint64(c2) - c1;
-    if (outOfOrder(next))
+    if (countsBreak(next))
         return false;
-    if (outOfOrder(first))
+    if (countsBreak(first))
         return true;
     return std::llabs(first) > kMaxCountDrop &&
            std::llabs(first) > kFirstRowStepFactor * qMax<qint64>(1, std::llabs(next));
@@ -137,7 +132,7 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         if (rows.badRow >= 0 || backward)
             return;
         const qint64 step = qint64(e) - before;
-        if (outOfOrder(step)) {
+        if (countsBreak(step)) {
             rows.badRow = index;
             rows.badCount = e;
             rows.countBefore = before;

@@ -22,6 +22,8 @@ public:
     // kMaxCountJump counts, or a drop of more than kMaxCountDrop, is out of order.
     static constexpr qint64 kMaxCountJump = 24999;
     static constexpr qint64 kMaxCountDrop = 1999;
+    // Whether a step between the counts of two rows that follow one another is out of order by those bounds.
+    static bool countsBreak(qint64 step) { return step > kMaxCountJump || step < -kMaxCountDrop; }
     // A first row lies more than kMaxCountDrop counts, and more than this many times the step between the
     // second and the third row, from the second row: it stands alone on the far side of a step no recording
     // makes between its first two rows.

@@ -20,8 +20,6 @@
 #include <QSqlTableModel>
 #include <QThread>
 
-#include <cmath>
-
 namespace
 {
 
@@ -58,6 +56,15 @@ QString depthFileRefusal(const QString &path, const DepthFileLayout &layout)
             .arg(layout.recordBytes())
             .arg(layout.spareBytes());
     return tr("记录无法使用（详见日志）");
+}
+
+// The survey's header (zero past what could be read), opened without waiting on what is no regular file.
+bool readSurveyHeader(const QString &path, LYNXheader *header)
+{
+    *header = {};
+    QFile file;
+    return RegularFile::openForReading(file, path, "HoleFileAdder") &&
+           file.read(reinterpret_cast<char *>(header), sizeof(LYNXheader)) == qint64(sizeof(LYNXheader));
 }
 
 // A row whose count breaks from its neighbour, said without naming where in the survey the damage lies.
@@ -243,15 +250,12 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
 
 bool HoleFileAdder::importFile(const QString &path, int index)
 {
-    QFile file(path);
     FileHeader header = {};
-    if (!file.open(QIODevice::ReadOnly) ||
-        file.read(reinterpret_cast<char *>(&header.lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
+    if (!readSurveyHeader(path, &header.lynxHeader)) {
         qWarning("加入钻孔数据: 读取文件头失败 ... %s", qUtf8Printable(path));
         m_failures << path + tr("：读取文件头失败");
         return false;
     }
-    file.close();
 
     // Listed at once: a later file of this run with the same table names is refused.
     m_paths << path;
@@ -414,10 +418,8 @@ double HoleFileAdder::surveyStartDepth(const QString &path, double encoderDepth)
 {
     // The first row's depth: the header's begin depth moved by the first row's encoder distance (upward for a
     // backward recording), as the rows' depths are stored.
-    QFile file(path);
-    LYNXheader header = {};
-    if (!file.open(QIODevice::ReadOnly) ||
-        file.read(reinterpret_cast<char *>(&header), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader)))
+    LYNXheader header;
+    if (!readSurveyHeader(path, &header))
         return encoderDepth;
     const int sign = header.move_dir == 2 ? -1 : 1;
     return MiscUtils::getHeaderBeginDepth(&header) / 100.0 + sign * encoderDepth;
@@ -457,10 +459,8 @@ QString HoleFileAdder::zeroLengthText(const QString &path)
     qint32 count = 0;
     if (!HoleFileReader::rowsShareOneCount(path, &rows, &count))
         return QString();
-    LYNXheader header = {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) ||
-        file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header))
+    LYNXheader header;
+    if (!readSurveyHeader(path, &header))
         return QString();
     const int sign = header.move_dir == 2 ? -1 : 1;
     const double depth = MiscUtils::getHeaderBeginDepth(&header) / 100.0 +
@@ -482,14 +482,9 @@ QString HoleFileAdder::damageAdvice(const QString &path, const QString &damage)
 {
     // The repair takes the rows' count and total from the data and cuts rows from a break on; a pulse step or start
     // depth no hole has it cannot mend.
-    LYNXheader header = {};
-    QFile file(path);
-    const bool headerRead = file.open(QIODevice::ReadOnly) &&
-                            file.read(reinterpret_cast<char *>(&header), sizeof header) == qint64(sizeof header);
-    const double step = MiscUtils::getHeaderPulseStep(&header);
+    LYNXheader header;
     const bool mendable =
-        headerRead && std::isfinite(step) && step > 0.0 && step <= MiscUtils::kMaxPulseStepMm &&
-        std::fabs(double(MiscUtils::getHeaderBeginDepth(&header))) <= MiscUtils::kMaxHoleDepthM * 100.0;
+        readSurveyHeader(path, &header) && ToolFileCheck::hasUsableStartAndStep(header, "damageAdvice");
     return mendable ? ToolFileCheck::repairRefusal("MainWindow", damage) : damage + tr("。");
 }
 
