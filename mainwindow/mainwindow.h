@@ -472,6 +472,9 @@ public:
     bool rowsBeginAtHeaderStart() const;
     // Depth (m) of the first row of a data file from its encoder count; true on failure.
     static bool getFileStartEncoderDepth(const QString &path, float pulseStep, float &depth);
+    // The word after a save made the companion file created (the open made none): where it is, and, where
+    // companions differing from it only by letter case lie beside it, that those were neither read nor changed.
+    static QString companionCreatedText(const QString &created);
 
 private:
     // Why a damaged survey does not open, naming the damage (found, when the check names none) and the repair tool.

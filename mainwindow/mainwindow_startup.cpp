@@ -13,6 +13,7 @@
 #include "app/dialogkeys.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "datafiles/siblingfile.h"
 #include "trajectory/companionfile.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"
@@ -217,11 +218,16 @@ void MainWindow::sayCompanionCreated(const CompanionFile::Result &saved)
 {
     if (saved.created.isEmpty())
         return;
-    QMessageBox::information(
-        this, tr("提示"),
-        tr("已新建工程信息存储文件并保存参数：\n%1\n同一文件夹中仅字母大小写不同的同名文件未读入，也未改动。")
-            .arg(saved.created),
-        QMessageBox::Ok);
+    QMessageBox::information(this, tr("提示"), companionCreatedText(saved.created), QMessageBox::Ok);
+}
+
+QString MainWindow::companionCreatedText(const QString &created)
+{
+    QString text = tr("已新建工程信息存储文件并保存参数：\n%1").arg(created);
+    // The open made none either because of such namesakes or because the folder could not be written then.
+    if (SiblingFile::namesakes(created).size() > 1)
+        text += tr("\n同一文件夹中仅字母大小写不同的同名文件未读入，也未改动。");
+    return text;
 }
 
 void MainWindow::setSaveEnabled(bool enabled)

@@ -645,6 +645,21 @@ private slots:
             QCOMPARE(RegularFile::isRegular(folder + QStringLiteral("/ZK.qsx")), folderMode == 0311);
     }
 
+    // The word after a save made the companion: the namesakes differing by case are named only where they lie
+    // beside it; a companion the open could not make in a folder the user could not write then has none.
+    void companionCreatedTextNamesNamesakesOnlyWhereTheyAre()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString made = dir.filePath(QStringLiteral("ZK.qsx"));
+        QVERIFY(ProbeFileWriter::writeBytes(made, QByteArray(int(CompanionFile::kFileSize), '\0')));
+        const QString plain = QStringLiteral("已新建工程信息存储文件并保存参数：\n") + made;
+        QCOMPARE(MainWindow::companionCreatedText(made), plain);
+        QVERIFY(ProbeFileWriter::writeBytes(dir.filePath(QStringLiteral("ZK.QSX")), QByteArray(4, 'x')));
+        QCOMPARE(MainWindow::companionCreatedText(made),
+                 plain + QStringLiteral("\n同一文件夹中仅字母大小写不同的同名文件未读入，也未改动。"));
+    }
+
     // Opening such a survey in the window: the box names the companions not read, on the screen as the user sees
     // it, and is closed with a click on its button; the survey opens with the defaults and no companion is made. A
     // setting changed and saved then makes it, and a box says where.
