@@ -24,34 +24,6 @@ constexpr qint64 kBlockBytes = 1 << 20;
 
 } // namespace
 
-namespace
-{
-
-// Whether count lies at a depth a hole has under the header's start and step.
-bool atHoleDepth(const LYNXheader &header, qint32 count)
-{
-    const double cm = MiscUtils::getHeaderBeginDepth(&header) + count * MiscUtils::getHeaderPulseStep(&header) / 10.0;
-    return std::isfinite(cm) && std::fabs(cm) <= MiscUtils::kMaxHoleDepthM * 100.0;
-}
-
-} // namespace
-
-bool ToolFileCheck::firstRowBreaks(const LYNXheader &header, qint64 rows, qint32 c0, qint32 c1, qint32 c2)
-{
-    if (rows < 2 || header.move_dir == 2)
-        return false;
-    const qint64 first = qint64(c1) - c0;
-    if (rows == 2)
-        return !atHoleDepth(header, c0) && atHoleDepth(header, c1);
-    const qint64 next = qint64(c2) - c1;
-    if (countsBreak(next))
-        return false;
-    if (countsBreak(first))
-        return true;
-    return std::llabs(first) > kMaxCountDrop &&
-           std::llabs(first) > kFirstRowStepFactor * qMax<qint64>(1, std::llabs(next));
-}
-
 bool ToolFileCheck::hasUsableStartAndStep(const LYNXheader &header, const char *caller)
 {
     // The header's total is left out: it is judged against the rows.
@@ -126,19 +98,7 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         qWarning("%s: 读取文件失败 ... %s", caller, qUtf8Printable(path));
         return rows;
     }
-    // Each row against the one before it; the second row's comparison waits for the third, which tells whether the
-    // first row is the damaged one.
-    auto compare = [&rows, backward](qint64 index, qint32 e, qint32 before) {
-        if (rows.badRow >= 0 || backward)
-            return;
-        const qint64 step = qint64(e) - before;
-        if (countsBreak(step)) {
-            rows.badRow = index;
-            rows.badCount = e;
-            rows.countBefore = before;
-            rows.badJump = std::llabs(step) > kMaxCountJump;
-        }
-    };
+    SurveyRowRule rule(header);
     qint32 previous = 0;
     for (qint64 done = 0; done < rows.fileRows;) {
         const qint64 batch = qMin(blockRows, rows.fileRows - done);
@@ -149,19 +109,10 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         for (qint64 i = 0; i < batch; ++i) {
             const qint32 e = qFromLittleEndian<qint32>(buffer.data() + (i + 1) * rowBytes - ImageRowTail::kBytes);
             const qint64 index = done + i;
-            if (index == 0) {
+            if (index == 0)
                 rows.firstCount = e;
-            } else if (index == 1) {
-                rows.secondCount = e;
-            } else {
-                if (index == 2) {
-                    rows.firstRowDamaged = firstRowBreaks(header, rows.fileRows, rows.firstCount, rows.secondCount, e);
-                    if (!rows.firstRowDamaged)
-                        compare(1, rows.secondCount, rows.firstCount);
-                }
-                compare(index, e, previous);
-            }
-            // What a backward survey is checked for: a negative count among its last ten rows.
+            rule.add(e);
+            // What an upward survey is checked for besides: a negative count among its last ten rows.
             if (backward && rows.negativeRow < 0 && e < 0 && index >= rows.fileRows - 10) {
                 rows.negativeRow = index;
                 rows.negativeCount = e;
@@ -170,21 +121,45 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         }
         done += batch;
     }
-    if (rows.fileRows == 2) {
-        rows.firstRowDamaged = firstRowBreaks(header, 2, rows.firstCount, rows.secondCount, 0);
-        if (!rows.firstRowDamaged)
-            compare(1, rows.secondCount, rows.firstCount);
-    }
+    rows.rule = rule.finish();
     rows.lastCount = previous;
     rows.read = true;
-    if (rows.firstRowDamaged)
-        qWarning("%s: 第一行的脉冲数与其后各行不连续 ... %d, 第二行 %d", caller, rows.firstCount, rows.secondCount);
     if (rows.negativeRow >= 0)
         qWarning("%s: 回退模式下深度值为负数 ... 第 %lld 行, %d", caller, rows.negativeRow + 1, rows.negativeCount);
-    if (rows.badRow >= 0)
-        qWarning("%s: 图像行的脉冲数不连续 ... 第 %lld 行, %d, 前一行 %d, 共 %lld 行", caller, rows.badRow + 1,
-                 rows.badCount, rows.countBefore, rows.fileRows);
+    if (!rows.rule.damaged.isEmpty())
+        qWarning("%s: 图像行数据损坏 ... %s, 共 %lld 行", caller,
+                 qUtf8Printable(rows.rule.damagedRowsText("ToolFileCheck")), rows.fileRows);
+    if (rows.rule.stopRow >= 0)
+        qWarning("%s: 图像行的脉冲数不连续%s ... %s, 共 %lld 行", caller, rows.rule.undecided ? ", 无法判断" : "",
+                 qUtf8Printable(rows.rule.stopText("ToolFileCheck")), rows.fileRows);
     return rows;
+}
+
+QString ToolFileCheck::undecidedText(const char *context, const SurveyRowRule::Result &rule)
+{
+    const QString where =
+        rule.stopRow >= 0
+            ? QCoreApplication::translate(context, "%1，其前后各有 %2 行和 %3 行")
+                  .arg(rule.stopText(context))
+                  .arg(rule.takenRows)
+                  .arg(rule.stopRows)
+            : QCoreApplication::translate(context, "没有一行在钻孔可能的深度：%1").arg(rule.damagedRowsText(context));
+    return QCoreApplication::translate(context, "图像行的脉冲数不连续，无法判断哪些行是错误数据（%1）").arg(where);
+}
+
+QString ToolFileCheck::damagedRowsText(const char *context, const SurveyRowRule::Result &rule)
+{
+    return QCoreApplication::translate(context, "图像行数据损坏（%1）").arg(rule.damagedRowsText(context));
+}
+
+QString ToolFileCheck::stopText(const char *context, const SurveyRowRule::Result &rule)
+{
+    // A drop within the jump bound is the probe pulled back and stitched again; a larger one, a second run started
+    // over.
+    const bool pulledBack = qint64(rule.countBefore) - rule.stopCount <= kMaxCountJump;
+    return QCoreApplication::translate(context, pulledBack ? "结束拼接回拉后，重新点击了开始拼接（%1）"
+                                                           : "文件尾出现错误数据（%1）")
+        .arg(rule.stopText(context));
 }
 
 QString ToolFileCheck::widthDamage(const char *context, const LYNXheader &header, qint64 dataBytes)
@@ -232,32 +207,28 @@ ToolFileCheck::Verdict ToolFileCheck::judgeSurvey(const QString &path, const LYN
         v.damage = tr("初始深度错（文件头起始深度 %1 cm）").arg(start);
         return v;
     }
-    if (rows.negativeRow >= 0) {
+    const SurveyRowRule::Result &rule = rows.rule;
+    // A negative count the rule leaves out as a damaged row is no sign of the direction.
+    if (rows.negativeRow >= 0 && !rule.isDamaged(rows.negativeRow)) {
         v.damage =
             tr("回退模式下深度值为负数（第 %1 行的脉冲数 %2）").arg(rows.negativeRow + 1).arg(rows.negativeCount);
         return v;
     }
-    if (rows.firstRowDamaged) {
-        const QString found = tr("第 1 行的脉冲数 %1，第 2 行的脉冲数 %2").arg(rows.firstCount).arg(rows.secondCount);
-        if (strict) {
-            v.damage = tr("第一行数据损坏（%1）").arg(found);
+    if (rule.undecided) {
+        v.damage = undecidedText(context, rule);
+        return v;
+    }
+    if (rule.stopRow >= 0) {
+        v.damage = stopText(context, rule);
+        return v;
+    }
+    if (!rule.damaged.isEmpty()) {
+        // Rows inside are left out by the repair alone: the split cuts by depth from rows it takes as one stretch.
+        if (strict || rule.hasDamage(SurveyRowRule::Inside)) {
+            v.damage = damagedRowsText(context, rule);
             return v;
         }
-        notes << tr("第一行数据损坏（%1），已略去该行").arg(found);
-    }
-    if (rows.badRow >= 0) {
-        const QString found =
-            tr("第 %1 行的脉冲数 %2，前一行 %3").arg(rows.badRow + 1).arg(rows.badCount).arg(rows.countBefore);
-        if (rows.lastRowDamaged() && !strict)
-            notes << tr("最后一行数据损坏（%1），已略去该行").arg(found);
-        else if (rows.lastRowDamaged())
-            v.damage = tr("最后一行数据损坏（%1）").arg(found);
-        else if (rows.badJump)
-            v.damage = tr("文件尾出现错误数据（%1）").arg(found);
-        else
-            v.damage = tr("结束拼接回拉后，重新点击了开始拼接（%1）").arg(found);
-        if (!v.damage.isEmpty())
-            return v;
+        notes << tr("%1，已略去这些行").arg(damagedRowsText(context, rule));
     }
     // The merge places the surveys by their rows but takes none whose header tells other rows.
     if (strict && !rows.agrees()) {
@@ -272,6 +243,9 @@ ToolFileCheck::Verdict ToolFileCheck::judgeSurvey(const QString &path, const LYN
 
 QString ToolFileCheck::repairRefusal(const char *context, const QString &damage)
 {
+    // Rows the rule cannot sort are beyond the repair too.
+    if (damage.contains(QCoreApplication::translate(context, "无法判断哪些行是错误数据")))
+        return QCoreApplication::translate(context, "%1，无法修复。").arg(damage);
     return QCoreApplication::translate(context, "%1，请先用“文件修复”修复！").arg(damage);
 }
 
@@ -314,7 +288,7 @@ QString ToolFileCheck::getFileInfoText(const char *context, const QString &path,
     const SurveyRows &rows = verdict->rows;
     // The range of the rows the tool takes: a survey kept at its true depth begins far below its header's start.
     const QPair<int, int> range = rowsDepthRange(header, rows, "getFileInfoText");
-    const bool fromRows = verdict->usable() && rows.read && rows.badRow < 0 && !rows.agrees();
+    const bool fromRows = verdict->usable() && rows.read && rows.rule.sound() && !rows.agrees();
     QString text;
     text += QStringLiteral("文件 \"%1\" 信息：").arg(path) + QLatin1Char('\n');
     text += tr("钻孔编号：") + header.boreNumberText() + QLatin1Char('\n');

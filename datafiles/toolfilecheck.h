@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "datafiles/lynxheader.h"
+#include "datafiles/surveyrowrule.h"
 
 class QWidget;
 
@@ -24,18 +25,6 @@ public:
     static constexpr qint64 kMaxCountDrop = 1999;
     // Whether a step between the counts of two rows that follow one another is out of order by those bounds.
     static bool countsBreak(qint64 step) { return step > kMaxCountJump || step < -kMaxCountDrop; }
-    // A first row lies more than kMaxCountDrop counts, and more than this many times the step between the
-    // second and the third row, from the second row: it stands alone on the far side of a step no recording
-    // makes between its first two rows.
-    static constexpr qint64 kFirstRowStepFactor = 50;
-
-    // Whether the first of a forward survey's rows (of rows in all, counts c0, c1 and, with three rows or more,
-    // c2) is the damaged one: it breaks from the second row (beyond the bounds above, or by the far step said
-    // there) while the second and the third agree with each other. Of two rows the first is the damaged one when
-    // it lies at no depth a hole has and the second does. Never for a backward survey, whose counts the check does
-    // not compare.
-    static bool firstRowBreaks(const LYNXheader &header, qint64 rows, qint32 c0, qint32 c1, qint32 c2);
-
     // 0 usable; 1 the 512-byte header cannot be read; 2 the version text lacks "qsi" (any case);
     // 3 the row width holds no pixels or is wider than kMaxWidthWords, the data holds no whole row, or it
     // is not whole rows; 4 the pulse step is not above 0 (or the header's depths are beyond any hole).
@@ -66,58 +55,58 @@ public:
     // "文件头记 30 行、总脉冲数 0，文件中有 3000 行、最后一行脉冲数 5998", in the caller's context.
     static QString headerRowsText(const char *context, const HeaderRows &rows);
 
-    // Every row's count of a survey, each against the one before it as the detailed check of the repair tool
-    // compares them (a jump of more than 24,999 counts or a drop of 2,000 or more is out of order), but from the
-    // second row on: the first count is where the survey began counting, far from 0 in a survey kept at its
-    // true depth. A first row that breaks from the rows after it while they agree (firstRowBreaks) is the damaged
-    // one: the comparison starts at the second row. A backward survey's counts are not compared; of it only a
-    // negative count in its last ten rows is kept (the check's code 10).
+    // Every row's count of a survey, sorted by the one rule for a survey's rows (SurveyRowRule), forward and upward
+    // surveys alike: the rows taken, the damaged rows, and where a second stretch begins. Of an upward survey a
+    // negative count in its last ten rows is kept besides (the check's code 10).
     //
-    // The rows a tool takes are those from firstTakenRow(), takenRows() of them: a damaged first row and a
-    // damaged last row are left out (the merge takes neither: judgeSurvey). Their counts run from
-    // takenFirstCount() to takenLastCount(); rowsDepthRange and rowsDepths give their depths.
+    // The split and the conversion take the rows from firstTakenRow(), takenRows() of them, when they are one
+    // stretch (inOneStretch(): damaged rows only at the head or the tail); the merge takes no damaged survey
+    // (judgeSurvey). Their counts run from takenFirstCount() to takenLastCount(); rowsDepthRange and rowsDepths
+    // give their depths.
     struct SurveyRows : HeaderRows {
         qint64 redundantBytes = 0; // data bytes after the last whole row
         qint32 firstCount = 0;
-        qint32 secondCount = 0;       // the count of the second row (0 with fewer rows)
-        bool firstRowDamaged = false; // the first row breaks from the rows after it (firstRowBreaks)
-        qint64 badRow = -1;           // the first row out of order (from 0) after the first row taken, or -1
-        qint32 badCount = 0;          // its count
-        qint32 countBefore = 0;       // the count of the row before it
-        bool badJump = false;         // a jump of more than 24,999 (else a drop of 2,000 or more)
-        qint64 negativeRow = -1;      // a backward survey's first negative count among its last ten rows, or -1
+        SurveyRowRule::Result rule;
+        qint64 negativeRow = -1; // an upward survey's first negative count among its last ten rows, or -1
         qint32 negativeCount = 0;
-        // Only the last row is out of order: a last row written with a broken count, which the split and the
-        // conversion leave out.
-        bool lastRowDamaged() const { return badRow > firstTakenRow() && badRow == fileRows - 1; }
-        qint64 firstTakenRow() const { return firstRowDamaged ? 1 : 0; }
-        qint64 takenRows() const { return fileRows - firstTakenRow() - (lastRowDamaged() ? 1 : 0); }
-        qint32 takenFirstCount() const { return firstRowDamaged ? secondCount : firstCount; }
-        qint32 takenLastCount() const { return lastRowDamaged() ? countBefore : lastCount; }
-        // The count of the last row before the first row out of order: where a survey that the repair cuts at that
-        // row ends (the last row's count when no row is out of order).
-        qint32 soundLastCount() const { return badRow >= 0 ? countBefore : lastCount; }
+        bool inOneStretch() const
+        {
+            return !rule.undecided && rule.stopRow < 0 && !rule.hasDamage(SurveyRowRule::Inside);
+        }
+        qint64 firstTakenRow() const { return rule.firstTakenRow < 0 ? 0 : rule.firstTakenRow; }
+        qint64 takenRows() const { return rule.firstTakenRow < 0 ? 0 : rule.lastTakenRow - rule.firstTakenRow + 1; }
+        qint32 takenFirstCount() const { return rule.firstTakenRow < 0 ? firstCount : rule.firstTakenCount; }
+        qint32 takenLastCount() const { return rule.firstTakenRow < 0 ? lastCount : rule.lastTakenCount; }
+        // Where the rows the repair keeps end (the last row's count when every row is sound).
+        qint32 soundLastCount() const { return takenLastCount(); }
     };
     static SurveyRows readSurveyRows(const QString &path, const LYNXheader &header, const char *caller);
 
     // What a tool makes of a survey that passed isFileCorrect, judged as the detailed check judges it: a damage
     // it cannot take (named as the repair dialog names it, with what was found), or a word on what it leaves
-    // out. The merge takes no damaged survey. The split and the conversion leave out a damaged first or last row
-    // (or the part of a row the file ends in) and work from the rows on disk where the header disagrees with them; the
+    // out. The merge takes no damaged survey. The split and the conversion leave out damaged rows at the head or the
+    // tail (and the part of a row the file ends in), refuse damaged rows inside (which the repair leaves out), and
+    // work from the rows on disk where the header disagrees with them; the
     // split, which cuts by depth, takes no survey whose start depth is wrong (negative), the conversion, which
     // carries the start as it stands, does.
     enum Tool { SplitTool, ConversionTool, MergeTool };
     struct Verdict {
         SurveyRows rows;
-        QString damage; // e.g. "文件尾出现错误数据（第 12 行的脉冲数 90000，前一行 100）"; empty: usable
-        QString note; // e.g. "最后一行数据损坏（…），已略去该行"; empty: every whole row is taken
+        QString damage; // e.g. "图像行数据损坏（第 1501 行（脉冲数 9200000））"; empty: usable
+        QString note; // e.g. "图像行数据损坏（第 3001 行（脉冲数 2147483647）），已略去这些行"; empty: every row taken
         // The rows taken when usable: rows.firstTakenRow(), rows.takenRows() of them.
         bool usable() const { return damage.isEmpty(); }
     };
     static Verdict judgeSurvey(const QString &path, const LYNXheader &header, const char *context, Tool tool,
                                const char *caller);
-    // "<damage>，请先用“文件修复”修复！", in the caller's context.
+    // "<damage>，请先用“文件修复”修复！", in the caller's context; a damage the repair cannot mend (rows the rule
+    // cannot sort, undecidedText) is said as it stands.
     static QString repairRefusal(const char *context, const QString &damage);
+    // The damage of rows the rule cannot sort, naming them; and the words of rows it took as damaged.
+    static QString undecidedText(const char *context, const SurveyRowRule::Result &rule);
+    static QString damagedRowsText(const char *context, const SurveyRowRule::Result &rule);
+    // The damage of a second stretch the survey stops at (the detailed check's codes 11 and 12).
+    static QString stopText(const char *context, const SurveyRowRule::Result &rule);
     // The damage the width field tells of: a width no probe writes over data that is whole rows of 774 or 1286
     // words (the check's codes 3 and 4). Empty when there is none.
     static QString widthDamage(const char *context, const LYNXheader &header, qint64 dataBytes);

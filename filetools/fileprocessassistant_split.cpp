@@ -195,7 +195,8 @@ void FileProcessAssistant::splitFile()
             // kept at its true depth gets no pieces above its rows. A piece holds the rows from its start to its
             // end, the row at its end included; a row past it begins the piece that holds it, so a gap in the
             // counts leaves the pieces inside it unwritten (said) instead of folding its far side into them.
-            const qint64 k0 = F > B ? qint64(std::floor((F - B) / double(I) + kDepthTolerance)) : 0;
+            // Above the header's start too: a probe started above it counts from below 0.
+            const qint64 k0 = qint64(std::floor((F - B) / double(I) + kDepthTolerance));
             const qint64 N = (round64(E - (B + k0 * I)) + I - 1) / I;
             const double step = N > 0 ? 100.0 / double(N) : 0.0;
             qint64 k = k0;

@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,7 +42,7 @@ QString tr(const char *text)
 
 bool QsiFileRepair::isRepairable(int code)
 {
-    return code == 3 || code == 4 || (code >= 6 && code <= 14);
+    return code == 3 || code == 4 || (code >= 6 && code <= 15);
 }
 
 QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *header)
@@ -81,65 +82,47 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
         result.code = 6;
         return result;
     }
-    const bool backward = header->move_dir == 2;
     const qint64 rows = result.rowCount;
-    // A first row that breaks from the rows after it while they agree is the damaged one, whatever the steps
-    // below would make of the break (a jump "at the end", or no problem at all under the jump bound): it is what
-    // the repair leaves out.
-    if (!backward && rows >= 2) {
-        const qint64 head = qMin<qint64>(3, rows);
-        std::vector<char> first(static_cast<size_t>(head * r));
-        if (file.read(first.data(), head * r) != head * r || !file.seek(kHeaderBytes)) {
-            result.code = 1;
-            return result;
-        }
-        const qint32 c0 = countOf(first.data(), r), c1 = countOf(first.data() + r, r);
-        const qint32 c2 = head > 2 ? countOf(first.data() + 2 * r, r) : 0;
-        if (ToolFileCheck::firstRowBreaks(*header, rows, c0, c1, c2)) {
-            qWarning("isFileCorrect: 文件首行出现错误数据 ... %d, %d", c0, c1);
-            result.firstCount = c0;
-            result.secondCount = c1;
-            result.code = 14;
-            return result;
-        }
+    // Every row sorted by the one rule for a survey's rows, forward and upward alike: damaged rows at the head,
+    // inside or at the tail, a second stretch the survey stops at, or rows the rule cannot sort.
+    const ToolFileCheck::SurveyRows scanned = ToolFileCheck::readSurveyRows(path, *header, "isFileCorrect");
+    if (!scanned.read || scanned.fileRows != rows) {
+        qWarning("isFileCorrect: 读取文件头失败!");
+        result.code = 1;
+        return result;
     }
-    // One pass over a forward file keeps the first jump (step 6) and the first drop (step 11); the codes
-    // come out as if the steps ran one after the other.
-    bool jump = false, drop = false;
-    qint32 last = 0;
-    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
-    std::vector<char> buffer(static_cast<size_t>(blockRows * r));
-    if (!backward) {
-        // The first row is held against 0 only for a drop: a survey kept at its recorded depths starts counting
-        // far from 0, and its first row is no jump.
-        qint64 previous = 0;
-        bool first = true;
-        for (qint64 done = 0; done < rows && !jump;) {
-            const qint64 batch = qMin(blockRows, rows - done);
-            if (file.read(buffer.data(), batch * r) != batch * r) {
-                qWarning("isFileCorrect: 读取文件头失败!");
-                result.code = 1;
-                return result;
-            }
-            for (qint64 i = 0; i < batch; ++i) {
-                const qint64 e = countOf(buffer.data() + i * r, r);
-                if (!first && std::llabs(e - previous) > ToolFileCheck::kMaxCountJump) {
-                    jump = true;
-                    break;
-                }
-                first = false;
-                if (e - previous < -ToolFileCheck::kMaxCountDrop)
-                    drop = true;
-                previous = e;
-            }
-            done += batch;
-        }
-        if (jump) {
+    const SurveyRowRule::Result &rule = scanned.rule;
+    result.rule = rule;
+    if (rule.undecided) {
+        qWarning("isFileCorrect: 图像行的脉冲数不连续, 无法判断哪些行是错误数据!");
+        result.code = 16;
+        return result;
+    }
+    if (!rule.damaged.isEmpty()) {
+        const SurveyRowRule::Place first = rule.damaged.first().place;
+        if (first == SurveyRowRule::Head) {
+            qWarning("isFileCorrect: 文件首行出现错误数据 ... %d", rule.damaged.first().firstCount);
+            result.code = 14;
+        } else if (first == SurveyRowRule::Inside) {
+            qWarning("isFileCorrect: 文件中间出现错误数据 ... 第 %lld 行", rule.damaged.first().first + 1);
+            result.code = 15;
+        } else {
             qWarning("isFileCorrect: 文件尾出现错误数据!");
             result.code = 12;
-            return result;
         }
+        return result;
     }
+    // A second stretch after a drop larger than any jump: a second run started over, as the jump of step 6 is.
+    const bool restart = rule.stopRow >= 0;
+    if (restart && qint64(rule.countBefore) - rule.stopCount > ToolFileCheck::kMaxCountJump) {
+        qWarning("isFileCorrect: 文件尾出现错误数据!");
+        result.code = 12;
+        return result;
+    }
+    const bool backward = header->move_dir == 2;
+    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
+    std::vector<char> buffer(static_cast<size_t>(blockRows * r));
+    qint32 last = 0;
     if (rows != header->rows) {
         qWarning("isFileCorrect: 拼接图像深度不一致 ... %d, %d", int(rows), header->rows);
         result.code = 7;
@@ -162,6 +145,7 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
         return result;
     }
     if (backward) {
+        // Step 10 after steps 7 to 9, as the check has always run them.
         const qint64 tail = qMin<qint64>(10, rows);
         if (!file.seek(kHeaderBytes + (rows - tail) * r) || file.read(buffer.data(), tail * r) != tail * r) {
             result.code = 1;
@@ -174,7 +158,8 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
                 return result;
             }
         }
-    } else if (drop) {
+    }
+    if (restart) {
         qWarning("isFileCorrect: 重复拼接后文件尾数据错!");
         result.code = 11;
         return result;
@@ -194,9 +179,29 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
 namespace
 {
 
+bool rowCode(int code)
+{
+    return code == 11 || code == 12 || code == 14 || code == 15;
+}
+
+// The lines that say what a pass of a row code leaves out.
+QStringList leftOutLines(const SurveyRowRule::Result &rule)
+{
+    QStringList lines;
+    if (!rule.damaged.isEmpty())
+        lines << tr("已略去数据损坏的图像行：%1").arg(rule.damagedRowsText("RepairFileDialog"));
+    if (rule.stopRow >= 0)
+        lines << tr("已略去第 %1 行起的 %2 行（%3）")
+                     .arg(rule.stopRow + 1)
+                     .arg(rule.stopRows)
+                     .arg(ToolFileCheck::stopText("RepairFileDialog", rule));
+    return lines;
+}
+
 // One pass of the repair of code, from the source at input to the file at output (named target to the user):
 // the pass that the repair of that code makes, whatever the file holds besides.
-bool repairPass(const QString &input, const QString &output, const QString &target, int code, QString *why)
+bool repairPass(const QString &input, const QString &output, const QString &target, int code, QString *why,
+                QStringList *leftOut)
 {
     auto failWith = [why](const QString &text) {
         if (why)
@@ -214,53 +219,55 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
     }
     if (r <= ImageRowTail::kBytes)
         return failWith(tr("图像宽度是错的！"));
+    // The row codes leave out what the rule does not take, all of it in one pass: damaged rows wherever they lie,
+    // and a second stretch the survey stops at.
+    SurveyRowRule::Result rule;
+    if (rowCode(code)) {
+        const ToolFileCheck::SurveyRows scanned = ToolFileCheck::readSurveyRows(input, header, "repairQsiFile");
+        if (!scanned.read)
+            return failWith(tr("读取源文件失败！"));
+        rule = scanned.rule;
+        if (rule.undecided)
+            return failWith(tr("%1，没有生成文件").arg(ToolFileCheck::undecidedText("RepairFileDialog", rule)));
+        if (leftOut)
+            *leftOut << leftOutLines(rule);
+    }
 
     QFile out(output);
     if (!out.open(QIODevice::ReadWrite) ||
         out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("无法写入文件 ") + target);
-    qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
-    // Code 14: the damaged first row is left out; every other row keeps its count, and so its depth.
-    if (code == 14 && rows > 0) {
-        if (!in.seek(kHeaderBytes + r))
-            return failWith(tr("读取源文件失败！"));
-        --rows;
-    }
+    const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
     const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
     std::vector<char> buffer(static_cast<size_t>(blockRows * r));
     qint64 written = 0;
     qint64 lastCount = 0;
-    qint64 previous = 0;
-    bool cut = false;
-    for (qint64 done = 0; done < rows && !cut;) {
+    for (qint64 done = 0; done < rows;) {
         const qint64 batch = qMin(blockRows, rows - done);
         if (in.read(buffer.data(), batch * r) != batch * r)
             return failWith(tr("读取源文件失败！"));
-        qint64 keep = 0;
-        for (; keep < batch; ++keep) {
-            char *row = buffer.data() + keep * r;
+        // Rows taken are moved together within the block, in their order.
+        qint64 kept = 0;
+        for (qint64 i = 0; i < batch; ++i) {
+            char *row = buffer.data() + i * r;
             qint64 e = countOf(row, r);
-            if (code == 11 && e - previous < -ToolFileCheck::kMaxCountDrop) {
-                cut = true;
-                break;
-            }
-            if (code == 12 && written + keep > 0 && std::llabs(e - previous) > ToolFileCheck::kMaxCountJump) {
-                cut = true;
-                break;
-            }
+            if (rowCode(code) && !rule.isTaken(done + i))
+                continue;
             if ((code == 9 || code == 10) && e < 0) {
                 e = -e;
                 qToLittleEndian<qint32>(qint32(e), row + r - ImageRowTail::kBytes);
             }
-            previous = e;
+            if (kept != i)
+                std::memmove(buffer.data() + kept * r, row, size_t(r));
+            ++kept;
             lastCount = e;
         }
-        if (out.write(buffer.data(), keep * r) != keep * r)
+        if (out.write(buffer.data(), kept * r) != kept * r)
             return failWith(tr("无法写入文件 ") + target);
-        written += keep;
+        written += kept;
         done += batch;
     }
-    if ((code >= 9 && code <= 12) || code == 14) {
+    if ((code >= 9 && code <= 12) || code == 14 || code == 15) {
         int start = MiscUtils::getHeaderBeginDepth(&header);
         if (start < 0)
             start += 65536;
@@ -309,12 +316,17 @@ QString QsiFileRepair::problemText(int code)
         return tr("文件头记录的数据大小与文件不一致，用户可点击修复进行修复！");
     case 14:
         return tr("文件首行出现错误数据，用户可点击修复进行修复！");
+    case 15:
+        return tr("文件中间出现错误数据，用户可点击修复进行修复！");
+    case 16:
+        return tr("图像行的脉冲数不连续，无法判断哪些行是错误数据，无法修复！");
     default:
         return tr("未知错误，无法修复！");
     }
 }
 
-bool QsiFileRepair::repair(const QString &source, const QString &destination, int code, QString *why)
+bool QsiFileRepair::repair(const QString &source, const QString &destination, int code, QString *why,
+                           QStringList *leftOut)
 {
     auto failWith = [why](const QString &text) {
         if (why)
@@ -339,12 +351,15 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     QString input = source;
     std::unique_ptr<TransientFile> previous;
     QVector<int> mended;
+    QStringList said; // what each pass left out, said once the copy is in place
     for (int current = code;;) {
         auto next = std::make_unique<TransientFile>(destination);
         if (!next->open())
             return failWith(tr("无法写入文件 ") + destination);
-        if (!repairPass(input, next->path(), destination, current, why))
+        QStringList lines;
+        if (!repairPass(input, next->path(), destination, current, why, &lines))
             return false;
+        said << lines;
         mended << current;
         LYNXheader header;
         const int found = check(next->path(), &header).code;
@@ -355,6 +370,8 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
             for (int c : mended)
                 codes << QString::number(c);
             qDebug("repairQsiFile: 修复完成, 修复的问题 ... %s", qUtf8Printable(codes.join(QLatin1Char(','))));
+            if (leftOut)
+                *leftOut << said;
             return true;
         }
         qWarning("repairQsiFile: 修复后仍有问题 ... %d", found);

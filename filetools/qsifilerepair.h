@@ -4,6 +4,9 @@
 #include <QtGlobal>
 
 #include "datafiles/lynxheader.h"
+#include "datafiles/surveyrowrule.h"
+
+#include <QStringList>
 
 // The repair dialog's plain work on image data files: the detailed check (codes 0 to 14), the repair
 // of a repairable code into a new file, and the mirror. The files are read in blocks of rows and every
@@ -13,16 +16,17 @@ class QsiFileRepair
 public:
     struct Check {
         int code = 0;
-        qint64 rowCount = 0;       // whole rows (set once the width is accepted)
-        qint64 redundantBytes = 0; // data bytes past the last whole row
-        qint32 firstCount = 0;     // code 14: the first row's count and the second's
-        qint32 secondCount = 0;
+        qint64 rowCount = 0;        // whole rows (set once the width is accepted)
+        qint64 redundantBytes = 0;  // data bytes past the last whole row
+        SurveyRowRule::Result rule; // the rows sorted (codes 11, 12, 14 to 16 name their rows from it)
     };
 
     // Runs the steps in their order and returns the first problem; header receives the first 512 bytes.
-    // Code 14, after the data is found to be whole rows and before the rows are compared: the first row of a
-    // forward survey breaks from the rows after it (ToolFileCheck::firstRowBreaks); its repair leaves it out.
-    // Code 13, after every other step: the header's data size (+100) or file length (+24) is not the file's.
+    // The rows of forward and upward surveys alike are sorted by SurveyRowRule once the data is found to be whole
+    // rows: rows it cannot sort are code 16 (not repairable); damaged rows are code 14 where the first of them lie at
+    // the head, 15 inside, 12 at the tail; a second stretch the survey stops at is code 12 after a drop beyond the jump
+    // bound, else code 11 (after the steps 7 to 10). Code 13, after every other step: the header's data size (+100) or
+    // file length (+24) is not the file's.
     static Check check(const QString &path, LYNXheader *header);
     static bool isRepairable(int code);
 
@@ -31,7 +35,10 @@ public:
     // pass, so that the copy written is one the check calls sound. False (no output, an earlier output of that
     // name untouched) when the source cannot be read, the output names the source, any write fails, or no sound
     // copy with rows can be made.
-    static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr);
+    // The repair of the row codes (11, 12, 14, 15) leaves out exactly the rows the rule does not take, every other
+    // row at its depth; leftOut receives a line for each place left out, naming its rows.
+    static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr,
+                       QStringList *leftOut = nullptr);
     // The repair dialog's words for a check's code.
     static QString problemText(int code);
 

@@ -210,8 +210,7 @@ void RepairFileDialog::showEvent(QShowEvent *event)
 int RepairFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 {
     const QsiFileRepair::Check check = QsiFileRepair::check(path, header);
-    m_firstCount = check.firstCount;
-    m_secondCount = check.secondCount;
+    m_rowRule = check.rule;
     if (check.code == 0 || check.code >= 5) {
         m_nRowCount = check.rowCount;
         m_nRedundantBytes = check.redundantBytes;
@@ -222,7 +221,8 @@ int RepairFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 bool RepairFileDialog::repairQsiFile(const QString &source, const QString &destination, int code)
 {
     m_strLastError.clear();
-    const bool ok = QsiFileRepair::repair(source, destination, code, &m_strLastError);
+    m_leftOut.clear();
+    const bool ok = QsiFileRepair::repair(source, destination, code, &m_strLastError, &m_leftOut);
     if (!ok && m_strLastError == tr("读取源文件失败！"))
         QMessageBox::warning(this, tr("警告"), m_strLastError, QMessageBox::Ok);
     return ok;
@@ -283,15 +283,25 @@ void RepairFileDialog::chooseFile(const QString &path)
     textEditRemind->clear();
     progressBar->setValue(0);
     int code = isFileCorrect(path, &m_fileHeader);
-    if (code < 0 || code > 14)
+    if (code < 0 || code > 16)
         code = 0;
     m_nProblemCode = code;
     textEditRemind->append(problemText(code));
     if (code == 6)
         textEditRemind->append(tr("冗余字节数: ") + QString::number(m_nRedundantBytes));
-    if (code == 14)
-        textEditRemind->append(
-            tr("第 1 行的脉冲数 %1，第 2 行的脉冲数 %2，修复时略去第 1 行").arg(m_firstCount).arg(m_secondCount));
+    // The rows the repair leaves out, or those the rule cannot sort, named as the user counts them.
+    if (code == 16)
+        textEditRemind->append(ToolFileCheck::undecidedText("RepairFileDialog", m_rowRule));
+    else if (code == 11 || code == 12 || code == 14 || code == 15) {
+        if (!m_rowRule.damaged.isEmpty())
+            textEditRemind->append(
+                tr("数据损坏的图像行：%1，修复时略去这些行").arg(m_rowRule.damagedRowsText("RepairFileDialog")));
+        if (m_rowRule.stopRow >= 0)
+            textEditRemind->append(tr("%1，修复时略去第 %2 行起的 %3 行")
+                                       .arg(ToolFileCheck::stopText("RepairFileDialog", m_rowRule))
+                                       .arg(m_rowRule.stopRow + 1)
+                                       .arg(m_rowRule.stopRows));
+    }
     if (code == 1 || code == 2 || code == 5) {
         // A rejected choice forgets the earlier file, so nothing can be applied to it with this header.
         m_nProblemCode = 0;
@@ -300,9 +310,11 @@ void RepairFileDialog::chooseFile(const QString &path)
         clearHeaderEditors();
         return;
     }
+    // Rows the rule cannot sort (code 16) are neither repaired nor mirrored: the verdict stays, the buttons do not
+    // take it.
     if (code == 0)
         btnMirror->setEnabled(true);
-    else
+    else if (QsiFileRepair::isRepairable(code))
         btnRepair->setEnabled(true);
     lEditSrcFile->setText(path);
     showFileHeader();
@@ -316,22 +328,21 @@ void RepairFileDialog::showFileHeader()
     lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 5));
     m_startDepth = MiscUtils::getHeaderBeginDepth(&m_fileHeader);
     lEditStartDeep->setText(QString::number(m_startDepth));
-    // A total pulse count that gives no depth a hole has is a broken count (a card writes the one its broken last
-    // rows carry): the stop depth shown is then where the rows the repair keeps end.
+    // The stop depth is where the rows the repair keeps end, as the check sorted them: a header's total that a card
+    // damaged, or one left behind by the stitching, tells another end. Where the check did not come to the rows (a
+    // file cut inside a row) or could not sort them, the header's total is all there is.
     m_stopCounts = m_fileHeader.total_pulses;
-    int headerEnd = 0;
-    if (!MiscUtils::endDepthCm(m_startDepth, MiscUtils::getHeaderPulseStep(&m_fileHeader), m_stopCounts,
-                               m_fileHeader.move_dir, &headerEnd) &&
-        !lEditSrcFile->text().isEmpty()) {
-        const ToolFileCheck::SurveyRows rows =
-            ToolFileCheck::readSurveyRows(lEditSrcFile->text(), m_fileHeader, "showFileHeader");
-        if (rows.read && rows.fileRows > 0) {
-            m_stopCounts = rows.soundLastCount();
-            textEditRemind->append(
-                tr("文件头的总脉冲数 %1 不是可能的深度，结束深度按修复后保留的最后一行（脉冲数 %2）显示")
-                    .arg(m_fileHeader.total_pulses)
-                    .arg(m_stopCounts));
-        }
+    m_firstCounts = 0;
+    const SurveyRowRule::Result &rule = m_rowRule;
+    if (rule.takenRows > 0 && !rule.undecided) {
+        m_firstCounts = rule.firstTakenCount;
+        m_stopCounts = rule.lastTakenCount;
+        if (m_stopCounts != m_fileHeader.total_pulses)
+            textEditRemind->append(tr("文件头的总脉冲数 %1 与图像行不符，结束深度按修复后保留的最后一行（第 %2 "
+                                      "行，脉冲数 %3）显示")
+                                       .arg(m_fileHeader.total_pulses)
+                                       .arg(rule.lastTakenRow + 1)
+                                       .arg(m_stopCounts));
     }
     // The header's own step, not its single-precision copy.
     m_stopDepth =
@@ -412,28 +423,35 @@ void RepairFileDialog::on_btnFileHeader_clicked()
         QMessageBox::information(this, tr("信息"), tr("文件数据改变失败！"), QMessageBox::Ok);
         return;
     }
-    bool changed = false;
-    LYNXheader &h = m_fileHeader;
+    LYNXheader h = m_fileHeader;
+    QStringList changes; // what the write changes, a line each, before and after
+    auto changed = [this, &changes](const QString &name, const QString &before, const QString &after) {
+        const QString none = tr("（空）");
+        changes << tr("%1：%2 → %3").arg(name, before.isEmpty() ? none : before, after.isEmpty() ? none : after);
+    };
     if (lEditHoleName->text() != h.boreNumberText()) {
+        const QString before = h.boreNumberText();
         LYNXheader::setFieldText(h.bore_number, int(sizeof h.bore_number), lEditHoleName->text());
-        changed = true;
+        changed(tr("钻孔编号"), before, h.boreNumberText());
     }
     bool ok = false;
     const int diameter = lEditDiameter->text().toInt(&ok);
     if (ok && diameter != h.bore_diameter && diameter >= std::numeric_limits<qint16>::min() &&
         diameter <= std::numeric_limits<qint16>::max()) {
         qDebug("钻孔直径改变！");
+        changed(tr("钻孔直径(mm)"), QString::number(h.bore_diameter), QString::number(diameter));
         h.bore_diameter = qint16(diameter);
-        changed = true;
     }
+    const int oldStart = MiscUtils::getHeaderBeginDepth(&h);
+    const double headerStep = MiscUtils::getHeaderPulseStep(&h); // what the stop depth was shown with
+    const double oldStep = double(float(headerStep));
+    bool depthChanged = false;
     const int start = lEditStartDeep->text().toInt(&ok);
-    if (ok && start != MiscUtils::getHeaderBeginDepth(&h)) {
+    if (ok && start != oldStart) {
         qDebug("初始深度改变！");
         MiscUtils::setHeaderBeginDepth(&h, start);
-        changed = true;
+        depthChanged = true;
     }
-    const double oldStep = double(float(MiscUtils::getHeaderPulseStep(&h)));
-    const double headerStep = MiscUtils::getHeaderPulseStep(&h); // what the stop depth was shown with
     const double newStep = lEditPulseCount->text().toDouble(&ok);
     const bool stepUsable = ok && std::isfinite(newStep) && newStep > 0.0;
     if (!lEditPulseCount->text().isEmpty() && !stepUsable) {
@@ -444,29 +462,69 @@ void RepairFileDialog::on_btnFileHeader_clicked()
         qDebug("脉冲间距改变 m_startDepth ... %d", m_startDepth);
         MiscUtils::setHeaderBeginDepth(&h, m_startDepth);
         MiscUtils::setHeaderPulseStep(&h, int(std::round(newStep * 100000.0)));
-        changed = true;
+        depthChanged = true;
     }
     const int stop = lEditStopDeep->text().toInt(&ok);
     if (ok && stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), headerStep, m_stopCounts, h.move_dir)) {
         qDebug("结束深度改变！");
-        changed = true;
+        depthChanged = true;
+    }
+    if (depthChanged) {
+        // The depths come from the rows: rows no rule can sort give none to scale.
+        if (m_nProblemCode == 16) {
+            QMessageBox::warning(this, tr("警告"), tr("无法判断文件中哪些图像行是错误数据，不能按深度更改文件头！"),
+                                 QMessageBox::Ok);
+            return;
+        }
+        const int newStart = MiscUtils::getHeaderBeginDepth(&h);
+        const double step = MiscUtils::getHeaderPulseStep(&h);
+        if (newStart != oldStart)
+            changed(tr("初始深度(cm)"), QString::number(oldStart), QString::number(newStart));
+        if (!samePulseStep(step, headerStep))
+            changed(tr("脉冲间距(mm)"), QString::number(headerStep, 'f', 5), QString::number(step, 'f', 5));
+        // The length of the rows the repair keeps, before and after.
+        const double counts = double(m_stopCounts) - m_firstCounts;
+        const double before = counts * headerStep / 1000.0, after = counts * step / 1000.0;
+        if (std::fabs(after - before) >= 0.005)
+            changed(tr("图像长度(m)"), QString::number(before, 'f', 2), QString::number(after, 'f', 2));
+        const int stopBefore = stopDepth(oldStart, headerStep, m_stopCounts, h.move_dir);
+        const int stopAfter = stopDepth(newStart, step, m_stopCounts, h.move_dir);
+        if (stopAfter != stopBefore)
+            changed(tr("结束深度(cm)"), QString::number(stopBefore), QString::number(stopAfter));
     }
     if (cBoxMoveDirect->currentIndex() >= 0 && cBoxMoveDirect->currentIndex() + 1 != h.move_dir) {
         qDebug("运动方向改变！");
+        changed(tr("运动方向"), cBoxMoveDirect->itemText(h.move_dir == 2 ? 1 : 0), cBoxMoveDirect->currentText());
         h.move_dir = cBoxMoveDirect->currentIndex() + 1;
-        changed = true;
     }
     if (cBoxInstallMode->currentIndex() >= 0 && cBoxInstallMode->currentIndex() + 1 != h.compass_mode) {
         qDebug("罗盘安装状态改变！");
+        changed(tr("罗盘安装状态"), cBoxInstallMode->itemText(h.compass_mode == 2 ? 1 : 0),
+                cBoxInstallMode->currentText());
         h.compass_mode = cBoxInstallMode->currentIndex() + 1;
-        changed = true;
     }
-    if (!changed)
+    if (changes.isEmpty())
         return;
+    // The survey is rewritten in place: the user sees what changes and says yes first.
+    if (!confirmHeaderChange(lEditSrcFile->text(), changes))
+        return;
+    m_fileHeader = h;
     if (writeHeader(lEditSrcFile->text()))
         QMessageBox::information(this, tr("信息"), tr("文件数据改变成功！"), QMessageBox::Ok);
     else
         QMessageBox::information(this, tr("信息"), tr("文件数据改变失败！"), QMessageBox::Ok);
+}
+
+bool RepairFileDialog::confirmHeaderChange(const QString &path, const QStringList &changes)
+{
+    QMessageBox box(QMessageBox::Question, tr("提示"),
+                    tr("将改写文件 %1 的文件头：\n%2\n确定要更改吗？").arg(path, changes.join(QLatin1Char('\n'))),
+                    QMessageBox::NoButton, this);
+    QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+    DialogKeys::setSafeAnswer(&box, no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void RepairFileDialog::onMergeInfoPrompt(QString text)
@@ -497,6 +555,8 @@ void RepairFileDialog::on_btnRepair_clicked()
         return;
     }
     textEditRemind->append(tr("文件修复完成，生成文件 ") + destination);
+    for (const QString &line : qAsConst(m_leftOut))
+        textEditRemind->append(line);
     // A second problem hidden behind the first shows up in the repaired copy: say so.
     LYNXheader scratch;
     const int next = QsiFileRepair::check(destination, &scratch).code;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "datafiles/surveyrowrule.h"
+
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include "datafiles/lynxheader.h"
 
@@ -104,11 +107,13 @@ protected:
 
 private:
     void clearHeaderEditors();
-    // Code 14 of the last check: the first row's count and the second's.
-    qint32 m_firstCount = 0;
-    qint32 m_secondCount = 0;
-    // The counts the stop depth is taken from: the header's total pulses, or, where that is a depth no hole has
-    // (a card writes a broken count there as in the last rows), the count of the last row the repair keeps.
+    QStringList m_leftOut;           // what the last repair left out, a line a place
+    SurveyRowRule::Result m_rowRule; // the last check's rows, sorted: what a repair of a row code leaves out
+    // The counts the stop depth is taken from: the count of the last row the repair keeps (the header's total only
+    // where the check did not sort the rows).
     qint32 m_stopCounts = 0;
+    qint32 m_firstCounts = 0; // the count of the first row the repair keeps: the rows' length with m_stopCounts
+    // The question before the header of the survey at path is rewritten in place, listing the changes; true: yes.
+    bool confirmHeaderChange(const QString &path, const QStringList &changes);
     bool writeHeader(const QString &path);
 };

@@ -440,10 +440,9 @@ QString HoleFileAdder::surveyDamage(const QString &path)
         return header.width > ToolFileCheck::kMaxWidthWords ? QString() : tr("图像数据无法读取");
     if (!verdict.usable())
         return verdict.damage;
-    if (rows.firstRowDamaged)
-        return outOfOrderText(0, rows.firstCount, 0);
-    if (rows.badRow >= 0)
-        return outOfOrderText(rows.badRow, rows.badCount, rows.countBefore);
+    // Rows the conversion would leave out (at the head or the tail) are rows the add would store.
+    if (!rows.rule.damaged.isEmpty())
+        return ToolFileCheck::damagedRowsText("MainWindow", rows.rule);
     if (!MiscUtils::hasUsableDepthScale(&header, "surveyDamage"))
         return tr("文件头深度参数不对（脉冲间距 %1 mm，起始深度 %2 cm，总脉冲数 %3，最后一行脉冲数 %4）")
             .arg(MiscUtils::getHeaderPulseStep(&header))

@@ -93,9 +93,10 @@ QByteArray survey(const QString &kind, const QString &scratch)
         setInt(b, 100, 30 * kRowBytes);
         setInt(b, 24, 512 + 30 * kRowBytes);
     } else if (kind == QLatin1String("backward, negative counts")) {
+        // The last count written with the wrong sign: -6000 where 6000 follows the rows before it.
         setInt(b, 144, 2);
-        setCount(b, kRows - 1, -5);
-        setInt(b, 92, -5);
+        setCount(b, kRows - 1, -6000);
+        setInt(b, 92, -6000);
     }
     return b;
 }
@@ -213,11 +214,11 @@ void TestDamagedSurveys::throughEveryTool_data()
     QTest::addColumn<QString>("damage"); // what a refusal names (the split's, the merge's)
     QTest::addColumn<int>("repairedRows");
 
-    const QString last = QStringLiteral("最后一行数据损坏（第 3001 行的脉冲数 %1，前一行 5998）");
+    const QString last = QStringLiteral("图像行数据损坏（第 3001 行（脉冲数 %1））");
     QTest::newRow("sound") << 0 << int(All) << int(All) << int(All) << QString() << kRows;
     QTest::newRow("last row -100000") << 12 << int(AllButLast) << int(AllButLast) << int(Nothing) << last.arg(-100000)
                                       << kRows - 1;
-    QTest::newRow("last row 10") << 8 << int(AllButLast) << int(AllButLast) << int(Nothing) << last.arg(10)
+    QTest::newRow("last row 10") << 12 << int(AllButLast) << int(AllButLast) << int(Nothing) << last.arg(10)
                                  << kRows - 1;
     QTest::newRow("last row 2^31-1") << 12 << int(AllButLast) << int(AllButLast) << int(Nothing) << last.arg(2147483647)
                                      << kRows - 1;
@@ -244,10 +245,10 @@ void TestDamagedSurveys::throughEveryTool_data()
     QTest::newRow("restarted after a pull-back")
         << 11 << int(Nothing) << int(Nothing) << int(Nothing)
         << QStringLiteral("结束拼接回拉后，重新点击了开始拼接（第 2001 行的脉冲数 1000，前一行 3998）") << 2000;
-    QTest::newRow("wrong count inside") << 12 << int(Nothing) << int(Nothing) << int(Nothing)
-                                        << QStringLiteral("文件尾出现错误数据（第 1501 行的脉冲数 2147483647，前一行 "
-                                                          "2998）")
-                                        << 1500;
+    // One bad count inside: the tools that cut by depth refuse it; the repair leaves out that row alone.
+    QTest::newRow("wrong count inside") << 15 << int(Nothing) << int(Nothing) << int(Nothing)
+                                        << QStringLiteral("图像行数据损坏（第 1501 行（脉冲数 2147483647））")
+                                        << kRows - 1;
     QTest::newRow("sizes of 30 rows") << 13 << int(All) << int(All) << int(All) << QString() << kRows;
     QTest::newRow("backward, negative counts")
         << 10 << int(Nothing) << int(Nothing) << int(Nothing) << QStringLiteral("回退") << kRows;
@@ -288,7 +289,7 @@ void TestDamagedSurveys::throughEveryTool()
             QCOMPARE(run.progress.last(), 100);
             QVERIFY2(run.info.last().startsWith(QStringLiteral("文件分割完成：2 个文件")), qPrintable(joined(run)));
             QVERIFY2(!joined(run).contains(QStringLiteral("不含数据")), qPrintable(joined(run)));
-            QCOMPARE(joined(run).contains(damage + QStringLiteral("，已略去该行")), splitTakes == AllButLast);
+            QCOMPARE(joined(run).contains(damage + QStringLiteral("，已略去这些行")), splitTakes == AllButLast);
             const QVector<double> first =
                 BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(folder.filePath("ZK3_1000cm_1100cm.qsi")));
             const QVector<double> second =
@@ -403,9 +404,9 @@ void TestDamagedSurveys::pickRefusals_data()
         << QStringLiteral("width 30 over 3001 rows") << QByteArray()
         << QStringLiteral("文件数据格式不对！\n拼接宽度被更改（文件头记宽度 30，数据是宽度 774 的 3001 行），请先用"
                           "“文件修复”修复！");
-    QTest::newRow("wrong count inside (12)")
+    QTest::newRow("wrong count inside (15)")
         << QStringLiteral("wrong count inside") << QByteArray()
-        << QStringLiteral("文件尾出现错误数据（第 1501 行的脉冲数 2147483647，前一行 2998），请先用“文件修复”修复！");
+        << QStringLiteral("图像行数据损坏（第 1501 行（脉冲数 2147483647）），请先用“文件修复”修复！");
     QTest::newRow("start -25536 (9)") << QStringLiteral("start -25536") << QByteArray()
                                       << QStringLiteral(
                                              "初始深度错（文件头起始深度 -25536 cm），请先用“文件修复”修复！");
@@ -454,8 +455,7 @@ void TestDamagedSurveys::pickRefusalAnsweredThroughWindowSystem()
             edit->setText(source);
         QMetaObject::invokeMethod(files, "accept");
     });
-    const QString refusal =
-        QStringLiteral("最后一行数据损坏（第 3001 行的脉冲数 10，前一行 5998），请先用“文件修复”修复！");
+    const QString refusal = QStringLiteral("图像行数据损坏（第 3001 行（脉冲数 10）），请先用“文件修复”修复！");
     modal.expect(refusal, QStringLiteral("确定"));
     d.findChild<QPushButton *>(QStringLiteral("btnSeekFile1"))->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
@@ -484,9 +484,8 @@ void TestDamagedSurveys::damagedLastRowInSummary()
     const QStringList lines =
         split.findChild<QTextEdit *>(QStringLiteral("textEditRemind"))->toPlainText().split(QLatin1Char('\n'));
     QVERIFY2(lines.contains(QStringLiteral("深度范围：10.00m ~ 13.00m")), qPrintable(lines.join('\n')));
-    QVERIFY2(
-        lines.contains(QStringLiteral("最后一行数据损坏（第 3001 行的脉冲数 -100000，前一行 5998），已略去该行。")),
-        qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QStringLiteral("图像行数据损坏（第 3001 行（脉冲数 -100000）），已略去这些行。")),
+             qPrintable(lines.join('\n')));
 
     ConvertFileDialog convert;
     convert.show();
@@ -499,7 +498,7 @@ void TestDamagedSurveys::damagedLastRowInSummary()
     QCOMPARE(picked, QStringList{source});
     QVERIFY(convert.findChild<QTextEdit *>(QStringLiteral("textEditRemind"))
                 ->toPlainText()
-                .contains(QStringLiteral("最后一行数据损坏（第 3001 行的脉冲数 -100000，前一行 5998），已略去该行。")));
+                .contains(QStringLiteral("图像行数据损坏（第 3001 行（脉冲数 -100000）），已略去这些行。")));
 }
 
 QTEST_MAIN(TestDamagedSurveys)

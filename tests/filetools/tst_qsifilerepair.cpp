@@ -151,23 +151,27 @@ void TestQsiFileRepair::check_data()
     QTest::newRow("counts kept from the recording") << recorded << 0 << QString();
     Spec jump25000 = ok;
     jump25000.counts = {0, 10, 25010, 25020};
-    QTest::newRow("jump of 25000 further on") << jump25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
+    // Two rows and two rows a jump apart: either pair may be the wrong one.
+    QTest::newRow("jump of 25000 further on")
+        << jump25000 << 16 << "isFileCorrect: 图像行的脉冲数不连续, 无法判断哪些行是错误数据!";
+    Spec jumpLast = ok;
+    jumpLast.counts = {0, 10, 20, 25020};
+    QTest::newRow("jump of 25000 to the last row") << jumpLast << 12 << "isFileCorrect: 文件尾出现错误数据!";
     Spec jump24999 = ok;
     jump24999.counts = {0, 10, 25009, 25020};
     QTest::newRow("jump of 24999 further on") << jump24999 << 0 << QString();
     // A first row that breaks from the rows after it while they agree is the damaged one: beyond the jump bound,
-    // under it (a lone first row 24,999 counts from the rest), beyond any hole, negative, or 0 under rows kept at
-    // their true depth.
+    // beyond any hole, negative, or 0 under rows kept at their true depth. A first step within the bound is a gap,
+    // no damage.
     Spec second25000 = ok;
     second25000.counts = {0, 25000, 25010};
-    QTest::newRow("first row 25000 from the rest")
-        << second25000 << 14 << "isFileCorrect: 文件首行出现错误数据 ... 0, 25000";
+    QTest::newRow("first row 25000 from the rest") << second25000 << 14 << "isFileCorrect: 文件首行出现错误数据 ... 0";
     Spec second24999 = ok;
     second24999.counts = {0, 24999, 25010};
-    QTest::newRow("first row 24999 from the rest") << second24999 << 14 << QString();
+    QTest::newRow("first row 24999 from the rest") << second24999 << 0 << QString();
     Spec firstMax = ok;
     firstMax.counts = {2147483647, 10, 20};
-    QTest::newRow("first row 2^31-1") << firstMax << 14 << "isFileCorrect: 文件首行出现错误数据 ... 2147483647, 10";
+    QTest::newRow("first row 2^31-1") << firstMax << 14 << "isFileCorrect: 文件首行出现错误数据 ... 2147483647";
     Spec firstNegative = ok;
     firstNegative.counts = {-100000, 10, 20};
     QTest::newRow("first row -100000") << firstNegative << 14 << QString();
@@ -179,7 +183,7 @@ void TestQsiFileRepair::check_data()
     QTest::newRow("two rows, the first beyond any hole") << twoFirstMax << 14 << QString();
     Spec twoJump = ok;
     twoJump.counts = {0, 25000};
-    QTest::newRow("two rows, the second 25000 on") << twoJump << 12 << QString();
+    QTest::newRow("two rows, the second 25000 on") << twoJump << 16 << QString();
     // Not a lone first row: a first step within the drop bound, or one the next step is of the same order as.
     Spec firstStep1999 = ok;
     firstStep1999.counts = {0, 1999, 2009};
@@ -187,15 +191,21 @@ void TestQsiFileRepair::check_data()
     Spec wideSteps = ok;
     wideSteps.counts = {0, 20000, 20500, 21000};
     QTest::newRow("first step 40 times the next") << wideSteps << 0 << QString();
+    // A second stretch as long as the first, stitched again after a pull-back: a drop of 2000 and one of 1999.
     Spec drop2000 = ok;
-    drop2000.counts = {0, 3000, 1000, 1100};
+    drop2000.counts = {0, 1500, 3000, 1000, 990, 980};
     QTest::newRow("drop of 2000") << drop2000 << 11 << "isFileCorrect: 重复拼接后文件尾数据错!";
     Spec drop1999 = ok;
-    drop1999.counts = {0, 3000, 1001, 1100};
+    drop1999.counts = {0, 1500, 3000, 1001, 991, 981};
     QTest::newRow("drop of 1999") << drop1999 << 0 << QString();
+    // A drop of 2000 whose next row lies within the drop bound of the rows before it: that row alone breaks.
+    Spec dropOne = ok;
+    dropOne.counts = {0, 3000, 1000, 1100};
+    QTest::newRow("one row a drop of 2000") << dropOne << 15 << "isFileCorrect: 文件中间出现错误数据 ... 第 3 行";
+    // Counted from below 0: a probe started above its start. The first row is held against no row before it.
     Spec minus2000 = ok;
     minus2000.counts = {-2000, -1990};
-    QTest::newRow("first row -2000") << minus2000 << 11 << QString();
+    QTest::newRow("first row -2000") << minus2000 << 0 << QString();
     Spec restart = ok;
     restart.counts = {0, 20000, 30000, 0, 100};
     QTest::newRow("second run from zero") << restart << 12 << QString();
@@ -296,25 +306,31 @@ void TestQsiFileRepair::repair_data()
     back.totalField = -20;
     QTest::newRow("10: backward negatives")
         << back << 10 << QVector<int>{0, 1, 2} << QVector<qint32>{5, 10, 20} << kW << 100;
+    // A second stretch as long as the first: the survey is the first, the rest cut.
     Spec drop;
-    drop.counts = {0, 3000, 1000, 1100, 1200, 1300};
-    QTest::newRow("11: cut at the drop") << drop << 11 << QVector<int>{0, 1} << QVector<qint32>{0, 3000} << kW << 100;
-    Spec tailJump;
-    tailJump.counts = {0, 100, 90000, 200};
-    QTest::newRow("12: jump at the end") << tailJump << 12 << QVector<int>{0, 1} << QVector<qint32>{0, 100} << kW
+    drop.counts = {0, 1500, 3000, 900, 910, 920};
+    QTest::newRow("11: cut at the drop") << drop << 11 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 1500, 3000} << kW
                                          << 100;
-    // A last row counted 10 after 6000: first a wrong total (8), then a drop (11) once the total is mended; the
-    // repair mends both, leaving the last row out.
+    Spec tailJump;
+    tailJump.counts = {0, 100, 200, 90000};
+    QTest::newRow("12: jump at the end") << tailJump << 12 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 100, 200}
+                                         << kW << 100;
+    // One bad row inside: left out, the rows after it kept at their depths.
+    Spec inside;
+    inside.counts = {0, 100, 90000, 200};
+    QTest::newRow("15: one row inside left out")
+        << inside << 15 << QVector<int>{0, 1, 3} << QVector<qint32>{0, 100, 200} << kW << 100;
+    // A last row counted 10 after 6000 (and the header's total 6000): the damaged last row, left out.
     Spec lastRow;
     lastRow.counts = {0, 3000, 6000, 10};
     lastRow.totalField = 6000;
-    QTest::newRow("8: last row out of order")
-        << lastRow << 8 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 3000, 6000} << kW << 100;
+    QTest::newRow("12: last row out of order")
+        << lastRow << 12 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 3000, 6000} << kW << 100;
     // A wrong total over a restart: both mended.
     Spec totalAndDrop = drop;
     totalAndDrop.totalField = 7;
     QTest::newRow("8: wrong total over a restart")
-        << totalAndDrop << 8 << QVector<int>{0, 1} << QVector<qint32>{0, 3000} << kW << 100;
+        << totalAndDrop << 8 << QVector<int>{0, 1, 2} << QVector<qint32>{0, 1500, 3000} << kW << 100;
     // The damaged first row left out, the rest at their counts and so at their depths.
     Spec firstMax;
     firstMax.counts = {2147483647, 10, 20};
@@ -328,16 +344,17 @@ void TestQsiFileRepair::repair_data()
     twoRows.counts = {2147483647, 10};
     QTest::newRow("14: two rows, the second kept")
         << twoRows << 14 << QVector<int>{1} << QVector<qint32>{10} << kW << 100;
+    // A damaged first row and a bad row further on: both left out in one repair, every other row kept.
     Spec firstAndInside;
     firstAndInside.counts = {-100000, 10, 20, 90000, 30};
-    QTest::newRow("14: then a jump further on")
-        << firstAndInside << 14 << QVector<int>{1, 2} << QVector<qint32>{10, 20} << kW << 100;
-    // Kept at its true depth, one bad count further on: the rows before it, the first one too, whose count is
-    // far from 0 (the first row is held against no row before it).
+    QTest::newRow("14: and a bad row further on")
+        << firstAndInside << 14 << QVector<int>{1, 2, 4} << QVector<qint32>{10, 20, 30} << kW << 100;
+    // Kept at its true depth, one bad count further on: every other row, the first one too, whose count is far from
+    // 0 (the first row is held against no row before it).
     Spec trueDepthInside;
     trueDepthInside.counts = {30000, 30010, 30020, 2147483647, 30040};
-    QTest::newRow("12: true depth, a bad count further on")
-        << trueDepthInside << 12 << QVector<int>{0, 1, 2} << QVector<qint32>{30000, 30010, 30020} << kW << 100;
+    QTest::newRow("15: true depth, a bad count further on") << trueDepthInside << 15 << QVector<int>{0, 1, 2, 4}
+                                                            << QVector<qint32>{30000, 30010, 30020, 30040} << kW << 100;
     Spec sizes;
     sizes.counts = {0, 10, 20};
     sizes.dataSizeField = 4343;

@@ -41,7 +41,14 @@ QString makeQsi(const QString &path, int start, int pulseUnits, qint32 total, in
     ProbeFileWriter::setPulseStepUnits(h, pulseUnits);
     h.move_dir = moveDir;
     h.reserved_164[0] = 'R';
-    ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kW, {0, total / 2, total}));
+    // Rows from 0 to total, no step between two beyond the check's jump bound.
+    int rows = 3;
+    while (total / (rows - 1) > 24999)
+        ++rows;
+    QVector<qint32> counts;
+    for (int i = 0; i < rows; ++i)
+        counts << qint32(qint64(total) * i / (rows - 1));
+    ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kW, counts));
     if (!extra.isEmpty())
         ProbeFileWriter::appendBytes(path, extra);
     return path;
@@ -68,6 +75,7 @@ private slots:
     void stopDepthShown();
     void stopDepthAgreesWithTheOtherTools();
     void stopDepthOfCardDamagedSurvey();
+    void stopDepthUnderADamagedTotalAtADepth();
     void nextFileVerdictAlone();
     void pulseStepEditAndApply();
     void stopDepthEditScalesStep();
@@ -248,6 +256,70 @@ void TestRepairDialogForm::stopDepthOfCardDamagedSurvey()
     QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("1300"));
 }
 
+// A 6 m survey (6000 rows, 1 mm) whose header's total a card damaged to 987,654 (a depth a hole may have, 9,876.54 m)
+// and whose last row carries 7,777,777: the stop depth is where the rows the repair keeps end (600 cm), before and
+// after 启动修复; the true 600 typed changes nothing. A depth change is computed from those rows and rewrites the
+// survey only after a question that names the change, before and after, answered through the window system: Esc and
+// Return keep the file as it was, 是 writes it.
+void TestRepairDialogForm::stopDepthUnderADamagedTotalAtADepth()
+{
+    RepairFileDialog &d = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    LYNXheader h = ProbeFileWriter::qsiHeader(kW);
+    MiscUtils::setHeaderBeginDepth(&h, 0);
+    ProbeFileWriter::setPulseStepUnits(h, 100000);
+    QVector<qint32> counts;
+    for (int i = 0; i < 6000; ++i)
+        counts << i;
+    counts.last() = 7777777;
+    h.rows = counts.size();
+    h.total_pulses = 987654;
+    const QString path = m_dir.filePath("card6m.qsi");
+    QVERIFY(ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kW, counts), false));
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    QCOMPARE(d.problemCode(), 12);
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("600"));
+    {
+        ModalHelper modal;
+        button(d, "btnRepair")->click();
+        QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    }
+    QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("600"));
+    {
+        ModalHelper modal;
+        finish(edit(d, "lEditStopDeep"), "600");
+        button(d, "btnFileHeader")->click();
+        QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    }
+    QCOMPARE(ProbeFileWriter::readBytes(path), before);
+
+    // Twice the length: twice the step, asked first.
+    finish(edit(d, "lEditStopDeep"), "1200");
+    QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("2.000"));
+    const QString question =
+        QStringLiteral("将改写文件 %1 的文件头：\n脉冲间距(mm)：1.00000 → 2.00000\n图像长度(m)：6.00 → "
+                       "12.00\n结束深度(cm)：600 → 1200\n确定要更改吗？")
+            .arg(path);
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        ModalHelper modal;
+        modal.expectKey(question, key);
+        button(d, "btnFileHeader")->click();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().value(0).clicked, QStringLiteral("否"));
+        QCOMPARE(ProbeFileWriter::readBytes(path), before);
+    }
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(question, QStringLiteral("是"));
+    modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    const LYNXheader after = ProbeFileWriter::readHeader(path);
+    QCOMPARE(MiscUtils::getHeaderPulseStep(&after), 2.0);
+    QCOMPARE(ProbeFileWriter::readBytes(path).mid(512), before.mid(512));
+}
+
 // The verdict of a file stands alone: a damaged survey chosen first, then a sound one picked through the window
 // system as a user picks it; the message area holds the sound one's verdict only.
 void TestRepairDialogForm::nextFileVerdictAlone()
@@ -255,10 +327,10 @@ void TestRepairDialogForm::nextFileVerdictAlone()
     RepairFileDialog &d = *open();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     const QString damaged = m_dir.filePath("inside.qsi");
-    QVERIFY(SurveyShapes::named(QStringLiteral("true depth, one bad count further on")).write(damaged));
+    QVERIFY(SurveyShapes::named(QStringLiteral("true depth, row 1501 2^31-1")).write(damaged));
     choose(d, damaged);
     auto *remind = d.findChild<QTextEdit *>("textEditRemind");
-    QVERIFY2(remind->toPlainText().contains(QStringLiteral("文件尾出现错误数据")), qPrintable(remind->toPlainText()));
+    QVERIFY2(remind->toPlainText().contains(QStringLiteral("文件中间出现错误数据")), qPrintable(remind->toPlainText()));
     const QString sound = m_dir.filePath("sound.qsi");
     QVERIFY(SurveyShapes::named(QStringLiteral("true depth")).write(sound));
     ModalHelper modal;
@@ -290,6 +362,7 @@ void TestRepairDialogForm::pulseStepEditAndApply()
     QCOMPARE(edit(d, "lEditStartDeep")->text(), QStringLiteral("1200"));
     QCOMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("13200")); // 1200 + 3 mm x 40000 / 10
     ModalHelper modal;
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
     button(d, "btnFileHeader")->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
@@ -362,6 +435,7 @@ void TestRepairDialogForm::holeNumberCutAtCharacter()
     choose(d, path);
     edit(d, "lEditHoleName")->setText(name);
     ModalHelper modal;
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
     button(d, "btnFileHeader")->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
@@ -380,6 +454,7 @@ void TestRepairDialogForm::directionOnly()
     choose(d, path);
     d.findChild<QComboBox *>("cBoxMoveDirect")->setCurrentIndex(1);
     ModalHelper modal;
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
     button(d, "btnFileHeader")->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
@@ -419,6 +494,7 @@ void TestRepairDialogForm::applyToVanishedFile()
     QFile::remove(path);
     edit(d, "lEditDiameter")->setText("120");
     ModalHelper modal;
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变失败！"), QStringLiteral("OK"));
     button(d, "btnFileHeader")->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
@@ -433,6 +509,7 @@ void TestRepairDialogForm::applyOnFullDiskSaysSo()
     choose(d, path);
     edit(d, "lEditDiameter")->setText("120");
     ModalHelper modal;
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变失败！"), QStringLiteral("OK"));
     {
         FileSizeLimit limit(256);

@@ -84,9 +84,9 @@ void TestRepairFileDialog::repairNamesFileAndMendsHiddenProblem()
 {
     RepairFileDialog d;
     d.show();
-    // A negative start depth hides a later restart of the stitching: the repair mends both, so the copy it writes
-    // is one the check calls sound.
-    const QString path = makeQsi(m_dir->filePath("two.part.qsi"), {0, 3000, 1000}, -5);
+    // A negative start depth hides a later restart of the stitching (a second stretch as long as the first): the
+    // repair mends both, so the copy it writes is one the check calls sound, and says the rows it left out.
+    const QString path = makeQsi(m_dir->filePath("two.part.qsi"), {0, 1500, 3000, 900, 910, 920}, -5);
     d.chooseFile(path);
     QCOMPARE(d.problemCode(), 9);
     ModalHelper modal;
@@ -95,10 +95,13 @@ void TestRepairFileDialog::repairNamesFileAndMendsHiddenProblem()
     const QString out = m_dir->filePath("two_修复.qsi");
     QVERIFY(QFile::exists(out));
     QCOMPARE(bar(d), 100);
-    QVERIFY2(text(d).endsWith(QStringLiteral("文件修复完成，生成文件 ") + out), qPrintable(text(d)));
+    QVERIFY2(text(d).endsWith(QStringLiteral("文件修复完成，生成文件 ") + out +
+                              QStringLiteral("\n已略去第 4 行起的 3 行（结束拼接回拉后，重新点击了开始拼接（第 4 行的"
+                                             "脉冲数 900，前一行 3000））")),
+             qPrintable(text(d)));
     LYNXheader h;
     QCOMPARE(QsiFileRepair::check(out, &h).code, 0);
-    QCOMPARE(h.rows, 2);
+    QCOMPARE(h.rows, 3);
     QCOMPARE(h.total_pulses, 3000);
     QCOMPARE(MiscUtils::getHeaderBeginDepth(&h), 65531);
 }
@@ -184,7 +187,7 @@ void TestRepairFileDialog::headerCountsAndSizesRepaired()
     d.show();
     d.chooseFile(path);
     QCOMPARE(d.problemCode(), code);
-    QVERIFY2(text(d).endsWith(said), qPrintable(text(d)));
+    QVERIFY2(text(d).contains(said), qPrintable(text(d)));
     ModalHelper modal;
     d.on_btnRepair_clicked();
     QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));

@@ -86,13 +86,14 @@ QVector<double> depthsOf(const QString &path)
     return BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(path));
 }
 
-// The depth (cm) of every row of a conversion file, from its header's start and step and the rows' counts.
+// The depth (cm) of every row of a conversion file, from its header's start, direction and step and the rows' counts.
 QVector<double> qsbDepthsCm(const QByteArray &qsb)
 {
     QVector<double> depths;
     const qint64 rowBytes = 3 * qint64(qFromLittleEndian<qint32>(qsb.constData() + 244));
     const double start = qFromLittleEndian<qint32>(qsb.constData() + 200);
-    const double step = qFromLittleEndian<qint32>(qsb.constData() + 224) / 100000.0;
+    const double step = (qFromLittleEndian<qint32>(qsb.constData() + 216) == 2 ? -1.0 : 1.0) *
+                        qFromLittleEndian<qint32>(qsb.constData() + 224) / 100000.0;
     for (qint64 offset = 10240; offset + rowBytes <= qsb.size(); offset += rowBytes)
         depths << start + qFromLittleEndian<qint32>(qsb.constData() + offset + rowBytes - 18) * step / 10.0;
     return depths;
@@ -185,7 +186,7 @@ void TestSurveyEdges::throughEveryTool()
     QVERIFY(shape.write(source));
     const QByteArray bytes = ProbeFileWriter::readBytes(source);
     const QString repairTool = QStringLiteral("文件修复");
-    const bool firstLeftOut = shape.firstTaken > 0;
+    const bool firstLeftOut = shape.damaged.contains(0);
     auto namesNoTail = [&](const Run &run) {
         // A first row is never called the file's end.
         return !firstLeftOut || !run.joined().contains(QStringLiteral("文件尾"));
@@ -205,8 +206,8 @@ void TestSurveyEdges::throughEveryTool()
         QVERIFY2(verdict.damage.contains(shape.word), qPrintable(verdict.damage));
     } else {
         QVERIFY2(verdict.usable(), qPrintable(verdict.damage));
-        QCOMPARE(verdict.rows.firstTakenRow(), qint64(shape.firstTaken));
-        QCOMPARE(verdict.rows.takenRows(), qint64(shape.lastTaken - shape.firstTaken + 1));
+        QCOMPARE(verdict.rows.firstTakenRow(), qint64(shape.takenRows().first()));
+        QCOMPARE(verdict.rows.takenRows(), qint64(shape.takenRows().size()));
         QCOMPARE(verdict.note.contains(shape.word), true);
         const QPair<int, int> range = ToolFileCheck::rowsDepthRange(header, verdict.rows, "test");
         QCOMPARE(range, qMakePair(qRound(taken.first()), qRound(taken.last())));
@@ -217,9 +218,22 @@ void TestSurveyEdges::throughEveryTool()
         QVERIFY2(summary.contains(line), qPrintable(summary));
     }
 
+    // The split and the merge take no survey recorded upward: it is mirrored first (the repair tool's mirror, which
+    // takes no damaged survey either). The conversion carries it as it stands.
+    const bool upward = shape.direction == 2;
+    if (upward) {
+        const QString mirrorFirst = QStringLiteral("回退模式的文件需先镜像");
+        for (const Run &run : {split(source, {}, 1.0), split(source, {{23.0f, 26.0f}}, 0.0),
+                               merge({source, source}, path("merged.qsi"), true)}) {
+            QCOMPARE(run.progress, QList<int>{-1});
+            QVERIFY2(run.joined().contains(mirrorFirst), qPrintable(run.joined()));
+        }
+        QVERIFY(!QFile::exists(path("merged.qsi")));
+    }
+
     // The split by 1 m: each piece holds the rows of its own metre (its end row included), the pieces together
     // the rows taken, each once, in order; a piece without rows is said.
-    {
+    if (!upward) {
         const Run run = split(source, {}, 1.0);
         const QString folder = path("ZK_100cm");
         if (shape.refused) {
@@ -262,7 +276,7 @@ void TestSurveyEdges::throughEveryTool()
 
     // The split by two touching ranges over the rows and one beyond them: each piece holds the rows of its range,
     // the second the row at the ranges' meeting; the range beyond holds none and is said.
-    if (!shape.refused) {
+    if (!shape.refused && !upward) {
         const int lo = int(std::floor(taken.first() / 100.0));
         const int hi = int(std::floor(taken.last() / 100.0)) + 1;
         const float mid = float(std::round((lo + hi) * 50.0) / 100.0);
@@ -311,14 +325,14 @@ void TestSurveyEdges::throughEveryTool()
     // The merge takes no damaged survey; the same survey twice is refused as the same, a survey whose rows lie at
     // one depth as lying inside the next one; otherwise the next survey, starting at this one's last row, follows
     // it with every row at its depth.
-    {
+    if (!upward) {
         const QString copy = path("ZK-copy.qsi");
         QVERIFY(QFile::copy(source, copy));
         const QString out = path("merged.qsi");
         Run run = merge({source, copy}, out, true);
         QCOMPARE(run.progress, QList<int>{-1});
         QVERIFY(!QFile::exists(out));
-        if (shape.damaged()) {
+        if (shape.damagedShape()) {
             QVERIFY2(run.joined().contains(shape.word) && run.joined().contains(repairTool), qPrintable(run.joined()));
             QVERIFY2(namesNoTail(run), qPrintable(run.joined()));
         } else {
@@ -332,11 +346,10 @@ void TestSurveyEdges::throughEveryTool()
         for (int n = 0; n < 201; ++n)
             next.counts << firstCount + 2 * n;
         next.total = next.counts.last();
-        next.lastTaken = next.counts.size() - 1;
         const QString nextPath = path("ZK-2.qsi");
         QVERIFY(next.write(nextPath));
         run = merge({source, nextPath}, out, true);
-        if (shape.damaged()) {
+        if (shape.damagedShape()) {
             QCOMPARE(run.progress, QList<int>{-1});
             QVERIFY2(run.joined().contains(shape.word) && run.joined().contains(repairTool), qPrintable(run.joined()));
         } else if (taken.first() == taken.last()) {
@@ -351,14 +364,26 @@ void TestSurveyEdges::throughEveryTool()
         QFile::remove(out);
     }
 
-    // The repair: the rows that were sound, at their depths, in a survey the check calls sound.
+    // The repair: exactly the rows that were sound, at their depths, in a survey the check calls sound, each place
+    // left out named; rows no rule can sort are refused, naming them, with nothing written.
     if (shape.checkCode != 0) {
         const QString repaired = path("ZK_修复.qsi");
         QString why;
-        QVERIFY2(QsiFileRepair::repair(source, repaired, shape.checkCode, &why), qPrintable(why));
-        LYNXheader h;
-        QCOMPARE(QsiFileRepair::check(repaired, &h).code, 0);
-        COMPARE_DEPTHS(depthsOf(repaired), shape.repairedDepthsCm());
+        QStringList leftOut;
+        const bool repairable = QsiFileRepair::isRepairable(shape.checkCode);
+        QCOMPARE(repairable, !shape.undecided);
+        if (shape.undecided) {
+            QVERIFY(!QsiFileRepair::repair(source, repaired, 12, &why, &leftOut));
+            QVERIFY2(why.contains(shape.word) && why.contains(QStringLiteral("无法判断哪些行是错误数据")),
+                     qPrintable(why));
+            QVERIFY(!QFile::exists(repaired));
+        } else {
+            QVERIFY2(QsiFileRepair::repair(source, repaired, shape.checkCode, &why, &leftOut), qPrintable(why));
+            LYNXheader h;
+            QCOMPARE(QsiFileRepair::check(repaired, &h).code, 0);
+            COMPARE_DEPTHS(depthsOf(repaired), shape.repairedDepthsCm());
+            QVERIFY2(leftOut.join('|').contains(shape.word), qPrintable(leftOut.join('|')));
+        }
     }
 
     // No tool changed the survey.

@@ -150,10 +150,11 @@ private slots:
         QTest::addColumn<bool>("headerToo");
         QTest::addColumn<bool>("firstRow");
         QTest::addColumn<QString>("named");
-        QTest::newRow("the header's total damaged too") << true << false << QStringLiteral("第 1999 行的脉冲数 987654330");
-        QTest::newRow("the header right") << false << false << QStringLiteral("第 1999 行的脉冲数 987654330");
+        QTest::newRow("the header's total damaged too")
+            << true << false << QStringLiteral("第 1999 ~ 2001 行（脉冲数 987654330）");
+        QTest::newRow("the header right") << false << false << QStringLiteral("第 1999 ~ 2001 行（脉冲数 987654330）");
         // The first row's count written by a failing card, the rows after it sound.
-        QTest::newRow("the first row") << false << true << QStringLiteral("第 1 行的脉冲数 2147483647");
+        QTest::newRow("the first row") << false << true << QStringLiteral("第 1 行（脉冲数 2147483647）");
     }
     void cardDamagedSurveyIsRefusedAtTheAdd()
     {
@@ -226,7 +227,7 @@ private slots:
         selectFile(zk2);
         QVERIFY2(modal.isDone() && modal.seen().size() == 2, qPrintable(modal.report()));
         const QString said = modal.seen().first().text;
-        QVERIFY2(said.contains(zk2) && said.contains(QStringLiteral("第 1999 行的脉冲数 987654330")) &&
+        QVERIFY2(said.contains(zk2) && said.contains(QStringLiteral("第 1999 ~ 2001 行（脉冲数 987654330）")) &&
                      said.contains(QStringLiteral("文件修复")),
                  qPrintable(said));
         QVERIFY2(shownWhileSaid.isEmpty(), qPrintable(shownWhileSaid));

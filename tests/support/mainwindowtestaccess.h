@@ -28,6 +28,11 @@ public:
     static void setArguments(MainWindow &w, const QStringList &arguments) { w.m_strListArguments = arguments; }
     // The question before a workbook import replaces the file's marks; whether it was answered 是.
     static bool confirmMarkReplacement(MainWindow &w) { return w.confirmMarkReplacement(); }
+    // Why the open refuses a damaged survey (found: what the open's own read found).
+    static QString damagedSurveyText(const QString &path, const QString &found)
+    {
+        return MainWindow::damagedSurveyText(path, found);
+    }
     static void setRockDescList(MainWindow &w, const QList<QSharedPointer<RockDescInfo>> &list)
     {
         w.m_rockDescList = list;
