@@ -140,6 +140,12 @@ void TestSurveyRowRule::sorts_data()
             return c;
         }() << QVector<int>{1501} << -1 << false;
 
+        // A 300 m survey with one count damaged at row 100,001: that row alone, however far, every other row taken.
+        *row("300 m, row 100001 9200000") << with(ramp(300000), 100000, 1, 9200000) << QVector<int>{100000} << -1
+                                          << false;
+        *row("300 m, row 100001 30000 on") << with(ramp(300000), 100000, 1, 200000 + 30000) << QVector<int>{100000}
+                                           << -1 << false;
+
         // The rows one damaged place may hold.
         *row("16 rows at the head") << with(sound, 0, 16, -100000) << rows(0, 16) << -1 << false;
         *row("17 rows at the head") << with(sound, 0, 17, -100000) << QVector<int>() << 17 << true;
