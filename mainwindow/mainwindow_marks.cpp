@@ -17,6 +17,7 @@
 #include "mainwindow/templateimportrules.h"
 #include "print/exceloperation.h"
 #include "print/printeroperation.h"
+#include "rockdesc/rockczinfowidget.h"
 #include "rockdesc/rockdesceditdlg.h"
 #include "rockdesc/rockdescpreeditdlg.h"
 
@@ -94,8 +95,12 @@ void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
     clearRockDescDisplays();
     const bool stored = pDataBaseOperation && pDataBaseOperation->insertRockDescInfoRow(info);
     reloadRockDescList();
-    // A mark that was not stored must not vanish without a word: it is gone from the view now. A hole gone from the
-    // project says so itself.
+    // The pick and its description stay in the panel for another try once there is room again.
+    if (!stored) {
+        if (auto *panel = findChild<RockCZInfoWidget *>())
+            panel->refuseStore();
+    }
+    // A mark that was not stored must not vanish without a word. A hole gone from the project says so itself.
     if (pDataBaseOperation && !stored && !openHoleGoneAfterFailure())
         QMessageBox::warning(this, tr("提示"), tr("测量记录保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
                              QMessageBox::Ok);

@@ -246,7 +246,12 @@ void RockCZInfoWidget::settleUnstoredMeasurement()
                      .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
                  false)) {
         const QString typed = pTextEditRockCoreDesc->toPlainText();
-        storeMeasurement(typed.isEmpty() ? m_rockDescInfo.rock_desc : typed);
+        if (storeMeasurement(typed.isEmpty() ? m_rockDescInfo.rock_desc : typed))
+            return;
+        // The failure has been said; the hole is left all the same, and its pick cannot go with it.
+        qWarning("settleUnstoredMeasurement: 存储失败，放弃测量 %f ~ %f", m_rockDescInfo.start_depth,
+                 m_rockDescInfo.stop_depth);
+        dropMeasurement();
         return;
     }
     qDebug("settleUnstoredMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
@@ -339,9 +344,13 @@ void RockCZInfoWidget::setSelectedRockDesc(int index)
 void RockCZInfoWidget::clearData()
 {
     m_rockDescList.clear();
-    pTextEditRealInfo->clear();
     lEditRockDescTemp->clear();
-    pTextEditRockCoreDesc->clear();
+    // Every store, delete or edit empties the panel before the list comes back: a measurement still waiting to be
+    // stored keeps its summary and the description typed for it until it is stored or given up.
+    if (!m_blMeasurementPending) {
+        pTextEditRealInfo->clear();
+        pTextEditRockCoreDesc->clear();
+    }
     tableWidgetRockCore->clearContents();
     tableWidgetRockCore->setRowCount(0);
 }
@@ -467,16 +476,36 @@ void RockCZInfoWidget::on_btnRefreshDatabase_clicked()
     storeMeasurement(text);
 }
 
-void RockCZInfoWidget::storeMeasurement(const QString &text)
+bool RockCZInfoWidget::storeMeasurement(const QString &text)
 {
-    setPending(false);
-    m_rockDescInfo.rock_desc = text;
-    pTextEditRockCoreDesc->clear();
+    RockDescInfo record = m_rockDescInfo;
+    record.rock_desc = text;
     double width = 0.0;
     if (MiscUtils::readDescWidth(text, &width))
-        m_rockDescInfo.rock_width = width;
+        record.rock_width = width;
     qDebug("m_rockDescInfo.strRockDesc ... %s", text.toUtf8().constData());
-    emit addRockDescToDatabase(m_rockDescInfo);
+    // The measurement is used up only once the project has taken it: a refused store (a full disk, a read-only
+    // project) leaves the pick, its summary and its text for another try.
+    m_blStoring = true;
+    m_blStoreRefused = false;
+    emit addRockDescToDatabase(record);
+    m_blStoring = false;
+    if (m_blStoreRefused) {
+        qWarning("storeMeasurement: 存储被拒绝，保留测量 %f ~ %f", record.start_depth, record.stop_depth);
+        return false;
+    }
+    m_rockDescInfo = record;
+    pTextEditRockCoreDesc->clear();
+    pTextEditRealInfo->clear();
+    setPending(false);
+    return true;
+}
+
+void RockCZInfoWidget::refuseStore()
+{
+    // Only the store under way: a record handed to the main window by another road is none of the panel's.
+    if (m_blStoring)
+        m_blStoreRefused = true;
 }
 
 bool RockCZInfoWidget::confirmDeletion(const QString &question)

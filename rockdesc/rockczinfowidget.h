@@ -41,11 +41,16 @@ public:
     void dropMeasurement();
     // Before the measurement is left behind (another hole, closing): a measurement that could still be stored
     // and never was is stored on request (with the description box's text, or its own summary when the box is
-    // empty), else dropped.
+    // empty), else dropped. One whose store is refused is dropped too: it cannot follow the user to another hole.
     void settleUnstoredMeasurement();
+    // The store just asked for was refused (the project did not take it): the measurement and the typed
+    // description stay, so that "更新至数据库" can try again.
+    void refuseStore();
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     // The depth ranges of the list written again with the depth decimals set now; the row picked stays.
     void updateDepthTexts();
+    // Empties the list, the table and the typed texts; a measurement waiting to be stored keeps its summary and
+    // its description.
     void clearData();
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
@@ -95,7 +100,8 @@ private:
     bool confirmDeletion(const QString &question);
     // Whether the description box already holds the measurement's own summary.
     bool boxHoldsMeasurement() const;
-    void storeMeasurement(const QString &text);
+    // False when the store was refused; the measurement and the box are then as they were.
+    bool storeMeasurement(const QString &text);
     void showSummary();
     void setPending(bool pending);
 
@@ -136,6 +142,8 @@ private:
     QString m_strPointText; // the points' depths and azimuths that came with m_rockDescInfo
     // A cancelled pick hands an empty record and a stored one is used up: neither may be stored (again).
     bool m_blMeasurementPending = false;
+    bool m_blStoring = false;      // addRockDescToDatabase is being handled
+    bool m_blStoreRefused = false; // ... and the project refused it
     double m_dFileBegin = 0.0;
     double m_dFileEnd = 0.0;
     bool m_blFileRangeKnown = false;

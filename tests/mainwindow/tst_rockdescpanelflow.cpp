@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "mainwindow/showdatawidget.h"
@@ -20,11 +21,13 @@
 #include "imageview/showimageplanarwidget.h"
 #include "mainwindow/showdatamanagewidget.h"
 #include "rockdesc/rockczinfowidget.h"
+#include "support/fulldisk.h"
 #include "support/inkcount.h"
 #include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
+#include "support/windowsysteminput.h"
 
 class TestRockDescPanelFlow : public QObject
 {
@@ -47,6 +50,9 @@ private slots:
     void escapedPickLeavesNoMeasurement();
     void depthDecimalsReachTheDescriptionList_data();
     void depthDecimalsReachTheDescriptionList();
+    void fullDiskStoreKeepsThePickForTheRetry_data();
+    void fullDiskStoreKeepsThePickForTheRetry();
+    void listRefreshKeepsTheUnstoredPickAndItsText();
 
 private:
     RockCZInfoWidget *panel() { return m_window->findChild<RockCZInfoWidget *>(); }
@@ -75,6 +81,7 @@ private:
 
     QTemporaryDir m_dir;
     LYNXheader m_header = {};
+    QScopedPointer<FullDisk> m_disk;
     MainWindow *m_window = nullptr;
     int m_case = 0;
 };
@@ -95,6 +102,11 @@ void TestRockDescPanelFlow::init()
                                       MarkCommandsTestAccess::kEncoderStep));
     SystemConfig::setRockDepthDecimalLen(2);
     SystemConfig::setRockDescAddTempType(0);
+    // Only a connection opened while the disk can fill meets it: the project is opened under it.
+    if (QByteArray(QTest::currentTestFunction()).startsWith("fullDisk")) {
+        m_disk.reset(new FullDisk);
+        QVERIFY(m_disk->isActive());
+    }
     m_window = new MainWindow;
     QVERIFY(MarkCommandsTestAccess::openFixture(*m_window, folder + QStringLiteral("/survey.db"), dataFile, m_header));
     QVERIFY(panel());
@@ -104,6 +116,7 @@ void TestRockDescPanelFlow::cleanup()
 {
     delete m_window;
     m_window = nullptr;
+    m_disk.reset();
 }
 
 void TestRockDescPanelFlow::finishAttitude(const QString &generated)
@@ -314,7 +327,7 @@ QImage TestRockDescPanelFlow::shown(ImagePlanarHelperWidget *view, const QString
     const QImage image = view->grab().toImage();
     const QString folder = qEnvironmentVariable("ORBIS_KEEP_PNG");
     if (!folder.isEmpty()) {
-        const QString name = QStringLiteral("%1/%2-%3").arg(folder, QString::fromLatin1(QTest::currentDataTag()), step);
+        const QString name = QStringLiteral("%1/%2-%3").arg(folder, QString::fromUtf8(QTest::currentDataTag()), step);
         image.save(name + QStringLiteral(".png"));
         m_window->grab().save(name + QStringLiteral("-window.png")); // with the summary beside it
     }
@@ -500,6 +513,176 @@ void TestRockDescPanelFlow::depthDecimalsReachTheDescriptionList()
     QCOMPARE(list->currentRow(), 1);
     // The column shows the whole range still.
     QVERIFY(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(shown));
+}
+
+void TestRockDescPanelFlow::fullDiskStoreKeepsThePickForTheRetry_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<int>("leftClicks");
+    QTest::addColumn<bool>("rightClick"); // ends the polygon and the fitted attitude
+    QTest::addColumn<int>("type");        // as stored
+    QTest::addColumn<bool>("templateDialog");
+    QTest::newRow("横线") << "activeToolHLine" << 1 << false << 5 << false;
+    QTest::newRow("缝宽") << "activeToolGap" << 2 << false << 1 << false;
+    QTest::newRow("产状") << "activeToolRockCZ" << 2 << false << 2 << true;
+    QTest::newRow("矩形") << "activeToolRect" << 2 << false << 3 << false;
+    QTest::newRow("多边形") << "activeToolPolygon" << 3 << true << 4 << false;
+    QTest::newRow("拟合产状") << "activeToolFittingCZ" << 3 << true << 2 << true;
+}
+
+// The project's disk is full when "更新至数据库" is pressed: the failure is said (Return answers it), and the pick
+// stays as it was (its trace on the image, its summary, the description typed for it). With room again, the next
+// "更新至数据库" stores that pick with that text.
+void TestRockDescPanelFlow::fullDiskStoreKeepsThePickForTheRetry()
+{
+    QFETCH(QString, tool);
+    QFETCH(int, leftClicks);
+    QFETCH(bool, rightClick);
+    QFETCH(int, type);
+    QFETCH(bool, templateDialog);
+    QVERIFY(m_disk);
+    ImagePlanarHelperWidget *view = showImagePage();
+    QVERIFY(view);
+    const QRect draw = view->getDrawRect();
+    const QPoint centre = draw.center();
+    const int dx = draw.width() / 5;
+    const int dy = draw.height() / 5;
+    // A hole with a mark already (below the rows shown): every store empties the panel for the list it reads again.
+    emit MarkCommandsTestAccess::container(*m_window)->addRockDescToDatabase(
+        MarkCommandsTestAccess::makeMark(1, QStringLiteral("裂隙"), 20.0, 20.1));
+    QCOMPARE(stored().size(), 1);
+    const QImage plain = shown(view, QStringLiteral("0-plain"));
+
+    // Points well inside the image, in three columns and three rows; the line at the first of them.
+    QVector<QPoint> points;
+    for (int i = 0; i < leftClicks; ++i)
+        points << centre + QPoint((i - 1) * dx, (i - 1) * dy + (i == 2 ? -dy / 2 : 0));
+    {
+        ModalHelper modal;
+        if (templateDialog)
+            modal.expect(QStringLiteral("岩性描述预编辑"), QStringLiteral("添加至岩性描述表"));
+        pick(view, qPrintable(tool), points);
+        if (rightClick)
+            QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, centre + QPoint(dx, -dy));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    }
+    QVERIFY(view->hasUnstoredMark());
+    const RockDescInfo pending = view->getUnstoredMark();
+    QCOMPARE(pending.desc_type, type);
+    // The user types a description and, unless the template dialog put it there already, adds the measurement.
+    QApplication::setActiveWindow(m_window); // the template dialog's window system gives it back; offscreen not
+    QVERIFY(QTest::qWaitForWindowActive(m_window, TestWait::kLimitMs));
+    descBox()->setFocus();
+    descBox()->moveCursor(QTextCursor::End);
+    const QString typed = descBox()->toPlainText() + QString::fromUtf8("泥岩裂隙 ");
+    queueTextFromWindowSystem(descBox(), QString::fromUtf8("泥岩裂隙 "));
+    WAIT_COMPARE(descBox()->toPlainText(), typed);
+    if (!templateDialog)
+        QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnAddRockCoreDesc")), Qt::LeftButton);
+    const QString text = descBox()->toPlainText();
+    QVERIFY2(text.contains(pending.rock_desc.trimmed()) && text.contains(QString::fromUtf8("泥岩裂隙")),
+             qPrintable(text));
+    const QString summary = summaryBox()->toPlainText();
+    QVERIFY2(summary.startsWith(QStringLiteral("(P: ")), qPrintable(summary));
+    QPolygon polygon;
+    bool whole = false;
+    view->coordPosStr2ScreenPolygon(pending.coord_pos, polygon, whole);
+    QVERIFY(!polygon.isEmpty());
+    // The circle drawn round the pick's first point; a horizontal line also runs across the image at its height.
+    const QPoint circle = polygon.first() + QPoint(5, 0);
+    const QPoint lineEnd(draw.right() - 20, polygon.first().y());
+    const QImage before = shown(view, QStringLiteral("1-picked"));
+    QVERIFY(TestInk::changedNear(before, plain, circle));
+    if (type == 5)
+        QVERIFY(TestInk::changedNear(before, plain, lineEnd));
+
+    auto *store = panel()->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase"));
+    m_disk->setRoom(0);
+    {
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expectKey(QString::fromUtf8("测量记录保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
+                        Qt::Key_Return);
+        queueClickFromWindowSystem(store, store->rect().center());
+        WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().first().clicked, QStringLiteral("OK"));
+    }
+    QVERIFY(m_disk->isFull());
+    QCOMPARE(stored().size(), 1);
+    // Nothing of the pick is lost: it is still the one waiting to be stored, drawn, summed up and described.
+    QCOMPARE(descBox()->toPlainText(), text);
+    QCOMPARE(summaryBox()->toPlainText(), summary);
+    QVERIFY(view->hasUnstoredMark());
+    QCOMPARE(view->getUnstoredMark().coord_pos, pending.coord_pos);
+    QVERIFY(panel()->hasStorableMeasurement());
+    const QImage refused = shown(view, QStringLiteral("2-refused"));
+    QVERIFY(TestInk::changedNear(refused, plain, circle));
+    if (type == 5)
+        QVERIFY(TestInk::changedNear(refused, plain, lineEnd));
+
+    // Room again: the same press stores the same pick with the same text, and asks nothing.
+    m_disk->setRoom(-1);
+    {
+        ModalHelper none;
+        queueClickFromWindowSystem(store, store->rect().center());
+        WAIT_VERIFY(stored().size() == 2);
+        QVERIFY2(none.isDone() && none.seen().isEmpty(), qPrintable(none.report()));
+    }
+    const auto rows = stored();
+    const auto picked = std::find_if(rows.cbegin(), rows.cend(), [](const QSharedPointer<RockDescInfo> &r) {
+        return r->rock_desc != QStringLiteral("裂隙");
+    });
+    QVERIFY(picked != rows.cend());
+    const RockDescInfo record = **picked;
+    QCOMPARE(record.rock_desc, text);
+    QCOMPARE(record.desc_type, type);
+    QCOMPARE(record.coord_pos, pending.coord_pos);
+    QCOMPARE(record.start_pixel, pending.start_pixel);
+    QCOMPARE(record.stop_pixel, pending.stop_pixel);
+    QCOMPARE(record.start_depth, pending.start_depth);
+    QCOMPARE(record.stop_depth, pending.stop_depth);
+    QCOMPARE(table()->rowCount(), 2);
+    QVERIFY(!table()->findItems(text, Qt::MatchExactly).isEmpty());
+    // Stored, it is used up.
+    QCOMPARE(descBox()->toPlainText(), QString());
+    QVERIFY(!view->hasUnstoredMark());
+    QVERIFY(!panel()->hasStorableMeasurement());
+    shown(view, QStringLiteral("3-stored"));
+}
+
+// Deleting a stored mark reads the list again and empties the panel for it: a pick still waiting to be stored keeps
+// its summary and its typed description, and "更新至数据库" then stores it with that text.
+void TestRockDescPanelFlow::listRefreshKeepsTheUnstoredPickAndItsText()
+{
+    MarkCommandsTestAccess::container(*m_window)->setFileDepthRange(10.0, 30.0);
+    finishGap(12.0, 12.1);
+    descBox()->setPlainText(QStringLiteral("first"));
+    clickStore();
+    QCOMPARE(stored().size(), 1);
+
+    finishGap(13.0, 13.1);
+    descBox()->setPlainText(QStringLiteral("second"));
+    const QString summary = summaryBox()->toPlainText();
+    QVERIFY2(summary.contains(QStringLiteral("13.000m ~ 13.100m")), qPrintable(summary));
+    panel()->setSelectedRockDesc(0);
+    ModalHelper modal;
+    modal.expect(QStringLiteral("确定要删除所选岩性描述记录"), QStringLiteral("是"));
+    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("btnDelRecord")), Qt::LeftButton);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(stored().size(), 0);
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("second"));
+    QCOMPARE(summaryBox()->toPlainText(), summary);
+
+    clickStore();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    const auto rows = stored();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()->rock_desc, QStringLiteral("second"));
+    QCOMPARE(rows.first()->start_depth, 13.0);
 }
 
 QTEST_MAIN(TestRockDescPanelFlow)

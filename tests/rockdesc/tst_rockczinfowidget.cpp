@@ -88,6 +88,8 @@ private slots:
     void newPickAsksBeforeReplacingAnUnstoredMeasurement();
     void leavingOffersToStoreAnUnstoredMeasurement_data();
     void leavingOffersToStoreAnUnstoredMeasurement();
+    void refusedStoreKeepsTheMeasurement_data();
+    void refusedStoreKeepsTheMeasurement();
 
 private:
     QTemporaryDir m_dir;
@@ -482,18 +484,30 @@ void TestRockCZInfoWidget::clearDataKeepsTheRecordAndTemplates()
     m_panel->setRockDescList({record(10, 11, "a")});
     descBox()->setPlainText(QStringLiteral("desc"));
     combo->lineEdit()->setText(QStringLiteral("typed"));
+    auto *summary = child<QPlainTextEdit>("pTextEditRealInfo");
+    const QString shown = summary->toPlainText();
+    QVERIFY(!shown.isEmpty());
     m_panel->clearData();
     QCOMPARE(table()->rowCount(), 0);
-    QCOMPARE(descBox()->toPlainText(), QString());
-    QCOMPARE(child<QPlainTextEdit>("pTextEditRealInfo")->toPlainText(), QString());
+    // The measurement waits to be stored: a list read again (after a store, a delete, an edit) leaves its summary
+    // and the description typed for it.
+    QCOMPARE(descBox()->toPlainText(), QStringLiteral("desc"));
+    QCOMPARE(summary->toPlainText(), shown);
     QCOMPARE(combo->lineEdit()->text(), QString());
     QCOMPARE(combo->count(), 1);
 
     QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
-    descBox()->setPlainText(QStringLiteral("again"));
     click("btnRefreshDatabase");
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_pixel, 120);
+    QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().rock_desc, QStringLiteral("desc"));
+
+    // Nothing waits now: both boxes are emptied.
+    summary->setPlainText(QStringLiteral("old summary"));
+    descBox()->setPlainText(QStringLiteral("again"));
+    m_panel->clearData();
+    QCOMPARE(descBox()->toPlainText(), QString());
+    QCOMPARE(summary->toPlainText(), QString());
 }
 
 // The template dialog puts the measurement into the box; "添加至岩性描述表" then adds nothing more, and a second
@@ -605,6 +619,75 @@ void TestRockCZInfoWidget::leavingOffersToStoreAnUnstoredMeasurement()
     m_panel->settleUnstoredMeasurement();
     QCOMPARE(modal.seen().size(), measured ? 1 : 0);
     QVERIFY(!m_panel->hasStorableMeasurement());
+}
+
+void TestRockCZInfoWidget::refusedStoreKeepsTheMeasurement_data()
+{
+    QTest::addColumn<bool>("leaving"); // the store asked for when the hole is left, else "更新至数据库"
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("更新至数据库") << false << QString::fromUtf8("DR: 泥岩 L = 3mm");
+    QTest::newRow("leaving the hole") << true << QString::fromUtf8("DR: 泥岩 L = 3mm");
+}
+
+// The main window refuses the store it is handed (the project did not take it) after emptying the panel for the
+// list it reads again, as every store does. "更新至数据库" keeps the measurement, its summary and the typed text for
+// another try, which stores them; a hole being left cannot keep its pick: it is dropped.
+void TestRockCZInfoWidget::refusedStoreKeepsTheMeasurement()
+{
+    QFETCH(bool, leaving);
+    QFETCH(QString, typed);
+    m_panel->setFileDepthRange(10.0, 22.0);
+    QSignalSpy pending(m_panel, SIGNAL(unstoredMeasurementChanged(bool, RockDescInfo)));
+    QVERIFY(m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement()));
+    descBox()->setPlainText(typed);
+    auto *summary = child<QPlainTextEdit>("pTextEditRealInfo");
+    const QString shown = summary->toPlainText();
+    QVERIFY(!shown.isEmpty());
+    pending.clear();
+
+    QList<RockDescInfo> sent;
+    QMetaObject::Connection refusing =
+        connect(m_panel, &RockCZInfoWidget::addRockDescToDatabase, this, [&](const RockDescInfo &info) {
+            sent << info;
+            m_panel->clearData();
+            m_panel->refuseStore();
+        });
+    ModalHelper modal;
+    if (leaving) {
+        modal.expect(QStringLiteral("尚未更新至数据库"), QStringLiteral("是"));
+        m_panel->settleUnstoredMeasurement();
+    } else {
+        click("btnRefreshDatabase");
+    }
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    disconnect(refusing);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().rock_desc, typed);
+    QCOMPARE(sent.first().rock_width, 0.003);
+    if (leaving) {
+        QVERIFY(!m_panel->hasStorableMeasurement());
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().first().toBool(), false);
+        return;
+    }
+    QVERIFY(m_panel->hasStorableMeasurement());
+    QCOMPARE(pending.size(), 0); // the image keeps drawing it
+    QCOMPARE(descBox()->toPlainText(), typed);
+    QCOMPARE(summary->toPlainText(), shown);
+
+    // A refusal outside a store is none of the panel's; the next store is taken.
+    m_panel->refuseStore();
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.size(), 1);
+    const RockDescInfo again = spy.first().first().value<RockDescInfo>();
+    QCOMPARE(again.rock_desc, typed);
+    QCOMPARE(again.start_pixel, 120);
+    QCOMPARE(again.coord_pos, sent.first().coord_pos);
+    QVERIFY(!m_panel->hasStorableMeasurement());
+    QCOMPARE(descBox()->toPlainText(), QString());
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.first().first().toBool(), false);
 }
 
 QTEST_MAIN(TestRockCZInfoWidget)
