@@ -381,6 +381,7 @@ bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &point
     double sums[3] = {0.0, 0.0, 0.0};
     qint32 lastEncoder = 0;
     qint32 previous = 0;
+    const char *lastRow = nullptr; // in the buffer, which holds the last batch once the loop ends
     for (qint64 done = 0; done < rowCount;) {
         const qint64 batch = qMin(chunkRows, rowCount - done);
         if (m_file.read(buffer.data(), batch * rowBytes) != batch * rowBytes) {
@@ -400,6 +401,7 @@ bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &point
                 }
             }
             previous = encoder;
+            lastRow = row;
             const double length = (double(encoder) - lastEncoder) * pulseStep / 10.0; // cm
             if (length < 10.0)
                 continue;
@@ -407,6 +409,14 @@ bool FileOperation::readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &point
             lastEncoder = encoder;
         }
         done += batch;
+    }
+    // The hole ends at its last row, mostly less than a whole station beyond the last one: it closes the trajectory
+    // with a station of its own, so that the hole's end (its depth and deviation) is taken there. A last row that is
+    // the last station, or lies above it, adds none.
+    if (lastRow) {
+        const double length = (double(tailOf(lastRow, rowBytes).encoder) - lastEncoder) * pulseStep / 10.0; // cm
+        if (length > 0.0)
+            points.append(stationOf(lastRow, rowBytes, length, sums));
     }
     return true;
 }

@@ -63,8 +63,9 @@ public:
     // a read fails or the header's width is impossible.
     bool readImageRows(QList<QSharedPointer<ImageRowInfo>> &rows, int firstRow, int lastRow, double angle,
                        QVector<float> &depths, QVector<QVector3D> &angles);
-    // One station per 10 cm or more of encoder travel, integrated from the row tails of the whole file.
-    // A trailing partial row is ignored; false on a failed read or an impossible width.
+    // One station per 10 cm or more of encoder travel, integrated from the row tails of the whole file, and one at the
+    // last whole row where it lies beyond the last of those (however short its travel), so that the trajectory ends
+    // where the survey does. A trailing partial row is ignored; false on a failed read or an impossible width.
     bool readTrackPoints(QList<QSharedPointer<TrackPointInfo>> &points);
     // The same, but no station comes from a row whose count breaks from the row before it as the detailed check
     // judges a forward survey (a jump of more than 24,999 counts or a drop of 2,000 or more, from the second row on),

@@ -395,6 +395,31 @@ int HoleFileReader::refuseGrdOutsideRange(QList<QSharedPointer<GrDataFileRecord>
     return refused;
 }
 
+QVector<int> HoleFileReader::refuseGrdNonNumbers(QList<QSharedPointer<GrDataFileRecord>> &records)
+{
+    QVector<int> refused;
+    QList<QSharedPointer<GrDataFileRecord>> kept;
+    kept.reserve(records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        const QSharedPointer<GrDataFileRecord> &r = records.at(i);
+        // The record is packed: copy each field out rather than bind a reference to it.
+        const double gamma = r->gr_data, gamma2 = r->gr_data_2, temperature = r->temp_data;
+        if (!std::isfinite(gamma) || !std::isfinite(gamma2) || !std::isfinite(temperature)) {
+            refused.append(i + 1);
+            continue;
+        }
+        kept.append(r);
+    }
+    if (!refused.isEmpty()) {
+        qWarning(
+            "refuseGrdNonNumbers: 伽玛记录的伽马、第二道伽马或温度值不是数值 (NaN 或无穷大), 视为损坏记录, 忽略 %d 条 "
+            "(首条为第 %d 条)",
+            int(refused.size()), refused.first());
+        records = kept;
+    }
+    return refused;
+}
+
 int HoleFileReader::refuseGrdJumps(QList<QSharedPointer<GrDataFileRecord>> &records, qint64 limitMm)
 {
     if (records.size() < 2)

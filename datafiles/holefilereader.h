@@ -134,6 +134,12 @@ public:
     // Returns the number of records refused.
     static int refuseGrdOutsideRange(QList<QSharedPointer<GrDataFileRecord>> &records, QPair<qint64, qint64> rangeMm);
 
+    // Records whose gamma, second gamma or temperature is no number (NaN or an infinity; the second channel only where
+    // the log has one) hold no measurement: refused with one log line, so that the resampling spans them from their
+    // neighbours instead of drawing a trough to 0. Takes the records as read, in file order, and returns the numbers
+    // (from 1) of those refused.
+    static QVector<int> refuseGrdNonNumbers(QList<QSharedPointer<GrDataFileRecord>> &records);
+
     // What ordering a gamma log by depth did to it (orderGrdRecords).
     struct GrdOrder {
         int reordered = 0;      // records that came after a deeper one (a log recorded on the way up)

@@ -245,6 +245,19 @@ qint64 sampleTime(int k, int notLogged, qint64 firstTime, int offset)
     return t == GrDataInfo::kNotLoggedTime ? t + 1 : t;
 }
 
+// A value that is no number (NaN, an infinity) was never measured: resampled, it would read as 0 and draw a trough
+// to 0 that no sample holds. Such a sample is left out and its neighbours span the gap.
+bool valuesAreNumbers(double gamma, double gamma2, double temperature)
+{
+    return std::isfinite(gamma) && std::isfinite(gamma2) && std::isfinite(temperature);
+}
+
+void logNotNumbers(const char *caller, int count)
+{
+    if (count > 0)
+        qWarning("%s: 伽玛采样的伽马、第二道伽马或温度值不是数值 (NaN 或无穷大), 视为损坏, 忽略 %d 条", caller, count);
+}
+
 void logResampleTime(const QElapsedTimer &timer)
 {
     qDebug("插值算法消耗时间 msTestTime.elapsed() ... %d", int(timer.elapsed()));
@@ -264,6 +277,7 @@ void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples
         return;
     }
     GammaColumns columns;
+    int notNumbers = 0;
     for (const QSharedPointer<GrDataInfo> &s : copy) {
         // Samples above the first logged depth are no measurement to resample from.
         if (!s || !s->isLogged())
@@ -273,12 +287,17 @@ void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples
             qWarning("interpolateGrDataList: 伽玛采样深度超出范围, 忽略 ... %f m", s->depth);
             continue;
         }
+        if (!valuesAreNumbers(s->gr_data, s->gr_data_2, s->temp_data)) {
+            ++notNumbers;
+            continue;
+        }
         columns.depthMm.append(roundHalfUp(depthMm));
         columns.gamma.append(s->gr_data);
         columns.gamma2.append(s->gr_data_2);
         columns.temperature.append(s->temp_data);
         columns.time.append(s->time);
     }
+    logNotNumbers("interpolateGrDataList", notNumbers);
     if (columns.depthMm.isEmpty()) {
         logResampleTime(timer);
         return;
@@ -314,6 +333,7 @@ void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileReco
         return;
     }
     GammaColumns columns;
+    int notNumbers = 0;
     for (const QSharedPointer<GrDataFileRecord> &r : copy) {
         // The record is packed: copy each field out rather than bind a reference to it.
         const qint32 depth = r->depth;
@@ -323,12 +343,17 @@ void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileReco
             qWarning("interpolateGrDataFileRecords: 伽玛记录深度超出范围, 忽略 ... %d mm", depth);
             continue;
         }
+        if (!valuesAreNumbers(gamma, gamma2, temperature)) {
+            ++notNumbers;
+            continue;
+        }
         columns.depthMm.append(depth);
         columns.gamma.append(gamma);
         columns.gamma2.append(gamma2);
         columns.temperature.append(temperature);
         columns.time.append(time);
     }
+    logNotNumbers("interpolateGrDataFileRecords", notNumbers);
     if (columns.depthMm.isEmpty()) {
         logResampleTime(timer);
         return;

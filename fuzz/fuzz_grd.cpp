@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // As the add command does, beside an image file whose header gives no depth range.
         LYNXheader image;
         std::memset(&image, 0, sizeof(image));
+        HoleFileReader::refuseGrdNonNumbers(records);
         HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(image));
         HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(image));
         HoleFileReader::orderGrdRecords(records);

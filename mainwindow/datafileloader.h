@@ -97,10 +97,11 @@ public:
                                 QVector<float> &depths, QVector<QVector3D> &angles,
                                 QList<QSharedPointer<ImageRowInfo>> &rows, const Progress &progress = Progress());
 
-    // The trajectory stations of the file opened by readImageWindow. A survey whose travel never reaches the 10 cm
-    // between two stations (a few rows, or rows that share one count) has one, at its last row, so that it opens
-    // like any other. With rowOutOfOrder given, a row whose count breaks from the row before it (as the detailed
-    // check judges) ends the read: TrackDamaged, that row (from 0) in rowOutOfOrder, and no station.
+    // The trajectory stations of the file opened by readImageWindow, the last at the survey's last row. A survey whose
+    // travel never reaches the 10 cm between two stations (a few rows, or rows that share one count) has one, at its
+    // last row, so that it opens like any other. With rowOutOfOrder given, a row whose count breaks from the row before
+    // it (as the detailed check judges) ends the read: TrackDamaged, that row (from 0) in rowOutOfOrder, and no
+    // station.
     static Status readTrackPoints(FileOperation &file, QList<QSharedPointer<TrackPointInfo>> &points,
                                   qint64 *rowOutOfOrder = nullptr);
 

@@ -487,10 +487,21 @@ QString HoleFileAdder::damageAdvice(const QString &path, const QString &damage)
     return mendable ? ToolFileCheck::repairRefusal("MainWindow", damage) : damage + tr("。");
 }
 
-QStringList HoleFileAdder::grdLeftOutReasons(int logged, int outside, int jumps, const HoleFileReader::GrdOrder &order)
+QStringList HoleFileAdder::grdLeftOutReasons(int logged, const QVector<int> &notNumbers, int outside, int jumps,
+                                             const HoleFileReader::GrdOrder &order)
 {
     QStringList out;
     const auto metres = [](qint32 mm) { return QString::number(mm / 1000.0, 'f', 2); };
+    if (!notNumbers.isEmpty()) {
+        // The first few record numbers are enough to find them in the file; a long list would fill the box.
+        constexpr int kNamed = 10;
+        QStringList numbers;
+        for (int i = 0; i < qMin(kNamed, int(notNumbers.size())); ++i)
+            numbers << QString::number(notNumbers.at(i));
+        out << tr("%1 条记录的伽马、第二道伽马或温度值不是数值（NaN 或无穷大），视为损坏，未读入（第 %2 条%3）")
+                   .arg(notNumbers.size())
+                   .arg(numbers.join(tr("、")), notNumbers.size() > kNamed ? tr("等") : QString());
+    }
     if (order.aboveSurface > 0)
         out << (order.aboveSurface == logged ? tr("全部 %1 条记录位于地面以上（%2 ~ %3 m），未读入")
                                              : tr("%1 条记录位于地面以上（%2 ~ %3 m），未读入"))
@@ -602,11 +613,13 @@ bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, 
     QList<QSharedPointer<GrDataFileRecord>> records;
     const bool grdRead = HoleFileReader::readGrdRecords(sides.grd, records);
     const int logged = records.size();
+    // Before any other rule, while the records still stand in file order: their numbers name them for the user.
+    const QVector<int> notNumbers = HoleFileReader::refuseGrdNonNumbers(records);
     const int outside = HoleFileReader::refuseGrdOutsideRange(records, HoleFileReader::grdDepthRangeMm(header));
     const int jumps = HoleFileReader::refuseGrdJumps(records, HoleFileReader::grdJumpLimitMm(header));
     const HoleFileReader::GrdOrder order = HoleFileReader::orderGrdRecords(records);
     // What of the log is not stored, and why: the user sees it in the box after the add.
-    const QStringList leftOut = grdLeftOutReasons(logged, outside, jumps, order);
+    const QStringList leftOut = grdLeftOutReasons(logged, notNumbers, outside, jumps, order);
     bool ok = true;
     if (records.isEmpty()) {
         // Nothing of the log to show: no gamma tables, so that the hole opens without the gamma page.

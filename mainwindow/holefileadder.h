@@ -92,12 +92,14 @@ public:
     // and, in a folder that cannot be listed, the side files not found in the letter cases looked for.
     static QStringList unreadSideFiles(const QString &path, const HoleFileReader::SideFiles &sides);
     // The gamma logs beside the files the last addFiles stored of which some records were not stored, each
-    // "path：what and why" (above the surface, damaged, a depth logged twice). A log of which nothing was stored is
-    // in sideFilesLeftOut.
+    // "path：what and why" (above the surface, damaged, values that are no number, a depth logged twice). A log of
+    // which nothing was stored is in sideFilesLeftOut.
     const QStringList &grdRecordsLeftOut() const { return m_grdRecordsLeftOut; }
-    // What of a gamma log the add leaves out, one line a reason: of logged records, outside were far beyond the
-    // image, jumps cut off by a jump no logging run makes, and order tells what depth order dropped.
-    static QStringList grdLeftOutReasons(int logged, int outside, int jumps, const HoleFileReader::GrdOrder &order);
+    // What of a gamma log the add leaves out, one line a reason: of logged records, notNumbers (their numbers in the
+    // file) held a value that is no number, outside were far beyond the image, jumps cut off by a jump no logging run
+    // makes, and order tells what depth order dropped.
+    static QStringList grdLeftOutReasons(int logged, const QVector<int> &notNumbers, int outside, int jumps,
+                                         const HoleFileReader::GrdOrder &order);
     // The depth (m) of a file's first image row, from its header and the first row's encoder distance.
     static double surveyStartDepth(const QString &path, double encoderDepth);
     // What makes a survey that passed the header check unfit to be stored or opened, as the detailed check of the

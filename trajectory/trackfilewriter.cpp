@@ -134,6 +134,8 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
     double last = 0.0;
     double lastStation = 0.0;
     bool anyStation = false;
+    ImageRowTail lastTail{};
+    bool anyRowRead = false;
     while (anyRow) {
         const qint64 got = source.read(buffer.data(), chunkRows * rowBytes);
         if (got < 0) {
@@ -151,8 +153,10 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
             tail.roll = qFromLittleEndian<qint16>(tailBytes + 6);
             tail.azimuth = qFromLittleEndian<qint16>(tailBytes + 8);
             tail.tail_flags = qFromLittleEndian<qint16>(tailBytes + 10);
+            lastTail = tail;
+            anyRowRead = true;
             // The hole's stations are 10 cm apart whatever spacing the records take (the trajectory reads the
-            // rows so), and the hole's depth is its last station's.
+            // rows so, closing with the last row), and the hole's depth is its last station's.
             if ((tail.encoder - lastStation) * pulseStep / 10.0 >= kStationSpacingCm) {
                 lastStation = tail.encoder;
                 anyStation = true;
@@ -168,6 +172,21 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
             return WriteFailed;
         if (got < chunkRows * rowBytes)
             break;
+    }
+    // The hole ends at its last row, mostly short of a whole spacing beyond the last record: as its trajectory does,
+    // the file closes with that row, and the hole's depth is taken there. A last row already written, or lying above
+    // the last record or station, adds nothing.
+    if (anyRowRead) {
+        if ((lastTail.encoder - lastStation) * pulseStep / 10.0 > 0.0) {
+            lastStation = lastTail.encoder;
+            anyStation = true;
+        }
+        if ((lastTail.encoder - last) * pulseStep / 10.0 > 0.0) {
+            const TrackRecord record = TrackRecord::fromRow(lastTail, storedType, newVersion);
+            if (!out.write(reinterpret_cast<const char *>(&record), sizeof(record)))
+                return WriteFailed;
+            last = lastTail.encoder;
+        }
     }
 
     // The depth as the trajectory computes it for its stations (in single precision), so that this header

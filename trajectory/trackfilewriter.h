@@ -9,7 +9,7 @@
 #include "datafiles/trackfileheader.h"
 
 // Writes the trajectory file (qsg) of an image data file: the 512-byte trajectory header, then one
-// 13-byte record per row chosen by spacing.
+// 13-byte record per row chosen by spacing, the last row closing them.
 class TrackFileWriter
 {
 public:
@@ -28,10 +28,9 @@ public:
     static void setHoleDepth(TrackFileHeader &header, double metres);
 
     // Writes qsgPath from imagePath, one record each time the encoder has advanced by spacingCm since
-    // the last record. The header carries the design and the parameters entered for the file when its companion keeps
-    // them. progress (when
-    // given) is called with 20 once the header is written. The output replaces an existing file of that name only when
-    // it is complete.
+    // the last record, and one of the last row where it lies beyond the last record. The header carries the design and
+    // the parameters entered for the file when its companion keeps them. progress (when given) is called with 20 once
+    // the header is written. The output replaces an existing file of that name only when it is complete.
     static Result exportTrackFile(const QString &imagePath, const QString &qsgPath, double spacingCm,
                                   const std::function<void(int)> &progress = {});
 

@@ -413,20 +413,60 @@ private slots:
 
     void stationSpacing()
     {
-        // At 0.434 mm a station needs 231 counts (100.254 mm); 230 counts are 99.82 mm.
+        // At 0.434 mm a station needs 231 counts (100.254 mm); 230 counts are 99.82 mm. The last row, 230 counts
+        // beyond the last station, closes the trajectory.
         LYNXheader header = ProbeFileWriter::qsiHeader(774);
         ProbeFileWriter::setPulseStepUnits(header, 43400);
         header.begin_depth = 1000;
         Points points = trackOf(header, ProbeFileWriter::rowsWithEncoders(774, {0, 100, 230, 231, 400, 461, 462, 692}));
-        QCOMPARE(points.size(), 2);
+        QCOMPARE(points.size(), 3);
         NEAR(points[0]->fDepth, 10.0 + 0.434 * 231 / 1000, 1e-5);
         NEAR(points[1]->fDepth, 10.0 + 0.434 * 462 / 1000, 1e-5);
+        NEAR(points[2]->fDepth, 10.0 + 0.434 * 692 / 1000, 1e-5);
         QCOMPARE(points[0]->fDevUpDown, -100.0f);
         QCOMPARE(points[0]->fDevLeftRight, -100.0f);
         QCOMPARE(int(points[0]->cGeoType), 0);
+    }
 
-        points = trackOf(header, ProbeFileWriter::rowsWithEncoders(774, {0, 50, 100, 230}));
-        QVERIFY(points.isEmpty());
+    // The trajectory ends with a station at the survey's last row, its travel however short, and never doubles a
+    // station the last row already is. 0.434 mm a count: a station every 231 counts or more.
+    void trajectoryEndsAtTheLastRow_data()
+    {
+        QTest::addColumn<QVector<qint32>>("encoders");
+        QTest::addColumn<QVector<qint32>>("stations"); // the counts of the stations' rows
+        QTest::newRow("last row a whole station on") << QVector<qint32>{0, 231, 400, 462} << QVector<qint32>{231, 462};
+        QTest::newRow("last row a count short of a station")
+            << QVector<qint32>{0, 231, 400, 461} << QVector<qint32>{231, 461};
+        QTest::newRow("last row a count past a station")
+            << QVector<qint32>{0, 231, 462, 463} << QVector<qint32>{231, 462, 463};
+        QTest::newRow("last rows standing at a station")
+            << QVector<qint32>{0, 231, 462, 462, 462} << QVector<qint32>{231, 462};
+        QTest::newRow("last row above the last station")
+            << QVector<qint32>{0, 231, 462, 400} << QVector<qint32>{231, 462};
+        QTest::newRow("shorter than one station") << QVector<qint32>{0, 50, 100, 230} << QVector<qint32>{230};
+        QTest::newRow("a count of travel") << QVector<qint32>{0, 1} << QVector<qint32>{1};
+        QTest::newRow("no travel") << QVector<qint32>{0, 0} << QVector<qint32>{};
+    }
+    void trajectoryEndsAtTheLastRow()
+    {
+        QFETCH(QVector<qint32>, encoders);
+        QFETCH(QVector<qint32>, stations);
+        // Every row 30 degrees up, towards the west (the reader's I = 30, A = 270): a station lies its whole travel
+        // from count 0 along that line, the closing station included.
+        LYNXheader header = ProbeFileWriter::qsiHeader(774);
+        ProbeFileWriter::setPulseStepUnits(header, 43400);
+        header.begin_depth = 1000;
+        QVector<QsiRow> rows;
+        for (qint32 e : encoders)
+            rows << ProbeFileWriter::row(774, e, -300, 0, 900);
+        const Points points = trackOf(header, rows);
+        QCOMPARE(points.size(), stations.size());
+        for (int i = 0; i < stations.size(); ++i) {
+            const double travel = 0.434 * stations.at(i) / 1000.0; // m
+            NEAR(points[i]->fDepth, 10.0 + travel, 1e-5);
+            NEAR(points[i]->fEast, -travel * std::cos(M_PI / 6.0), 1e-7);
+            NEAR(points[i]->fVertical, travel / 2.0, 1e-7);
+        }
     }
 
     void stationAzimuth_data()

@@ -155,14 +155,18 @@ private slots:
         MiscUtils::interpolateGrDataFileRecords(records);
         QVERIFY(records.isEmpty());
 
-        // Extreme times and values neither wrap nor reach an undefined conversion.
+        // Extreme times and values neither wrap nor reach an undefined conversion; a value that is no number is
+        // left out rather than read as 0.
         records.clear();
-        add(0, std::numeric_limits<qint64>::max(), std::numeric_limits<double>::quiet_NaN());
+        add(0, std::numeric_limits<qint64>::max(), 3.0);
+        add(1, 0, std::numeric_limits<double>::quiet_NaN());
         add(2, std::numeric_limits<qint64>::min(), 1.0e300);
         add(4, 0, 5.0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^interpolateGrDataFileRecords: .*忽略 1 条"));
         MiscUtils::interpolateGrDataFileRecords(records);
         QCOMPARE(records.size(), 5);
-        QCOMPARE(records.at(0)->gr_data, 0.0);
+        QCOMPARE(records.at(0)->gr_data, 3.0);
+        QVERIFY(records.at(1)->gr_data > 3.0);
         QCOMPARE(records.at(0)->time, std::numeric_limits<qint64>::max());
         QVERIFY(records.at(2)->time <= std::numeric_limits<qint64>::max());
         QCOMPARE(records.at(4)->gr_data, 5.0);

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 #include "datafiles/grdatafilerecord.h"
 #include "datafiles/miscutils.h"
 
@@ -221,6 +224,83 @@ private slots:
             QCOMPARE(r.temp_data, (200 + past) / 10.0);
             QCOMPARE(r.time, k < 1000 ? GrDataInfo::kNotLoggedTime : t0 + 10 * past);
             QVERIFY(std::all_of(std::begin(r.reserved), std::end(r.reserved), [](char c) { return c == 0; }));
+        }
+    }
+
+    // A sample with a value that is no number was never measured: it is left out, and its neighbours span it in every
+    // channel, where it would otherwise read as 0 (a trough to 0 CPS that no sample holds). Four samples at 0, 0.1,
+    // 0.2 and 0.3 m: gamma 100 .. 130, second gamma 1 .. 4, temperature 20 .. 23, each rising evenly.
+    void resampleLeavesOutValuesThatAreNoNumbers_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("count"); // samples of the 1 mm grid
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("gamma NaN inside") << 1 << "gamma" << nan << 301;
+        QTest::newRow("gamma +inf inside") << 2 << "gamma" << inf << 301;
+        QTest::newRow("second gamma -inf inside") << 1 << "gamma2" << -inf << 301;
+        QTest::newRow("temperature NaN inside") << 2 << "temperature" << nan << 301;
+        QTest::newRow("gamma NaN, the last") << 3 << "gamma" << nan << 201;
+        QTest::newRow("a sound value") << 1 << "gamma" << 110.0 << 301;
+    }
+    void resampleLeavesOutValuesThatAreNoNumbers()
+    {
+        QFETCH(int, place);
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(int, count);
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        QList<QSharedPointer<GrDataInfo>> samples;
+        for (int i = 0; i < 4; ++i) {
+            auto r = QSharedPointer<GrDataFileRecord>::create();
+            r->depth = 100 * i;
+            r->time = 1000 + i;
+            r->gr_data = 100.0 + 10 * i;
+            r->gr_data_2 = 1.0 + i;
+            r->temp_data = 20.0 + i;
+            if (i == place && field == QLatin1String("gamma"))
+                r->gr_data = value;
+            else if (i == place && field == QLatin1String("gamma2"))
+                r->gr_data_2 = value;
+            else if (i == place)
+                r->temp_data = value;
+            auto s = QSharedPointer<GrDataInfo>::create();
+            s->depth = r->depth / 1000.0;
+            s->time = r->time;
+            s->gr_data = r->gr_data;
+            s->gr_data_2 = r->gr_data_2;
+            s->temp_data = r->temp_data;
+            records << r;
+            samples << s;
+        }
+        const bool refused = !std::isfinite(value);
+        if (refused) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^interpolateGrDataFileRecords: .*忽略 1 条"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^interpolateGrDataList: .*忽略 1 条"));
+        }
+        MiscUtils::interpolateGrDataFileRecords(records);
+        MiscUtils::interpolateGrDataList(samples);
+        QCOMPARE(records.size(), count);
+        QCOMPARE(samples.size(), count);
+        for (int k = 0; k < count; ++k) {
+            // In tenths, as the grid keeps them (halves upward): every channel on its even rise, between the samples
+            // around it.
+            const double gamma = (1000 + k) / 10.0;
+            const double gamma2 = (10 + (k + 5) / 10) / 10.0;
+            const double temperature = (200 + (k + 5) / 10) / 10.0;
+            const QString at = QStringLiteral("%1 mm: %2, %3, %4");
+            QVERIFY2(
+                records.at(k)->gr_data == gamma && records.at(k)->gr_data_2 == gamma2 &&
+                    records.at(k)->temp_data == temperature,
+                qPrintable(
+                    at.arg(k).arg(records.at(k)->gr_data).arg(records.at(k)->gr_data_2).arg(records.at(k)->temp_data)));
+            QVERIFY2(
+                samples.at(k)->gr_data == gamma && samples.at(k)->gr_data_2 == gamma2 &&
+                    samples.at(k)->temp_data == temperature,
+                qPrintable(
+                    at.arg(k).arg(samples.at(k)->gr_data).arg(samples.at(k)->gr_data_2).arg(samples.at(k)->temp_data)));
         }
     }
 

@@ -197,12 +197,14 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("stations");
         QTest::addColumn<double>("firstDepth");
-        // One station per 10 cm of travel: rows at 10, 20, ... 290 cm.
-        QTest::newRow("3 m") << kRows << int(DataFileLoader::Loaded) << 29 << 10.10;
-        QTest::newRow("exactly 10 cm") << 11 << int(DataFileLoader::Loaded) << 1 << 10.10;
+        QTest::addColumn<double>("lastDepth");
+        // One station per 10 cm of travel, rows at 10, 20, ... 290 cm, and the last row's at 299 cm: the trajectory
+        // ends where the survey does.
+        QTest::newRow("3 m") << kRows << int(DataFileLoader::Loaded) << 30 << 10.10 << 12.99;
+        QTest::newRow("exactly 10 cm") << 11 << int(DataFileLoader::Loaded) << 1 << 10.10 << 10.10;
         // A shorter survey still has its place in the hole: one station, at its last row.
-        QTest::newRow("less than 10 cm") << 10 << int(DataFileLoader::Loaded) << 1 << 10.09;
-        QTest::newRow("two rows") << 2 << int(DataFileLoader::Loaded) << 1 << 10.01;
+        QTest::newRow("less than 10 cm") << 10 << int(DataFileLoader::Loaded) << 1 << 10.09 << 10.09;
+        QTest::newRow("two rows") << 2 << int(DataFileLoader::Loaded) << 1 << 10.01 << 10.01;
     }
 
     void trackPoints()
@@ -211,6 +213,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, stations);
         QFETCH(double, firstDepth);
+        QFETCH(double, lastDepth);
         const QString path = m_fx.path(QStringLiteral("track%1.qsi").arg(rows));
         QVERIFY(DataFileFixture::writeQsi(path, m_header, rows, kEncoderStep));
         FileOperation file;
@@ -218,8 +221,10 @@ private slots:
         QList<QSharedPointer<TrackPointInfo>> points;
         QCOMPARE(int(DataFileLoader::readTrackPoints(file, points)), status);
         QCOMPARE(points.size(), stations);
-        if (stations > 0)
+        if (stations > 0) {
             NEAR(points.first()->fDepth, firstDepth, 1e-5);
+            NEAR(points.last()->fDepth, lastDepth, 1e-5);
+        }
     }
 
     // A row whose count breaks from the row before it ends the trajectory: no station of a damaged survey is given.

@@ -1,13 +1,15 @@
 // Gamma logs of odd shapes beside a survey, through the add and the open of the main window offscreen: a log recorded
-// on the way up, one lying wholly or partly above the surface, one that logs a stretch twice. The add keeps every depth
-// the log holds, in depth order, and says in a box after it what it left out and why; a hole of whose log nothing is
-// kept opens without the gamma page's actions.
+// on the way up, one lying wholly or partly above the surface, one that logs a stretch twice, one with values that are
+// no number. The add keeps every depth the log holds, in depth order, and says in a box after it what it left out and
+// why; a hole of whose log nothing is kept opens without the gamma page's actions.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
@@ -144,6 +146,81 @@ private slots:
         QCOMPARE(window.size(), qMin(2001, gammaAt.lastKey() - gammaAt.firstKey() + 1));
         for (int k = 0; k < window.size(); ++k)
             QCOMPARE(qRound(window.at(k)->depth * 1000.0), qRound(window.first()->depth * 1000.0) + k);
+        for (auto at = gammaAt.cbegin(); at != gammaAt.cend(); ++at) {
+            const int k = at.key() - qRound(window.first()->depth * 1000.0);
+            QVERIFY2(k >= 0 && k < window.size(), qPrintable(QString::number(at.key())));
+            QCOMPARE(window.at(k)->gr_data, at.value());
+        }
+    }
+
+    // Records whose gamma is no number (NaN, an infinity) were never measured: the add leaves them out, as it does the
+    // records outside the survey, and names them; the stored log spans them from their neighbours, with no trough to
+    // 0 CPS that no record holds.
+    void logWithValuesThatAreNoNumbers_data()
+    {
+        QTest::addColumn<GammaAt>("gammaOfRecord"); // place in the log (from 0) to its gamma
+        QTest::addColumn<QString>("partlyKept");
+        QTest::addColumn<QString>("notRead");
+        QTest::addColumn<GammaAt>("gammaAt");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const QString why =
+            QStringLiteral("条记录的伽马、第二道伽马或温度值不是数值（NaN 或无穷大），视为损坏，未读入");
+        // Records 0 .. 2 m every 10 cm, gamma 100 plus the place: 104 and 105 CPS at 0.4 and 0.5 m by their neighbours.
+        QTest::newRow("NaN, then +inf, inside the log")
+            << GammaAt{{4, nan}, {5, inf}} << QStringLiteral("ZK5.grd：2 ") + why + QStringLiteral("（第 5、6 条）")
+            << QString() << GammaAt{{0, 100.0}, {300, 103.0}, {400, 104.0}, {450, 104.5}, {500, 105.0}, {2000, 120.0}};
+        QTest::newRow("-inf, the last record")
+            << GammaAt{{20, -inf}} << QStringLiteral("ZK5.grd：1 ") + why + QStringLiteral("（第 21 条）") << QString()
+            << GammaAt{{0, 100.0}, {1900, 119.0}};
+        // Records 0 .. 1.2 m, none a number: the log is not read, and the box names the first ten.
+        GammaAt none;
+        for (int place = 0; place <= 12; ++place)
+            none.insert(place, place % 3 == 1 ? inf : nan);
+        QTest::newRow("no record a number")
+            << none << QString()
+            << QStringLiteral("ZK5.grd：13 ") + why +
+                   QStringLiteral("（第 1、2、3、4、5、6、7、8、9、10 条等），没有可用的记录")
+            << GammaAt();
+    }
+    void logWithValuesThatAreNoNumbers()
+    {
+        QFETCH(GammaAt, gammaOfRecord);
+        QFETCH(QString, partlyKept);
+        QFETCH(QString, notRead);
+        QFETCH(GammaAt, gammaAt);
+        const QString qsi = file("ZK5.qsi");
+        QVERIFY(DataFileFixture::writeQsi(qsi, DataFileFixture::header(kWidth, 0), kRows, kEncoderStep));
+        const QVector<int> depths = gammaAt.isEmpty() ? run(0, 1200) : run(0, 2000);
+        QVERIFY(DataFileFixture::writeGammaLog(qsi, kWidth, 0, depths, 10, gammaOfRecord));
+
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(notRead.isEmpty() ? QStringLiteral("以下伽马文件中有记录未读入")
+                                       : QStringLiteral("以下伽马或深度文件未能读入"),
+                     QStringLiteral("OK"));
+        m_window->addDataFiles({qsi});
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), 1);
+        const QString said = modal.seenTexts().join('\n');
+        QVERIFY2(said.contains(m_dir->filePath(QStringLiteral("survey/")) + partlyKept + notRead), qPrintable(said));
+
+        ModalHelper opening;
+        QVERIFY(
+            QMetaObject::invokeMethod(MainWindowTestAccess::viewContainer(*m_window), "selectedFile", Q_ARG(int, 0)));
+        QVERIFY2(opening.isDone() && opening.seen().isEmpty(), qPrintable(opening.report()));
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(MainWindowTestAccess::grDataExist(*m_window), !gammaAt.isEmpty());
+        if (gammaAt.isEmpty())
+            return;
+        const QList<QSharedPointer<GrDataInfo>> window = MainWindowTestAccess::grDataList(*m_window);
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(qRound(window.first()->depth * 1000.0), gammaAt.firstKey());
+        QCOMPARE(qRound(window.last()->depth * 1000.0), gammaAt.lastKey());
+        // Every sample lies between the records around it: none falls below the log's least sound value.
+        for (const QSharedPointer<GrDataInfo> &s : window)
+            QVERIFY2(s->gr_data >= 100.0 && s->gr_data <= 120.0,
+                     qPrintable(QStringLiteral("%1 CPS at %2 m").arg(s->gr_data).arg(s->depth)));
         for (auto at = gammaAt.cbegin(); at != gammaAt.cend(); ++at) {
             const int k = at.key() - qRound(window.first()->depth * 1000.0);
             QVERIFY2(k >= 0 && k < window.size(), qPrintable(QString::number(at.key())));

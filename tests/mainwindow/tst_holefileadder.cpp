@@ -499,6 +499,84 @@ private slots:
         QCOMPARE(left, kept);
     }
 
+    // A record whose gamma, second gamma or temperature is no number is refused, as read from the file and named by
+    // its place in it; the second channel of a log without one is no value of the log (the reader zeroes it).
+    void gammaRecordsThatAreNoNumbersAreRefused_data()
+    {
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<QString>("field"); // of record 2 (from 1) of three
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QVector<int>>("refused");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const double most = std::numeric_limits<double>::max();
+        QTest::newRow("gamma NaN") << true << "gamma" << nan << QVector<int>{2};
+        QTest::newRow("gamma +inf") << true << "gamma" << inf << QVector<int>{2};
+        QTest::newRow("gamma -inf") << true << "gamma" << -inf << QVector<int>{2};
+        QTest::newRow("gamma the largest number") << true << "gamma" << most << QVector<int>{};
+        QTest::newRow("temperature NaN") << true << "temperature" << nan << QVector<int>{2};
+        QTest::newRow("temperature -inf") << true << "temperature" << -inf << QVector<int>{2};
+        QTest::newRow("second gamma +inf") << true << "gamma2" << inf << QVector<int>{2};
+        QTest::newRow("second gamma NaN, log without it") << false << "gamma2" << nan << QVector<int>{};
+    }
+    void gammaRecordsThatAreNoNumbersAreRefused()
+    {
+        QFETCH(bool, tagged);
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(QVector<int>, refused);
+        ProjectDbFixture fx;
+        const QString grd = fx.path("n.grd");
+        QVector<GrDataFileRecord> written{grRecord(0, 1.0), grRecord(100, 2.0), grRecord(200, 3.0)};
+        GrDataFileRecord &r = written[1];
+        if (field == QLatin1String("gamma"))
+            r.gr_data = value;
+        else if (field == QLatin1String("temperature"))
+            r.temp_data = value;
+        else
+            r.gr_data_2 = value;
+        QVERIFY(ProbeFileWriter::writeGrd(grd, ProbeFileWriter::grdHeader(tagged), written));
+        QList<QSharedPointer<GrDataFileRecord>> records;
+        QVERIFY(HoleFileReader::readGrdRecords(grd, records));
+        if (!refused.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^refuseGrdNonNumbers: .*忽略 1 条 \\(首条为第 2 条\\)"));
+        QCOMPARE(HoleFileReader::refuseGrdNonNumbers(records), refused);
+        QVector<int> left;
+        for (const auto &record : records)
+            left << record->depth;
+        const QVector<int> kept = refused.isEmpty() ? QVector<int>{0, 100, 200} : QVector<int>{0, 200};
+        QCOMPARE(left, kept);
+    }
+
+    // The box's line on them names the records by their place in the file: the first ten, and says when there are more.
+    void gammaRecordsThatAreNoNumbersAreNamed_data()
+    {
+        QTest::addColumn<QVector<int>>("notNumbers");
+        QTest::addColumn<QString>("said");
+        const QString why =
+            QStringLiteral("条记录的伽马、第二道伽马或温度值不是数值（NaN 或无穷大），视为损坏，未读入");
+        QTest::newRow("one") << QVector<int>{7} << QStringLiteral("1 ") + why + QStringLiteral("（第 7 条）");
+        QVector<int> ten, eleven;
+        for (int n = 1; n <= 11; ++n)
+            (n <= 10 ? ten : eleven) << n;
+        eleven = ten + eleven;
+        QTest::newRow("ten") << ten
+                             << QStringLiteral("10 ") + why + QStringLiteral("（第 1、2、3、4、5、6、7、8、9、10 条）");
+        QTest::newRow("eleven") << eleven
+                                << QStringLiteral("11 ") + why +
+                                       QStringLiteral("（第 1、2、3、4、5、6、7、8、9、10 条等）");
+    }
+    void gammaRecordsThatAreNoNumbersAreNamed()
+    {
+        QFETCH(QVector<int>, notNumbers);
+        QFETCH(QString, said);
+        HoleFileReader::GrdOrder order;
+        QCOMPARE(HoleFileAdder::grdLeftOutReasons(20, notNumbers, 0, 0, order), QStringList{said});
+        // Beside the records outside the survey, in the box's one line for the log.
+        QCOMPARE(HoleFileAdder::grdLeftOutReasons(20, notNumbers, 3, 0, order).size(), 2);
+    }
+
     // A gamma record alone at 8.4 km beside a 1 m image, then one at the surface: the add keeps the surface
     // record's sample, not 8.4 million samples filled from 0 m (which took minutes and gigabytes).
     void gammaRecordFarBelowTheImageIsRefusedOnAdd()

@@ -46,7 +46,7 @@ namespace
 constexpr int kWidth = 70;       // 64 pixels
 constexpr int kEncoderStep = 20; // 0.5 mm a count: 1 cm a row
 constexpr int kStartCm = 1000;   // 10 m
-constexpr int kRows = 300;       // 3 m of hole: 29 trajectory stations, one per 10 cm
+constexpr int kRows = 300;       // 3 m of hole: 30 trajectory stations, one per 10 cm and one at the last row
 constexpr int kQsxSize = 10752;
 const char *const kOpenFailed = "qsi 数据文件打开失败！";
 
@@ -263,7 +263,7 @@ private slots:
         // The first display window, 10.00 .. 11.00 m, and nothing more of the file.
         QCOMPARE(MainWindowTestAccess::imageRowCount(*m_window), 101);
         QCOMPARE(MainWindowTestAccess::backupRowCount(*m_window), 101);
-        QCOMPARE(MainWindowTestAccess::trackPointCount(*m_window), 29);
+        QCOMPARE(MainWindowTestAccess::trackPointCount(*m_window), 30);
         QVERIFY(MainWindowTestAccess::grDataExist(*m_window));
         // The gamma window (10 .. 12 m) holds every stored sample: the add command spreads them 1 mm apart.
         const int samples = PlainSql(m_project)

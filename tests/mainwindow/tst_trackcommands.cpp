@@ -50,8 +50,8 @@ namespace
 
 constexpr int kWidth = 40;
 constexpr int kStartCm = 1000; // 10 m
-constexpr int kRows = 300;     // one row a centimetre: stations at 10.1 .. 12.9 m
-constexpr int kStations = 29;
+constexpr int kRows = 300;     // one row a centimetre: stations at 10.1 .. 12.9 m and at the last row, 12.99 m
+constexpr int kStations = 30;
 
 QString statusWaveText(MainWindow &w)
 {
@@ -158,17 +158,17 @@ private slots:
         QCOMPARE(TrackCommandsTestAccess::devLeftRight(w).first(), 0.0);
         QCOMPARE(TrackCommandsTestAccess::angles(w).first(), TrackCommandsTestAccess::angles(w).at(1));
 
-        // The last station, 12.9 m along a straight line climbing at 60 degrees east: east 12.9 cos 60,
-        // vertical 12.9 sin 60 upward. Against the default design, straight down: 12.9 cos 60 across and
-        // 12.9 (1 + sin 60) along the vertical, final deviation 12.9 * sqrt(0.5^2 + (1 + sin 60)^2).
+        // The last station, at the last row 12.99 m along a straight line climbing at 60 degrees east: east
+        // 12.99 cos 60, vertical 12.99 sin 60 upward. Against the default design, straight down: 12.99 cos 60 across
+        // and 12.99 (1 + sin 60) along the vertical, final deviation 12.99 * sqrt(0.5^2 + (1 + sin 60)^2).
         const TrackPoint3D last = points.last();
-        QVERIFY2(qAbs(last.x - 6.45) < 1e-4, qPrintable(QString::number(last.x, 'f', 6)));
+        QVERIFY2(qAbs(last.x - 6.495) < 1e-4, qPrintable(QString::number(last.x, 'f', 6)));
         QVERIFY(qAbs(last.y) < 1e-4);
-        QVERIFY(qAbs(last.z - 11.171759) < 1e-4);
-        const double expected = 12.9 * std::sqrt(0.25 + std::pow(1.0 + std::sin(M_PI / 3.0), 2));
+        QVERIFY(qAbs(last.z - 12.99 * std::sin(M_PI / 3.0)) < 1e-4);
+        const double expected = 12.99 * std::sqrt(0.25 + std::pow(1.0 + std::sin(M_PI / 3.0), 2));
         QVERIFY(qAbs(MainWindowTestAccess::fileHeader(w)->dFinalDeviation - expected) < 1e-4);
         QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2));
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 24.92"));
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 25.09"));
         // The design line runs down to the end of the survey: start 10 m + 2.99 m of encoder.
         QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z + 12.99) < 1e-6);
     }
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(MainWindowTestAccess::fileHeader(w)->trackHeader.dCollarEast, 1000.0);
         QCOMPARE(MainWindowTestAccess::fileHeader(w)->dCollarEastOffset, 0.0);
         QCOMPARE(TrackCommandsTestAccess::points(w).first(), TrackPoint3D(1000, 0, 0));
-        QVERIFY(qAbs(TrackCommandsTestAccess::points(w).last().x - 1006.45) < 1e-4);
+        QVERIFY(qAbs(TrackCommandsTestAccess::points(w).last().x - 1006.495) < 1e-4);
         QCOMPARE(TrackCommandsTestAccess::angles(w).at(5), angles);
     }
 
@@ -233,7 +233,7 @@ private slots:
     }
 
     // Survey coordinates reach the series unrounded: stations 10 cm apart along the hole stay 5 cm apart
-    // eastward under an eight-digit easting.
+    // eastward under an eight-digit easting, and the last, 9 cm on at the last row, 4.5 cm.
     void surveyCoordinatesUnrounded()
     {
         MainWindow &w = *m_window;
@@ -243,19 +243,20 @@ private slots:
         QCOMPARE(points.first().x, 38512345.67);
         for (int i = 2; i < points.size(); ++i) {
             const double step = points[i].x - points[i - 1].x;
-            QVERIFY2(qAbs(step - 0.05) < 1e-5, qPrintable(QString::number(step, 'f', 6)));
+            const double expected = i + 1 < points.size() ? 0.05 : 0.045;
+            QVERIFY2(qAbs(step - expected) < 1e-5, qPrintable(QString::number(step, 'f', 6)));
         }
     }
 
     // The design entered for the file and what its header knows reach the dialog, the workbook's
     // file-information row and the qsg header, and the design is there again when the file is opened anew.
-    // The hole's depth in all three is its last station's depth (12.90 m for a survey logged from 10 m),
-    // not the 2.99 m logged, whatever spacing the qsg records take.
+    // The hole's depth in all three is its last station's depth, at its last row (12.99 m for a survey logged from
+    // 10 m), not the 2.99 m logged, whatever spacing the qsg records take.
     void designAndFileFieldsReachEveryExport()
     {
         MainWindow &w = *m_window;
         FileHeader *h = MainWindowTestAccess::fileHeader(w);
-        const QString lastStation = QStringLiteral("12.90");
+        const QString lastStation = QStringLiteral("12.99");
         QCOMPARE(QString::number(double(TrackCommandsTestAccess::stations(w).last()->fDepth), 'f', 2), lastStation);
         QStringList shown;
         answerParameterDialog({{5, "60"}, {6, "45"}}, QStringLiteral("确定"), &shown);

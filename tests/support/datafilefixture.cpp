@@ -217,7 +217,7 @@ bool DataFileFixture::writeCardDamagedQsi(const QString &path, LYNXheader header
 }
 
 bool DataFileFixture::writeGammaLog(const QString &qsiPath, int width, int startCm, const QVector<int> &depthsMm,
-                                    int frames)
+                                    int frames, const QMap<int, double> &gammaAt)
 {
     const QFileInfo info(qsiPath);
     const QString base = info.absolutePath() + QLatin1Char('/') + info.baseName();
@@ -228,7 +228,7 @@ bool DataFileFixture::writeGammaLog(const QString &qsiPath, int width, int start
         GrDataFileRecord r;
         r.depth = depthsMm.at(i);
         r.time = 1000 + i;
-        r.gr_data = 100 + i;
+        r.gr_data = gammaAt.value(i, 100 + i);
         r.temp_data = 20;
         records << r;
     }

@@ -3,6 +3,7 @@
 // A synthetic image data file and its rows in a project database, as adding the file leaves them,
 // without going through the add command. For tests and benchmarks of opening a file.
 
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 
@@ -64,8 +65,8 @@ public:
     static bool writeCardDamagedQsi(const QString &path, LYNXheader header, qint64 rowCount, int encoderStep,
                                     int damagedRows, bool headerToo);
     // A gamma log beside qsiPath (base + ".grd") with one record per depth (mm) in the order given, gamma 100 plus its
-    // place in the list, and the first depth file (base + "-1.qsv", frames records) it is read with; both headers
-    // start at startCm.
+    // place in the list (or the value gammaAt gives for that place), and the first depth file (base + "-1.qsv",
+    // frames records) it is read with; both headers start at startCm.
     static bool writeGammaLog(const QString &qsiPath, int width, int startCm, const QVector<int> &depthsMm,
-                              int frames = 10);
+                              int frames = 10, const QMap<int, double> &gammaAt = {});
 };

@@ -90,3 +90,22 @@ QList<QSharedPointer<TrackPointInfo>> InclinedHole::stations(int count) const
     }
     return list;
 }
+
+QVector<QsiRow> InclinedHole::surveyRows(int width, int rowCount, int encoderStep) const
+{
+    // The reader negates the tail's inclination and turns its azimuth by 180 degrees.
+    const qint16 inclination = qint16(std::lround(m_inclination * 10.0));
+    const qint16 azimuth = qint16(std::lround(wrapDegrees(m_azimuth - 180.0) * 10.0));
+    QVector<QsiRow> rows;
+    rows.reserve(rowCount);
+    for (int n = 0; n < rowCount; ++n)
+        rows << ProbeFileWriter::row(width, n * encoderStep, inclination, 0, azimuth);
+    return rows;
+}
+
+double InclinedHole::deviationFromVertical(double depth) const
+{
+    const double across = depth * std::cos(rad(m_inclination));
+    const double along = depth - verticalDepth(depth);
+    return std::sqrt(across * across + along * along);
+}

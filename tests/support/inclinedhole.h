@@ -4,6 +4,7 @@
 #include <QSharedPointer>
 
 #include "datafiles/trackpointinfo.h"
+#include "support/probefilewriter.h"
 
 // A straight borehole and planes cut by it, worked out from plain vector geometry for tests of the attitude
 // and elevation code. Frame: x east, y north, z up. The wall's position angle (the unrolled image's column angle)
@@ -39,6 +40,13 @@ public:
     double verticalDepth(double depth) const;
     // The trajectory's stations of this hole as the reader makes them: one every 10 cm from 0.1 m, count of them.
     QList<QSharedPointer<TrackPointInfo>> stations(int count) const;
+    // The rows of a survey of this hole in rows of width words (not 1286, declination 0): row n at count
+    // n * encoderStep, its tail holding the hole's attitude as the reader takes it, which gives every station the
+    // pitch -inclination (a hole drilled down) and this azimuth.
+    QVector<QsiRow> surveyRows(int width, int rowCount, int encoderStep) const;
+    // The distance from the axis point at measured depth along the hole to the bottom of a vertical hole of that
+    // depth: the trajectory's deviation from its default design, straight down.
+    double deviationFromVertical(double depth) const;
 
 private:
     double m_azimuth;

@@ -260,6 +260,51 @@ private slots:
         QCOMPARE(ProbeFileWriter::readBytes(qsg).size(), 512 + 8 * 13);
     }
 
+    // The file ends where the survey does: the last row closes the records when it lies beyond the last one, however
+    // short its travel, and the hole depth is taken there. 0.5 mm a count: 200 counts are 10 cm.
+    void lastRowClosesTheRecords_data()
+    {
+        QTest::addColumn<QVector<int>>("encoders");
+        QTest::addColumn<double>("spacing");
+        QTest::addColumn<QVector<int>>("written");
+        QTest::addColumn<QByteArray>("holeDepth");
+        QTest::newRow("a whole spacing on")
+            << QVector<int>{0, 200, 300, 400} << 10.0 << QVector<int>{200, 400} << QByteArray("0.20");
+        QTest::newRow("a count short of a spacing")
+            << QVector<int>{0, 200, 300, 399} << 10.0 << QVector<int>{200, 399} << QByteArray("0.20");
+        QTest::newRow("a count past a spacing")
+            << QVector<int>{0, 200, 400, 401} << 10.0 << QVector<int>{200, 400, 401} << QByteArray("0.20");
+        QTest::newRow("standing at the last record")
+            << QVector<int>{0, 200, 400, 400} << 10.0 << QVector<int>{200, 400} << QByteArray("0.20");
+        QTest::newRow("above the last record")
+            << QVector<int>{0, 200, 400, 380} << 10.0 << QVector<int>{200, 400} << QByteArray("0.20");
+        QTest::newRow("short of one spacing")
+            << QVector<int>{0, 100, 180} << 10.0 << QVector<int>{180} << QByteArray("0.09");
+        // Records 50 cm apart: the hole's depth is still its last station's, at the last row.
+        QTest::newRow("wider spacing") << QVector<int>{0, 500, 1000, 1500, 2000, 2100} << 50.0
+                                       << QVector<int>{1000, 2000, 2100} << QByteArray("1.05");
+    }
+    void lastRowClosesTheRecords()
+    {
+        QFETCH(QVector<int>, encoders);
+        QFETCH(double, spacing);
+        QFETCH(QVector<int>, written);
+        QFETCH(QByteArray, holeDepth);
+        QVERIFY(m_dir.isValid());
+        const QString qsi = m_dir.filePath("K13.qsi");
+        const QString qsg = m_dir.filePath("K13_轨迹.qsg");
+        QVERIFY(ProbeFileWriter::writeQsi(qsi, ProbeFileWriter::qsiHeader(kWidth),
+                                          ProbeFileWriter::rowsWithEncoders(kWidth, encoders)));
+        QCOMPARE(TrackFileWriter::exportTrackFile(qsi, qsg, spacing), TrackFileWriter::Written);
+        const QByteArray bytes = ProbeFileWriter::readBytes(qsg);
+        QCOMPARE(bytes.size(), 512 + 13 * written.size());
+        QVector<int> counts;
+        for (int k = 0; k < written.size(); ++k)
+            counts << qFromLittleEndian<qint32>(bytes.constData() + 512 + 13 * k);
+        QCOMPARE(counts, written);
+        QCOMPARE(bytes.mid(88, 7), holeDepth + QByteArray(7 - holeDepth.size(), '\0'));
+    }
+
     // A 575-byte file whose header claims rows of 2.5 GB: the export writes the header alone, and its buffer
     // follows the file, not the header (it took 2.5 GB and seconds before).
     void hugeWidthInATinyFile()
