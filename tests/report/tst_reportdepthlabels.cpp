@@ -19,7 +19,7 @@ namespace
 
 constexpr int kWidth = 1286;    // words per row: 1280 pixels
 constexpr int kEncoderStep = 4; // 0.5 mm pulses: 2 mm a row
-constexpr int kRows = 2500;     // 5 m of rows
+constexpr int kRows = 1050;     // 2.1 m of rows: one section
 const quint16 kGreen = 0x07E0;
 
 bool isInk(QRgb p)
@@ -32,28 +32,36 @@ bool isPaper(QRgb p)
 }
 
 // A label as it would stand with nothing around it and nothing cut: the text drawn alone, with the cell's font, at
-// the place the cell drew it (its baseline's start), on paper reaching well beyond the cell on every side.
+// the place the cell drew it (its baseline's start), on paper around it that may reach beyond the cell.
 struct AloneInk {
-    static constexpr int kBeyond = 800;
     QImage image;
-    QRect box; // the ink's bounding box, in cell coordinates
+    QPoint origin; // the cell point at the paper's top left corner
+    QRect box;     // the ink's bounding box, in cell coordinates
+    bool inkAt(int x, int y) const
+    {
+        const QPoint p = QPoint(x, y) - origin;
+        return image.rect().contains(p) && isInk(image.pixel(p));
+    }
 };
 
-AloneInk drawnAlone(const QSize &cell, const QFont &font, const TextRecorder::Text &text)
+AloneInk drawnAlone(const QFont &font, const TextRecorder::Text &text)
 {
     AloneInk alone;
-    alone.image = QImage(cell + QSize(2, 2) * AloneInk::kBeyond, QImage::Format_RGB32);
+    const QRect paper =
+        QFontMetrics(font).boundingRect(text.text).translated(text.at.toPoint()).adjusted(-20, -20, 20, 20);
+    alone.origin = paper.topLeft();
+    alone.image = QImage(paper.size(), QImage::Format_RGB32);
     alone.image.fill(Qt::white);
     QPainter painter(&alone.image);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(text.at + QPointF(AloneInk::kBeyond, AloneInk::kBeyond), text.text);
+    painter.drawText(text.at - QPointF(alone.origin), text.text);
     painter.end();
     for (int y = 0; y < alone.image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(alone.image.constScanLine(y));
         for (int x = 0; x < alone.image.width(); ++x)
             if (isInk(line[x]))
-                alone.box |= QRect(x - AloneInk::kBeyond, y - AloneInk::kBeyond, 1, 1);
+                alone.box |= QRect(alone.origin + QPoint(x, y), QSize(1, 1));
     }
     return alone;
 }
@@ -163,7 +171,7 @@ private slots:
         writeSurvey(startCm);
         if (QTest::currentTestFailed())
             return;
-        // A report over two sections of the survey; the first drawn.
+        // A report range of two sections, whose widest labels may lie at its end; its first section drawn.
         SystemConfig::setRecImageOutputMode(mode);
         SystemConfig::setBlRecElevationVal(elevation);
         SystemConfig::setRecSectionLen(2.0);
@@ -189,7 +197,7 @@ private slots:
         for (const TextRecorder::Text &t : device.texts()) {
             if (t.at.x() >= image.left() || !depthLine.match(t.text).hasMatch())
                 continue;
-            const AloneInk alone = drawnAlone(cell.size(), op.m_scalerTextFont, t);
+            const AloneInk alone = drawnAlone(op.m_scalerTextFont, t);
             const QString where = QStringLiteral("\"%1\" at %2, %3: ink %4..%5 x %6..%7 in a cell of %8 x %9")
                                       .arg(t.text)
                                       .arg(t.at.x())
@@ -207,8 +215,7 @@ private slots:
             int lost = 0;
             for (int y = alone.box.top(); y <= alone.box.bottom(); ++y)
                 for (int x = alone.box.left(); x <= alone.box.right(); ++x)
-                    if (isInk(alone.image.pixel(x + AloneInk::kBeyond, y + AloneInk::kBeyond)) &&
-                        isPaper(cell.pixel(x, y)))
+                    if (alone.inkAt(x, y) && isPaper(cell.pixel(x, y)))
                         ++lost;
             QVERIFY2(lost == 0, qPrintable(QStringLiteral("%1: %2 pixels of its ink missing").arg(where).arg(lost)));
             // Paper left of its first glyph (past the glyph's soft edge), over the label's height: it stands clear
@@ -216,7 +223,7 @@ private slots:
             const int clear = dpi == 300 ? 3 : 2;
             for (int y = alone.box.top(); y <= alone.box.bottom(); ++y)
                 for (int x = alone.box.left() - 1 - clear; x < alone.box.left() - 1; ++x)
-                    QVERIFY2(isPaper(cell.pixel(x, y)),
+                    QVERIFY2(x >= 0 && isPaper(cell.pixel(x, y)),
                              qPrintable(QStringLiteral("%1: no paper at %2, %3").arg(where).arg(x).arg(y)));
             // No two labels share a pixel.
             for (int k = 0; k < boxes.size(); ++k)
