@@ -347,12 +347,75 @@ void WordOperation::setPageMetrics(int dpi)
 
     m_elevation = int(std::ceil(2 * m_fPixelPreMM));
     m_rockElevation = m_depthCoorW = QFontMetrics(m_textFont).horizontalAdvance(QStringLiteral("-1234.5")) + 8;
+    // The depth labels are written in the header font, with a unit and two decimals at a section's edge: from 100 m
+    // on, or off a tenth, they outgrow that width, and the column's left edge cut their first digit.
+    m_depthCoorW =
+        qMax(m_depthCoorW, depthLabelsWidth(SystemConfig::getRecStartDepth(), SystemConfig::getRecStopDepth()));
 
     m_rockDescSpace = int(std::ceil(4 * m_fPixelPreMM));
     m_rockDescWidth = int(std::ceil(15 * m_fPixelPreMM));
     m_colSpace = m_rowSpace = 0;
     m_grCurveW = int(std::ceil(75 * m_fPixelPreMM));
     m_grProfileW = int(std::ceil(48 * m_fPixelPreMM));
+}
+
+double WordOperation::rulerLetterRoom() const
+{
+    return QFontMetrics(m_scalerTextFont).horizontalAdvance(tr("N")) / 2.0 + 2;
+}
+
+int WordOperation::depthLabelsWidth(double from, double to) const
+{
+    // No range yet (start and stop not set): no label to make room for.
+    if (!(to > from))
+        return 0;
+    const bool modeOne = SystemConfig::getRecImageOutputMode() == 1;
+    const bool elevationVal = SystemConfig::getBlRecElevationVal();
+    const double secLen = SystemConfig::getRecSectionLen();
+    const QFontMetrics fm(m_scalerTextFont);
+    // Each digit drawn as the widest one: a label is then never wider than its number of digits allows, whichever
+    // depth between the two it states.
+    QChar widestDigit = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(c);
+    auto lineWidth = [&](double value, int decimals, bool unit, bool brackets) {
+        QString text = QString::number(value, 'f', decimals);
+        for (QChar &c : text)
+            if (c.isDigit())
+                c = widestDigit;
+        if (unit)
+            text += QLatin1Char('m');
+        if (brackets)
+            text = QLatin1Char('(') + text + QLatin1Char(')');
+        return fm.horizontalAdvance(text);
+    };
+    auto offTenth = [](double d) { return std::llround(d * 100.0) % 10 != 0; };
+    // A section's top: one decimal, two off a tenth, with the unit, left of the ruler's "N" but in the unrolled
+    // image alone (drawn below the edge). Its end: two decimals at the range's end, the unit only in that mode.
+    // The ticks' labels between have one decimal and are never wider.
+    const struct {
+        int decimals;
+        bool unit;
+        double room;
+    } kinds[] = {{offTenth(from) || offTenth(secLen) ? 2 : 1, true, modeOne ? 0.0 : rulerLetterRoom()},
+                 {2, modeOne, 0.0}};
+    double widest = 0;
+    for (double d : {from, to}) {
+        // A range the settings could not hold is left to the layout's own checks.
+        if (!std::isfinite(d) || std::fabs(d) > 1e6)
+            continue;
+        const double elevation = elevationAt(d);
+        for (const auto &kind : kinds) {
+            // With the elevation: its line over the depth's, bracketed.
+            int w = lineWidth(d, kind.decimals, kind.unit, elevationVal);
+            if (elevationVal && std::isfinite(elevation) && std::fabs(elevation) <= 1e6)
+                w = qMax(w, lineWidth(elevation, kind.decimals, kind.unit, false));
+            widest = qMax(widest, w + kind.room);
+        }
+    }
+    // Beside the depth bar, whose outline (a point wide) runs along the column's left edge.
+    return int(std::ceil(widest + m_fPixelPrePound)) + 8;
 }
 
 // --- gamma text export ---

@@ -433,6 +433,11 @@ private:
     int fittingColumns(int rows, int cols, int secLenMm, int diameterMm, bool quiet);
     // initPageMetrics without its log lines.
     void setPageMetrics(int dpi);
+    // The width a cell's depth column needs to hold whole every depth label of the sections between the two
+    // depths (the edges included), in the current fonts, clear of the depth bar's outline.
+    int depthLabelsWidth(double from, double to) const;
+    // Room the top depth label leaves at its right for the azimuth ruler's "N" over the image's edge.
+    double rulerLetterRoom() const;
     void calcGridLayout(const QRect &window, int &rows, int &cols, bool forPrint);
     // Records that no layout exists (hole diameter or section length unusable).
     void clearLayout(const char *reason);

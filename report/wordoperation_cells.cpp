@@ -514,15 +514,60 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
             }
             break;
         }
+        // The rows a label's ink takes, from the top of its first line (the elevation over the depth: two lines), so
+        // that two labels never share one. In the general mode a tick's first line stands above the tick and the
+        // top's above the top edge; in the unrolled image alone a label stands above its tick and the top's below
+        // the edge.
+        const QRect glyphs =
+            fm.tightBoundingRect(elevationVal ? QStringLiteral("(-0123456789.m)") : QStringLiteral("-0123456789.m"));
+        auto inkTop = [&](double firstLine) { return firstLine + fm.ascent() + glyphs.top(); };
+        auto inkBottom = [&](double firstLine) { return firstLine + (lines - 1) * th + fm.ascent() + glyphs.bottom(); };
+        auto tickFirstLine = [&](double y) { return modeOne ? (y < y0 + ps + 5 ? y0 + 7 : y - h1) : y - th - 2.5; };
+        const double topFirstLine = modeOne ? y0 + 7 : y0 - th;
+        int firstTickC = -1, lastTickC = -1;
         for (int c = firstTick; c <= lastTick; ++c) {
             if (c % step != 0)
                 continue;
-            double y = tickY(c);
-            if (modeOne && y >= y0 + imageH)
-                y = y0 + imageH - 2;
+            if (firstTickC < 0)
+                firstTickC = c;
+            lastTickC = c;
+        }
+        auto drawnTickY = [&](int c) {
+            const double y = tickY(c);
+            return modeOne && y >= y0 + imageH ? y0 + imageH - 2 : y;
+        };
+        // Top label, unless the end of a short section is too close to it.
+        const double firstGap = (firstTickC >= 0 ? drawnTickY(firstTickC) : y0 + L) - y0;
+        const bool topLabelled = topTakesFirstLabel || qRound(firstGap) > ps + 4;
+        auto meetsTop = [&](double y) {
+            return topLabelled && inkTop(tickFirstLine(y)) <= inkBottom(topFirstLine) + 1;
+        };
+
+        // End label: two decimals at the end of the report range. In the general mode the depth's line stands below
+        // the end tick; at the cell's foot the label rises as far as its lines need to stay inside the cell.
+        const double yEnd = y0 + L;
+        const int decimals =
+            edgeDecimals(bottom, int(bottom * 100) == int(SystemConfig::getRecStopDepth() * 100) ? 2 : 1);
+        const QString endText = label(bottom, decimals, modeOne, !modeOne);
+        const double endFirstLine =
+            modeOne ? yEnd - h1 : qMin(yEnd - th, double(painter->window().height() - lines * th));
+        const QRectF endRect =
+            modeOne ? QRectF(labelX, yEnd - h1 - 5, labelW, h1 + 5) : QRectF(labelX, endFirstLine, labelW, 2 * th + 5);
+        const int endAlign = modeOne ? (Qt::AlignRight | Qt::AlignBottom) : (Qt::AlignRight | Qt::AlignTop);
+        // The last tick's label gives way to the end's when they would collide: the end of the section matters
+        // more. The top's label, or none, stands above the top tick and stays.
+        const bool lastGivesWay = lastTickC >= 0 && lastTickC >= firstLabelled && !meetsTop(drawnTickY(lastTickC)) &&
+                                  (qRound(yEnd - drawnTickY(lastTickC)) <= ps + 4 ||
+                                   inkTop(endFirstLine) <= inkBottom(tickFirstLine(drawnTickY(lastTickC))) + 1);
+
+        for (int c = firstTick; c <= lastTick; ++c) {
+            if (c % step != 0)
+                continue;
+            const double y = drawnTickY(c);
             painter->drawLine(QPointF(x0, y), QPointF(tickEnd, y));
             ticks.append(y);
-            if (c < firstLabelled)
+            // A label that would run into the top's gives way to it.
+            if (c < firstLabelled || meetsTop(y) || (c == lastTickC && lastGivesWay))
                 continue;
             const double d = c * 0.01;
             if (!modeOne) {
@@ -535,13 +580,11 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
                 painter->drawText(r, Qt::AlignRight | Qt::AlignBottom, label(d, 1, true, false));
             }
         }
-        // Top label, unless the end of a short section is too close to it.
-        const double firstGap = (ticks.size() > 1 ? ticks.at(1) : y0 + L) - y0;
-        if (topTakesFirstLabel || qRound(firstGap) > ps + 4) {
+        if (topLabelled) {
             qDebug("显示第一个刻度 ... %s", qUtf8Printable(label(top, edgeDecimals(top, 1), true, false)));
             // It stands at the height of the azimuth ruler's letters: it ends left of the "N" over the image's edge,
             // so that neither runs into the other ("80.08mN").
-            const double clear = fm.horizontalAdvance(tr("N")) / 2.0 + 2;
+            const double clear = rulerLetterRoom();
             if (!modeOne)
                 painter->drawText(QRectF(labelX, 0, labelW - clear, y0 + th), Qt::AlignRight | Qt::AlignBottom,
                                   label(top, edgeDecimals(top, 1), true, true));
@@ -549,29 +592,14 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
                 painter->drawText(QRectF(labelX, y0 + 2, labelW, h1 + 5), Qt::AlignRight | Qt::AlignBottom,
                                   label(top, edgeDecimals(top, 1), true, false));
         }
-        // End tick: two decimals at the end of the report range.
-        const double yEnd = y0 + L;
-        const double previous = ticks.last();
-        // The top's label, or none, stands above the top tick: only an inner tick's own label gives way.
-        const bool previousLabelled = ticks.size() > 1 && !(topTakesFirstLabel && ticks.size() == 2);
         painter->drawLine(QPointF(x0, yEnd), QPointF(tickEnd, yEnd));
+        const bool endTooClose = qRound(yEnd - ticks.last()) <= ps + 4 || lastGivesWay;
         ticks.append(yEnd);
-        const int decimals =
-            edgeDecimals(bottom, int(bottom * 100) == int(SystemConfig::getRecStopDepth() * 100) ? 2 : 1);
-        const QString endText = label(bottom, decimals, modeOne, !modeOne);
-        const QRectF endRect =
-            modeOne ? QRectF(labelX, yEnd - h1 - 5, labelW, h1 + 5) : QRectF(labelX, yEnd - th, labelW, 2 * th + 5);
-        const int endAlign = modeOne ? (Qt::AlignRight | Qt::AlignBottom) : (Qt::AlignRight | Qt::AlignTop);
-        if (qRound(yEnd - previous) > ps + 4) {
-            painter->drawText(endRect, endAlign, endText);
-            qDebug("显示最后一个刻度 ... %s", qUtf8Printable(endText));
-        } else {
-            // The previous label would collide: the end of the section matters more.
-            if (previousLabelled)
-                painter->fillRect(QRectF(labelX, previous - th - 5, labelW, yEnd - (previous - th - 5)), Qt::white);
-            painter->drawText(endRect, endAlign, endText);
+        painter->drawText(endRect, endAlign, endText);
+        if (endTooClose)
             qDebug("最后一个刻度太近，不显示!");
-        }
+        else
+            qDebug("显示最后一个刻度 ... %s", qUtf8Printable(endText));
 
         // Azimuth ruler over the image's top edge.
         static const char *const kLetters[] = {"N", "E", "S", "W", "N"};

@@ -194,13 +194,9 @@ bool WordOperation::exportToImage(bool forWord)
         if (mode == 1) {
             int left = 0, top = 0;
             if (SystemConfig::getBlRecDepth()) {
-                const QFontMetrics fm(m_smallFont);
-                double a = depth, b = depth + length;
-                if (SystemConfig::getBlRecElevationVal())
-                    a = elevationAt(depth), b = elevationAt(depth + length);
-                const int m = qMax(fm.horizontalAdvance(QString::asprintf("%.1fm", a)),
-                                   fm.horizontalAdvance(QString::asprintf("%.1fm", b))) +
-                              10;
+                // The blank part of the depth column goes; the page's labels, in the font they are drawn in, stay
+                // whole.
+                const int m = depthLabelsWidth(pageStart, depth);
                 left = m < m_depthCoorW ? m_depthCoorW - m : 0;
             } else {
                 left = m_depthCoorW - 1;

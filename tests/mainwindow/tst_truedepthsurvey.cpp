@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
@@ -153,16 +154,23 @@ QVector<LabelInk> labelsBelowTheTop(const QImage &page, const WallSeen &seen, in
     const QImage image = page.convertToFormat(QImage::Format_RGB32);
     const int y0 = seen.top;
     *edge = y0;
-    // The wall's left edge, at its middle height.
-    const int middle = (seen.top + seen.bottom) / 2;
+    // The wall's left edge, the leftmost at a few heights (a metre's blue band or a mark may lie at one of them).
     int x0 = seen.left;
-    while (x0 > 0 && ReportTestEnv::isMidGrey(image.pixel(x0 - 1, middle)))
-        --x0;
-    // The depth bar's right edge: its first interval, just under the top, is red.
-    int bar = x0 - 1;
-    while (bar > 0 && !isMarkRed(image.pixel(bar, y0 + 3)))
-        --bar;
-    if (bar <= 0) {
+    for (int k = 3; k <= 7; ++k) {
+        const int y = seen.top + (seen.bottom - seen.top) * k / 10;
+        int x = seen.left;
+        while (x > 0 && ReportTestEnv::isMidGrey(image.pixel(x - 1, y)))
+            --x;
+        x0 = qMin(x0, x);
+    }
+    // The depth bar's right edge: its first interval, just under the top, is red; the first red from the page's left
+    // (the hole-diameter arrows over the wall's top edge are red too).
+    int bar = 0;
+    while (bar < x0 && !isMarkRed(image.pixel(bar, y0 + 3)))
+        ++bar;
+    while (bar + 1 < x0 && isMarkRed(image.pixel(bar + 1, y0 + 3)))
+        ++bar;
+    if (bar <= 0 || bar >= x0 - 1) {
         *why = QStringLiteral("no depth bar left of the wall at x %1, y %2").arg(x0).arg(y0);
         return {};
     }
@@ -952,6 +960,97 @@ private slots:
             // Above the edge, not across it, and the longer text.
             QVERIFY2(top.bottom <= edge && top.top >= edge - out.pages.at(i).height() / 30, qPrintable(seenText));
             QVERIFY2(top.width * 4 >= next.width * 5, qPrintable(seenText));
+        }
+        QCOMPARE(walls, 1);
+    }
+
+    // Page labels read off the drawn page: a survey's first page, its top label beside the wall's top edge. Its ink is
+    // as wide as the text drawn alone in the report's font at the page's resolution (the Word report's pictures are
+    // the page images made smaller), so that no glyph of it is cut: the depth column's left edge cut the first digit
+    // of labels off a tenth ("80.08m" read "30.08m") and of three digits ("100.0m" read "00.0m").
+    void firstLabelIsWhole_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("headerCm");
+        QTest::addColumn<int>("firstCount"); // 1 mm counts; 0: the rows begin at the header's start
+        QTest::addColumn<QString>("top");
+        const struct {
+            int headerCm, firstCount;
+            const char *top;
+        } starts[] = {{0, 12350, "12.35m"},
+                      {7800, 2080, "80.08m"},
+                      {10000, 80, "100.08m"},
+                      {10000, 0, "100.0m"},
+                      {59800, 0, "598.0m"}};
+        for (const auto &s : starts)
+            for (const char *output : kOutputs)
+                QTest::addRow("from %s, %s", s.top, output)
+                    << QString::fromLatin1(output) << s.headerCm << s.firstCount << QString::fromLatin1(s.top);
+    }
+    void firstLabelIsWhole()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, headerCm);
+        QFETCH(int, firstCount);
+        QFETCH(QString, top);
+        const QString readerMissing = ReportTestEnv::outputReaderMissing(output);
+        if (!readerMissing.isEmpty())
+            QSKIP(qPrintable(readerMissing));
+        const RecordedDepthSurvey survey{QStringLiteral("from ") + top,
+                                         QStringLiteral("ZK%1").arg(headerCm),
+                                         headerCm,
+                                         100000,
+                                         firstCount,
+                                         1,
+                                         2001,
+                                         headerCm / 100.0 + firstCount / 1000.0 + 0.5};
+        addAndOpen(survey);
+        if (QTest::currentTestFailed())
+            return;
+        usePageSettings(2.0);
+        const Output out = produce(output);
+        QVERIFY2(out.boxes.isEmpty(), qPrintable(out.boxes.join('\n')));
+        // The text alone in the report's font: the print and its preview at 150 dpi, the page images at 300 dpi.
+        const bool printed = output == "preview" || output == "print";
+        WordOperation fonts;
+        fonts.initPageMetrics(printed ? 150 : 300);
+        const QFontMetrics fm(fonts.m_scalerTextFont);
+        QImage alone(fm.horizontalAdvance(top) + 40, fm.height() + 20, QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter painter(&alone);
+            painter.setFont(fonts.m_scalerTextFont);
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(20, 10 + fm.ascent()), top);
+        }
+        int left = alone.width(), right = -1;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                if (qGray(alone.pixel(x, y)) < 110)
+                    left = qMin(left, x), right = qMax(right, x);
+        QVERIFY(right > left);
+        int walls = 0;
+        for (int i = 0; i < out.pages.size(); ++i) {
+            WallSeen seen;
+            if (!wallOf(out.pages.at(i), &seen))
+                continue;
+            ++walls;
+            keep(out.pages.at(i), QStringLiteral("firstlabel_%1_%2_%3.png").arg(headerCm).arg(firstCount).arg(output));
+            int edge = 0;
+            QString why;
+            const QVector<LabelInk> labels = labelsBelowTheTop(out.pages.at(i), seen, &edge, &why);
+            QVERIFY2(why.isEmpty() && !labels.isEmpty(), qPrintable(why));
+            const LabelInk &label = labels.at(0);
+            const double expected = (right - left + 1) * (printed ? 1.0 : out.pages.at(i).width() / 2480.0);
+            QVERIFY2(std::fabs(label.width - expected) <= qMax(2.0, expected * 0.02),
+                     qPrintable(QStringLiteral("page %1: \"%2\" %3 pixels wide, alone %4, at y %5..%6 (edge %7)")
+                                    .arg(i)
+                                    .arg(top)
+                                    .arg(label.width)
+                                    .arg(expected, 0, 'f', 1)
+                                    .arg(label.top)
+                                    .arg(label.bottom)
+                                    .arg(edge)));
         }
         QCOMPARE(walls, 1);
     }

@@ -321,6 +321,9 @@ private slots:
     void modeOneCrop()
     {
         SystemConfig::setRecImageOutputMode(1);
+        // The depth column is as wide as "-1234.5" in the text font, or as the labels of the range in theirs: with a
+        // large text font it is wider than the labels "10.0m" .. "12.00m", and the crop takes the blank part off.
+        SystemConfig::setRecTextFontSize(18);
         SystemConfig::setRecStartDepth(10.0);
         SystemConfig::setRecStopDepth(12.0);
         SystemConfig::setBlRecCylinder3D(false);
