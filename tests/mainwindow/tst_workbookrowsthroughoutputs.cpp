@@ -166,7 +166,7 @@ private slots:
         m_documents.opened.clear();
     }
 
-    // Blank, merged and reversed depth cells and rows beyond the survey, in one list (the marks without an attitude,
+    // Blank, merged and reversed depth cells and rows beyond the survey, in one list (the rows taken have no attitude,
     // so that they keep the depths typed). Once the blank and the merged rows became marks at 0 m, the reversed one
     // a mark of length −0.2 m, and the rows beyond the survey went in without a word.
     void rowsNamedAtTheImport()
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(writeList(file,
                           {
                               {"0.500 ～ 0.600", "", "", "第2行"},
-                              {"", "100.00SE", "∠40.00", "第3行无孔深"},
+                              {"", "", "", "第3行无孔深"},
                               {"0.800 ～ 0.600", "", "", "第4行颠倒"},
                               {"1.000 ～ 1.100", "", "", "第5行"},
                               {"", "100.00SE", "∠50.00", "第6行合并"},
