@@ -248,6 +248,17 @@ void extractDipAngle(const QString &text, double &dip, int &decimals);
 bool isDipDirection(double value);
 bool isDip(double value);
 
+// --- marks against a depth range (datafiles/miscutils_markrange.cpp) ---
+// Where a mark's depths (either order) lie against the depths from..to (m, either order), within half a millimetre
+// (depths are kept to the millimetre): wholly inside, reaching beyond an end, or wholly outside. A mark whose
+// depths are no numbers lies outside; a range that is no range (not finite) holds every mark of finite depths.
+enum class MarkDepthFit { Inside, Across, Outside };
+MarkDepthFit markDepthFit(const RockDescInfo &mark, double from, double to);
+// The marks that reach into the range (inside or across), in list order: the marks a report of that range shows
+// and counts.
+QList<QSharedPointer<RockDescInfo>> marksReachingRange(const QList<QSharedPointer<RockDescInfo>> &marks, double from,
+                                                       double to);
+
 // --- mark shapes cut to a band of image rows (datafiles/miscutils_markshape.cpp) ---
 // Points are (column, row); the band holds the rows top <= row <= bottom. A stored mark is never changed:
 // these give what of it lies in the rows on show.

@@ -558,8 +558,8 @@ private:
     void importMarksFromWorkbook(bool currentLayout);
     void importMarksFromDatabase(const QString &caption, const QString &filter);
     // Replaces the open file's marks by the imported ones; with none read, nothing changes and the user is told.
-    // skippedRows: rows of the workbook refused for a number out of range, told to the user with the result.
-    bool replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks, int skippedRows = 0);
+    // rowsText: what the workbook's rows left out or taken otherwise than typed, told to the user with the result.
+    bool replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks, const QString &rowsText = QString());
     // The sentence that tells how many rows an import skipped; empty when none.
     static QString skippedRowsText(int skippedRows);
     void reloadRockDescListAfterImport();

@@ -242,13 +242,17 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     QList<QSharedPointer<RockDescInfo>> marks;
     DataBaseOperation *db = pDataBaseOperation;
     const int rowWidth = m_pFileHeader->lynxHeader.width;
-    // The open file's depths (centimetres) bound the depths a row may hold; an unreadable file leaves the
+    // The survey's rows bound the depths a row may hold, and a mark reaching beyond them is said: no mark goes
+    // where no row is. Before they are known, the open file's header (centimetres); an unreadable file leaves the
     // importer's own bounds.
-    const QPair<int, int> depthsCm = MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
-    // Rows that begin below the header's start bound them instead: no mark goes where no row is.
-    const bool headerRange = rowsBeginAtHeaderStart();
     const SurveyDepthRange rows = m_surveyRange;
+    const QPair<int, int> depthsCm =
+        rows.isValid() ? qMakePair(-1, -1) : MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
     int skipped = 0, restored = 0, rebuilt = 0, extentRebuilt = 0;
+    QVector<ExcelOperation::NotedRow> notes;
+    QString sheet;
+    bool rowsKnown = false;
+    double rowsFirst = 0.0, rowsLast = 0.0;
     // Copies: the worker reads them on its own thread.
     QList<RockDescInfo> stored;
     for (const auto &m : qAsConst(m_rockDescList))
@@ -261,7 +265,7 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
         if (s)
             stations.append(QSharedPointer<TrackPointInfo>::create(*s));
     const bool read = ExcelImportRunner::run(path, pProgressDialog, [&](ExcelOperation &excel) {
-        if (!headerRange)
+        if (rows.isValid())
             excel.setImportDepthRange(rows.start, rows.stop);
         else if (depthsCm != qMakePair(-1, -1) && depthsCm.first != depthsCm.second)
             excel.setImportDepthRange(depthsCm.first / 100.0, depthsCm.second / 100.0);
@@ -277,6 +281,11 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
         restored = excel.restoredMarkCount();
         rebuilt = excel.rebuiltMarkCount();
         extentRebuilt = excel.extentRebuiltMarkCount();
+        if (currentLayout) {
+            notes = excel.rowNotes();
+            sheet = excel.importSheetName();
+            rowsKnown = excel.importDepthRange(&rowsFirst, &rowsLast);
+        }
     });
     if (!currentLayout) {
         qDebug("数据个数为 angleList.size() ... %d", int(marks.size()));
@@ -288,12 +297,19 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     if (!read) {
         marks.clear();
         skipped = 0;
+        notes.clear();
     }
+    // The rows left out or taken otherwise than typed, named so that the user can find them in the sheet (the old
+    // layout only counts the rows it left out).
+    const QString notesText = MarkImportRules::workbookRowNotesText(sheet, notes, rowsKnown, rowsFirst, rowsLast);
+    const QString rowsText = notesText.isEmpty()
+                                 ? skippedRowsText(skipped)
+                                 : (skipped > 0 ? tr("\n另有 %1 行未导入。").arg(skipped) : QString()) + notesText;
     // A replacement that took place is reported here, with every count, skipped rows or not.
-    if (!replaceImportedMarks(marks, marks.isEmpty() ? skipped : 0))
+    if (!replaceImportedMarks(marks, marks.isEmpty() ? rowsText : QString()))
         return;
     const QString text = MarkImportRules::workbookImportText(marks.size(), restored, rebuilt, extentRebuilt);
-    QMessageBox::information(this, tr("提示"), text + skippedRowsText(skipped), QMessageBox::Ok);
+    QMessageBox::information(this, tr("提示"), text + rowsText, QMessageBox::Ok);
 }
 
 void MainWindow::importMarksFromDatabase(const QString &caption, const QString &filter)
@@ -367,12 +383,11 @@ QString MainWindow::skippedRowsText(int skippedRows)
     return skippedRows > 0 ? tr("\n另有 %1 行因数值无效或超出范围被跳过（详见日志）。").arg(skippedRows) : QString();
 }
 
-bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks, int skippedRows)
+bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> &marks, const QString &rowsText)
 {
     if (marks.isEmpty()) {
         qDebug("导入岩性记录: 未读取到任何记录，已有记录保持不变");
-        QMessageBox::information(this, tr("提示"),
-                                 tr("未从文件中读取到任何记录，已有记录未作修改！") + skippedRowsText(skippedRows),
+        QMessageBox::information(this, tr("提示"), tr("未从文件中读取到任何记录，已有记录未作修改！") + rowsText,
                                  QMessageBox::Ok);
         return false;
     }
@@ -387,9 +402,8 @@ bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> 
                              QMessageBox::Ok);
     else if (!ok)
         QMessageBox::warning(this, tr("提示"), tr("导入记录写入数据库失败，已有记录未作修改！"), QMessageBox::Ok);
-    else if (skippedRows > 0)
-        QMessageBox::information(this, tr("提示"),
-                                 tr("已导入 %1 条记录。").arg(marks.size()) + skippedRowsText(skippedRows),
+    else if (!rowsText.isEmpty())
+        QMessageBox::information(this, tr("提示"), tr("已导入 %1 条记录。").arg(marks.size()) + rowsText,
                                  QMessageBox::Ok);
     reloadRockDescListAfterImport();
     return ok;

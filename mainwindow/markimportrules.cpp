@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QVector2D>
 
+#include <algorithm>
 #include <cmath>
 
 #include "datafiles/miscutils.h"
@@ -83,5 +84,57 @@ QString MarkImportRules::workbookImportText(int imported, int restored, int rebu
         text += tr("\n其中 %1 条产状标记的深度范围已按本孔重建：保留表格中深度的中点，上下端取该产状的平面与本孔孔壁"
                    "的交线，因此与表格中的深度不同。")
                     .arg(extentRebuilt);
+    return text;
+}
+
+QString MarkImportRules::rowNumbersText(QVector<int> rows, int maxPieces)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList pieces;
+    int shown = 0;
+    for (int i = 0; i < rows.size() && pieces.size() < maxPieces;) {
+        int j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1) == rows.at(j) + 1)
+            ++j;
+        pieces << (j == i ? QString::number(rows.at(i)) : QStringLiteral("%1–%2").arg(rows.at(i)).arg(rows.at(j)));
+        shown += j - i + 1;
+        i = j + 1;
+    }
+    QString text = pieces.join(QStringLiteral("、"));
+    if (shown < rows.size())
+        text += tr(" 等共 %1 行").arg(rows.size());
+    return text;
+}
+
+QString MarkImportRules::workbookRowNotesText(const QString &sheet, const QVector<ExcelOperation::NotedRow> &notes,
+                                              bool rowsKnown, double rowsFirst, double rowsLast)
+{
+    if (notes.isEmpty())
+        return QString();
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
+    const QString range = rowsKnown ? tr("%1 ～ %2 m").arg(rowsFirst, 0, 'f', 3).arg(rowsLast, 0, 'f', 3) : QString();
+    // In the order a user meets them: the rows left out first, then those taken otherwise than typed.
+    const QVector<QPair<ExcelOperation::RowNote, QString>> kinds{
+        {ExcelOperation::DepthBlank, tr("孔深（B 列）为空，未导入")},
+        {ExcelOperation::DepthMerged, tr("孔深（B 列）在合并单元格中，本行没有自己的孔深，未导入")},
+        {ExcelOperation::DepthUnreadable, tr("孔深（B 列）不是可读的深度，未导入")},
+        {ExcelOperation::AngleOutOfRange, tr("倾向或倾角超出范围，未导入")},
+        {ExcelOperation::OutsideImage,
+         rowsKnown ? tr("深度不在本孔图像范围（%1）内，未导入").arg(range) : tr("深度不在本孔图像范围内，未导入")},
+        {ExcelOperation::Reversed, tr("孔深起止深度颠倒，已按由浅到深导入")},
+        {ExcelOperation::OutsideSurvey, rowsKnown ? tr("标记超出本孔图像范围（%1），报告只统计范围内的标记").arg(range)
+                                                  : tr("标记超出本孔图像范围，报告只统计范围内的标记")},
+    };
+    QString text = tr("\n工作表“%1”中：").arg(sheet);
+    for (const auto &kind : kinds) {
+        QVector<int> rows;
+        for (const ExcelOperation::NotedRow &n : notes)
+            if (n.note == kind.first)
+                rows << n.row;
+        if (!rows.isEmpty())
+            text += tr("\n第 %1 行：%2。").arg(rowNumbersText(rows), kind.second);
+    }
     return text;
 }

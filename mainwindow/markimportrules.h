@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "datafiles/rockdescinfo.h"
+#include "print/exceloperation.h"
 
 // How a mark read from an older workbook or database gets its tool type and attitude.
 class MarkImportRules
@@ -30,4 +31,11 @@ public:
     // The message that ends a geological-list import: the rows imported, those that took a stored mark back,
     // those built from the list, and of these the attitude rows whose depth extent was rebuilt for the hole.
     static QString workbookImportText(int imported, int restored, int rebuilt, int extentRebuilt);
+    // The rows of a geological list that the import left out or took otherwise than typed, named by the sheet and
+    // their row numbers, one line for each thing that happened to them; empty when there are none. The survey's
+    // rows (m) are named when known.
+    static QString workbookRowNotesText(const QString &sheet, const QVector<ExcelOperation::NotedRow> &notes,
+                                        bool rowsKnown, double rowsFirst, double rowsLast);
+    // Row numbers in order as "3、5–7、9", at most maxPieces pieces, the rest counted.
+    static QString rowNumbersText(QVector<int> rows, int maxPieces = 10);
 };

@@ -16,6 +16,7 @@
 #include "print/excelengine.h"
 
 class DataBaseOperation;
+class WorkbookSheet;
 
 // The Excel worker. One instance lives on the excel thread and writes the workbooks the front end offers
 // from the inputs set before a task is posted; further instances, one per import and without a parent,
@@ -60,8 +61,27 @@ public:
     void importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
                                  QList<QSharedPointer<RockDescInfo>> *out);
     // Rows the last import skipped for a number out of range (or, in the geological list, for depths on no
-    // image row).
+    // image row, or for no depth at all).
     int skippedRowCount() const { return m_nSkippedRows; }
+    // What the last geological-list import did with single rows of its sheet, so that the user can find them: the
+    // rows it left out, and the rows it took otherwise than typed. A row with nothing in the columns read is no
+    // mark and gets no note.
+    enum RowNote {
+        DepthBlank,      // no depth cell, or one of blanks only: left out
+        DepthMerged,     // the depth cell lies in a merge below its first row, so the row has none: left out
+        DepthUnreadable, // the depth is no number (a range with one end missing included): left out
+        AngleOutOfRange, // a dip direction or dip outside its range: left out
+        OutsideImage,    // depths on no image row of the hole: left out
+        Reversed,        // the deeper depth typed first: taken in order
+        OutsideSurvey,   // taken, but the mark reaches beyond the survey's rows
+    };
+    struct NotedRow {
+        int row = 0; // in the sheet, from 1
+        RowNote note = DepthBlank;
+    };
+    // In sheet order.
+    QVector<NotedRow> rowNotes() const { return m_rowNotes; }
+    QString importSheetName() const { return m_strImportSheet; }
     // The geological list holds no tool type, points or pixel rows. The marks the list may have been written
     // from (the open file's stored marks): a row that still reads as one of them (depths and angles equal
     // within the list's rounding) takes that mark back whole, with the row's description. Other rows are
@@ -99,6 +119,8 @@ public:
     // lie within 0 .. MiscUtils::kMaxHoleDepthM.
     void setImportDepthRange(double first, double last);
     static constexpr double kDepthSlack = 1.0;
+    // Whether a range was set, and its ends (the survey's rows a mark is said to reach beyond).
+    bool importDepthRange(double *first, double *last) const;
     // Elevations lie within kMaxElevation above and the deepest hole below sea level.
     static constexpr double kMaxElevation = 10000.0;
 
@@ -158,11 +180,12 @@ protected:
     // then endRow(kept). A readCell that gives false refuses the row: its other cells are not read, the row is
     // logged and counted, and endRow gets false. A workbook that cannot be read is logged, emits 0 and gives
     // false with nothing read. When given, opened(rowCount, columnCount) is called with the used range's size
-    // before the first row.
+    // before the first row, and sheetRead with the sheet itself (alive until the last endRow).
     bool readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int row)> &startRow,
                           const std::function<bool(int column, const QString &text)> &readCell,
                           const std::function<void(bool kept)> &endRow,
-                          const std::function<void(int rowCount, int columnCount)> &opened = nullptr);
+                          const std::function<void(int rowCount, int columnCount)> &opened = nullptr,
+                          const std::function<void(const WorkbookSheet &sheet)> &sheetRead = nullptr);
     // Number rules of the importers: the whole text as a double or a base-10 integer within [min, max]. A
     // text that is no number gives 0 (and so does a number that is no integer where an integer is read);
     // a number outside the range, infinite or not a number gives false, checked before any conversion.
@@ -184,6 +207,8 @@ protected:
     QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
     QList<QList<QVariant>> m_rowList;
     int m_nSkippedRows = 0;
+    QVector<NotedRow> m_rowNotes;
+    QString m_strImportSheet;
     QList<RockDescInfo> m_importStoredMarks;
     int m_nRestoredMarks = 0;
     int m_nRebuiltMarks = 0;

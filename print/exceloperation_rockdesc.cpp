@@ -4,8 +4,10 @@
 
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
@@ -211,6 +213,13 @@ void ExcelOperation::setImportDepthRange(double first, double last)
     m_dImportDepthLast = qMax(first, last);
 }
 
+bool ExcelOperation::importDepthRange(double *first, double *last) const
+{
+    *first = m_dImportDepthFirst;
+    *last = m_dImportDepthLast;
+    return m_bImportDepthRange;
+}
+
 double ExcelOperation::importDepthMin() const
 {
     return m_bImportDepthRange ? m_dImportDepthFirst - kDepthSlack : 0.0;
@@ -224,10 +233,13 @@ double ExcelOperation::importDepthMax() const
 bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int)> &startRow,
                                       const std::function<bool(int, const QString &)> &readCell,
                                       const std::function<void(bool)> &endRow,
-                                      const std::function<void(int, int)> &opened)
+                                      const std::function<void(int, int)> &opened,
+                                      const std::function<void(const WorkbookSheet &)> &sheetRead)
 {
     emit progressPrompt(10);
     m_nSkippedRows = 0;
+    m_rowNotes.clear();
+    m_strImportSheet.clear();
     WorkbookSheet sheet;
     QString error;
     if (!WorkbookReader::readFirstSheet(getFileName(), &sheet, &error)) {
@@ -243,6 +255,9 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
         const bool empty = sheet.isEmpty();
         opened(empty ? 0 : used.lastRow - used.firstRow + 1, empty ? 0 : used.lastColumn - used.firstColumn + 1);
     }
+    m_strImportSheet = sheet.name();
+    if (sheetRead)
+        sheetRead(sheet);
     for (int row = 2; row <= used.lastRow; ++row) {
         startRow(row);
         bool kept = true;
@@ -286,13 +301,6 @@ double roundingOf(const QString &text)
             ++decimals;
     }
     return 0.5 * std::pow(10.0, -decimals) + 1e-9;
-}
-
-bool isNumberText(const QString &text)
-{
-    bool ok = false;
-    text.toDouble(&ok);
-    return ok;
 }
 
 double angleGap(double a, double b)
@@ -404,28 +412,51 @@ void ExcelOperation::rebuildTrace(DataBaseOperation *dataBase, RockDescInfo *mar
 void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int rowWidthWords,
                                              QList<QSharedPointer<RockDescInfo>> *out)
 {
+    constexpr int kDepthColumn = 2;
     QList<QSharedPointer<RockDescInfo>> marks;
     QVector<RowRounding> roundings;
     QVector<int> sheetRows;
+    QVector<bool> reversedRows;
     QSharedPointer<RockDescInfo> current;
     RowRounding rounding;
     int sheetRow = 0;
+    bool hasDepth = false;   // the depth cell gave the row its depths
+    bool hasContent = false; // a cell the row shows holds more than blanks
+    bool reversed = false;
+    RowNote refusal = AngleOutOfRange;
+    // Rows whose depth cell lies in a merge below the merge's first row: the spreadsheet shows them the first row's
+    // depth, which is no depth of their own, and whatever a file keeps under the merge is not shown at all.
+    std::vector<char> depthMerged;
+    auto inDepthMerge = [&depthMerged](int row) {
+        return row >= 0 && size_t(row) < depthMerged.size() && depthMerged[size_t(row)];
+    };
     const double depthMin = importDepthMin();
     const double depthMax = importDepthMax();
     m_nRestoredMarks = 0;
     m_nRebuiltMarks = 0;
     m_nExtentRebuiltMarks = 0;
+    auto note = [this](int row, RowNote what) { m_rowNotes.append({row, what}); };
     const bool read = readWorkbookRows(
-        2, 6,
+        kDepthColumn, 6,
         [&](int row) {
             current = QSharedPointer<RockDescInfo>::create();
             rounding = RowRounding();
             sheetRow = row;
+            hasDepth = hasContent = reversed = false;
+            refusal = AngleOutOfRange;
         },
         [&](int column, const QString &text) {
+            if (column == kDepthColumn && inDepthMerge(sheetRow))
+                return true;
+            const bool blank = text.trimmed().isEmpty();
+            if (!blank)
+                hasContent = true;
             RockDescInfo &m = *current;
             switch (column) {
-            case 2: {
+            case kDepthColumn: {
+                // A blank depth cell is no depth: the row's end decides whether the row is a mark without one.
+                if (blank)
+                    return true;
                 QString t;
                 for (const QChar c : text) {
                     if (!c.isSpace())
@@ -434,26 +465,34 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                 // Typed into a spreadsheet, the range takes the half-width tilde as often as the full-width one.
                 t.replace(QLatin1Char('~'), kDepthSeparator);
                 const QStringList parts = t.split(kDepthSeparator);
-                // A depth that is no number would read as 0 m, a place the sheet never named: the row is refused
-                // (and its cell's own text logged) instead.
-                for (const QString &part : parts.mid(0, 2)) {
-                    if (!part.isEmpty() && !isNumberText(part))
-                        return false;
-                }
+                // Each depth must be a number of its own: one that is not, or a range with an end missing, would
+                // read as 0 m, a place the sheet never named. The row is refused (its cell's own text logged).
+                auto depthOf = [](const QString &part, double *depth) {
+                    bool ok = false;
+                    *depth = part.toDouble(&ok);
+                    return ok && std::isfinite(*depth);
+                };
                 double start = 0.0, stop = 0.0;
-                if (parts.size() >= 2) {
-                    if (!importNumber(parts.at(0), depthMin, depthMax, &start) ||
-                        !importNumber(parts.at(1), depthMin, depthMax, &stop))
-                        return false;
-                    rounding.depth = qMax(roundingOf(parts.at(0)), roundingOf(parts.at(1)));
-                } else if (parts.size() == 1) {
-                    if (!importNumber(parts.at(0), depthMin, depthMax, &start))
-                        return false;
-                    stop = start;
-                    rounding.depth = roundingOf(parts.at(0));
+                if (!depthOf(parts.at(0), &start) || (parts.size() >= 2 && !depthOf(parts.at(1), &stop))) {
+                    refusal = DepthUnreadable;
+                    return false;
                 }
+                if (parts.size() < 2)
+                    stop = start;
+                if (start < depthMin || start > depthMax || stop < depthMin || stop > depthMax) {
+                    refusal = OutsideImage;
+                    return false;
+                }
+                // Typed deeper end first: the mark spans the same depths, top first.
+                if (start > stop) {
+                    std::swap(start, stop);
+                    reversed = true;
+                }
+                rounding.depth = parts.size() >= 2 ? qMax(roundingOf(parts.at(0)), roundingOf(parts.at(1)))
+                                                   : roundingOf(parts.at(0));
                 m.start_depth = start;
                 m.stop_depth = stop;
+                hasDepth = true;
                 break;
             }
             case 4: {
@@ -484,19 +523,73 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             return true;
         },
         [&](bool kept) {
-            if (kept) {
-                marks.append(current);
-                roundings.append(rounding);
-                sheetRows.append(sheetRow);
+            if (!kept) {
+                note(sheetRow, refusal);
+                return;
+            }
+            // A row without a depth would become a mark at 0 m, where the sheet never put one; a row that shows
+            // nothing at all in the columns read is no mark, and no row the user needs to find.
+            if (!hasDepth) {
+                if (!hasContent)
+                    return;
+                ++m_nSkippedRows;
+                const bool merged = inDepthMerge(sheetRow);
+                note(sheetRow, merged ? DepthMerged : DepthBlank);
+                qWarning("导入工作簿 %s: 第 %d 行没有孔深（%s），跳过该行", qUtf8Printable(getFileName()), sheetRow,
+                         merged ? "合并单元格" : "空白");
+                return;
+            }
+            marks.append(current);
+            roundings.append(rounding);
+            sheetRows.append(sheetRow);
+            reversedRows.append(reversed);
+        },
+        nullptr,
+        [&](const WorkbookSheet &sheet) {
+            // Every merge over the depth column marks its rows below the first; counted once per row however many
+            // merges a damaged file lays over it.
+            const int lastRow = sheet.usedRange().lastRow;
+            std::vector<int> cover(size_t(qMax(0, lastRow)) + 2, 0);
+            for (const WorkbookSheet::Range &r : sheet.merges()) {
+                if (r.firstColumn > kDepthColumn || r.lastColumn < kDepthColumn)
+                    continue;
+                const int from = qMax(1, r.firstRow + 1);
+                const int to = qMin(r.lastRow, lastRow);
+                if (from > to)
+                    continue;
+                ++cover[size_t(from)];
+                --cover[size_t(to) + 1];
+            }
+            depthMerged.assign(cover.size(), 0);
+            int depth = 0;
+            for (size_t row = 0; row < cover.size(); ++row) {
+                depth += cover[row];
+                depthMerged[row] = depth > 0;
             }
         });
     if (!read)
         return;
 
     emit progressPrompt(60);
+    double surveyFirst = 0.0, surveyLast = 0.0;
+    const bool survey = importDepthRange(&surveyFirst, &surveyLast);
     const int w = rowWidthWords - 6; // pixels per image row without the trailer words
     QVector<bool> taken(m_importStoredMarks.size(), false);
     QList<QSharedPointer<RockDescInfo>> kept;
+    // Said for every row taken: its depths typed the wrong way round, and a mark reaching beyond the survey's rows
+    // (no page shows that part, and a report counts only what reaches into its range).
+    auto noteTaken = [&](int k) {
+        const RockDescInfo &m = *marks.at(k);
+        if (reversedRows.at(k))
+            note(sheetRows.at(k), Reversed);
+        if (survey && MiscUtils::markDepthFit(m, surveyFirst, surveyLast) != MiscUtils::MarkDepthFit::Inside) {
+            note(sheetRows.at(k), OutsideSurvey);
+            qWarning("导入工作簿 %s: 第 %d 行的深度 %.3f ~ %.3f 超出测量范围 %.3f ~ %.3f",
+                     qUtf8Printable(getFileName()), sheetRows.at(k), m.start_depth, m.stop_depth, surveyFirst,
+                     surveyLast);
+        }
+        kept.append(marks.at(k));
+    };
     for (int k = 0; k < marks.size(); ++k) {
         RockDescInfo &m = *marks[k];
         // The list holds no tool type, no points and no pixel rows: a row that still reads as one of the
@@ -509,7 +602,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             m.rock_desc = description;
             m.id = kept.size() + 1;
             ++m_nRestoredMarks;
-            kept.append(marks.at(k));
+            noteTaken(k);
             continue;
         }
         m.id = kept.size() + 1;
@@ -543,6 +636,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         // image: the row is refused rather than stored where nothing can show it.
         if (!found || w <= 0) {
             ++m_nSkippedRows;
+            note(sheetRows.at(k), OutsideImage);
             qWarning("导入工作簿 %s: 第 %d 行的深度 %.3f ~ %.3f 不在图像上，跳过该行", qUtf8Printable(getFileName()),
                      sheetRows.at(k), m.start_depth, m.stop_depth);
             continue;
@@ -561,8 +655,10 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         ++m_nRebuiltMarks;
         if (extentRebuilt)
             ++m_nExtentRebuiltMarks;
-        kept.append(marks.at(k));
+        noteTaken(k);
     }
+    std::stable_sort(m_rowNotes.begin(), m_rowNotes.end(),
+                     [](const NotedRow &a, const NotedRow &b) { return a.row < b.row; });
     if (m_nSkippedRows > 0)
         qWarning("导入工作簿 %s: 共跳过 %d 行", qUtf8Printable(getFileName()), m_nSkippedRows);
     if (out)

@@ -559,10 +559,14 @@ void PrinterOperation::onProgressPrompt(int process)
         QMessageBox::information(this, tr("提示"),
                                  tr("Word报告已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)),
                                  QMessageBox::Ok);
-    else if (m_exportType == 1)
+    else if (m_exportType == 1) {
+        // What the workbook left out of the hole's marks is said with where it went.
+        const QString note = m_pPrinterPreviewDialog->outputNote();
         QMessageBox::information(this, tr("提示"),
-                                 tr("Excel表格已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)),
+                                 tr("Excel表格已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)) +
+                                     (note.isEmpty() ? QString() : QLatin1Char('\n') + note),
                                  QMessageBox::Ok);
+    }
     if (m_exportType == 1 || m_exportType == 2) {
         // From the local path, so that "#", "?" or "%" in a file name stay part of the name.
         QDesktopServices::openUrl(QUrl::fromLocalFile(strExportFileName));

@@ -24,6 +24,7 @@
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "datafiles/miscutils.h"
 #include "datafiles/transientfile.h"
 #include "print/exceloperation.h"
 #include "print/printpreviewwindow.h"
@@ -284,6 +285,7 @@ bool PrinterPreviewDialog::readMarksForOutput(QList<QSharedPointer<RockDescInfo>
                                               QList<QSharedPointer<GrRockDescInfo>> &grMarks)
 {
     m_strReadFailure.clear();
+    m_strOutputNote.clear();
     marks = m_pPrintRenderer->m_rockDescInfoList;
     grMarks = m_pPrintRenderer->m_grRockDescList;
     DataBaseOperation *db = m_pPrintRenderer->getDataBaseOperation();
@@ -395,6 +397,23 @@ void PrinterPreviewDialog::startCreateRockDescExcel()
         emit progressPrompt(0);
         return;
     }
+    // The list is the hole's: a mark that reaches nowhere into the survey's rows (an import put it beyond them)
+    // lies in no part of the hole the survey saw. It is left out, and the end says so.
+    DataBaseOperation *db = m_pPrintRenderer->getDataBaseOperation();
+    double first = 0.0, last = 0.0;
+    if (db && db->getPixelDepthSpan(first, last)) {
+        const QList<QSharedPointer<RockDescInfo>> inside =
+            MiscUtils::marksReachingRange(m_excelRockDescList, first, last);
+        const int leftOut = m_excelRockDescList.size() - inside.size();
+        if (leftOut > 0) {
+            qWarning("startCreateRockDescExcel: %d 条标记不在图像范围 %.3f ~ %.3f 内，未列入", leftOut, first, last);
+            m_strOutputNote = tr("另有 %1 条标记不在本孔图像范围（%2 ～ %3 m）内，未列入表格。")
+                                  .arg(leftOut)
+                                  .arg(first, 0, 'f', 3)
+                                  .arg(last, 0, 'f', 3);
+            m_excelRockDescList = inside;
+        }
+    }
     // The list layout is a flag: 0 the geological list, anything else the segment list.
     const bool segmentList = SystemConfig::getRockDescListMode() != 0;
     postExcelTask(ExcelOperation::rockDescHeaderList(segmentList), "1createRockDescExcelDoWorker()");
@@ -402,11 +421,13 @@ void PrinterPreviewDialog::startCreateRockDescExcel()
 
 void PrinterPreviewDialog::startCreateQsiNewExcel()
 {
+    m_strOutputNote.clear();
     postExcelTask(ExcelOperation::trackHeaderList(), "1createQsiNewExcelDoWorker()");
 }
 
 void PrinterPreviewDialog::startCreateRockDescTempExcel()
 {
+    m_strOutputNote.clear();
     postExcelTask(ExcelOperation::rockDescTempHeaderList(), "1createRockDescTempExcelDoWorker()");
 }
 

@@ -94,6 +94,8 @@ public:
 
     // Why the marks of the last output that takes them could not be read; empty when they were.
     QString readFailure() const { return m_strReadFailure; }
+    // What the last output that took the marks left out of them, for its end to say; empty when nothing.
+    QString outputNote() const { return m_strOutputNote; }
 
     // For the front end and for checking.
     WordOperation *wordOperation() const { return m_pWordOperation; }
@@ -162,6 +164,7 @@ private:
     // mode kept) and the workbook's inputs.
     bool takeMarksForOutput();
     QString m_strReadFailure;
+    QString m_strOutputNote;
 
     PrintPlan m_plan;
     PrintPreviewWindow *m_pPreviewWindow = nullptr;

@@ -59,6 +59,10 @@ public:
     void setShareData(QSharedPointer<FileHeader> header);
     QSharedPointer<FileHeader> &getShareData();
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
+    // The marks a report lists and counts (appendix tables, analysis pages): those that reach into its depth range,
+    // the print start and stop depth, which every output has cut to the hole's rows before it starts. A mark beyond
+    // it is on none of the report's pages. Without a range of some length (not set), every mark.
+    QList<QSharedPointer<RockDescInfo>> reportRockDescList() const;
     QList<QSharedPointer<RockDescInfo>> *getRockDescList();
     void setCustomRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     // The trajectory's stations: the elevations of marks and rulers take the vertical depth of their points from
@@ -445,8 +449,8 @@ private:
     QString exportBaseName() const;
     // False when a cancel stopped it. sent: the last progress value it sent.
     bool placePictures(int &sent);
-    // The marks of the fracture-analysis pages: the custom list in custom-mark mode.
-    const QList<QSharedPointer<RockDescInfo>> &statisticsSource() const;
+    // The marks of the fracture-analysis pages: the custom list in custom-mark mode, else reportRockDescList().
+    QList<QSharedPointer<RockDescInfo>> statisticsSource() const;
     // Title block of an appendix; fill builds the table, and the table counter grows when it succeeds.
     bool appendixTitleBlock(const QString &title, bool pageBreak, const std::function<bool()> &fill);
     // Steps shared by the appendix tables: the table at the selection, its style, width, column widths (in

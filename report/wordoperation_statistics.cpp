@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QtDebug>
 
+#include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
 #include "fracturestats/fisherdensitywidget.h"
 #include "fracturestats/gapdensitygraphwidget.h"
 #include "fracturestats/polarcoordgapwidget.h"
@@ -76,9 +78,18 @@ QVector<int> WordOperation::dipClassCounters(const QList<QSharedPointer<RockDesc
     return counters;
 }
 
-const QList<QSharedPointer<RockDescInfo>> &WordOperation::statisticsSource() const
+QList<QSharedPointer<RockDescInfo>> WordOperation::statisticsSource() const
 {
-    return m_blCustomRock ? m_customRockDescInfoList : m_rockDescInfoList;
+    return m_blCustomRock ? m_customRockDescInfoList : reportRockDescList();
+}
+
+QList<QSharedPointer<RockDescInfo>> WordOperation::reportRockDescList() const
+{
+    const double start = SystemConfig::getRecStartDepth();
+    const double stop = SystemConfig::getRecStopDepth();
+    if (!(stop > start))
+        return m_rockDescInfoList;
+    return MiscUtils::marksReachingRange(m_rockDescInfoList, start, stop);
 }
 
 bool WordOperation::drawRockDescPage(QPainter *painter)
@@ -137,13 +148,14 @@ bool WordOperation::drawFisherPage(QPainter *painter)
     painter->fillRect(painter->window(), Qt::white);
 
     QVector<QVector2D> pairs, widths;
-    for (const auto &m : qAsConst(m_rockDescInfoList)) {
+    const QList<QSharedPointer<RockDescInfo>> marks = reportRockDescList();
+    for (const auto &m : marks) {
         if (m->desc_type != 2)
             continue;
         pairs << QVector2D(float(m->h_angle), float(m->p_angle));
         widths << QVector2D(float(m->rock_width * 1000), float(m->start_depth));
     }
-    const QVector<int> counters = dipClassCounters(m_rockDescInfoList);
+    const QVector<int> counters = dipClassCounters(marks);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);

@@ -333,7 +333,7 @@ bool WordOperation::fillGapResultTable(int)
     QVector<QPair<float, float>> depths;
     QVector<float> elevations;
     QStringList texts;
-    for (const auto &mark : qAsConst(m_rockDescInfoList)) {
+    for (const auto &mark : reportRockDescList()) {
         depths << qMakePair(float(mark->start_depth), float(mark->stop_depth));
         elevations << float(elevationAt(mark->stop_depth));
         texts << mark->rock_desc;
@@ -365,7 +365,7 @@ QVector<QVector3D> WordOperation::fractureTriples() const
     // An attitude mark without its angles (-100, as an import leaves a row without them) has no quadrant or
     // dip class: counted, it would print the marker among the smallest and largest angles.
     QList<QSharedPointer<RockDescInfo>> fractures;
-    for (const auto &mark : qAsConst(m_rockDescInfoList))
+    for (const auto &mark : reportRockDescList())
         if (mark->desc_type == 2 && MiscUtils::isDipDirection(mark->h_angle) && MiscUtils::isDip(mark->p_angle))
             fractures << mark;
     QVector<QVector3D> triples;
@@ -527,7 +527,7 @@ bool WordOperation::buildRoseStatTable()
 
 bool WordOperation::fillRoseStatTable(int)
 {
-    const QVector<RoseRow> rows = roseRows(m_rockDescInfoList);
+    const QVector<RoseRow> rows = roseRows(reportRockDescList());
     const int n = rows.size();
     if (setupAppendixTable(n + 1, 4, {2.5, 2.5, 2.5, 2.5}, m_nWordLeftMargin, m_nWordRightMargin) < 1)
         return false;

@@ -34,6 +34,9 @@ private slots:
     void usableOnTheHole_data();
     void usableOnTheHole();
     void importTextSaysRebuiltExtents();
+    void rowNumbers_data();
+    void rowNumbers();
+    void rowNotesText();
 
 private:
     QTemporaryDir m_root;
@@ -297,6 +300,46 @@ void TestWorkbookImport::markReplacementIsAllOrNothing()
     QCOMPARE(after.at(1)->start_depth, 6.0);
     QCOMPARE(after.at(1)->coord_pos, QStringLiteral("1,2;3,4"));
     db.releaseTableModels();
+}
+
+// Row numbers as a user looks them up: in order, runs joined, each row once; a long list cut after its tenth piece
+// with the whole count.
+void TestWorkbookImport::rowNumbers_data()
+{
+    QTest::addColumn<QVector<int>>("rows");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << QVector<int>{3} << "3";
+    QTest::newRow("a run of two") << QVector<int>{3, 4} << "3–4";
+    QTest::newRow("out of order, twice") << QVector<int>{9, 5, 3, 4, 4} << "3–5、9";
+    QTest::newRow("ten pieces") << QVector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}
+                                << "2、4、6、8、10、12、14、16、18、20";
+    QTest::newRow("eleven pieces") << QVector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22}
+                                   << "2、4、6、8、10、12、14、16、18、20 等共 11 行";
+    QTest::newRow("a long run counts whole") << QVector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} << "2–13";
+}
+
+void TestWorkbookImport::rowNumbers()
+{
+    QFETCH(QVector<int>, rows);
+    QTEST(MarkImportRules::rowNumbersText(rows), "text");
+}
+
+// One line for each thing that happened to rows, the rows left out first; nothing when nothing happened.
+void TestWorkbookImport::rowNotesText()
+{
+    QCOMPARE(MarkImportRules::workbookRowNotesText(QStringLiteral("ZK01"), {}, true, 0, 2), QString());
+    const QVector<ExcelOperation::NotedRow> notes{
+        {3, ExcelOperation::DepthBlank},  {4, ExcelOperation::Reversed},      {5, ExcelOperation::DepthBlank},
+        {6, ExcelOperation::DepthMerged}, {7, ExcelOperation::OutsideSurvey}, {8, ExcelOperation::AngleOutOfRange}};
+    QCOMPARE(MarkImportRules::workbookRowNotesText(QStringLiteral("ZK01"), notes, true, 10.0, 12.5),
+             QStringLiteral("\n工作表“ZK01”中："
+                            "\n第 3、5 行：孔深（B 列）为空，未导入。"
+                            "\n第 6 行：孔深（B 列）在合并单元格中，本行没有自己的孔深，未导入。"
+                            "\n第 8 行：倾向或倾角超出范围，未导入。"
+                            "\n第 4 行：孔深起止深度颠倒，已按由浅到深导入。"
+                            "\n第 7 行：标记超出本孔图像范围（10.000 ～ 12.500 m），报告只统计范围内的标记。"));
+    // Without the survey's rows known, the lines name no range.
+    QVERIFY(!MarkImportRules::workbookRowNotesText(QStringLiteral("ZK01"), notes, false, 0, 0).contains("～"));
 }
 
 QTEST_MAIN(TestWorkbookImport)

@@ -488,8 +488,12 @@ private slots:
         QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
         op.importRockDescFromExcel(nullptr, 1286, &marks);
         QCOMPARE(SpreadsheetTools::intValues(spy), (QList<int>{10, 60, 80, 100, 1}));
-        QCOMPARE(marks.size(), 6); // rows 2 to 7; row 8 holds no finite number
+        // Rows 2, 3, 5 and 6; rows 4 and 7 show nothing (no mark, and nothing to name), row 8 holds no finite depth.
+        QCOMPARE(marks.size(), 4);
         QCOMPARE(op.skippedRowCount(), 1);
+        QCOMPARE(op.rowNotes().size(), 1);
+        QCOMPARE(op.rowNotes().first().row, 8);
+        QCOMPARE(op.rowNotes().first().note, ExcelOperation::DepthUnreadable);
 
         const RockDescInfo &a = *marks[0];
         QCOMPARE(a.id, 1);
@@ -512,28 +516,20 @@ private slots:
         QCOMPARE(b.desc_type, 1);    // no attitude to draw: a width mark
         QCOMPARE(b.coord_pos, QStringLiteral("(0, 0); (0, 0)"));
 
-        const RockDescInfo &empty = *marks[2]; // row 4 has no cells
-        QCOMPARE(empty.id, 3);
-        QCOMPARE(empty.desc_type, 1);
-        QCOMPARE(empty.start_depth, 0.0);
-        QCOMPARE(empty.h_angle, -100.0);
-        QCOMPARE(empty.p_angle, -100.0);
-        QVERIFY(empty.rock_desc.isEmpty());
-
-        const RockDescInfo &c = *marks[3];
+        const RockDescInfo &c = *marks[2];
+        QCOMPARE(c.id, 3);
         QCOMPARE(c.start_depth, 7.5);
         QCOMPARE(c.stop_depth, 7.5);
         QCOMPARE(c.h_angle, 270.0);
         QCOMPARE(c.p_angle, 0.0); // an empty text gives 0
         QCOMPARE(c.coord_pos, QStringLiteral("(320, 0); (960, 0)"));
 
-        const RockDescInfo &d = *marks[4];
-        QCOMPARE(d.id, 5);
+        const RockDescInfo &d = *marks[3];
+        QCOMPARE(d.id, 4);
         QCOMPARE(d.start_depth, 1.0);
         QCOMPARE(d.stop_depth, 2.0);
         QCOMPARE(d.h_angle, 0.0); // not a number
         QCOMPARE(d.rock_desc, QStringLiteral("最后一条"));
-        QCOMPARE(marks[5]->id, 6); // row 7, without cells
     }
 
     // Numbers out of their field's range refuse their row, which is counted; the others are read as before.

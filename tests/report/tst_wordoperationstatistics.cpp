@@ -274,6 +274,70 @@ private slots:
         QVERIFY(ink > 20);
     }
 
+    // A report of 1 to 2 m draws its analysis pages from the marks that reach into its range: a fracture at 2.5 m on
+    // a hole that ends at 2 m is in none of its diagrams, nor in the joint-density page's counters.
+    void analysisPagesCountOnlyMarksInTheReportRange()
+    {
+        ReportTestEnv::usePages(1.0, 2.0, 1.0, true);
+        WordOperation op;
+        op.setShareData(ReportTestEnv::header(76));
+        const QRect v(QPoint(20, 20), QPoint(20 + 1199, 20 + 1699));
+        page(op, 150, v);
+        auto draw = [&](const QList<QSharedPointer<RockDescInfo>> &marks) {
+            op.setRockDescList(marks);
+            QImage image(1240, 1754, QImage::Format_RGB888);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            op.drawRockDescPage(&p);
+            return image;
+        };
+        const auto inside = fracture(300, 45, 2, 0.002, 1.5);
+        const auto beyond = fracture(120, 45, 2, 0.002, 2.5);
+        inside->stop_depth = 1.55;
+        beyond->stop_depth = 2.55;
+        const QImage both = draw({inside, beyond});
+        const QImage alone = draw({inside});
+        ReportTestEnv::usePages(1.0, 3.0, 1.0, true);
+        const QImage reaching = draw({inside, beyond});
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_FRAMES")) {
+            both.save(qEnvironmentVariable("ORBIS_SAVE_FRAMES") + QStringLiteral("/analysis-1-2m.png"));
+            reaching.save(qEnvironmentVariable("ORBIS_SAVE_FRAMES") + QStringLiteral("/analysis-1-3m.png"));
+        }
+        // The pole plot (the upper-left diagram) has the 120/45 pole in its south-east quarter only when the report
+        // reaches 2.5 m; otherwise the page is the page of the fracture inside alone.
+        const int w = v.width() / 2, h = v.height() / 2;
+        const QRect southEast(v.left() + w / 2, v.top() + h / 2, w / 2, h / 2);
+        auto bluePixels = [&southEast](const QImage &image) {
+            int n = 0;
+            for (int y = southEast.top(); y <= southEast.bottom(); ++y)
+                for (int x = southEast.left(); x <= southEast.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.blue() > 150 && c.red() < 100 && c.green() < 100 ? 1 : 0;
+                }
+            return n;
+        };
+        QCOMPARE(bluePixels(both), 0);
+        QVERIFY(bluePixels(reaching) > 20);
+        QCOMPARE(both, alone);
+
+        // The joint-density page's twelve counters: the 300/45 alone (medium, NW).
+        ReportTestEnv::usePages(1.0, 2.0, 1.0, true);
+        op.setRockDescList({inside, beyond});
+        TextCapture capture(QSize(1240, 1754));
+        QPainter p(&capture);
+        op.drawFisherPage(&p);
+        p.end();
+        const int C = v.width() / 14, R = v.height() / 20;
+        QStringList counters;
+        for (int i = 0; i < 12; ++i) {
+            const QRect cell(v.left() + 2 * C + i * C, v.top() + 3 * R, C, R);
+            for (const TextCapture::Text &t : capture.texts)
+                if (cell.contains(t.at.toPoint()))
+                    counters << t.text;
+        }
+        QCOMPARE(counters, (QStringList{"0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "0"}));
+    }
+
     // An odd valid width leaves the last pixel column blank; custom-mark mode shows the custom list.
     void gridAndCustomMarks()
     {

@@ -364,15 +364,16 @@ private slots:
         QCOMPARE(op.m_nTableIndex, 2);
         QCOMPARE(op.document().body[1].table.rows.size(), 1);
         QCOMPARE(op.cellText(1, 1, 5), QStringLiteral("备注"));
-        // One mark: two rows, nothing merged, the hole number in (2, 1).
-        op.setRockDescList({mark(25, 25, 100, "层面", 5)});
+        // One mark: two rows, nothing merged, the hole number in (2, 1). The mark lies in the report's range of 10 to
+        // 12 m: one beyond it is in none of the report's tables.
+        op.setRockDescList({mark(11.5, 11.5, 100, "层面", 5), mark(25, 25, 100, "孔底以下", 5)});
         QVERIFY(op.buildGapResultTable());
         QCOMPARE(op.getTableCount(), 2);
         const DocxTable &t = op.document().body[4].table; // title 1, table 1, break, title 2, table 2
         QCOMPARE(t.rows.size(), 2);
         QCOMPARE(t.rows[1].cells[0].vMerge, DocxCell::None);
         QCOMPARE(op.cellText(2, 2, 1), QStringLiteral("ZK1号孔"));
-        QCOMPARE(op.cellText(2, 2, 2), QStringLiteral("25.000 ～ 25.000"));
+        QCOMPARE(op.cellText(2, 2, 2), QStringLiteral("11.500 ～ 11.500"));
         op.close(false);
     }
 };

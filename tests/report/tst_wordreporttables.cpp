@@ -218,6 +218,56 @@ private slots:
         QCOMPARE(t3->preferredWidth, t2->preferredWidth);
         op.close(false);
     }
+
+    // A report of 1 to 2 m lists and counts the marks that reach into its range: one inside, one across its top.
+    // Those beyond it (one at 2.5 m on a hole that ends at 2 m, one at 0 m as rows without a depth once became) are
+    // on none of its pages and in none of its tables.
+    void tablesCountOnlyMarksInTheReportRange()
+    {
+        ReportTestEnv::usePages(1.0, 2.0, 1.0, true);
+        auto at = [](double dipDirection, double dip, const QString &text, double start, double stop) {
+            auto m = fracture(dipDirection, dip, text);
+            m->start_depth = start;
+            m->stop_depth = stop;
+            return m;
+        };
+        WordOperation op;
+        op.setShareData(ReportTestEnv::header(76));
+        op.setExportFileName(QString(), m_env.path("range.docx"), true);
+        op.setRockDescList({at(200, 50, "零米", 0.0, 0.0), at(120, 42, "范围内", 1.5, 1.55),
+                            at(10, 20, "孔底以下", 2.5, 2.5), at(300, 75, "跨上端", 0.95, 1.05)});
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapResultTable());
+        QVERIFY(op.buildGapDipDirStatTable());
+        QVERIFY(op.buildGapDipStatTable());
+        QVERIFY(op.buildRoseStatTable());
+        // Table 1: the two marks in their list order, and no third row.
+        QCOMPARE(op.cellText(1, 2, 4), QStringLiteral("范围内"));
+        QCOMPARE(op.cellText(1, 3, 4), QStringLiteral("跨上端"));
+        const DocxTable *tables[4] = {};
+        int found = 0;
+        for (const DocxBlock &b : op.document().body)
+            if (b.isTable && found < 4)
+                tables[found++] = &b.table;
+        QCOMPARE(found, 4);
+        QCOMPARE(tables[0]->rows.size(), 3);
+        // Table 2 by quadrant: NE, SE, SW, NW.
+        QStringList quadrants;
+        for (int row = 2; row <= 5; ++row)
+            quadrants << op.cellText(2, row, 3);
+        QCOMPARE(quadrants, (QStringList{"0", "1", "0", "1"}));
+        // Table 3 by dip class: gentle, moderate, steep.
+        QStringList classes;
+        for (int row = 2; row <= 4; ++row)
+            classes << op.cellText(3, row, 3);
+        QCOMPARE(classes, (QStringList{"0", "1", "1"}));
+        // Table 4: the sectors of 120 and 300 alone.
+        QCOMPARE(tables[3]->rows.size(), 3);
+        QCOMPARE(op.cellText(4, 2, 2), QStringLiteral("120 ~ 130"));
+        QCOMPARE(op.cellText(4, 3, 2), QStringLiteral("300 ~ 310"));
+        op.close(false);
+    }
 };
 
 QTEST_MAIN(TestWordReportTables)
