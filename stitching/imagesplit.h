@@ -69,6 +69,14 @@ public:
     // started again ahead), filled with black rows, and their rows.
     int pausedStretches() const { return m_nPausedStretches.load(); }
     qint64 pausedRows() const { return m_nPausedRows.load(); }
+    // Strips of the current or last run placed by the depth file alone because the matcher found no overlap
+    // with the strip before, and the stretches of wall such strips placed one after another.
+    int unmatchedStrips() const { return m_nUnmatchedStrips.load(); }
+    int unmatchedStretches() const { return m_nUnmatchedStretches.load(); }
+    // Wall the run's black rows stand for, by the counts they carry: not filmed, and played while stitching was
+    // paused (engine thread; read once the run has ended).
+    double gapMm() const { return m_dGapMm; }
+    double pausedMm() const { return m_dPausedMm; }
     // The sentence the page shows when a run that lost frames ends; empty otherwise.
     QString runSummary() const;
     // Frames the ring itself dropped while stitching (never an estimate).
@@ -142,6 +150,8 @@ public:
 
     // --- matching (engine thread) ---
     int matchSplitImage(int ye);
+    // Whether the last matchSplitImage found no overlap and gave the depth file's shift instead.
+    bool lastMatchFailed() const { return m_bLastMatchFailed; }
     int nccAtOffset(int ye, int h, double &best);
     int nccSearch2D(int vStart, int vEnd, int hFrom, int hTo, int &bestH, double &best);
     void rotateStrip(int d);
@@ -163,6 +173,14 @@ public:
     bool writeFirstStrip();
     // Moves the logical end (block A's row count, data size and end offset).
     void setLogicalRows(qint64 rows);
+    // The count row `row` of a strip of this counter carries as the survey's last strip: its own place, the
+    // strip's scale on from the strip's first row.
+    qint32 stripRowCounter(qint32 counter, int row) const;
+    // Gives the rows of the survey's end that carry one count (a strip cut back by a pull-back) the counts of
+    // their own places, so that the survey ends where its wall does (the run's end does this).
+    bool spreadSurveyEnd();
+    // The file's last strip whose rows carry counts of their own places: its first row, -1 when none.
+    qint64 ownCountedStripRow() const { return m_nTailRow; }
 
     // Builds and emits the image the page shows.
     void emitSplitImage(const quint16 *rows, int startRow, int count, bool back, bool fusion);
@@ -239,9 +257,23 @@ private:
     qint64 rowOffset(qint64 row) const;
     bool writeRowsAt(qint64 firstRow, const quint16 *rows, qint64 count);
     // Black rows for wall that was never seen, carrying the strip's angles and counters that run on from
-    // lastCounter to the strip's.
-    bool writeGapRows(qint64 firstRow, qint64 count, qint32 lastCounter, const quint16 *strip);
-    qint32 gapRowCounter(qint32 lastCounter, qint32 stripCounter, int gapRows, int k) const;
+    // wallEnd (the count where the wall after the survey's last row begins) to the strip's.
+    bool writeGapRows(qint64 firstRow, qint64 count, double wallEnd, const quint16 *strip);
+    qint32 gapRowCounter(double wallEnd, qint32 stripCounter, int gapRows, int k) const;
+    // The count where the wall after the survey's last row (of rows) begins.
+    double surveyWallEnd(qint64 rows);
+    // How many of the survey's last rows (of rows) carry the last row's count, which counter gets; 0 when
+    // they cannot be read.
+    int trailingRun(qint64 rows, qint32 &counter);
+    // Writes the strip's rows at firstRow, each carrying the count of its own place, and makes them the
+    // file's last strip.
+    bool writeOwnCountedStrip(qint64 firstRow, const quint16 *strip);
+    // The rows of the last strip before keepEnd that a later strip leaves in place take the strip's count
+    // again (the add spreads them up to the next strip's count); the strip is the last no more.
+    bool settleLastStrip(qint64 keepEnd);
+    bool writeRowCounter(qint64 row, qint32 counter);
+    // Counts a strip the matcher placed by the depth file alone (travel mm) or one it matched.
+    void noteMatch(bool failed, double mm);
     // Counts frames the ring dropped while stitching (the ring mutex held).
     void noteRingDrops(int frames);
     // Counts the frames lost at a jump that left unseen wall (t rows for a counter advance of diff).
@@ -317,10 +349,15 @@ private:
     std::atomic<qint64> m_nGapRows{0};
     std::atomic<int> m_nPausedStretches{0};
     std::atomic<qint64> m_nPausedRows{0};
-    double m_dPausedMm = 0.0;         // wall of those stretches, by the encoder (engine thread)
+    double m_dPausedMm = 0.0;         // wall of those stretches, by their black rows' counts (engine thread)
     int m_nRingDropsSinceAdvance = 0; // under m_ringMutex
     std::vector<int> m_recentDiffs;   // counter advances of the last frames stitched without a jump
-    double m_dGapMm = 0.0;            // wall the run's jumps passed unseen, by the encoder (engine thread)
+    double m_dGapMm = 0.0;            // wall the run's black rows stand for, by their counts (engine thread)
+    std::atomic<int> m_nUnmatchedStrips{0};
+    std::atomic<int> m_nUnmatchedStretches{0};
+    double m_dUnmatchedMm = 0.0;   // travel of those strips (engine thread)
+    bool m_bLastUnmatched = false; // the strip stitched last was one of them
+    bool m_bLastMatchFailed = false;
     std::atomic<int> m_nSkippedJumps{0};
     double m_dLargestJumpMm = 0.0; // the largest of the skipped jumps (engine thread)
     std::atomic<bool> m_bWriteFailed{false};
@@ -331,8 +368,12 @@ private:
     LYNXheader m_fileHeader = {};
     LYNXheader m_splitHeader = {};
     QFile m_qsiFile;
-    bool m_bOnlyFirstStrip = false; // the file holds its first strip and nothing more
-    qint32 m_nFirstStripCounter = 0;
+    bool m_bOnlyFirstStrip = false;  // the file holds its first strip and nothing more
+    qint32 m_nFirstStripCounter = 0; // the count of its last row
+    // The survey's last strip, whose rows carry the counts of their own places (the add spreads a run of one
+    // count only up to the next run, and the last has none): its first row (-1: none) and its counter.
+    qint64 m_nTailRow = -1;
+    qint32 m_nTailCounter = 0;
     QString m_qsiFilePath;
 
     // Frame ring: 50 slots of head + planes, and the worker's copy.

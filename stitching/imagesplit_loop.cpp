@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include <cstring>
@@ -120,6 +121,11 @@ void ImageSplit::cameraImageSplitTask()
     m_bWriteFailed.store(false);
     m_recentDiffs.clear();
     m_dGapMm = 0.0;
+    m_nUnmatchedStrips.store(0);
+    m_nUnmatchedStretches.store(0);
+    m_dUnmatchedMm = 0.0;
+    m_bLastUnmatched = false;
+    m_nTailRow = -1;
     m_nSkippedJumps.store(0);
     m_dLargestJumpMm = 0.0;
     {
@@ -159,11 +165,18 @@ void ImageSplit::cameraImageSplitTask()
     }
     const int wf = m_nImageWidth, hf = m_nImageHeight;
     std::vector<quint16> frame;
+    // The last frame passed over under the step pace since the frame stitched last (its pixels, counter and
+    // angles): where the next frame's strip would not reach the last one, it showed wall that no strip would.
+    std::vector<quint16> passed;
     try {
         frame.assign(size_t(frameBufferWords(wf, hf)), 0);
+        passed.assign(frame.size(), 0);
     } catch (const std::bad_alloc &) {
         return;
     }
+    bool havePassed = false;
+    qint32 passedCounter = 0;
+    double passedAngles[3] = {0, 0, 0};
     if (!initMap())
         return;
     const int H = m_nStripRows;
@@ -210,6 +223,14 @@ void ImageSplit::cameraImageSplitTask()
             convertNeededPixels(y, u, v, frame.data());
 
             if (!m_bSplitEnabled.load()) {
+                if (havePassed && fileState == 2 && !pullBack && passedCounter > prevCounter) {
+                    // Stitching paused: the last frame handed over while it was on is stitched first, unwrapped
+                    // as the frame after the one stitched last (its brightness levelled against that one's).
+                    advance(passedCounter, passedCounter - prevCounter, passedAngles[0], passedAngles[1],
+                            passedAngles[2], passed.data(), false, savedRows);
+                    prevCounter = passedCounter;
+                }
+                havePassed = false;
                 m_dInclination = inclination, m_dRoll = roll, m_dAzimuth = azimuth;
                 spreadImage1(counter, inclination, roll, azimuth, frame.data());
                 emitSplitImage(m_pStrip.data(), m_fileHeader.rows - H, H, false, false);
@@ -256,17 +277,35 @@ void ImageSplit::cameraImageSplitTask()
                     // The next frame is measured from the last one stitched, as if this one never came.
                     noteImpossibleJump(travelMm);
                 } else if (diff >= m_stepPace) {
+                    // A strip that would not reach the last one stitched leaves wall between them; the last frame
+                    // passed over before it (before a recorder's pause, say) showed some of that wall, and is
+                    // stitched first: only wall no picture showed is left black.
+                    const int ye = int(diff * m_fPulseStep * m_meanpixel);
+                    if (havePassed && !pullBack && ye > H && passedCounter > prevCounter) {
+                        advance(passedCounter, passedCounter - prevCounter, passedAngles[0], passedAngles[1],
+                                passedAngles[2], passed.data(), false, savedRows);
+                        prevCounter = passedCounter;
+                    }
+                    havePassed = false;
                     m_bResumingAhead = aheadAfterPause;
-                    advance(counter, int(diff), inclination, roll, azimuth, frame.data(), pullBack, savedRows);
+                    advance(counter, int(qint64(counter) - prevCounter), inclination, roll, azimuth, frame.data(),
+                            pullBack, savedRows);
                     m_bResumingAhead = false;
                     pullBack = false;
                     prevCounter = counter;
                 } else if (diff <= 1 - m_stepPace) {
+                    havePassed = false;
                     pullBackTo(counter, int(diff), inclination, roll, azimuth, frame.data(), pullBack, savedRows);
                     pullBack = true;
                     prevCounter = counter;
                     // The way back reloads the rows it returns to.
                     m_bMatchSurveyEnd = false;
+                } else if (!pullBack) {
+                    // Passed over: kept (its pixels by exchanging buffers) until a frame is stitched.
+                    frame.swap(passed);
+                    havePassed = true;
+                    passedCounter = counter;
+                    passedAngles[0] = inclination, passedAngles[1] = roll, passedAngles[2] = azimuth;
                 }
             }
             const int slow = m_nExtraFrameDelayMs.load();
@@ -283,8 +322,11 @@ void ImageSplit::cameraImageSplitTask()
         }
         QThread::msleep(5);
     }
-    if (m_qsiFile.isOpen())
+    if (m_qsiFile.isOpen()) {
+        // A survey left at the end of a pull-back ends on rows of one count: they get their own places too.
+        spreadSurveyEnd();
         writeFileHeader();
+    }
     closeQsiFile();
     qDebug("拼接线程退出成功!");
 }
@@ -299,6 +341,7 @@ void ImageSplit::advance(int counter, int diff, double inclination, double roll,
         if (m_bMatchSurveyEnd)
             reloadPrevFromSurveyEnd();
         const int t = matchSplitImage(ye);
+        noteMatch(lastMatchFailed(), diff * m_fPulseStep);
         noteAdvance(diff, t);
         writeSplitRows(t);
         return;
@@ -336,6 +379,7 @@ void ImageSplit::advance(int counter, int diff, double inclination, double roll,
             emitSplitImage(nullptr, 0, int((-u - s) / 2), false, false);
     }
     // The matcher may give 0 or less here; the writer refuses such a count.
+    noteMatch(lastMatchFailed(), diff * m_fPulseStep);
     noteAdvance(diff, t);
     writeSplitRows(t);
 }
@@ -345,6 +389,9 @@ void ImageSplit::pullBackTo(int counter, int diff, double inclination, double ro
 {
     const int H = m_nStripRows;
     qDebug("进入回拉模式");
+    // The rows the end moves back over, and those it keeps, carry the counts strips wrote: the way back reads
+    // them so, and the survey's end is spread again once the run ends.
+    settleLastStrip(std::numeric_limits<qint64>::max());
     if (!pullBack)
         savedRows = m_fileHeader.rows;
     m_dInclination = inclination, m_dRoll = roll, m_dAzimuth = azimuth;
@@ -358,9 +405,9 @@ void ImageSplit::pullBackTo(int counter, int diff, double inclination, double ro
         spreadImage1(counter, inclination, roll, azimuth, frame);
         emitSplitImage(m_pStrip.data(), 0, H, true, false);
         m_bOnlyFirstStrip = true;
-        m_nFirstStripCounter = counter;
-        m_fileHeader.total_pulses = counter;
-        writeRowsAt(0, m_pStrip.data(), H);
+        m_nFirstStripCounter = stripRowCounter(counter, H - 1);
+        m_fileHeader.total_pulses = m_nFirstStripCounter;
+        writeOwnCountedStrip(0, m_pStrip.data());
         return;
     }
     const qint64 pos = rows - w - m_nDisplayHeight;
@@ -401,9 +448,7 @@ void ImageSplit::noteAdvance(int diff, int t)
     }
     if (m_bResumingAhead) {
         // The frames between were played while stitching was paused: none was lost, and their pace is not
-        // the run's. The wall they showed, less the strip the new frame still shows, was not stitched.
-        if (t > m_nStripRows && m_meanpixel > 0)
-            m_dPausedMm += std::max(0.0, diff * m_fPulseStep - m_nStripRows / m_meanpixel);
+        // the run's. The writer counts the wall not stitched.
         return;
     }
     if (t <= m_nStripRows) {
@@ -427,10 +472,23 @@ void ImageSplit::noteAdvance(int diff, int t)
             lost = std::max(1, int(std::lround(double(diff) / pace)) - 1);
     }
     m_nLostFrames += std::max(0, lost - drops);
-    // The wall not seen, by the encoder: the travel less the strip that the new frame still shows.
-    if (m_meanpixel > 0)
-        m_dGapMm += std::max(0.0, diff * m_fPulseStep - m_nStripRows / m_meanpixel);
+    // The wall not seen is counted by the writer, from the counts its black rows carry.
     qWarning("拼接跳跃 ... 计数差 %d, 约丢失 %d 帧", diff, lost);
+}
+
+void ImageSplit::noteMatch(bool failed, double mm)
+{
+    if (!failed) {
+        m_bLastUnmatched = false;
+        return;
+    }
+    // Strips placed one after another by the depth file alone are one stretch: where the wall they show
+    // was never checked against its neighbour's.
+    ++m_nUnmatchedStrips;
+    if (!m_bLastUnmatched)
+        ++m_nUnmatchedStretches;
+    m_bLastUnmatched = true;
+    m_dUnmatchedMm += std::max(0.0, mm);
 }
 
 void ImageSplit::noteImpossibleJump(double mm)
@@ -467,6 +525,13 @@ QString ImageSplit::buildRunSummary() const
         said << tr("拼接暂停期间录像继续播放：%1 段共约 %2 毫米井壁未拼接，图像中以黑色行填充。")
                     .arg(paused)
                     .arg(m_dPausedMm, 0, 'f', 0);
+    const int unmatched = m_nUnmatchedStrips.load();
+    if (unmatched > 0)
+        said << tr("有 %1 条图像带未找到与前一条的重叠，仅按深度文件放置：%2 段共约 %3 毫米井壁未经图像核对，"
+                   "其间可能有缺漏或重复，请检查拼接设置中的圆环中心和半径。")
+                    .arg(unmatched)
+                    .arg(m_nUnmatchedStretches.load())
+                    .arg(m_dUnmatchedMm, 0, 'f', 0);
     if (jumps > 0)
         said << tr("有 %1 帧的深度比前一帧跳变超过 %2 米（最大约 %3 米），探头在两帧之间走不了这么远，深度记录有误："
                    "这些帧已跳过，未填充。")

@@ -121,11 +121,11 @@ int ImageSplit::matchSplitImage(int ye)
     auto even = [](int v) { return v % 2 != 0 ? v - 1 : v; };
     int t = 0;
     int b = 0;
+    m_bLastMatchFailed = false;
 
     if (ye > H + 8) {
-        // The strip cannot show a shift this large: trust the encoder, damped when very large.
-        if (ye > 2.8 * H)
-            ye = int(0.8 * ye);
+        // The strip cannot show a shift this large: the encoder's, however large. The rows past the strip
+        // become black rows that stand for exactly the wall between; fewer would stretch the rows before them.
         t = even(ye);
         b = 0;
     } else {
@@ -224,12 +224,14 @@ int ImageSplit::matchSplitImage(int ye)
                 t = even(ye);
                 b = 0;
                 decided = true;
+                m_bLastMatchFailed = true;
             }
         }
         if (!decided) {
             if (M < 0.5) {
                 t = even(ye);
                 b = 0;
+                m_bLastMatchFailed = true;
             } else if (V == H - 8 && (V > ye + 7 || H - ye <= 7)) {
                 t = even(ye);
                 b = 0;

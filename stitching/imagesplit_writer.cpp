@@ -4,8 +4,12 @@
 
 #include "stitching/striptools.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -17,6 +21,13 @@ inline qint32 rowCounter(const quint16 *row, int W)
 {
     const quint16 *t = row + (W - 6);
     return qint32(quint32(t[0]) | (quint32(t[1]) << 16));
+}
+
+inline void setRowCounter(quint16 *row, int W, qint32 counter)
+{
+    quint16 *t = row + (W - 6);
+    t[0] = quint16(quint32(counter) & 0xffff);
+    t[1] = quint16(quint32(counter) >> 16);
 }
 
 } // namespace
@@ -48,6 +59,7 @@ bool ImageSplit::openQsiFile(const LYNXheader &header, const quint16 *strip)
         m_bWriteFailed.store(true);
         return false;
     }
+    m_nTailRow = -1;
     if (header.width == m_nWidth && header.rows >= 1) {
         m_bOnlyFirstStrip = true;
         m_nFirstStripCounter = rowCounter(strip, m_nWidth);
@@ -91,10 +103,99 @@ bool ImageSplit::writeFirstStrip()
     if (!m_qsiFile.isOpen() || m_pStrip.empty())
         return false;
     m_bOnlyFirstStrip = true;
-    m_nFirstStripCounter = rowCounter(m_pStrip.data(), m_nWidth);
+    m_nFirstStripCounter = stripRowCounter(rowCounter(m_pStrip.data(), m_nWidth), m_nStripRows - 1);
     if (!writeFileHeader())
         return false;
-    return writeRowsAt(0, m_pStrip.data(), m_nStripRows) && flushFile();
+    return writeOwnCountedStrip(0, m_pStrip.data()) && flushFile();
+}
+
+qint32 ImageSplit::stripRowCounter(qint32 counter, int row) const
+{
+    // Strip rows are even steps of the wall (the unwrapping's rows are even steps of the distance from the
+    // lens), m_mean pulses each.
+    return qint32(qint64(counter) + qint64(std::floor(row * m_mean + 0.5)));
+}
+
+bool ImageSplit::writeOwnCountedStrip(qint64 firstRow, const quint16 *strip)
+{
+    const int H = m_nStripRows, W = m_nWidth;
+    std::vector<quint16> rows(strip, strip + size_t(H) * W);
+    const qint32 counter = rowCounter(strip, W);
+    for (int k = 0; k < H; ++k)
+        setRowCounter(&rows[size_t(k) * W], W, stripRowCounter(counter, k));
+    m_nTailRow = firstRow;
+    m_nTailCounter = counter;
+    return writeRowsAt(firstRow, rows.data(), H);
+}
+
+bool ImageSplit::writeRowCounter(qint64 row, qint32 counter)
+{
+    if (!m_qsiFile.isOpen() || row < 0)
+        return false;
+    const qint64 at = rowOffset(row) + qint64(m_nWidth - 6) * 2;
+    const qint32 le = qToLittleEndian(counter);
+    if (!m_qsiFile.seek(at) || m_qsiFile.write(reinterpret_cast<const char *>(&le), 4) != 4) {
+        qWarning("writeRowCounter: 写入失败 ... %lld, %s", row, qUtf8Printable(m_qsiFile.errorString()));
+        m_bWriteFailed.store(true);
+        return false;
+    }
+    return true;
+}
+
+bool ImageSplit::settleLastStrip(qint64 keepEnd)
+{
+    if (m_nTailRow < 0)
+        return true;
+    const qint64 first = m_nTailRow;
+    const qint64 end = std::min(keepEnd, first + m_nStripRows);
+    m_nTailRow = -1;
+    bool ok = true;
+    for (qint64 r = first; r < end; ++r)
+        ok = writeRowCounter(r, m_nTailCounter) && ok;
+    return ok;
+}
+
+int ImageSplit::trailingRun(qint64 rows, qint32 &counter)
+{
+    // A strip is H rows at most: so is a run of one count.
+    const int n = int(std::min<qint64>(rows, m_nStripRows));
+    if (n < 1)
+        return 0;
+    std::vector<quint16> last(size_t(n) * m_nWidth, 0);
+    if (!readRows(rows - n, n, last.data()))
+        return 0;
+    counter = rowCounter(&last[size_t(n - 1) * m_nWidth], m_nWidth);
+    int run = 1;
+    while (run < n && rowCounter(&last[size_t(n - 1 - run) * m_nWidth], m_nWidth) == counter)
+        ++run;
+    return run;
+}
+
+double ImageSplit::surveyWallEnd(qint64 rows)
+{
+    if (m_nTailRow >= 0 && m_nTailRow < rows && rows - m_nTailRow <= m_nStripRows)
+        return m_nTailCounter + double(rows - m_nTailRow) * m_mean;
+    // The last rows carry one count (a strip cut back by a pull-back): they are that strip's first rows.
+    qint32 c = 0;
+    const int run = trailingRun(rows, c);
+    return run > 0 ? c + run * m_mean : 0.0;
+}
+
+bool ImageSplit::spreadSurveyEnd()
+{
+    const qint64 rows = m_fileHeader.rows;
+    if (!m_qsiFile.isOpen() || rows <= 0 || m_nTailRow >= 0)
+        return true;
+    qint32 c = 0;
+    const int run = trailingRun(rows, c);
+    if (run < 1)
+        return false;
+    bool ok = true;
+    for (int k = 1; k < run; ++k)
+        ok = writeRowCounter(rows - run + k, stripRowCounter(c, k)) && ok;
+    m_nTailRow = rows - run;
+    m_nTailCounter = c;
+    return flushFile() && ok;
 }
 
 qint64 ImageSplit::rowOffset(qint64 row) const
@@ -134,15 +235,16 @@ bool ImageSplit::writeRowsAt(qint64 firstRow, const quint16 *rows, qint64 count)
     return true;
 }
 
-qint32 ImageSplit::gapRowCounter(qint32 lastCounter, qint32 stripCounter, int gapRows, int k) const
+qint32 ImageSplit::gapRowCounter(double wallEnd, qint32 stripCounter, int gapRows, int k) const
 {
-    // Row k of g filler rows lies g - k rows above the strip's first row.
-    const double back = double(gapRows - k) * m_mean;
-    const qint64 c = qint64(stripCounter) - qint64(back + 0.5);
-    return qint32(std::min<qint64>(stripCounter, std::max<qint64>(lastCounter, c)));
+    // The g filler rows stand for exactly the wall between the rows before them and the strip: row k lies k
+    // g-ths of the way. Counting them back from the strip at the strip's scale instead would move the end of
+    // the rows before whenever g is not that wall's own number of rows.
+    const double c = wallEnd + (double(stripCounter) - wallEnd) * k / std::max(1, gapRows);
+    return qint32(std::min<double>(stripCounter, std::floor(c + 0.5)));
 }
 
-bool ImageSplit::writeGapRows(qint64 firstRow, qint64 count, qint32 lastCounter, const quint16 *strip)
+bool ImageSplit::writeGapRows(qint64 firstRow, qint64 count, double wallEnd, const quint16 *strip)
 {
     const int W = m_nWidth;
     const qint32 stripCounter = rowCounter(strip, W);
@@ -153,7 +255,7 @@ bool ImageSplit::writeGapRows(qint64 firstRow, qint64 count, qint32 lastCounter,
             quint16 *t = &chunk[size_t(r) * W + (W - 6)];
             // The strip's angles, a counter of the row's own place.
             std::memcpy(t, strip + (W - 6), 12);
-            const quint32 c = quint32(gapRowCounter(lastCounter, stripCounter, int(count), int(done + r)));
+            const quint32 c = quint32(gapRowCounter(wallEnd, stripCounter, int(count), int(done + r)));
             t[0] = quint16(c & 0xffff);
             t[1] = quint16(c >> 16);
         }
@@ -200,9 +302,12 @@ bool ImageSplit::writeSplitRows(int t)
     qint64 shownRow = 0;
     int shownCount = 0;
     bool fusion = false;
+    // The strip written last carries the counts of its own places; the rows of the strip before it that stay
+    // take that strip's one count again, which the add spreads up to this strip's.
     if (ov == 0) {
         qDebug("这又是一种特殊情况了!\r\n\r\n\r\n");
-        ok = writeRowsAt(rows, m_pStrip.data(), H);
+        ok = settleLastStrip(rows);
+        ok = writeOwnCountedStrip(rows, m_pStrip.data()) && ok;
         shown.assign(m_pStrip.begin(), m_pStrip.end());
         shownRow = rows, shownCount = H;
     } else if (ov > 0) {
@@ -211,7 +316,8 @@ bool ImageSplit::writeSplitRows(int t)
         std::vector<quint16> fileRows(size_t(ov) * W, 0);
         readRows(pos, ov, fileRows.data());
         seamMerge(fileRows.data(), ov, merged.data(), 0);
-        ok = writeRowsAt(pos, merged.data(), H);
+        ok = settleLastStrip(pos);
+        ok = writeOwnCountedStrip(pos, merged.data()) && ok;
         shown.swap(merged);
         shownRow = pos, shownCount = H;
     } else {
@@ -220,29 +326,39 @@ bool ImageSplit::writeSplitRows(int t)
         // last row to the strip's, so that no depth ever goes back.
         const int g = t - H;
         const quint16 *strip = m_pStrip.data();
-        qint32 lastCounter = rowCounter(strip, W);
+        const qint32 stripCounter = rowCounter(strip, W);
+        double wallEnd = stripCounter;
         if (rows > 0) {
             std::vector<quint16> last(size_t(W), 0);
             if (readRows(rows - 1, 1, last.data())) {
-                // Wall the probe cannot have passed between two frames: nothing is written for it.
-                const double travelMm = (double(lastCounter) - rowCounter(last.data(), W)) * m_fPulseStep;
+                // Wall the probe cannot have passed between two frames (the last strip's and this one): nothing
+                // is written for it.
+                const qint32 lastCounter = rowCounter(last.data(), W);
+                const qint32 lastFrame = m_nTailRow >= 0 ? m_nTailCounter : lastCounter;
+                const double travelMm = (double(stripCounter) - lastFrame) * m_fPulseStep;
                 if (travelMm > kMaxFrameTravelMm && !m_bResumingAhead) {
                     noteImpossibleJump(travelMm);
                     return false;
                 }
-                lastCounter = std::min(rowCounter(last.data(), W), lastCounter);
+                // The rows before keep the depths their pictures give: the filler begins where their wall ends.
+                wallEnd = std::max<double>(lastCounter, std::min<double>(stripCounter, surveyWallEnd(rows)));
             }
         }
-        ok = writeGapRows(rows, g, lastCounter, strip) && writeRowsAt(rows + g, strip, H);
+        ok = settleLastStrip(rows);
+        ok = writeGapRows(rows, g, wallEnd, strip) && writeOwnCountedStrip(rows + g, strip) && ok;
+        // What the black rows stand for, by the counts they carry: the end says what the file holds.
+        const double mm = (double(stripCounter) - gapRowCounter(wallEnd, stripCounter, g, 0)) * m_fPulseStep;
         if (m_bResumingAhead) {
             // Wall played while stitching was paused: filmed, but not stitched.
             ++m_nPausedStretches;
             m_nPausedRows += g;
-            qWarning("writeSplitRows: 拼接暂停期间的 %d 行井壁未拼接, 以黑色行填充", g);
+            m_dPausedMm += mm;
+            qWarning("writeSplitRows: 拼接暂停期间的 %d 行 (%.1f 毫米) 井壁未拼接, 以黑色行填充", g, mm);
         } else {
             ++m_nGapCount;
             m_nGapRows += g;
-            qWarning("writeSplitRows: %d 行井壁未拍到, 以黑色行填充", g);
+            m_dGapMm += mm;
+            qWarning("writeSplitRows: %d 行 (%.1f 毫米) 井壁未拍到, 以黑色行填充", g, mm);
         }
         const int viewRows = std::max(1, std::min(t, m_nDisplayHeight));
         std::vector<quint16> view(size_t(viewRows) * W, 0);
@@ -276,6 +392,8 @@ void ImageSplit::setLogicalRows(qint64 rows)
 int ImageSplit::findRowByDepth(int counter, int &flag, int savedRows)
 {
     const int H = m_nStripRows, W = m_nWidth;
+    // The walk reads the rows' counts as strips wrote them.
+    settleLastStrip(std::numeric_limits<qint64>::max());
     const qint64 S = savedRows;
     qDebug("根据深度获取对应的图像位置 shendu, cur_pixels ... %d, %d", counter, savedRows);
     const qint64 orig = m_fileHeader.rows;

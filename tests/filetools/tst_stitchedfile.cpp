@@ -122,9 +122,10 @@ void TestStitchedFile::pullBackAndReturnKeepsTheWallRows()
 
     const QByteArray bytes = ProbeFileWriter::readBytes(file("pull.qsi"));
     const LYNXheader h = ProbeFileWriter::readHeader(file("pull.qsi"));
-    // Every wall row once: 20 rows of the first strip and 600 rows of travel.
+    // Every wall row once: 20 rows of the first strip and 600 rows of travel; the survey ends at the last row's
+    // own place, 19 rows' travel past the last frame's counter.
     QCOMPARE(h.rows, kH + 600);
-    QCOMPARE(h.total_pulses, run.counterAt(600));
+    QCOMPARE(h.total_pulses, run.counterAt(600) + qint32(std::floor((kH - 1) * run.engine->mean() + 0.5)));
     QVERIFY(bytes.size() >= 512 + h.rows * kW * 2);
     int off = 0;
     QString where;

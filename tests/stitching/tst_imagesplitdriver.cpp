@@ -85,7 +85,10 @@ void TestImageSplitDriver::stitchesOneWall()
     QCOMPARE(h.width, W);
     QCOMPARE(h.data_size, rows * W * 2);
     QCOMPARE(h.file_length, 512 + rows * W * 2);
-    QCOMPARE(h.total_pulses, counters.last());
+    // The last strip's rows carry the counts of their own places (a row's travel a row), so that the survey
+    // ends where its last row's wall is; every other row carries the count of the frame that wrote it.
+    auto own = [&](int k) { return counters.last() + qint32(std::floor(k * engine.mean() + 0.5)); };
+    QCOMPARE(h.total_pulses, own(H - 1));
 
     // The unwrapping tolerance (strip gray minus wall within -17.3 .. +6), widened by 3 for a turn of a
     // column or two that the matcher may pick up from the fit's own skew.
@@ -99,7 +102,7 @@ void TestImageSplitDriver::stitchesOneWall()
             ++k;
         qint32 counter;
         std::memcpy(&counter, row + C, 4);
-        QCOMPARE(counter, counters[k]);
+        QCOMPARE(counter, r >= rows - H ? own(r - (rows - H)) : counters[k]);
         for (int c = 0; c < C; c += 3) {
             const double d = ImageSplit::grayOf565(row[c]) - ring.wall(r, c);
             if (d < -20.3 || d > 9.0) {

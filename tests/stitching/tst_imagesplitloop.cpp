@@ -39,6 +39,12 @@ qint64 fileSize(const QString &path)
     return QFileInfo(path).size();
 }
 
+// The count row k of the survey's last strip carries: its own place, k rows' travel on from its frame's counter.
+qint32 own(const ImageSplit &e, qint32 counter, int k)
+{
+    return counter + qint32(std::floor(k * e.mean() + 0.5));
+}
+
 // A running engine in its own thread, fed with rendered frames of one wall.
 struct Run {
     RingFrameRenderer ring;
@@ -343,12 +349,13 @@ void TestImageSplitLoop::previewAndFirstEnabledFrame()
     run.engine->setSplitEnabled(true);
     run.frame(0, 100);
     QVERIFY(run.idle());
-    WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, 100);
+    // The survey of one strip ends where its last row's wall is.
+    WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, own(*run.engine, 100, H - 1));
     QCOMPARE(run.spy->count(), 2);
     const LYNXheader a = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(QByteArray(a.version), QByteArray("qsi Ver20.06"));
     QCOMPARE(a.rows, H);
-    QCOMPARE(a.total_pulses, 100);
+    QCOMPARE(a.total_pulses, own(*run.engine, 100, H - 1));
     QCOMPARE(fileSize(run.path), qint64(512 + W * H * 2));
     QVERIFY(run.stop());
     // The end names the file stitched into, all writes whole.
@@ -368,7 +375,7 @@ void TestImageSplitLoop::firstFrameWithoutPreviewBeginsTheSurvey()
     run.engine->setSplitEnabled(true);
     QVERIFY(run.frameShown(0, 4016));
     QVERIFY(run.idle());
-    WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, 4016);
+    WAIT_COMPARE(ProbeFileWriter::readHeader(run.path).total_pulses, own(*run.engine, 4016, H - 1));
     QVERIFY(run.stop());
     const LYNXheader h = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(h.rows, H);
@@ -379,7 +386,7 @@ void TestImageSplitLoop::firstFrameWithoutPreviewBeginsTheSurvey()
     const QByteArray bytes = f.readAll();
     for (int r = 0; r < H; ++r) {
         const char *row = bytes.constData() + 512 + r * 1286 * 2;
-        QCOMPARE(qFromLittleEndian<qint32>(row + 1280 * 2), 4016);
+        QCOMPARE(qFromLittleEndian<qint32>(row + 1280 * 2), own(*run.engine, 4016, r));
         bool ink = false;
         for (int x = 0; x < 1280 && !ink; ++x)
             ink = qFromLittleEndian<quint16>(row + 2 * x) != 0;
@@ -506,7 +513,7 @@ void TestImageSplitLoop::pullBackIntoFirstStrip()
     QVERIFY(run.stop());
     const LYNXheader h = ProbeFileWriter::readHeader(run.path);
     QCOMPARE(h.rows, 20);
-    QCOMPARE(h.total_pulses, counterAt(-30));
+    QCOMPARE(h.total_pulses, own(*run.engine, counterAt(-30), 19));
     QCOMPARE(h.data_size, 20 * 1286 * 2);
     // The strip of that frame is the file's first strip; the longer file is kept.
     QFile f(run.path);
@@ -561,7 +568,7 @@ void TestImageSplitLoop::stopWithFramesQueued()
         QCOMPARE(run.engine->queuedFrames(), after);
         const LYNXheader h = ProbeFileWriter::readHeader(run.path);
         QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
-        QCOMPARE(h.total_pulses, counterOf(shown - 1));
+        QCOMPARE(h.total_pulses, own(*run.engine, counterOf(shown - 1), H - 1));
         QCOMPARE(h.rows, H + offsets[shown - 1]);
         QCOMPARE(fileSize(run.path), 512 + qint64(h.rows) * 1286 * 2);
     }
@@ -635,7 +642,7 @@ void TestImageSplitLoop::endToEnd()
     QCOMPARE(h.header_size, 512);
     QCOMPARE(h.data_size, rows * W * 2);
     QCOMPARE(h.file_length, 512 + rows * W * 2);
-    QCOMPARE(h.total_pulses, counters.last());
+    QCOMPARE(h.total_pulses, own(*run.engine, counters.last(), H - 1));
     QCOMPARE(QByteArray(h.version), QByteArray("qsi Ver20.06"));
     for (int r = 0; r < rows; ++r) {
         const quint16 *row = reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W;
@@ -644,7 +651,7 @@ void TestImageSplitLoop::endToEnd()
             ++k;
         qint32 counter;
         std::memcpy(&counter, row + C, 4);
-        QCOMPARE(counter, counters[k]);
+        QCOMPARE(counter, r >= rows - H ? own(*run.engine, counters.last(), r - (rows - H)) : counters[k]);
         for (int c = 0; c < C; c += 7) {
             const double d = ImageSplit::grayOf565(row[c]) - ring.wall(r, c);
             QVERIFY2(d >= -20.3 && d <= 9.0, qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(d)));
@@ -683,10 +690,13 @@ void TestImageSplitLoop::stallFilledForward()
     QCOMPARE(run.engine->gapCount(), 1);
     const QString summary = run.engine->runSummary();
     QVERIFY2(summary.contains(QStringLiteral("丢失 %1 帧").arg(stall)), qPrintable(summary));
-    // The wall not seen: the stall's travel by the encoder less the strip's 20 rows, in millimetres.
+    // The wall not seen: the stall's travel by the encoder less the strip's 20 rows, in millimetres, as the
+    // black rows' counts hold it (to half a pulse).
     const int jump = run.counterAt(offsets[before]) - run.counterAt(offsets[before - 1]);
     const double unseenMm = jump * run.engine->pulseStep() - H / run.engine->meanPixel();
-    QVERIFY2(summary.contains(QStringLiteral("约 %1 毫米").arg(unseenMm, 0, 'f', 0)), qPrintable(summary));
+    QVERIFY2(std::fabs(run.engine->gapMm() - unseenMm) <= 0.5 * run.engine->pulseStep(),
+             qPrintable(QString::number(run.engine->gapMm())));
+    QVERIFY2(summary.contains(QStringLiteral("约 %1 毫米").arg(run.engine->gapMm(), 0, 'f', 0)), qPrintable(summary));
 
     const int W = 1286, C = 1280;
     QFile f(file("stall.qsi"));
@@ -714,11 +724,16 @@ void TestImageSplitLoop::stallFilledForward()
             ++blackRows;
         }
     }
-    // The band starts where the last frame before the stall ended.
+    // The band starts where the last frame before the stall ended; the black rows' counts stand for the wall
+    // the end of the run says.
     QCOMPARE(firstBlack, H + before * advance);
     QCOMPARE(qint64(blackRows), run.engine->gapRows());
     QVERIFY(blackRows > 0);
-    QCOMPARE(prev, run.counterAt(offsets.last()));
+    qint32 blackFrom, blackTo;
+    std::memcpy(&blackFrom, data + size_t(firstBlack) * W + C, 4);
+    std::memcpy(&blackTo, data + size_t(firstBlack + blackRows) * W + C, 4);
+    QCOMPARE(run.engine->gapMm(), (blackTo - blackFrom) * run.engine->pulseStep());
+    QCOMPARE(prev, own(*run.engine, run.counterAt(offsets.last()), H - 1));
 }
 
 void TestImageSplitLoop::impossibleJumpSkipped_data()
@@ -761,7 +776,7 @@ void TestImageSplitLoop::impossibleJumpSkipped()
     const LYNXheader h = ProbeFileWriter::readHeader(file("jump.qsi"));
     QCOMPARE(h.rows, H + last);
     QCOMPARE(QFileInfo(file("jump.qsi")).size(), 512 + qint64(h.rows) * W * 2);
-    QCOMPARE(h.total_pulses, run.counterAt(last));
+    QCOMPARE(h.total_pulses, own(*run.engine, run.counterAt(last), H - 1));
     QFile f(file("jump.qsi"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -770,7 +785,7 @@ void TestImageSplitLoop::impossibleJumpSkipped()
     for (int r = 0; r < h.rows; ++r) {
         qint32 counter;
         std::memcpy(&counter, data + size_t(r) * W + C, 4);
-        QVERIFY2(counter >= prev && counter <= run.counterAt(last),
+        QVERIFY2(counter >= prev && counter <= own(*run.engine, run.counterAt(last), H - 1),
                  qPrintable(QString("row %1: counter %2 after %3").arg(r).arg(counter).arg(prev)));
         prev = counter;
     }
@@ -814,7 +829,7 @@ void TestImageSplitLoop::resumedFarAheadIsFilled()
     QVERIFY2(!summary.contains(QStringLiteral("丢失")) && !summary.contains(QStringLiteral("跳变")),
              qPrintable(summary));
     const LYNXheader h = ProbeFileWriter::readHeader(file("ahead.qsi"));
-    QCOMPARE(h.total_pulses, last);
+    QCOMPARE(h.total_pulses, own(*run.engine, last, H - 1));
     QCOMPARE(QFileInfo(file("ahead.qsi")).size(), 512 + qint64(h.rows) * W * 2);
     // The survey before the pause, the black rows of the stretch skipped, then the wall after it.
     QFile f(file("ahead.qsi"));
@@ -827,7 +842,7 @@ void TestImageSplitLoop::resumedFarAheadIsFilled()
         const quint16 *row = data + size_t(r) * W;
         qint32 counter;
         std::memcpy(&counter, row + C, 4);
-        QVERIFY2(counter >= prev && counter <= last,
+        QVERIFY2(counter >= prev && counter <= own(*run.engine, last, H - 1),
                  qPrintable(QString("row %1: counter %2 after %3").arg(r).arg(counter).arg(prev)));
         prev = counter;
         if (std::all_of(row, row + C, [](quint16 p) { return p == 0; }))
@@ -921,14 +936,16 @@ void TestImageSplitLoop::destroyingARunningEngineWritesTheHeader()
     pushAt(back);
     WAIT_COMPARE(spy.count(), 3 + advances.size());
     // No stop: the owner goes away mid-run, right after the pull-back.
+    const double pulsesPerRow = engine->mean();
     QVERIFY(ImageSplit::shutdown(engine, thread, TestWait::kLimitMs));
     QVERIFY(thread->isFinished());
     const LYNXheader h = ProbeFileWriter::readHeader(path);
     // The pull-back is in the header, and the last count is that of the row now last: the survey ends
-    // where its rows end, never at the deepest strip the pull-back took back.
+    // where its rows end, never at the deepest strip the pull-back took back. The rows of the strip it ends
+    // on carry their own places.
     QCOMPARE(h.rows, rows);
     QCOMPARE(h.data_size, rows * 1286 * 2);
-    QCOMPARE(h.total_pulses, counterAt(lastRowAt));
+    QCOMPARE(h.total_pulses, counterAt(lastRowAt) + qint32(std::floor((rows - 1 - lastRowAt) * pulsesPerRow + 0.5)));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.seek(512 + (qint64(rows) - 1) * 1286 * 2 + 1280 * 2));

@@ -132,17 +132,21 @@ void TestImageSplitMatch::windowWithoutContrastNeverWins()
     QVERIFY(searched);
     QCOMPARE(h.engine.lastShift(), 0);
     QCOMPARE(h.engine.shiftAcc(), 0);
+    QVERIFY(h.engine.lastMatchFailed());
 }
 
 void TestImageSplitMatch::largeJump_data()
 {
     QTest::addColumn<int>("ye");
     QTest::addColumn<int>("t");
+    // However large, the encoder's shift is taken whole (made even): a jump shrunk to fewer rows would leave
+    // black rows that stand for more wall than their number, and stretch the rows before them.
     QTest::newRow("30") << 30 << 30;
     QTest::newRow("29 made even") << 29 << 28;
-    QTest::newRow("60 damped to 48") << 60 << 48;
-    QTest::newRow("57 damped to 45, made even") << 57 << 44;
-    QTest::newRow("56 not damped") << 56 << 56;
+    QTest::newRow("60, past 2.8 strips, whole") << 60 << 60;
+    QTest::newRow("57, past 2.8 strips, made even") << 57 << 56;
+    QTest::newRow("56") << 56 << 56;
+    QTest::newRow("1001") << 1001 << 1000;
 }
 
 void TestImageSplitMatch::largeJump()
@@ -153,6 +157,8 @@ void TestImageSplitMatch::largeJump()
     h.engine.setShiftState(0, 0);
     QTEST(h.engine.matchSplitImage(ye), "t");
     QCOMPARE(h.engine.lastShift(), 0);
+    // A jump past the strip is no failed match: there was no overlap to find.
+    QVERIFY(!h.engine.lastMatchFailed());
 }
 
 void TestImageSplitMatch::decisionsAtVerticalZero_data()
@@ -183,6 +189,8 @@ void TestImageSplitMatch::decisionsAtVerticalZero()
     }
     QTEST(h.engine.matchSplitImage(ye), "t");
     QCOMPARE(h.engine.lastShift(), 0);
+    // A jump past the strip is no failed match: there was no overlap to find.
+    QVERIFY(!h.engine.lastMatchFailed());
 }
 
 void TestImageSplitMatch::offsetNearStripEnd_data()
@@ -309,6 +317,7 @@ void TestImageSplitMatch::renderedPairs()
     QCOMPARE(engine.shiftAcc(), engine.lastShift());
     for (const QString &m : log.messages())
         QVERIFY2(!m.startsWith(QStringLiteral("陷入局部最大")), qPrintable(m));
+    QVERIFY(!engine.lastMatchFailed());
 }
 
 void TestImageSplitMatch::unrelatedStripsRunRectangleSearch()

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,12 @@ constexpr int C = W - 6;
 struct Row {
     std::vector<quint16> words = std::vector<quint16>(W, 0);
     qint32 counter() const { return qint32(quint32(words[C]) | (quint32(words[C + 1]) << 16)); }
+    // The same pixels and angles, whatever the count.
+    bool sameButCount(const Row &o) const
+    {
+        return std::equal(words.begin(), words.begin() + C, o.words.begin()) &&
+               std::equal(words.begin() + C + 2, words.end(), o.words.begin() + C + 2);
+    }
 };
 
 quint16 pack(int gray)
@@ -95,6 +102,8 @@ struct SmallEngine {
         std::memcpy(&h, bytes().constData(), 512);
         return h;
     }
+    // The count of row k of the survey's last strip of this counter: its own place, k rows' travel on.
+    qint32 own(qint32 counter, int k) const { return counter + qint32(std::floor(k * engine.mean() + 0.5)); }
 };
 
 } // namespace
@@ -117,6 +126,7 @@ private slots:
     void refusesNoAdvance();
     void headerAKeptCurrent();
     void firstStripOnlyHeader();
+    void lastStripCountsItsOwnPlaces();
     void seamStep_data();
     void seamStep();
     void findRowByDepth_data();
@@ -174,9 +184,12 @@ void TestImageSplitWriter::appendWhole()
     const auto second = s.stripRows();
     const auto rows = s.fileRows();
     QCOMPARE(int(rows.size()), 2 * H);
+    // The last strip's rows carry the counts of their own places; the strip before keeps its one count, which
+    // the add spreads up to the next strip's.
     for (int r = 0; r < H; ++r) {
         QVERIFY(rows[r].words == first[r].words);
-        QVERIFY(rows[H + r].words == second[r].words);
+        QVERIFY(rows[H + r].sameButCount(second[r]));
+        QCOMPARE(rows[H + r].counter(), s.own(20, r));
     }
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(3).toInt(), H);
@@ -202,8 +215,12 @@ void TestImageSplitWriter::oneRowOverlap()
         QCOMPARE(rows[H - 1].words[c], first[H - 1].words[c]);
     for (int k = C; k < W; ++k)
         QCOMPARE(rows[H - 1].words[k], second[0].words[k]);
-    for (int r = 1; r < H; ++r)
-        QVERIFY(rows[H - 1 + r].words == second[r].words);
+    for (int r = 1; r < H; ++r) {
+        QVERIFY(rows[H - 1 + r].sameButCount(second[r]));
+        QCOMPARE(rows[H - 1 + r].counter(), s.own(20, r));
+    }
+    for (int r = 0; r < H - 1; ++r)
+        QCOMPARE(rows[r].counter(), 10);
     QCOMPARE(spy.at(0).at(3).toInt(), H - 1); // emitted from row pos = rows - ov
 }
 
@@ -232,8 +249,8 @@ void TestImageSplitWriter::seamFollowsCheapestRow()
         }
     }
     for (int r = 0; r < H; ++r)
-        QCOMPARE(rows[pos + r].counter(), 20);
-    QVERIFY(rows[pos + 2].words == fresh[2].words);
+        QCOMPARE(rows[pos + r].counter(), s.own(20, r));
+    QVERIFY(rows[pos + 2].sameButCount(fresh[2]));
 }
 
 void TestImageSplitWriter::jumpFilledWithBlackRows_data()
@@ -251,8 +268,9 @@ void TestImageSplitWriter::jumpFilledWithBlackRows_data()
 
 void TestImageSplitWriter::jumpFilledWithBlackRows()
 {
-    // Wall the strip jumped past was never seen: it becomes black rows, never a copy of other wall, and
-    // the counters run on from the file's last row to the strip's.
+    // Wall the strip jumped past was never seen: it becomes black rows, never a copy of other wall, whose
+    // counts spread the wall from the end of the last strip's (its count and H rows' travel) evenly to the
+    // strip's: the rows before keep their pictures' depths, the black rows stand for exactly the wall between.
     QFETCH(int, t);
     QFETCH(int, stripsBefore);
     SmallEngine s(file("jump.qsi"));
@@ -271,28 +289,34 @@ void TestImageSplitWriter::jumpFilledWithBlackRows()
     QVERIFY(s.engine.writeSplitRows(t));
     const auto after = s.fileRows();
     QCOMPARE(int(after.size()), rows + t);
-    for (int r = 0; r < rows; ++r)
-        QVERIFY(after[r].words == before[r].words);
+    // The strips before are as they were; the last of them takes its one count again.
+    for (int r = 0; r < rows; ++r) {
+        QVERIFY(after[r].sameButCount(before[r]));
+        QCOMPARE(after[r].counter(), r < rows - H ? before[r].counter() : lastCounter);
+    }
     qint32 prev = after[rows - 1].counter();
     QCOMPARE(prev, lastCounter);
+    const double wallEnd = std::min(555.0, lastCounter + H * s.engine.mean());
     for (int k = 0; k < g; ++k) {
         const Row &r = after[rows + k];
         for (int c = 0; c < C; ++c)
             QVERIFY2(r.words[c] == 0, qPrintable(QString("filler row %1 column %2").arg(k).arg(c)));
         QVERIFY2(r.counter() >= prev,
                  qPrintable(QString("filler row %1: %2 after %3").arg(k).arg(r.counter()).arg(prev)));
-        QVERIFY(r.counter() <= 555);
+        QCOMPARE(r.counter(), qint32(std::floor(wallEnd + (555 - wallEnd) * k / g + 0.5)));
         prev = r.counter();
         for (int w = C + 2; w < W; ++w)
             QCOMPARE(r.words[w], fresh[0].words[w]);
     }
-    // The filler row just above the strip lies one row's travel above it.
-    QCOMPARE(after[rows + g - 1].counter(), qint32(std::max<qint64>(lastCounter, 555 - std::lround(s.engine.mean()))));
-    for (int r = 0; r < H; ++r)
-        QVERIFY(after[rows + t - H + r].words == fresh[r].words);
+    for (int r = 0; r < H; ++r) {
+        QVERIFY(after[rows + t - H + r].sameButCount(fresh[r]));
+        QCOMPARE(after[rows + t - H + r].counter(), s.own(555, r));
+    }
     QCOMPARE(s.engine.fileHeaderBlock().rows, rows + t);
     QCOMPARE(s.engine.gapCount(), 1);
     QCOMPARE(s.engine.gapRows(), qint64(g));
+    // The wall the black rows stand for, by their counts: what the end of the run says.
+    QCOMPARE(s.engine.gapMm(), (555 - after[rows].counter()) * 0.434);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(3).toInt(), rows);
     QCOMPARE(spy.at(0).at(5).toBool(), true); // fusion
@@ -373,7 +397,8 @@ void TestImageSplitWriter::headerAKeptCurrent()
     QCOMPARE(h.rows, rows);
     QCOMPARE(h.data_size, rows * W * 2);
     QCOMPARE(h.file_length, 512 + rows * W * 2);
-    QCOMPARE(h.total_pulses, 35);
+    // The survey ends where its last row's wall is.
+    QCOMPARE(h.total_pulses, s.own(35, H - 1));
     QCOMPARE(s.bytes().size(), 512 + rows * W * 2);
     // The other fields are the record's (geometry and pulse step); the version text is the image data
     // file's, not the depth file's the record came with.
@@ -410,8 +435,74 @@ void TestImageSplitWriter::firstStripOnlyHeader()
     QVERIFY(s.engine.writeFirstStrip());
     QVERIFY(s.engine.writeFileHeader());
     h = s.header();
-    QCOMPARE(h.total_pulses, 88);
-    QCOMPARE(s.fileRows()[0].counter(), 88);
+    QCOMPARE(h.total_pulses, s.own(88, H - 1));
+    for (int r = 0; r < H; ++r)
+        QCOMPARE(s.fileRows()[r].counter(), s.own(88, r));
+}
+
+void TestImageSplitWriter::lastStripCountsItsOwnPlaces()
+{
+    // The add spreads each run of one count up to the next run; the survey's last strip has none. Its rows
+    // carry the counts of their own places (a row's travel a row), while every strip before it keeps the one
+    // count of its picture. A pull-back takes the end back onto rows of one count; the run's end gives those
+    // their own places too.
+    SmallEngine s(file("own.qsi"));
+    s.tagged(100, 0);
+    QVERIFY(s.open());
+    QVERIFY(s.engine.writeFirstStrip());
+    for (int r = 0; r < H; ++r)
+        QCOMPARE(s.fileRows()[r].counter(), s.own(100, r));
+    QCOMPARE(s.engine.ownCountedStripRow(), qint64(0));
+    // Strips of 3, 4 and 2 new rows.
+    const QVector<int> adds{3, 4, 2};
+    int rows = H;
+    for (int k = 0; k < adds.size(); ++k) {
+        s.tagged(200 + 100 * k, k + 1);
+        QVERIFY(s.engine.writeSplitRows(adds[k]));
+        rows += adds[k];
+    }
+    auto f = s.fileRows();
+    QCOMPARE(int(f.size()), rows);
+    // Rows 0..2 of the first strip stay, then 3 of the second and 4 of the third; the fourth strip is last.
+    QVector<qint32> want;
+    for (int r = 0; r < 3; ++r)
+        want << 100;
+    for (int r = 0; r < 4; ++r)
+        want << 200;
+    for (int r = 0; r < 2; ++r)
+        want << 300;
+    for (int r = 0; r < H; ++r)
+        want << s.own(400, r);
+    QCOMPARE(want.size(), rows);
+    for (int r = 0; r < rows; ++r)
+        QVERIFY2(f[r].counter() == want[r],
+                 qPrintable(QString("row %1: %2, %3 wanted").arg(r).arg(f[r].counter()).arg(want[r])));
+    QVERIFY(s.engine.writeFileHeader());
+    QCOMPARE(s.header().total_pulses, s.own(400, H - 1));
+    // Back to the middle of the third strip (the walk settles the last strip's rows to its one count).
+    s.engine.setLogicalRows(9);
+    int flag = -1;
+    s.engine.findRowByDepth(300, flag, rows);
+    const int end = s.engine.fileHeaderBlock().rows;
+    QCOMPARE(end, 9); // after both rows of the third strip
+    QCOMPARE(s.engine.ownCountedStripRow(), qint64(-1));
+    f = s.fileRows();
+    for (int r = rows - H; r < rows; ++r)
+        QCOMPARE(f[r].counter(), 400);
+    // The run's end: the rows now last, of one count, get their own places; nothing before them changes.
+    QVector<qint32> settled = want;
+    for (int r = rows - H; r < rows; ++r)
+        settled[r] = 400;
+    QVERIFY(s.engine.spreadSurveyEnd());
+    f = s.fileRows();
+    int first = end - 1;
+    while (first > 0 && settled[first - 1] == settled[end - 1])
+        --first;
+    QVERIFY(end - first > 1);
+    for (int r = 0; r < end; ++r)
+        QCOMPARE(f[r].counter(), r < first ? settled[r] : s.own(settled[end - 1], r - first));
+    QVERIFY(s.engine.writeFileHeader());
+    QCOMPARE(s.header().total_pulses, f[end - 1].counter());
 }
 
 void TestImageSplitWriter::seamStep_data()

@@ -402,6 +402,7 @@ void TestShowSplitWidget::destroyingMidRunWritesTheHeader()
     // Before the teardown the header still counts the rows of the last strip.
     QTRY_COMPARE_WITH_TIMEOUT(ProbeFileWriter::readHeader(path).rows, 46, 30000);
     QPointer<QThread> thread(e->thread());
+    const double pulsesPerRow = e->mean();
     delete page; // no stop: the program closes mid-stitch, right after the pull-back
     QVERIFY(thread && thread->isFinished());
     const LYNXheader h = ProbeFileWriter::readHeader(path);
@@ -409,7 +410,8 @@ void TestShowSplitWidget::destroyingMidRunWritesTheHeader()
     QCOMPARE(h.rows, 32);
     QCOMPARE(h.data_size, 32 * 1286 * 2);
     QCOMPARE(h.file_length, 512 + 32 * 1286 * 2);
-    QCOMPARE(h.total_pulses, counters[3]);
+    // The survey ends on the first 6 rows of the strip at 26, each at its own place: the last 5 rows' travel on.
+    QCOMPARE(h.total_pulses, counters[3] + qint32(std::floor(5 * pulsesPerRow + 0.5)));
     QCOMPARE(QFileInfo(path).size(), qint64(512 + 46 * 1286 * 2)); // the file is never shortened
 }
 
@@ -458,7 +460,9 @@ void TestShowSplitWidget::endToEnd()
     std::memcpy(&h, bytes.constData(), 512);
     QCOMPARE(h.rows, rows);
     QCOMPARE(h.data_size, rows * W * 2);
-    QCOMPARE(h.total_pulses, counters.last());
+    // The last strip's rows at their own places, a row's travel a row; the others at their frame's count.
+    auto own = [&](int k) { return counters.last() + qint32(std::floor(k * e->mean() + 0.5)); };
+    QCOMPARE(h.total_pulses, own(H - 1));
     for (int r = 0; r < rows; ++r) {
         const quint16 *row = reinterpret_cast<const quint16 *>(bytes.constData() + 512) + size_t(r) * W;
         int k = 1;
@@ -466,7 +470,7 @@ void TestShowSplitWidget::endToEnd()
             ++k;
         qint32 counter;
         std::memcpy(&counter, row + C, 4);
-        QCOMPARE(counter, counters[k]);
+        QCOMPARE(counter, r >= rows - H ? own(r - (rows - H)) : counters[k]);
         for (int c = 0; c < C; c += 11) {
             const double d = ImageSplit::grayOf565(row[c]) - ring.wall(r, c);
             QVERIFY2(d >= -20.3 && d <= 9.0, qPrintable(QString("row %1 col %2: %3").arg(r).arg(c).arg(d)));

@@ -6,6 +6,18 @@
 
 LiveStitchRun::LiveStitchRun(const QString &path, int firstCounterAt) : firstCounter(firstCounterAt)
 {
+    setUp(path);
+}
+
+LiveStitchRun::LiveStitchRun(const QString &path, const RingFrameRenderer &camera,
+                             const QSharedPointer<FileHeader> &cameraRecord)
+    : ring(camera), record(cameraRecord)
+{
+    setUp(path);
+}
+
+void LiveStitchRun::setUp(const QString &path)
+{
     engine->setFileHeaderInfo(record);
     engine->setQsiFilePath(path);
     engine->setDisplayHeight(2000);
@@ -41,6 +53,14 @@ void LiveStitchRun::push(int offset, const QByteArray &frameYuv, int counterShif
     const uchar *y = reinterpret_cast<const uchar *>(yuv.constData());
     const int w = ring.geometry().width, h = ring.geometry().height;
     engine->pushFrame(counterAt(offset) + counterShift, 0, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
+}
+
+bool LiveStitchRun::picture(int counter, const QByteArray &frameYuv)
+{
+    const uchar *y = reinterpret_cast<const uchar *>(frameYuv.constData());
+    const int w = ring.geometry().width, h = ring.geometry().height;
+    engine->pushFrame(counter, 0, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
+    return QTest::qWaitFor([&] { return engine->queuedFrames() == 0; }, 30000);
 }
 
 bool LiveStitchRun::frame(int offset, const QByteArray &frameYuv)

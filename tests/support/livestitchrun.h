@@ -24,6 +24,8 @@ struct LiveStitchRun {
 
     // A run into path whose wall row 0 is at counter firstCounterAt.
     LiveStitchRun(const QString &path, int firstCounterAt);
+    // A run into path of frames of another ring camera (its geometry and depth record).
+    LiveStitchRun(const QString &path, const RingFrameRenderer &camera, const QSharedPointer<FileHeader> &cameraRecord);
     ~LiveStitchRun();
     LiveStitchRun(const LiveStitchRun &) = delete;
     LiveStitchRun &operator=(const LiveStitchRun &) = delete;
@@ -34,10 +36,16 @@ struct LiveStitchRun {
     // Queues the frame showing wall row offset at the top (or frameYuv), at that offset's counter moved by
     // counterShift.
     void push(int offset, const QByteArray &frameYuv = QByteArray(), int counterShift = 0);
+    // Queues a picture at its own counter, and waits until the loop has taken it (not necessarily stitched or
+    // shown it: a frame within the step pace shows nothing).
+    bool picture(int counter, const QByteArray &frameYuv);
     // One frame, and wait until the loop has shown something of it.
     bool frame(int offset, const QByteArray &frameYuv = QByteArray());
     // Every queued frame taken, then stopped: the frame being worked on is finished first.
     bool finish();
     // Start, two preview frames of wall row 0, stitching on, then one frame per offset, and finish.
     bool stitch(const QVector<int> &offsets);
+
+private:
+    void setUp(const QString &path);
 };

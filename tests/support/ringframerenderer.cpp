@@ -4,6 +4,7 @@
 
 #include "stitching/imagesplit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,63 @@ QByteArray RingFrameRenderer::renderYuv420(double rowOffset, double columnOffset
             // Luma in video range, as a recording stores it: the player shows the wall's gray again.
             const double v = std::min(255.0, std::max(0.0, wall(rowOffset + wr, wc + columnOffset)));
             y[size_t(py) * w + px] = uchar(std::lround(16.0 + v * 219.0 / 255.0));
+        }
+    }
+    return out;
+}
+
+double DrawnWall::bandLevel(double depthMm) const
+{
+    // The edges in rising order: those at or above the depth are passed.
+    const auto passed = std::upper_bound(bandEdgesMm.cbegin(), bandEdgesMm.cend(), depthMm) - bandEdgesMm.cbegin();
+    return passed % 2 == 0 ? 28.0 : -28.0;
+}
+
+double DrawnWall::traceDepthMm(const Plane &plane, double azimuthDeg) const
+{
+    const double rad = kPi / 180.0;
+    return plane.depthMm +
+           holeRadiusMm * std::tan(plane.dipDeg * rad) * std::cos((azimuthDeg - plane.dipDirectionDeg) * rad);
+}
+
+double DrawnWall::gray(double depthMm, double azimuthDeg) const
+{
+    for (const Plane &p : planes)
+        if (std::fabs(depthMm - traceDepthMm(p, azimuthDeg)) <= traceHalfWidthMm)
+            return 12.0;
+    // Three and five whole turns around the hole: every depth's mean over a turn is the same.
+    const double a = azimuthDeg / 360.0;
+    return 128.0 + bandLevel(depthMm) + 26.0 * std::sin(2 * kPi * (depthMm / 11.0 + 3 * a) + 1.3 * seed) +
+           26.0 * std::sin(2 * kPi * (depthMm / 17.3 - 5 * a) + 2.9 * seed);
+}
+
+QByteArray RingFrameRenderer::renderPinholeYuv420(const DrawnWall &wall, double lensDepthMm, double focalPx,
+                                                  int samples) const
+{
+    const int w = m_g.width, h = m_g.height;
+    QByteArray out = blackYuv420(w, h);
+    uchar *y = reinterpret_cast<uchar *>(out.data());
+    const double fr = focalPx * wall.holeRadiusMm;
+    const int n = std::max(1, samples);
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            const double dx0 = px - m_g.centerX, dy0 = py - m_g.centerY;
+            const double r0 = std::sqrt(dx0 * dx0 + dy0 * dy0);
+            if (r0 < m_g.innerR - 4 || r0 > m_g.outerR + 4)
+                continue;
+            double sum = 0;
+            for (int sy = 0; sy < n; ++sy)
+                for (int sx = 0; sx < n; ++sx) {
+                    // Pixel (px, py) covers px - 0.5 .. px + 0.5, as the engine samples at whole coordinates.
+                    const double dx = dx0 - 0.5 + (sx + 0.5) / n, dy = dy0 - 0.5 + (sy + 0.5) / n;
+                    const double r = std::sqrt(dx * dx + dy * dy);
+                    double theta = std::atan2(dy, dx) * 180.0 / kPi;
+                    if (theta < 0)
+                        theta += 360.0;
+                    sum += std::min(255.0, std::max(0.0, wall.gray(lensDepthMm + fr / r, theta)));
+                }
+            // Luma in video range, as a recording stores it.
+            y[size_t(py) * w + px] = uchar(std::lround(16.0 + (sum / (n * n)) * 219.0 / 255.0));
         }
     }
     return out;

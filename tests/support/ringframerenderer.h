@@ -23,6 +23,31 @@ struct RingGeometry {
     int stripColumns = 1280; // 768 for a 384 x 288 frame
 };
 
+// A hole's wall as drawn for the pinhole camera of RingFrameRenderer::renderPinholeYuv420, in millimetres along
+// the hole and degrees of azimuth (the angle around the ring centre from the frame's x axis towards its y axis,
+// as the ring unwraps into columns): a texture of helices whose mean over a turn is the same at every depth,
+// bands whose edges lie at the given depths (the level steps down at the first edge, up at the next, and so
+// on), and the dark sine traces of planes of known attitude.
+struct DrawnWall {
+    struct Plane {
+        double depthMm = 0;         // the trace's middle on the hole's axis
+        double dipDirectionDeg = 0; // where the trace lies deepest
+        double dipDeg = 0;
+    };
+    double holeRadiusMm = 50.0;
+    QVector<double> bandEdgesMm; // rising
+    QVector<Plane> planes;
+    double traceHalfWidthMm = 1.2;
+    int seed = 0;
+
+    double gray(double depthMm, double azimuthDeg) const;
+    // The depth of a plane's trace at an azimuth: radius x tan(dip) deeper than its middle at its dip
+    // direction, as much shallower opposite.
+    double traceDepthMm(const Plane &plane, double azimuthDeg) const;
+    // +28 above the first edge, -28 below it, and so on.
+    double bandLevel(double depthMm) const;
+};
+
 // Synthetic ring-camera frames for the stitching tests. A wall texture is imaged by the pinhole model,
 // independently of the engine's perspective fit: the frame pixel at radius r and angle theta around the
 // ring centre shows wall row offset + H * Ri * (Ro - r) / (r * (Ro - Ri)) and wall column
@@ -48,6 +73,22 @@ public:
     // One planar 4:2:0 frame: Y (width x height, the wall's gray in video range 16..235), then U and V
     // (width/2 x height/2), gray (U = V = 128).
     QByteArray renderYuv420(double rowOffset, double columnOffset = 0.0) const;
+    // The physical camera instead: a pinhole on the hole's axis looking down it, its lens lensDepthMm deep (the
+    // probe moving down, direction 1). A wall point z mm below the lens lies at frame radius
+    // focalPx x R / z (R the hole's radius), at its azimuth. Each pixel is the mean of samples x samples points
+    // over its area, as a sensor's pixel integrates the light on it. The ring (with four pixels to spare) is
+    // drawn, the rest of the frame is black.
+    QByteArray renderPinholeYuv420(const DrawnWall &wall, double lensDepthMm, double focalPx, int samples = 2) const;
+    // How far below the lens the wall lies that the ring's outer edge shows: where the engine puts the depth
+    // file's depth, so that a wall point shows in its survey that much shallower.
+    double lensToOuterEdgeMm(const DrawnWall &wall, double focalPx) const
+    {
+        return focalPx * wall.holeRadiusMm / m_g.outerR;
+    }
+    double lensToInnerEdgeMm(const DrawnWall &wall, double focalPx) const
+    {
+        return focalPx * wall.holeRadiusMm / m_g.innerR;
+    }
     static QByteArray blackYuv420(int width, int height);
     // A colour frame whose every pixel has its own (Y, U, V) pattern, for the colour conversion tests.
     static QByteArray patternYuv420(int width, int height);

@@ -24,6 +24,7 @@ StitchScale::StitchScale(const QSharedPointer<FileHeader> &record)
     ok = engine.setFileHeaderInfo(record);
     rowsPerMm = engine.meanPixel();
     rowsPerPulse = engine.pulseStep() * rowsPerMm;
+    pulsesPerRow = engine.mean();
     H = engine.stripRows();
     pace = engine.stepPace();
 }

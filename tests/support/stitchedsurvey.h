@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <cmath>
+
 #include "datafiles/fileheader.h"
 #include "datafiles/lynxheader.h"
 #include "support/ringframerenderer.h"
@@ -20,10 +22,13 @@ class ShowVideoWidget;
 // The engine's scale for a record: rows a millimetre and a pulse, the rows of a strip and the pulses between
 // two strips.
 struct StitchScale {
-    double rowsPerMm = 0, rowsPerPulse = 0;
+    double rowsPerMm = 0, rowsPerPulse = 0, pulsesPerRow = 0;
     int H = 0, pace = 0;
     bool ok = false;
     explicit StitchScale(const QSharedPointer<FileHeader> &record);
+    // The count of the last row of a survey whose last strip is the picture of this counter: that row's own
+    // place, H - 1 rows' travel on. Where such a survey ends.
+    qint32 lastRowCounter(qint32 counter) const { return counter + qint32(std::floor((H - 1) * pulsesPerRow + 0.5)); }
 };
 
 // A stitched image data file of 1286-word rows, as its bytes.

@@ -121,7 +121,8 @@ void TestGlVideoStitching::stitchingFollowsEachPicturesDepth()
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnPlay")), Qt::LeftButton);
     // The stitching page while it stitches the last pictures.
     WAIT_VERIFY(video->status() == -1 || (!yuv.isEmpty() && placeOf(yuv.last()) >= pictures - 8));
-    split->grab().save(TestPaths::binaryDir() + QStringLiteral("/stitch_page_%1_%2m.png")
+    split->grab().save(TestPaths::binaryDir() +
+                       QStringLiteral("/stitch_page_%1_%2m.png")
                            .arg(QString(shape).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('/')))
                            .arg(metres));
     WAIT_COMPARE(video->status(), -1);
@@ -155,8 +156,8 @@ void TestGlVideoStitching::stitchingFollowsEachPicturesDepth()
         return c;
     };
     QCOMPARE(h.total_pulses, counterOf(h.rows - 1));
-    // The survey reaches the last picture.
-    QCOMPARE(h.total_pulses, counters.last());
+    // The survey reaches the last picture, and ends where its last strip's wall does.
+    QCOMPARE(h.total_pulses, counters.last() + qint32(std::floor((H - 1) * engine->mean() + 0.5)));
     QVERIFY2(h.rows >= H + wallRows - 2 * H, qPrintable(QString::number(h.rows)));
     // The first rows are the wall drawn at the first depth (28.00 m), and every row is the wall of its own
     // depth within the engine's scale: the wall it shows (row r shows wall row r) lies in the strip of
@@ -217,7 +218,7 @@ void TestGlVideoStitching::slowStitchingKeepsEveryPicture()
     }
     const StitchedSurvey slow(surveys[0]), quick(surveys[1]);
     QVERIFY2(slow.fault().isEmpty(), qPrintable(slow.fault()));
-    QCOMPARE(slow.h.total_pulses, wall.counters.last());
+    QCOMPARE(slow.h.total_pulses, wall.scale.lastRowCounter(wall.counters.last()));
     QCOMPARE(slow.h.rows, quick.h.rows);
     // Row for row the same survey, but for the first strip, which is the picture previewed before the
     // run (its brightness levelled against whatever the set-up showed before it).

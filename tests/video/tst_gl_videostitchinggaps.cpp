@@ -4,6 +4,7 @@
 // against the wall of their depths.
 #include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
+#include "support/pinholerecording.h"
 #include "support/ringframerenderer.h"
 #include "support/stitchedsurvey.h"
 #include "support/testwait.h"
@@ -58,6 +59,7 @@ private slots:
     void stampsOnATakenPlaceAreSaid();
     void resumedBehindTheSurveyIsAPullBack();
     void resumedAheadSaysTheStretchSkipped();
+    void ringCameraPauseFilledWithTheWallNotFilmed();
 
 private:
     // The page as a crew sees it, the video page's buttons in their places.
@@ -156,7 +158,7 @@ void TestGlVideoStitchingGaps::stitchingThroughGapsInTheRecording()
     QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
     // The survey reaches the last picture, from the first.
     QCOMPARE(survey.counter(0), counters.first());
-    QCOMPARE(survey.h.total_pulses, counters.last());
+    QCOMPARE(survey.h.total_pulses, wall.scale.lastRowCounter(counters.last()));
     QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
     const QString offItsWall = wall.rowOffItsWall(survey);
     QVERIFY2(offItsWall.isEmpty(), qPrintable(offItsWall));
@@ -209,7 +211,7 @@ void TestGlVideoStitchingGaps::stampsOnATakenPlaceAreSaid()
     const QString path = dir.filePath(QStringLiteral("ZK11.qsi"));
     const StitchedSurvey survey(stitchToTheEnd(page, clip, path));
     QVERIFY2(survey.fault().isEmpty(), qPrintable(survey.fault()));
-    QCOMPARE(survey.h.total_pulses, counters.at(from - 1));
+    QCOMPARE(survey.h.total_pulses, wall.scale.lastRowCounter(counters.at(from - 1)));
     QVERIFY2(survey.fallingDepth().isEmpty(), qPrintable(survey.fallingDepth()));
     QCOMPARE(survey.blackRows(), 0);
     const QString offItsWall = wall.rowOffItsWall(survey, false);
@@ -354,6 +356,77 @@ void TestGlVideoStitchingGaps::resumedAheadSaysTheStretchSkipped()
     const QString offItsWall = wall.rowOffItsWall(survey);
     QVERIFY2(offItsWall.isEmpty(), qPrintable(offItsWall));
     QVERIFY(survey.h.total_pulses > counters.last() - pace);
+}
+
+void TestGlVideoStitchingGaps::ringCameraPauseFilledWithTheWallNotFilmed()
+{
+    // The physical ring camera's recording (a pinhole of 268 px on the axis of a hole of 100 mm, 384 x 288, the ring
+    // at 140 / 100 px), lowered 2 mm a picture, whose recorder paused for 80 places (160 mm) right after a picture
+    // the step pace passes over; stitched to the end through the video page with the window system's clicks. That
+    // picture and the first after the pause are stitched: the black rows stand for exactly the wall no picture
+    // showed, the end says that much as not filmed, the band edges on either side lie at the engine's offset, and
+    // the last strip's rows at their own places.
+    PinholeRecording rec = PinholeRecording::narrow();
+    const int pause = 80, after = 60;
+    rec.lower(80 + pause + after, 11000.0, 2.0);
+    const int lastBefore = rec.passedOverPlace(50);
+    QVERIFY(lastBefore > 0);
+    const int pictures = lastBefore + 1 + after, firstAfter = lastBefore + 1 + pause;
+    rec.counters.resize(pictures + pause);
+    rec.wall.bandEdgesMm =
+        PinholeRecording::bandEdges(rec.lensMm(0) + rec.offsetMm() + 3, rec.lensMm(pictures + pause - 1) + 200);
+    const QVector<RecordingGap> gaps{RecordingGap{lastBefore + 1, pause}};
+    const QVector<int> places = VideoFixture::placesOf(pictures, gaps);
+    QCOMPARE(places.last(), pictures + pause - 1);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK13.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), 384, 288, pictures,
+        [&](int k) { return rec.pictureAt(places[k]); }, true, 25, gaps));
+    QVERIFY(rec.writeDepthFile(dir.filePath(QStringLiteral("ZK13.qsv"))));
+
+    ShowVideoWidget page;
+    showPage(page);
+    const QString path = dir.filePath(QStringLiteral("ZK13.qsi"));
+    QVERIFY(!stitchToTheEnd(page, clip, path).isEmpty());
+    const PinholeSurvey s = PinholeSurvey::read(path);
+    QVERIFY(s.ok);
+    const QVector<PinholeSurvey::BlackBand> bands = s.blackBands();
+    QCOMPARE(bands.size(), 1);
+    const PinholeSurvey::BlackBand gap = bands.first();
+    const double span = rec.pictureSpanMm();
+    const double unfilmed = rec.lensMm(firstAfter) - rec.lensMm(lastBefore) - span;
+    int edgesBefore = 0, edgesAfter = 0;
+    QString whereBefore, whereAfter;
+    const double offBefore = rec.edgesOff(s, s.depthMm(0), gap.fromMm, edgesBefore, &whereBefore);
+    const double offAfter = rec.edgesOff(s, gap.toMm, s.depthMm(s.count() - 1), edgesAfter, &whereAfter);
+    const QString said = page.findChild<ShowSplitWidget *>()->lastRunMessage();
+    qInfo("unfilmed %.1f mm; %d black rows from %.1f to %.1f mm; band edges off by up to %.1f mm before (%d), %.1f mm "
+          "after (%d): %s",
+          unfilmed, gap.count, gap.fromMm, gap.toMm, offBefore, edgesBefore, offAfter, edgesAfter,
+          qPrintable(QString(said).replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+    QVERIFY2(std::fabs(gap.fromMm - (rec.lensMm(lastBefore) + span)) <= 0.5, qPrintable(QString::number(gap.fromMm)));
+    QVERIFY2(std::fabs(gap.toMm - rec.lensMm(firstAfter)) <= 0.5, qPrintable(QString::number(gap.toMm)));
+    QVERIFY2(std::fabs(gap.count - unfilmed * rec.rowsPerMm) <= 2.0, qPrintable(QString::number(gap.count)));
+    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1\n").arg(QDir::toNativeSeparators(path))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("录像本身丢失 %1 帧").arg(pause)), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("1 处共约 %1 毫米井壁未拍到").arg(qRound(gap.toMm - gap.fromMm))),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("未拼接")), qPrintable(said));
+    QVERIFY(edgesBefore >= 2 && edgesAfter >= 2);
+    QVERIFY2(std::fabs(offBefore) <= 1.0, qPrintable(whereBefore));
+    QVERIFY2(std::fabs(offAfter) <= 1.0, qPrintable(whereAfter));
+    // The survey ends on the last picture stitched, its rows at their own places.
+    const int n = s.count();
+    int last = places.first();
+    for (int k = 1; k < pictures; ++k)
+        if (rec.counters[places[k]] - rec.counters[last] >= rec.pace)
+            last = places[k];
+    QCOMPARE(s.counter(n - rec.H), rec.counters[last]);
+    const double lastOff = rec.stripOffItsPlaces(s, n - rec.H, last);
+    QVERIFY2(std::fabs(lastOff) <= 0.5, qPrintable(QString::number(lastOff)));
+    QCOMPARE(s.h.total_pulses, s.counter(n - 1));
 }
 
 QTEST_MAIN(TestGlVideoStitchingGaps)

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 #include <memory>
 
 namespace
@@ -673,11 +675,12 @@ void TestShowVideoWidget::previewWritesNoSurvey()
     QCOMPARE(box->text(), said);
     box->grab().save(dir.filePath(QStringLiteral("orbis-run-ended-box.png")));
     box->close();
-    // The survey is whole: its header counts every row the file holds, the last frame's counter last.
+    // The survey is whole: its header counts every row the file holds, and ends at its last row's place (the
+    // last frame's counter and 19 rows' travel).
     const LYNXheader h = ProbeFileWriter::readHeader(plain);
     QCOMPARE(h.rows, 20 + offset(frames - 1));
     QCOMPARE(QFileInfo(plain).size(), 512 + qint64(h.rows) * W * 2);
-    QCOMPARE(h.total_pulses, counters.last());
+    QCOMPARE(h.total_pulses, counters.last() + qint32(std::floor(19 * engine->mean() + 0.5)));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.qsi")}), QStringList{QStringLiteral("ZK05.qsi")});
 }
 
