@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <QDir>
+#include <QImage>
+
 #include <cmath>
 #include <cstring>
 
@@ -67,6 +70,17 @@ Stitched stitch(const PinholeRecording &rec, const QString &modes, const QString
     out.pausedStretches = run.engine->pausedStretches();
     out.survey = PinholeSurvey::read(path);
     return out;
+}
+
+// The survey's rows as a picture, kept for a person to look at when ORBIS_RENDER_DIR names a folder.
+void keep(const PinholeSurvey &s, const QString &name)
+{
+    if (qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+        return;
+    QImage image(s.C, s.count(), QImage::Format_RGB16);
+    for (int r = 0; r < s.count(); ++r)
+        std::memcpy(image.scanLine(r), s.row(r), size_t(s.C) * 2);
+    image.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath(name));
 }
 
 QString mm(double v)
@@ -133,6 +147,7 @@ void TestStitchedWall::recorderPause()
     const Stitched run = stitch(rec, modes, file(QStringLiteral("pause%1.qsi").arg(pause)));
     const PinholeSurvey &s = run.survey;
     QVERIFY(s.ok);
+    keep(s, QStringLiteral("pause%1.png").arg(pause));
     const QVector<PinholeSurvey::BlackBand> bands = s.blackBands();
     QCOMPARE(bands.size(), 1);
     const PinholeSurvey::BlackBand gap = bands.first();
