@@ -404,7 +404,7 @@ QVector<int> HoleFileReader::refuseGrdNonNumbers(QList<QSharedPointer<GrDataFile
         const QSharedPointer<GrDataFileRecord> &r = records.at(i);
         // The record is packed: copy each field out rather than bind a reference to it.
         const double gamma = r->gr_data, gamma2 = r->gr_data_2, temperature = r->temp_data;
-        if (!std::isfinite(gamma) || !std::isfinite(gamma2) || !std::isfinite(temperature)) {
+        if (!MiscUtils::grValuesAreNumbers(gamma, gamma2, temperature)) {
             refused.append(i + 1);
             continue;
         }

@@ -132,6 +132,9 @@ void interpolateEncoderDepth(QVector<int> &encoders, QVector<double> &depths, do
                              double startDepth);
 void interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples);
 void interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileRecord>> &records);
+// Whether a gamma sample's values are numbers: NaN or an infinity was never measured, and such a sample is left out
+// (by the reader at the add and by the resampling).
+bool grValuesAreNumbers(double gamma, double gamma2, double temperature);
 void smoothGrData(QList<QSharedPointer<GrDataInfo>> &samples, int window);
 double getPageLength(unsigned index);
 void getRockDescAngleLengthList(QList<QSharedPointer<RockDescInfo>> &marks, QVector<QVector3D> &out);

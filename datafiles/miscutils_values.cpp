@@ -245,13 +245,6 @@ qint64 sampleTime(int k, int notLogged, qint64 firstTime, int offset)
     return t == GrDataInfo::kNotLoggedTime ? t + 1 : t;
 }
 
-// A value that is no number (NaN, an infinity) was never measured: resampled, it would read as 0 and draw a trough
-// to 0 that no sample holds. Such a sample is left out and its neighbours span the gap.
-bool valuesAreNumbers(double gamma, double gamma2, double temperature)
-{
-    return std::isfinite(gamma) && std::isfinite(gamma2) && std::isfinite(temperature);
-}
-
 void logNotNumbers(const char *caller, int count)
 {
     if (count > 0)
@@ -287,7 +280,7 @@ void MiscUtils::interpolateGrDataList(QList<QSharedPointer<GrDataInfo>> &samples
             qWarning("interpolateGrDataList: 伽玛采样深度超出范围, 忽略 ... %f m", s->depth);
             continue;
         }
-        if (!valuesAreNumbers(s->gr_data, s->gr_data_2, s->temp_data)) {
+        if (!MiscUtils::grValuesAreNumbers(s->gr_data, s->gr_data_2, s->temp_data)) {
             ++notNumbers;
             continue;
         }
@@ -343,7 +336,7 @@ void MiscUtils::interpolateGrDataFileRecords(QList<QSharedPointer<GrDataFileReco
             qWarning("interpolateGrDataFileRecords: 伽玛记录深度超出范围, 忽略 ... %d mm", depth);
             continue;
         }
-        if (!valuesAreNumbers(gamma, gamma2, temperature)) {
+        if (!MiscUtils::grValuesAreNumbers(gamma, gamma2, temperature)) {
             ++notNumbers;
             continue;
         }
@@ -479,4 +472,11 @@ bool MiscUtils::isNumberValue(const QVariant &value)
     default:
         return false;
     }
+}
+
+// A value that is no number (NaN, an infinity) was never measured: resampled, it would read as 0 and draw a trough
+// to 0 that no sample holds. Such a sample is left out and its neighbours span the gap.
+bool MiscUtils::grValuesAreNumbers(double gamma, double gamma2, double temperature)
+{
+    return std::isfinite(gamma) && std::isfinite(gamma2) && std::isfinite(temperature);
 }
