@@ -123,6 +123,14 @@ public:
     QPainterPath buildSinePath(double x1, double y1, double x2, double y2) const;
     QPainterPath buildFittedSinePath(const QVector<QPoint> &points) const;
     QVector<QPoint> fitSineTrace(const QVector<QPoint> &points) const;
+    // The attitude tool reads the top and the bottom of a trace, which lie half a turn apart: two points whose
+    // azimuths are within this many degrees of half a turn are taken, others are refused with a word.
+    static constexpr double kHalfTurnTolerance = 20.0;
+    // Degrees between two azimuths the short way round, 0 to 180.
+    static double azimuthSeparation(double a, double b);
+    static bool isHalfTurnApart(double a, double b);
+    // What the attitude tool asks for, shown over the image while it collects its points.
+    static QString attitudeHint();
 
     void composeImage() override;
 
@@ -132,6 +140,8 @@ signals:
     // A new window came while the cursor was not on the image: the last read-out describes no point on show.
     void imageRealTimeInfoCleared();
     void mapPolygonFinished(QString strInfo, RockDescInfo info);
+    // A finished mark was not measured; the text says why. The view shows it to the user.
+    void markRefused(QString why);
     void rockDescSelectedChanged(int index);
     void rockDescEditTrigged(int index);
     void delRockDescFromIdx(int index);
@@ -238,6 +248,7 @@ private:
     void drawDashedRow(QPainter &painter, const QPoint &from, int toX);
     void drawLabelConnector(QPainter &painter, const QPoint &from, const QPoint &to, const QRect &visible);
     void calcMapResult();
+    void refuseMark(const QString &why);
 
     QList<QSharedPointer<ImageRowInfo>> m_rowList;
     QList<QSharedPointer<RockDescInfo>> m_rockDescList;

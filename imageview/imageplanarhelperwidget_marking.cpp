@@ -169,6 +169,21 @@ void ImagePlanarHelperWidget::drawPointCircles(QPainter &painter, const QVector<
 
 void ImagePlanarHelperWidget::drawMarking(QPainter &painter)
 {
+    // Which points the attitude tool wants, where the user clicks: any two others give a wrong dip.
+    if (m_blMarking && m_nToolType == 2) {
+        painter.save();
+        const QRect draw = getDrawRect();
+        const QString hint = attitudeHint();
+        const QFontMetrics fm(painter.font());
+        // Wrapped to the image's width: a narrow view shows the whole hint on more lines.
+        const QRect text =
+            fm.boundingRect(QRect(0, 0, qMax(40, draw.width() - 20), 10000), Qt::TextWordWrap | Qt::AlignLeft, hint);
+        const QRect box(draw.left() + 4, draw.top() + 4, text.width() + 12, text.height() + 6);
+        painter.fillRect(box, QColor(0, 0, 0, 170));
+        painter.setPen(Qt::white);
+        painter.drawText(box.adjusted(6, 3, -6, -3), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, hint);
+        painter.restore();
+    }
     if (m_mapPolygon.isEmpty())
         return;
     // A finished pick taken as the measurement waiting to be stored is drawn from its record (drawUnstoredMark),

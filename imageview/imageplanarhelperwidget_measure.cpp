@@ -6,6 +6,9 @@
 #include "datafiles/miscutils.h"
 #include "imageview/attitudenotation.h"
 
+#include <QMessageBox>
+#include <QPushButton>
+
 #include <cmath>
 #include <limits>
 
@@ -18,6 +21,35 @@ int areaDecimals(int setting)
     return setting == 0 || setting == 1 || setting == 2 ? setting : 3;
 }
 } // namespace
+
+double ImagePlanarHelperWidget::azimuthSeparation(double a, double b)
+{
+    double d = std::fmod(std::fabs(a - b), 360.0);
+    if (d > 180.0)
+        d = 360.0 - d;
+    return d;
+}
+
+bool ImagePlanarHelperWidget::isHalfTurnApart(double a, double b)
+{
+    return azimuthSeparation(a, b) >= 180.0 - kHalfTurnTolerance;
+}
+
+QString ImagePlanarHelperWidget::attitudeHint()
+{
+    return tr("产状：点击迹线的最高点和最低点（两点相隔半周），右键取消。");
+}
+
+// Said in a box that does not hold the mouse handling up: the mark is gone already, the box only says why.
+void ImagePlanarHelperWidget::refuseMark(const QString &why)
+{
+    emit markRefused(why);
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("提示"), why, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("markRefusedBox"));
+    box->button(QMessageBox::Ok)->setText(tr("确定"));
+    box->open();
+}
 
 void ImagePlanarHelperWidget::calcMapResult()
 {
@@ -86,6 +118,18 @@ void ImagePlanarHelperWidget::calcMapResult()
             c1 = column;
             r1 = row;
         }
+    }
+    // The attitude is read from the top and the bottom of the trace, half a turn apart. Two other points of
+    // it (its east and its bottom, say) would give a dip from a fraction of the trace's height: refused.
+    if (m_nToolType == 2 && !isHalfTurnApart(azimuths.at(0), azimuths.at(1))) {
+        qDebug("产状两点不相隔半周，取消标记 ... %f, %f", double(azimuths.at(0)), double(azimuths.at(1)));
+        cancelMarking();
+        refuseMark(tr("产状测量需要点击迹线的最高点和最低点，两点在图像上相隔半周（方位相差约180°）。"
+                      "所点两点方位为 %1° 和 %2°，相差 %3°，不是迹线的最高点和最低点，未计算产状，请重新测量。")
+                       .arg(double(azimuths.at(0)), 0, 'f', 1)
+                       .arg(double(azimuths.at(1)), 0, 'f', 1)
+                       .arg(azimuthSeparation(azimuths.at(0), azimuths.at(1)), 0, 'f', 1));
+        return;
     }
     // The extremes start from the first point: fixed starting values would hold for marks below them.
     float minDepth = depths.first();

@@ -147,8 +147,14 @@ QString ProjectFileCommands::dataFileFilter()
 QString ProjectFileCommands::chooseNewProject(QWidget *parent)
 {
     const QString proposed = desktopFolder() + QLatin1Char('/') + tr("新建数据库");
-    // Default options: the dialog itself asks before an existing file is chosen.
-    const QString path = QFileDialog::getSaveFileName(parent, tr("新建数据库"), proposed, databaseFilter());
+    // A name typed without a suffix takes ".db", or 打开数据库 (which lists *.db) would never show the project;
+    // the dialog adds it before it asks about an existing file, so that question names the file replaced.
+    QFileDialog dialog(parent, tr("新建数据库"), proposed, databaseFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("db"));
+    const QString path = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                             ? dialog.selectedFiles().first()
+                             : QString();
     qDebug("新建数据库文件 ... %s", path.toUtf8().constData());
     if (path.isEmpty()) {
         qDebug("文件路径不存在，直接返回");

@@ -26,6 +26,9 @@ QFont pageFont(int points, int weight, float pixelPerPoint)
     font.setFamily(QStringLiteral("宋体"));
     font.setPixelSize(qMax(1, int(points * pixelPerPoint)));
     font.setWeight(weight);
+    // Without shaping where the script needs none: shaped Latin runs of the CJK fonts draw digits as glyphs the
+    // PDF's text layer cannot map back, so a search of a printed PDF for "ZK01" would miss the "01".
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

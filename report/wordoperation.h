@@ -337,7 +337,8 @@ public:
     static QVector<QVector<QVector3D>> groupByDipClass(const QVector<QVector3D> &triples);
     static GroupStats groupStats(const QVector<QVector3D> &group);
     // Columns 4 to 9: two decimals for angles, one for apertures, "无" for a missing statistic.
-    static QStringList groupStatTexts(const GroupStats &stats);
+    // Angles with angleDecimals decimals, apertures with one; "无" where a group has none.
+    static QStringList groupStatTexts(const GroupStats &stats, int angleDecimals = 2);
     // "a ～ b" and single values with the appendix decimals (0, 1 or 2; anything else 3).
     static QString depthRangeText(float start, float stop, int decimals);
     static QString decimalText(float value, int decimals);

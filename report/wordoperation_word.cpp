@@ -10,6 +10,7 @@
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "fracturestats/rosebinning.h"
+#include "imageview/attitudenotation.h"
 
 void WordOperation::createNewWordDoWorker()
 {
@@ -437,9 +438,9 @@ WordOperation::GroupStats WordOperation::groupStats(const QVector<QVector3D> &gr
     return s;
 }
 
-QStringList WordOperation::groupStatTexts(const GroupStats &s)
+QStringList WordOperation::groupStatTexts(const GroupStats &s, int angleDecimals)
 {
-    auto angle = [](double v) { return v == -100 ? tr("无") : QString::number(v, 'f', 2); };
+    auto angle = [angleDecimals](double v) { return v == -100 ? tr("无") : QString::number(v, 'f', angleDecimals); };
     return {angle(s.minX),
             angle(s.maxX),
             angle(s.minY),
@@ -467,8 +468,10 @@ bool WordOperation::fillGroupStatTable(const QString &secondHeader, const QStrin
                               tr("倾角最大(°)"), tr("缝宽最小(mm)"), tr("缝宽最大(mm)")};
     for (int c = 0; c < headers.size(); ++c)
         setCellText(m_nTableIndex, 1, c + 4, headers.at(c));
+    // Angles as every other output writes them when it is made: with the angle decimals set now.
+    const int angleDecimals = AttitudeNotation::angleDecimals(SystemConfig::getRockAngleDecimalLen());
     for (int g = 0; g < groups.size(); ++g) {
-        const QStringList texts = groupStatTexts(groupStats(groups.at(g)));
+        const QStringList texts = groupStatTexts(groupStats(groups.at(g)), angleDecimals);
         for (int c = 0; c < texts.size(); ++c)
             setCellText(m_nTableIndex, g + 2, c + 4, texts.at(c));
     }

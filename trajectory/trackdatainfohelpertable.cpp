@@ -23,6 +23,10 @@ TrackDataInfoHelperTable::TrackDataInfoHelperTable(QWidget *parent) : QTableWidg
     // The first label belongs on the corner button.
     labels.removeFirst();
     setHorizontalHeaderLabels(labels);
+    // The table's angles and heights count upward, where the design's inclination counts downward: each
+    // header says its own sense.
+    horizontalHeaderItem(ColPitch)->setToolTip(pitchSenseText());
+    horizontalHeaderItem(ColVertical)->setToolTip(verticalSenseText());
     setEditTriggers(QAbstractItemView::DoubleClicked);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -47,6 +51,16 @@ TrackDataInfoHelperTable::TrackDataInfoHelperTable(QWidget *parent) : QTableWidg
 }
 
 TrackDataInfoHelperTable::~TrackDataInfoHelperTable() = default;
+
+QString TrackDataInfoHelperTable::pitchSenseText()
+{
+    return tr("俯仰角：钻孔轴线在水平面以上的角度，上仰为正、下俯为负；90° 为竖直向上，-90° 为竖直向下");
+}
+
+QString TrackDataInfoHelperTable::verticalSenseText()
+{
+    return tr("垂深：测点的高度坐标（孔口高程加上自孔口的升高），钻孔上仰时增大、下俯时减小");
+}
 
 void TrackDataInfoHelperTable::setMeasurePointData(const QVector<TrackPoint3D> &points,
                                                    const QVector<QVector3D> &angles, const QVector<double> &depths,

@@ -29,6 +29,9 @@ public:
     };
 
     explicit TrackDataInfoHelperTable(QWidget *parent = nullptr);
+    // The senses of the pitch and the vertical coordinate, as the table's headers say them.
+    static QString pitchSenseText();
+    static QString verticalSenseText();
     ~TrackDataInfoHelperTable() override;
 
     void setMeasurePointData(const QVector<TrackPoint3D> &points, const QVector<QVector3D> &angles,

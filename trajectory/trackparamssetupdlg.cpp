@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -35,6 +36,12 @@ TrackParamsSetupDlg::TrackParamsSetupDlg(QWidget *parent) : QDialog(parent)
 }
 
 TrackParamsSetupDlg::~TrackParamsSetupDlg() = default;
+
+QString TrackParamsSetupDlg::inclinationSenseText()
+{
+    return tr("设计倾斜角：钻孔轴线在水平面以下的角度，下俯为正，90° 为竖直向下，上仰孔填负值（-90° 为竖直向上）。"
+              "轨迹数据表中的俯仰角则以水平面以上为正。");
+}
 
 void TrackParamsSetupDlg::setupUi()
 {
@@ -67,6 +74,13 @@ void TrackParamsSetupDlg::setupUi()
          tr("允许上下偏差(m)"), tr("允许左右偏差(m)"), tr("允许终孔偏差(m)"), tr("起测深度(m)"), tr("磁偏角(°)"),
          tr("方位角补偿(°)"), tr("倾斜角补偿(°)")});
     gridLayout->addWidget(tableWidget, 0, 0, 1, 4);
+    tableWidget->horizontalHeaderItem(ColDesignInclination)->setToolTip(inclinationSenseText());
+
+    // The design's inclination counts downward, the station table's pitch upward: said where both are set.
+    labelInclinationSense = new QLabel(inclinationSenseText(), this);
+    labelInclinationSense->setObjectName(QStringLiteral("labelInclinationSense"));
+    labelInclinationSense->setWordWrap(true);
+    gridLayout->addWidget(labelInclinationSense, 1, 0, 1, 2);
 
     buttonBox = new QDialogButtonBox(this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));

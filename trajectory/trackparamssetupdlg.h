@@ -7,6 +7,7 @@
 struct FileHeader;
 class QDialogButtonBox;
 class QGridLayout;
+class QLabel;
 class QTableWidget;
 
 // The trajectory parameter dialog "轨迹参数设置": one row of 19 cells taken from the open file's record
@@ -53,6 +54,9 @@ public:
 
     // A cell's number: text that is not a finite number reads as 0.
     static double cellNumber(const QString &text);
+    // The sense of the design inclination (below the horizontal) against the station table's pitch, shown
+    // under the table.
+    static QString inclinationSenseText();
 
 private:
     void setupUi();
@@ -60,5 +64,6 @@ private:
     QGridLayout *gridLayout = nullptr;
     QTableWidget *tableWidget = nullptr;
     QDialogButtonBox *buttonBox = nullptr;
+    QLabel *labelInclinationSense = nullptr;
     QString m_dataFilePath;
 };

@@ -10,6 +10,8 @@
 #include "support/inkcount.h"
 #include "support/planarviewfixture.h"
 
+#include <QMessageBox>
+
 #include <cmath>
 
 using F = PlanarViewFixture;
@@ -74,6 +76,9 @@ private slots:
     void flatTraceWithoutDiameter();
     void fittedTrace();
     void fittedTraceNeedsThreeColumns();
+    void attitudeNeedsTopAndBottom_data();
+    void attitudeNeedsTopAndBottom();
+    void attitudeToolSaysWhatToClick();
     void pointOffTheSectionsRefusesTheMark();
     void sinePaths();
     void unstoredMarkDrawnByItsTool_data();
@@ -605,6 +610,98 @@ void TestImagePlanarMeasure::fittedTraceNeedsThreeColumns()
     QVERIFY(r.text.isEmpty());
     QCOMPARE(r.info.desc_type, 0);
     QVERIFY(!log.messages().filter("产状拟合点的列数不足3个").isEmpty());
+}
+
+// The attitude is read from the top and the bottom of a trace, half a turn apart; two other points of it (the
+// east and the bottom of a plane dipping south, say) would give a dip from part of its height. Taken within
+// 20 degrees of half a turn, in either order and across the seam; refused with a word outside.
+void TestImagePlanarMeasure::attitudeNeedsTopAndBottom_data()
+{
+    QTest::addColumn<QPoint>("first");
+    QTest::addColumn<QPoint>("second");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("top, then bottom") << QPoint(0, 1010) << QPoint(180, 1018) << true;
+    QTest::newRow("bottom, then top") << QPoint(180, 1018) << QPoint(0, 1010) << true;
+    QTest::newRow("east, then bottom") << QPoint(90, 1014) << QPoint(180, 1018) << false;
+    QTest::newRow("bottom, then east") << QPoint(180, 1018) << QPoint(90, 1014) << false;
+    QTest::newRow("160 degrees apart") << QPoint(20, 1010) << QPoint(180, 1018) << true;
+    QTest::newRow("159 degrees apart") << QPoint(21, 1010) << QPoint(180, 1018) << false;
+    QTest::newRow("160 degrees apart, going round") << QPoint(180, 1018) << QPoint(340, 1010) << true;
+    QTest::newRow("200 degrees one way, 160 the other") << QPoint(350, 1010) << QPoint(150, 1018) << true;
+    QTest::newRow("201 degrees one way, 159 the other") << QPoint(350, 1010) << QPoint(149, 1018) << false;
+    QTest::newRow("across the seam, bottom first") << QPoint(170, 1018) << QPoint(350, 1010) << true;
+}
+
+void TestImagePlanarMeasure::attitudeNeedsTopAndBottom()
+{
+    QFETCH(QPoint, first);
+    QFETCH(QPoint, second);
+    QFETCH(bool, taken);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto *view = new ImagePlanarHelperWidget(&window);
+    window.resize(F::kWidgetSize);
+    window.show();
+    view->resize(F::kWidgetSize);
+    view->setShareData(F::makeHeader());
+    F::load(*view, F::makeRows());
+    QSignalSpy spy(view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    QSignalSpy refused(view, &ImagePlanarHelperWidget::markRefused);
+    view->setToolType(2);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, first.x(), first.y()));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, second.x(), second.y()));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QVERIFY(!view->isMarking());
+    if (taken) {
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(r.info.desc_type, 2);
+        QVERIFY(r.info.p_angle >= 0.0 && r.info.p_angle <= 90.0);
+        QVERIFY(!view->findChild<QMessageBox *>("markRefusedBox"));
+        return;
+    }
+    // No attitude offered: the receivers are told to clear, and the user is told why.
+    QCOMPARE(r.info.desc_type, 0);
+    QVERIFY(r.text.isEmpty());
+    QCOMPARE(refused.count(), 1);
+    auto *box = view->findChild<QMessageBox *>("markRefusedBox");
+    QVERIFY(box);
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 30000);
+    const QString why = box->text();
+    QVERIFY2(why.contains("最高点和最低点") && why.contains("相隔半周"), qPrintable(why));
+    QVERIFY2(why.contains(QString("%1°").arg(double(first.x()), 0, 'f', 1)) &&
+                 why.contains(QString("%1°").arg(double(second.x()), 0, 'f', 1)),
+             qPrintable(why));
+    // The box holds nothing back: Return closes it, and the next pick is measured.
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QMessageBox *>("markRefusedBox"), 30000);
+    view->setToolType(2);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 0, 1010));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 180, 1018));
+    QCOMPARE(lastResult(spy).info.desc_type, 2);
+}
+
+// While the attitude tool collects its points the view says which two it wants, over the image's top left.
+void TestImagePlanarMeasure::attitudeToolSaysWhatToClick()
+{
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    const QRect draw = view.getDrawRect();
+    const QPoint inHint(draw.left() + 5, draw.top() + 5);
+    const auto grey = [&view, inHint]() { return qGray(view.grab().toImage().pixel(inHint)); };
+    const int before = grey();
+    QVERIFY(ImagePlanarHelperWidget::attitudeHint().contains("最高点和最低点"));
+    view.setToolType(2);
+    if (qEnvironmentVariableIsSet("ORBIS_RENDER_DIR"))
+        view.grab().save(qEnvironmentVariable("ORBIS_RENDER_DIR") + "/attitude-hint.png");
+    QVERIFY2(grey() < 40, qPrintable(QString::number(grey())));
+    view.setToolType(1);
+    QCOMPARE(grey(), before);
+    view.setToolType(2);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 0, 1010));
+    QVERIFY(grey() < 40);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 180, 1018));
+    QCOMPARE(grey(), before);
 }
 
 // Natural mode with a 2 m section length: the 1 m of rows fills the upper half of the draw rectangle.

@@ -599,7 +599,10 @@ void TestMarkCommands::escapeGivesUpAFinishedUnstoredPick()
         if (templateDialog)
             answers.expect(QStringLiteral("RockDescPreEditDlg"), true);
         for (int i = 0; i < leftClicks; ++i) {
-            const QPoint at = centre + QPoint((i - 1) * dx, (i - 1) * dy + (i == 2 ? -dy / 2 : 0));
+            QPoint at = centre + QPoint((i - 1) * dx, (i - 1) * dy + (i == 2 ? -dy / 2 : 0));
+            // The attitude's two points are the top and the bottom of its trace, half a turn apart.
+            if (tool == QLatin1String("activeToolRockCZ"))
+                at = centre + QPoint((2 * i - 1) * draw.width() / 4, (i - 1) * dy);
             QTest::mouseMove(view, at);
             QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
         }

@@ -72,6 +72,39 @@ private slots:
         QCOMPARE(QDir(SystemConfig::getLastDbOpenFilePath()), QDir(m_dir.path()));
     }
 
+    // A name typed without a suffix takes ".db", which 打开数据库 lists; over an existing project of that name
+    // the question names the file with its suffix before anything is replaced.
+    void newProjectTakesTheSuffix()
+    {
+        QWidget parent;
+        const QString typed = m_dir.filePath("Site2026");
+        const QString withSuffix = typed + ".db";
+        QFile::remove(withSuffix);
+        {
+            DialogAnswerer answerer({typed});
+            QCOMPARE(QFileInfo(ProjectFileCommands::chooseNewProject(&parent)).absoluteFilePath(),
+                     QFileInfo(withSuffix).absoluteFilePath());
+            QCOMPARE(answerer.texts.size(), 1);
+        }
+        {
+            DataBaseOperation db;
+            QVERIFY(db.openDataBase(withSuffix));
+        }
+        QVERIFY(QDir(m_dir.path()).entryList({"*.db"}).contains("Site2026.db"));
+        {
+            DialogAnswerer answerer({withSuffix});
+            QCOMPARE(QFileInfo(ProjectFileCommands::chooseExistingProject(&parent)).absoluteFilePath(),
+                     QFileInfo(withSuffix).absoluteFilePath());
+        }
+
+        DialogAnswerer answerer({typed, "Yes"});
+        QCOMPARE(QFileInfo(ProjectFileCommands::chooseNewProject(&parent)).absoluteFilePath(),
+                 QFileInfo(withSuffix).absoluteFilePath());
+        QCOMPARE(answerer.texts.size(), 2);
+        QVERIFY2(answerer.texts.at(1).contains("Site2026.db"), qPrintable(answerer.texts.at(1)));
+        QVERIFY(!QFile::exists(withSuffix));
+    }
+
     // A remembered folder that is gone falls back to the desktop, stored at once.
     void openProjectFallsBackToDesktop()
     {

@@ -365,8 +365,9 @@ void TestRockDescPanelFlow::refusedPickLeavesTheKeptOneShownAndStored()
         return QPoint(draw.left() + int(fx * draw.width()), draw.top() + int(fy * draw.height()));
     };
     // Two picks in bands of rows apart, so that neither trace (a sine crosses the whole width) comes near the
-    // other's middle. The middle of the two points lies on the segment and on the sine alike.
-    const QPoint p1 = at(0.3, 0.15), p2 = at(0.6, 0.35);
+    // other's middle. The middle of the two points lies on the segment and on the sine alike. Each pick's points
+    // lie half a turn apart, as the top and the bottom of an attitude's trace do.
+    const QPoint p1 = at(0.2, 0.15), p2 = at(0.7, 0.35);
     const QPoint q1 = at(0.2, 0.6), q2 = at(0.7, 0.85);
     const QPoint keptMiddle = (p1 + p2) / 2;
     const QPoint refusedMiddle = (q1 + q2) / 2;
@@ -557,6 +558,9 @@ void TestRockDescPanelFlow::fullDiskStoreKeepsThePickForTheRetry()
     QVector<QPoint> points;
     for (int i = 0; i < leftClicks; ++i)
         points << centre + QPoint((i - 1) * dx, (i - 1) * dy + (i == 2 ? -dy / 2 : 0));
+    // The attitude's two points are the top and the bottom of its trace, half a turn apart.
+    if (tool == QLatin1String("activeToolRockCZ"))
+        points = {centre + QPoint(-draw.width() / 4, -dy), centre + QPoint(draw.width() / 4, 0)};
     {
         ModalHelper modal;
         if (templateDialog)

@@ -237,6 +237,30 @@ private slots:
             QCOMPARE(pdfPages(target), 12);
     }
 
+    // The page title's text layer holds what the page shows: a search of the PDF for the hole number, or a depth
+    // in the title, finds it (the CJK fonts' shaped Latin digits once came out of the text layer as nothing).
+    void titleTextSearchable()
+    {
+        if (!havePoppler())
+            QSKIP("poppler-utils is not installed (scripts/install-deps.sh installs it)");
+        PrintSetup setup;
+        QVERIFY(setup.make(2));
+        SystemConfig::setBlRecTitle(true);
+        SystemConfig::setRecTitleText(QStringLiteral("ZK01 钻孔成像 12.50m"));
+        PrinterPreviewDialog d;
+        setup.feed(d);
+        const QString target = setup.env.path(QStringLiteral("title.pdf"));
+        print(d, target);
+        const int pages = pdfPages(target);
+        QVERIFY(pages >= 2);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {target, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString layer = QString::fromUtf8(text.readAllStandardOutput());
+        // Every image page carries the title.
+        QVERIFY2(layer.count(QStringLiteral("ZK01 钻孔成像 12.50m")) >= 2, qPrintable(layer));
+    }
+
     // Printing shows its progress; a cancel stops it, leaves the earlier PDF as it was and says so, in the words
     // a cancelled Word report uses.
     void cancelKeepsEarlierPdf()

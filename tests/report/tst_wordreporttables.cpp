@@ -174,6 +174,49 @@ private slots:
         op.close(false);
     }
 
+    // The angles in tables 2 and 3 follow the angle decimals and the angle display set when the report is made,
+    // as the rock-description workbook's do.
+    void tablesFollowTheAngleSettings_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("display");
+        QTest::addColumn<QString>("dipDirection");
+        QTest::addColumn<QString>("dip");
+        QTest::newRow("0 decimals, full angle") << 0 << 0 << "179"
+                                                << "45";
+        QTest::newRow("0 decimals, acute angle") << 0 << 1 << "1"
+                                                 << "45";
+        QTest::newRow("1 decimal, acute angle") << 1 << 1 << "0.7"
+                                                << "44.7";
+        QTest::newRow("3 decimals, full angle") << 3 << 0 << "179.300"
+                                                << "44.700";
+        QTest::newRow("2 decimals, full angle") << 2 << 0 << "179.30"
+                                                << "44.70";
+    }
+
+    void tablesFollowTheAngleSettings()
+    {
+        QFETCH(int, decimals);
+        QFETCH(int, display);
+        SystemConfig::setRockAngleDecimalLen(decimals);
+        SystemConfig::setCZAngleDescFormat(display);
+        WordOperation op;
+        op.setShareData(ReportTestEnv::header(76));
+        op.setExportFileName(QString(), m_env.path("s.docx"), true);
+        op.setRockDescList({fracture(179.3, 44.7, "裂隙")});
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapDipDirStatTable());
+        QVERIFY(op.buildGapDipStatTable());
+        QCOMPARE(op.cellText(1, 3, 3), QStringLiteral("1")); // SE
+        QTEST(op.cellText(1, 3, 4), "dipDirection");
+        QTEST(op.cellText(1, 3, 5), "dipDirection");
+        QTEST(op.cellText(1, 3, 6), "dip");
+        QTEST(op.cellText(2, 3, 7), "dip"); // moderate
+        QCOMPARE(op.cellText(1, 2, 4), QStringLiteral("无"));
+        op.close(false);
+    }
+
     // Both tables in a document: only attitude marks count; table 3 is as wide as tables 1 and 2.
     void tablesInADocument()
     {

@@ -2,6 +2,7 @@
 // run writes back.
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -11,6 +12,9 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "trajectory/companionfile.h"
+#include "datafiles/trackpointinfo.h"
+#include "trajectory/trackcalculator.h"
+#include "trajectory/trackdatainfohelpertable.h"
 #include "trajectory/trackparamssetupdlg.h"
 
 using Dlg = TrackParamsSetupDlg;
@@ -77,6 +81,40 @@ private slots:
         for (QAbstractButton *b : box->buttons())
             labels << b->text();
         QVERIFY(labels.contains(QStringLiteral("确定")) && labels.contains(QStringLiteral("取消")));
+    }
+
+    // The design's inclination counts below the horizontal, the station table's pitch above it: the dialog and
+    // the table's headers say each sense, and the calculator takes them so (90 of the design and -90 of a
+    // station are both straight down).
+    void inclinationSenses()
+    {
+        Dlg dlg;
+        auto *label = dlg.findChild<QLabel *>(QStringLiteral("labelInclinationSense"));
+        QVERIFY(label);
+        QVERIFY2(label->text().contains("水平面以下") && label->text().contains("90° 为竖直向下") &&
+                     label->text().contains("俯仰角则以水平面以上为正"),
+                 qPrintable(label->text()));
+        QCOMPARE(table(dlg)->horizontalHeaderItem(Dlg::ColDesignInclination)->toolTip(), label->text());
+        TrackDataInfoHelperTable stations;
+        const QString pitch = stations.horizontalHeaderItem(TrackDataInfoHelperTable::ColPitch)->toolTip();
+        QVERIFY2(pitch.contains("水平面以上") && pitch.contains("-90° 为竖直向下") && pitch.contains("90° 为竖直向上"),
+                 qPrintable(pitch));
+        QVERIFY(!stations.horizontalHeaderItem(TrackDataInfoHelperTable::ColVertical)->toolTip().isEmpty());
+
+        TrackDesign design;
+        design.inclination = 90.0;
+        QVERIFY(qAbs(design.direction().z + 1.0) < 1e-12);
+        design.inclination = -90.0;
+        QVERIFY(qAbs(design.direction().z - 1.0) < 1e-12);
+        for (const float sign : {-1.0f, 1.0f}) {
+            auto station = QSharedPointer<TrackPointInfo>::create();
+            station->fDepth = 10.0f;
+            station->fPitch = sign * 90.0f;
+            design.collar = TrackPoint3D(0, 0, 100.0);
+            QVERIFY(TrackCalculator::computeMeasured({station}, design, nullptr));
+            QVERIFY2(qAbs(station->fVertical - (100.0f + sign * 10.0f)) < 1e-4,
+                     qPrintable(QString::number(station->fVertical)));
+        }
     }
 
     void shownValues()
