@@ -124,9 +124,13 @@ private slots:
         std::unique_ptr<QDialog> d(kind.make());
         const DialogKeyRun run(d.get(), strokes, DialogKeyRun::Input::XServer, kind.whenShown);
         QVERIFY2(run.ending() != DialogKeyRun::NoEnd, "the dialog did not take its keys");
-        // Only the question a "then:" stroke answered.
+        // Only the question a "then:" stroke answered; and, for a held key, the refusal of a second segment at the
+        // same depth: the X server's repeats reach Qt as repeats most times, but now and then one comes as a press
+        // of its own, which may add nothing more.
+        const bool held = strokes.contains(QStringLiteral("hold:Space"));
         for (const QString &other : run.others())
-            QVERIFY2(other.endsWith(QLatin1String("]")), qPrintable(other));
+            QVERIFY2(other.endsWith(QLatin1String("]")) || (held && other.contains(QStringLiteral("已在列表中"))),
+                     qPrintable(other));
         QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(ending));
         QCOMPARE(kind.state(d.get()), state);
     }
