@@ -137,6 +137,9 @@ void ImageListDialog::on_listWidgetImage_itemDoubleClicked(QListWidgetItem *item
 
 void ImageListDialog::on_btnConfirm_clicked()
 {
+    // The picture chosen with the arrow keys is as chosen as a clicked one.
+    if (m_listWidgetImage->currentRow() >= 0)
+        m_selectedIndex = m_listWidgetImage->currentRow();
     accept();
 }
 

@@ -69,6 +69,8 @@ void HoleDiameterSetupDlg::setupUi()
     tableWidgetDiameter->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableWidgetDiameter->setSelectionMode(QAbstractItemView::SingleSelection);
     tableWidgetDiameter->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to "添加" instead of walking the cells for ever; the arrows still move in the table.
+    tableWidgetDiameter->setTabKeyNavigation(false);
     btnAddHoleDiameter = new QPushButton(tr("添加"), widget_2);
     btnAddHoleDiameter->setObjectName(QStringLiteral("btnAddHoleDiameter"));
     btnDelHoleDiameter = new QPushButton(tr("删除"), widget_2);
@@ -93,7 +95,7 @@ void HoleDiameterSetupDlg::setupUi()
     verticalLayout->addWidget(groupBoxDiameter);
     verticalLayout->addWidget(buttonBoxExit);
     // Return confirms the table; in the two input fields it presses nothing, since the segment typed there is
-    // added by "添加" alone and would be lost by a confirm.
+    // added by "添加" alone (a confirm from elsewhere asks about it).
     DialogKeys::setReturnButton(this, ok);
     DialogKeys::keepReturnIn(lEditStartDepth);
     DialogKeys::keepReturnIn(lEditHoleDiameter);
@@ -149,33 +151,93 @@ bool HoleDiameterSetupDlg::updateFileHeader(QSharedPointer<FileHeader> *fileHead
 
 void HoleDiameterSetupDlg::on_btnAddHoleDiameter_clicked()
 {
+    addTypedSegment();
+}
+
+bool HoleDiameterSetupDlg::addTypedSegment()
+{
     // An empty depth, and "nan" or "inf" (which convert), are no start depth.
     if (lEditStartDepth->text().isEmpty() || !std::isfinite(lEditStartDepth->text().toDouble())) {
         QMessageBox::warning(nullptr, QStringLiteral("警告"),
                              QStringLiteral("检测到非法的初始深度输入值，请重新输入！"), QMessageBox::Ok);
-        return;
+        return false;
     }
     double mm = 0.0;
     if (!HoleDiameterSegments::parseDiameterMm(lEditHoleDiameter->text(), &mm)) {
         QMessageBox::warning(nullptr, QStringLiteral("警告"), QStringLiteral("检测到非法的孔径输入值，请重新输入！"),
                              QMessageBox::Ok);
-        return;
-    }
-    if (m_rows.size() >= HoleDiameterSegments::kMaxSegments) {
-        QMessageBox::warning(nullptr, QStringLiteral("警告"), QStringLiteral("超出最大设限制，最多可变孔径段数为10！"),
-                             QMessageBox::Ok);
-        return;
+        return false;
     }
     // The new row holds what its cells show, as the write-back will read it.
     HoleDiameterSegments::Segment s;
     s.depth = float(lEditStartDepth->text().toDouble());
     s.depth = float(HoleDiameterSegments::depthText(s.depth).toDouble());
     s.diameter = float(QString::number(mm, 'f', 0).toDouble() / 1000.0);
+    // One segment per start depth: a second press of "添加" (or a held key) must not stack copies, and the
+    // write-back would keep only the last of them anyway.
+    const QString depth = HoleDiameterSegments::depthText(s.depth);
+    for (const HoleDiameterSegments::Segment &row : qAsConst(m_rows)) {
+        if (HoleDiameterSegments::depthText(row.depth) == depth) {
+            QMessageBox::warning(nullptr, QStringLiteral("警告"),
+                                 QStringLiteral("起始深度 %1 米已在列表中，请先删除该项再添加！").arg(depth),
+                                 QMessageBox::Ok);
+            return false;
+        }
+    }
+    if (m_rows.size() >= HoleDiameterSegments::kMaxSegments) {
+        QMessageBox::warning(nullptr, QStringLiteral("警告"), QStringLiteral("超出最大设限制，最多可变孔径段数为10！"),
+                             QMessageBox::Ok);
+        return false;
+    }
     m_rows.append(s);
     const int r = m_rows.size() - 1;
-    setCell(r, 0, HoleDiameterSegments::depthText(s.depth));
+    setCell(r, 0, depth);
     setCell(r, 1, QString::number(mm, 'f', 0));
     m_nRowCount = m_rows.size();
+    return true;
+}
+
+bool HoleDiameterSetupDlg::typedSegmentPending() const
+{
+    const QString depthTyped = lEditStartDepth->text().trimmed(), diameterTyped = lEditHoleDiameter->text().trimmed();
+    if (depthTyped.isEmpty() && diameterTyped.isEmpty())
+        return false;
+    // The fields keep their text after "添加": a segment that stands in the table as typed is no longer pending.
+    double mm = 0.0;
+    if (depthTyped.isEmpty() || !std::isfinite(depthTyped.toDouble()) ||
+        !HoleDiameterSegments::parseDiameterMm(diameterTyped, &mm))
+        return true;
+    const QString depth = HoleDiameterSegments::depthText(float(depthTyped.toDouble()));
+    const QString diameter = QString::number(mm, 'f', 0);
+    for (const HoleDiameterSegments::Segment &row : m_rows)
+        if (HoleDiameterSegments::depthText(row.depth) == depth &&
+            HoleDiameterSegments::diameterText(row.diameter) == diameter)
+            return false;
+    return true;
+}
+
+void HoleDiameterSetupDlg::accept()
+{
+    if (typedSegmentPending()) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
+                        QStringLiteral("输入框中的孔径段（起始深度 %1 米，孔径 %2 毫米）尚未添加到列表，是否添加？")
+                            .arg(lEditStartDepth->text().trimmed(), lEditHoleDiameter->text().trimmed()),
+                        QMessageBox::NoButton, this);
+        QPushButton *add = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        QPushButton *skip = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        QPushButton *back = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        // Return adds it; Esc goes back to the dialog with nothing lost.
+        box.setDefaultButton(add);
+        box.setEscapeButton(back);
+        box.exec();
+        if (box.clickedButton() == add) {
+            if (!addTypedSegment())
+                return;
+        } else if (box.clickedButton() != skip) {
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 void HoleDiameterSetupDlg::on_btnDelHoleDiameter_clicked()

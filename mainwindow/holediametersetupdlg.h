@@ -34,6 +34,10 @@ public:
     // The segments the table holds, in table order (loaded rows keep their stored values exactly).
     const QVector<HoleDiameterSegments::Segment> &rows() const { return m_rows; }
 
+public slots:
+    // A segment typed into the fields but not added is asked about before the dialog closes.
+    void accept() override;
+
 private slots:
     void on_btnAddHoleDiameter_clicked();
     void on_btnDelHoleDiameter_clicked();
@@ -44,6 +48,10 @@ private:
     void clearTable();
     void showRows();
     void setCell(int row, int column, const QString &text);
+    // Adds the typed segment; false, with the refusal said, when it was not added.
+    bool addTypedSegment();
+    // Whether the fields hold something that is not a row of the table already.
+    bool typedSegmentPending() const;
 
     int m_nRowCount = 0;
     QVector<HoleDiameterSegments::Segment> m_rows;

@@ -276,17 +276,15 @@ void MainWindow::on_actionInfoRockDesc_triggered()
     // The mouth elevation and the axis shown as the companion holds them now, another program's included.
     followCompanionFile({QStringLiteral("dMouthElevation"), QStringLiteral("blElevationAxis")});
     pRockDescSetupDlg->setData(&m_pFileHeader);
-    const int depthDecimals = SystemConfig::getRockDepthDecimalLen();
-    const int accepted = pRockDescSetupDlg->exec();
-    // The dialog stores the decimals as they are picked, so the list follows them whichever way it closed,
-    // as the views that draw depths do.
-    if (pShowDataWidget && SystemConfig::getRockDepthDecimalLen() != depthDecimals)
-        pShowDataWidget->updateRockDescDepthTexts();
-    if (accepted != QDialog::Accepted) {
+    if (pRockDescSetupDlg->exec() != QDialog::Accepted) {
         qDebug("on_actionInfoRockDesc_triggered: 点击取消!");
         return;
     }
+    const int depthDecimals = SystemConfig::getRockDepthDecimalLen();
     const int changes = pRockDescSetupDlg->getData(&m_pFileHeader);
+    // The list shows depths with the decimals chosen, as the views that draw depths do.
+    if (pShowDataWidget && SystemConfig::getRockDepthDecimalLen() != depthDecimals)
+        pShowDataWidget->updateRockDescDepthTexts();
     if (pShowDataWidget) {
         if (changes & 1)
             pShowDataWidget->setAbsElevation(m_pFileHeader->headerExt.blElevationAxis != 0);

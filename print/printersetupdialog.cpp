@@ -101,6 +101,9 @@ void PrinterSetupDialog::setupPageColumn()
     tableWidgetCustomParams->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tableWidgetCustomParams->setFrameShape(QFrame::StyledPanel);
     tableWidgetCustomParams->setFrameShadow(QFrame::Sunken);
+    // Tab goes on to the next control instead of walking the cells for ever; the arrows move between the cells
+    // and F2, typing or a double-click edit one.
+    tableWidgetCustomParams->setTabKeyNavigation(false);
     gridLayoutOutPut->addWidget(tableWidgetCustomParams, 0, 0);
     vLayoutPage->addWidget(groupBoxOutPut);
 

@@ -49,6 +49,9 @@ void GrRockDescSelectDlg::setupUi()
     tableWidget = new GrRockDataTableHelper(this);
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
     tableWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Tab goes on to the description and the buttons instead of walking the cells for ever; the arrows move in
+    // the table.
+    tableWidget->setTabKeyNavigation(false);
     gridLayout->addWidget(tableWidget, 0, 0, 1, 2);
 
     labelRockDesc = new QLabel(this);
@@ -61,6 +64,8 @@ void GrRockDescSelectDlg::setupUi()
     plainEditRockDesc->setObjectName(QStringLiteral("plainEditRockDesc"));
     plainEditRockDesc->setMaximumHeight(MiscUtils::getScaledSize(120, false));
     plainEditRockDesc->setFrameShadow(QFrame::Plain);
+    // A description is one text for a table cell: Tab moves on rather than typing a tab into it.
+    plainEditRockDesc->setTabChangesFocus(true);
     gridLayout->addWidget(plainEditRockDesc, 2, 0, 1, 1);
 
     labelImageName = new QLabel(this);

@@ -30,6 +30,8 @@ void RockAngleRepairDlg::setupUi()
     tableWidget = new RockAngleRepairTableHelper(this);
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
     tableWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Tab goes on to the buttons instead of walking the cells for ever; the arrows move in the table.
+    tableWidget->setTabKeyNavigation(false);
     gridLayout->addWidget(tableWidget, 0, 0, 1, 2);
 
     widget = new QWidget(this);

@@ -35,6 +35,9 @@ void RockDescEditDlg::setupUi()
     tableWidget = new RockDataTableHelper(this);
     tableWidget->setObjectName(QStringLiteral("tableWidget"));
     tableWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Tab goes on to the description and the buttons instead of walking the cells for ever; the arrows move in
+    // the table.
+    tableWidget->setTabKeyNavigation(false);
     gridLayout->addWidget(tableWidget, 0, 0, 1, 2);
 
     labelRockDesc = new QLabel(this);
@@ -47,6 +50,8 @@ void RockDescEditDlg::setupUi()
     plainEditRockDesc->setObjectName(QStringLiteral("plainEditRockDesc"));
     plainEditRockDesc->setMaximumHeight(120);
     plainEditRockDesc->setFrameShadow(QFrame::Plain);
+    // A description is one text for a table cell: Tab moves on rather than typing a tab into it.
+    plainEditRockDesc->setTabChangesFocus(true);
     gridLayout->addWidget(plainEditRockDesc, 2, 0, 1, 2);
 
     labelOtherProgram = new MarkConflictNote(this);

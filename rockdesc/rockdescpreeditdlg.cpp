@@ -49,6 +49,8 @@ void RockDescPreEditDlg::setupUi()
     tableWidgetRock->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableWidgetRock->horizontalHeader()->setCascadingSectionResizes(true);
     tableWidgetRock->horizontalHeader()->setStretchLastSection(true);
+    // Tab goes on to the description and the buttons; the arrows choose a template.
+    tableWidgetRock->setTabKeyNavigation(false);
     verticalLayout->addWidget(tableWidgetRock);
 
     labelRockDesc = new QLabel(tr("用户可编辑岩性描述信息，最大输入250个字符："), this);
@@ -58,6 +60,8 @@ void RockDescPreEditDlg::setupUi()
     plainTextEditDesc = new QPlainTextEdit(this);
     plainTextEditDesc->setObjectName(QStringLiteral("plainTextEditDesc"));
     plainTextEditDesc->setMaximumHeight(120);
+    // A description is one text for a table cell: Tab moves on rather than typing a tab into it.
+    plainTextEditDesc->setTabChangesFocus(true);
     verticalLayout->addWidget(plainTextEditDesc);
 
     groupBoxAddType = new QGroupBox(tr("模板添加方式选择"), this);

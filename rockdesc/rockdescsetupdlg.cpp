@@ -56,7 +56,6 @@ RockDescSetupDlg::RockDescSetupDlg(QWidget *parent) : QDialog(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(MiscUtils::getScaledSize(400, false), MiscUtils::getScaledSize(290, false));
     setupUi();
-    // After the combo boxes were filled, so that building the dialog writes no setting.
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -246,6 +245,15 @@ int RockDescSetupDlg::getData(QSharedPointer<FileHeader> *fileHeader)
         qDebug("岩性导出模式改变!");
         changes |= 0x10;
     }
+    // The decimals too wait for "确定": a key that only moved through the list must not change the marks. A list
+    // showing no entry (a stored value it does not hold) leaves the stored value alone.
+    const auto writeDecimals = [](const QComboBox *box, int stored, void (*set)(int)) {
+        if (box->currentIndex() >= 0 && box->currentIndex() != stored)
+            set(box->currentIndex());
+    };
+    writeDecimals(cBoxDecimalDepth, SystemConfig::getRockDepthDecimalLen(), &SystemConfig::setRockDepthDecimalLen);
+    writeDecimals(cBoxDecimalAngle, SystemConfig::getRockAngleDecimalLen(), &SystemConfig::setRockAngleDecimalLen);
+    writeDecimals(cBoxDecimalArea, SystemConfig::getRockAreaDecimalLen(), &SystemConfig::setRockAreaDecimalLen);
     return changes;
 }
 
@@ -261,19 +269,4 @@ void RockDescSetupDlg::on_radioBtnHigh_toggled(bool checked)
     for (QWidget *w : {static_cast<QWidget *>(labelAbsHigh), static_cast<QWidget *>(lEditAbsHigh),
                        static_cast<QWidget *>(labelAbsHighUnit)})
         w->setEnabled(checked);
-}
-
-void RockDescSetupDlg::on_cBoxDecimalDepth_currentIndexChanged(int index)
-{
-    SystemConfig::setRockDepthDecimalLen(index);
-}
-
-void RockDescSetupDlg::on_cBoxDecimalAngle_currentIndexChanged(int index)
-{
-    SystemConfig::setRockAngleDecimalLen(index);
-}
-
-void RockDescSetupDlg::on_cBoxDecimalArea_currentIndexChanged(int index)
-{
-    SystemConfig::setRockAreaDecimalLen(index);
 }

@@ -15,7 +15,7 @@ class QVBoxLayout;
 
 // The rock-description settings dialog: depth or elevation axis and the hole-mouth elevation of the open file,
 // the attitude notation and angle display, the export layout and the decimals of depths, angles and areas.
-// The decimals are written at once; the rest when the caller reads the dialog back after "确定".
+// Nothing is written until the caller reads the dialog back after "确定".
 class RockDescSetupDlg : public QDialog
 {
     Q_OBJECT
@@ -25,8 +25,8 @@ public:
 
     // Loads the controls from the record and the settings.
     void setData(QSharedPointer<FileHeader> *fileHeader);
-    // Writes back what changed; returns the change bits (0x01 axis, 0x02 notation, 0x04 angle display,
-    // 0x08 elevation, 0x10 export layout).
+    // Writes back what changed, the decimals included; returns the change bits (0x01 axis, 0x02 notation,
+    // 0x04 angle display, 0x08 elevation, 0x10 export layout).
     int getData(QSharedPointer<FileHeader> *fileHeader);
 
     // The hole-mouth elevation as typed; false when it is no finite number.
@@ -40,9 +40,6 @@ public slots:
 private slots:
     void on_radioBtnDepth_toggled(bool checked);
     void on_radioBtnHigh_toggled(bool checked);
-    void on_cBoxDecimalDepth_currentIndexChanged(int index);
-    void on_cBoxDecimalAngle_currentIndexChanged(int index);
-    void on_cBoxDecimalArea_currentIndexChanged(int index);
 
 private:
     void setupUi();

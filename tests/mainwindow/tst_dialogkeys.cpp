@@ -52,6 +52,9 @@ private slots:
     void dialogKeys_data();
     void dialogKeys();
 
+    void tabLeavesTables_data();
+    void tabLeavesTables();
+
     void questionKeys_data();
     void questionKeys();
 
@@ -111,6 +114,40 @@ void TestDialogKeys::dialogKeys_data()
         "segments 1, typed 1.5|110");
     row("孔径设置, empty fields, Return in the table", "孔径设置", {"focus:tableWidgetDiameter", "Return"}, Accepted,
         "segments 0, typed |");
+    // Tab from the diameter passes the table on to "添加", which Space presses.
+    row("孔径设置, segment typed, Tab, Tab, Space", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "Tab", "Tab", "Space"}, StaysOpen,
+        "segments 1, typed 1.5|110");
+    // A segment typed and not added is asked about at "确定": Return adds it, Esc goes back to the dialog.
+    const QString pending =
+        QStringLiteral("QMessageBox: 输入框中的孔径段（起始深度 1.5 米，孔径 110 毫米）尚未添加到列表，是否添加？");
+    row("孔径设置, segment typed, Return in the table, Return on the question", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:tableWidgetDiameter", "then:Return", "Return"},
+        Accepted, "segments 1, typed 1.5|110", {pending + " [Return]"});
+    row("孔径设置, segment typed, Return in the table, Esc on the question", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:tableWidgetDiameter", "then:Esc", "Return"},
+        StaysOpen, "segments 0, typed 1.5|110", {pending + " [Esc]"});
+    row("孔径设置, segment typed, 确定 clicked, Return on the question", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "then:Return", "click:确定"}, Accepted,
+        "segments 1, typed 1.5|110", {pending + " [Return]"});
+    row("孔径设置, segment added, Return in the table", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:btnAddHoleDiameter", "Space",
+         "focus:tableWidgetDiameter", "Return"},
+        Accepted, "segments 1, typed 1.5|110");
+    // One segment per start depth, one answer per press: a second press is refused with a word, a held key adds
+    // once.
+    row("孔径设置, Space twice on 添加", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:btnAddHoleDiameter", "Space", "Space"},
+        StaysOpen, "segments 1, typed 1.5|110",
+        {QStringLiteral("QMessageBox: 起始深度 1.500 米已在列表中，请先删除该项再添加！")});
+    row("孔径设置, Space held on 添加", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:btnAddHoleDiameter", "hold:Space"}, StaysOpen,
+        "segments 1, typed 1.5|110");
+    row("孔径设置, the same depth with another diameter", "孔径设置",
+        {"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "focus:btnAddHoleDiameter", "Space",
+         "focus:lEditHoleDiameter", "type:5", "focus:btnAddHoleDiameter", "Space"},
+        StaysOpen, "segments 1, typed 1.5|1105",
+        {QStringLiteral("QMessageBox: 起始深度 1.500 米已在列表中，请先删除该项再添加！")});
     row("孔径设置, Esc", "孔径设置", {"focus:lEditStartDepth", "type:1.5", "Esc"}, Rejected, "segments 0, typed 1.5|");
 
     // The file path repair: a path typed and confirmed with Return is taken; the picker stays shut.
@@ -129,6 +166,12 @@ void TestDialogKeys::dialogKeys_data()
     row("工程信息, Esc", "工程信息", {"Esc"}, Rejected, "ZK-1");
     row("图片选择列表, Return", "图片选择列表", {"Return"}, Accepted, "2");
     row("图片选择列表, Esc", "图片选择列表", {"Esc"}, Rejected, "2");
+    // The picture chosen with the arrows is taken as a clicked one, by Return or "确定"; Esc keeps the old one.
+    row("图片选择列表, Left, Return", "图片选择列表", {"focus:listWidgetImage", "Left", "Return"}, Accepted, "1");
+    row("图片选择列表, Left, 确定", "图片选择列表", {"focus:listWidgetImage", "Left", "click:确定"}, Accepted, "1");
+    row("图片选择列表, Left, Right, Return", "图片选择列表", {"focus:listWidgetImage", "Left", "Right", "Return"},
+        Accepted, "2");
+    row("图片选择列表, Left, Esc", "图片选择列表", {"focus:listWidgetImage", "Left", "Esc"}, Rejected, "2");
     row("关于, Return", "关于", {"Return"}, StaysOpen, "");
     row("关于, Esc", "关于", {"Esc"}, Rejected, "");
     row("提醒, Return", "提醒", {"Return"}, StaysOpen, "");
@@ -164,8 +207,19 @@ void TestDialogKeys::dialogKeys_data()
     row("打印设置, Esc", "打印设置", {"Esc"}, Rejected, "检测报告");
     row("打印预览, Return", "打印预览", {"Return"}, StaysOpen, "");
     row("打印预览, Esc", "打印预览", {"Esc"}, Rejected, "");
-    row("岩性描述设置, Return", "岩性描述设置", {"Return"}, Accepted, "");
-    row("岩性描述设置, Esc", "岩性描述设置", {"Esc"}, Rejected, "");
+    // The decimals (depth, angle, area; 3 2 3 before) change only with "确定".
+    row("岩性描述设置, Return", "岩性描述设置", {"Return"}, Accepted, "decimals 3 2 3");
+    row("岩性描述设置, Esc", "岩性描述设置", {"Esc"}, Rejected, "decimals 3 2 3");
+    row("岩性描述设置, Up on 角度小数位数, Esc", "岩性描述设置", {"focus:cBoxDecimalAngle", "Up", "Esc"}, Rejected,
+        "decimals 3 2 3");
+    row("岩性描述设置, Up on 角度小数位数, 取消", "岩性描述设置", {"focus:cBoxDecimalAngle", "Up", "click:取消"},
+        Rejected, "decimals 3 2 3");
+    row("岩性描述设置, Down on 深度小数位数, Up on 面积小数位数, Esc", "岩性描述设置",
+        {"focus:cBoxDecimalDepth", "Down", "focus:cBoxDecimalArea", "Up", "Esc"}, Rejected, "decimals 3 2 3");
+    row("岩性描述设置, Up on 角度小数位数, Return", "岩性描述设置", {"focus:cBoxDecimalAngle", "Up", "Return"},
+        Accepted, "decimals 3 1 3");
+    row("岩性描述设置, Up on 角度小数位数, 确定", "岩性描述设置", {"focus:cBoxDecimalAngle", "Up", "click:确定"},
+        Accepted, "decimals 3 1 3");
     row("岩性描述预编辑, Return in the template list", "岩性描述预编辑", {"focus:tableWidgetRock", "Return"}, Accepted,
         "灰岩");
     row("岩性描述预编辑, Esc", "岩性描述预编辑", {"Esc"}, Rejected, "灰岩");
@@ -192,6 +246,53 @@ void TestDialogKeys::dialogKeys()
     QCOMPARE(run.others(), others);
     QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(ending));
     QCOMPARE(kind.state(d.get()), state);
+}
+
+void TestDialogKeys::tabLeavesTables_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("from");      // the field the user clicks into first
+    QTest::addColumn<QStringList>("chain"); // where the first Tabs put the focus
+    QTest::addColumn<QString>("reached");   // a button the Tabs reach
+    QTest::newRow("孔径设置") << "孔径设置"
+                              << "lEditHoleDiameter" << QStringList{"tableWidgetDiameter", "btnAddHoleDiameter"}
+                              << "确定";
+    QTest::newRow("打印输出设置") << "打印设置"
+                                  << "tableWidgetCustomParams" << QStringList{"lEditTitleText"} << "btnExit";
+    QTest::newRow("岩性描述预编辑") << "岩性描述预编辑"
+                                    << "tableWidgetRock"
+                                    << QStringList{"plainTextEditDesc", "radioButtonHead", "btnConfirm"} << "btnCancel";
+    QTest::newRow("岩性倾角检查") << "产状校核"
+                                  << "tableWidget" << QStringList{"btnSelectAll"} << "btnConfirm";
+    QTest::newRow("岩性编辑") << "伽马标记编辑"
+                              << "tableWidget" << QStringList{"plainEditRockDesc", "btnConfirmCurr"} << "btnConfirm";
+    QTest::newRow("岩性内容编辑") << "岩性描述编辑"
+                                  << "tableWidget" << QStringList{"plainEditRockDesc", "btnConfirmCurr"}
+                                  << "btnConfirm";
+}
+
+// Tab leaves a table for the next control instead of walking its cells round and round; 60 Tabs reach the
+// dialog's buttons.
+void TestDialogKeys::tabLeavesTables()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, from);
+    QFETCH(QStringList, chain);
+    QFETCH(QString, reached);
+    const KeyedDialogs::Kind &kind = KeyedDialogs::kinds()[dialog];
+    std::unique_ptr<QDialog> d(kind.make());
+    QStringList strokes{QStringLiteral("focus:") + from};
+    for (int i = 0; i < 60; ++i)
+        strokes << QStringLiteral("Tab");
+    const DialogKeyRun run(d.get(), strokes, DialogKeyRun::Input::WindowSystemQueue, kind.whenShown);
+    QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(DialogKeyRun::StaysOpen));
+    QCOMPARE(run.others(), QStringList());
+    const QStringList trail = run.focusTrail();
+    QCOMPARE(trail.size(), strokes.size());
+    const QByteArray seen = trail.join(QLatin1Char(' ')).toUtf8();
+    QCOMPARE(trail.first(), from);
+    QVERIFY2(trail.mid(1, chain.size()) == chain, seen.constData());
+    QVERIFY2(trail.contains(reached), seen.constData());
 }
 
 void TestDialogKeys::questionKeys_data()

@@ -17,6 +17,7 @@
 #include "database/databaseoperation.h"
 #include "database/showdatabasewidget.h"
 #include "mainwindow/mainwindow.h"
+#include "rockdesc/rockdescpreeditdlg.h"
 #include "support/datafilefixture.h"
 #include "support/dialogkeyrun.h"
 #include "support/holefileadding.h"
@@ -82,6 +83,26 @@ private slots:
         QTest::newRow("孔径设置, Return in the table")
             << "孔径设置" << QStringList{"focus:tableWidgetDiameter", "Return"} << int(DialogKeyRun::Accepted)
             << "segments 0, typed |";
+        QTest::newRow("孔径设置, segment typed, Tab, Tab, Space")
+            << "孔径设置" << QStringList{"focus:lEditStartDepth", "type:1.5", "Tab", "type:110", "Tab", "Tab", "Space"}
+            << int(DialogKeyRun::StaysOpen) << "segments 1, typed 1.5|110";
+        QTest::newRow("孔径设置, segment typed, Return in the table, Return on the question")
+            << "孔径设置" << QStringList{"focus:lEditStartDepth",     "type:1.5",    "Tab",   "type:110",
+                                         "focus:tableWidgetDiameter", "then:Return", "Return"}
+            << int(DialogKeyRun::Accepted) << "segments 1, typed 1.5|110";
+        QTest::newRow("孔径设置, Space held on 添加")
+            << "孔径设置" << QStringList{"focus:lEditStartDepth",    "type:1.5",  "Tab", "type:110",
+                                         "focus:btnAddHoleDiameter", "hold:Space"}
+            << int(DialogKeyRun::StaysOpen) << "segments 1, typed 1.5|110";
+        QTest::newRow("图片选择列表, Left, Return")
+            << "图片选择列表" << QStringList{"focus:listWidgetImage", "Left", "Return"} << int(DialogKeyRun::Accepted)
+            << "1";
+        QTest::newRow("岩性描述设置, Up on 角度小数位数, Esc")
+            << "岩性描述设置" << QStringList{"focus:cBoxDecimalAngle", "Up", "Esc"} << int(DialogKeyRun::Rejected)
+            << "decimals 3 2 3";
+        QTest::newRow("岩性描述设置, Up on 角度小数位数, Return")
+            << "岩性描述设置" << QStringList{"focus:cBoxDecimalAngle", "Up", "Return"} << int(DialogKeyRun::Accepted)
+            << "decimals 3 1 3";
         QTest::newRow("文件路径修正, path typed, Return")
             << "文件路径修正" << QStringList{"focus:lEditlCurrPath", "type:E:/new/ZK-9.qsi", "Return"}
             << int(DialogKeyRun::Accepted) << "E:/new/ZK-9.qsi";
@@ -103,9 +124,28 @@ private slots:
         std::unique_ptr<QDialog> d(kind.make());
         const DialogKeyRun run(d.get(), strokes, DialogKeyRun::Input::XServer, kind.whenShown);
         QVERIFY2(run.ending() != DialogKeyRun::NoEnd, "the dialog did not take its keys");
-        QCOMPARE(run.others(), QStringList());
+        // Only the question a "then:" stroke answered; and, for a held key, the refusal of a second segment at the
+        // same depth: the X server's repeats reach Qt as repeats most times, but now and then one comes as a press
+        // of its own, which may add nothing more.
+        const bool held = strokes.contains(QStringLiteral("hold:Space"));
+        for (const QString &other : run.others())
+            QVERIFY2(other.endsWith(QLatin1String("]")) || (held && other.contains(QStringLiteral("已在列表中"))),
+                     qPrintable(other));
         QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(ending));
         QCOMPARE(kind.state(d.get()), state);
+    }
+
+    // Tab from a table goes on to the next control, round the dialog and back to the table.
+    void tabLeavesTheTable()
+    {
+        const KeyedDialogs::Kind &kind = KeyedDialogs::kinds()[QStringLiteral("岩性描述预编辑")];
+        std::unique_ptr<QDialog> d(kind.make());
+        const DialogKeyRun run(d.get(), {"focus:tableWidgetRock", "Tab", "Tab", "Tab", "Tab", "Tab"},
+                               DialogKeyRun::Input::XServer, kind.whenShown);
+        QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(DialogKeyRun::StaysOpen));
+        QCOMPARE(run.focusTrail(), QStringList({"tableWidgetRock", "plainTextEditDesc", "radioButtonHead", "btnConfirm",
+                                                "btnCancel", "tableWidgetRock"}));
+        QCOMPARE(static_cast<RockDescPreEditDlg *>(d.get())->getDescText(), QStringLiteral("灰岩"));
     }
 
     // Delete in the file table, then Return: the survey stays in the project.

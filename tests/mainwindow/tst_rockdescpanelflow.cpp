@@ -477,10 +477,9 @@ void TestRockDescPanelFlow::depthDecimalsReachTheDescriptionList_data()
                              << "13.00 ~ 13.25";
     QTest::newRow("0, 确定") << 0 << "确定"
                              << "13 ~ 13";
-    // The pick is stored as it is made, and the views that draw depths take it at once, whichever button closes
-    // the dialog: the list too.
+    // A pick cancelled changes nothing: the list keeps the decimals in force.
     QTest::newRow("1, 取消") << 1 << "取消"
-                             << "13.0 ~ 13.3";
+                             << "13.000 ~ 13.250";
 }
 
 void TestRockDescPanelFlow::depthDecimalsReachTheDescriptionList()
@@ -506,11 +505,13 @@ void TestRockDescPanelFlow::depthDecimalsReachTheDescriptionList()
     });
     MarkCommandsTestAccess::action(w, "actionInfoRockDesc")->trigger();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), decimals);
+    const int inForce = button == QStringLiteral("确定") ? decimals : 3;
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), inForce);
     QCOMPARE(list->item(1, 0)->text(), shown);
-    QCOMPARE(list->item(0, 0)->text(), decimals == 0   ? QStringLiteral("12 ~ 12")
-                                       : decimals == 1 ? QStringLiteral("12.0 ~ 12.2")
-                                                       : QStringLiteral("12.00 ~ 12.20"));
+    QCOMPARE(list->item(0, 0)->text(), inForce == 0   ? QStringLiteral("12 ~ 12")
+                                       : inForce == 1 ? QStringLiteral("12.0 ~ 12.2")
+                                       : inForce == 2 ? QStringLiteral("12.00 ~ 12.20")
+                                                      : QStringLiteral("12.000 ~ 12.200"));
     QCOMPARE(list->currentRow(), 1);
     // The column shows the whole range still.
     QVERIFY(list->columnWidth(0) >= list->fontMetrics().horizontalAdvance(shown));

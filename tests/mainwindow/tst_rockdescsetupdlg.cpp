@@ -37,7 +37,7 @@ private slots:
     void axisBackAndForthIsNoChange();
     void elevationComparison_data();
     void elevationComparison();
-    void decimalsWrittenAtOnce();
+    void decimalsWrittenOnlyWhenAccepted();
     void decimalOutsideTheRange();
     void elevationThatIsNoNumberIsRefused_data();
     void elevationThatIsNoNumberIsRefused();
@@ -233,28 +233,38 @@ void TestRockDescSetupDlg::elevationComparison()
     QVERIFY(!RockDescSetupDlg::elevationChanged(-1.0, -1.0));
 }
 
-void TestRockDescSetupDlg::decimalsWrittenAtOnce()
+void TestRockDescSetupDlg::decimalsWrittenOnlyWhenAccepted()
 {
+    // Picked and cancelled: the settings stay, and the next opening shows them, not the cancelled picks.
     m_dlg->setData(&m_header);
     child<QComboBox>("cBoxDecimalDepth")->setCurrentIndex(0);
     child<QComboBox>("cBoxDecimalAngle")->setCurrentIndex(3);
     child<QComboBox>("cBoxDecimalArea")->setCurrentIndex(1);
+    m_dlg->reject();
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 2);
+    QCOMPARE(SystemConfig::getRockAngleDecimalLen(), 1);
+    QCOMPARE(SystemConfig::getRockAreaDecimalLen(), 3);
+    m_dlg->setData(&m_header);
+    QCOMPARE(child<QComboBox>("cBoxDecimalAngle")->currentIndex(), 1);
+    // Picked and read back after "确定": written, and not part of the change bits.
+    child<QComboBox>("cBoxDecimalDepth")->setCurrentIndex(0);
+    child<QComboBox>("cBoxDecimalAngle")->setCurrentIndex(3);
+    child<QComboBox>("cBoxDecimalArea")->setCurrentIndex(1);
+    QCOMPARE(m_dlg->getData(&m_header), 0);
     QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 0);
     QCOMPARE(SystemConfig::getRockAngleDecimalLen(), 3);
     QCOMPARE(SystemConfig::getRockAreaDecimalLen(), 1);
-    m_dlg->reject();
-    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 0);
-    // Not part of the change bits.
-    m_dlg->setData(&m_header);
-    QCOMPARE(m_dlg->getData(&m_header), 0);
 }
 
 void TestRockDescSetupDlg::decimalOutsideTheRange()
 {
+    // A stored value the list does not hold shows no entry and stays as stored until one is picked.
     SystemConfig::setRockDepthDecimalLen(7);
     m_dlg->setData(&m_header);
     QCOMPARE(child<QComboBox>("cBoxDecimalDepth")->currentIndex(), -1);
-    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), -1);
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 7);
+    m_dlg->getData(&m_header);
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 7);
 }
 
 void TestRockDescSetupDlg::elevationThatIsNoNumberIsRefused_data()
@@ -314,14 +324,14 @@ void TestRockDescSetupDlg::throughTheMainWindow()
         });
     };
 
-    // Cancelled: only the decimals changed.
+    // Cancelled: nothing changed, the decimals neither.
     SystemConfig::setRockDepthDecimalLen(2);
     answer(QStringLiteral("150"), 0, QStringLiteral("取消"));
     MarkCommandsTestAccess::action(w, "actionInfoRockDesc")->trigger();
     QCOMPARE(record.headerExt.dMouthElevation, 100.0);
     QCOMPARE(int(record.blChanged), 0);
     QVERIFY(!save->isEnabled());
-    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 0);
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 2);
 
     // Accepted with a new elevation: the file is changed and can be saved.
     answer(QStringLiteral("150.25"), 0, QStringLiteral("确定"));
@@ -329,6 +339,7 @@ void TestRockDescSetupDlg::throughTheMainWindow()
     QCOMPARE(record.headerExt.dMouthElevation, 150.25);
     QCOMPARE(int(record.blChanged), 1);
     QVERIFY(save->isEnabled());
+    QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 0);
 }
 
 QTEST_MAIN(TestRockDescSetupDlg)

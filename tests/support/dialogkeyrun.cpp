@@ -5,6 +5,7 @@
 #include "support/windowsysteminput.h"
 #include "support/xscreen.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -32,19 +33,38 @@ DialogKeyRun::DialogKeyRun(QDialog *dialog, const QStringList &strokes, Input in
             return;
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal != dialog && modal->isVisible()) {
-            if (!handled.contains(modal)) {
-                handled << modal;
-                otherThisStroke = true;
-                m_others << QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
-                                ModalHelper::dialogText(modal);
+            const auto close = [modal] {
                 if (auto *other = qobject_cast<QDialog *>(modal))
                     other->reject();
                 else
                     modal->close();
+            };
+            if (!handled.contains(modal)) {
+                const QString seen = QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
+                                     ModalHelper::dialogText(modal);
+                if (!m_answers.isEmpty()) {
+                    // Answered as the user answers it: once it holds the keyboard.
+                    QWindow *window = modal->windowHandle();
+                    if (!window || !window->isExposed() || QGuiApplication::focusWindow() != window)
+                        return;
+                    const QString key = m_answers.takeFirst();
+                    handled << modal;
+                    otherThisStroke = true;
+                    m_others << seen + QStringLiteral(" [") + key + QStringLiteral("]");
+                    send(modal, key);
+                    return;
+                }
+                handled << modal;
+                otherThisStroke = true;
+                m_others << seen;
+                close();
+            } else if (since.elapsed() > TestWait::kLimitMs) {
+                close(); // an answer it did not take
             }
             return;
         }
-        if (!dialog->isVisible())
+        // A held key: only the windows it opens are seen to meanwhile.
+        if (!dialog->isVisible() || m_holding)
             return;
         if (since.elapsed() > TestWait::kLimitMs) {
             stuck = true;
@@ -66,6 +86,8 @@ DialogKeyRun::DialogKeyRun(QDialog *dialog, const QStringList &strokes, Input in
         if (m_releases < awaited && !otherThisStroke)
             return;
         otherThisStroke = false;
+        if (next > 0)
+            m_focusTrail << focusName();
         if (next == strokes.size()) {
             stayed = true;
             dialog->reject();
@@ -94,6 +116,19 @@ QString DialogKeyRun::endingName(int ending)
     }
 }
 
+QString DialogKeyRun::focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("-");
+    if (!focus->objectName().isEmpty())
+        return focus->objectName();
+    auto *button = qobject_cast<QAbstractButton *>(focus);
+    if (button && !button->text().isEmpty())
+        return button->text().remove(QLatin1Char('&'));
+    return QString::fromLatin1(focus->metaObject()->className());
+}
+
 bool DialogKeyRun::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyRelease && event->spontaneous() && qobject_cast<QWindow *>(watched)) {
@@ -101,12 +136,53 @@ bool DialogKeyRun::eventFilter(QObject *watched, QEvent *event)
         if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta)
             ++m_releases;
     }
+    if (event->type() == QEvent::KeyPress && event->spontaneous() && qobject_cast<QWindow *>(watched) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space)
+        ++m_spacePresses;
+    if (event->type() == QEvent::MouseButtonRelease && event->spontaneous() && qobject_cast<QWindow *>(watched))
+        ++m_releases;
     return false;
 }
 
-int DialogKeyRun::send(QDialog *dialog, const QString &stroke)
+int DialogKeyRun::send(QWidget *dialog, const QString &stroke)
 {
     const QString name = stroke.section(QLatin1Char(':'), 1);
+    if (stroke.startsWith(QLatin1String("then:"))) {
+        m_answers << name;
+        return 0;
+    }
+    if (stroke.startsWith(QLatin1String("click:"))) {
+        QAbstractButton *button = visibleButton(dialog, name);
+        if (!button) {
+            qWarning("DialogKeyRun: no button %s", qPrintable(name));
+            return 0;
+        }
+        if (m_input == Input::XServer)
+            XScreen::click(button->mapToGlobal(button->rect().center()));
+        else
+            queueClickFromWindowSystem(button, button->rect().center());
+        return 1;
+    }
+    if (stroke == QLatin1String("hold:Space")) {
+        const int repeats = 8;
+        if (m_input == Input::XServer) {
+            // Held down until the X server's auto-repeat has sent the repeats, however long that takes.
+            const int releasesBefore = m_releases, pressesBefore = m_spacePresses;
+            m_holding = true;
+            XScreen::xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
+            QElapsedTimer held;
+            held.start();
+            while (m_spacePresses - pressesBefore < repeats + 1 && held.elapsed() < TestWait::kLimitMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            XScreen::xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+            m_holding = false;
+            if (m_spacePresses - pressesBefore < repeats + 1)
+                qWarning("DialogKeyRun: the X server did not repeat the held key");
+            return m_releases - releasesBefore + 1;
+        }
+        queueHeldKeyFromWindowSystem(dialog, Qt::Key_Space, repeats);
+        return repeats + 1;
+    }
     if (stroke.startsWith(QLatin1String("type:"))) {
         if (m_input == Input::XServer)
             XScreen::type(name);
@@ -130,11 +206,12 @@ int DialogKeyRun::send(QDialog *dialog, const QString &stroke)
         Qt::Key key;
         const char *xName;
     };
-    static const QMap<QString, Key> keys = {{QStringLiteral("Return"), {Qt::Key_Return, "Return"}},
-                                            {QStringLiteral("Enter"), {Qt::Key_Enter, "KP_Enter"}},
-                                            {QStringLiteral("Esc"), {Qt::Key_Escape, "Escape"}},
-                                            {QStringLiteral("Tab"), {Qt::Key_Tab, "Tab"}},
-                                            {QStringLiteral("Space"), {Qt::Key_Space, "space"}}};
+    static const QMap<QString, Key> keys = {
+        {QStringLiteral("Return"), {Qt::Key_Return, "Return"}}, {QStringLiteral("Enter"), {Qt::Key_Enter, "KP_Enter"}},
+        {QStringLiteral("Esc"), {Qt::Key_Escape, "Escape"}},    {QStringLiteral("Tab"), {Qt::Key_Tab, "Tab"}},
+        {QStringLiteral("Space"), {Qt::Key_Space, "space"}},    {QStringLiteral("Up"), {Qt::Key_Up, "Up"}},
+        {QStringLiteral("Down"), {Qt::Key_Down, "Down"}},       {QStringLiteral("Left"), {Qt::Key_Left, "Left"}},
+        {QStringLiteral("Right"), {Qt::Key_Right, "Right"}}};
     if (!keys.contains(stroke)) {
         qWarning("DialogKeyRun: unknown stroke %s", qPrintable(stroke));
         return 0;

@@ -6,9 +6,11 @@
 #include "app/showreminddialog.h"
 #include "app/systemconfig.h"
 #include "datafiles/fileheader.h"
+#include "datafiles/grrockdescinfo.h"
 #include "datafiles/headerfieldaccess.h"
 #include "datafiles/holediametersegments.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/rockdescinfo.h"
 #include "filetools/convertfiledialog.h"
 #include "filetools/grexportdatadlg.h"
 #include "filetools/mergefiledialog.h"
@@ -106,6 +108,48 @@ QSharedPointer<FileHeader> emptyDiameterRecord()
     LYNXheader::setFieldText(h->lynxHeader.bore_number, int(sizeof h->lynxHeader.bore_number), QStringLiteral("ZK-1"));
     h->lynxHeader.bore_diameter = 100;
     return h;
+}
+
+// Three marks of the image, as the rock dialogs list them: an attitude, a gap and another attitude.
+QList<QSharedPointer<RockDescInfo>> imageMarks()
+{
+    QList<QSharedPointer<RockDescInfo>> marks;
+    const int types[] = {2, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        QSharedPointer<RockDescInfo> m(new RockDescInfo);
+        m->id = 10 + i;
+        m->desc_type = types[i];
+        m->rock_desc = QStringLiteral("裂隙%1").arg(i + 1);
+        m->start_depth = 10.2 + 0.5 * i;
+        m->stop_depth = m->start_depth + 0.1;
+        m->start_pixel = int((m->start_depth - 10.0) * 100);
+        m->stop_pixel = int((m->stop_depth - 10.0) * 100);
+        m->p_angle = 30.0;
+        m->h_angle = types[i] == 2 ? 135.0 : -100.0;
+        m->coord_pos = QStringLiteral("(1, 2); (30, 40); (60, 2)");
+        marks << m;
+    }
+    return marks;
+}
+
+// Three marks of the gamma log.
+QList<QSharedPointer<GrRockDescInfo>> gammaMarks()
+{
+    QList<QSharedPointer<GrRockDescInfo>> marks;
+    for (int i = 0; i < 3; ++i) {
+        QSharedPointer<GrRockDescInfo> m(new GrRockDescInfo);
+        m->id = 100 + i;
+        m->desc_type = i + 1;
+        m->mark_type = 1;
+        m->start_depth = 11.0 + i;
+        m->stop_depth = m->start_depth + 0.5;
+        m->start_idx = int(m->start_depth * 10);
+        m->stop_idx = int(m->stop_depth * 10);
+        m->coord_pos = QStringLiteral("(1, 2); (1, 3); (5, 3); (5, 2)");
+        m->rock_desc = QStringLiteral("砂岩%1").arg(i + 1);
+        marks << m;
+    }
+    return marks;
 }
 
 } // namespace
@@ -222,25 +266,50 @@ QMap<QString, Kind> makeKinds()
                         },
                         [](QDialog *) { return SystemConfig::getRecTitleText(); }};
     made["打印预览"] = {[] { return new PrintPreviewWindow(2, QSize(210, 297), 25, [](QPainter *, int) {}); }, none};
+    // The decimals are settings: what stands once the dialog closed, read back by the caller after "确定" as
+    // the program reads it.
     made["岩性描述设置"] = {[] {
+                                SystemConfig::setRockDepthDecimalLen(3);
+                                SystemConfig::setRockAngleDecimalLen(2);
+                                SystemConfig::setRockAreaDecimalLen(3);
                                 record() = emptyDiameterRecord();
                                 auto *d = new RockDescSetupDlg;
                                 d->setData(&record());
                                 return d;
                             },
-                            none};
+                            [](QDialog *d) {
+                                if (d->result() == QDialog::Accepted)
+                                    static_cast<RockDescSetupDlg *>(d)->getData(&record());
+                                return QStringLiteral("decimals %1 %2 %3")
+                                    .arg(SystemConfig::getRockDepthDecimalLen())
+                                    .arg(SystemConfig::getRockAngleDecimalLen())
+                                    .arg(SystemConfig::getRockAreaDecimalLen());
+                            }};
     made["岩性描述预编辑"] = {[] {
                                   auto *d = new RockDescPreEditDlg;
                                   d->setData(QStringLiteral("灰岩"), {QStringLiteral("裂隙发育")});
                                   return d;
                               },
                               [](QDialog *d) { return static_cast<RockDescPreEditDlg *>(d)->getDescText(); }};
-    made["伽马标记编辑"] = {[] { return new GrRockDescSelectDlg; }, none};
-    made["岩性描述编辑"] = {[] { return new RockDescEditDlg; }, none};
+    made["伽马标记编辑"] = {[] {
+                                auto *d = new GrRockDescSelectDlg;
+                                d->setRockDescList(gammaMarks());
+                                d->setCurrentIndex(0);
+                                return d;
+                            },
+                            none};
+    made["岩性描述编辑"] = {[] {
+                                auto *d = new RockDescEditDlg;
+                                d->setRockDescList(imageMarks());
+                                d->setCurrentIndex(0);
+                                return d;
+                            },
+                            none};
     made["产状校核"] = {[] {
                             auto *d = new RockAngleRepairDlg;
                             d->setImageWidth(1280);
                             d->setHoleDiameter(0.1);
+                            d->setRockDescList(imageMarks());
                             return d;
                         },
                         none};

@@ -90,8 +90,27 @@ void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifier
         text = QStringLiteral(" ");
     else if (key == Qt::Key_Escape)
         text = QString(QChar(0x1b));
+    else if (key == Qt::Key_Tab)
+        text = QStringLiteral("\t");
     W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyPress, key, modifiers, text);
     W::handleKeyEvent<W::AsynchronousDelivery>(window, QEvent::KeyRelease, key, modifiers, text);
+}
+
+void queueHeldKeyFromWindowSystem(QWidget *widget, Qt::Key key, int repeats)
+{
+    QWindow *window = widget->window()->windowHandle();
+    if (!window)
+        return;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    const auto send = [&](QEvent::Type type, bool repeat) {
+        W::handleExtendedKeyEvent(window, type, key, Qt::NoModifier, 0, 0, 0, text, repeat, 1, false);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
 }
 
 void queueTextFromWindowSystem(QWidget *widget, const QString &text)

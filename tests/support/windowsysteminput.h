@@ -21,8 +21,11 @@ void queueRightClickFromWindowSystem(QWidget *widget, const QPoint &pos);
 QAbstractButton *visibleButton(QWidget *dialog, const QString &label);
 // A click on the middle of that button; false when there is no such button.
 bool queueButtonClickFromWindowSystem(QWidget *dialog, const QString &label);
-// A key pressed and released in widget's window (Return, Space and Escape carry their texts).
+// A key pressed and released in widget's window (Return, Space, Escape and Tab carry their texts).
 void queueKeyFromWindowSystem(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key held down until the keyboard repeats it: pressed, then repeats times released and pressed again as the
+// X server's auto-repeat sends it (each flagged as a repeat), then released.
+void queueHeldKeyFromWindowSystem(QWidget *widget, Qt::Key key, int repeats);
 // The text typed key by key in widget's window, each character a key pressed and released with its text (ASCII
 // letters, digits and punctuation carry their own key codes).
 void queueTextFromWindowSystem(QWidget *widget, const QString &text);
