@@ -484,6 +484,9 @@ private slots:
         prepare(op);
         op.setTrackDataList(InclinedHole(azimuth, inclination, 76.0).stations(150));
         QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            op.m_cellImage->save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG"))
+                                     .replace(QStringLiteral(".png"), QStringLiteral("_%1.png").arg(inclination)));
         // The scale drawn again, where its texts can be read.
         TextRecorder device(op.getCellRect(0, 0).size());
         {
