@@ -233,12 +233,21 @@ QVector3D toRightHandedPoint(float x, float y, float z, double s);
 
 // --- vertical depth of a mark (datafiles/miscutils_verticaldepth.cpp) ---
 // Depth below the collar, m, of the point at a measured depth along the hole, from the trajectory's
-// stations (depth increasing, each segment taking the inclination of its lower station from depth 0 on,
-// as the trajectory is computed; beyond the last station its inclination goes on). The hole is taken as
-// going down. Without stations the hole is taken as vertical: the measured depth itself.
+// stations (depth increasing, each segment taking the pitch of its lower station from depth 0 on, as the
+// trajectory is computed; beyond the last station its pitch goes on). The pitch is the trajectory's, above the
+// horizontal: a hole drilled upward gives a negative depth, one that rises above the collar. Without stations
+// the hole is taken as vertical and going down: the measured depth itself.
 double getVerticalDepth(const QList<QSharedPointer<TrackPointInfo>> &stations, double depth);
-// The elevation of that point: the hole-mouth elevation minus its vertical depth.
+// The elevation of that point: the hole-mouth elevation minus its vertical depth. The one rule for every
+// elevation shown, stored or written.
 double getElevation(double mouthElevation, const QList<QSharedPointer<TrackPointInfo>> &stations, double depth);
+// A mark's description with the elevations of its attitude summary ("DR: top -- bottom m, H: ...", written by a
+// pick with the elevation axis on) written again from this mouth elevation and these stations at the mark's own
+// depths, each with the decimals it had; so a text follows the collar as the elevation columns do. A summary
+// that carries the mark's depths, none at all, or numbers that are not the elevations its pick stored (the mark's
+// abs_height, at its deeper end) comes back as it stands.
+QString markDescriptionWithElevations(const RockDescInfo &mark, double mouthElevation,
+                                      const QList<QSharedPointer<TrackPointInfo>> &stations);
 
 // --- attitude texts (datafiles/miscutils_attitude.cpp) ---
 // An attitude pair is x = dip direction, y = dip (degrees); -100 marks a value not found.

@@ -27,6 +27,12 @@ double ImageBaseWidget::elevationAt(double depth) const
                                    depth);
 }
 
+QString ImageBaseWidget::markDescription(const RockDescInfo &mark) const
+{
+    return MiscUtils::markDescriptionWithElevations(mark, m_pShareData ? m_pShareData->headerExt.dMouthElevation : 0.0,
+                                                    m_trackStations);
+}
+
 QRect ImageBaseWidget::getDrawRect() const
 {
     return QRect(QPoint(m_viewRect.left() + m_margins.left(), m_viewRect.top() + m_margins.top()),

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSharedPointer>
+#include <QString>
 #include <QVector>
 #include <QVector2D>
 
@@ -13,6 +14,7 @@
 
 struct FileHeader;
 struct TrackPointInfo;
+struct RockDescInfo;
 class RowReducer;
 
 // The display section shared by the image views (unrolled view, cylinder view, gamma image strip):
@@ -43,6 +45,9 @@ public:
     // marks: the record's mouth elevation less the point's vertical depth on the trajectory (less the depth itself
     // on a vertical hole or without stations).
     double elevationAt(double depth) const;
+    // A mark's description as shown: the elevations its attitude summary carries taken by the same rule, at the
+    // mark's depths (see MiscUtils::markDescriptionWithElevations).
+    QString markDescription(const RockDescInfo &mark) const;
 
     // Plain accessors: setting a mode neither recomposes nor repaints.
     int getImageMode() const { return m_nImageMode; }

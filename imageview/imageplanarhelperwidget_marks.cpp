@@ -259,7 +259,7 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
     for (int k = 0; k < candidates.size(); ++k) {
         const int idx = candidates.at(k);
         const RockDescInfo &info = *m_rockDescList.at(idx);
-        const QStringList lines = info.rock_desc.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = markDescription(info).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QPolygon poly;
         bool whole = false;
         coordPosStr2ScreenPolygon(info.coord_pos, poly, whole);

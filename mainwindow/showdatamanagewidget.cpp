@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
 #include "fracturestats/showdensitygapwidget.h"
 #include "fracturestats/showgapanalysiswidget.h"
 #include "fracturestats/showpolargapwidget.h"
@@ -176,40 +177,50 @@ void ShowDataManageWidget::setRockDescInfoList(QList<QSharedPointer<RockDescInfo
     pShowImagePlanarWidget->setRockDescList(list);
 
     // The statistics pages see attitude marks alone.
-    QStringList descriptions;
     QVector<QVector2D> depths;
     QVector<QVector2D> dips;
     QVector<double> widths;
     for (const auto &info : list) {
         if (!info || info->desc_type != 2)
             continue;
-        descriptions.append(info->rock_desc);
         depths.append(QVector2D(float(info->start_depth), float(info->stop_depth)));
         dips.append(QVector2D(float(info->h_angle), float(info->p_angle)));
         widths.append(info->rock_width);
     }
     pShowDensityGapWidget->setData(dips, depths, widths);
-    pShowPolarGapWidget->setData(dips, descriptions, depths, false);
+    showPolarMarks(list, false);
     pShowGapAnalysisWidget->setData(dips, depths);
 }
 
 void ShowDataManageWidget::setCustomRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list)
 {
+    showPolarMarks(list, true);
+}
+
+void ShowDataManageWidget::showPolarMarks(const QList<QSharedPointer<RockDescInfo>> &marks, bool custom)
+{
+    m_polarMarks = marks;
+    m_blPolarCustom = custom;
+    // The table lists the descriptions as the report writes them: a pick's summary with the elevations of the
+    // collar and the trajectory in force.
+    const QSharedPointer<FileHeader> header = pShowImagePlanarWidget->getShareData();
+    const double mouth = header ? header->headerExt.dMouthElevation : 0.0;
     QStringList descriptions;
     QVector<QVector2D> depths;
     QVector<QVector2D> dips;
-    for (const auto &info : list) {
+    for (const auto &info : marks) {
         if (!info || info->desc_type != 2)
             continue;
-        descriptions.append(info->rock_desc);
+        descriptions.append(MiscUtils::markDescriptionWithElevations(*info, mouth, m_trackStations));
         depths.append(QVector2D(float(info->start_depth), float(info->stop_depth)));
         dips.append(QVector2D(float(info->h_angle), float(info->p_angle)));
     }
-    pShowPolarGapWidget->setData(dips, descriptions, depths, true);
+    pShowPolarGapWidget->setData(dips, descriptions, depths, custom);
 }
 
 void ShowDataManageWidget::setPolarGapData(QVector<QVector2D> dips, QStringList descriptions, QVector<QVector2D> depths)
 {
+    m_polarMarks.clear();
     pShowPolarGapWidget->setData(dips, descriptions, depths, false);
 }
 
@@ -223,12 +234,15 @@ void ShowDataManageWidget::updateElevationView(bool blUpdate)
 {
     pShowImagePlanarWidget->updateElevationView(blUpdate);
     pShowGrCurveWidget->updateElevationView(blUpdate);
+    if (!m_polarMarks.isEmpty())
+        showPolarMarks(m_polarMarks, m_blPolarCustom);
 }
 
 void ShowDataManageWidget::clearRockDescDisplays()
 {
     pShowDensityGapWidget->clearData();
     pShowPolarGapWidget->clearData();
+    m_polarMarks.clear();
     pShowImagePlanarWidget->clearRockDescList();
 }
 
@@ -285,6 +299,9 @@ void ShowDataManageWidget::setAbsElevation(bool blAbs)
 void ShowDataManageWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
 {
     pShowImagePlanarWidget->setTrackDataList(stations);
+    m_trackStations = stations;
+    if (!m_polarMarks.isEmpty())
+        showPolarMarks(m_polarMarks, m_blPolarCustom);
 }
 
 void ShowDataManageWidget::setChanzhMode(char mode)

@@ -197,6 +197,9 @@ private:
     void setupUi();
     void connectSignals();
     float sectionStep() const;
+    // Hands the fracture-analysis page the attitude marks of this list (the custom selection or all of them) and
+    // keeps them, to list them again when the mouth elevation or the trajectory changes.
+    void showPolarMarks(const QList<QSharedPointer<RockDescInfo>> &marks, bool custom);
     void syncVideoShown();
     // Shows the clip window beside the picked place, wholly on the screen that holds the pointer.
     void showPlaybackWidgetAt(const QPoint &pointer);
@@ -214,6 +217,9 @@ private:
     ShowVideoWidget *pShowVideoWidget = nullptr;
 
     DisplaySections m_sections;
+    QList<QSharedPointer<RockDescInfo>> m_polarMarks;
+    bool m_blPolarCustom = false;
+    QList<QSharedPointer<TrackPointInfo>> m_trackStations;
     QSharedPointer<FileHeader> m_pVideoFileHeader;
     QList<QSharedPointer<DepthFrameInfo>> m_videoIndexList;
     QString m_strDataFilePath;

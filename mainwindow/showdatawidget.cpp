@@ -140,6 +140,7 @@ short ShowDataWidget::getDataFaceType() const
 void ShowDataWidget::setFileHeader(QSharedPointer<FileHeader> fileHeader)
 {
     pShowDataManageWidget->setFileHeader(fileHeader);
+    pShowInfoManageWidget->setFileHeader(fileHeader);
 }
 
 void ShowDataWidget::setImageData(QList<QSharedPointer<ImageRowInfo>> rows)
@@ -240,6 +241,7 @@ void ShowDataWidget::updateHoleDiameter()
 void ShowDataWidget::updateElevationView(bool blUpdate)
 {
     pShowDataManageWidget->updateElevationView(blUpdate);
+    pShowInfoManageWidget->updateElevationView();
 }
 
 void ShowDataWidget::setRockInfoVisible(bool blVisible)
@@ -255,6 +257,7 @@ void ShowDataWidget::setAbsElevation(bool blAbs)
 void ShowDataWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
 {
     pShowDataManageWidget->setTrackDataList(stations);
+    pShowInfoManageWidget->setTrackDataList(stations);
 }
 
 void ShowDataWidget::setChanzhMode(char mode)

@@ -114,6 +114,21 @@ void ShowInfoManageWidget::updateRockDescDepthTexts()
     pRockCZInfoWidget->updateDepthTexts();
 }
 
+void ShowInfoManageWidget::setFileHeader(QSharedPointer<FileHeader> header)
+{
+    pRockCZInfoWidget->setFileHeader(header);
+}
+
+void ShowInfoManageWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
+{
+    pRockCZInfoWidget->setTrackDataList(stations);
+}
+
+void ShowInfoManageWidget::updateElevationView()
+{
+    pRockCZInfoWidget->updateDescriptionTexts();
+}
+
 void ShowInfoManageWidget::setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list)
 {
     pRockCZInfoWidget->setRockDescTempList(list);

@@ -8,6 +8,9 @@
 
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
+
+struct FileHeader;
 
 class ImagePlanarInfoWidget;
 class QVBoxLayout;
@@ -40,6 +43,10 @@ public:
     void setToolType(int tool);
     void setSelectedRockDesc(int index);
     void updateRockDescDepthTexts();
+    // Where the list's descriptions take the elevations of a pick's summary from (see RockCZInfoWidget).
+    void setFileHeader(QSharedPointer<FileHeader> header);
+    void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
+    void updateElevationView();
     void clearRockDescText();
     void appendRockDescText(const QString &text);
     void prependRockDescText(const QString &text);

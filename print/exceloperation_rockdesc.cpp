@@ -143,6 +143,7 @@ void ExcelOperation::createRockDescExcelDoWorker()
         }
         // The elevation as the hole stands now: a stored one keeps the mouth elevation and trajectory of its pick.
         RockDescInfo row = *mark;
+        row.rock_desc = MiscUtils::markDescriptionWithElevations(*mark, mouth, m_trackDataList);
         row.abs_height = MiscUtils::getElevation(mouth, m_trackDataList, row.stop_depth);
         m_rowList.append(rockDescRow(row, segmentList));
     }

@@ -160,6 +160,12 @@ double WordOperation::elevationAt(double depth) const
                                    depth);
 }
 
+QString WordOperation::markDescription(const RockDescInfo &mark) const
+{
+    return MiscUtils::markDescriptionWithElevations(
+        mark, m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0, m_trackDataList);
+}
+
 void WordOperation::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
 {
     m_rockDescInfoList = list;

@@ -72,6 +72,8 @@ public:
     // The elevation at a measured depth, computed when written (never a mark's stored abs_height, which keeps
     // the mouth elevation and trajectory of its pick): the mouth elevation less the trajectory's vertical depth.
     double elevationAt(double depth) const;
+    // A mark's description as written: the elevations its attitude summary carries taken by the same rule.
+    QString markDescription(const RockDescInfo &mark) const;
     bool isCustomRockMode() const;
     void clearExportData();
     void setGrData(QList<QSharedPointer<GrDataInfo>> list);

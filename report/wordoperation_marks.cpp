@@ -244,7 +244,7 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
 
     for (int index : qAsConst(selected)) {
         const RockDescInfo &mark = *m_rockDescInfoList.at(index);
-        const QStringList lines = mark.rock_desc.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = markDescription(mark).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVector<QPoint> outline;
         bool whole = false, withText = true;
         coordPosStr2ScreenPolygon(mark.coord_pos, outline, whole, withText);

@@ -337,7 +337,7 @@ bool WordOperation::fillGapResultTable(int)
     for (const auto &mark : reportRockDescList()) {
         depths << qMakePair(float(mark->start_depth), float(mark->stop_depth));
         elevations << float(elevationAt(mark->stop_depth));
-        texts << mark->rock_desc;
+        texts << markDescription(*mark);
     }
     const int n = depths.size();
     const int table = setupAppendixTable(n + 1, 5, {1.5, 1.5, 1, 5, 1}, m_nWordLeftMargin, m_nWordRightMargin);

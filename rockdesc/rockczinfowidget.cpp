@@ -311,7 +311,7 @@ void RockCZInfoWidget::setRockDescList(QList<QSharedPointer<RockDescInfo>> list)
         if (!record)
             continue;
         auto *depth = new QTableWidgetItem(depthRangeText(record->start_depth, record->stop_depth, decimals));
-        auto *desc = new QTableWidgetItem(record->rock_desc);
+        auto *desc = new QTableWidgetItem(descriptionText(*record));
         depth->setFlags(depth->flags() & ~Qt::ItemIsEditable);
         desc->setFlags(desc->flags() & ~Qt::ItemIsEditable);
         tableWidgetRockCore->setItem(i, 0, depth);
@@ -332,6 +332,33 @@ void RockCZInfoWidget::updateDepthTexts()
             depth->setText(depthRangeText(record->start_depth, record->stop_depth, decimals));
     }
     tableWidgetRockCore->resizeColumnToContents(0);
+}
+
+QString RockCZInfoWidget::descriptionText(const RockDescInfo &record) const
+{
+    return MiscUtils::markDescriptionWithElevations(
+        record, m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0, m_trackStations);
+}
+
+void RockCZInfoWidget::setFileHeader(QSharedPointer<FileHeader> header)
+{
+    m_pFileHeader = header;
+    updateDescriptionTexts();
+}
+
+void RockCZInfoWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)
+{
+    m_trackStations = stations;
+    updateDescriptionTexts();
+}
+
+void RockCZInfoWidget::updateDescriptionTexts()
+{
+    for (int i = 0; i < m_rockDescList.size() && i < tableWidgetRockCore->rowCount(); ++i) {
+        const QSharedPointer<RockDescInfo> &record = m_rockDescList.at(i);
+        if (QTableWidgetItem *desc = tableWidgetRockCore->item(i, 1); record && desc)
+            desc->setText(descriptionText(*record));
+    }
 }
 
 void RockCZInfoWidget::setSelectedRockDesc(int index)

@@ -7,6 +7,9 @@
 
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
+#include "datafiles/trackpointinfo.h"
+
+struct FileHeader;
 
 class QComboBox;
 class QCompleter;
@@ -49,6 +52,12 @@ public:
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     // The depth ranges of the list written again with the depth decimals set now; the row picked stays.
     void updateDepthTexts();
+    // The record (its mouth elevation) and the trajectory's stations the descriptions take the elevations of a
+    // pick's summary from, as the report does (MiscUtils::markDescriptionWithElevations); each shows them again.
+    void setFileHeader(QSharedPointer<FileHeader> header);
+    void setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations);
+    // The descriptions written again, after the mouth elevation changed in the record.
+    void updateDescriptionTexts();
     // Empties the list, the table and the typed texts; a measurement waiting to be stored keeps its summary and
     // its description.
     void clearData();
@@ -69,6 +78,8 @@ public:
     static QString summaryText(const QString &pointText, const RockDescInfo &info);
     // One cell of the depth column, with the decimals of the depth setting (0, 1, 2, else 3).
     static QString depthRangeText(double start, double stop, int decimals);
+    // A stored mark's description as the list shows it.
+    QString descriptionText(const RockDescInfo &record) const;
 
 signals:
     // The measurement waiting to be stored changed: the one "更新至数据库" would store, or none.
@@ -148,5 +159,7 @@ private:
     double m_dFileEnd = 0.0;
     bool m_blFileRangeKnown = false;
     QList<QSharedPointer<RockDescInfo>> m_rockDescList;
+    QSharedPointer<FileHeader> m_pFileHeader;
+    QList<QSharedPointer<TrackPointInfo>> m_trackStations;
     QList<QSharedPointer<RockDescTempInfo>> m_rockDescTempList;
 };

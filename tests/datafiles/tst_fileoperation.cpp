@@ -497,6 +497,40 @@ private slots:
         NEAR(points[0]->fRoll, 3.3, 1e-5);
     }
 
+    // Surveys identical but for their recorded inclination, as the reader takes them: tails of -900 and -700 (toward
+    // 120°) climb, +900 goes down, 0 is level. The elevation at a depth (a mouth of 1250 m) rises and falls with the
+    // reader's own vertical coordinate, and reads 1260.10 at 10.10 m on the hole that climbs straight up.
+    void elevationsOfTheReadSurvey_data()
+    {
+        QTest::addColumn<int>("tailInclination");
+        QTest::addColumn<int>("tailAzimuth");
+        QTest::addColumn<double>("at1010");
+        QTest::newRow("climbing, tail -900") << -900 << 0 << 1260.10;
+        QTest::newRow("climbing, tail -700 toward 120")
+            << -700 << 3000 << 1250.0 + 10.10 * std::sin(70.0 * M_PI / 180.0);
+        QTest::newRow("going down, tail +900") << 900 << 0 << 1239.90;
+        QTest::newRow("horizontal, tail 0") << 0 << 900 << 1250.0;
+    }
+    void elevationsOfTheReadSurvey()
+    {
+        QFETCH(int, tailInclination);
+        QFETCH(int, tailAzimuth);
+        QFETCH(double, at1010);
+        const LYNXheader header = ProbeFileWriter::qsiHeader(774);
+        QVector<QsiRow> rows;
+        for (int k = 1; k <= 120; ++k) // a row every 10 cm (200 counts of 0.5 mm) to 12 m
+            rows << ProbeFileWriter::row(774, k * 200, qint16(tailInclination), 0, qint16(tailAzimuth));
+        const Points points = trackOf(header, rows);
+        QCOMPARE(points.size(), 120);
+        NEAR(points[0]->fPitch, -tailInclination / 10.0, 1e-5);
+        for (int i = 1; i < points.size(); ++i) {
+            const double rise = MiscUtils::getElevation(1250.0, points, points[i]->fDepth) -
+                                MiscUtils::getElevation(1250.0, points, points[0]->fDepth);
+            NEAR(rise, points[i]->fVertical - points[0]->fVertical, 1e-4);
+        }
+        NEAR(MiscUtils::getElevation(1250.0, points, 10.10), at1010, 1e-4);
+    }
+
     void stationAzimuthRange_data()
     {
         QTest::addColumn<int>("declination");

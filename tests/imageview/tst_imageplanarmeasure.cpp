@@ -421,31 +421,34 @@ void TestImagePlanarMeasure::attitudeRoads()
 
 void TestImagePlanarMeasure::elevationIsVertical_data()
 {
-    QTest::addColumn<double>("inclination"); // of the hole, below the horizontal; 0: no stations at all
-    QTest::addColumn<float>("pitchSign");    // the sign the probe gave the stations' inclination
-    QTest::newRow("no trajectory") << 0.0 << 1.0f;
-    QTest::newRow("vertical hole") << 90.0 << 1.0f;
-    QTest::newRow("60° hole") << 60.0 << 1.0f;
-    QTest::newRow("60° hole, inclination recorded negative") << 60.0 << -1.0f;
-    QTest::newRow("35° hole") << 35.0 << 1.0f;
+    // The stations' pitch as the reader gives it, above the horizontal: negative going down, positive climbing.
+    QTest::addColumn<bool>("trajectory"); // false: no stations at all
+    QTest::addColumn<double>("pitch");
+    QTest::newRow("no trajectory") << false << -90.0;
+    QTest::newRow("vertical hole") << true << -90.0;
+    QTest::newRow("60° hole") << true << -60.0;
+    QTest::newRow("35° hole") << true << -35.0;
+    QTest::newRow("climbing, +90") << true << 90.0;
+    QTest::newRow("climbing, +70") << true << 70.0;
+    QTest::newRow("horizontal") << true << 0.0;
 }
 
 void TestImagePlanarMeasure::elevationIsVertical()
 {
     // The same attitude mark in holes of different inclination: its elevation is the mouth elevation less the
     // vertical depth of its points, shown (summary in elevation mode) and stored (abs_height) alike.
-    QFETCH(double, inclination);
-    QFETCH(float, pitchSign);
+    QFETCH(bool, trajectory);
+    QFETCH(double, pitch);
     auto header = F::makeHeader();
     header->headerExt.dMouthElevation = 100.0;
     ImagePlanarHelperWidget view;
     F::setUp(view, header);
     QList<QSharedPointer<TrackPointInfo>> stations;
-    if (inclination > 0.0) {
-        for (int k = 1; k <= 200; ++k) { // every 10 cm down to 20 m, as the reader makes them
+    if (trajectory) {
+        for (int k = 1; k <= 200; ++k) { // every 10 cm to 20 m, as the reader makes them
             QSharedPointer<TrackPointInfo> station(new TrackPointInfo);
             station->fDepth = float(k * 0.1);
-            station->fPitch = pitchSign * float(inclination);
+            station->fPitch = float(pitch);
             station->fAzimuth = 45.0f;
             stations.append(station);
         }
@@ -460,7 +463,7 @@ void TestImagePlanarMeasure::elevationIsVertical()
     const Result r = lastResult(spy);
     QCOMPARE(r.count, 1);
 
-    const InclinedHole hole(45.0, inclination > 0.0 ? inclination : 90.0, 76.0);
+    const InclinedHole hole(45.0, -pitch, 76.0);
     const double topElevation = 100.0 - hole.verticalDepth(depthOf(1005));
     const double bottomElevation = 100.0 - hole.verticalDepth(depthOf(1020));
     QVERIFY2(std::fabs(r.info.abs_height - bottomElevation) < 1e-4,
@@ -481,29 +484,48 @@ void TestImagePlanarMeasure::elevationIsVertical()
         shot.save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
     // The mark: 11.09 m along a 60° hole lies 9.60 m down.
     QVERIFY(std::fabs(view.elevationAt(11.09) - (100.0 - hole.verticalDepth(11.09))) < 1e-6);
+    // The surveyed collar moves the mouth to 102.35 m: the text beside the mark carries the rulers' elevations now,
+    // while the stored one keeps its pick's.
+    header->headerExt.dMouthElevation = 102.35;
+    const QString moved = QStringLiteral("DR: %1 -- %2m, H: 15.0cm, ")
+                              .arg(102.35 - hole.verticalDepth(depthOf(1005)), 0, 'f', 3)
+                              .arg(102.35 - hole.verticalDepth(depthOf(1020)), 0, 'f', 3);
+    QVERIFY2(view.markDescription(*stored).startsWith(moved), qPrintable(view.markDescription(*stored)));
+    QVERIFY(stored->rock_desc.startsWith(drawn));
+    if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG") && QTest::currentDataTag() == QByteArray("climbing, +90"))
+        view.grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
 }
 
 void TestImagePlanarMeasure::rulersReadThePickedElevation_data()
 {
-    QTest::addColumn<double>("inclination"); // of the hole, below the horizontal; -1: no stations at all
-    QTest::newRow("horizontal hole") << 0.0;
-    QTest::newRow("35° hole") << 35.0;
-    QTest::newRow("vertical hole") << 90.0;
-    QTest::newRow("no trajectory") << -1.0;
+    QTest::addColumn<bool>("trajectory");    // false: no stations at all
+    QTest::addColumn<double>("azimuth");     // of the hole
+    QTest::addColumn<double>("inclination"); // of the hole, below the horizontal (negative: drilled upward)
+    QTest::addColumn<QString>("at1010");     // the ruler's label at 10.10 m, a mouth of 1250 m
+    QTest::newRow("horizontal hole") << true << 45.0 << 0.0 << "1250.00m\n(10.10m)";
+    QTest::newRow("35° hole") << true << 45.0 << 35.0 << "1244.21m\n(10.10m)";
+    QTest::newRow("vertical hole") << true << 45.0 << 90.0 << "1239.90m\n(10.10m)";
+    QTest::newRow("no trajectory") << false << 45.0 << 90.0 << "1239.90m\n(10.10m)";
+    QTest::newRow("climbing, +90") << true << 45.0 << -90.0 << "1260.10m\n(10.10m)";
+    QTest::newRow("climbing, +70 toward 120") << true << 120.0 << -70.0 << "1259.49m\n(10.10m)";
 }
 
 void TestImagePlanarMeasure::rulersReadThePickedElevation()
 {
-    // The unrolled view's ruler and the cylinder's ruler label a depth with the elevation a pick there stores:
-    // on a horizontal hole the mouth elevation all along, on a vertical one the mouth elevation less the depth.
+    // The unrolled view's ruler and the cylinder's ruler label a depth with the elevation a pick there stores, the
+    // trajectory's: on a horizontal hole the mouth elevation all along, on a vertical one the mouth elevation less
+    // the depth, on one drilled upward more.
+    QFETCH(bool, trajectory);
+    QFETCH(double, azimuth);
     QFETCH(double, inclination);
+    QFETCH(QString, at1010);
     auto header = F::makeHeader();
     header->headerExt.dMouthElevation = 1250.0;
     ImagePlanarHelperWidget view;
     F::setUp(view, header);
-    const InclinedHole hole(45.0, inclination < 0.0 ? 90.0 : inclination, 76.0);
-    const QList<QSharedPointer<TrackPointInfo>> stations = inclination >= 0.0 ? hole.stations(300) // down to 30 m
-                                                                              : QList<QSharedPointer<TrackPointInfo>>();
+    const InclinedHole hole(azimuth, inclination, 76.0);
+    const QList<QSharedPointer<TrackPointInfo>> stations =
+        trajectory ? hole.stations(300) : QList<QSharedPointer<TrackPointInfo>>(); // to 30 m
     view.setTrackDataList(stations);
     view.setAbsElevation(true);
     CylinderAssistantWidget cylinder;
@@ -523,7 +545,12 @@ void TestImagePlanarMeasure::rulersReadThePickedElevation()
              qPrintable(QStringLiteral("%1 vs %2").arg(r.info.abs_height).arg(expected)));
     QCOMPARE(view.rulerLabelText(depth), QString::asprintf("%.2fm\n(%.2fm)", r.info.abs_height, depth));
     QCOMPARE(cylinder.rulerText(depth), QString::asprintf("%.2fm(%.2fm)", r.info.abs_height, depth));
-    if (inclination == 0.0) {
+    QCOMPARE(view.rulerLabelText(10.10), at1010);
+    QCOMPARE(cylinder.rulerText(10.10), QString(at1010).remove(QLatin1Char('\n')));
+    if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG") && inclination < 0.0)
+        view.grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG"))
+                             .replace(QStringLiteral(".png"), QStringLiteral("_climbing%1.png").arg(-inclination)));
+    if (trajectory && inclination == 0.0) {
         QCOMPARE(view.rulerLabelText(10.6), QStringLiteral("1250.00m\n(10.60m)"));
         QCOMPARE(cylinder.rulerText(27.4), QStringLiteral("1250.00m(27.40m)"));
         if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))

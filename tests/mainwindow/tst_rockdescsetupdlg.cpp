@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -13,6 +14,9 @@
 #include <cstring>
 
 #include "app/systemconfig.h"
+#include "datafiles/miscutils.h"
+#include "fracturestats/gapdatatablehelper.h"
+#include "mainwindow/showdatawidget.h"
 #include "rockdesc/rockdescsetupdlg.h"
 #include "support/logcapture.h"
 #include "support/markcommandstestaccess.h"
@@ -309,6 +313,26 @@ void TestRockDescSetupDlg::throughTheMainWindow()
     QVERIFY(MarkCommandsTestAccess::openFixture(w, m_dir.filePath(QStringLiteral("survey.db")), dataFile, header));
     FileHeader &record = MarkCommandsTestAccess::record(w);
     record.headerExt.dMouthElevation = 100.0;
+    // The record handed to the pages as opening the file does.
+    MarkCommandsTestAccess::container(w)->setFileHeader(MarkCommandsTestAccess::sharedRecord(w));
+    // An attitude picked with the elevation axis on at this mouth elevation, stored with its text; its elevations
+    // are the window's trajectory's (without stations: the mouth elevation less the depth).
+    const QList<QSharedPointer<TrackPointInfo>> &stations = MarkCommandsTestAccess::trackPoints(w);
+    auto summary = [&](double mouth) {
+        return QStringLiteral("DR: %1 -- %2m, H: 10.0cm, 135°, ∠3°; ")
+            .arg(MiscUtils::getElevation(mouth, stations, 12.2), 0, 'f', 2)
+            .arg(MiscUtils::getElevation(mouth, stations, 12.3), 0, 'f', 2);
+    };
+    RockDescInfo pick = MarkCommandsTestAccess::makeMark(2, summary(100.0), 12.2, 12.3);
+    pick.abs_height = MiscUtils::getElevation(100.0, stations, 12.3);
+    emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(pick);
+    QCOMPARE(MarkCommandsTestAccess::marks(w).size(), 1);
+    auto *list = w.findChild<QTableWidget *>(QStringLiteral("tableWidgetRockCore"));
+    QVERIFY(list);
+    QCOMPARE(list->item(0, 1)->text(), pick.rock_desc);
+    auto *fractures = w.findChild<GapDataTableHelper *>(); // the fracture-analysis page's list
+    QVERIFY(fractures);
+    QCOMPARE(fractures->item(0, 2)->text(), pick.rock_desc);
     QAction *save = MarkCommandsTestAccess::action(w, "actionFileSave");
     save->setEnabled(false);
     auto answer = [](const QString &elevation, int depthDecimals, const QString &button) {
@@ -340,6 +364,11 @@ void TestRockDescSetupDlg::throughTheMainWindow()
     QCOMPARE(int(record.blChanged), 1);
     QVERIFY(save->isEnabled());
     QCOMPARE(SystemConfig::getRockDepthDecimalLen(), 0);
+    // The list shows the pick's elevations from the new mouth elevation; the stored text keeps the pick's.
+    QCOMPARE(list->item(0, 1)->text(), summary(150.25));
+    QCOMPARE(fractures->item(0, 2)->text(), summary(150.25));
+    QVERIFY(summary(150.25) != pick.rock_desc);
+    QCOMPARE(MarkCommandsTestAccess::marks(w).at(0)->rock_desc, pick.rock_desc);
 }
 
 QTEST_MAIN(TestRockDescSetupDlg)

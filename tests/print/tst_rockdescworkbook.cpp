@@ -291,8 +291,8 @@ private slots:
         QCOMPARE(cells["E3"].toArray()[0].toString(), QStringLiteral("∠12.3"));
         for (const char *attitude : {"C4", "D4", "E4"})
             QVERIFY2(!cells.contains(attitude), attitude); // no attitude, no angle texts
-        QVERIFY(!cells.contains("F4")); // an empty description leaves the cell empty
-        QVERIFY(!cells.contains("A3")); // inside the merge
+        QVERIFY(!cells.contains("F4"));                    // an empty description leaves the cell empty
+        QVERIFY(!cells.contains("A3"));                    // inside the merge
     }
 
     // A gap width, a rectangle and an attitude mark in one export: only the attitude mark has strike, dip
@@ -404,6 +404,36 @@ private slots:
         QCOMPARE(cells["D2"].toArray()[0].toString(), QStringLiteral("1244.750")); // 1250 - 10.5 sin 30
         QCOMPARE(cells["D3"].toArray()[0].toString(), QStringLiteral("1237.900")); // 1250 - 24.2 sin 30
         QCOMPARE(a->abs_height, -10.5);                                            // the stored marks stay as they are
+    }
+
+    // A pick taken with the elevation axis on at a mouth of 100 m ("DR: 98.82 -- 98.78m"), listed after the collar
+    // set the mouth to 102.35 m: both layouts write the text's elevations from the collar and the trajectory, as
+    // the elevation column; the stored mark keeps its text.
+    void listTextsFollowTheCollar_data()
+    {
+        QTest::addColumn<bool>("segmentList");
+        QTest::newRow("segment list") << true;
+        QTest::newRow("result list") << false;
+    }
+
+    void listTextsFollowTheCollar()
+    {
+        QFETCH(bool, segmentList);
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        SystemConfig::setRockDepthDecimalLen(2);
+        const QString stored = QStringLiteral("微张裂隙, DR: 98.82 -- 98.78m, H: 3.4cm, 倾向2°, 倾角20°;");
+        auto a = mark(1.183, 1.217, 2, 20, stored);
+        a->abs_height = 100.0 - 1.217;
+        const QString file = path(segmentList ? "collar_segments.xlsx" : "collar_results.xlsx");
+        QCOMPARE(runExport(file, {a}, segmentList, QStringLiteral("ZK03"), 102.35),
+                 (QList<int>{10, 20, 80, 90, 100, 1}));
+        const QJsonObject cells = dump(file)["cells"].toObject();
+        const QString written = QStringLiteral("微张裂隙, DR: 101.17 -- 101.13m, H: 3.4cm, 倾向2°, 倾角20°;");
+        QCOMPARE(cells[segmentList ? "G2" : "F2"].toArray()[0].toString(), written);
+        if (segmentList)
+            QCOMPARE(cells["D2"].toArray()[0].toString(), QStringLiteral("101.133"));
+        QCOMPARE(a->rock_desc, stored);
     }
 
     // An attitude row of the list rebuilt for the hole keeps the middle of its depths and takes its extent from

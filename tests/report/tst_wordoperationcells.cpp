@@ -460,25 +460,33 @@ private slots:
 
     void elevationRuler_data()
     {
-        QTest::addColumn<double>("inclination");   // below the horizontal, degrees
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<double>("inclination");   // below the horizontal, degrees (negative: drilled upward)
         QTest::addColumn<QStringList>("expected"); // at 10.4 m and at 11.0 m
         // The mouth at 500 m: the trajectory's elevation is 500 m less the vertical depth (never less the depth
-        // along the hole, which would read 489.6 m and 489.0 m).
-        QTest::newRow("level hole") << 0.0 << QStringList{"500.0", "500.0"};
-        QTest::newRow("30 degrees below the horizontal") << 30.0 << QStringList{"494.8", "494.5"};
+        // along the hole, which would read 489.6 m and 489.0 m), more the rise of a hole drilled upward.
+        QTest::newRow("level hole") << 45.0 << 0.0 << QStringList{"500.0", "500.0"};
+        QTest::newRow("30 degrees below the horizontal") << 45.0 << 30.0 << QStringList{"494.8", "494.5"};
+        QTest::newRow("straight down") << 45.0 << 90.0 << QStringList{"489.6", "489.0"};
+        QTest::newRow("climbing, +90") << 45.0 << -90.0 << QStringList{"510.4", "511.0"};
+        QTest::newRow("climbing, +70 toward 120") << 120.0 << -70.0 << QStringList{"509.8", "510.3"};
     }
 
     // With the elevation ruler asked for, each depth label of the section's scale reads the elevation over the
     // depth, on the height of its tick.
     void elevationRuler()
     {
+        QFETCH(double, azimuth);
         QFETCH(double, inclination);
         QFETCH(QStringList, expected);
         SystemConfig::setBlRecElevationVal(true);
         WordOperation op;
         prepare(op);
-        op.setTrackDataList(InclinedHole(45.0, inclination, 76.0).stations(150));
+        op.setTrackDataList(InclinedHole(azimuth, inclination, 76.0).stations(150));
         QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            op.m_cellImage->save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG"))
+                                     .replace(QStringLiteral(".png"), QStringLiteral("_%1.png").arg(inclination)));
         // The scale drawn again, where its texts can be read.
         TextRecorder device(op.getCellRect(0, 0).size());
         {

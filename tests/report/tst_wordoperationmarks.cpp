@@ -9,7 +9,9 @@
 #include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
+#include "support/inclinedhole.h"
 #include "support/sinetracecheck.h"
+#include "support/textrecorder.h"
 
 namespace
 {
@@ -322,6 +324,81 @@ private slots:
         QCOMPARE(countIn(cell, belowRect, isBlue) > 0, drawTexts);
         QCOMPARE(countIn(cell, aboveLine, isBlue) > 0, drawTexts);
         QCOMPARE(countIn(cell, belowLine, isBlue), 0);
+    }
+
+    // The picture page of a fracture picked with the elevation axis on at a mouth of 500 m ("DR: 489.40 --
+    // 489.20m"), reported after the collar set the mouth to 502.35 m: the box's text carries the elevations its
+    // labels in the elevation column show, both the trajectory's at the mark's depths (rising on a hole drilled
+    // upward).
+    void pictureTextFollowsTheCollar_data()
+    {
+        QTest::addColumn<double>("inclination"); // of the hole, below the horizontal
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("bottom");
+        QTest::newRow("straight down") << 90.0 << "491.75"
+                                       << "491.55";
+        QTest::newRow("climbing, +90") << -90.0 << "512.95"
+                                       << "513.15";
+    }
+
+    void pictureTextFollowsTheCollar()
+    {
+        QFETCH(double, inclination);
+        QFETCH(QString, top);
+        QFETCH(QString, bottom);
+        SystemConfig::setBlRecElevation(true);
+        WordOperation op;
+        op.initPageMetrics(300);
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dMouthElevation = 502.35;
+        op.setShareData(header);
+        op.setTrackDataList(InclinedHole(0.0, inclination, 76.0).stations(150));
+        QImage page(2480, 3508, QImage::Format_RGB888);
+        QPainter pagePainter(&page);
+        op.calcExportLayout(&pagePainter);
+        pagePainter.end();
+        op.getShareData()->lynxHeader.section_step = 0.05f;
+        op.m_imageLines.clear();
+        for (int i = 0; i <= 1000; ++i) { // rows 0..1000 at 2 mm from 10 m
+            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
+            row->fDepth = 10.0f + i * 0.002f;
+            op.m_imageLines.append(row);
+        }
+        op.m_nStartPixel = 0;
+        op.m_nStopPixel = 1000;
+        const QRect R = op.getImageRect(0, 0);
+        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
+        auto fracture = mark("(0, 300); (640, 400); ", 300, 400,
+                             "微张裂隙, DR: 489.40 -- 489.20m, H: 20.0cm, 倾向2°, 倾角20°;", 2, 10.6, 10.8);
+        fracture->abs_height = 500.0 - 10.8;
+        op.setRockDescList({fracture});
+
+        TextRecorder device(op.getCellRect(0, 0).size());
+        {
+            QPainter painter(&device);
+            op.drawRockDesInfo(&painter, 0, 0, true, true);
+        }
+        QString written;
+        QStringList pieces;
+        for (const TextRecorder::Text &t : device.texts()) {
+            written += t.text;
+            pieces << t.text;
+        }
+        const QString expected = QStringLiteral("DR: %1 -- %2m, H: 20.0cm").arg(top, bottom);
+        QVERIFY2(written.contains(expected), qPrintable(pieces.join(QStringLiteral(" | "))));
+        QVERIFY2(pieces.contains(top) && pieces.contains(bottom), qPrintable(pieces.join(QStringLiteral(" | "))));
+        QVERIFY(!written.contains(QStringLiteral("489.")));
+        QCOMPARE(fracture->rock_desc, QStringLiteral("微张裂隙, DR: 489.40 -- 489.20m, H: 20.0cm, 倾向2°, 倾角20°;"));
+
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG")) {
+            QImage cell(op.getCellRect(0, 0).size(), QImage::Format_RGB888);
+            cell.fill(Qt::white);
+            QPainter painter(&cell);
+            op.drawRockDesInfo(&painter, 0, 0, true, true);
+            painter.end();
+            cell.save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG"))
+                          .replace(QStringLiteral(".png"), QStringLiteral("_%1.png").arg(QTest::currentDataTag())));
+        }
     }
 
     // A fracture cut by a section's edge is drawn along its own sine on both pages, not as the chord between the

@@ -145,19 +145,43 @@ private slots:
         op.close(false);
     }
 
-    // Marks stored while the mouth elevation was 0, reported after it was set to 1250 on a hole 30° below the
-    // horizontal: the result table's "段底高程（m）" is the trajectory's elevation at each mark's bottom now.
+    // Marks stored while the mouth elevation was 0, reported after it was set to 1250: the result table's
+    // "段底高程（m）" is the trajectory's elevation at each mark's bottom now, falling on a hole going down, rising on
+    // one drilled upward, level on a horizontal one.
+    void resultTableElevationsFollowTheHole_data()
+    {
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<double>("inclination"); // below the horizontal; negative: drilled upward
+        QTest::addColumn<QString>("at11_3");
+        QTest::addColumn<QString>("at24_2");
+        QTest::newRow("30° below the horizontal") << 0.0 << 30.0 << "1244.35"
+                                                  << "1237.90";
+        QTest::newRow("straight down") << 0.0 << 90.0 << "1238.70"
+                                       << "1225.80";
+        QTest::newRow("climbing, +90") << 0.0 << -90.0 << "1261.30"
+                                       << "1274.20";
+        QTest::newRow("climbing, +70 toward 120") << 120.0 << -70.0 << "1260.62"
+                                                  << "1272.74";
+        QTest::newRow("horizontal") << 90.0 << 0.0 << "1250.00"
+                                    << "1250.00";
+    }
+
     void resultTableElevationsFollowTheHole()
     {
+        QFETCH(double, azimuth);
+        QFETCH(double, inclination);
+        QFETCH(QString, at11_3);
+        QFETCH(QString, at24_2);
         SystemConfig::setRockDepthDecimalLen(2);
         WordOperation op;
         auto header = ReportTestEnv::header(76);
         header->headerExt.dMouthElevation = 1250.0;
         op.setShareData(header);
-        op.setTrackDataList(InclinedHole(0.0, 30.0, 76.0).stations(300));
+        const InclinedHole hole(azimuth, inclination, 76.0);
+        op.setTrackDataList(hole.stations(300));
         auto a = fracture(120, 42, "a");
         a->start_depth = 10.0;
-        a->stop_depth = 10.5;
+        a->stop_depth = 11.3;
         a->abs_height = 0.0;
         auto b = fracture(300, 75, "b", 3);
         b->start_depth = 20.0;
@@ -169,8 +193,76 @@ private slots:
         op.setupWordPage();
         QVERIFY(op.buildGapResultTable());
         QCOMPARE(op.cellText(1, 1, 3), QStringLiteral("段底高程（m）"));
-        QCOMPARE(op.cellText(1, 2, 3), QStringLiteral("1244.75")); // 1250 - 10.5 sin 30
-        QCOMPARE(op.cellText(1, 3, 3), QStringLiteral("1237.90")); // 1250 - 24.2 sin 30
+        QCOMPARE(op.cellText(1, 2, 3), at11_3);
+        QCOMPARE(op.cellText(1, 3, 3), at24_2);
+        // The geometry's own elevation, apart from the program's.
+        QCOMPARE(op.cellText(1, 2, 3), QString::number(1250.0 - hole.verticalDepth(11.3), 'f', 2));
+        op.close(false);
+    }
+
+    // A pick taken with the elevation axis on at a mouth of 100 m, its text "DR: 98.82 -- 98.78m"; the surveyed
+    // collar then sets the mouth to 102.35 m. Table 1 writes the text's elevations from the collar and the
+    // trajectory, as its "段底高程（m）" column: one fracture, one elevation. The depths and the attitude stay; a text
+    // that carries depths, or numbers that are not its pick's elevations, stays as it was stored.
+    void resultTableTextsFollowTheCollar_data()
+    {
+        QTest::addColumn<bool>("climbing"); // a hole drilled straight upward, picked before its elevations rose
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("bottom");
+        const QString tail = QStringLiteral(", H: 3.4cm, 倾向2°, 倾角20°;");
+        QTest::newRow("elevations") << false << "微张裂隙, DR: 98.82 -- 98.78m" + tail
+                                    << "微张裂隙, DR: 101.17 -- 101.13m" + tail << "101.13";
+        QTest::newRow("elevations, three decimals")
+            << false << "DR: 98.817 -- 98.783m" + tail << "DR: 101.167 -- 101.133m" + tail << "101.13";
+        QTest::newRow("elevations, picked bottom first") << false << "DR: 98.78 -- 98.82m, H: -3.4cm, 倾向2°, 倾角20°;"
+                                                         << "DR: 101.13 -- 101.17m, H: -3.4cm, 倾向2°, 倾角20°;"
+                                                         << "101.13";
+        QTest::newRow("elevations, climbing hole")
+            << true << "微张裂隙, DR: 98.82 -- 98.78m" + tail << "微张裂隙, DR: 103.53 -- 103.57m" + tail << "103.57";
+        QTest::newRow("depths") << false << "DR: 1.18 -- 1.22m" + tail << "DR: 1.18 -- 1.22m" + tail << "101.13";
+        QTest::newRow("depths, climbing hole")
+            << true << "DR: 1.183 -- 1.217m" + tail << "DR: 1.183 -- 1.217m" + tail << "103.57";
+        QTest::newRow("other numbers") << false << "DR: 55.00 -- 56.00m" + tail << "DR: 55.00 -- 56.00m" + tail
+                                       << "101.13";
+        QTest::newRow("no summary") << false << "裂隙 98.82"
+                                    << "裂隙 98.82"
+                                    << "101.13";
+    }
+
+    void resultTableTextsFollowTheCollar()
+    {
+        QFETCH(bool, climbing);
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        QFETCH(QString, bottom);
+        SystemConfig::setRockDepthDecimalLen(2);
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dMouthElevation = 102.35;
+        op.setShareData(header);
+        if (climbing)
+            op.setTrackDataList(InclinedHole(0.0, -90.0, 76.0).stations(30));
+        auto mark = fracture(2, 20, stored);
+        mark->start_depth = 1.183;
+        mark->stop_depth = 1.217;
+        mark->rock_len = mark->stop_depth - mark->start_depth;
+        mark->abs_height = 100.0 - 1.217; // as the pick stored it
+        const RockDescInfo before = *mark;
+        op.setRockDescList({mark});
+        op.setExportFileName(QString(), m_env.path("collar.docx"), true);
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapResultTable());
+        QCOMPARE(op.cellText(1, 2, 3), bottom);
+        QCOMPARE(op.cellText(1, 2, 4), written);
+        // Nothing stored changes.
+        QCOMPARE(mark->rock_desc, stored);
+        QCOMPARE(mark->start_depth, before.start_depth);
+        QCOMPARE(mark->stop_depth, before.stop_depth);
+        QCOMPARE(mark->abs_height, before.abs_height);
+        QCOMPARE(mark->h_angle, before.h_angle);
+        QCOMPARE(mark->p_angle, before.p_angle);
         op.close(false);
     }
 

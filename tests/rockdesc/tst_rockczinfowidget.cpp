@@ -71,6 +71,7 @@ private slots:
     void summaryKeepsThreeDecimals();
     void depthColumnFollowsTheSetting_data();
     void depthColumnFollowsTheSetting();
+    void descriptionsFollowTheCollar();
     void storingUsesUpTheMeasurement();
     void unstorableRecordsAreRefused_data();
     void unstorableRecordsAreRefused();
@@ -202,6 +203,41 @@ void TestRockCZInfoWidget::depthColumnFollowsTheSetting()
     QVERIFY(!(table()->item(1, 1)->flags() & Qt::ItemIsEditable));
     QCOMPARE(table()->currentRow(), 0);
     QCOMPARE(selected.count(), 0);
+}
+
+// A pick taken with the elevation axis on at a mouth of 100 m: the list shows its text with the elevations of the
+// collar and the trajectory in force, as they change; the stored record keeps its own.
+void TestRockCZInfoWidget::descriptionsFollowTheCollar()
+{
+    const QString stored = QStringLiteral("微张裂隙, DR: 98.82 -- 98.78m, H: 3.4cm, 倾向2°, 倾角20°;");
+    QSharedPointer<RockDescInfo> pick = record(1.183, 1.217, stored);
+    pick->abs_height = 100.0 - 1.217;
+    QSharedPointer<FileHeader> header(new FileHeader());
+    header->headerExt.dMouthElevation = 100.0;
+    m_panel->setFileHeader(header);
+    m_panel->setRockDescList({pick, record(20, 21, QStringLiteral("b"))});
+    QCOMPARE(table()->item(0, 1)->text(), stored);
+    QCOMPARE(table()->item(1, 1)->text(), QStringLiteral("b"));
+
+    header->headerExt.dMouthElevation = 102.35; // the surveyed collar
+    m_panel->updateDescriptionTexts();
+    QCOMPARE(table()->item(0, 1)->text(),
+             QStringLiteral("微张裂隙, DR: 101.17 -- 101.13m, H: 3.4cm, 倾向2°, 倾角20°;"));
+
+    // A trajectory that climbs straight up: the elevations rise with depth.
+    QList<QSharedPointer<TrackPointInfo>> stations;
+    for (int k = 1; k <= 30; ++k) {
+        QSharedPointer<TrackPointInfo> station(new TrackPointInfo);
+        station->fDepth = float(k * 0.1);
+        station->fPitch = 90.0f;
+        station->fAzimuth = 0.0f;
+        stations << station;
+    }
+    m_panel->setTrackDataList(stations);
+    QCOMPARE(table()->item(0, 1)->text(),
+             QStringLiteral("微张裂隙, DR: 103.53 -- 103.57m, H: 3.4cm, 倾向2°, 倾角20°;"));
+    QCOMPARE(pick->rock_desc, stored);
+    QCOMPARE(table()->item(1, 1)->text(), QStringLiteral("b"));
 }
 
 void TestRockCZInfoWidget::storingUsesUpTheMeasurement()

@@ -84,7 +84,7 @@ QList<QSharedPointer<TrackPointInfo>> InclinedHole::stations(int count) const
     for (int k = 1; k <= count; ++k) {
         auto station = QSharedPointer<TrackPointInfo>::create();
         station->fDepth = float(k * 0.1);
-        station->fPitch = float(m_inclination);
+        station->fPitch = float(-m_inclination); // the probe's pitch is above the horizontal
         station->fAzimuth = float(m_azimuth);
         list << station;
     }

@@ -27,7 +27,8 @@ public:
         double bottomAngle = 0.0;
     };
 
-    // azimuth clockwise from north and inclination below the horizontal (90 = vertical), degrees; diameter mm.
+    // azimuth clockwise from north and inclination below the horizontal (90 = vertical, going down; -90 = vertical,
+    // drilled upward), degrees; diameter mm.
     InclinedHole(double azimuth, double inclination, double diameterMm);
 
     Vec axis() const;     // unit vector down the hole
@@ -36,9 +37,10 @@ public:
     // The trace of the plane of the given dip direction and dip (degrees) through the axis point at measured
     // depth along the hole.
     Trace traceOf(double dipDirection, double dip, double depth) const;
-    // Depth below the collar of the axis point at measured depth along the hole.
+    // Depth below the collar of the axis point at measured depth along the hole (negative above the collar).
     double verticalDepth(double depth) const;
-    // The trajectory's stations of this hole as the reader makes them: one every 10 cm from 0.1 m, count of them.
+    // The trajectory's stations of this hole as the reader makes them: one every 10 cm from 0.1 m, count of them,
+    // each with the pitch -inclination (above the horizontal: a hole drilled upward has a positive pitch).
     QList<QSharedPointer<TrackPointInfo>> stations(int count) const;
     // The rows of a survey of this hole in rows of width words (not 1286, declination 0): row n at count
     // n * encoderStep, its tail holding the hole's attitude as the reader takes it, which gives every station the

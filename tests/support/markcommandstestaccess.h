@@ -146,6 +146,7 @@ public:
     static const QList<QSharedPointer<ImageRowInfo>> &rows(MainWindow &w) { return w.m_imageRowList; }
     static const QList<QSharedPointer<ImageRowInfo>> &backupRows(MainWindow &w) { return w.m_imageRowBackupList; }
     static const QList<QSharedPointer<RockDescInfo>> &marks(MainWindow &w) { return w.m_rockDescList; }
+    static const QList<QSharedPointer<TrackPointInfo>> &trackPoints(MainWindow &w) { return w.m_trackPoints; }
     static const QList<QSharedPointer<GrRockDescInfo>> &grMarks(MainWindow &w) { return w.m_grRockDescList; }
     static const QList<QSharedPointer<GrDataInfo>> &grData(MainWindow &w) { return w.m_grDataList; }
     static void setDataBasePath(MainWindow &w, const QString &path) { w.m_strDataBasePath = path; }

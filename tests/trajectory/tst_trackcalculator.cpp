@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "datafiles/miscutils.h"
 #include "trajectory/trackcalculator.h"
 
 using Points = QList<QSharedPointer<TrackPointInfo>>;
@@ -187,6 +188,58 @@ private slots:
         QVERIFY(qAbs(wrapped.last()->fEast - plain.last()->fEast) < 1e-5);
         QVERIFY(qAbs(wrapped.last()->fNorth - plain.last()->fNorth) < 1e-5);
         QVERIFY(qAbs(wrapped.last()->fVertical - plain.last()->fVertical) < 1e-5);
+    }
+
+    // Every elevation the program shows, stores or writes (MiscUtils::getElevation) is the trajectory's at the same
+    // depth: falling on a hole going down, rising on one drilled upward, level on a horizontal one; at the stations
+    // and between them, and below the last one. Pitches as the reader gives them: -90 straight down, +90 and +70
+    // climbing, 350 a wrapped -10 after a pitch amendment.
+    void elevationsAreTheTrajectorys_data()
+    {
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<double>("at1010"); // the elevation at 10.10 m below a mouth of 1250 m
+        QTest::newRow("going down") << -90.0 << 0.0 << 1239.90;
+        QTest::newRow("climbing, +90") << 90.0 << 0.0 << 1260.10;
+        QTest::newRow("climbing, +70 toward 120") << 70.0 << 120.0 << 1250.0 + 10.10 * std::sin(70.0 * kRad);
+        QTest::newRow("going down, -30") << -30.0 << 45.0 << 1250.0 - 5.05;
+        QTest::newRow("horizontal") << 0.0 << 90.0 << 1250.0;
+        QTest::newRow("wrapped -10") << 350.0 << 200.0 << 1250.0 - 10.10 * std::sin(10.0 * kRad);
+    }
+
+    void elevationsAreTheTrajectorys()
+    {
+        QFETCH(double, pitch);
+        QFETCH(double, azimuth);
+        QFETCH(double, at1010);
+        QVector<double> depths, pitches, azimuths;
+        for (int k = 1; k <= 150; ++k) { // every 10 cm to 15 m, as the reader makes them
+            depths << k * 0.1;
+            pitches << pitch;
+            azimuths << azimuth;
+        }
+        Points points = stations(depths, pitches, azimuths);
+        QVERIFY(TrackCalculator::computeMeasured(points, design(90, 0, TrackPoint3D(0, 0, 1250.0)), nullptr));
+        for (int k = 0; k < points.size(); ++k) {
+            const double depth = points.at(k)->fDepth;
+            const double elevation = MiscUtils::getElevation(1250.0, points, depth);
+            QVERIFY2(std::fabs(elevation - points.at(k)->fVertical) < 1e-4,
+                     qPrintable(QStringLiteral("%1 m: %2 against the trajectory's %3")
+                                    .arg(depth)
+                                    .arg(elevation, 0, 'f', 4)
+                                    .arg(points.at(k)->fVertical, 0, 'f', 4)));
+            // Halfway to the next station: halfway between the two stations' elevations, on the straight segment.
+            if (k + 1 < points.size()) {
+                const double next = points.at(k + 1)->fDepth;
+                const double half = (points.at(k)->fVertical + points.at(k + 1)->fVertical) / 2.0;
+                QVERIFY(std::fabs(MiscUtils::getElevation(1250.0, points, (depth + next) / 2.0) - half) < 1e-4);
+            }
+        }
+        QVERIFY2(std::fabs(MiscUtils::getElevation(1250.0, points, 10.10) - at1010) < 1e-4,
+                 qPrintable(QString::number(MiscUtils::getElevation(1250.0, points, 10.10), 'f', 4)));
+        // Below the last station the hole goes on as it went.
+        const double step = points.last()->fVertical - points.at(points.size() - 2)->fVertical;
+        QVERIFY(std::fabs(MiscUtils::getElevation(1250.0, points, 15.1) - (points.last()->fVertical + step)) < 1e-4);
     }
 
     // A straight hole logged from a start depth down, at the probe's pitch -inclination: against its own
