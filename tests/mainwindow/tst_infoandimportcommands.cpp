@@ -453,18 +453,21 @@ void TestInfoAndImportCommands::templateRoundTripAddsOnlyNewTemplates()
 
 void TestInfoAndImportCommands::templateImportAsksBeforeRemoving_data()
 {
-    QTest::addColumn<int>("key"); // the key that answers the question; 0: a click on 是
-    QTest::newRow("Esc keeps the templates") << int(Qt::Key_Escape);
-    QTest::newRow("Return keeps the templates") << int(Qt::Key_Return);
-    QTest::newRow("是 replaces them") << 0;
+    QTest::addColumn<int>("key");      // the key that answers the question; 0: a click on 是
+    QTest::addColumn<bool>("refused"); // the project refuses the workbook's last template as it is stored
+    QTest::newRow("Esc keeps the templates") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Return keeps the templates") << int(Qt::Key_Return) << false;
+    QTest::newRow("是 replaces them") << 0 << false;
+    QTest::newRow("是, a store refused part-way keeps them all") << 0 << true;
 }
 
 // A second workbook's import would remove a template imported from the first: it is named and asked about first
 // (否 the default, answered through the window system). Kept, the templates stay as they were; replaced, the end
-// names the template removed.
+// names the template removed. A store the project refuses part-way leaves every template as it was, and says so.
 void TestInfoAndImportCommands::templateImportAsksBeforeRemoving()
 {
     QFETCH(int, key);
+    QFETCH(bool, refused);
     const ChineseFramework chinese;
     QVERIFY(chinese.isLoaded());
     DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
@@ -503,6 +506,13 @@ void TestInfoAndImportCommands::templateImportAsksBeforeRemoving()
         return out;
     };
     const QStringList kept = texts();
+    if (refused) {
+        PlainSql sql(m_fx->projectPath());
+        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse_second BEFORE INSERT ON %1 WHEN NEW.desc_info = "
+                                         "'第二本的产状' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(db->getTableName(DataBaseOperation::TableRockDescTemp))),
+                 qPrintable(sql.lastError()));
+    }
 
     DialogDriver driver;
     driver.file = path;
@@ -517,6 +527,13 @@ void TestInfoAndImportCommands::templateImportAsksBeforeRemoving()
     QCOMPARE(driver.titles.first(), QStringLiteral("模板导入"));
     if (key) {
         QCOMPARE(driver.messages.size(), 1);
+        QCOMPARE(texts(), kept);
+        return;
+    }
+    if (refused) {
+        QCOMPARE(driver.messages.size(), 2);
+        QVERIFY2(driver.messages.last().startsWith(QStringLiteral("模板导入失败，现有模板未作修改")),
+                 qPrintable(driver.messages.last()));
         QCOMPARE(texts(), kept);
         return;
     }
