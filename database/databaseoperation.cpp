@@ -538,3 +538,23 @@ bool DataBaseOperation::insertRockDescTempList(const QList<QSharedPointer<RockDe
     selectTable(TableRockDescTemp);
     return ok;
 }
+
+bool DataBaseOperation::replaceRockDescTempList(const QList<QSharedPointer<RockDescTempInfo>> &list)
+{
+    const QString table = getTableName(TableRockDescTemp);
+    if (table.isEmpty() || !pDb || !pQuery)
+        return false;
+    if (!isTableExist(table) && !createDataTable(TableRockDescTemp))
+        return false;
+    QList<QSharedPointer<RockDescTempInfo>> templates;
+    MiscUtils::getRockDescTempList(templates);
+    templates << list;
+    if (!beginTransaction())
+        return false;
+    const bool ok =
+        finishTransaction(execStatement(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)), {}, __LINE__) &&
+                              insertTemplates(templates),
+                          "replaceRockDescTempList");
+    selectTable(TableRockDescTemp);
+    return ok;
+}

@@ -95,6 +95,9 @@ public:
     void releaseTableModels();
     // One transaction; a failed row or commit rolls everything back and gives false.
     bool insertRockDescTempList(const QList<QSharedPointer<RockDescTempInfo>> &list);
+    // The templates become the defaults followed by list, in one transaction: all of them, or (false) the table
+    // as it was.
+    bool replaceRockDescTempList(const QList<QSharedPointer<RockDescTempInfo>> &list);
 
     // --- transactions ---
     // Every write below runs in a transaction of its own, begun here (taking the project's write lock at once)

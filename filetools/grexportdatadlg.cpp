@@ -1,6 +1,7 @@
 #include "filetools/grexportdatadlg.h"
 
 #include "app/dialogkeys.h"
+#include "app/replacequestion.h"
 #include "datafiles/miscutils.h"
 #include "filetools/grtextexport.h"
 
@@ -142,10 +143,16 @@ void GrExportDataDlg::on_btnExport_clicked()
     if (!std::isfinite(spacing))
         spacing = 0.0;
     spacing /= 100.0;
+    const QString path = GrTextExport::textFilePath(m_strFilePath);
+    // A file of the user's at the text file's name is replaced only when the user says so.
+    const QStringList replaced = ReplaceQuestion::existing({path});
+    if (!ReplaceQuestion::confirm(this, windowTitle(), replaced)) {
+        onInfoPrompt(tr("未导出：文件 %1 已存在，保持不变。").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     const QVector<int> kept = GrTextExport::select(m_grDataList, spacing);
     progressBar->setValue(50);
 
-    const QString path = GrTextExport::textFilePath(m_strFilePath);
     if (m_strFilePath.isEmpty() || !GrTextExport::write(path, m_grDataList, kept)) {
         qWarning("GrExportDataDlg: 文本文件写入失败 ... %s", qUtf8Printable(path));
         onInfoPrompt(tr("导出失败：文本文件 %1 无法写入。").arg(QDir::toNativeSeparators(path)));
@@ -161,6 +168,8 @@ void GrExportDataDlg::on_btnExport_clicked()
                      .arg(QString::number(m_grDataList.at(kept.first())->depth, 'f', 2),
                           QString::number(m_grDataList.at(kept.last())->depth, 'f', 2))
                      .arg(QDir::toNativeSeparators(path)));
+    if (!replaced.isEmpty())
+        onInfoPrompt(ReplaceQuestion::replacedText(replaced));
 }
 
 void GrExportDataDlg::onInfoPrompt(const QString &text)

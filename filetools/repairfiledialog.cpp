@@ -1,6 +1,7 @@
 #include "filetools/repairfiledialog.h"
 
 #include "app/dialogkeys.h"
+#include "app/replacequestion.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -546,6 +547,12 @@ void RepairFileDialog::on_btnRepair_clicked()
         QMessageBox::warning(this, tr("警告"), tr("源文件不存在！"), QMessageBox::Ok);
         return;
     }
+    // A file of the user's at the copy's name is replaced only when the user says so.
+    const QStringList replaced = ReplaceQuestion::existing({destination});
+    if (!ReplaceQuestion::confirm(this, windowTitle(), replaced)) {
+        textEditRemind->append(tr("未修复：文件 %1 已存在，保持不变。").arg(QDir::toNativeSeparators(destination)));
+        return;
+    }
     progressBar->setValue(10);
     const bool ok = repairQsiFile(source, destination, m_nProblemCode);
     progressBar->setValue(80);
@@ -555,6 +562,8 @@ void RepairFileDialog::on_btnRepair_clicked()
         return;
     }
     textEditRemind->append(tr("文件修复完成，生成文件 ") + destination);
+    if (!replaced.isEmpty())
+        textEditRemind->append(ReplaceQuestion::replacedText(replaced));
     for (const QString &line : qAsConst(m_leftOut))
         textEditRemind->append(line);
     // A second problem hidden behind the first shows up in the repaired copy: say so.
@@ -581,6 +590,11 @@ void RepairFileDialog::on_btnMirror_clicked()
         QMessageBox::warning(this, tr("警告"), tr("源文件不存在！"), QMessageBox::Ok);
         return;
     }
+    const QStringList replaced = ReplaceQuestion::existing({destination});
+    if (!ReplaceQuestion::confirm(this, windowTitle(), replaced)) {
+        textEditRemind->append(tr("未镜像：文件 %1 已存在，保持不变。").arg(QDir::toNativeSeparators(destination)));
+        return;
+    }
     progressBar->setValue(10);
     if (!mirrorQsiFile(source, destination, true)) {
         textEditRemind->append(tr("文件镜像失败：") + m_strLastError);
@@ -588,6 +602,8 @@ void RepairFileDialog::on_btnMirror_clicked()
         return;
     }
     textEditRemind->append(tr("文件镜像完成，生成文件 ") + destination);
+    if (!replaced.isEmpty())
+        textEditRemind->append(ReplaceQuestion::replacedText(replaced));
     progressBar->setValue(100);
 }
 
@@ -650,6 +666,19 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
         progressBar->setValue(100);
         return;
     }
+    // The repaired recording, and the copy of its depth file when there is one to copy: files of the user's at
+    // their names are replaced only when the user says so.
+    const QString produced = raw.left(raw.size() - 4) + QStringLiteral("mp4");
+    QStringList outputs{produced};
+    if (QFileInfo(VideoPageRules::depthFilePath(source)).isFile())
+        outputs << VideoPageRules::depthFilePath(produced);
+    const QStringList replaced = ReplaceQuestion::existing(outputs);
+    if (!ReplaceQuestion::confirm(this, windowTitle(), replaced)) {
+        textEditRemind->append(
+            tr("未修复：%1 已存在，保持不变。").arg(QDir::toNativeSeparators(replaced.join(QStringLiteral("、")))));
+        progressBar->setValue(0);
+        return;
+    }
     const int exported = MiscUtils::exportMp4FileMdat(source, raw);
     if (exported != 0) {
         QString why;
@@ -687,7 +716,6 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
     }
     progressBar->setValue(100);
     // The remux writes beside the raw file under its name with "mp4": the destination shown above.
-    const QString produced = raw.left(raw.size() - 4) + QStringLiteral("mp4");
     textEditRemind->append(tr("MP4 文件修复完成，生成文件 ") + QDir::toNativeSeparators(produced));
     // The video page stitches a recording with the depth file of its own name: the repaired copy gets one.
     QString depthFile;
@@ -704,6 +732,12 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
                                    .arg(records - pictures));
     else
         textEditRemind->append(tr("修复后的录像保留了 %1 帧，深度文件记录了 %2 帧").arg(pictures).arg(records));
+    // What of the user's this repair replaced: the recording, and the depth file when its copy was written.
+    QStringList written = replaced;
+    if (depthCopy != MiscUtils::kDepthCopied && depthCopy != MiscUtils::kDepthUpgraded)
+        written.removeAll(depthFile);
+    if (!written.isEmpty())
+        textEditRemind->append(ReplaceQuestion::replacedText(written));
     switch (depthCopy) {
     case MiscUtils::kDepthCopied:
         textEditRemind->append(

@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "app/replacequestion.h"
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/excelimportrunner.h"
@@ -71,18 +73,43 @@ void MainWindow::on_activeFileRockDescUp_triggered()
                                  QMessageBox::Ok);
         return;
     }
+    // The import replaces the project's templates: those it would remove (imported from another workbook, or
+    // added by hand) are named first, and stay unless the user says so.
+    QStringList removed;
+    if (pDataBaseOperation) {
+        pDataBaseOperation->selectTable(DataBaseOperation::TableRockDescTemp);
+        QList<QSharedPointer<RockDescTempInfo>> present;
+        pDataBaseOperation->getRockDescTempList(present);
+        removed = TemplateImportRules::removedBy(present, defaults, selected.accepted);
+    }
+    if (!removed.isEmpty()) {
+        const int shown = qMin(int(removed.size()), 10);
+        QString text = tr("工程中现有的 %1 个模板不在文件 %2 中，导入将删除它们：\n%3")
+                           .arg(removed.size())
+                           .arg(QDir::toNativeSeparators(path), removed.mid(0, shown).join(QLatin1Char('\n')));
+        if (removed.size() > shown)
+            text += tr("\n……等 %1 个").arg(removed.size());
+        if (!ReplaceQuestion::confirmText(this, tr("模板导入"), text + tr("\n您想要替换它们吗？")))
+            return;
+    }
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QCoreApplication::processEvents();
-    if (pDataBaseOperation) {
-        pDataBaseOperation->resetRockDescTempTable();
-        if (!selected.accepted.isEmpty())
-            pDataBaseOperation->insertRockDescTempList(selected.accepted);
-    }
+    // The defaults and the rows read, in one write: a failure leaves the templates as they were.
+    const bool stored = !pDataBaseOperation || pDataBaseOperation->replaceRockDescTempList(selected.accepted);
     updateRockTemplateList();
     QGuiApplication::restoreOverrideCursor();
+    if (!stored) {
+        QMessageBox::warning(this, tr("提示"),
+                             tr("模板导入失败，现有模板未作修改（工程数据库只读或磁盘已满？）：\n%1")
+                                 .arg(pDataBaseOperation->lastErrorText()),
+                             QMessageBox::Ok);
+        return;
+    }
     QString message = QStringLiteral("导入excel操作完成: 更新岩性信息模板条数 %1 个").arg(selected.accepted.size());
     if (!refused.isEmpty())
         message += QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+    if (!removed.isEmpty())
+        message += QLatin1Char('\n') + tr("已删除原有模板 %1 个：%2").arg(removed.size()).arg(removed.join(tr("；")));
     message += skippedRowsText(skipped);
     QMessageBox::information(this, tr("提示"), message, QMessageBox::Ok);
 }

@@ -1,5 +1,6 @@
 #include "mainwindow/templateimportrules.h"
 
+#include <QCoreApplication>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -46,4 +47,26 @@ TemplateImportRules::Result TemplateImportRules::select(const QList<QSharedPoint
         result.accepted.append(copy);
     }
     return result;
+}
+
+QStringList TemplateImportRules::removedBy(const QList<QSharedPointer<RockDescTempInfo>> &present,
+                                           const QList<QSharedPointer<RockDescTempInfo>> &defaults,
+                                           const QList<QSharedPointer<RockDescTempInfo>> &accepted)
+{
+    QSet<Key> kept;
+    for (const auto *list : {&defaults, &accepted})
+        for (const QSharedPointer<RockDescTempInfo> &t : *list)
+            if (t)
+                kept.insert(Key(t->desc_type, t->desc_info.trimmed()));
+    QStringList removed;
+    for (const QSharedPointer<RockDescTempInfo> &t : present) {
+        if (!t)
+            continue;
+        const Key key(t->desc_type, t->desc_info.trimmed());
+        if (kept.contains(key))
+            continue;
+        kept.insert(key); // named once
+        removed << QCoreApplication::translate("TemplateImportRules", "%1（类型 %2）").arg(key.second).arg(key.first);
+    }
+    return removed;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSharedPointer>
+#include <QStringList>
 
 #include "datafiles/rockdesctempinfo.h"
 
@@ -24,4 +25,10 @@ public:
     // and no template of the same type and text among present or the rows accepted before it.
     static Result select(const QList<QSharedPointer<RockDescTempInfo>> &present,
                          const QList<QSharedPointer<RockDescTempInfo>> &imported);
+
+    // The templates of present that an import leaving defaults and accepted would remove, each once as
+    // "<type name>：<text>", in present's order.
+    static QStringList removedBy(const QList<QSharedPointer<RockDescTempInfo>> &present,
+                                 const QList<QSharedPointer<RockDescTempInfo>> &defaults,
+                                 const QList<QSharedPointer<RockDescTempInfo>> &accepted);
 };

@@ -299,9 +299,15 @@ void ExcelOperation::createQsiNewExcelDoWorker()
         m_rowList.append(trackStationRow(*header, station, k + 1));
     }
 
+    // The station sheet is named by the hole number; a hole without one, or with one no sheet may be named, gets
+    // the name of what the sheet holds rather than a bare "Sheet2".
     const QString holeNumber =
         LYNXheader::fieldText(header->lynxHeader.bore_number, int(sizeof(header->lynxHeader.bore_number)));
     writeTrackDataSheet(holeNumber, m_rowList);
+    if (const WorkbookSheet *sheet = currentSheet()) {
+        if (sheet->name() != holeNumber)
+            setSheetName(tr("轨迹数据"));
+    }
     emit progressPrompt(80);
     // A workbook that was not written is a failure, not a success; an existing file keeps its content.
     if (!close(true)) {

@@ -15,6 +15,7 @@
 
 #include "app/dialogkeys.h"
 #include "app/progressdialog.h"
+#include "app/replacequestion.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "print/printerpreviewdialog.h"
@@ -370,10 +371,21 @@ void PrinterOperation::onOutputImageCilcked()
 {
     if (!readyForOutput() || !acceptReportRange())
         return;
-    const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
-                                                      tr("保存png图片文件(*.png)"));
+    // The images go to "PNG/<name>_<number>_….png" beside the name typed, never to that name: the dialog does not
+    // ask about a file of the name, and the images an export of it would replace are asked about instead.
+    const QString file =
+        QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
+                                     tr("保存png图片文件(*.png)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
+    const QStringList earlier = imageSetFiles(file);
+    if (!earlier.isEmpty() &&
+        !ReplaceQuestion::confirmText(this, tr("另存为"),
+                                      tr("文件夹 %1 中已有 %2 张图片（%3_*.png）。\n您想要替换它们吗？")
+                                          .arg(QDir::toNativeSeparators(WordOperation::imageFolder(file)),
+                                               QString::number(earlier.size()), QFileInfo(file).baseName())))
+        return;
+    m_nReplacedImages = earlier.size();
     beginTask(tr("正在生成图片 ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 3;
@@ -579,18 +591,24 @@ void PrinterOperation::onProgressPrompt(int process)
     emit taskEnded();
 }
 
+QStringList PrinterOperation::imageSetFiles(const QString &exportFile)
+{
+    const QString base = QFileInfo(exportFile).baseName();
+    return QDir(WordOperation::imageFolder(exportFile))
+        .entryList({base + QStringLiteral("_*.png")}, QDir::Files)
+        .filter(WordOperation::imageSetPattern(exportFile));
+}
+
 void PrinterOperation::showImageExportPlace()
 {
     const QString folder = WordOperation::imageFolder(m_strImageExportFile);
     const QString base = QFileInfo(m_strImageExportFile).baseName();
-    const int count = QDir(folder)
-                          .entryList({base + QStringLiteral("_*.png")}, QDir::Files)
-                          .filter(WordOperation::imageSetPattern(m_strImageExportFile))
-                          .size();
+    const int count = imageSetFiles(m_strImageExportFile).size();
     qDebug("PrinterOperation: 图片已保存 ... %s, %d", qUtf8Printable(folder), count);
-    QMessageBox::information(
-        this, tr("提示"),
-        tr("图片已保存到文件夹：\n%1\n共 %2 张，文件名为“%3_序号_起始深度.png”等（均以“%3_”开头）。")
-            .arg(QDir::toNativeSeparators(folder), QString::number(count), base),
-        QMessageBox::Ok);
+    QString text = tr("图片已保存到文件夹：\n%1\n共 %2 张，文件名为“%3_序号_起始深度.png”等（均以“%3_”开头）。")
+                       .arg(QDir::toNativeSeparators(folder), QString::number(count), base);
+    // The earlier images of the name, which the user agreed to replace, are gone: say how many.
+    if (m_nReplacedImages > 0)
+        text += tr("\n已替换原有的 %1 张图片（%2_*.png）。").arg(m_nReplacedImages).arg(base);
+    QMessageBox::information(this, tr("提示"), text, QMessageBox::Ok);
 }

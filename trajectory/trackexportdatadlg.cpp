@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include <cstring>
 
 #include "app/dialogkeys.h"
+#include "app/replacequestion.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/toolfilecheck.h"
 #include "trajectory/trackfilewriter.h"
@@ -213,33 +213,51 @@ void TrackExportDataDlg::on_btnExport_clicked()
         QMessageBox::warning(this, tr("警告"), tr("未检测到输入文件！"), QMessageBox::Ok);
         return;
     }
-    const int step = 100 / m_fileList.size();
-    bool enableOpen = false;
-    QSet<QString> written; // output names of this export
-    for (int k = 1; k <= m_fileList.size(); ++k) {
-        const QString &source = m_fileList.at(k - 1);
-        // Two sources whose names agree up to the first dot would share one output: the later one takes
-        // the first free numbered name instead of replacing the earlier one.
+    // The output of every source first: two sources whose names agree up to the first dot would share one, so
+    // the later one takes the first free numbered name instead of replacing the earlier one.
+    QStringList outputs;
+    for (const QString &source : qAsConst(m_fileList)) {
         QString output = outputPathFor(source);
-        if (written.contains(output)) {
+        if (outputs.contains(output)) {
             const QString stem = output.left(output.size() - 4);
             for (int n = 1;; ++n) {
                 const QString candidate = stem + QStringLiteral("-%1.qsg").arg(n, 3, 10, QLatin1Char('0'));
-                if (!written.contains(candidate)) {
+                if (!outputs.contains(candidate)) {
                     output = candidate;
                     break;
                 }
             }
         }
+        outputs << output;
+    }
+    // Files of the user's at those names are replaced only when the user says so; 否 leaves them and writes the rest.
+    const QStringList present = ReplaceQuestion::existing(outputs);
+    const bool replace = ReplaceQuestion::confirm(this, windowTitle(), present);
+
+    const int step = 100 / m_fileList.size();
+    bool enableOpen = false;
+    for (int k = 1; k <= m_fileList.size(); ++k) {
+        const QString &source = m_fileList.at(k - 1);
+        const QString &output = outputs.at(k - 1);
+        const QString shown = QDir::toNativeSeparators(output);
         progressBar->setValue(0);
+        if (present.contains(output) && !replace) {
+            onInfoPrompt(tr("未导出：文件 %1 已存在，保持不变。").arg(shown));
+            progressBar->setValue(step * k);
+            continue;
+        }
         bool ok = false;
         double spacing = lEditMeasurePtGap->text().toDouble(&ok);
         if (!ok)
             spacing = 0.0;
         if (exportTrackFile(source, output, spacing)) {
-            written.insert(output);
             m_strDstFilePath = output;
             enableOpen = true;
+            // The end names the file written, and the user's file it replaced.
+            onInfoPrompt(present.contains(output) ? tr("轨迹文件已导出至：%1（已替换原有文件）").arg(shown)
+                                                  : tr("轨迹文件已导出至：%1").arg(shown));
+        } else {
+            onInfoPrompt(tr("轨迹文件 %1 导出失败。").arg(shown));
         }
         progressBar->setValue(step * k);
     }

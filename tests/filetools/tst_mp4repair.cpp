@@ -17,6 +17,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/repairfiledialog.h"
+#include "support/chineseframework.h"
 #include "support/dialoganswerer.h"
 #include "support/logcapture.h"
 #include "support/filesizelimit.h"
@@ -89,6 +90,8 @@ private slots:
     void dialogSaysWhyItFailed_data();
     void dialogSaysWhyItFailed();
     void dialogLeavesForeignRawFileAlone();
+    void userFilesAtTheRepairedNames_data();
+    void userFilesAtTheRepairedNames();
 
 private:
     QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
@@ -630,6 +633,9 @@ void TestMp4Repair::dialogPutsTheDepthFileBeside()
     said.replace(QStringLiteral("%1"), QDir::toNativeSeparators(depth))
         .replace(QStringLiteral("%2"), QDir::toNativeSeparators(copy));
     ModalHelper modal;
+    // An older copy is a file of the user's at the copy's name: replaced once the user says so.
+    if (beforeCopy == "file")
+        modal.expect(QDir::toNativeSeparators(copy) + QStringLiteral(" 已存在。"), QStringLiteral("Yes"));
     if (beforeCopy == "folder")
         modal.expect(said, QStringLiteral("OK"));
     d.on_btnStartMp4VideoRepair_clicked();
@@ -780,6 +786,60 @@ void TestMp4Repair::dialogLeavesForeignRawFileAlone()
     QCOMPARE(readFile(raw), QByteArray("someone's stream"));
     QVERIFY(!QFile::exists(m_dir->filePath("clip-new.mp4")));
     QCOMPARE(bar(d), 0);
+}
+
+void TestMp4Repair::userFilesAtTheRepairedNames_data()
+{
+    QTest::addColumn<int>("key"); // the key that answers the question; 0: a click on 是
+    QTest::newRow("Esc keeps the files") << int(Qt::Key_Escape);
+    QTest::newRow("Return keeps the files") << int(Qt::Key_Return);
+    QTest::newRow("是 replaces them") << 0;
+}
+
+// Files of the user's at the repaired recording's name and at its depth file's are asked about first, together (否
+// the default, answered through the window system): kept byte for byte and said, or replaced and named at the end.
+void TestMp4Repair::userFilesAtTheRepairedNames()
+{
+    // The question's buttons as the program shows them ("是(Y)", "否(N)").
+    const ChineseFramework chinese;
+    QVERIFY(chinese.isLoaded());
+    QFETCH(int, key);
+    const QString src = cutRecording("ZK9.mp4", "w320-25", false);
+    QVERIFY(writeFile(m_dir->filePath("ZK9.qsv"), QByteArray(512, 'h') + QByteArray(40 * 20, '\1')));
+    const QString repaired = m_dir->filePath("ZK9-new.mp4"), depth = m_dir->filePath("ZK9-new.qsv");
+    QVERIFY(writeFile(repaired, "my own recording"));
+    QVERIFY(writeFile(depth, "my own depth file"));
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    const QString both = QDir::toNativeSeparators(repaired) + "\n" + QDir::toNativeSeparators(depth);
+    const QString question = both + QStringLiteral("\n已存在。\n您想要替换它们吗？");
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    if (key)
+        modal.expectKey(question, Qt::Key(key));
+    else
+        modal.expect(question, QStringLiteral("是(Y)"));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(modal.seen().first().title, d.windowTitle());
+    QVERIFY(!QFile::exists(m_dir->filePath("ZK9-new.h264")));
+    if (key) {
+        QCOMPARE(readFile(repaired), QByteArray("my own recording"));
+        QCOMPARE(readFile(depth), QByteArray("my own depth file"));
+        QVERIFY2(text(d).endsWith(QStringLiteral("未修复：%1、%2 已存在，保持不变。")
+                                      .arg(QDir::toNativeSeparators(repaired), QDir::toNativeSeparators(depth))),
+                 qPrintable(text(d)));
+        QCOMPARE(bar(d), 0);
+    } else {
+        QCOMPARE(VideoFixture::frameHashes(repaired).size(), 39);
+        QCOMPARE(readFile(depth).size(), 512 + 40 * 20);
+        QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复完成，生成文件 ") + QDir::toNativeSeparators(repaired)) &&
+                     text(d).contains(QStringLiteral("已替换原有文件：") + both),
+                 qPrintable(text(d)));
+    }
 }
 
 QTEST_MAIN(TestMp4Repair)

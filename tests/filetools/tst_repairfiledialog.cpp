@@ -10,6 +10,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/repairfiledialog.h"
 #include "filetools/qsifilerepair.h"
+#include "support/chineseframework.h"
 #include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
@@ -43,6 +44,8 @@ private slots:
     void mirrorRefusalsAndSuccess();
     void headerCountsAndSizesRepaired_data();
     void headerCountsAndSizesRepaired();
+    void userFileAtTheCopysName_data();
+    void userFileAtTheCopysName();
 
 private:
     QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
@@ -197,6 +200,68 @@ void TestRepairFileDialog::headerCountsAndSizesRepaired()
     QCOMPARE(ProbeFileWriter::headerDisagreement(out), QString());
     LYNXheader h;
     QCOMPARE(QsiFileRepair::check(out, &h).code, 0);
+}
+
+void TestRepairFileDialog::userFileAtTheCopysName_data()
+{
+    QTest::addColumn<bool>("mirror"); // the mirror, else the repair
+    QTest::addColumn<int>("key");     // the key that answers the question; 0: a click on 是
+    for (const bool mirror : {false, true}) {
+        const char *job = mirror ? "mirror" : "repair";
+        QTest::addRow("%s, Esc keeps the file", job) << mirror << int(Qt::Key_Escape);
+        QTest::addRow("%s, Return keeps the file", job) << mirror << int(Qt::Key_Return);
+        QTest::addRow("%s, 是 replaces it", job) << mirror << 0;
+    }
+}
+
+// A file of the user's at the name of the copy the repair or the mirror writes is asked about first (否 the default,
+// answered through the window system): kept byte for byte and said, or replaced and named at the end.
+void TestRepairFileDialog::userFileAtTheCopysName()
+{
+    // The question's buttons as the program shows them ("是(Y)", "否(N)").
+    const ChineseFramework chinese;
+    QVERIFY(chinese.isLoaded());
+    QFETCH(bool, mirror);
+    QFETCH(int, key);
+    const QString source = makeQsi(m_dir->filePath("ZK5.qsi"), {0, 10, 20}, 500, mirror ? 2 : 1);
+    if (!mirror)
+        ProbeFileWriter::appendBytes(source, QByteArray(10, '\1'));
+    const QString copy = m_dir->filePath(mirror ? "ZK5_镜像.qsi" : "ZK5_修复.qsi");
+    const QByteArray mine("my own survey under that name");
+    ProbeFileWriter::writeBytes(copy, mine);
+    RepairFileDialog d;
+    d.show();
+    d.chooseFile(source);
+    QCOMPARE(d.problemCode(), mirror ? 0 : 6);
+    const QString question = copy + QStringLiteral(" 已存在。\n您想要替换它吗？");
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    if (key)
+        modal.expectKey(question, Qt::Key(key));
+    else
+        modal.expect(question, QStringLiteral("是(Y)"));
+    if (mirror)
+        d.on_btnMirror_clicked();
+    else
+        d.on_btnRepair_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(modal.seen().first().title, d.windowTitle());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"ZK5.qsi", QFileInfo(copy).fileName()}));
+    if (key) {
+        QCOMPARE(ProbeFileWriter::readBytes(copy), mine);
+        QVERIFY2(
+            text(d).endsWith(QStringLiteral("未%1：文件 %2 已存在，保持不变。").arg(mirror ? "镜像" : "修复", copy)),
+            qPrintable(text(d)));
+    } else {
+        LYNXheader h;
+        QCOMPARE(QsiFileRepair::check(copy, &h).code, 0);
+        QCOMPARE(h.rows, 3);
+        QVERIFY2(text(d).contains(
+                     QStringLiteral("文件%1完成，生成文件 %2\n已替换原有文件：%2").arg(mirror ? "镜像" : "修复", copy)),
+                 qPrintable(text(d)));
+    }
 }
 
 QTEST_MAIN(TestRepairFileDialog)

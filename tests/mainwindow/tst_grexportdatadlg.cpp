@@ -18,6 +18,7 @@
 #include "filetools/grexportdatadlg.h"
 #include "filetools/grtextexport.h"
 #include "mainwindow/mainwindow.h"
+#include "support/chineseframework.h"
 #include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/holefileadding.h"
@@ -85,6 +86,8 @@ private slots:
     void emptyListWritesNothing();
     void unwritableTargetSaysSo();
     void fullDiskKeepsTheOldFile();
+    void userFileAtTheName_data();
+    void userFileAtTheName();
     void mainWindowExportsTheWholeLog();
 
 private:
@@ -266,6 +269,8 @@ void TestGrExportDataDlg::fullDiskKeepsTheOldFile()
     d.setData(m_dir->filePath("K12.qsi"), millimetreGrid(20.0)); // about 7.7 KB of text at 10 cm
     d.show();
     ModalHelper modal;
+    // The earlier export is a file at the name: the user says it may be replaced.
+    modal.expect(QStringLiteral("已存在。"), QStringLiteral("Yes"));
     modal.expect(QStringLiteral("无法写入"), QStringLiteral("OK"));
     {
         FileSizeLimit limit(4096);
@@ -278,6 +283,57 @@ void TestGrExportDataDlg::fullDiskKeepsTheOldFile()
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), earlier);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"K12.txt"});
+}
+
+void TestGrExportDataDlg::userFileAtTheName_data()
+{
+    QTest::addColumn<int>("key"); // the key that answers the question; 0: a click on 是
+    QTest::newRow("Esc keeps the file") << int(Qt::Key_Escape);
+    QTest::newRow("Return keeps the file") << int(Qt::Key_Return);
+    QTest::newRow("是 replaces it") << 0;
+}
+
+// A file of the user's at the text file's name is asked about first, in the save dialog's words, 否 the default; the
+// answer comes through the window system. Kept, it stays byte for byte and the dialog says so; replaced, the end
+// names the file written and the file it replaced.
+void TestGrExportDataDlg::userFileAtTheName()
+{
+    // The question's buttons as the program shows them ("是(Y)", "否(N)").
+    const ChineseFramework chinese;
+    QVERIFY(chinese.isLoaded());
+    QFETCH(int, key);
+    const QString target = m_dir->filePath("K12.txt");
+    const QByteArray mine("my own notes on K12\r\n");
+    QFile own(target);
+    QVERIFY(own.open(QIODevice::WriteOnly) && own.write(mine) == mine.size());
+    own.close();
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K12.qsi"), samples({{0.0}, {0.1}}));
+    d.show();
+    const QString shown = QDir::toNativeSeparators(target);
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    if (key)
+        modal.expectKey(shown + QStringLiteral(" 已存在。\n您想要替换它吗？"), Qt::Key(key));
+    else
+        modal.expect(shown + QStringLiteral(" 已存在。\n您想要替换它吗？"), QStringLiteral("是(Y)"));
+    export_(d, "10");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(modal.seen().first().title, QStringLiteral("导出测井数据"));
+    const QString said = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"K12.txt"});
+    if (key) {
+        QCOMPARE(readFile(target), mine);
+        QVERIFY2(said.endsWith(QStringLiteral("未导出：文件 %1 已存在，保持不变。").arg(shown)), qPrintable(said));
+        QCOMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 0);
+    } else {
+        QCOMPARE(readFile(target),
+                 expectedFile({"        0.00        0.00        0.00", "        0.10        0.00        0.00"}));
+        QVERIFY2(said.contains(QStringLiteral("）至：") + shown) &&
+                     said.endsWith(QStringLiteral("已替换原有文件：") + shown),
+                 qPrintable(said));
+    }
 }
 
 void TestGrExportDataDlg::mainWindowExportsTheWholeLog()

@@ -35,12 +35,14 @@
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
 #include "print/workbookwriter.h"
+#include "support/chineseframework.h"
 #include "support/datafilefixture.h"
 #include "support/fixturepath.h"
 #include "support/inclinedhole.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -54,6 +56,11 @@ public:
     QString file;
     QStringList messages;
     QString dialogFolder; // where the last file dialog opened
+    // A question whose text holds questionText is answered through the window system instead: with questionKey,
+    // or with a click on "是(Y)" when it is Qt::Key_unknown.
+    QString questionText;
+    Qt::Key questionKey = Qt::Key_unknown;
+    QStringList titles; // the message boxes' titles, beside messages
 
     DialogDriver()
     {
@@ -80,6 +87,14 @@ private:
             QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
         } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
             messages << box->text();
+            titles << box->windowTitle();
+            if (!questionText.isEmpty() && box->text().contains(questionText)) {
+                if (questionKey != Qt::Key_unknown)
+                    queueKeyFromWindowSystem(box, questionKey);
+                else
+                    queueButtonClickFromWindowSystem(box, QStringLiteral("是(Y)"));
+                return;
+            }
             QAbstractButton *press = box->buttons().value(0);
             for (QAbstractButton *b : box->buttons())
                 if (b->text() == QStringLiteral("是"))
@@ -111,6 +126,8 @@ private slots:
     void diameterChangeRewritesTheReportRow();
     void templateImportThatReadsNothingChangesNothing();
     void templateRoundTripAddsOnlyNewTemplates();
+    void templateImportAsksBeforeRemoving_data();
+    void templateImportAsksBeforeRemoving();
     void markImportThatReadsNothingChangesNothing();
     void oldProjectTableOfAnotherKindChangesNothing();
     void markImportCountsSkippedRows();
@@ -274,9 +291,8 @@ FileHeader companionRecord(const QString &qsx)
 bool writeCompanion(const QString &qsx, const FileHeader &h)
 {
     QFile file(qsx);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char *>(&h.lynxHeader), CompanionFile::kFileSize) ==
-               CompanionFile::kFileSize;
+    return file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char *>(&h.lynxHeader),
+                                                         CompanionFile::kFileSize) == CompanionFile::kFileSize;
 }
 
 } // namespace
@@ -286,8 +302,10 @@ void TestInfoAndImportCommands::startDepthMovesSegmentsAndReportRows_data()
     QTest::addColumn<QString>("startRow");
     QTest::addColumn<QString>("expectedStartRow");
     // The program's own text follows the edit; a text the user typed stays.
-    QTest::newRow("program's text") << "30.00" << "31.00";
-    QTest::newRow("user's text") << "约30米" << "约30米";
+    QTest::newRow("program's text") << "30.00"
+                                    << "31.00";
+    QTest::newRow("user's text") << "约30米"
+                                 << "约30米";
 }
 
 // Segments 30.0 m / 100 mm, 30.5 m / 120 mm, 33.0 m / 90 mm describe the wall on the image: when the start
@@ -431,6 +449,104 @@ void TestInfoAndImportCommands::templateRoundTripAddsOnlyNewTemplates()
     QVERIFY2(message.contains(QStringLiteral("与已有模板相同未导入 15 个")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("岩性类型不明已拒绝 1 个")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("描述内容为空已拒绝 1 个")), qPrintable(message));
+}
+
+void TestInfoAndImportCommands::templateImportAsksBeforeRemoving_data()
+{
+    QTest::addColumn<int>("key");      // the key that answers the question; 0: a click on 是
+    QTest::addColumn<bool>("refused"); // the project refuses the workbook's last template as it is stored
+    QTest::newRow("Esc keeps the templates") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Return keeps the templates") << int(Qt::Key_Return) << false;
+    QTest::newRow("是 replaces them") << 0 << false;
+    QTest::newRow("是, a store refused part-way keeps them all") << 0 << true;
+}
+
+// A second workbook's import would remove a template imported from the first: it is named and asked about first
+// (否 the default, answered through the window system). Kept, the templates stay as they were; replaced, the end
+// names the template removed. A store the project refuses part-way leaves every template as it was, and says so.
+void TestInfoAndImportCommands::templateImportAsksBeforeRemoving()
+{
+    QFETCH(int, key);
+    QFETCH(bool, refused);
+    const ChineseFramework chinese;
+    QVERIFY(chinese.isLoaded());
+    DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
+    db->resetRockDescTempTable();
+    QList<QSharedPointer<RockDescTempInfo>> defaults;
+    db->getRockDescTempList(defaults);
+    auto make = [](int type, const QString &text) {
+        QSharedPointer<RockDescTempInfo> t(new RockDescTempInfo);
+        t->desc_type = type;
+        t->desc_info = text;
+        return t;
+    };
+    // From the first workbook: one the second holds again, one it lacks.
+    QVERIFY(db->insertRockDescTempList({make(1, QStringLiteral("充填裂隙")), make(3, QStringLiteral("第一本的标记"))}));
+    QList<QSharedPointer<RockDescTempInfo>> before;
+    db->getRockDescTempList(before);
+    QCOMPARE(before.size(), 16);
+
+    const QString path = m_fx->path(QStringLiteral("second.xlsx"));
+    {
+        ExcelOperation excel;
+        excel.setRockDescTempList(defaults +
+                                  QList<QSharedPointer<RockDescTempInfo>>{make(1, QStringLiteral("充填裂隙")),
+                                                                          make(2, QStringLiteral("第二本的产状"))});
+        excel.setHeaderList(ExcelOperation::rockDescTempHeaderList());
+        excel.setFileName(path);
+        QVERIFY(QMetaObject::invokeMethod(&excel, "createRockDescTempExcelDoWorker", Qt::DirectConnection));
+    }
+    auto texts = [db] {
+        QList<QSharedPointer<RockDescTempInfo>> list;
+        db->getRockDescTempList(list);
+        QStringList out;
+        for (const QSharedPointer<RockDescTempInfo> &t : list)
+            out << QString::number(t->desc_type) + QLatin1Char(':') + t->desc_info;
+        out.sort();
+        return out;
+    };
+    const QStringList kept = texts();
+    if (refused) {
+        PlainSql sql(m_fx->projectPath());
+        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse_second BEFORE INSERT ON %1 WHEN NEW.desc_info = "
+                                         "'第二本的产状' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(db->getTableName(DataBaseOperation::TableRockDescTemp))),
+                 qPrintable(sql.lastError()));
+    }
+
+    DialogDriver driver;
+    driver.file = path;
+    driver.questionText =
+        QStringLiteral("工程中现有的 1 个模板不在文件 %1 中，导入将删除它们：\n第一本的标记（类型 3）\n"
+                       "您想要替换它们吗？")
+            .arg(QDir::toNativeSeparators(path));
+    driver.questionKey = Qt::Key(key ? key : int(Qt::Key_unknown));
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_activeFileRockDescUp_triggered"));
+    QVERIFY2(!driver.messages.isEmpty() && driver.messages.first() == driver.questionText,
+             qPrintable(driver.messages.join('|')));
+    QCOMPARE(driver.titles.first(), QStringLiteral("模板导入"));
+    if (key) {
+        QCOMPARE(driver.messages.size(), 1);
+        QCOMPARE(texts(), kept);
+        return;
+    }
+    if (refused) {
+        QCOMPARE(driver.messages.size(), 2);
+        QVERIFY2(driver.messages.last().startsWith(QStringLiteral("模板导入失败，现有模板未作修改")),
+                 qPrintable(driver.messages.last()));
+        QCOMPARE(texts(), kept);
+        return;
+    }
+    QStringList expected;
+    for (const QSharedPointer<RockDescTempInfo> &t : defaults)
+        expected << QString::number(t->desc_type) + QLatin1Char(':') + t->desc_info;
+    expected << QStringLiteral("1:充填裂隙") << QStringLiteral("2:第二本的产状");
+    expected.sort();
+    QCOMPARE(texts(), expected);
+    QCOMPARE(driver.messages.size(), 2);
+    QVERIFY2(driver.messages.last().contains(QStringLiteral("更新岩性信息模板条数 2 个")) &&
+                 driver.messages.last().contains(QStringLiteral("已删除原有模板 1 个：第一本的标记（类型 3）")),
+             qPrintable(driver.messages.last()));
 }
 
 void TestInfoAndImportCommands::markImportThatReadsNothingChangesNothing()

@@ -4,7 +4,9 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -21,6 +23,7 @@
 #include "print/workbooksheet.h"
 #include "report/reporttestenv.h"
 #include "report/wordoperation.h"
+#include "support/chineseframework.h"
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
@@ -298,8 +301,8 @@ private slots:
     // "是" ends with the earlier files as they were and no box; "否" lets the export put its files in place.
     void questionHoldsTheReplace_data()
     {
-        QTest::addColumn<bool>("word"); // the Word report, else the page images
-        QTest::addColumn<bool>("quit"); // the answer
+        QTest::addColumn<bool>("word");     // the Word report, else the page images
+        QTest::addColumn<bool>("quit");     // the answer
         QTest::addColumn<bool>("byReturn"); // given with the Return key, which answers 否
         QTest::newRow("word report, 是") << true << true << false;
         QTest::newRow("word report, 否") << true << false << false;
@@ -551,6 +554,78 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("孔 A_")), qPrintable(said));
         QVERIFY(!p.progressDialog()->isVisible());
         QVERIFY(m_urls.opened.isEmpty());
+    }
+
+    void earlierImagesAskedAbout_data()
+    {
+        QTest::addColumn<int>("key"); // the key that answers the question; 0: a click on 是
+        QTest::newRow("Esc keeps the images") << int(Qt::Key_Escape);
+        QTest::newRow("Return keeps the images") << int(Qt::Key_Return);
+        QTest::newRow("是 replaces them") << 0;
+    }
+
+    // The images go to "PNG/<name>_….png", never to the name typed: the save dialog does not ask about a file of that
+    // name, which stays; the earlier images of the name are asked about instead (否 the default, answered through the
+    // window system), kept byte for byte, or replaced and counted at the end. The user's other images stay.
+    void earlierImagesAskedAbout()
+    {
+        QFETCH(int, key);
+        const ChineseFramework chinese;
+        QVERIFY(chinese.isLoaded());
+        PrinterOperation p;
+        feed(p);
+        ReportTestEnv::usePages(10.0, 11.0, 0.5, true);
+        const QString folder = m_env.path("asked/PNG");
+        QVERIFY(QDir().mkpath(folder));
+        const QString typed = m_env.path("asked/孔B.png");
+        const QMap<QString, QByteArray> earlier{{typed, "a picture of mine at the name typed"},
+                                                {folder + "/孔B_1_10_00.png", "an earlier page"},
+                                                {folder + "/孔B_9_99_00.png", "an earlier page the new set lacks"},
+                                                {folder + "/孔C_1_10_00.png", "another hole's page"},
+                                                {folder + "/孔B.png", "a picture of mine"}};
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            QFile out(it.key());
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(it.value()) == it.value().size());
+        }
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        // The name typed, then Return.
+        modal.expectKey(QStringLiteral("另存为"), Qt::Key_Return, [typed](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            dialog->selectFile(typed);
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(typed);
+        });
+        const QString question = QStringLiteral("文件夹 %1 中已有 2 张图片（孔B_*.png）。\n您想要替换它们吗？")
+                                     .arg(QDir::toNativeSeparators(folder));
+        if (key)
+            modal.expectKey(question, Qt::Key(key));
+        else
+            modal.expect(question, QStringLiteral("是(Y)"));
+        if (!key)
+            modal.expect(QStringLiteral("图片已保存到文件夹"), QStringLiteral("确定"));
+        p.onOutputImageCilcked();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), key ? 2 : 3);
+        QCOMPARE(modal.seen().at(1).title, QStringLiteral("另存为"));
+        QCOMPARE(fileBytes(typed), earlier.value(typed));
+        QCOMPARE(fileBytes(folder + "/孔C_1_10_00.png"), earlier.value(folder + "/孔C_1_10_00.png"));
+        QCOMPARE(fileBytes(folder + "/孔B.png"), earlier.value(folder + "/孔B.png"));
+        if (key) {
+            QCOMPARE(fileBytes(folder + "/孔B_1_10_00.png"), earlier.value(folder + "/孔B_1_10_00.png"));
+            QCOMPARE(fileBytes(folder + "/孔B_9_99_00.png"), earlier.value(folder + "/孔B_9_99_00.png"));
+            QVERIFY(!p.progressDialog()->isVisible());
+        } else {
+            QVERIFY(fileBytes(folder + "/孔B_1_10_00.png").startsWith("\x89PNG\r\n"));
+            QVERIFY(!QFile::exists(folder + "/孔B_9_99_00.png"));
+            QCOMPARE(QDir(folder).entryList({"孔B_*.png"}, QDir::Files).size(), 3);
+            const QString said = modal.seen().at(2).text;
+            QVERIFY2(said.contains(QStringLiteral("共 3 张")) &&
+                         said.endsWith(QStringLiteral("已替换原有的 2 张图片（孔B_*.png）。")),
+                     qPrintable(said));
+        }
     }
 
     // While a task runs, no other export, print or preview starts: the running task's progress shows again.

@@ -30,6 +30,7 @@
 #include "report/docxdocument.h"
 #include "report/docxwriter.h"
 #include "report/reporttestenv.h"
+#include "report/wordoperation.h"
 #include "support/filemodes.h"
 #include "support/dialoganswerer.h"
 #include "support/immutableflag.h"
@@ -86,23 +87,33 @@ bool writeSurvey(const QString &folder, DataBaseOperation &db, QString *qsi)
 struct Said {
     QStringList boxes;
     QString result;
+    QString asked; // the question about the earlier images of the name, when there were some
 };
 
 Said exportImages(PrinterOperation &p, const QString &output)
 {
     Said said;
-    DialogAnswerer answers({output, QStringLiteral("OK")});
+    // Earlier images of the name are asked about first: the user lets them be replaced.
+    const bool earlier = !QDir(WordOperation::imageFolder(output))
+                              .entryList(QDir::Files)
+                              .filter(WordOperation::imageSetPattern(output))
+                              .isEmpty();
+    DialogAnswerer answers(earlier ? QStringList{output, QStringLiteral("Yes"), QStringLiteral("OK")}
+                                   : QStringList{output, QStringLiteral("OK")});
+    const int boxes = earlier ? 3 : 2;
     p.onOutputImageCilcked();
     const auto *label = p.progressDialog()->findChild<QLabel *>(QStringLiteral("labelPrompt"));
     // Ended: the success box answered, or the failure on the progress dialog.
     TestWait::until(
         [&] {
             return !p.isTaskRunning() &&
-                   (answers.texts.size() >= 2 ||
+                   (answers.texts.size() >= boxes ||
                     (p.progressDialog()->isVisible() && label->text().startsWith(QStringLiteral("操作失败！"))));
         },
         kChildLimitMs);
     said.boxes = answers.texts;
+    if (earlier && said.boxes.size() > 1)
+        said.asked = said.boxes.takeAt(1);
     if (p.progressDialog()->isVisible())
         said.result = label->text();
     return said;
@@ -368,6 +379,7 @@ private slots:
                 QSKIP(qPrintable(stuck.whyNot()));
             said = exportImages(p, out + QStringLiteral("/ZK9.png"));
         }
+        QVERIFY2(said.asked.contains(QStringLiteral("中已有 1 张图片（ZK9_*.png）")), qPrintable(said.asked));
         QCOMPARE(said.boxes, QStringList{QStringLiteral("另存为")});
         const QStringList hidden =
             QDir(out).entryList({QStringLiteral(".PNG.part-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);

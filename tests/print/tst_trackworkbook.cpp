@@ -446,7 +446,8 @@ private slots:
     }
 
     // A hole number the spreadsheet refuses as a sheet name (a forbidden character, empty, the template's own
-    // sheet name) leaves the station sheet its default name; the export still succeeds.
+    // sheet name) gives the station sheet the name of what it holds, "轨迹数据", not a bare "Sheet2"; the export
+    // still succeeds.
     void refusedSheetNames_data()
     {
         QTest::addColumn<QString>("hole");
@@ -466,9 +467,7 @@ private slots:
         const QJsonArray sheets = dump(file);
         QCOMPARE(sheets.size(), 2);
         QCOMPARE(sheets[0].toObject()["title"].toString(), QStringLiteral("钻孔信息"));
-        const QString title = sheets[1].toObject()["title"].toString();
-        QVERIFY(!title.isEmpty());
-        QVERIFY(title != hole);
+        QCOMPARE(sheets[1].toObject()["title"].toString(), QStringLiteral("轨迹数据"));
         QCOMPARE(text(sheets[1].toObject()["cells"].toObject(), "A1"), QStringLiteral("测点序号"));
     }
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "datafiles/miscutils.h"
+#include "support/chineseframework.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
@@ -180,6 +181,69 @@ private slots:
         QCOMPARE(ProbeFileWriter::readBytes(file("E_轨迹.qsg")).size(), 512 + 3 * 13);
         QCOMPARE(dlg.outputFilePath(), file("E_轨迹.qsg"));
         QVERIFY(openWithButton(dlg)->isEnabled());
+        // The end names each file written.
+        QVERIFY2(child<QTextEdit>(dlg, "textEditRemind")
+                     ->toPlainText()
+                     .endsWith(QStringLiteral("轨迹文件已导出至：%1\n轨迹文件已导出至：%2")
+                                   .arg(QDir::toNativeSeparators(file("D_轨迹.qsg")),
+                                        QDir::toNativeSeparators(file("E_轨迹.qsg")))),
+                 qPrintable(child<QTextEdit>(dlg, "textEditRemind")->toPlainText()));
+    }
+
+    void userFileAtTheName_data()
+    {
+        QTest::addColumn<int>("key"); // the key that answers the question; 0: a click on 是
+        QTest::newRow("Esc keeps the file") << int(Qt::Key_Escape);
+        QTest::newRow("Return keeps the file") << int(Qt::Key_Return);
+        QTest::newRow("是 replaces it") << 0;
+    }
+
+    // A file of the user's at one output's name is asked about first (否 the default, answered through the window
+    // system); the other source is exported whatever the answer, and the end names every file written or kept.
+    void userFileAtTheName()
+    {
+        // The question's buttons as the program shows them ("是(Y)", "否(N)").
+        const ChineseFramework chinese;
+        QVERIFY(chinese.isLoaded());
+        QFETCH(int, key);
+        // A folder of each row's own.
+        const QString folder = file(QString::fromUtf8(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString p = folder + "/P.qsi", q = folder + "/Q.qsi";
+        QVERIFY(writeSource(p));
+        QVERIFY(writeSource(q));
+        const QString mine = folder + "/P_轨迹.qsg";
+        const QByteArray bytes("my own trajectory notes");
+        QVERIFY(ProbeFileWriter::writeBytes(mine, bytes));
+        TrackExportDataDlg dlg;
+        dlg.show();
+        dlg.chooseSourceFiles({p, q});
+        const QString question = QDir::toNativeSeparators(mine) + QStringLiteral(" 已存在。\n您想要替换它吗？");
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        if (key)
+            modal.expectKey(question, Qt::Key(key));
+        else
+            modal.expect(question, QStringLiteral("是(Y)"));
+        dlg.on_btnExport_clicked();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(modal.seen().first().title, QStringLiteral("导出轨迹数据"));
+        const QString other = QDir::toNativeSeparators(folder + "/Q_轨迹.qsg");
+        const QString said = child<QTextEdit>(dlg, "textEditRemind")->toPlainText();
+        QCOMPARE(ProbeFileWriter::readBytes(folder + "/Q_轨迹.qsg").size(), 512 + 3 * 13);
+        QCOMPARE(child<QProgressBar>(dlg, "progressBar")->value(), 100);
+        if (key) {
+            QCOMPARE(ProbeFileWriter::readBytes(mine), bytes);
+            QVERIFY2(said.endsWith(QStringLiteral("未导出：文件 %1 已存在，保持不变。\n轨迹文件已导出至：%2")
+                                       .arg(QDir::toNativeSeparators(mine), other)),
+                     qPrintable(said));
+        } else {
+            QCOMPARE(ProbeFileWriter::readBytes(mine).size(), 512 + 3 * 13);
+            QVERIFY2(said.endsWith(QStringLiteral("轨迹文件已导出至：%1（已替换原有文件）\n轨迹文件已导出至：%2")
+                                       .arg(QDir::toNativeSeparators(mine), other)),
+                     qPrintable(said));
+        }
     }
 
     // Two sources that agree up to the first dot get numbered outputs instead of one replacing the other.
