@@ -271,6 +271,7 @@ bool PrinterOperation::acceptSections(DataBaseOperation *db)
 void PrinterOperation::beginTask(const QString &prompt, bool cancellable)
 {
     m_bTextExport = false;
+    m_bGapImageExport = false;
     m_bCancellable = cancellable;
     m_bCancelling = false;
     m_bClosing = false;
@@ -378,14 +379,8 @@ void PrinterOperation::onOutputImageCilcked()
                                      tr("保存png图片文件(*.png)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
-    const QStringList earlier = imageSetFiles(file);
-    if (!earlier.isEmpty() &&
-        !ReplaceQuestion::confirmText(this, tr("另存为"),
-                                      tr("文件夹 %1 中已有 %2 张图片（%3_*.png）。\n您想要替换它们吗？")
-                                          .arg(QDir::toNativeSeparators(WordOperation::imageFolder(file)),
-                                               QString::number(earlier.size()), QFileInfo(file).baseName())))
+    if (!confirmEarlierImages(file))
         return;
-    m_nReplacedImages = earlier.size();
     beginTask(tr("正在生成图片 ... "), true);
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 3;
@@ -393,17 +388,37 @@ void PrinterOperation::onOutputImageCilcked()
     m_pPrinterPreviewDialog->startCreateImage();
 }
 
+bool PrinterOperation::confirmEarlierImages(const QString &file)
+{
+    const QStringList earlier = imageSetFiles(file);
+    if (!earlier.isEmpty() &&
+        !ReplaceQuestion::confirmText(this, tr("另存为"),
+                                      tr("文件夹 %1 中已有 %2 张图片（%3_*.png）。\n您想要替换它们吗？")
+                                          .arg(QDir::toNativeSeparators(WordOperation::imageFolder(file)),
+                                               QString::number(earlier.size()), QFileInfo(file).baseName())))
+        return false;
+    m_nReplacedImages = earlier.size();
+    return true;
+}
+
 void PrinterOperation::exportGapImage()
 {
     if (!readyForOutput())
         return;
+    // As the page images: the picture goes to "PNG/<name>_0_rock_desc.png" and takes the place of every image of
+    // that name there (page images of an earlier export among them), so those are asked about, not the name typed.
     const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
-                                                      tr("保存裂隙分析图片(*.png)"));
+                                                      tr("保存裂隙分析图片(*.png)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
+        return;
+    if (!confirmEarlierImages(file))
         return;
     beginTask(tr("正在生成图片 ... "));
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 0;
+    m_strImageExportFile = file;
+    m_bGapImageExport = true;
     m_pPrinterPreviewDialog->startCreateGapImage();
 }
 
@@ -585,8 +600,11 @@ void PrinterOperation::onProgressPrompt(int process)
     } else if (m_exportType == 3) {
         // The page images are not opened; the name typed is only the start of theirs, so say where they are.
         showImageExportPlace();
-    } else if (isCustomRockMode()) {
-        emit customRockExportOk();
+    } else {
+        if (m_bGapImageExport)
+            showGapImagePlace();
+        if (isCustomRockMode())
+            emit customRockExportOk();
     }
     emit taskEnded();
 }
@@ -597,6 +615,16 @@ QStringList PrinterOperation::imageSetFiles(const QString &exportFile)
     return QDir(WordOperation::imageFolder(exportFile))
         .entryList({base + QStringLiteral("_*.png")}, QDir::Files)
         .filter(WordOperation::imageSetPattern(exportFile));
+}
+
+void PrinterOperation::showGapImagePlace()
+{
+    const QString base = QFileInfo(m_strImageExportFile).baseName();
+    const QString picture = WordOperation::rockDescImageFileName(WordOperation::imageFolder(m_strImageExportFile), base, 0);
+    QString text = tr("裂隙分析图片已保存到：\n%1").arg(QDir::toNativeSeparators(picture));
+    if (m_nReplacedImages > 0)
+        text += tr("\n已替换原有的 %1 张图片（%2_*.png）。").arg(m_nReplacedImages).arg(base);
+    QMessageBox::information(this, tr("提示"), text, QMessageBox::Ok);
 }
 
 void PrinterOperation::showImageExportPlace()

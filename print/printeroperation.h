@@ -128,6 +128,9 @@ private:
     bool acceptSections(DataBaseOperation *db);
     // Tells the user where a finished page image export put its images: the folder and the names' pattern.
     void showImageExportPlace();
+    void showGapImagePlace();
+    // Asks before an image export replaces the images of its name in PNG/; false: keep them, export nothing.
+    bool confirmEarlierImages(const QString &file);
     // The images of an earlier export to exportFile's name in its "PNG" folder, which an export of it replaces.
     static QStringList imageSetFiles(const QString &exportFile);
     // Shows the progress dialog for a new task and marks the task as running; a cancellable task (one of the
@@ -150,6 +153,7 @@ private:
     int m_deferredEnd = -1;       // the end (0 or 1) the task reported while the question was open
     bool m_bFailureShown = false; // the progress box shows the last task's failure until the user closes it
     QString m_strImageExportFile; // the name typed for the last page image export
+    bool m_bGapImageExport = false; // the running image task is the fracture-analysis picture
     int m_nReplacedImages = 0;    // how many earlier images of that name it replaces
     QString m_strTaskDataFile;    // the data file of the running or last task
 };

@@ -428,7 +428,11 @@ private slots:
                 DialogAnswerer answers({out});
                 printer->exportGapImage();
             }
+            ModalHelper end;
+            end.setAnswerThroughWindowSystem(true);
+            end.expect(QStringLiteral("裂隙分析图片已保存到"), QStringLiteral("OK"));
             WAIT_VERIFY(!printer->isTaskRunning());
+            WAIT_VERIFY2(end.isDone(), qPrintable(end.report()));
             const QDir folder(path("analysis/PNG"));
             for (const QString &name : folder.entryList({"ZK01_*.png"}, QDir::Files, QDir::Name))
                 pages << QImage(folder.filePath(name));

@@ -153,10 +153,12 @@ private slots:
         // A fracture-analysis image afterwards: type 0, nothing opened; in custom-mark mode customRockExportOk.
         QSignalSpy ok(&p, &PrinterOperation::customRockExportOk);
         p.setCustomRockDescList(*p.getRockDescList());
-        DialogAnswerer second({m_env.path("gap.png")});
+        DialogAnswerer second({m_env.path("gap.png"), QStringLiteral("OK")});
         p.exportGapImage();
         QCOMPARE(p.exportType(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        WAIT_VERIFY(second.texts.size() == 2);
+        QVERIFY2(second.texts.at(1).startsWith(QStringLiteral("裂隙分析图片已保存到")), qPrintable(second.texts.at(1)));
         QCOMPARE(m_urls.opened.size(), 1);
         QCOMPARE(ok.size(), 1);
     }
@@ -558,10 +560,14 @@ private slots:
 
     void earlierImagesAskedAbout_data()
     {
-        QTest::addColumn<int>("key"); // the key that answers the question; 0: a click on 是
-        QTest::newRow("Esc keeps the images") << int(Qt::Key_Escape);
-        QTest::newRow("Return keeps the images") << int(Qt::Key_Return);
-        QTest::newRow("是 replaces them") << 0;
+        QTest::addColumn<int>("key");         // the key that answers the question; 0: a click on 是
+        QTest::addColumn<bool>("analysis");   // the fracture-analysis picture, which goes to the same set
+        QTest::newRow("Esc keeps the images") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Return keeps the images") << int(Qt::Key_Return) << false;
+        QTest::newRow("是 replaces them") << 0 << false;
+        QTest::newRow("analysis picture: Esc keeps the images") << int(Qt::Key_Escape) << true;
+        QTest::newRow("analysis picture: Return keeps the images") << int(Qt::Key_Return) << true;
+        QTest::newRow("analysis picture: 是 replaces them") << 0 << true;
     }
 
     // The images go to "PNG/<name>_….png", never to the name typed: the save dialog does not ask about a file of that
@@ -570,14 +576,17 @@ private slots:
     void earlierImagesAskedAbout()
     {
         QFETCH(int, key);
+        QFETCH(bool, analysis);
         const ChineseFramework chinese;
         QVERIFY(chinese.isLoaded());
         PrinterOperation p;
         feed(p);
         ReportTestEnv::usePages(10.0, 11.0, 0.5, true);
-        const QString folder = m_env.path("asked/PNG");
+        // A folder of each row's own: a row's images must not meet the next row's question.
+        const QString place = QStringLiteral("asked-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
+        const QString folder = m_env.path(place + "/PNG");
         QVERIFY(QDir().mkpath(folder));
-        const QString typed = m_env.path("asked/孔B.png");
+        const QString typed = m_env.path(place + "/孔B.png");
         const QMap<QString, QByteArray> earlier{{typed, "a picture of mine at the name typed"},
                                                 {folder + "/孔B_1_10_00.png", "an earlier page"},
                                                 {folder + "/孔B_9_99_00.png", "an earlier page the new set lacks"},
@@ -604,8 +613,12 @@ private slots:
         else
             modal.expect(question, QStringLiteral("是(Y)"));
         if (!key)
-            modal.expect(QStringLiteral("图片已保存到文件夹"), QStringLiteral("确定"));
-        p.onOutputImageCilcked();
+            modal.expect(analysis ? QStringLiteral("裂隙分析图片已保存到") : QStringLiteral("图片已保存到文件夹"),
+                         QStringLiteral("确定"));
+        if (analysis)
+            p.exportGapImage();
+        else
+            p.onOutputImageCilcked();
         QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
         WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(modal.seen().size(), key ? 2 : 3);
@@ -618,10 +631,18 @@ private slots:
             QCOMPARE(fileBytes(folder + "/孔B_9_99_00.png"), earlier.value(folder + "/孔B_9_99_00.png"));
             QVERIFY(!p.progressDialog()->isVisible());
         } else {
-            QVERIFY(fileBytes(folder + "/孔B_1_10_00.png").startsWith("\x89PNG\r\n"));
             QVERIFY(!QFile::exists(folder + "/孔B_9_99_00.png"));
-            QCOMPARE(QDir(folder).entryList({"孔B_*.png"}, QDir::Files).size(), 3);
             const QString said = modal.seen().at(2).text;
+            QVERIFY2(said.endsWith(QStringLiteral("已替换原有的 2 张图片（孔B_*.png）。")), qPrintable(said));
+            if (analysis) {
+                // One picture in place of the set, named where the user finds it.
+                QCOMPARE(QDir(folder).entryList({"孔B_*.png"}, QDir::Files), QStringList{"孔B_0_rock_desc.png"});
+                QVERIFY(fileBytes(folder + "/孔B_0_rock_desc.png").startsWith("\x89PNG\r\n"));
+                QVERIFY2(said.contains(QDir::toNativeSeparators(folder + "/孔B_0_rock_desc.png")), qPrintable(said));
+                return;
+            }
+            QVERIFY(fileBytes(folder + "/孔B_1_10_00.png").startsWith("\x89PNG\r\n"));
+            QCOMPARE(QDir(folder).entryList({"孔B_*.png"}, QDir::Files).size(), 3);
             QVERIFY2(said.contains(QStringLiteral("共 3 张")) &&
                          said.endsWith(QStringLiteral("已替换原有的 2 张图片（孔B_*.png）。")),
                      qPrintable(said));
