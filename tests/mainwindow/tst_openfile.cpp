@@ -857,6 +857,41 @@ private slots:
         QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 1);
     }
 
+    // An edit of the project information that opens the file again settles a confirmed pick first; Esc keeps it,
+    // and the edit is withdrawn with a word (the views keep the depths the pick was made on).
+    void projectInfoEditAsksAboutTheConfirmedPick()
+    {
+        openWithoutQuestions(m_zk1);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        {
+            ModalHelper modal;
+            modal.expectKey("岩性描述预编辑", Qt::Key_Return);
+            auto *stack = m_window->findChild<ShowDataManageWidget *>();
+            QVERIFY(stack);
+            emit stack->mapPolygonFinished(
+                "(10.200m, 10°); (10.300m, 190°); ",
+                MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        const QByteArray companion = digest(file("ZK1.qsx"));
+        const int start = MiscUtils::getQsiFileBeginDepth(MainWindowTestAccess::fileHeader(*m_window));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect("工程信息", "确定", [](QWidget *form) {
+            form->findChild<QLineEdit *>(QStringLiteral("lEditStartDeep"))->setText(QStringLiteral("1100"));
+        });
+        modal.expectKey("测量（10.200m ~ 10.300m）尚未更新至数据库，是否现在存储？", Qt::Key_Escape);
+        modal.expectKey("工程信息的修改未生效", Qt::Key_Return);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "on_actionInfoProject_triggered"));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(MiscUtils::getQsiFileBeginDepth(MainWindowTestAccess::fileHeader(*m_window)), start);
+        QCOMPARE(digest(file("ZK1.qsx")), companion);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
+        QVERIFY(panel->hasStorableMeasurement());
+        QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 0);
+    }
+
     void returnOpensTheSelectedSurvey_data()
     {
         QTest::addColumn<int>("key");
