@@ -145,6 +145,14 @@ void ShowDataBaseWidget::mousePressEvent(QMouseEvent *event)
 void ShowDataBaseWidget::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = event->modifiers() == Qt::NoModifier;
+    // Return (Enter on the keypad too) opens the current row's survey, as its double-click does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (QTableWidgetItem *item = currentItem(); item && state() != EditingState)
+            emit openRequested(item);
+        event->accept();
+        return;
+    }
     if (plain && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_A)) {
         if (rowCount() == 0)
             return;

@@ -25,6 +25,8 @@ public:
     QString getFileName(int row) const;
 
 signals:
+    // Return on a row: its survey is to be opened, as on a double-click.
+    void openRequested(QTableWidgetItem *item);
     void menuFileAddTriggered();
     void menuFileDelTriggered();
     void menuFileDirOpenTriggered();

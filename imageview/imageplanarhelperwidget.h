@@ -71,8 +71,8 @@ public:
     void setToolType(int tool);
     int getToolType() const { return m_nToolType; }
     bool isMarking() const { return m_blMarking; }
-    // Drops a pick under way (a tool armed, with or without points) as a right click does, or a finished pick
-    // not yet stored (its summary and trace go); false when there was neither.
+    // Drops a pick under way (a tool armed, with or without points) as a right click does; false when there was
+    // none. A finished pick waiting to be stored stays.
     bool cancelPick();
     // Drops the trace of a finished pick that was never stored (its dialog was cancelled) and repaints.
     void clearFinishedTrace();

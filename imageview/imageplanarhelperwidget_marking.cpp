@@ -70,8 +70,9 @@ void ImagePlanarHelperWidget::markingPress(QMouseEvent *event)
 
 bool ImagePlanarHelperWidget::cancelPick()
 {
-    // A finished pick waiting to be stored is given up too: the Esc that drops it must not go on to the exit.
-    if (!m_blMarking && !m_blUnstoredMark)
+    // Only the pick under way: a finished one waiting to be stored is the description panel's to give up, on an
+    // answer about it.
+    if (!m_blMarking)
         return false;
     qDebug("取消当前标记!");
     cancelMarking();

@@ -448,8 +448,6 @@ private:
     void enableProjectFileActions();
     friend class ProjectFilesTestAccess;
 
-    // Set while the exit command closes the window, so that only that close asks the Esc question.
-    bool m_blCloseByExitCommand = false;
     // Set when the exit action fired from its Esc key rather than from the menu: only then may the close
     // have been a slip of the finger worth the Esc question.
     bool m_blExitByEscKey = false;
@@ -463,7 +461,8 @@ public:
     // Every failure ends in the closed state.
     bool openFile(int row, QString path);
     // Closes the open document, first asking whether to save its changed settings when askSave;
-    // with reset the document is emptied too and no view is shown. Always true.
+    // with reset the document is emptied too and no view is shown. False, with nothing closed, when the user
+    // keeps a measurement not yet stored (asked only when askSave).
     bool closeFile(bool askSave, bool reset);
     // Empties the document: zeroed record, no rows, stations or marks, empty views.
     void resetDocument();
@@ -491,7 +490,8 @@ private:
     // the actions of a project without an open file.
     void enterClosedState();
     // Closes the open data file, with the save question, before another project is opened or created.
-    void closeFileForProjectChange();
+    // False when the user kept a measurement not yet stored: the file, and the project, stay open.
+    bool closeFileForProjectChange();
 
 private:
     // --- Mark, gamma and image-window commands: helpers ---

@@ -84,8 +84,10 @@ void MainWindow::on_actionFileSub_triggered()
             qDebug("保留同名qsx文件！");
     }
     if (path == m_strDataFilePath) {
-        // Asks to save only when the companion file is to stay and take the changes.
-        closeFile(!deleteQsx, true);
+        // Asks to save only when the companion file is to stay and take the changes. A measurement the user keeps
+        // keeps the hole, open and in the project.
+        if (!closeFile(!deleteQsx, true))
+            return;
         // The file's tables go next: nothing may be marked into them any more.
         enterClosedState();
     }
@@ -169,9 +171,9 @@ void MainWindow::onSelectedFile(int row)
     }
 
     // The open file is closed (with its save question) before the next file's tables are prepared,
-    // so that closing cannot clear the gamma marks read for the next file.
-    if (m_blFileOpened)
-        closeFile(true, false);
+    // so that closing cannot clear the gamma marks read for the next file. A measurement the user keeps keeps it.
+    if (m_blFileOpened && !closeFile(true, false))
+        return;
 
     pDataBaseOperation->setCurrentHoleFile(path);
     pDataBaseOperation->openDataTable(DataBaseOperation::TablePixel, false);
@@ -228,9 +230,9 @@ bool MainWindow::openFile(int row, QString path)
         return false;
     QElapsedTimer timer;
     timer.start();
+    if (m_blFileOpened && !closeFile(true, false))
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_blFileOpened)
-        closeFile(true, false);
     auto fail = [this]() {
         QApplication::restoreOverrideCursor();
         enterClosedState();
@@ -445,12 +447,14 @@ bool MainWindow::closeFile(bool askSave, bool reset)
 {
     // A measurement never stored belongs to its hole: it is stored or dropped on request before the hole is left,
     // or dropped when nothing is to be asked (the hole leaves the project with its companion file). Kept, it would
-    // be stored into the next hole opened.
+    // be stored into the next hole opened; so when the user keeps it, the hole stays open.
     if (auto *panel = findChild<RockCZInfoWidget *>()) {
-        if (askSave)
-            panel->settleUnstoredMeasurement();
-        else
+        if (!askSave) {
             panel->dropMeasurement();
+        } else if (!panel->settleUnstoredMeasurement()) {
+            qDebug("closeFile: 测量尚未存储，文件保持打开");
+            return false;
+        }
     }
     if (askSave && m_pFileHeader->blChanged) {
         QMessageBox box(this);
@@ -559,12 +563,14 @@ void MainWindow::enterClosedState()
         action->setEnabled(project);
 }
 
-void MainWindow::closeFileForProjectChange()
+bool MainWindow::closeFileForProjectChange()
 {
     if (m_strDataFilePath.isEmpty())
-        return;
-    closeFile(true, true);
+        return true;
+    if (!closeFile(true, true))
+        return false;
     enterClosedState();
+    return true;
 }
 
 bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, float &depth)

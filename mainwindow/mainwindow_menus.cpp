@@ -18,6 +18,7 @@
 #include "app/statuswidget.h"
 #include "datafiles/miscutils.h"
 #include "mainwindow/showdatawidget.h"
+#include "rockdesc/rockczinfowidget.h"
 
 namespace
 {
@@ -397,7 +398,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The shortcut reaches the action as a shortcut event; the menu entry triggers it directly.
     if (watched == actionFileExit && event->type() == QEvent::Shortcut) {
-        if (m_dataFaceType == 1 && pShowDataWidget && pShowDataWidget->cancelPick()) {
+        // A pick under way is given up; else a finished measurement waiting to be stored is, when the user says so.
+        // Either way the Esc was about the marking, not the exit.
+        auto *panel = findChild<RockCZInfoWidget *>();
+        if (m_dataFaceType == 1 && pShowDataWidget &&
+            (pShowDataWidget->cancelPick() || (panel && panel->offerToDropMeasurement()))) {
             for (QAction *tool : {activeToolHLine, activeToolGap, activeToolRockCZ, activeToolFittingCZ, activeToolRect,
                                   activeToolPolygon})
                 tool->setChecked(false);

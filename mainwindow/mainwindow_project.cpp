@@ -43,8 +43,10 @@ bool MainWindow::openDatabase(const QString &path)
 {
     if (!pDataBaseOperation)
         return false;
-    // The open data file is closed (with its save question) before another project is even tried.
-    closeFileForProjectChange();
+    // The open data file is closed (with its save question) before another project is even tried; a measurement
+    // the user keeps keeps the project.
+    if (!closeFileForProjectChange())
+        return false;
     // Only a file this program can call its own is opened: anything else stays as it is, byte for byte, and the
     // project that was open stays open.
     const DataBaseOperation::ProjectFileKind kind = DataBaseOperation::inspectProjectFile(path);
@@ -231,7 +233,7 @@ void MainWindow::updateRockTemplateList()
 void MainWindow::on_actionFileNew_triggered()
 {
     const QString path = ProjectFileCommands::chooseNewProject(this);
-    if (path.isEmpty())
+    if (path.isEmpty() || !closeFileForProjectChange())
         return;
     m_strDataBasePath = path;
     if (openDatabase(path))
@@ -241,7 +243,8 @@ void MainWindow::on_actionFileNew_triggered()
 void MainWindow::on_actionFileOpen_triggered()
 {
     const QString path = ProjectFileCommands::chooseExistingProject(this);
-    if (path.isEmpty())
+    // Nothing of the other project is shown while the open file, with a measurement the user keeps, stays.
+    if (path.isEmpty() || !closeFileForProjectChange())
         return;
     if (openDatabase(path))
         enableProjectFileActions();
@@ -395,6 +398,20 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
     using E = ProjectInfoEdit;
     using F = HeaderFieldAccess;
     FileHeader &h = *m_pFileHeader;
+    const int reopenBits = E::EndDepthChanged | E::StartAzimuthChanged | E::StartDepthChanged | E::DeclinationChanged;
+
+    // The file is opened again at the end, which leaves a measurement not yet stored behind: it is settled first,
+    // on the depths it was picked on. One the user keeps withdraws the edit, so that the views and the project
+    // keep agreeing.
+    if (mask & reopenBits) {
+        auto *panel = findChild<RockCZInfoWidget *>();
+        if (panel && !panel->settleUnstoredMeasurement()) {
+            h = before;
+            QMessageBox::information(
+                this, tr("提示"), tr("工程信息的修改未生效：请先存储或放弃尚未更新至数据库的测量。"), QMessageBox::Ok);
+            return;
+        }
+    }
 
     // What the record itself takes from the edit comes first, so the companion file is saved once with all of it.
     if (mask & E::DiameterChanged) {
@@ -414,7 +431,6 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
 
     const int savedBits = E::EndDepthChanged | E::DiameterChanged | E::HoleNumberChanged | E::StartAzimuthChanged |
                           E::StartDepthChanged | E::DeclinationChanged;
-    const int reopenBits = E::EndDepthChanged | E::StartAzimuthChanged | E::StartDepthChanged | E::DeclinationChanged;
     // The database follows the companion file: when the file cannot be written the edit is withdrawn, so the
     // record, the file and the database keep agreeing.
     if ((mask & savedBits) && !saveQsxFile()) {

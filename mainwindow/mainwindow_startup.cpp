@@ -85,15 +85,16 @@ bool MainWindow::openStartupFile(const QString &path)
 
 void MainWindow::on_actionFileExit_triggered()
 {
-    // Only the Esc key may have been a slip; the menu entry was chosen on purpose.
+    // Only the Esc key may have been a slip; the menu entry was chosen on purpose. The slip is asked about before
+    // anything else, so that no answer meant for another question (a Return that saves) follows a slip.
     const bool byEscKey = m_blExitByEscKey;
     m_blExitByEscKey = false;
+    if (byEscKey && !confirmProgramExit())
+        return;
     if (!systemShutdown())
         return;
-    m_blCloseByExitCommand = byEscKey;
     m_blSaveQuestionAnswered = true;
     close();
-    m_blCloseByExitCommand = false;
     m_blSaveQuestionAnswered = false;
 }
 
@@ -111,14 +112,8 @@ bool MainWindow::confirmProgramExit()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // A close the program issued itself through the exit command's Esc key may be a slip of the finger.
-    // Closes from the window system, or from code that closes the window on purpose, ask nothing.
-    const bool byExitCommand = m_blCloseByExitCommand && !event->spontaneous();
-    m_blCloseByExitCommand = false;
-    if (byExitCommand && !confirmProgramExit()) {
-        event->ignore();
-        return;
-    }
+    // The exit command's Esc key asked about a slip of the finger already. Closes from the window system, or from
+    // code that closes the window on purpose, ask nothing of the kind.
     // The save question comes before anything is released, so that a cancel leaves the project and
     // the playback window as they were.
     // The exit command asked the save question already; asking again would make "否" ask twice.
@@ -147,8 +142,11 @@ bool MainWindow::systemShutdown()
 {
     if (m_strDataFilePath.isEmpty())
         return true;
-    if (auto *panel = findChild<RockCZInfoWidget *>())
-        panel->settleUnstoredMeasurement();
+    // A measurement the user keeps (取消, Esc) keeps the program running, as 取消 on the save question does.
+    if (auto *panel = findChild<RockCZInfoWidget *>(); panel && !panel->settleUnstoredMeasurement()) {
+        qDebug("systemShutdown: 测量尚未存储，取消关闭系统");
+        return false;
+    }
     const QString qsxPath = qsxFilePath();
     qDebug("systemShutdown: m_pFileHeader->blChanged ... %d", int(m_pFileHeader->blChanged));
     if (!m_pFileHeader->blChanged)

@@ -528,6 +528,9 @@ void ShowDataManageWidget::showPlaybackWidgetAt(const QPoint &pointer)
     const QRect area = screen ? screen->availableGeometry() : QRect();
     clip->move(ClipWindowPlacement::topLeft(pointer, ClipWindowPlacement::frameSize(clip->size(), frame), area));
     clip->show();
+    // The window asked for takes the keys: an Esc meant for it must not reach the main window.
+    clip->raise();
+    clip->activateWindow();
 }
 
 void ShowDataManageWidget::onCloseWidget()

@@ -74,6 +74,7 @@ void ShowDataWidget::connectSignals()
     QWidget *table = pShowDataBaseWidget;
     connect(stack, SIGNAL(startDepthDiffChanged(float)), this, SLOT(onStartDepthDiffChanged(float)));
     connect(table, SIGNAL(itemDoubleClicked(QTableWidgetItem *)), this, SLOT(onSelected(QTableWidgetItem *)));
+    connect(table, SIGNAL(openRequested(QTableWidgetItem *)), this, SLOT(onSelected(QTableWidgetItem *)));
     connect(stack, SIGNAL(sectionDepthRangeChanged(double, double)), this,
             SLOT(onSectionDepthRangeChanged(double, double)));
     connect(stack, SIGNAL(imageRealTimeInfoChanged(QVector2D, float, float, int, ushort)), this,

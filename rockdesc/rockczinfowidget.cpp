@@ -182,9 +182,13 @@ QString RockCZInfoWidget::depthRangeText(double start, double stop, int decimals
 bool RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
 {
     // The right click or Esc that cancels a pick sends an empty record: there is nothing measured to show or
-    // store, and a summary of it would read as a measurement at 0 m.
+    // store, and a summary of it would read as a measurement at 0 m. It gives up that pick alone: an earlier
+    // measurement still waiting to be stored goes only on an answer about it.
     if (MiscUtils::parseCoordPos(info.coord_pos).isEmpty()) {
-        dropMeasurement();
+        if (hasStorableMeasurement())
+            showSummary();
+        else
+            dropMeasurement();
         return true;
     }
     if (hasStorableMeasurement()) {
@@ -237,26 +241,51 @@ bool RockCZInfoWidget::askYesNo(const QString &text, bool noByDefault)
     return box.clickedButton() == yes;
 }
 
-void RockCZInfoWidget::settleUnstoredMeasurement()
+bool RockCZInfoWidget::settleUnstoredMeasurement()
 {
     if (!hasStorableMeasurement())
-        return;
-    if (askYesNo(tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
-                     .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                     .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
-                 false)) {
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("提示"),
+                    tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
+                        .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                        .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                    QMessageBox::NoButton, this);
+    QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(tr("取消"), QMessageBox::RejectRole);
+    // Return stores; Esc keeps the measurement and the user where they are: only 否 gives it up.
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes) {
         const QString typed = pTextEditRockCoreDesc->toPlainText();
-        if (storeMeasurement(typed.isEmpty() ? m_rockDescInfo.rock_desc : typed))
-            return;
-        // The failure has been said; the hole is left all the same, and its pick cannot go with it.
-        qWarning("settleUnstoredMeasurement: 存储失败，放弃测量 %f ~ %f", m_rockDescInfo.start_depth,
-                 m_rockDescInfo.stop_depth);
-        dropMeasurement();
-        return;
+        // A refused store has been said; the measurement stays, and so does the user.
+        return storeMeasurement(typed.isEmpty() ? m_rockDescInfo.rock_desc : typed);
     }
-    qDebug("settleUnstoredMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
+    if (box.clickedButton() == no) {
+        qDebug("settleUnstoredMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
+               m_rockDescInfo.stop_depth);
+        dropMeasurement();
+        return true;
+    }
+    qDebug("settleUnstoredMeasurement: 保留未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
            m_rockDescInfo.stop_depth);
+    return false;
+}
+
+bool RockCZInfoWidget::offerToDropMeasurement()
+{
+    if (!m_blMeasurementPending)
+        return false;
+    // One that could never be stored (outside the file) has nothing to lose.
+    if (hasStorableMeasurement() && !askYesNo(tr("测量（%1m ~ %2m）尚未更新至数据库。\n是否放弃它？")
+                                                  .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                                                  .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                                              true))
+        return true;
+    qDebug("offerToDropMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth, m_rockDescInfo.stop_depth);
     dropMeasurement();
+    return true;
 }
 
 void RockCZInfoWidget::setToolType(int tool)

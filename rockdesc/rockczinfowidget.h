@@ -43,9 +43,12 @@ public:
     // Gives up the measurement waiting to be stored (its pick was abandoned): nothing of it shows or is stored.
     void dropMeasurement();
     // Before the measurement is left behind (another hole, closing): a measurement that could still be stored
-    // and never was is stored on request (with the description box's text, or its own summary when the box is
-    // empty), else dropped. One whose store is refused is dropped too: it cannot follow the user to another hole.
-    void settleUnstoredMeasurement();
+    // and never was is stored on 是 (with the description box's text, or its own summary when the box is empty)
+    // or dropped on 否. False when it is still waiting (取消, Esc, or a store refused): the leave is then off.
+    bool settleUnstoredMeasurement();
+    // Esc with no pick under way: a measurement waiting to be stored is dropped when the user says so. False
+    // when none was waiting (the Esc is then for something else).
+    bool offerToDropMeasurement();
     // The store just asked for was refused (the project did not take it): the measurement and the typed
     // description stay, so that "更新至数据库" can try again.
     void refuseStore();

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -231,6 +232,35 @@ void ShowVideoPlaybackWidget::on_btnFile_clicked()
     m_path = path;
     stopPlay();
     startPlay(true);
+}
+
+namespace
+{
+bool isPlainEscape(const QEvent *event)
+{
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+} // namespace
+
+bool ShowVideoPlaybackWidget::event(QEvent *event)
+{
+    // Esc here is for this window: the main window's exit shortcut, which keys of its tool windows reach too,
+    // must not take it first.
+    if (event->type() == QEvent::ShortcutOverride && isPlainEscape(event)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ShowVideoPlaybackWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (isPlainEscape(event)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ShowVideoPlaybackWidget::closeEvent(QCloseEvent *event)

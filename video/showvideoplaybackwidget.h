@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -36,6 +37,8 @@ public slots:
     void on_btnStepPlay_clicked();
 
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -323,6 +323,39 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QVERIFY2((why = clipNotSeen(clip)).isEmpty(), qPrintable(why));
     }
+
+    // The clip window takes the keys as it opens: the Esc the user then presses is for it and closes it. It never
+    // reaches the main window, where Esc asks whether the program is to end.
+    void escapeClosesTheClipNotTheProgram()
+    {
+        m_window->updateDataFaceType(1);
+        auto *image = m_window->findChild<ImagePlanarHelperWidget *>();
+        QVERIFY(image);
+        QVERIFY(TestWait::until([&] { return image->isVisible() && image->width() > 300 && image->height() > 300; }));
+        QCoreApplication::processEvents();
+        // The main window has the keys before.
+        XScreen::click(global(image, QPoint(image->getMargins().left() / 2, image->height() / 2)));
+        QVERIFY(TestWait::until([&] { return QApplication::activeWindow() == m_window; }));
+        const QMargins m = image->getMargins();
+        QCOMPARE(rightClickMenu(global(image, QPoint(m.left() + 40, m.top() + 40)), QStringLiteral("当前深度视频")),
+                 QStringLiteral("显示当前深度视频"));
+        ShowVideoPlaybackWidget *clip = clipWindow();
+        QVERIFY(clip && clip->isVisible());
+        QVERIFY2(TestWait::until([&] { return QApplication::activeWindow() == clip; }),
+                 qPrintable(QStringLiteral("the keys go to %1")
+                                .arg(QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                                                  : QStringLiteral("no window"))));
+        ModalHelper none;
+        XScreen::key(QStringLiteral("Escape"));
+        QVERIFY2(TestWait::until([&] { return !clip->isVisible(); }), "the clip window stays open after Esc");
+        // The keys are the main window's again; by then an exit question would have come.
+        QVERIFY(TestWait::until([&] { return QApplication::activeWindow() == m_window; }));
+        QCoreApplication::processEvents();
+        QVERIFY2(none.isDone() && none.seen().isEmpty(), qPrintable(none.report()));
+        QVERIFY(m_window->isVisible());
+        // The image page offers a clip again.
+        QVERIFY(!image->isVideoShown());
+    }
 };
 
 QTEST_MAIN(TestGlClipWindow)

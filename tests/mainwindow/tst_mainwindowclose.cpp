@@ -13,7 +13,9 @@
 #include "app/systemconfig.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
 #include "support/windowsystemclose.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -39,6 +41,8 @@ private slots:
     void closeSequences();
 
     void escapeKeyRunsTheExitCommand();
+    void slipQuestionComesBeforeTheSaveQuestion_data();
+    void slipQuestionComesBeforeTheSaveQuestion();
 
 private:
     // A main window shown with a project database open, optionally with a data file open whose
@@ -131,7 +135,8 @@ void TestMainWindowClose::closeSequences_data()
     const QString kMenu = QStringLiteral("menu");
     const QString kWindow = QStringLiteral("window");
 
-    // Exit command by its Esc key: the save check runs first, then the close asks the Esc question.
+    // Exit command by its Esc key: the Esc question comes first, so that a slip meets nothing else; then the save
+    // check.
     QTest::newRow("exit, no file, yes") << false << false << false << kEsc << QStringList{esc + "是"} << false << true
                                         << false << false;
     QTest::newRow("exit, no file, no") << false << false << false << kEsc << QStringList{esc + "否"} << false << false
@@ -140,19 +145,21 @@ void TestMainWindowClose::closeSequences_data()
                                          << false << true;
     QTest::newRow("exit, no change, yes")
         << true << false << true << kEsc << QStringList{esc + "是"} << false << true << false << false;
-    QTest::newRow("exit, save, yes") << true << true << true << kEsc << QStringList{save + "是", esc + "是"} << true
-                                     << true << false << false;
-    QTest::newRow("exit, save, no") << true << true << true << kEsc << QStringList{save + "是", esc + "否"} << true
-                                    << false << false << true;
-    // The save question once: the answer given before the Esc question stands for the close.
-    QTest::newRow("exit, discard, yes") << true << true << true << kEsc << QStringList{save + "否", esc + "是"} << false
-                                        << true << true << false;
-    QTest::newRow("exit, discard, no") << true << true << true << kEsc << QStringList{save + "否", esc + "否"} << false
-                                       << false << true << true;
-    QTest::newRow("exit, cancel") << true << true << true << kEsc << QStringList{save + "取消"} << false << false
-                                  << true << true;
-    QTest::newRow("exit, save fails") << true << true << false << kEsc << QStringList{save + "是", fail + "OK"} << false
-                                      << false << true << true;
+    QTest::newRow("exit, save") << true << true << true << kEsc << QStringList{esc + "是", save + "是"} << true << true
+                                << false << false;
+    // A slip: nothing is asked about the changes, nothing written.
+    QTest::newRow("exit, slip") << true << true << true << kEsc << QStringList{esc + "否"} << false << false << true
+                                << true;
+    QTest::newRow("exit, slip dismissed")
+        << true << true << true << kEsc << QStringList{esc} << false << false << true << true;
+    // The save question once.
+    QTest::newRow("exit, discard") << true << true << true << kEsc << QStringList{esc + "是", save + "否"} << false
+                                   << true << true << false;
+    QTest::newRow("exit, cancel") << true << true << true << kEsc << QStringList{esc + "是", save + "取消"} << false
+                                  << false << true << true;
+    QTest::newRow("exit, save fails") << true << true << false << kEsc
+                                      << QStringList{esc + "是", save + "是", fail + "OK"} << false << false << true
+                                      << true;
 
     // Exit command from the menu: chosen on purpose, so only the save check asks.
     QTest::newRow("menu, no file") << false << false << false << kMenu << QStringList{} << false << true << false
@@ -246,6 +253,36 @@ void TestMainWindowClose::escapeKeyRunsTheExitCommand()
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(modal.seen().size(), 1);
     QVERIFY(m_window->isVisible());
+}
+
+void TestMainWindowClose::slipQuestionComesBeforeTheSaveQuestion_data()
+{
+    QTest::addColumn<int>("key"); // the key that follows the Esc
+    QTest::newRow("Esc, Return") << int(Qt::Key_Return);
+    QTest::newRow("Esc, Esc") << int(Qt::Key_Escape);
+}
+
+// With unsaved changes, an Esc and one more key (a slip and a reflex) answer the slip question, whichever it is:
+// nothing is written and the program stays, its changes still unsaved.
+void TestMainWindowClose::slipQuestionComesBeforeTheSaveQuestion()
+{
+    QFETCH(int, key);
+    m_window = makeWindow(true, true, true);
+    QVERIFY(m_window);
+    queueActivationFromWindowSystem(m_window);
+    WAIT_VERIFY(m_window->isActiveWindow());
+    ModalHelper modal;
+    modal.expectKey(QString::fromUtf8(kEscText), Qt::Key(key));
+    queueKeyFromWindowSystem(m_window, Qt::Key_Escape);
+    WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+    WAIT_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(modal.seen().first().clicked, QStringLiteral("否"));
+    QVERIFY(!qsxWritten());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->isFileHeaderChanged());
+    QVERIFY(MainWindowTestAccess::database(*m_window)->isDataBaseOpen());
 }
 
 QTEST_MAIN(TestMainWindowClose)

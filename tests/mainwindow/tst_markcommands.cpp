@@ -564,8 +564,8 @@ void TestMarkCommands::escapeGivesUpAFinishedUnstoredPick_data()
     QTest::newRow("拟合产状") << "activeToolFittingCZ" << 3 << true << true;
 }
 
-// A finished pick that waits for "更新至数据库": Esc gives it up (summary and trace) and asks nothing, neither
-// about storing it nor about quitting; the next Esc is the exit command again.
+// A finished pick that waits for "更新至数据库": Esc asks whether to give it up, and 是 gives it up (summary and
+// trace); nothing is asked about quitting. The next Esc is the exit command again.
 void TestMarkCommands::escapeGivesUpAFinishedUnstoredPick()
 {
     QFETCH(QString, tool);
@@ -619,9 +619,10 @@ void TestMarkCommands::escapeGivesUpAFinishedUnstoredPick()
     QVERIFY(QTest::qWaitForWindowActive(&w, TestWait::kLimitMs));
 
     {
-        DialogAnswerer answers;
+        ModalHelper modal;
+        modal.expect(QStringLiteral("尚未更新至数据库。\n是否放弃它？"), QStringLiteral("是"));
         QTest::keyClick(&w, Qt::Key_Escape);
-        QVERIFY2(answers.isDone() && answers.seen().isEmpty(), qPrintable(answers.report()));
+        QVERIFY2(modal.isDone() && modal.seen().size() == 1, qPrintable(modal.report()));
     }
     QVERIFY(w.isVisible());
     QVERIFY(!view->hasUnstoredMark());
@@ -629,7 +630,10 @@ void TestMarkCommands::escapeGivesUpAFinishedUnstoredPick()
     QVERIFY(!action->isChecked());
     QCOMPARE(storedMarks(w).size(), 0);
 
-    // Nothing waits any more: Esc asks only whether to quit.
+    // Nothing waits any more: Esc asks only whether to quit (the question's window system gives the activation
+    // back; offscreen it does not).
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w, TestWait::kLimitMs));
     {
         DialogAnswerer answers;
         answers.expect(QStringLiteral("QMessageBox:") + QString::fromUtf8("您可能误碰到ESC按键"), false);

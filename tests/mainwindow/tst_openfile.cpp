@@ -35,7 +35,9 @@
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
+#include "support/testwait.h"
 #include "support/windowsystemclose.h"
+#include "support/windowsysteminput.h"
 #include "imageview/showimageplanarwidget.h"
 #include "rockdesc/rockczinfowidget.h"
 #include "video/showvideowidget.h"
@@ -782,6 +784,142 @@ private slots:
         QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK2_rock").toInt(), 0);
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QVERIFY(!panel->hasStorableMeasurement());
+    }
+
+    void switchingAsksAboutTheConfirmedPick_data()
+    {
+        QTest::addColumn<QString>("answer"); // a button clicked, or Return / Esc
+        QTest::addColumn<int>("stored");     // ZK1's marks afterwards
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("Esc keeps it, and ZK1") << "Esc" << 0 << false;
+        QTest::newRow("取消 keeps it, and ZK1") << "取消" << 0 << false;
+        QTest::newRow("Return stores it") << "Return" << 1 << true;
+        QTest::newRow("是 stores it") << "是" << 1 << true;
+        QTest::newRow("否 gives it up") << "否" << 0 << true;
+    }
+
+    // A pick confirmed in 岩性描述预编辑 (Return) and not stored, then another hole double-clicked: only an answer
+    // that says so stores the pick or gives it up. Esc keeps it, and the open hole with it, and writes nothing.
+    void switchingAsksAboutTheConfirmedPick()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, stored);
+        QFETCH(bool, switched);
+        openWithoutQuestions(m_zk1);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        {
+            ModalHelper modal;
+            modal.expectKey("岩性描述预编辑", Qt::Key_Return);
+            auto *stack = m_window->findChild<ShowDataManageWidget *>();
+            QVERIFY(stack);
+            emit stack->mapPolygonFinished(
+                "(10.200m, 10°); (10.300m, 190°); ",
+                MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QVERIFY(panel->hasStorableMeasurement());
+        auto *typed = panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"));
+        const QString text = typed->toPlainText();
+        QVERIFY(!text.isEmpty());
+        const QByteArray companion = digest(file("ZK1.qsx"));
+
+        auto *table = m_window->findChild<ShowDataBaseWidget *>();
+        QVERIFY(table);
+        const QRect cell = table->visualItemRect(table->item(rowOf(m_zk2), 0));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        const QString question = QStringLiteral("测量（10.200m ~ 10.300m）尚未更新至数据库，是否现在存储？");
+        if (answer == "Return" || answer == "Esc")
+            modal.expectKey(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+        else
+            modal.expect(question, answer);
+        queueDoubleClickFromWindowSystem(table->viewport(), cell.center());
+        WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+        WAIT_VERIFY(!QApplication::activeModalWidget());
+        if (switched)
+            WAIT_COMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), 1);
+        QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), stored);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), switched ? m_zk2 : m_zk1);
+        QCOMPARE(db()->getCurrentHoleFile(), switched ? m_zk2 : m_zk1);
+        if (switched) {
+            QVERIFY(!panel->hasStorableMeasurement());
+            return;
+        }
+        // Nothing written, nothing lost: the pick still waits with its text, and is stored into ZK1.
+        QCOMPARE(digest(file("ZK1.qsx")), companion);
+        QVERIFY(m_window->isFileOpened());
+        QVERIFY(panel->hasStorableMeasurement());
+        QCOMPARE(typed->toPlainText(), text);
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+        QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 1);
+    }
+
+    // An edit of the project information that opens the file again settles a confirmed pick first; Esc keeps it,
+    // and the edit is withdrawn with a word (the views keep the depths the pick was made on).
+    void projectInfoEditAsksAboutTheConfirmedPick()
+    {
+        openWithoutQuestions(m_zk1);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        {
+            ModalHelper modal;
+            modal.expectKey("岩性描述预编辑", Qt::Key_Return);
+            auto *stack = m_window->findChild<ShowDataManageWidget *>();
+            QVERIFY(stack);
+            emit stack->mapPolygonFinished(
+                "(10.200m, 10°); (10.300m, 190°); ",
+                MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        const QByteArray companion = digest(file("ZK1.qsx"));
+        const int start = MiscUtils::getQsiFileBeginDepth(MainWindowTestAccess::fileHeader(*m_window));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect("工程信息", "确定", [](QWidget *form) {
+            form->findChild<QLineEdit *>(QStringLiteral("lEditStartDeep"))->setText(QStringLiteral("1100"));
+        });
+        modal.expectKey("测量（10.200m ~ 10.300m）尚未更新至数据库，是否现在存储？", Qt::Key_Escape);
+        modal.expectKey("工程信息的修改未生效", Qt::Key_Return);
+        QVERIFY(QMetaObject::invokeMethod(m_window, "on_actionInfoProject_triggered"));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(MiscUtils::getQsiFileBeginDepth(MainWindowTestAccess::fileHeader(*m_window)), start);
+        QCOMPARE(digest(file("ZK1.qsx")), companion);
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
+        QVERIFY(panel->hasStorableMeasurement());
+        QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 0);
+    }
+
+    void returnOpensTheSelectedSurvey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    // The survey picked with the arrows in the hole list opens on Return, as on a double-click.
+    void returnOpensTheSelectedSurvey()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        openWithoutQuestions(m_zk1);
+        auto *table = m_window->findChild<ShowDataBaseWidget *>();
+        QVERIFY(table);
+        queueActivationFromWindowSystem(m_window);
+        WAIT_VERIFY(m_window->isActiveWindow());
+        table->setFocus();
+        table->setCurrentCell(rowOf(m_zk1), 0);
+        queueKeyFromWindowSystem(table, Qt::Key_Down);
+        WAIT_COMPARE(table->currentRow(), rowOf(m_zk2));
+        ModalHelper modal;
+        queueKeyFromWindowSystem(table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        WAIT_COMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(db()->getCurrentHoleFile(), m_zk2);
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
     }
 
     void switchingAsksToSave_data()

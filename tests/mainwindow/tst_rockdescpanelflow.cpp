@@ -4,6 +4,7 @@
 // decimals picked in the rock-description set-up.
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "support/modalhelper.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
+#include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
 
 class TestRockDescPanelFlow : public QObject
@@ -44,6 +46,10 @@ private slots:
     void cancelledPickStoresNothing();
     void secondPickAsksAndKeepsTheUnstoredMeasurement();
     void exitOffersToStoreTheUnstoredMeasurement();
+    void endAsksAboutTheConfirmedPick_data();
+    void endAsksAboutTheConfirmedPick();
+    void escapeAsksBeforeDroppingTheConfirmedPick_data();
+    void escapeAsksBeforeDroppingTheConfirmedPick();
     void refusedPickLeavesTheKeptOneShownAndStored_data();
     void refusedPickLeavesTheKeptOneShownAndStored();
     void escapedPickLeavesNoMeasurement_data();
@@ -65,6 +71,16 @@ private:
         return list;
     }
     void finishAttitude(const QString &generated);
+    // An attitude pick at 12.000 ~ 12.250 m taken in 岩性描述预编辑 with Return: it waits to be stored.
+    void confirmAttitudeByReturn();
+    // The survey's marks as stored in the project file, read past the window (which the end may have closed).
+    int storedOnDisk()
+    {
+        return PlainSql(m_dir.filePath(QStringLiteral("case%1/survey.db").arg(m_case)))
+            .scalar(QStringLiteral("SELECT count(*) FROM table_K12_rock"))
+            .toInt();
+    }
+    QString companionPath() const { return m_dir.filePath(QStringLiteral("case%1/K12.qsx").arg(m_case)); }
     void finishGap(double start, double stop);
     QPlainTextEdit *summaryBox() { return panel()->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRealInfo")); }
     void clickStore()
@@ -135,6 +151,19 @@ void TestRockDescPanelFlow::finishAttitude(const QString &generated)
     auto *stack = m_window->findChild<ShowDataManageWidget *>();
     QVERIFY(stack);
     emit stack->mapPolygonFinished(QStringLiteral("(12.000m, 10°); (12.250m, 190°); "), info);
+}
+
+void TestRockDescPanelFlow::confirmAttitudeByReturn()
+{
+    ModalHelper modal;
+    modal.expectKey(QStringLiteral("岩性描述预编辑"), Qt::Key_Return);
+    finishAttitude(QString::fromUtf8("NE135°∠42° DR: 42 L = 2.5mm"));
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY(panel()->hasStorableMeasurement());
+    QVERIFY(!descBox()->toPlainText().isEmpty());
+    // The window system gives the window back its activation once the dialog has closed; offscreen it does not.
+    queueActivationFromWindowSystem(m_window);
+    WAIT_VERIFY(m_window->isActiveWindow());
 }
 
 // A gap-width measurement: no pre-edit dialog comes up for it.
@@ -213,12 +242,11 @@ void TestRockDescPanelFlow::deletionFromThePanelReachesTheDatabase()
     QCOMPARE(table()->rowCount(), 0);
 }
 
-// The right click that cancels a pick empties the record the panel keeps; "更新至数据库" then refuses with a
-// message instead of storing a mark at 0.000 - 0.000 m. So does a measurement whose depths lie outside the file.
+// The right click that cancels a pick leaves nothing to store of it; "更新至数据库" then refuses with a message
+// instead of storing a mark at 0.000 - 0.000 m. So does a measurement whose depths lie outside the file.
 void TestRockDescPanelFlow::cancelledPickStoresNothing()
 {
     MarkCommandsTestAccess::container(*m_window)->setFileDepthRange(10.0, 30.0);
-    finishGap(12.0, 12.1);
     auto *stack = m_window->findChild<ShowDataManageWidget *>();
     RockDescInfo cancelled;
     cancelled.h_angle = cancelled.p_angle = -100.0;
@@ -288,6 +316,133 @@ void TestRockDescPanelFlow::exitOffersToStoreTheUnstoredMeasurement()
     PlainSql sql(m_dir.filePath(QStringLiteral("case%1/survey.db").arg(m_case)));
     QCOMPARE(sql.column(QStringLiteral("SELECT rock_desc FROM table_K12_rock")),
              QVariantList{QVariant(QStringLiteral("泥岩"))});
+}
+
+void TestRockDescPanelFlow::endAsksAboutTheConfirmedPick_data()
+{
+    QTest::addColumn<QString>("via");  // "退出软件" (the menu entry), "Esc" (its key) or "window" (its close)
+    QTest::addColumn<bool>("changed"); // the survey's settings carry an unsaved change
+    QTest::addColumn<QStringList>("answers"); // "question|answer": slip, pick or save; a button, Return or Esc
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("ended");
+
+    // The Esc key is the exit command away from the image page, where it is about the pick (below).
+    const QString menu = QStringLiteral("退出软件"), esc = QStringLiteral("Esc"), window = QStringLiteral("window");
+    // Esc, or 取消, on the question keeps the pick and the program, and asks nothing more.
+    QTest::newRow("退出软件, Esc") << menu << true << QStringList{"pick|Esc"} << 0 << false;
+    QTest::newRow("退出软件, 取消") << menu << true << QStringList{"pick|取消"} << 0 << false;
+    QTest::newRow("Esc key, 是, Esc") << esc << true << QStringList{"slip|是", "pick|Esc"} << 0 << false;
+    QTest::newRow("window close, Esc") << window << true << QStringList{"pick|Esc"} << 0 << false;
+    // The slip question comes first: a second Esc keeps everything.
+    QTest::newRow("Esc key, Esc") << esc << true << QStringList{"slip|Esc"} << 0 << false;
+    // Stored on Return; the save question's 取消 then keeps the program, the pick stored.
+    QTest::newRow("退出软件, Return, 取消") << menu << true << QStringList{"pick|Return", "save|取消"} << 1 << false;
+    QTest::newRow("退出软件, Return") << menu << false << QStringList{"pick|Return"} << 1 << true;
+    // Given up only on 否.
+    QTest::newRow("退出软件, 否, 否") << menu << true << QStringList{"pick|否", "save|否"} << 0 << true;
+}
+
+// A pick confirmed in 岩性描述预编辑 but not stored, at the end: stored or given up only on an answer that says so.
+void TestRockDescPanelFlow::endAsksAboutTheConfirmedPick()
+{
+    QFETCH(QString, via);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, answers);
+    QFETCH(int, stored);
+    QFETCH(bool, ended);
+    m_window->show();
+    queueActivationFromWindowSystem(m_window);
+    WAIT_VERIFY(m_window->isActiveWindow());
+    confirmAttitudeByReturn();
+    MarkCommandsTestAccess::record(*m_window).blChanged = changed ? 1 : 0;
+    if (via == QLatin1String("Esc"))
+        m_window->updateDataFaceType(7); // the gamma page
+    const QString typed = descBox()->toPlainText();
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    for (const QString &answer : answers) {
+        const QString question = answer.section(QLatin1Char('|'), 0, 0), reply = answer.section(QLatin1Char('|'), 1);
+        const QString text = question == QLatin1String("slip") ? QStringLiteral("您可能误碰到ESC按键，确认退出程序么？")
+                             : question == QLatin1String("pick") ? QStringLiteral("测量（12.000m ~ 12.250m）尚未更新至"
+                                                                                  "数据库，是否现在存储？")
+                                                                 : QStringLiteral("保存更改到");
+        if (reply == QLatin1String("Return") || reply == QLatin1String("Esc"))
+            modal.expectKey(text, reply == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+        else
+            modal.expect(text, reply);
+    }
+    if (via == QLatin1String("退出软件"))
+        MarkCommandsTestAccess::action(*m_window, "actionFileExit")->trigger();
+    else if (via == QLatin1String("Esc"))
+        queueKeyFromWindowSystem(m_window, Qt::Key_Escape);
+    else
+        closeFromWindowSystem(m_window);
+    WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+    WAIT_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), answers.size());
+    QCOMPARE(!m_window->isVisible(), ended);
+    QCOMPARE(storedOnDisk(), stored);
+    QVERIFY(!QFileInfo::exists(companionPath())); // no answer here saves the settings
+    if (ended || stored > 0) {
+        QVERIFY(!panel()->hasStorableMeasurement());
+        return;
+    }
+    // Still waiting, as it was: "更新至数据库" stores it with its text.
+    QVERIFY(panel()->hasStorableMeasurement());
+    QCOMPARE(descBox()->toPlainText(), typed);
+    clickStore();
+    QCOMPARE(storedOnDisk(), 1);
+    QCOMPARE(this->stored().first()->rock_desc, typed);
+}
+
+void TestRockDescPanelFlow::escapeAsksBeforeDroppingTheConfirmedPick_data()
+{
+    QTest::addColumn<QString>("answer"); // a button, or Return / Esc
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Esc") << "Esc" << true;
+    QTest::newRow("Return") << "Return" << true;
+    QTest::newRow("否") << "否" << true;
+    QTest::newRow("是") << "是" << false;
+}
+
+// A single Esc in the main window while a confirmed pick waits: it asks, and only 是 gives the pick up. It asks
+// nothing about ending the program.
+void TestRockDescPanelFlow::escapeAsksBeforeDroppingTheConfirmedPick()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, kept);
+    ImagePlanarHelperWidget *view = showImagePage();
+    QVERIFY(view);
+    confirmAttitudeByReturn();
+    QVERIFY(view->hasUnstoredMark());
+    const QString summary = summaryBox()->toPlainText();
+    const QString typed = descBox()->toPlainText();
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("测量（12.000m ~ 12.250m）尚未更新至数据库。\n是否放弃它？");
+    if (answer == QLatin1String("Return") || answer == QLatin1String("Esc"))
+        modal.expectKey(question, answer == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+    else
+        modal.expect(question, answer);
+    queueKeyFromWindowSystem(m_window, Qt::Key_Escape);
+    WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+    WAIT_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(panel()->hasStorableMeasurement(), kept);
+    QCOMPARE(view->hasUnstoredMark(), kept);
+    QCOMPARE(summaryBox()->toPlainText(), kept ? summary : QString());
+    QCOMPARE(stored().size(), 0);
+    if (!kept)
+        return;
+    clickStore();
+    QCOMPARE(stored().size(), 1);
+    QCOMPARE(stored().first()->rock_desc, typed);
+    QCOMPARE(stored().first()->start_depth, 12.0);
 }
 
 ImagePlanarHelperWidget *TestRockDescPanelFlow::showImagePage()
@@ -422,11 +577,13 @@ void TestRockDescPanelFlow::escapedPickLeavesNoMeasurement_data()
     QTest::addColumn<int>("storedAfter");
     QTest::newRow("first pick") << 0 << 0;
     QTest::newRow("after a stored pick") << 1 << 1;
-    QTest::newRow("after a pick not stored") << 2 << 0;
+    // The Esc is about the pick under way: the one waiting is kept, and stored by "更新至数据库".
+    QTest::newRow("after a pick not stored") << 2 << 1;
 }
 
 // Esc cancels the pick under way: the summary shows no measurement (none at 0 m), the image no trace, and
-// "更新至数据库" has nothing to store, as the cancel says.
+// "更新至数据库" has nothing to store, as the cancel says. A pick waiting to be stored from before stays, drawn and
+// summed up, and is what "更新至数据库" stores.
 void TestRockDescPanelFlow::escapedPickLeavesNoMeasurement()
 {
     QFETCH(int, before);
@@ -447,6 +604,7 @@ void TestRockDescPanelFlow::escapedPickLeavesNoMeasurement()
         clickStore();
         QCOMPARE(stored().size(), 1);
     }
+    const QString waiting = before == 2 ? summaryBox()->toPlainText() : QString();
     pick(view, "activeToolGap", {q1});
     QCOMPARE(view->getMapPolygon().size(), 1);
     {
@@ -455,17 +613,20 @@ void TestRockDescPanelFlow::escapedPickLeavesNoMeasurement()
         QVERIFY2(none.isDone() && none.seen().isEmpty(), qPrintable(none.report()));
     }
     QVERIFY(!view->isMarking());
-    QCOMPARE(summaryBox()->toPlainText(), QString());
+    QCOMPARE(summaryBox()->toPlainText(), waiting);
     const QImage after = shown(view, QStringLiteral("1-escaped"));
-    QVERIFY(!TestInk::changedNear(after, plain, (p1 + p2) / 2));
+    QCOMPARE(TestInk::changedNear(after, plain, (p1 + p2) / 2), before == 2);
     QVERIFY(!TestInk::changedNear(after, plain, q1 + QPoint(6, 0)));
 
     descBox()->setPlainText(QStringLiteral("after Esc"));
     ModalHelper modal;
-    modal.expect(QStringLiteral("没有可存储的测量记录"), QStringLiteral("OK"));
+    if (before != 2)
+        modal.expect(QStringLiteral("没有可存储的测量记录"), QStringLiteral("OK"));
     clickStore();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(stored().size(), storedAfter);
+    if (before == 2) // the first pick, as its summary showed it
+        QCOMPARE(firstLine(RockCZInfoWidget::summaryText(QString(), *stored().first())), firstLine(waiting));
 }
 
 void TestRockDescPanelFlow::depthDecimalsReachTheDescriptionList_data()

@@ -87,8 +87,12 @@ private slots:
     void measurementIsAddedOnce();
     void newPickAsksBeforeReplacingAnUnstoredMeasurement_data();
     void newPickAsksBeforeReplacingAnUnstoredMeasurement();
+    void cancelledPickKeepsTheWaitingMeasurement_data();
+    void cancelledPickKeepsTheWaitingMeasurement();
     void leavingOffersToStoreAnUnstoredMeasurement_data();
     void leavingOffersToStoreAnUnstoredMeasurement();
+    void escapeAsksBeforeDroppingTheWaitingMeasurement_data();
+    void escapeAsksBeforeDroppingTheWaitingMeasurement();
     void refusedStoreKeepsTheMeasurement_data();
     void refusedStoreKeepsTheMeasurement();
 
@@ -287,8 +291,7 @@ void TestRockCZInfoWidget::unstorableRecordsAreRefused()
     RockDescInfo info = measurement();
     switch (situation) {
     case 1: {
-        // What the view sends when a right click cancels a pick.
-        m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
+        // What the view sends when a right click cancels a pick (the first one: nothing else waits).
         RockDescInfo cancelled;
         cancelled.h_angle = cancelled.p_angle = -100.0;
         m_panel->setMapPolygonInfo(QString(), cancelled);
@@ -616,19 +619,28 @@ void TestRockCZInfoWidget::newPickAsksBeforeReplacingAnUnstoredMeasurement()
     QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_depth, storedStart);
 }
 
-// Leaving the hole or closing with a measurement never stored: stored on request (with the box's text, or the
-// measurement's own summary when the box is empty), else dropped; nothing is asked when there is nothing to store.
+// Leaving the hole or closing with a measurement never stored: stored on 是 or Return (with the box's text, or
+// the measurement's own summary when the box is empty), dropped on 否; 取消 and Esc keep it, and the leave is off.
+// Nothing is asked when there is nothing to store.
 void TestRockCZInfoWidget::leavingOffersToStoreAnUnstoredMeasurement_data()
 {
     QTest::addColumn<bool>("measured");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("answer"); // a button, or "Return" / "Esc" through the window system
     QTest::addColumn<QString>("stored"); // "-": nothing sent
+    QTest::addColumn<bool>("left");      // what the question returns: the measurement no longer waits
     QTest::newRow("store the typed text")
-        << true << QStringLiteral("泥岩") << QStringLiteral("是") << QStringLiteral("泥岩");
-    QTest::newRow("store the summary") << true << QString() << QStringLiteral("是") << QString::fromUtf8("NE135°∠42°");
-    QTest::newRow("drop it") << true << QStringLiteral("泥岩") << QStringLiteral("否") << QStringLiteral("-");
-    QTest::newRow("nothing measured") << false << QStringLiteral("泥岩") << QString() << QStringLiteral("-");
+        << true << QStringLiteral("泥岩") << QStringLiteral("是") << QStringLiteral("泥岩") << true;
+    QTest::newRow("store the summary") << true << QString() << QStringLiteral("是") << QString::fromUtf8("NE135°∠42°")
+                                       << true;
+    QTest::newRow("Return stores") << true << QStringLiteral("泥岩") << QStringLiteral("Return")
+                                   << QStringLiteral("泥岩") << true;
+    QTest::newRow("drop it") << true << QStringLiteral("泥岩") << QStringLiteral("否") << QStringLiteral("-") << true;
+    QTest::newRow("取消 keeps it") << true << QStringLiteral("泥岩") << QStringLiteral("取消") << QStringLiteral("-")
+                                   << false;
+    QTest::newRow("Esc keeps it") << true << QStringLiteral("泥岩") << QStringLiteral("Esc") << QStringLiteral("-")
+                                  << false;
+    QTest::newRow("nothing measured") << false << QStringLiteral("泥岩") << QString() << QStringLiteral("-") << true;
 }
 
 void TestRockCZInfoWidget::leavingOffersToStoreAnUnstoredMeasurement()
@@ -637,24 +649,116 @@ void TestRockCZInfoWidget::leavingOffersToStoreAnUnstoredMeasurement()
     QFETCH(QString, typed);
     QFETCH(QString, answer);
     QFETCH(QString, stored);
+    QFETCH(bool, left);
     m_panel->setFileDepthRange(10.0, 22.0);
     QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
     if (measured)
         m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
     descBox()->setPlainText(typed);
     ModalHelper modal;
-    if (measured)
-        modal.expect(QStringLiteral("测量（12.346m ~ 12.900m）尚未更新至数据库"), answer);
-    m_panel->settleUnstoredMeasurement();
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("测量（12.346m ~ 12.900m）尚未更新至数据库，是否现在存储？");
+    if (measured && (answer == QStringLiteral("Return") || answer == QStringLiteral("Esc")))
+        modal.expectKey(question, answer == QStringLiteral("Return") ? Qt::Key_Return : Qt::Key_Escape);
+    else if (measured)
+        modal.expect(question, answer);
+    QCOMPARE(m_panel->settleUnstoredMeasurement(), left);
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(modal.seen().size(), measured ? 1 : 0);
     QCOMPARE(spy.count(), stored == QStringLiteral("-") ? 0 : 1);
     if (spy.count() == 1)
         QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().rock_desc, stored);
-    // Settled either way: a second leave asks nothing.
-    m_panel->settleUnstoredMeasurement();
+    QCOMPARE(m_panel->hasStorableMeasurement(), !left);
+    if (!left) {
+        // Kept as it was: its text, and the store that "更新至数据库" makes of it.
+        QCOMPARE(descBox()->toPlainText(), typed);
+        click("btnRefreshDatabase");
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_depth, 12.34567);
+        return;
+    }
+    // Settled: a second leave asks nothing.
+    QVERIFY(m_panel->settleUnstoredMeasurement());
     QCOMPARE(modal.seen().size(), measured ? 1 : 0);
-    QVERIFY(!m_panel->hasStorableMeasurement());
+}
+
+void TestRockCZInfoWidget::cancelledPickKeepsTheWaitingMeasurement_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("inside the file") << 12.34567 << true;
+    // One that could never be stored has nothing to keep.
+    QTest::newRow("outside the file") << 30.0 << false;
+}
+
+// A later pick cancelled (a right click, Esc) is given up alone: a measurement waiting to be stored stays, with
+// its summary, for "更新至数据库".
+void TestRockCZInfoWidget::cancelledPickKeepsTheWaitingMeasurement()
+{
+    QFETCH(double, start);
+    QFETCH(bool, kept);
+    m_panel->setFileDepthRange(10.0, 22.0);
+    QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
+    QSignalSpy pending(m_panel, SIGNAL(unstoredMeasurementChanged(bool, RockDescInfo)));
+    RockDescInfo first = measurement();
+    first.start_depth = start;
+    first.stop_depth = start + 0.5;
+    QVERIFY(m_panel->setMapPolygonInfo(QStringLiteral("p"), first));
+    auto *summary = child<QPlainTextEdit>("pTextEditRealInfo");
+    const QString shown = summary->toPlainText();
+    pending.clear();
+    RockDescInfo cancelled;
+    cancelled.h_angle = cancelled.p_angle = -100.0;
+    ModalHelper modal;
+    QVERIFY(m_panel->setMapPolygonInfo(QString(), cancelled));
+    QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+    QCOMPARE(m_panel->hasStorableMeasurement(), kept);
+    QCOMPARE(summary->toPlainText(), kept ? shown : QString());
+    QCOMPARE(pending.size(), kept ? 0 : 1);
+    if (!kept)
+        return;
+    descBox()->setPlainText(QStringLiteral("泥岩"));
+    click("btnRefreshDatabase");
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<RockDescInfo>().start_depth, start);
+}
+
+void TestRockCZInfoWidget::escapeAsksBeforeDroppingTheWaitingMeasurement_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<QString>("answer"); // a button, or "Return" / "Esc" through the window system; "-": no question
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("是 drops it") << 12.34567 << QStringLiteral("是") << false;
+    QTest::newRow("否 keeps it") << 12.34567 << QStringLiteral("否") << true;
+    QTest::newRow("Return keeps it") << 12.34567 << QStringLiteral("Return") << true;
+    QTest::newRow("Esc keeps it") << 12.34567 << QStringLiteral("Esc") << true;
+    QTest::newRow("outside the file, dropped unasked") << 30.0 << QStringLiteral("-") << false;
+}
+
+// Esc in the main window with no pick under way, while a measurement waits: it goes only on 是.
+void TestRockCZInfoWidget::escapeAsksBeforeDroppingTheWaitingMeasurement()
+{
+    QFETCH(double, start);
+    QFETCH(QString, answer);
+    QFETCH(bool, kept);
+    m_panel->setFileDepthRange(10.0, 22.0);
+    QVERIFY(!m_panel->offerToDropMeasurement()); // nothing waits: the Esc is for something else
+    RockDescInfo first = measurement();
+    first.start_depth = start;
+    first.stop_depth = start + 0.5;
+    QVERIFY(m_panel->setMapPolygonInfo(QStringLiteral("p"), first));
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("尚未更新至数据库。\n是否放弃它？");
+    if (answer == QStringLiteral("Return") || answer == QStringLiteral("Esc"))
+        modal.expectKey(question, answer == QStringLiteral("Return") ? Qt::Key_Return : Qt::Key_Escape);
+    else if (answer != QStringLiteral("-"))
+        modal.expect(question, answer);
+    QVERIFY(m_panel->offerToDropMeasurement());
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), answer == QStringLiteral("-") ? 0 : 1);
+    QCOMPARE(m_panel->hasStorableMeasurement(), kept);
+    QCOMPARE(child<QPlainTextEdit>("pTextEditRealInfo")->toPlainText().isEmpty(), !kept);
 }
 
 void TestRockCZInfoWidget::refusedStoreKeepsTheMeasurement_data()
@@ -666,8 +770,8 @@ void TestRockCZInfoWidget::refusedStoreKeepsTheMeasurement_data()
 }
 
 // The main window refuses the store it is handed (the project did not take it) after emptying the panel for the
-// list it reads again, as every store does. "更新至数据库" keeps the measurement, its summary and the typed text for
-// another try, which stores them; a hole being left cannot keep its pick: it is dropped.
+// list it reads again, as every store does. "更新至数据库", or 是 when the hole is left, keeps the measurement, its
+// summary and the typed text for another try, which stores them; the hole is then not left.
 void TestRockCZInfoWidget::refusedStoreKeepsTheMeasurement()
 {
     QFETCH(bool, leaving);
@@ -691,7 +795,7 @@ void TestRockCZInfoWidget::refusedStoreKeepsTheMeasurement()
     ModalHelper modal;
     if (leaving) {
         modal.expect(QStringLiteral("尚未更新至数据库"), QStringLiteral("是"));
-        m_panel->settleUnstoredMeasurement();
+        QVERIFY(!m_panel->settleUnstoredMeasurement());
     } else {
         click("btnRefreshDatabase");
     }
@@ -700,12 +804,6 @@ void TestRockCZInfoWidget::refusedStoreKeepsTheMeasurement()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().rock_desc, typed);
     QCOMPARE(sent.first().rock_width, 0.003);
-    if (leaving) {
-        QVERIFY(!m_panel->hasStorableMeasurement());
-        QCOMPARE(pending.size(), 1);
-        QCOMPARE(pending.first().first().toBool(), false);
-        return;
-    }
     QVERIFY(m_panel->hasStorableMeasurement());
     QCOMPARE(pending.size(), 0); // the image keeps drawing it
     QCOMPARE(descBox()->toPlainText(), typed);
