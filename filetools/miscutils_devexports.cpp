@@ -1,6 +1,7 @@
 // Developer text dumps of recorded files: gamma data, depth files and stitching-conversion files, one
 // line per record with "\r\n" line ends.
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "filetools/miscutils_filetools.h"
 
 #include "datafiles/depthframeinfo.h"
@@ -76,7 +77,7 @@ bool MiscUtils::exportGrFileToTxt(QString path)
 {
     QFile in(path);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return false;
     }
@@ -122,7 +123,7 @@ void MiscUtils::exportQsvFileToTxt(QString source, QString destination)
 {
     QFile in(source);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return;
     }
@@ -182,7 +183,7 @@ void MiscUtils::exportQsbFileToTxt(QString path)
 
     QFile in(path);
     ConvertFileHeader header;
-    if (!in.open(QIODevice::ReadOnly) ||
+    if (!RegularFile::openForReading(in, __func__) ||
         in.read(reinterpret_cast<char *>(&header), kQsbHeaderBytes) != kQsbHeaderBytes) {
         qWarning("读取文件头失败!\r\n");
         return;

@@ -1,6 +1,7 @@
 // The main window's data-file commands: adding, removing and selecting data files, and opening,
 // saving and closing the open file.
 #include "mainwindow/mainwindow.h"
+#include "datafiles/regularfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -571,7 +572,7 @@ bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, 
 {
     QFile file(path);
     FileHeader header = {};
-    if (!file.open(QIODevice::ReadOnly) ||
+    if (!RegularFile::openForReading(file, __func__) ||
         file.read(reinterpret_cast<char *>(&header.lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
         qDebug("getFileStartEncoderDepth: 读取文件头失败!");
         return true;
