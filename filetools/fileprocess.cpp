@@ -76,6 +76,7 @@ void FileProcess::connectSignals()
             SLOT(onSplitProgressPrompt(int)));
     connect(pFileProcessAssistant, SIGNAL(splitInfoPrompt(QString)), pSplitFileDialog,
             SLOT(onSplitInfoPrompt(QString)));
+    connect(pFileProcessAssistant, SIGNAL(splitEnded()), pSplitFileDialog, SLOT(onSplitEnded()));
     connect(pConvertFileDialog, SIGNAL(startConvert()), this, SLOT(onStartFileConvert()));
     connect(pFileProcessAssistant, SIGNAL(convertProgressPrompt(int)), pConvertFileDialog,
             SLOT(onConvertProgressPrompt(int)));

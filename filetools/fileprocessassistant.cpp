@@ -192,6 +192,7 @@ void FileProcessAssistant::splitFileDoWorker()
 {
     runGuarded([this] { splitFile(); }, [this](const QString &t) { emit splitInfoPrompt(t); },
                [this](int v) { emit splitProgressPrompt(v); }, "splitFileDoWorker");
+    emit splitEnded();
 }
 
 void FileProcessAssistant::mergeQsiFileDoWorker()

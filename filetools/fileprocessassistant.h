@@ -86,6 +86,8 @@ signals:
     void mergeInfoPrompt(QString text);
     void splitProgressPrompt(int value);
     void splitInfoPrompt(QString text);
+    // Once after each split, however it ended (its progress may reach 100 before its set is in place).
+    void splitEnded();
     void convertProgressPrompt(int value);
     void convertInfoPrompt(QString text);
 

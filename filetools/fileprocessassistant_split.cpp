@@ -410,7 +410,10 @@ void FileProcessAssistant::splitFile()
     QString notPlaced;
     if (!why) {
         splitStep("staged");
-        if (!StagedFolder::putSetInPlace(
+        // A stop asked for after the last row: the set is not put in place either.
+        if (isStopRequested())
+            why = "已停止";
+        else if (!StagedFolder::putSetInPlace(
                 work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker",
                 &notPlaced))
             why = "无法把分割文件放入文件夹";

@@ -303,17 +303,19 @@ QString SplitFileDialog::getFileInfoText(const QString &path, const LYNXheader &
 
 void SplitFileDialog::onSplitProgressPrompt(int value)
 {
-    const bool ended = value < 0 || value >= 100;
-    if (ended && m_running > 0)
-        --m_running;
     // A split the user stopped: its words say so, no failure box.
-    const bool stopped = value < 0 && m_stopAsked;
-    if (ended)
-        m_stopAsked = false;
-    if (stopped)
+    if (value < 0 && m_stopAsked)
         return;
     ToolProgressProtocol::showProgress(this, "SplitFileDialog", progressBar, value,
                                        QT_TRANSLATE_NOOP("SplitFileDialog", "文件分割操作失败！"));
+}
+
+void SplitFileDialog::onSplitEnded()
+{
+    if (m_running > 0)
+        --m_running;
+    if (m_running == 0)
+        m_stopAsked = false;
 }
 
 void SplitFileDialog::onSplitInfoPrompt(QString text)

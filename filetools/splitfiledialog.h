@@ -48,6 +48,8 @@ public slots:
     void onStartupSplit();
     void onSplitProgressPrompt(int value);
     void onSplitInfoPrompt(QString text);
+    // The worker's word that a split started here has ended, whatever its progress said.
+    void onSplitEnded();
 
 protected:
     void showEvent(QShowEvent *event) override;

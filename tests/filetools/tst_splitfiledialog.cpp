@@ -9,12 +9,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <atomic>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
+#include "filetools/fileprocessassistant.h"
 #include "filetools/splitfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
@@ -67,6 +71,8 @@ private slots:
     void endToEnd();
     void staleHeaderSurvey();
     void swappedEndsAnsweredThroughWindowSystem();
+    void escDuringALongSplit_data();
+    void escDuringALongSplit();
 
 private:
     void pickSource(SplitFileDialog &d, const QString &path);
@@ -323,6 +329,76 @@ void TestSplitFileDialog::swappedEndsAnsweredThroughWindowSystem()
     QCOMPARE(started.count(), 0);
     QCOMPARE(edit(d, "lEditFileStartDepth1")->text(), QStringLiteral("30"));
     QVERIFY(!QDir(m_dir.filePath(QStringLiteral("swapped_文件分割"))).exists());
+}
+
+// Esc while a split runs (held at its first piece until the question is answered, however fast the machine): the
+// dialog asks whether to stop it and stays open; 是 stops it, leaving no pieces, Return, Esc and 否 let it run on.
+// Either way its end is said in the dialog, and the failure box does not come for a split the user stopped. Keys
+// and clicks go through the window system.
+void TestSplitFileDialog::escDuringALongSplit_data()
+{
+    QTest::addColumn<QString>("answer"); // a button clicked, or the key
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("yes") << "是" << true;
+    QTest::newRow("no") << "否" << false;
+    QTest::newRow("Return") << "Return" << false;
+    QTest::newRow("Esc") << "Esc" << false;
+}
+void TestSplitFileDialog::escDuringALongSplit()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, stops);
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    QSemaphore entered, go;
+    std::atomic_bool holding{false};
+    fp.worker()->setSplitStepHook([&](const char *step) {
+        if (qstrcmp(step, "piece") != 0 || holding.exchange(true))
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // never leaves the worker waiting
+    } release{go};
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QString base = QStringLiteral("long_%1").arg(QLatin1String(QTest::currentDataTag()));
+    const QString source = makeQsi(m_dir.filePath(base + ".qsi"));
+    pickSource(d, source);
+    d.findChild<QRadioButton *>("radioButtonPoint")->click();
+    edit(d, "lEditPointInterval")->setText("50");
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动切割")));
+    WAIT_VERIFY(entered.available() > 0);
+    QVERIFY(d.isSplitRunning());
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("文件分割正在进行，是否停止？");
+    if (answer == "Return" || answer == "Esc")
+        modal.expectKey(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+    else
+        modal.expect(question, answer);
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY2(d.isVisible(), "the Esc closed the dialog while the split ran on");
+    go.release();
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    const QString folder = m_dir.filePath(base + "_50cm");
+    const QString end = stops ? QStringLiteral("文件分割已停止：没有生成分割文件，文件夹 %1 保持原样").arg(folder)
+                              : QStringLiteral("文件分割完成：");
+    WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isSplitRunning());
+    QVERIFY(d.isVisible());
+    QCOMPARE(QDir(folder).exists(), !stops);
+    // No failure box for a split the user stopped.
+    QVERIFY2(modal.failures().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(!QApplication::activeModalWidget());
+    // Ended: Esc closes the dialog.
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY(!d.isVisible());
+    fp.worker()->setSplitStepHook({});
 }
 
 QTEST_MAIN(TestSplitFileDialog)
