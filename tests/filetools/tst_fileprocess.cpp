@@ -377,6 +377,7 @@ void TestFileProcess::pipeInASurveysPlaceIsNotWaitedOn_data()
     QTest::newRow("merge, first source") << int(FileToolJob::MergeQsi) << 0;
     QTest::newRow("merge, second source") << int(FileToolJob::MergeQsi) << 1;
     QTest::newRow("conversion") << int(FileToolJob::Convert) << 0;
+    QTest::newRow("MP4 merge") << int(FileToolJob::MergeMp4) << 0;
 }
 void TestFileProcess::pipeInASurveysPlaceIsNotWaitedOn()
 {
@@ -421,6 +422,9 @@ void TestFileProcess::pipeInASurveysPlaceIsNotWaitedOn()
     } else if (kind == FileToolJob::Convert) {
         job.sourceFiles = QStringList{pipe.path()};
         job.destFiles = QStringList{dir.filePath("ZK-1.txt")};
+    } else if (kind == FileToolJob::MergeMp4) {
+        job.mergeType = 1;
+        job.destFiles = QStringList{dir.filePath("merged.mp4")};
     } else {
         job.destFiles = QStringList{dir.filePath("merged.qsi")};
     }
