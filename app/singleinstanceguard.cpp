@@ -201,9 +201,9 @@ QString SingleInstanceGuard::keyFolder() const
                 // One data root reached through a link or spelt otherwise is the same.
                 const QString canonical = QFileInfo(wanted).canonicalFilePath();
                 const QByteArray named = QFile::encodeName(canonical.isEmpty() ? wanted : canonical);
-                const QString own = runtime + QStringLiteral("/ORBIS_VIEWER_") +
-                                    QString::fromLatin1(
-                                        QCryptographicHash::hash(named, QCryptographicHash::Sha1).toHex().left(16));
+                const QString own =
+                    runtime + QStringLiteral("/ORBIS_VIEWER_") +
+                    QString::fromLatin1(QCryptographicHash::hash(named, QCryptographicHash::Sha1).toHex().left(16));
 #ifdef Q_OS_UNIX
                 ::mkdir(QFile::encodeName(own).constData(), 0700);
 #else
@@ -261,8 +261,9 @@ bool SingleInstanceGuard::create()
         return true;
     m_failure.clear();
     if (keyFolder().isEmpty()) {
-        m_failure = tr("数据目录 %1 无法写入，也没有可用的本用户运行目录").arg(
-            QDir::toNativeSeparators(m_folder.isEmpty() ? AppPaths::subPath(QStringLiteral("etc/")) : m_folder));
+        m_failure = tr("数据目录 %1 无法写入，也没有可用的本用户运行目录")
+                        .arg(QDir::toNativeSeparators(m_folder.isEmpty() ? AppPaths::subPath(QStringLiteral("etc/"))
+                                                                         : m_folder));
         return false;
     }
 #ifdef Q_OS_UNIX

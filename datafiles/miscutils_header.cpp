@@ -1,9 +1,9 @@
 // Header access and file copies of MiscUtils.
 
 #include "datafiles/miscutils.h"
-#include "datafiles/regularfile.h"
 
 #include "datafiles/imagerowtail.h"
+#include "datafiles/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -58,7 +58,8 @@ void setRowEncoder(char *row, qint64 rowBytes, qint32 encoder)
 bool sameContents(const QString &a, const QString &b)
 {
     QFile fa(a), fb(b);
-    if (!RegularFile::openForReading(fa, __func__) || !RegularFile::openForReading(fb, __func__) || fa.size() != fb.size())
+    if (!RegularFile::openForReading(fa, __func__) || !RegularFile::openForReading(fb, __func__) ||
+        fa.size() != fb.size())
         return false;
     constexpr qint64 kChunk = 1 << 20;
     while (!fa.atEnd()) {

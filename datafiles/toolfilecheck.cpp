@@ -1,9 +1,9 @@
 #include "datafiles/toolfilecheck.h"
 
-#include "datafiles/regularfile.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/holefilereader.h"
+#include "datafiles/regularfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -85,7 +85,8 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
     QFile file(path);
     const qint64 rowBytes = header.rowBytes();
     // The scan's buffer is sized from the width: only widths the tools take.
-    if (rowBytes <= ImageRowTail::kBytes || header.width > kMaxWidthWords || !RegularFile::openForReading(file, __func__)) {
+    if (rowBytes <= ImageRowTail::kBytes || header.width > kMaxWidthWords ||
+        !RegularFile::openForReading(file, __func__)) {
         qWarning("%s: 读取文件失败 ... %s", caller, qUtf8Printable(path));
         return rows;
     }

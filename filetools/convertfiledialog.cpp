@@ -1,11 +1,11 @@
 #include "filetools/convertfiledialog.h"
 
-#include "datafiles/regularfile.h"
 #include "app/dialogkeys.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 #include "filetools/toolprogressprotocol.h"

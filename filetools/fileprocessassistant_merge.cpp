@@ -1,10 +1,10 @@
 #include "filetools/fileprocessassistant.h"
 
-#include "datafiles/regularfile.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 

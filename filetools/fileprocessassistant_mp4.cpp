@@ -2,8 +2,8 @@
 
 #include "datafiles/miscutils.h"
 #include "video/miscutils_video.h"
-#include "datafiles/safefilewriter.h"
 #include "datafiles/regularfile.h"
+#include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 
 extern "C" {

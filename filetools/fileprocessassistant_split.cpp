@@ -1,9 +1,9 @@
 #include "filetools/fileprocessassistant.h"
 
-#include "datafiles/regularfile.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
 #include "datafiles/toolfilecheck.h"
@@ -414,8 +414,8 @@ void FileProcessAssistant::splitFile()
         if (isStopRequested())
             why = "已停止";
         else if (!StagedFolder::putSetInPlace(
-                work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker",
-                &notPlaced))
+                     work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker",
+                     &notPlaced))
             why = "无法把分割文件放入文件夹";
     }
     if (why) {

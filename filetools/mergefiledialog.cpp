@@ -1,6 +1,5 @@
 #include "filetools/mergefiledialog.h"
 
-#include "datafiles/regularfile.h"
 #include "filetools/fileprocessassistant.h"
 
 #include "app/dialogkeys.h"
@@ -9,6 +8,7 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 #include "filetools/toolprogressprotocol.h"

@@ -1,12 +1,12 @@
 // Developer text dumps of recorded files: gamma data, depth files and stitching-conversion files, one
 // line per record with "\r\n" line ends.
 #include "datafiles/miscutils.h"
-#include "datafiles/regularfile.h"
 #include "filetools/miscutils_filetools.h"
 
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/grdatafilerecord.h"
 #include "filetools/convertfileheader.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>
@@ -77,7 +77,8 @@ bool MiscUtils::exportGrFileToTxt(QString path)
 {
     QFile in(path);
     LYNXheader header = {};
-    if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return false;
     }
@@ -123,7 +124,8 @@ void MiscUtils::exportQsvFileToTxt(QString source, QString destination)
 {
     QFile in(source);
     LYNXheader header = {};
-    if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return;
     }

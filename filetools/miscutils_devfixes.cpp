@@ -1,10 +1,10 @@
 // Developer fixes of recorded files: depth files with negative encoder counts, image data files with a
 // stretch of bad rows, and image data files whose probe attitude was recorded the wrong way round.
 #include "datafiles/miscutils.h"
-#include "datafiles/regularfile.h"
 #include "filetools/miscutils_filetools.h"
 
 #include "datafiles/imagerowtail.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "datafiles/miscutils.h"
-#include "datafiles/regularfile.h"
 #include "filetools/miscutils_filetools.h"
 
 #include "datafiles/depthfilelayout.h"
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/imagerowtail.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 
 #include <QDebug>
@@ -61,7 +61,8 @@ void MiscUtils::copyQsiRowRanges(QString source, QStringList outputs, QVector<QP
         return;
     QFile in(source);
     LYNXheader header = {};
-    if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return;
     }

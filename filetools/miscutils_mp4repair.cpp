@@ -1,9 +1,9 @@
 #include "datafiles/miscutils.h"
-#include "datafiles/regularfile.h"
 #include "filetools/miscutils_filetools.h"
 #include "video/miscutils_video.h"
 
 #include "datafiles/depthfilelayout.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 #include "video/videopagerules.h"

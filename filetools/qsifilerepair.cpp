@@ -1,9 +1,9 @@
 #include "filetools/qsifilerepair.h"
 
-#include "datafiles/regularfile.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 #include "datafiles/transientfile.h"
@@ -51,7 +51,8 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
     Check result;
     *header = LYNXheader{};
     QFile file(path);
-    if (!RegularFile::openForReading(file, __func__) || file.read(reinterpret_cast<char *>(header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(file, __func__) ||
+        file.read(reinterpret_cast<char *>(header), kHeaderBytes) != kHeaderBytes) {
         qWarning("isFileCorrect: 读取文件头失败!");
         result.code = 1;
         return result;
@@ -211,7 +212,8 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
     };
     QFile in(input);
     LYNXheader header = {};
-    if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("读取源文件失败！"));
     qint64 r = header.rowBytes();
     if (code == 3 || code == 4) {
@@ -339,7 +341,8 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     {
         QFile in(source);
         LYNXheader header = {};
-        if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+        if (!RegularFile::openForReading(in, __func__) ||
+            in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
             return failWith(tr("读取源文件失败！"));
     }
     if (SafeFileWriter::namesAnInput(destination, {source}, "repairQsiFile"))
@@ -395,7 +398,8 @@ bool QsiFileRepair::mirror(const QString &source, const QString &destination, bo
     };
     QFile in(source);
     LYNXheader header = {};
-    if (!RegularFile::openForReading(in, __func__) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("读取源文件失败！"));
     // The bounds of the other tools: a width they take, and at least one whole row of it.
     if (!ToolFileCheck::hasToolWidth(header, "mirrorQsiFile"))

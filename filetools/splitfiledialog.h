@@ -81,6 +81,6 @@ private:
     QProgressBar *progressBar = nullptr;
     QTextEdit *textEditRemind = nullptr;
     QDialogButtonBox *buttonBoxExit = nullptr;
-    int m_running = 0;       // splits started here that have not reported their end
+    int m_running = 0;        // splits started here that have not reported their end
     bool m_stopAsked = false; // the user stopped the running split: its end is no failure to box
 };

@@ -1,7 +1,6 @@
 // The main window's data-file commands: adding, removing and selecting data files, and opening,
 // saving and closing the open file.
 #include "mainwindow/mainwindow.h"
-#include "datafiles/regularfile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include "mainwindow/filepathrepair.h"
 #include "mainwindow/holefileadder.h"
 #include "datafiles/holefilereader.h"
+#include "datafiles/regularfile.h"
 #include "mainwindow/projectfilecommands.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"

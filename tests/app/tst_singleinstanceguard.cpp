@@ -274,7 +274,8 @@ private:
 
     // Runs action in a child with a mount namespace of its own (a user namespace too, mapped onto this user, when
     // the test does not run as root), with a fresh tmpfs mounted at mountPoint with options; returns what the
-    // action returned, or kNoMount when the namespace or the mount could not be had. What the child writes on its standard output goes to output, when given.
+    // action returned, or kNoMount when the namespace or the mount could not be had. What the child writes on its
+    // standard output goes to output, when given.
     static constexpr char kNoMount = 99;
     QByteArray m_childOutput;
     char inMountNamespace(const QString &mountPoint, const QString &options, const std::function<char()> &action,
@@ -302,10 +303,10 @@ private:
             bool own = true;
             if (uid != 0)
                 own = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeFile("/proc/self/setgroups", "deny") &&
-                      writeFile("/proc/self/uid_map", QByteArray::number(uint(uid)) + ' ' +
-                                                          QByteArray::number(uint(uid)) + " 1") &&
-                      writeFile("/proc/self/gid_map", QByteArray::number(uint(gid)) + ' ' +
-                                                          QByteArray::number(uint(gid)) + " 1");
+                      writeFile("/proc/self/uid_map",
+                                QByteArray::number(uint(uid)) + ' ' + QByteArray::number(uint(uid)) + " 1") &&
+                      writeFile("/proc/self/gid_map",
+                                QByteArray::number(uint(gid)) + ' ' + QByteArray::number(uint(gid)) + " 1");
             else
                 own = ::unshare(CLONE_NEWNS) == 0;
             const QByteArray point = QFile::encodeName(mountPoint);
@@ -587,22 +588,25 @@ private slots:
         if (what == QLatin1String("full")) {
             const QString mnt = keyFolder(QStringLiteral("mnt"));
             const QString folder = mnt + QStringLiteral("/root/etc");
-            const char answer = inMountNamespace(mnt, QStringLiteral("size=1m,nr_inodes=16"), [&]() -> char {
-                if (!QDir().mkpath(folder))
-                    return 10;
-                // Every inode taken.
-                for (int n = 0; n < 100; ++n) {
-                    QFile filler(mnt + QStringLiteral("/filler%1").arg(n));
-                    if (!filler.open(QIODevice::WriteOnly))
-                        break;
-                }
-                SingleInstanceGuard guard(key, folder);
-                if (guard.create())
-                    return 1;
-                // Said on stdout for the parent to compare.
-                const QByteArray why = guard.failure().toUtf8();
-                return ::write(1, why.constData(), size_t(why.size())) >= 0 && !why.isEmpty() ? 0 : 2;
-            }, &m_childOutput);
+            const char answer = inMountNamespace(
+                mnt, QStringLiteral("size=1m,nr_inodes=16"),
+                [&]() -> char {
+                    if (!QDir().mkpath(folder))
+                        return 10;
+                    // Every inode taken.
+                    for (int n = 0; n < 100; ++n) {
+                        QFile filler(mnt + QStringLiteral("/filler%1").arg(n));
+                        if (!filler.open(QIODevice::WriteOnly))
+                            break;
+                    }
+                    SingleInstanceGuard guard(key, folder);
+                    if (guard.create())
+                        return 1;
+                    // Said on stdout for the parent to compare.
+                    const QByteArray why = guard.failure().toUtf8();
+                    return ::write(1, why.constData(), size_t(why.size())) >= 0 && !why.isEmpty() ? 0 : 2;
+                },
+                &m_childOutput);
             if (answer == kNoMount)
                 QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
             QCOMPARE(int(answer), 0);

@@ -406,10 +406,10 @@ void TestFileProcess::pipeInASurveysPlaceIsNotWaitedOn()
             thread.wait();
         }
     } stop{thread, worker};
-    QSignalSpy progress(&worker, kind == FileToolJob::Split      ? &FileProcessAssistant::splitProgressPrompt
+    QSignalSpy progress(&worker, kind == FileToolJob::Split     ? &FileProcessAssistant::splitProgressPrompt
                                  : kind == FileToolJob::Convert ? &FileProcessAssistant::convertProgressPrompt
                                                                 : &FileProcessAssistant::mergeProgressPrompt);
-    QSignalSpy info(&worker, kind == FileToolJob::Split      ? &FileProcessAssistant::splitInfoPrompt
+    QSignalSpy info(&worker, kind == FileToolJob::Split     ? &FileProcessAssistant::splitInfoPrompt
                              : kind == FileToolJob::Convert ? &FileProcessAssistant::convertInfoPrompt
                                                             : &FileProcessAssistant::mergeInfoPrompt);
     FileToolJob job;
