@@ -22,6 +22,7 @@
 #include "filetools/splitfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
+#include "support/pipeinplace.h"
 #include "support/windowsysteminput.h"
 #include "support/probefilewriter.h"
 #include "support/datafilefixture.h"
@@ -71,6 +72,7 @@ private slots:
     void endToEnd();
     void staleHeaderSurvey();
     void swappedEndsAnsweredThroughWindowSystem();
+    void pipeInTheSourcesPlaceAtStart();
     void escDuringALongSplit_data();
     void escDuringALongSplit();
 
@@ -329,6 +331,38 @@ void TestSplitFileDialog::swappedEndsAnsweredThroughWindowSystem()
     QCOMPARE(started.count(), 0);
     QCOMPARE(edit(d, "lEditFileStartDepth1")->text(), QStringLiteral("30"));
     QVERIFY(!QDir(m_dir.filePath(QStringLiteral("swapped_文件分割"))).exists());
+}
+
+// The source replaced by a named pipe after it was picked and checked: 启动切割 neither waits on the pipe (the dialog's
+// look at the header, the worker's open) nor writes anything; the end names what stands there. The pipe lets a
+// reader waiting there go after the test's limit, and the test then fails instead of hanging.
+void TestSplitFileDialog::pipeInTheSourcesPlaceAtStart()
+{
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QString source = makeQsi(m_dir.filePath("piped.qsi"));
+    pickSource(d, source);
+    QCOMPARE(d.getSourceFile(), source);
+    edit(d, "lEditFileStartDepth1")->setText("10");
+    edit(d, "lEditFileStopDepth1")->setText("11");
+    QVERIFY(QFile::remove(source));
+    PipeInPlace pipe(source);
+    QVERIFY(pipe.isMade());
+    pipe.watch();
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("文件分割操作失败！"), QStringLiteral("OK"));
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动切割")));
+    QTRY_VERIFY2_WITH_TIMEOUT(modal.isDone(), qPrintable(modal.report()), 2 * TestWait::kLimitMs);
+    pipe.stop();
+    QVERIFY2(!pipe.letAReaderGo(), "启动切割 waited at the pipe for a writer");
+    const QString said = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QVERIFY2(said.contains(source + QStringLiteral(" 不是普通文件（是命名管道）")), qPrintable(said));
+    QVERIFY(!QDir(m_dir.filePath(QStringLiteral("piped_文件分割"))).exists());
+    WAIT_VERIFY(!d.isSplitRunning());
+    d.close();
 }
 
 // Esc while a split runs (held at its first piece until the question is answered, however fast the machine): the
