@@ -69,6 +69,9 @@ bool AppStartup::acquireInstanceGuard()
 
 bool AppStartup::waitForClosingInstance(int closingWaitMs)
 {
+    // No instance answered: nothing to wait for.
+    if (!m_guard.failure().isEmpty())
+        return false;
     // Not closing: it runs on, or it ended since the guard was refused, and then the guard is free.
     if (!m_guard.heldByClosingInstance())
         return acquireInstanceGuard();
@@ -100,6 +103,14 @@ void AppStartup::showAlreadyRunning()
 {
     QMessageBox::information(nullptr, QCoreApplication::translate("QObject", "警告"),
                              QCoreApplication::translate("QObject", "已经有一个实例正在运行!"), QMessageBox::Ok);
+}
+
+void AppStartup::showGuardFailure(const QString &why)
+{
+    qWarning("单实例保护无法建立, 程序未启动 ... %s", qUtf8Printable(why));
+    QMessageBox::warning(nullptr, QCoreApplication::translate("QObject", "警告"),
+                         QCoreApplication::translate("QObject", "无法建立单实例保护，程序未启动：\n%1").arg(why),
+                         QMessageBox::Ok);
 }
 
 void AppStartup::createDataFolders()
@@ -144,7 +155,11 @@ int AppStartup::run()
     installTranslation();
     setLocaleCodec();
     if (!acquireInstanceGuard() && !waitForClosingInstance()) {
-        showAlreadyRunning();
+        // Only an instance that answered is said to run.
+        if (m_guard.failure().isEmpty())
+            showAlreadyRunning();
+        else
+            showGuardFailure(m_guard.failure());
         return 0;
     }
     createDataFolders();

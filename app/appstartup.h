@@ -15,7 +15,7 @@ public:
     ~AppStartup();
 
     // Runs every step from the settings to the end of the event loop. Returns 0 when another instance
-    // is running, otherwise the event loop's result.
+    // is running or the guard could not be set up, otherwise the event loop's result.
     int run();
 
     // Application attributes and the process's memory use, set before the application object exists (main
@@ -35,6 +35,8 @@ public:
     // when it has not ended within closingWaitMs.
     bool waitForClosingInstance(int closingWaitMs = kClosingWaitMs);
     static void showAlreadyRunning();
+    // When the guard could not be set up (no instance answered): says so and why; the program does not start.
+    static void showGuardFailure(const QString &why);
     void createDataFolders();
     // Opens "localDataDir/log.txt" and sends every later message there.
     static bool openLog();

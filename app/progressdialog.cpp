@@ -106,6 +106,13 @@ void ProgressDialog::on_btnCancel_clicked()
     emit cancelClicked();
 }
 
+void ProgressDialog::reject()
+{
+    if (m_kept)
+        return;
+    QDialog::reject();
+}
+
 void ProgressDialog::on_btnExit_clicked()
 {
     reject();

@@ -26,6 +26,13 @@ public:
     // Shows or hides the exit button, which closes the dialog; a task that failed shows it, so that its result
     // can be put away.
     void setExitVisible(bool visible);
+    // While kept, Esc and the title bar's close leave the box as it is: the task it shows runs on, and only its
+    // own end or its cancel puts the box away.
+    void setKeptWhileRunning(bool kept) { m_kept = kept; }
+    bool isKeptWhileRunning() const { return m_kept; }
+
+public slots:
+    void reject() override;
 
 signals:
     // The cancel button was pressed; the dialog itself stays as it is, the caller stops its task.
@@ -45,4 +52,5 @@ private:
     QProgressBar *m_progressBar = nullptr;
     QPushButton *m_btnExit = nullptr;
     QPushButton *m_btnCancel = nullptr;
+    bool m_kept = false;
 };

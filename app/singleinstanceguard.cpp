@@ -1,17 +1,23 @@
 #include "app/singleinstanceguard.h"
 
 #include "app/apppaths.h"
+#include "datafiles/regularfile.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -28,7 +34,48 @@ QString userKey(const QString &key)
 #endif
 }
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SingleInstanceGuard", text);
+}
+
 #ifdef Q_OS_UNIX
+// Why a file could not be made, in the user's words for the causes met in the field.
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return tr("磁盘已满或没有可用的文件节点（inode）");
+    case EDQUOT:
+        return tr("超出磁盘配额");
+    case EROFS:
+        return tr("文件系统只读");
+    case EACCES:
+    case EPERM:
+        return tr("没有写入权限");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Why the segment at keyFile could not be made, when no instance holds it: what stands under the key file's name
+// is no file, or the key file cannot be made.
+QString whyNoKey(const QString &keyFile, const QString &memoryError)
+{
+    const RegularFile::Entry entry = RegularFile::inspect(keyFile);
+    if (entry.kind != RegularFile::Regular && entry.kind != RegularFile::Missing)
+        return tr("密钥文件 %1 %2").arg(keyFile, RegularFile::notReadText(entry));
+    if (entry.kind == RegularFile::Missing) {
+        const QByteArray name = QFile::encodeName(keyFile);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+        if (fd == -1)
+            return tr("无法创建密钥文件 %1：%2").arg(keyFile, systemReason(errno));
+        ::close(fd);
+        ::unlink(name.constData());
+    }
+    return tr("无法创建共享内存（%1）").arg(memoryError);
+}
+
 // Keeps what this user's guards of one key do to their segments (look, create, mark, release) apart between
 // processes. Found by a key file of ours, a segment has no lock of Qt's, and a look's attach and detach must not
 // fall between another start's create of the segment and its attach: the look's detach would remove the new
@@ -108,14 +155,65 @@ SingleInstanceGuard::~SingleInstanceGuard()
     release();
 }
 
+QString SingleInstanceGuard::runtimeFolder()
+{
+#ifdef Q_OS_UNIX
+    const uid_t me = ::getuid();
+    // A folder of this user's, not a link (stat of the folder itself for the one made under /tmp, which another
+    // user could have put there first).
+    auto ours = [me](const QString &path, bool followLink) {
+        struct stat info = {};
+        const QByteArray name = QFile::encodeName(path);
+        const int found = followLink ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info);
+        return !path.isEmpty() && QDir::isAbsolutePath(path) && found == 0 && S_ISDIR(info.st_mode) &&
+               info.st_uid == me && ::access(name.constData(), W_OK | X_OK) == 0 &&
+               (followLink || (info.st_mode & 077) == 0);
+    };
+    const QString session = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (ours(session, true))
+        return session;
+    const QString system = QStringLiteral("/run/user/%1").arg(uint(me));
+    if (ours(system, true))
+        return system;
+    // /tmp by its name, not TMPDIR: every start of this user's finds it in the same place.
+    const QString own = QStringLiteral("/tmp/orbis-viewer-%1").arg(uint(me));
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return ours(own, false) ? own : QString();
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
+}
+
 QString SingleInstanceGuard::keyFolder() const
 {
     // Chosen once: the segment held is released through the same files, whatever the environment says by then.
-    if (m_keyFolder.isEmpty()) {
-        QString folder = m_folder.isEmpty() ? AppPaths::subPath(QStringLiteral("etc/")) : m_folder;
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
-            folder = QDir::tempPath();
-        m_keyFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!m_keyFolderChosen) {
+        m_keyFolderChosen = true;
+        const QString wanted = QDir::cleanPath(
+            QFileInfo(m_folder.isEmpty() ? AppPaths::subPath(QStringLiteral("etc/")) : m_folder).absoluteFilePath());
+        m_keyFolder = wanted;
+        if (!QDir().mkpath(wanted) || !QFileInfo(wanted).isWritable()) {
+            // Never the temporary folder: a start with another TMPDIR would not meet the instance that runs. A
+            // name of this data root's own, so that each data root still has an instance of its own.
+            m_keyFolder.clear();
+            const QString runtime = runtimeFolder();
+            if (!runtime.isEmpty()) {
+                // One data root reached through a link or spelt otherwise is the same.
+                const QString canonical = QFileInfo(wanted).canonicalFilePath();
+                const QByteArray named = QFile::encodeName(canonical.isEmpty() ? wanted : canonical);
+                const QString own =
+                    runtime + QStringLiteral("/ORBIS_VIEWER_") +
+                    QString::fromLatin1(QCryptographicHash::hash(named, QCryptographicHash::Sha1).toHex().left(16));
+#ifdef Q_OS_UNIX
+                ::mkdir(QFile::encodeName(own).constData(), 0700);
+#else
+                QDir().mkpath(own);
+#endif
+                const QFileInfo info(own);
+                if (info.isDir() && info.isWritable())
+                    m_keyFolder = own;
+            }
+        }
     }
     return m_keyFolder;
 }
@@ -161,6 +259,13 @@ bool SingleInstanceGuard::create()
 {
     if (isHeld())
         return true;
+    m_failure.clear();
+    if (keyFolder().isEmpty()) {
+        m_failure = tr("数据目录 %1 无法写入，也没有可用的本用户运行目录")
+                        .arg(QDir::toNativeSeparators(m_folder.isEmpty() ? AppPaths::subPath(QStringLiteral("etc/"))
+                                                                         : m_folder));
+        return false;
+    }
 #ifdef Q_OS_UNIX
     const KeyLock lock(lockPath());
     // Every place first: left-overs of killed instances go, and an instance of this user's that runs is found at
@@ -182,8 +287,11 @@ bool SingleInstanceGuard::create()
         const bool created = memory->create(1, QSharedMemory::ReadWrite);
         if (created)
             m_memory = std::move(memory);
-        else if (memory->error() != QSharedMemory::AlreadyExists)
+        else if (memory->error() != QSharedMemory::AlreadyExists) {
+            // No instance answered here: the guard could not be set up.
+            m_failure = whyNoKey(m_nativeKey, memory->errorString());
             return -1;
+        }
         return created ? 1 : 0;
     };
     for (int place = free; place >= 0 && place < kPlaces; ++place) {
@@ -198,6 +306,8 @@ bool SingleInstanceGuard::create()
             continue;
         return at == AtKey::Nothing && createAt(place) == 1;
     }
+    // Every place taken by other users' segments.
+    m_failure = tr("%1 个密钥都被其他用户遗留的共享内存占用").arg(kPlaces);
     return false;
 #else
     m_nativeKey = keyAt(0);

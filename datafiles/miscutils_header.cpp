@@ -3,6 +3,7 @@
 #include "datafiles/miscutils.h"
 
 #include "datafiles/imagerowtail.h"
+#include "datafiles/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -57,7 +58,8 @@ void setRowEncoder(char *row, qint64 rowBytes, qint32 encoder)
 bool sameContents(const QString &a, const QString &b)
 {
     QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    if (!RegularFile::openForReading(fa, __func__) || !RegularFile::openForReading(fb, __func__) ||
+        fa.size() != fb.size())
         return false;
     constexpr qint64 kChunk = 1 << 20;
     while (!fa.atEnd()) {
@@ -267,7 +269,7 @@ bool MiscUtils::isQsiFileBackward(QString path)
 {
     QFile file(path);
     LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header))
+    if (!RegularFile::openForReading(file, __func__) || !readHeader(file, &header))
         return false;
     if (!checkQsiRows(header, file.size(), "isQsiFileBackward"))
         return false;
@@ -278,7 +280,7 @@ bool MiscUtils::isSaveTypeFile(QString path)
 {
     QFile file(path);
     LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+    if (!RegularFile::openForReading(file, __func__) || !readHeader(file, &header)) {
         qWarning("读取文件头失败!");
         return false;
     }
@@ -288,7 +290,7 @@ bool MiscUtils::isSaveTypeFile(QString path)
 QPair<int, int> MiscUtils::getQsiFileDepthRange(QString path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(file, __func__)) {
         qWarning("getQsiFileDepthRange: 文件打开失败！");
         return qMakePair(-1, -1);
     }
@@ -311,7 +313,7 @@ bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)
     depth = 0.0;
     QFile file(path);
     LYNXheader header;
-    if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &header)) {
+    if (!RegularFile::openForReading(file, __func__) || !readHeader(file, &header)) {
         qWarning("getQsiFileDepthRange: 读取文件头失败!");
         return false;
     }
@@ -336,7 +338,7 @@ QString MiscUtils::zeroQsiFileDepth(QString path)
 
     QFile source(path);
     LYNXheader header;
-    if (!source.open(QIODevice::ReadOnly) || !readHeader(source, &header)) {
+    if (!RegularFile::openForReading(source, __func__) || !readHeader(source, &header)) {
         qWarning("zeroQsiFileDepth: 读取文件头失败! ... %s", qUtf8Printable(path));
         return QString();
     }
@@ -408,7 +410,7 @@ QString MiscUtils::mirrorQsiFile(QString path)
 
     QFile source(path);
     LYNXheader header;
-    if (!source.open(QIODevice::ReadOnly) || !readHeader(source, &header)) {
+    if (!RegularFile::openForReading(source, __func__) || !readHeader(source, &header)) {
         qWarning("mirrorQsiFile: 读取文件头失败! ... %s", qUtf8Printable(path));
         return QString();
     }

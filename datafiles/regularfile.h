@@ -31,6 +31,12 @@ public:
     // from its descriptor: fileName() of file is empty afterwards.
     static bool openForReading(QFile &file, const QString &path, const char *caller,
                                QIODevice::OpenMode mode = QIODevice::ReadOnly);
+    // The same for the path file is named by (its constructor's or setFileName's).
+    static bool openForReading(QFile &file, const char *caller, QIODevice::OpenMode mode = QIODevice::ReadOnly)
+    {
+        const QString path = file.fileName();
+        return openForReading(file, path, caller, mode);
+    }
 
     // What an entry found under a file's name is, for the user, when that is why it is not read ("不是普通文件（是命名
     // 管道）"); empty for a regular or missing one.

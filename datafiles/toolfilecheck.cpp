@@ -3,6 +3,7 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/holefilereader.h"
+#include "datafiles/regularfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -84,7 +85,8 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
     QFile file(path);
     const qint64 rowBytes = header.rowBytes();
     // The scan's buffer is sized from the width: only widths the tools take.
-    if (rowBytes <= ImageRowTail::kBytes || header.width > kMaxWidthWords || !file.open(QIODevice::ReadOnly)) {
+    if (rowBytes <= ImageRowTail::kBytes || header.width > kMaxWidthWords ||
+        !RegularFile::openForReading(file, __func__)) {
         qWarning("%s: 读取文件失败 ... %s", caller, qUtf8Printable(path));
         return rows;
     }

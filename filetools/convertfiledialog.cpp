@@ -5,6 +5,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 #include "filetools/toolprogressprotocol.h"
@@ -209,7 +210,7 @@ bool ConvertFileDialog::getFileStartDepth(QString path, float pulseStep, float &
 {
     QFile file(path);
     LYNXheader header = {};
-    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char *>(&header), 512) != 512) {
+    if (!RegularFile::openForReading(file, __func__) || file.read(reinterpret_cast<char *>(&header), 512) != 512) {
         qWarning("getFileStartDepth: 读取文件头失败!");
         return true;
     }

@@ -9,7 +9,9 @@
 #include "filetools/splitfiledialog.h"
 #include "trajectory/trackexportdatadlg.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 
@@ -69,10 +71,12 @@ void FileProcess::connectSignals()
     connect(pFileProcessAssistant, SIGNAL(mergeInfoPrompt(QString)), pMergeFileDialog,
             SLOT(onMergeInfoPrompt(QString)));
     connect(pSplitFileDialog, SIGNAL(startSplit()), this, SLOT(onStartFileSplit()));
+    connect(pSplitFileDialog, SIGNAL(stopSplit()), this, SLOT(onStopFileSplit()));
     connect(pFileProcessAssistant, SIGNAL(splitProgressPrompt(int)), pSplitFileDialog,
             SLOT(onSplitProgressPrompt(int)));
     connect(pFileProcessAssistant, SIGNAL(splitInfoPrompt(QString)), pSplitFileDialog,
             SLOT(onSplitInfoPrompt(QString)));
+    connect(pFileProcessAssistant, SIGNAL(splitEnded()), pSplitFileDialog, SLOT(onSplitEnded()));
     connect(pConvertFileDialog, SIGNAL(startConvert()), this, SLOT(onStartFileConvert()));
     connect(pFileProcessAssistant, SIGNAL(convertProgressPrompt(int)), pConvertFileDialog,
             SLOT(onConvertProgressPrompt(int)));
@@ -85,11 +89,14 @@ void FileProcess::stopWorker()
     if (!pWorkerThread)
         return;
     QThread *thread = pWorkerThread;
+    pWorkerThread = nullptr;
     // The thread deletes itself when it finishes; here it is waited for and deleted directly.
     disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QString running;
     if (pFileProcessAssistant) {
         FileProcessAssistant *worker = pFileProcessAssistant;
         worker->requestStop();
+        running = worker->runningJobText();
         // Runs after the operation in progress, which stops at its next row; jobs queued behind it
         // are dropped. Deleting the worker quits the thread.
         QMetaObject::invokeMethod(
@@ -98,9 +105,23 @@ void FileProcess::stopWorker()
     } else {
         thread->quit();
     }
-    thread->wait();
-    delete thread;
-    pWorkerThread = nullptr;
+    if (thread->wait(kStopWaitMs)) {
+        delete thread;
+        return;
+    }
+    // Stuck outside its rows (a read that never returns): the program must end all the same, and give up the
+    // one-instance guard, rather than wait for it. The thread goes with the process, or deletes itself should it
+    // still end before.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (running.isEmpty())
+        running = tr("（未知）");
+    qWarning("stopWorker: 文件工具的操作未能按时停止, 程序结束时放弃它 ... %s", qUtf8Printable(running));
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QMessageBox::warning(nullptr, tr("警告"),
+                             tr("文件工具的操作未能在 %1 秒内停止，程序结束时放弃了它：\n%2\n"
+                                "它未完成的输出没有放到目标位置，目标保持原样；目标文件夹中可能留下未完成的临时文件。")
+                                 .arg(kStopWaitMs / 1000)
+                                 .arg(running));
 }
 
 void FileProcess::showMergeDialog()
@@ -173,7 +194,14 @@ void FileProcess::onStartFileSplit()
         job.hasSplitRanges = true;
     }
     job.sourceFiles = QStringList{pSplitFileDialog->getSourceFile()};
-    pFileProcessAssistant->postJob(job);
+    m_splitJob = pFileProcessAssistant->postJob(job);
+}
+
+void FileProcess::onStopFileSplit()
+{
+    qDebug("onStopFileSplit: 停止分割文件");
+    if (pFileProcessAssistant && m_splitJob != 0)
+        pFileProcessAssistant->requestCancel(m_splitJob);
 }
 
 void FileProcess::onStartFileConvert()

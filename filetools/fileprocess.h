@@ -24,8 +24,12 @@ class FileProcess : public QObject
 public:
     explicit FileProcess(QObject *parent = nullptr);
     // Stops a running operation between rows (its partial output is dropped), ends the worker thread
-    // and waits for it, then deletes the dialogs.
+    // and waits for it, at most kStopWaitMs, then deletes the dialogs.
     ~FileProcess() override;
+
+    // How long the end waits for a running operation to stop. One that waits on something other than its rows
+    // longer is left to the end of the process, saying what it was working on: the program still ends.
+    static constexpr int kStopWaitMs = 10000;
 
     // Each runs its dialog modally, unless that dialog is already visible.
     void showMergeDialog();
@@ -48,6 +52,8 @@ public slots:
     void onStartFileMerge();
     void onStartFileSplit();
     void onStartFileConvert();
+    // The split dialog's stop: the split started last stops between rows, leaving its folder as it was.
+    void onStopFileSplit();
 
 private:
     void createObjects();
@@ -62,4 +68,5 @@ private:
     TrackExportDataDlg *pTrackExportDataDlg = nullptr;
     ConvertFileDialog *pConvertFileDialog = nullptr;
     GrExportDataDlg *pGrExportDataDlg = nullptr;
+    quint64 m_splitJob = 0; // the worker's number of the split started last
 };

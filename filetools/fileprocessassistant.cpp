@@ -62,12 +62,20 @@ void FileProcessAssistant::setOverlap(bool overlap)
     m_blOverlap = overlap;
 }
 
-void FileProcessAssistant::postJob(const FileToolJob &job)
+quint64 FileProcessAssistant::postJob(const FileToolJob &job)
 {
     // The job travels by value with the call: the members are written on this object's own thread,
     // right before the operation that reads them, never while another operation runs.
+    const quint64 number = ++m_postedJobs;
     QMetaObject::invokeMethod(
-        this, [this, job]() { runJob(job); }, Qt::QueuedConnection);
+        this,
+        [this, job, number]() {
+            m_runningJobNumber = number;
+            runJob(job);
+            m_runningJobNumber = 0;
+        },
+        Qt::QueuedConnection);
+    return number;
 }
 
 void FileProcessAssistant::runJob(const FileToolJob &job)
@@ -96,6 +104,34 @@ void FileProcessAssistant::runJob(const FileToolJob &job)
         setDestFiles(job.destFiles);
         break;
     }
+    {
+        const QString names = job.sourceFiles.join(tr("、"));
+        const QString to = job.destFiles.join(tr("、"));
+        QString text;
+        switch (job.kind) {
+        case FileToolJob::MergeQsi:
+        case FileToolJob::MergeMp4:
+        case FileToolJob::MergeQsv:
+            text = tr("文件合并：%1 -> %2").arg(names, to);
+            break;
+        case FileToolJob::Split:
+            text = tr("文件切割：%1").arg(names);
+            break;
+        case FileToolJob::Convert:
+            text = tr("文件转换：%1 -> %2").arg(names, to);
+            break;
+        }
+        const QMutexLocker lock(&m_runningMutex);
+        m_runningJob = text;
+    }
+    struct Done {
+        FileProcessAssistant *self;
+        ~Done()
+        {
+            const QMutexLocker lock(&self->m_runningMutex);
+            self->m_runningJob.clear();
+        }
+    } done{this};
     if (m_jobStartHook)
         m_jobStartHook(job);
     switch (job.kind) {
@@ -115,6 +151,12 @@ void FileProcessAssistant::runJob(const FileToolJob &job)
         convertFileDoWorker();
         break;
     }
+}
+
+QString FileProcessAssistant::runningJobText() const
+{
+    const QMutexLocker lock(&m_runningMutex);
+    return m_runningJob;
 }
 
 namespace
@@ -150,6 +192,7 @@ void FileProcessAssistant::splitFileDoWorker()
 {
     runGuarded([this] { splitFile(); }, [this](const QString &t) { emit splitInfoPrompt(t); },
                [this](int v) { emit splitProgressPrompt(v); }, "splitFileDoWorker");
+    emit splitEnded();
 }
 
 void FileProcessAssistant::mergeQsiFileDoWorker()

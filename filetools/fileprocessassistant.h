@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QStringList>
@@ -36,13 +37,22 @@ public:
     void setOverlap(bool overlap);
 
     // Posts a job from any thread: on the worker's thread its parameters become the members and the
-    // operation of its kind runs. Jobs posted after a stop request are dropped.
-    void postJob(const FileToolJob &job);
+    // operation of its kind runs. Jobs posted after a stop request are dropped. Returns the job's number, by
+    // which requestCancel names it.
+    quint64 postJob(const FileToolJob &job);
 
     // Asks the running operation to stop between rows, dropping its partial output; later jobs are
     // dropped. Used at shutdown.
     void requestStop() { m_stop = true; }
-    bool isStopRequested() const { return m_stop; }
+    // Asks the job numbered job (postJob's number) to stop between rows, dropping its partial output, whether it
+    // runs now or starts later; other jobs run. The user's stop of one operation. Any thread.
+    void requestCancel(quint64 job) { m_cancelledJob = job; }
+    bool isStopRequested() const { return m_stop || isCancelled(); }
+    // Whether the job running now was stopped by requestCancel.
+    bool isCancelled() const { return m_runningJobNumber != 0 && m_cancelledJob == m_runningJobNumber; }
+    // What the operation running now works on, for a stop that did not come in time ("文件合并：a.qsi、b.qsi ->
+    // c.qsi"); empty between operations. Any thread.
+    QString runningJobText() const;
 
     // Called on the worker thread at the start of each job, after its parameters were taken over.
     void setJobStartHook(std::function<void(const FileToolJob &)> hook) { m_jobStartHook = std::move(hook); }
@@ -76,6 +86,8 @@ signals:
     void mergeInfoPrompt(QString text);
     void splitProgressPrompt(int value);
     void splitInfoPrompt(QString text);
+    // Once after each split, however it ended (its progress may reach 100 before its set is in place).
+    void splitEnded();
     void convertProgressPrompt(int value);
     void convertInfoPrompt(QString text);
 
@@ -141,6 +153,11 @@ private:
     std::unique_ptr<SafeMediaOutput> m_mediaOutput;
 
     std::atomic_bool m_stop{false};
+    std::atomic<quint64> m_postedJobs{0};
+    std::atomic<quint64> m_runningJobNumber{0};
+    std::atomic<quint64> m_cancelledJob{0};
+    mutable QMutex m_runningMutex;
+    QString m_runningJob;
     std::function<void(const FileToolJob &)> m_jobStartHook;
     std::function<void(const char *)> m_splitStepHook;
 };

@@ -4,6 +4,7 @@
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "filetools/convertfileheader.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 
@@ -56,9 +57,10 @@ void FileProcessAssistant::convertFile()
     };
 
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(in, "convertFileDoWorker")) {
         qWarning("源文件打开失败 ... %s", qUtf8Printable(source));
-        return fail(tr("源文件打开失败"));
+        const QString what = RegularFile::notReadText(RegularFile::inspect(source));
+        return fail(what.isEmpty() ? tr("源文件打开失败") : tr("源文件 %1 %2").arg(source, what));
     }
     LYNXheader header = {};
     if (in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes ||

@@ -4,6 +4,7 @@
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 
@@ -79,8 +80,17 @@ void FileProcessAssistant::mergeQsiFile()
     Part parts[2];
     for (int i = 0; i < 2; ++i) {
         Part &part = parts[i];
+        // Never waits on what is no file (a named pipe put in a source's place after the dialog's check).
         QFile file(sources[i]);
-        if (!file.open(QIODevice::ReadOnly) || !readHeader(file, &part.header))
+        if (!RegularFile::openForReading(file, "mergeQsiFileDoWorker")) {
+            const QString what = RegularFile::notReadText(RegularFile::inspect(sources[i]));
+            if (what.isEmpty())
+                return fail("源文件打开失败");
+            emit mergeInfoPrompt(tr("文件合并失败：源文件 %1 %2，没有生成文件 %3").arg(sources[i], what, destination));
+            emit mergeProgressPrompt(-1);
+            return;
+        }
+        if (!readHeader(file, &part.header))
             return fail("源文件打开失败");
         if (!ToolFileCheck::hasToolWidth(part.header, "mergeQsiFileDoWorker"))
             return fail("图像宽度无效或不同");
@@ -137,7 +147,8 @@ void FileProcessAssistant::mergeQsiFile()
     QFile primary(sources[p]);
     QFile other(sources[o]);
     LYNXheader header = parts[p].header;
-    if (!primary.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly) || !primary.seek(kHeaderBytes))
+    if (!RegularFile::openForReading(primary, "mergeQsiFileDoWorker") ||
+        !RegularFile::openForReading(other, "mergeQsiFileDoWorker") || !primary.seek(kHeaderBytes))
         return fail("源文件打开失败");
 
     // Numbered as the dialog lists the files, each with the range of its rows.

@@ -2,6 +2,7 @@
 
 #include "datafiles/miscutils.h"
 #include "video/miscutils_video.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 
@@ -396,7 +397,17 @@ void FileProcessAssistant::mergeMp4FileDoWorker()
         failure = tr("没有源文件或目的文件");
     } else if (SafeFileWriter::namesAnInput(destination, sources, "mergeMp4FileDoWorker")) {
         failure = tr("目的文件不能是源文件");
-    } else {
+    }
+    // The decoder's open waits on what is no file (a named pipe put in a recording's place after the dialog's
+    // check): such a source is refused before anything is opened.
+    for (const QString &source : sources) {
+        const QString what = failure.isEmpty() ? RegularFile::notReadText(RegularFile::inspect(source)) : QString();
+        if (!what.isEmpty()) {
+            qWarning("mergeMp4FileDoWorker: 不是普通文件, 不读取 ... %s", qUtf8Printable(source));
+            failure = tr("源文件 %1 %2").arg(native(source), what);
+        }
+    }
+    if (failure.isEmpty()) {
         const QByteArray out_filename = MiscUtils::toFfmpegPath(destination);
         const QByteArray in_filename = MiscUtils::toFfmpegPath(sources.first());
         qDebug("out_file_name ... %s", out_filename.constData());

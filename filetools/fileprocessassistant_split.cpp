@@ -3,6 +3,7 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/stagedfolder.h"
 #include "datafiles/toolfilecheck.h"
@@ -110,9 +111,16 @@ void FileProcessAssistant::splitFile()
     };
     auto fail = [&](const char *why) { failWith(tr("%1，文件夹 %2 保持原样").arg(QString::fromUtf8(why), folder)); };
 
+    // Never waits on what is no file (a named pipe put in the survey's place after the dialog's check).
     QFile in(source);
+    if (!RegularFile::openForReading(in, "splitFileDoWorker")) {
+        const QString what = RegularFile::notReadText(RegularFile::inspect(source));
+        if (!what.isEmpty())
+            return failWith(tr("源文件 %1 %2，文件夹 %3 保持原样").arg(source, what, folder));
+        return fail("源文件打开失败");
+    }
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+    if (in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return fail("读取文件头失败!");
     if (!ToolFileCheck::hasToolWidth(header, "splitFileDoWorker"))
         return fail("文件头行宽无效");
@@ -402,13 +410,24 @@ void FileProcessAssistant::splitFile()
     QString notPlaced;
     if (!why) {
         splitStep("staged");
-        if (!StagedFolder::putSetInPlace(
-                work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker",
-                &notPlaced))
+        // A stop asked for after the last row: the set is not put in place either.
+        if (isStopRequested())
+            why = "已停止";
+        else if (!StagedFolder::putSetInPlace(
+                     work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker",
+                     &notPlaced))
             why = "无法把分割文件放入文件夹";
     }
     if (why) {
         StagedFolder::removeLeftovers(QDir(parent).filePath(folderName), piecePattern, "splitFileDoWorker");
+        // Stopped at the user's word: said as such, not as a failure.
+        if (isCancelled()) {
+            qDebug("splitFileDoWorker: 用户停止了文件分割");
+            emit splitInfoPrompt(tr("文件分割已停止：没有生成分割文件，文件夹 %1 保持原样").arg(folder));
+            emit splitProgressPrompt(-1);
+            logNames();
+            return;
+        }
         // Said as it is: the new pieces may be in place while earlier ones are left beside them.
         return notPlaced.isEmpty() ? fail(why) : failWith(notPlaced);
     }

@@ -8,6 +8,7 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 #include "filetools/toolprogressprotocol.h"
@@ -324,7 +325,7 @@ bool MergeFileDialog::getFileStartDepth(QString path, float pulseStep, float &de
 {
     QFile file(path);
     LYNXheader header = {};
-    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char *>(&header), 512) != 512) {
+    if (!RegularFile::openForReading(file, __func__) || file.read(reinterpret_cast<char *>(&header), 512) != 512) {
         qWarning("getFileStartDepth: 读取文件头失败!");
         return true;
     }

@@ -6,6 +6,7 @@
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/grdatafilerecord.h"
 #include "filetools/convertfileheader.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,8 @@ bool MiscUtils::exportGrFileToTxt(QString path)
 {
     QFile in(path);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return false;
     }
@@ -122,7 +124,8 @@ void MiscUtils::exportQsvFileToTxt(QString source, QString destination)
 {
     QFile in(source);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return;
     }
@@ -182,7 +185,7 @@ void MiscUtils::exportQsbFileToTxt(QString path)
 
     QFile in(path);
     ConvertFileHeader header;
-    if (!in.open(QIODevice::ReadOnly) ||
+    if (!RegularFile::openForReading(in, __func__) ||
         in.read(reinterpret_cast<char *>(&header), kQsbHeaderBytes) != kQsbHeaderBytes) {
         qWarning("读取文件头失败!\r\n");
         return;

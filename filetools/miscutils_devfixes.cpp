@@ -4,6 +4,7 @@
 #include "filetools/miscutils_filetools.h"
 
 #include "datafiles/imagerowtail.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 
 #include <QFile>
@@ -66,7 +67,7 @@ bool MiscUtils::flipQsvFileDepth(QString path)
 
     QFile in(origin);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || !readHeader(in, header))
+    if (!RegularFile::openForReading(in, __func__) || !readHeader(in, header))
         return giveBack("读取文件头失败");
     const qint64 recordBytes = header.versionText().contains(QLatin1String("Save")) ? 36 : 20;
 
@@ -111,7 +112,7 @@ void MiscUtils::removeQsiFileRows(QString source, QString destination, int first
         return;
     QFile in(source);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || !readHeader(in, header)) {
+    if (!RegularFile::openForReading(in, __func__) || !readHeader(in, header)) {
         qWarning("读取源文件失败！");
         return;
     }
@@ -166,7 +167,7 @@ void MiscUtils::removeQsiFileRows(QString source, QString destination, int first
 void MiscUtils::modifyQsiFileAngle(QString path)
 {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(in, __func__)) {
         qWarning("打开文件失败 ... %s", qUtf8Printable(path));
         return;
     }

@@ -4,6 +4,7 @@
 #include "datafiles/depthfilelayout.h"
 #include "datafiles/depthframeinfo.h"
 #include "datafiles/imagerowtail.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 
 #include <QDebug>
@@ -25,7 +26,7 @@ constexpr qint64 kBlockBytes = 1 << 20;
 QPair<int, int> MiscUtils::getQsiFileRealDepthRange(QString path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(file, __func__)) {
         qWarning("getQsiFileDepthRange: 文件打开失败！");
         return qMakePair(-1, -1);
     }
@@ -60,7 +61,8 @@ void MiscUtils::copyQsiRowRanges(QString source, QStringList outputs, QVector<QP
         return;
     QFile in(source);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes) {
         qWarning("读取文件头失败!");
         return;
     }
@@ -134,7 +136,7 @@ int MiscUtils::upgradeQsvFile(QString path)
     QFile in(path);
     const qint64 size = QFileInfo(path).size();
     DepthFileLayout layout;
-    if (!in.open(QIODevice::ReadOnly) || !layout.inspect(in, size)) {
+    if (!RegularFile::openForReading(in, __func__) || !layout.inspect(in, size)) {
         qWarning("读取文件头失败!");
         return -2;
     }

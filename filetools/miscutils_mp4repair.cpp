@@ -3,6 +3,7 @@
 #include "video/miscutils_video.h"
 
 #include "datafiles/depthfilelayout.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "filetools/safemediaoutput.h"
 #include "video/videopagerules.h"
@@ -326,7 +327,7 @@ bool presentationDelay(const QByteArray &name, int videoIndex, int64_t *delay, i
 int MiscUtils::exportMp4FileMdat(const QString &source, const QString &raw)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(in, __func__)) {
         qDebug("exportMp4FileMdat: 打开文件 %s 失败！", qUtf8Printable(source));
         return kMdatNoSource;
     }
@@ -417,7 +418,7 @@ int MiscUtils::exportMp4FileMdat(const QString &source, const QString &raw)
 bool MiscUtils::hasIntactMp4Index(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(file, __func__))
         return false;
     const qint64 size = file.size();
     bool index = false;
@@ -449,7 +450,7 @@ bool MiscUtils::hasIntactMp4Index(const QString &path)
 bool MiscUtils::h264HasParameterSets(const QString &rawPath)
 {
     QFile file(rawPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RegularFile::openForReading(file, __func__))
         return false;
     bool sps = false, pps = false;
     QByteArray carry;
@@ -710,7 +711,7 @@ int MiscUtils::copyRecordingDepthFile(const QString &recording, const QString &r
     if (SafeFileWriter::namesAnInput(destination, {source}, "copyRecordingDepthFile"))
         return kDepthNotCopied;
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::openForReading(in, __func__)) {
         qWarning("copyRecordingDepthFile: 打开文件失败 ... %s", qUtf8Printable(source));
         return kDepthNotCopied;
     }

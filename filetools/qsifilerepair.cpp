@@ -3,6 +3,7 @@
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
 #include "filetools/miscutils_filetools.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
 #include "datafiles/transientfile.h"
@@ -50,7 +51,8 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
     Check result;
     *header = LYNXheader{};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char *>(header), kHeaderBytes) != kHeaderBytes) {
+    if (!RegularFile::openForReading(file, __func__) ||
+        file.read(reinterpret_cast<char *>(header), kHeaderBytes) != kHeaderBytes) {
         qWarning("isFileCorrect: 读取文件头失败!");
         result.code = 1;
         return result;
@@ -210,7 +212,8 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
     };
     QFile in(input);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("读取源文件失败！"));
     qint64 r = header.rowBytes();
     if (code == 3 || code == 4) {
@@ -338,7 +341,8 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     {
         QFile in(source);
         LYNXheader header = {};
-        if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+        if (!RegularFile::openForReading(in, __func__) ||
+            in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
             return failWith(tr("读取源文件失败！"));
     }
     if (SafeFileWriter::namesAnInput(destination, {source}, "repairQsiFile"))
@@ -394,7 +398,8 @@ bool QsiFileRepair::mirror(const QString &source, const QString &destination, bo
     };
     QFile in(source);
     LYNXheader header = {};
-    if (!in.open(QIODevice::ReadOnly) || in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
+    if (!RegularFile::openForReading(in, __func__) ||
+        in.read(reinterpret_cast<char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("读取源文件失败！"));
     // The bounds of the other tools: a width they take, and at least one whole row of it.
     if (!ToolFileCheck::hasToolWidth(header, "mirrorQsiFile"))

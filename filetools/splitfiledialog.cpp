@@ -131,8 +131,29 @@ void SplitFileDialog::showEvent(QShowEvent *event)
 
 void SplitFileDialog::closeEvent(QCloseEvent *event)
 {
-    closeWidget();
+    // Running: done() asks, and the dialog stays with its words.
+    if (m_running == 0)
+        closeWidget();
     QDialog::closeEvent(event);
+}
+
+void SplitFileDialog::done(int result)
+{
+    if (m_running == 0) {
+        QDialog::done(result);
+        return;
+    }
+    // A close meant for the dialog must not leave the split running unseen, its end said nowhere.
+    QMessageBox box(QMessageBox::Question, tr("提示"), tr("文件分割正在进行，是否停止？"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setButtonText(QMessageBox::Yes, tr("是"));
+    box.setButtonText(QMessageBox::No, tr("否"));
+    DialogKeys::setSafeAnswer(&box, box.button(QMessageBox::No));
+    if (box.exec() != QMessageBox::Yes || m_running == 0)
+        return;
+    m_stopAsked = true;
+    textEditRemind->append(tr("正在停止文件分割……"));
+    emit stopSplit();
 }
 
 void SplitFileDialog::closeWidget()
@@ -223,6 +244,8 @@ void SplitFileDialog::onStartupSplit()
                 return;
             }
         }
+        ++m_running;
+        m_stopAsked = false;
         emit startSplit();
         return;
     }
@@ -233,6 +256,8 @@ void SplitFileDialog::onStartupSplit()
         QMessageBox::warning(this, tr("警告"), tr("非法的测点数值！"), QMessageBox::Ok);
         return;
     }
+    ++m_running;
+    m_stopAsked = false;
     emit startSplit();
 }
 
@@ -278,8 +303,19 @@ QString SplitFileDialog::getFileInfoText(const QString &path, const LYNXheader &
 
 void SplitFileDialog::onSplitProgressPrompt(int value)
 {
+    // A split the user stopped: its words say so, no failure box.
+    if (value < 0 && m_stopAsked)
+        return;
     ToolProgressProtocol::showProgress(this, "SplitFileDialog", progressBar, value,
                                        QT_TRANSLATE_NOOP("SplitFileDialog", "文件分割操作失败！"));
+}
+
+void SplitFileDialog::onSplitEnded()
+{
+    if (m_running > 0)
+        --m_running;
+    if (m_running == 0)
+        m_stopAsked = false;
 }
 
 void SplitFileDialog::onSplitInfoPrompt(QString text)

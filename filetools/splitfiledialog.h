@@ -33,8 +33,13 @@ public:
     int isFileCorrect(const QString &path, LYNXheader *header);
     QString getFileInfoText(const QString &path, const LYNXheader &header);
 
+    // Whether a split started here has not ended yet.
+    bool isSplitRunning() const { return m_running > 0; }
+
 signals:
     void startSplit();
+    // The user asked to stop the running split.
+    void stopSplit();
 
 public slots:
     void on_btnSrcFileName_clicked();
@@ -43,10 +48,17 @@ public slots:
     void onStartupSplit();
     void onSplitProgressPrompt(int value);
     void onSplitInfoPrompt(QString text);
+    // The worker's word that a split started here has ended, whatever its progress said.
+    void onSplitEnded();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+public:
+    // While a split runs, a close (Esc, 退出, the title bar) asks whether to stop it, and the dialog stays open to
+    // show how it ended.
+    void done(int result) override;
 
 private:
     void applySplitMode(bool point);
@@ -69,4 +81,6 @@ private:
     QProgressBar *progressBar = nullptr;
     QTextEdit *textEditRemind = nullptr;
     QDialogButtonBox *buttonBoxExit = nullptr;
+    int m_running = 0;        // splits started here that have not reported their end
+    bool m_stopAsked = false; // the user stopped the running split: its end is no failure to box
 };

@@ -26,6 +26,7 @@
 #include "mainwindow/filepathrepair.h"
 #include "mainwindow/holefileadder.h"
 #include "datafiles/holefilereader.h"
+#include "datafiles/regularfile.h"
 #include "mainwindow/projectfilecommands.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"
@@ -577,7 +578,7 @@ bool MainWindow::getFileStartEncoderDepth(const QString &path, float pulseStep, 
 {
     QFile file(path);
     FileHeader header = {};
-    if (!file.open(QIODevice::ReadOnly) ||
+    if (!RegularFile::openForReading(file, __func__) ||
         file.read(reinterpret_cast<char *>(&header.lynxHeader), sizeof(LYNXheader)) != qint64(sizeof(LYNXheader))) {
         qDebug("getFileStartEncoderDepth: 读取文件头失败!");
         return true;

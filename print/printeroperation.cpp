@@ -1,6 +1,7 @@
 #include "print/printeroperation.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -281,6 +282,15 @@ void PrinterOperation::beginTask(const QString &prompt, bool cancellable)
     m_pProgressDialog->resetProgress();
     m_pProgressDialog->setCancelVisible(cancellable);
     m_pProgressDialog->setExitVisible(false);
+    // Started from a modal dialog (打印输出设置), the box must take the user's input above it: else that dialog
+    // blocks its 取消, and an Esc meant for the box closes the dialog behind it.
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality = modal && modal != m_pProgressDialog ? Qt::ApplicationModal : Qt::NonModal;
+    if (m_pProgressDialog->windowModality() != modality) {
+        m_pProgressDialog->hide();
+        m_pProgressDialog->setWindowModality(modality);
+    }
+    m_pProgressDialog->setKeptWhileRunning(true);
     m_pProgressDialog->show();
     m_bTaskRunning = true;
 }
@@ -543,6 +553,7 @@ void PrinterOperation::onProgressPrompt(int process)
     const bool cancelled = m_bCancelling;
     m_bTaskRunning = false;
     m_bCancelling = false;
+    m_pProgressDialog->setKeptWhileRunning(false);
     m_pProgressDialog->setCancelVisible(false);
     // The program ends: its window is gone, and nothing more is shown or opened.
     if (m_bClosing) {

@@ -348,7 +348,7 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
         LYNXheader dataHeader = {};
         QFile data(dataFilePath);
         const bool haveDataHeader =
-            data.open(QIODevice::ReadOnly) &&
+            RegularFile::openForReading(data, __func__) &&
             data.read(reinterpret_cast<char *>(&dataHeader), sizeof(LYNXheader)) == qint64(sizeof(LYNXheader));
         sanitizeLoaded(record, haveDataHeader ? &dataHeader : nullptr);
         result.ok = true;

@@ -9,6 +9,7 @@
 
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackrecord.h"
@@ -80,7 +81,8 @@ TrackFileWriter::Result TrackFileWriter::exportTrackFile(const QString &imagePat
     QFile source(imagePath);
     LYNXheader lynx;
     std::memset(&lynx, 0, sizeof(lynx));
-    if (!source.open(QIODevice::ReadOnly) || source.read(reinterpret_cast<char *>(&lynx), kHeaderSize) != kHeaderSize) {
+    if (!RegularFile::openForReading(source, __func__) ||
+        source.read(reinterpret_cast<char *>(&lynx), kHeaderSize) != kHeaderSize) {
         qWarning("exportTrackFile: 读取源文件失败 ... %s", qUtf8Printable(imagePath));
         return SourceUnreadable;
     }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -270,6 +272,69 @@ private:
         return reap(child) ? QFile::decodeName(held) : QString();
     }
 
+    // Runs action in a child with a mount namespace of its own (a user namespace too, mapped onto this user, when
+    // the test does not run as root), with a fresh tmpfs mounted at mountPoint with options; returns what the
+    // action returned, or kNoMount when the namespace or the mount could not be had. What the child writes on its
+    // standard output goes to output, when given.
+    static constexpr char kNoMount = 99;
+    QByteArray m_childOutput;
+    char inMountNamespace(const QString &mountPoint, const QString &options, const std::function<char()> &action,
+                          QByteArray *output = nullptr)
+    {
+        int answer[2] = {-1, -1};
+        int out[2] = {-1, -1};
+        if (::pipe(answer) != 0 || ::pipe(out) != 0)
+            return kNoMount;
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(answer[0]);
+            ::close(out[0]);
+            ::dup2(out[1], 1);
+            char code = kNoMount;
+            auto writeFile = [](const char *path, const QByteArray &text) {
+                const int fd = ::open(path, O_WRONLY);
+                const bool ok = fd != -1 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+                if (fd != -1)
+                    ::close(fd);
+                return ok;
+            };
+            bool own = true;
+            if (uid != 0)
+                own = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeFile("/proc/self/setgroups", "deny") &&
+                      writeFile("/proc/self/uid_map",
+                                QByteArray::number(uint(uid)) + ' ' + QByteArray::number(uint(uid)) + " 1") &&
+                      writeFile("/proc/self/gid_map",
+                                QByteArray::number(uint(gid)) + ' ' + QByteArray::number(uint(gid)) + " 1");
+            else
+                own = ::unshare(CLONE_NEWNS) == 0;
+            const QByteArray point = QFile::encodeName(mountPoint);
+            if (own && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                ::mount("tmpfs", point.constData(), "tmpfs", 0, options.toLatin1().constData()) == 0)
+                code = action();
+            ::fflush(stdout);
+            _exit(::write(answer[1], &code, 1) == 1 ? 0 : 1);
+        }
+        ::close(answer[1]);
+        ::close(out[1]);
+        if (pid > 0)
+            m_children << pid;
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; pid > 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, int(n));
+        char code = kNoMount;
+        if (pid <= 0 || ::read(answer[0], &code, 1) != 1)
+            code = kNoMount;
+        ::close(answer[0]);
+        ::close(out[0]);
+        reap(pid);
+        if (output)
+            *output = said;
+        return code;
+    }
+
     void makeShared(const QString &folder)
     {
         // A folder that both users can write, as the system's temporary folder is.
@@ -433,20 +498,134 @@ private slots:
             QVERIFY(second.create());
     }
 
-    void dataRootWhereNothingCanBeMade()
+    // A data root where the key file cannot be made keys in this user's runtime folder, which every start finds in
+    // the same place: two starts with different temporary folders still meet. Nothing goes to either temporary
+    // folder. Read-only: a file system mounted read-only (as root, modes do not stop a write), in a mount namespace
+    // of a child's own.
+    void dataRootThatCannotBeWritten_data()
     {
+        QTest::addColumn<bool>("readOnlyMount"); // else below a plain file, where no folder can be made
+        QTest::newRow("no folder can be made") << false;
+        QTest::newRow("read-only data root") << true;
+    }
+    void dataRootThatCannotBeWritten()
+    {
+        QFETCH(bool, readOnlyMount);
         const QString base = keyFolder(QStringLiteral("base"));
+        const QString runtime = base + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const char *folder : {"tmp1", "tmp2", "mnt"})
+            QVERIFY(QDir(base).mkpath(QLatin1String(folder)));
         QFile blocker(base + QStringLiteral("/file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const QString temporary = keyFolder(QStringLiteral("tmp"));
-        EnvironmentValue dataRoot("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(base + QStringLiteral("/file/root")));
-        EnvironmentValue tmp("TMPDIR", QFile::encodeName(temporary));
-        SingleInstanceGuard first;
-        QVERIFY(first.create());
-        QCOMPARE(first.keyFolder(), temporary);
-        SingleInstanceGuard second;
-        QVERIFY(!second.create());
+        const QString root = readOnlyMount ? base + QStringLiteral("/mnt/root") : base + QStringLiteral("/file/root");
+        auto action = [&]() -> char {
+            // The tmpfs of the child's own, made read-only once the data root stands in it.
+            if (readOnlyMount && (!QDir().mkpath(root + QStringLiteral("/etc")) ||
+                                  ::mount("tmpfs", QFile::encodeName(base + QStringLiteral("/mnt")).constData(),
+                                          "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") != 0))
+                return 10;
+            if (readOnlyMount && QFileInfo(root + QStringLiteral("/etc")).isWritable())
+                return 11;
+            EnvironmentValue dataRoot("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(root));
+            EnvironmentValue session("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+            auto first = std::make_unique<SingleInstanceGuard>();
+            {
+                EnvironmentValue tmp("TMPDIR", QFile::encodeName(base + QStringLiteral("/tmp1")));
+                if (!first->create())
+                    return 1;
+            }
+            if (!first->keyFolder().startsWith(runtime + QLatin1Char('/')))
+                return 2;
+            EnvironmentValue tmp("TMPDIR", QFile::encodeName(base + QStringLiteral("/tmp2")));
+            SingleInstanceGuard second;
+            if (second.create())
+                return 3; // two instances on one data root
+            if (!second.failure().isEmpty())
+                return 4;
+            // Another data root, read-only as well, has an instance of its own.
+            EnvironmentValue otherRoot("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(root + QStringLiteral("2")));
+            SingleInstanceGuard other;
+            if (!other.create() || other.keyFolder() == first->keyFolder())
+                return 5;
+            for (const char *folder : {"tmp1", "tmp2"})
+                if (!QDir(base + QLatin1Char('/') + QLatin1String(folder)).isEmpty())
+                    return 6;
+            first.reset();
+            return second.create() ? 0 : 7;
+        };
+        if (!readOnlyMount) {
+            QCOMPARE(int(action()), 0);
+            return;
+        }
+        const char answer = inMountNamespace(base + QStringLiteral("/mnt"), QStringLiteral("size=1m"), action);
+        if (answer == kNoMount)
+            QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
+        QCOMPARE(int(answer), 0);
+    }
+
+    // The guard could not be set up: said as such, with why, never as an instance that runs. A data root with no
+    // free inodes (a small file system mounted in a child's own mount namespace, filled up), and key files that
+    // are links to nothing or to themselves.
+    void guardThatCannotBeSetUp_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no free inodes") << "full"
+                                        << "磁盘已满或没有可用的文件节点（inode）";
+        QTest::newRow("key file a link to nothing") << "dangling"
+                                                    << "是符号链接，但它指向的";
+        QTest::newRow("key file a link to itself") << "loop"
+                                                   << "是符号链接，但无法找到它指向的";
+    }
+    void guardThatCannotBeSetUp()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, said);
+        const QString key = QStringLiteral("ORBIS_TEST_NO_KEY");
+        if (what == QLatin1String("full")) {
+            const QString mnt = keyFolder(QStringLiteral("mnt"));
+            const QString folder = mnt + QStringLiteral("/root/etc");
+            const char answer = inMountNamespace(
+                mnt, QStringLiteral("size=1m,nr_inodes=16"),
+                [&]() -> char {
+                    if (!QDir().mkpath(folder))
+                        return 10;
+                    // Every inode taken.
+                    for (int n = 0; n < 100; ++n) {
+                        QFile filler(mnt + QStringLiteral("/filler%1").arg(n));
+                        if (!filler.open(QIODevice::WriteOnly))
+                            break;
+                    }
+                    SingleInstanceGuard guard(key, folder);
+                    if (guard.create())
+                        return 1;
+                    // Said on stdout for the parent to compare.
+                    const QByteArray why = guard.failure().toUtf8();
+                    return ::write(1, why.constData(), size_t(why.size())) >= 0 && !why.isEmpty() ? 0 : 2;
+                },
+                &m_childOutput);
+            if (answer == kNoMount)
+                QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
+            QCOMPARE(int(answer), 0);
+            QVERIFY2(QString::fromUtf8(m_childOutput).contains(said), m_childOutput.constData());
+            QVERIFY2(QString::fromUtf8(m_childOutput).contains(folder), m_childOutput.constData());
+            return;
+        }
+        const QString folder = keyFolder();
+        SingleInstanceGuard guard(key, folder);
+        const QString keyFile = guard.nativeKeys().value(0);
+        const QByteArray target = QFile::encodeName(what == QLatin1String("loop") ? keyFile : folder + "/gone");
+        QCOMPARE(::symlink(target.constData(), QFile::encodeName(keyFile).constData()), 0);
+        QVERIFY(!guard.create());
+        QVERIFY2(guard.failure().contains(said), qPrintable(guard.failure()));
+        QVERIFY2(guard.failure().contains(keyFile), qPrintable(guard.failure()));
+        // Once the link is gone, the guard is set up.
+        QVERIFY(QFile::remove(keyFile));
+        QVERIFY(guard.create());
+        QVERIFY(guard.failure().isEmpty());
     }
 
     // Starts at the same moment (a double-click that became two): one of them runs, whatever their order.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datafiles/miscutils.h"
+#include "support/pipeinplace.h"
 #include "support/probefilewriter.h"
 
 namespace
@@ -419,6 +420,43 @@ private slots:
         // Mirroring the same source again finds its own copy instead of making a third.
         QCOMPARE(MiscUtils::mirrorQsiFile(first), copy1);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+    }
+
+    // A named pipe in a survey's place (put there after the survey was checked) is refused at once: a reader that
+    // opened it would wait for a writer for ever. The pipe lets a waiting reader go after the test's limit, and the
+    // test then fails instead of hanging.
+    void pipeInASurveysPlaceIsNotWaitedOn_data()
+    {
+        QTest::addColumn<QString>("reader");
+        for (const char *reader : {"isQsiFileBackward", "getQsiFileEncoderStartDepth", "isSaveTypeFile",
+                                   "getQsiFileDepthRange", "zeroQsiFileDepth", "mirrorQsiFile"})
+            QTest::newRow(reader) << reader;
+    }
+    void pipeInASurveysPlaceIsNotWaitedOn()
+    {
+        QFETCH(QString, reader);
+        QTemporaryDir dir;
+        PipeInPlace pipe(dir.filePath("ZK-1.qsi"));
+        QVERIFY(pipe.isMade());
+        pipe.watch();
+        double depth = -1.0;
+        if (reader == "isQsiFileBackward")
+            QVERIFY(!MiscUtils::isQsiFileBackward(pipe.path()));
+        else if (reader == "getQsiFileEncoderStartDepth")
+            QVERIFY(!MiscUtils::getQsiFileEncoderStartDepth(pipe.path(), depth));
+        else if (reader == "isSaveTypeFile")
+            QVERIFY(!MiscUtils::isSaveTypeFile(pipe.path()));
+        else if (reader == "getQsiFileDepthRange")
+            QCOMPARE(MiscUtils::getQsiFileDepthRange(pipe.path()), qMakePair(-1, -1));
+        else if (reader == "zeroQsiFileDepth")
+            QVERIFY(MiscUtils::zeroQsiFileDepth(pipe.path()).isEmpty());
+        else
+            QVERIFY(MiscUtils::mirrorQsiFile(pipe.path()).isEmpty());
+        pipe.stop();
+        QVERIFY2(!pipe.letAReaderGo(), "the reader waited at the pipe for a writer");
+        // Nothing made beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"ZK-1.qsi"});
     }
 };
 

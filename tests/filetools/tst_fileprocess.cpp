@@ -1,6 +1,8 @@
 // The file-tool controller: its show entries, the wiring between the worker thread and the dialogs,
 // the progress protocol, the hand-over of parameters and the orderly shutdown.
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QSemaphore>
 #include <QTextEdit>
@@ -20,6 +22,8 @@
 #include "filetools/splitfiledialog.h"
 #include "support/connectwarningguard.h"
 #include "support/modalhelper.h"
+#include "support/pipeinplace.h"
+#include "support/probefilewriter.h"
 #include "support/testwait.h"
 #include "trajectory/trackexportdatadlg.h"
 
@@ -94,6 +98,9 @@ private slots:
     void laterStartNeverChangesRunningJob();
     void mergeTypeChoosesOperation();
     void destructionStopsRunningJobAndThread();
+    void destructionEndsWithinABoundAndSaysWhatItLeft();
+    void pipeInASurveysPlaceIsNotWaitedOn_data();
+    void pipeInASurveysPlaceIsNotWaitedOn();
 };
 
 void TestFileProcess::createsWorkerThreadAndDialogs()
@@ -326,6 +333,113 @@ void TestFileProcess::destructionStopsRunningJobAndThread()
     QCOMPARE(int(started), 1);
     QVERIFY(worker.isNull());
     QVERIFY(thread.isNull());
+}
+
+// An operation stuck outside its rows (a read that never returns) does not keep the end waiting: the end gives up
+// on it within its bound, says what it was working on, and the thread goes once the operation has returned.
+void TestFileProcess::destructionEndsWithinABoundAndSaysWhatItLeft()
+{
+    auto *fp = new FileProcess;
+    QPointer<QThread> thread = fp->workerThread();
+    QSemaphore entered, hold;
+    std::atomic_bool held{true};
+    fp->worker()->setJobStartHook([&](const FileToolJob &) {
+        entered.release();
+        // Deaf to the stop request; let go by the test, or after well beyond the bound (then the end waited it out).
+        hold.tryAcquire(1, 6 * FileProcess::kStopWaitMs);
+        held = false;
+    });
+    FileToolJob job;
+    job.kind = FileToolJob::MergeQsi;
+    job.sourceFiles = QStringList{QStringLiteral("/data/a.qsi"), QStringLiteral("/data/b.qsi")};
+    job.destFiles = QStringList{QStringLiteral("/data/c.qsi")};
+    fp->worker()->postJob(job);
+    QVERIFY(entered.tryAcquire(1, TestWait::kLimitMs));
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("文件合并：/data/a.qsi、/data/b.qsi -> /data/c.qsi"), QStringLiteral("OK"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^stopWorker: 文件工具的操作未能按时停止"));
+    delete fp;
+    QVERIFY2(held, "the end waited for the operation to return");
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    hold.release();
+    WAIT_VERIFY(thread.isNull());
+}
+
+// A survey replaced by a named pipe after the dialog's check: the operation started on it (启动切割, the merge, the
+// conversion) ends at once saying what stands there, never waiting on the pipe for a writer. The pipe lets a
+// reader waiting there go after the test's limit: the test then fails instead of hanging.
+void TestFileProcess::pipeInASurveysPlaceIsNotWaitedOn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("pipeAt"); // which source is the pipe
+    QTest::newRow("split by depth") << int(FileToolJob::Split) << 0;
+    QTest::newRow("merge, first source") << int(FileToolJob::MergeQsi) << 0;
+    QTest::newRow("merge, second source") << int(FileToolJob::MergeQsi) << 1;
+    QTest::newRow("conversion") << int(FileToolJob::Convert) << 0;
+    QTest::newRow("MP4 merge") << int(FileToolJob::MergeMp4) << 0;
+}
+void TestFileProcess::pipeInASurveysPlaceIsNotWaitedOn()
+{
+    QFETCH(int, kind);
+    QFETCH(int, pipeAt);
+    QTemporaryDir dir;
+    LYNXheader header = ProbeFileWriter::qsiHeader(16);
+    header.begin_depth = 100;
+    const QString regular = dir.filePath("ZK-2.qsi");
+    QVERIFY(ProbeFileWriter::writeQsi(regular, header, ProbeFileWriter::rowsWithEncoders(16, {0, 200, 400})));
+    PipeInPlace pipe(dir.filePath("ZK-1.qsi"));
+    QVERIFY(pipe.isMade());
+
+    FileProcessAssistant worker;
+    QThread thread;
+    worker.moveToThread(&thread);
+    thread.start();
+    struct Stop {
+        QThread &thread;
+        FileProcessAssistant &worker;
+        ~Stop()
+        {
+            QMetaObject::invokeMethod(
+                &worker, [this] { worker.moveToThread(thread.thread()); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+    } stop{thread, worker};
+    QSignalSpy progress(&worker, kind == FileToolJob::Split     ? &FileProcessAssistant::splitProgressPrompt
+                                 : kind == FileToolJob::Convert ? &FileProcessAssistant::convertProgressPrompt
+                                                                : &FileProcessAssistant::mergeProgressPrompt);
+    QSignalSpy info(&worker, kind == FileToolJob::Split     ? &FileProcessAssistant::splitInfoPrompt
+                             : kind == FileToolJob::Convert ? &FileProcessAssistant::convertInfoPrompt
+                                                            : &FileProcessAssistant::mergeInfoPrompt);
+    FileToolJob job;
+    job.kind = FileToolJob::Kind(kind);
+    job.sourceFiles = pipeAt == 0 ? QStringList{pipe.path(), regular} : QStringList{regular, pipe.path()};
+    if (kind == FileToolJob::Split) {
+        job.sourceFiles = QStringList{pipe.path()};
+        job.splitRanges = {qMakePair(1.0f, 1.1f)};
+        job.hasSplitRanges = true;
+    } else if (kind == FileToolJob::Convert) {
+        job.sourceFiles = QStringList{pipe.path()};
+        job.destFiles = QStringList{dir.filePath("ZK-1.txt")};
+    } else if (kind == FileToolJob::MergeMp4) {
+        job.mergeType = 1;
+        job.destFiles = QStringList{dir.filePath("merged.mp4")};
+    } else {
+        job.destFiles = QStringList{dir.filePath("merged.qsi")};
+    }
+    pipe.watch();
+    worker.postJob(job);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() < 0, 2 * TestWait::kLimitMs);
+    pipe.stop();
+    QVERIFY2(!pipe.letAReaderGo(), "the operation waited at the pipe for a writer");
+    QStringList said;
+    for (const QList<QVariant> &signal : qAsConst(info))
+        said << signal.at(0).toString();
+    QVERIFY2(said.join('\n').contains(pipe.path() + " 不是普通文件（是命名管道）"), qPrintable(said.join('\n')));
+    // Nothing made beside the sources.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"ZK-1.qsi", "ZK-2.qsi"}));
 }
 
 QTEST_MAIN(TestFileProcess)

@@ -9,15 +9,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <atomic>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
+#include "filetools/fileprocessassistant.h"
 #include "filetools/splitfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
+#include "support/pipeinplace.h"
 #include "support/windowsysteminput.h"
 #include "support/probefilewriter.h"
 #include "support/datafilefixture.h"
@@ -67,6 +72,9 @@ private slots:
     void endToEnd();
     void staleHeaderSurvey();
     void swappedEndsAnsweredThroughWindowSystem();
+    void pipeInTheSourcesPlaceAtStart();
+    void escDuringALongSplit_data();
+    void escDuringALongSplit();
 
 private:
     void pickSource(SplitFileDialog &d, const QString &path);
@@ -323,6 +331,108 @@ void TestSplitFileDialog::swappedEndsAnsweredThroughWindowSystem()
     QCOMPARE(started.count(), 0);
     QCOMPARE(edit(d, "lEditFileStartDepth1")->text(), QStringLiteral("30"));
     QVERIFY(!QDir(m_dir.filePath(QStringLiteral("swapped_文件分割"))).exists());
+}
+
+// The source replaced by a named pipe after it was picked and checked: 启动切割 neither waits on the pipe (the dialog's
+// look at the header, the worker's open) nor writes anything; the end names what stands there. The pipe lets a
+// reader waiting there go after the test's limit, and the test then fails instead of hanging.
+void TestSplitFileDialog::pipeInTheSourcesPlaceAtStart()
+{
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QString source = makeQsi(m_dir.filePath("piped.qsi"));
+    pickSource(d, source);
+    QCOMPARE(d.getSourceFile(), source);
+    edit(d, "lEditFileStartDepth1")->setText("10");
+    edit(d, "lEditFileStopDepth1")->setText("11");
+    QVERIFY(QFile::remove(source));
+    PipeInPlace pipe(source);
+    QVERIFY(pipe.isMade());
+    pipe.watch();
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("文件分割操作失败！"), QStringLiteral("OK"));
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动切割")));
+    QTRY_VERIFY2_WITH_TIMEOUT(modal.isDone(), qPrintable(modal.report()), 2 * TestWait::kLimitMs);
+    pipe.stop();
+    QVERIFY2(!pipe.letAReaderGo(), "启动切割 waited at the pipe for a writer");
+    const QString said = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QVERIFY2(said.contains(source + QStringLiteral(" 不是普通文件（是命名管道）")), qPrintable(said));
+    QVERIFY(!QDir(m_dir.filePath(QStringLiteral("piped_文件分割"))).exists());
+    WAIT_VERIFY(!d.isSplitRunning());
+    d.close();
+}
+
+// Esc while a split runs (held at its first piece until the question is answered, however fast the machine): the
+// dialog asks whether to stop it and stays open; 是 stops it, leaving no pieces, Return, Esc and 否 let it run on.
+// Either way its end is said in the dialog, and the failure box does not come for a split the user stopped. Keys
+// and clicks go through the window system.
+void TestSplitFileDialog::escDuringALongSplit_data()
+{
+    QTest::addColumn<QString>("answer"); // a button clicked, or the key
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("yes") << "是" << true;
+    QTest::newRow("no") << "否" << false;
+    QTest::newRow("Return") << "Return" << false;
+    QTest::newRow("Esc") << "Esc" << false;
+}
+void TestSplitFileDialog::escDuringALongSplit()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, stops);
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    QSemaphore entered, go;
+    std::atomic_bool holding{false};
+    fp.worker()->setSplitStepHook([&](const char *step) {
+        if (qstrcmp(step, "piece") != 0 || holding.exchange(true))
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // never leaves the worker waiting
+    } release{go};
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QString base = QStringLiteral("long_%1").arg(QLatin1String(QTest::currentDataTag()));
+    const QString source = makeQsi(m_dir.filePath(base + ".qsi"));
+    pickSource(d, source);
+    d.findChild<QRadioButton *>("radioButtonPoint")->click();
+    edit(d, "lEditPointInterval")->setText("50");
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动切割")));
+    WAIT_VERIFY(entered.available() > 0);
+    QVERIFY(d.isSplitRunning());
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("文件分割正在进行，是否停止？");
+    if (answer == "Return" || answer == "Esc")
+        modal.expectKey(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+    else
+        modal.expect(question, answer);
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY2(d.isVisible(), "the Esc closed the dialog while the split ran on");
+    go.release();
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    const QString folder = m_dir.filePath(base + "_50cm");
+    const QString end = stops ? QStringLiteral("文件分割已停止：没有生成分割文件，文件夹 %1 保持原样").arg(folder)
+                              : QStringLiteral("文件分割完成：");
+    WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isSplitRunning());
+    QVERIFY(d.isVisible());
+    QCOMPARE(QDir(folder).exists(), !stops);
+    // No failure box for a split the user stopped.
+    QVERIFY2(modal.failures().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(!QApplication::activeModalWidget());
+    // Ended: Esc closes the dialog.
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY(!d.isVisible());
+    fp.worker()->setSplitStepHook({});
 }
 
 QTEST_MAIN(TestSplitFileDialog)

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include "support/filesizelimit.h"
 #include "support/fulldisk.h"
 #include "support/holefileadding.h"
+#include "support/pipeinplace.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
@@ -1004,6 +1006,38 @@ private slots:
             QCOMPARE(HoleFileAdder(&p.db).addFiles({path}, prompts), 0);
         }
         QCOMPARE(warnings, QStringList{"文件 " + path + why});
+    }
+
+    // A survey replaced by a named pipe after its check, while its 深度归零 question is open: the add never waits on
+    // the pipe for a writer (the pipe lets a waiting reader go after the test's limit, and the test then fails
+    // rather than hangs), and says what stands there.
+    void pipePutInTheSurveysPlaceAfterItsCheck()
+    {
+        ProjectDbFixture fx;
+        const QString path = fx.path("ZK-7.qsi");
+        QVERIFY(writeQsi(path, {200, 210, 220})); // a start the encoder counted: the question is asked
+        std::unique_ptr<PipeInPlace> pipe;
+        QStringList warnings;
+        int mirrorAsked = 0;
+        HoleFileAdder::Prompts prompts;
+        prompts.warn = [&](const QString &text) { warnings << text; };
+        prompts.askRebase = [&](double, const QString &) {
+            if (!QFile::remove(path))
+                return false;
+            pipe = std::make_unique<PipeInPlace>(path);
+            pipe->watch();
+            return false;
+        };
+        prompts.askMirror = [&](const QString &) { return bool(++mirrorAsked); };
+        {
+            Project p(fx);
+            QCOMPARE(HoleFileAdder(&p.db).addFiles({path}, prompts), 0);
+        }
+        QVERIFY(pipe && pipe->isMade());
+        pipe->stop();
+        QVERIFY2(!pipe->letAReaderGo(), "the add waited at the pipe for a writer");
+        QCOMPARE(mirrorAsked, 0);
+        QCOMPARE(warnings, QStringList{"文件 " + path + " 不是普通文件（是命名管道），不能加入数据库!"});
     }
 
     // Two programs on one project add surveys of the same name, the second while the first one writes: the first

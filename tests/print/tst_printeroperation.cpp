@@ -2,7 +2,13 @@
 // the finished document opened through a handler of the "file" scheme, one output at a time, and the gamma
 // text file compared byte by byte.
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -18,6 +24,7 @@
 #include "datafiles/miscutils.h"
 #include "print/printeroperation.h"
 #include "print/printerpreviewdialog.h"
+#include "print/printersetupdialog.h"
 #include "printerfeed.h"
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
@@ -30,6 +37,7 @@
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
 #include "support/openedurls.h"
+#include "support/windowsysteminput.h"
 
 #include <atomic>
 
@@ -245,6 +253,133 @@ private slots:
         WAIT_VERIFY2(entries() == (QStringList{"PNG", "ZK9.docx"}), qPrintable(entries().join(", ")));
         QCOMPARE(QDir(dir + "/PNG").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"ZK9_1_10_00.png"});
+    }
+
+    // The Word report and the page images started from 打印输出设置 (a modal dialog) are cancelled by the progress
+    // box's 取消 as from the tool bar, and Esc neither closes the set-up dialog behind the box nor hides the box
+    // while the export runs. The export is held at its first progress until the cancel lands, however fast the
+    // machine; keys and clicks go through the window system.
+    void cancelFromTheSetUpDialog_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Word report") << "打印到word"
+                                     << "ZK9.docx";
+        QTest::newRow("page images") << "打印到图片"
+                                     << "ZK9.png";
+    }
+    void cancelFromTheSetUpDialog()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        SystemConfig::setRecSectionLen(0.5);
+        SystemConfig::setRecImageRows(1);
+        SystemConfig::setRecImageCols(1);
+        SystemConfig::setBlRecCylinder3D(true);
+        SystemConfig::setBlRecRockGapInfo(false);
+        SystemConfig::setBlRecFisher(false);
+        const QString dir = m_env.path("setup");
+        QVERIFY(QDir().mkpath(dir + "/PNG"));
+        const QString file = dir + "/" + name;
+        const bool word = name.endsWith(".docx");
+        const QByteArray earlier("the earlier report");
+        const QByteArray earlierPicture("the earlier picture");
+        auto writeFile = [](const QString &path, const QByteArray &bytes) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        if (word)
+            QVERIFY(writeFile(file, earlier));
+        QVERIFY(writeFile(dir + "/PNG/ZK9_1_10_00.png", earlierPicture));
+
+        PrinterOperation p;
+        feed(p);
+        QSemaphore pressed;
+        std::atomic<bool> held{false};
+        WordOperation *worker = p.printerPreviewDialog()->wordOperation();
+        struct Gate {
+            QMetaObject::Connection connection;
+            QSemaphore *pressed;
+            ~Gate()
+            {
+                QObject::disconnect(connection);
+                pressed->release(); // never leaves the worker waiting
+            }
+        } gate{connect(
+                   worker, &WordOperation::progressPrompt, worker,
+                   [&](int value) {
+                       if (value >= 2 && !held.exchange(true))
+                           pressed.acquire();
+                   },
+                   Qt::DirectConnection),
+               &pressed};
+
+        // Modal as the menu runs it.
+        PrinterSetupDialog *setup = p.printerSetupDialog();
+        setup->setWindowModality(Qt::ApplicationModal);
+        setup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(setup));
+        // Answers the save dialog, the question before the earlier report is replaced and the word of the cancel;
+        // the set-up dialog and the progress box are the user's to drive.
+        QStringList said;
+        QList<QPointer<QWidget>> answered;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || answered.contains(modal) || !modal->isVisible())
+                return;
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                answered << modal;
+                dialog->selectFile(file);
+                if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    edit->setText(file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                answered << modal;
+                said << box->text();
+                for (const char *label : {"&Yes", "Yes", "OK"})
+                    if (queueButtonClickFromWindowSystem(box, QLatin1String(label)))
+                        break;
+            }
+        });
+        answerer.start(20);
+        QVERIFY(queueButtonClickFromWindowSystem(setup, button));
+        WAIT_VERIFY(p.isTaskRunning());
+        ProgressDialog *box = p.progressDialog();
+        auto *percent = box->findChild<QLabel *>("labelProgress");
+        WAIT_VERIFY(held.load() && !percent->text().isEmpty());
+        QVERIFY(box->isVisible());
+        // At the set-up dialog (where a window manager leaves the focus when the box cannot take it), then at the box.
+        for (QWidget *target : {static_cast<QWidget *>(setup), static_cast<QWidget *>(box)}) {
+            queueKeyFromWindowSystem(target, Qt::Key_Escape);
+            // The key has been taken once the event loop has run a while; nothing may have closed meanwhile.
+            for (int spin = 0; spin < 20; ++spin)
+                QCoreApplication::processEvents();
+            QVERIFY2(setup->isVisible(), "Esc closed the set-up dialog behind the progress box");
+            QVERIFY2(box->isVisible(), "Esc hid the progress box while the export ran on");
+            QVERIFY(p.isTaskRunning());
+        }
+        QVERIFY(queueButtonClickFromWindowSystem(box, QStringLiteral("取消")));
+        WAIT_VERIFY2(!box->isVisible(), "the click on 取消 was not taken");
+        pressed.release();
+        WAIT_VERIFY(!p.isTaskRunning());
+        WAIT_VERIFY2(said.contains(QStringLiteral("已取消，原有文件保持不变")), qPrintable(said.join(" | ")));
+        WAIT_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == setup);
+        answerer.stop();
+        QVERIFY(setup->isVisible());
+        QVERIFY(m_urls.opened.isEmpty());
+        if (word)
+            QCOMPARE(fileBytes(file), earlier);
+        QCOMPARE(fileBytes(dir + "/PNG/ZK9_1_10_00.png"), earlierPicture);
+        const auto pictures = [&dir] {
+            return QDir(dir + "/PNG").entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        WAIT_VERIFY2(pictures() == QStringList{"ZK9_1_10_00.png"}, qPrintable(pictures().join(", ")));
+        // Once the export has ended, Esc closes the set-up dialog again.
+        queueKeyFromWindowSystem(setup, Qt::Key_Escape);
+        WAIT_VERIFY(!setup->isVisible());
     }
 
     // A cancel that comes just as a task ended stops nothing: the next report is made whole.

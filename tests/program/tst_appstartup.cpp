@@ -102,6 +102,35 @@ private slots:
             QVERIFY2(!QFileInfo::exists(root.filePath(folder)), folder);
     }
 
+    // A guard that could not be set up (its key file a link to nothing) is said as such, with why, not as an
+    // instance that runs; the program does not start. The box is answered with Return.
+    void guardThatCannotBeSetUpIsSaid()
+    {
+        QTemporaryDir root;
+        useDataRoot(root.path());
+        QVERIFY(QDir().mkpath(root.filePath("etc")));
+        const QString keyFile = SingleInstanceGuard().nativeKeys().value(0);
+        QVERIFY2(keyFile.startsWith(root.filePath("etc/")), qPrintable(keyFile));
+        QVERIFY(QFile::link(root.filePath("gone"), keyFile));
+
+        QString text;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                text = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        closer.start(20);
+        AppStartup startup;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^单实例保护无法建立"));
+        QCOMPARE(startup.run(), 0);
+        QVERIFY2(text.startsWith(QStringLiteral("无法建立单实例保护，程序未启动：")), qPrintable(text));
+        QVERIFY2(text.contains(keyFile) && text.contains(QStringLiteral("是符号链接，但它指向的")), qPrintable(text));
+        for (const char *folder : {"localDataDir", "sDataDir", "uDataDir"})
+            QVERIFY2(!QFileInfo::exists(root.filePath(folder)), folder);
+    }
+
     // An instance whose window has closed and which still finishes its work keeps its guard: a start meanwhile
     // waits for it with a word on the screen, and goes on as a first start once it has ended.
     void startWaitsForAClosingInstance()
