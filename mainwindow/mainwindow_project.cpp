@@ -233,7 +233,9 @@ void MainWindow::updateRockTemplateList()
 void MainWindow::on_actionFileNew_triggered()
 {
     const QString path = ProjectFileCommands::chooseNewProject(this);
-    if (path.isEmpty() || !closeFileForProjectChange())
+    // The file the user agreed to replace goes only once the open file has let go: a measurement kept there
+    // calls the new project off, and the file stays.
+    if (path.isEmpty() || !closeFileForProjectChange() || !ProjectFileCommands::clearNewProjectPath(this, path))
         return;
     m_strDataBasePath = path;
     if (openDatabase(path))

@@ -160,12 +160,24 @@ QString ProjectFileCommands::chooseNewProject(QWidget *parent)
         qDebug("文件路径不存在，直接返回");
         return QString();
     }
-    if (QFile::exists(path)) {
-        qDebug("文件存在，删除文件 ... %s", qUtf8Printable(path));
-        QFile::remove(path);
-    }
     SystemConfig::setLastDbOpenFilePath(QFileInfo(path).absolutePath());
     return path;
+}
+
+bool ProjectFileCommands::clearNewProjectPath(QWidget *parent, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    qDebug("文件存在，删除文件 ... %s", qUtf8Printable(path));
+    QFile file(path);
+    if (file.remove())
+        return true;
+    // A file left in place would be opened as the new project: said, and nothing opened.
+    qWarning("clearNewProjectPath: 无法删除 ... %s, %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    QMessageBox::warning(parent, tr("警告"),
+                         tr("无法替换文件 %1（%2），未新建数据库。").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return false;
 }
 
 QString ProjectFileCommands::chooseExistingProject(QWidget *parent)

@@ -18,9 +18,12 @@ public:
     static QString databaseFilter();
     static QString dataFileFilter();
 
-    // File > New up to the open: the save dialog proposing "新建数据库" on the desktop; an existing
-    // file at the answer is deleted and its folder remembered. Empty when cancelled.
+    // File > New up to the open: the save dialog proposing "新建数据库" on the desktop (it asks before an existing
+    // file is chosen); the answer's folder is remembered. Empty when cancelled.
     static QString chooseNewProject(QWidget *parent);
+    // Removes the file the user agreed to replace with a new project, once nothing can call the new project off;
+    // false (said to the user) where it cannot be removed.
+    static bool clearNewProjectPath(QWidget *parent, const QString &path);
     // File > Open up to the open: the open dialog in the last project folder (the desktop when that is
     // gone); the folder of the answer is remembered. Empty when cancelled or no such file.
     static QString chooseExistingProject(QWidget *parent);

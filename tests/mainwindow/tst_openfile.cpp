@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -853,6 +854,52 @@ private slots:
         QVERIFY(m_window->isFileOpened());
         QVERIFY(panel->hasStorableMeasurement());
         QCOMPARE(typed->toPlainText(), text);
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
+        QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 1);
+    }
+
+    // 新建数据库 over a file of the user's, with a confirmed pick waiting: the pick kept (Esc) calls the new project
+    // off, and the file the save dialog agreed to replace is still there, byte for byte, with the project open.
+    void newProjectCalledOffKeepsTheFileItWouldReplace()
+    {
+        openWithoutQuestions(m_zk1);
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        {
+            ModalHelper modal;
+            modal.expectKey("岩性描述预编辑", Qt::Key_Return);
+            auto *stack = m_window->findChild<ShowDataManageWidget *>();
+            QVERIFY(stack);
+            emit stack->mapPolygonFinished(
+                "(10.200m, 10°); (10.300m, 190°); ",
+                MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
+        QVERIFY(panel->hasStorableMeasurement());
+        const QString other = file("other.db");
+        QVERIFY(ProbeFileWriter::writeBytes(other, "another project of mine"));
+
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expectKey(QStringLiteral("新建数据库"), Qt::Key_Return, [other](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            dialog->selectFile(other);
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(other);
+        });
+        modal.expect(QStringLiteral("other.db"), QStringLiteral("Yes"));
+        modal.expectKey(QStringLiteral("测量（10.200m ~ 10.300m）尚未更新至数据库，是否现在存储？"), Qt::Key_Escape);
+        MarkCommandsTestAccess::action(*m_window, "actionFileNew")->trigger();
+        WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QFile kept(other);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("another project of mine"));
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
+        QCOMPARE(db()->getCurrentHoleFile(), m_zk1);
+        QVERIFY(panel->hasStorableMeasurement());
+        // The project open is the same one: the pick is stored into it.
         QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase")), Qt::LeftButton);
         QCOMPARE(PlainSql(m_project).scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 1);
     }

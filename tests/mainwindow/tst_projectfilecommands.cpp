@@ -58,7 +58,8 @@ private slots:
                                 "选择“是”后，文件从 1.00 米（文件头中的起始深度）开始，整段记录随之平移。"));
     }
 
-    // A new project over an existing file deletes that file first and remembers its folder.
+    // A new project over an existing file: the choice leaves the file (the project change may still be called
+    // off), the clearing step removes it; the folder is remembered.
     void newProjectReplacesFile()
     {
         const QString path = m_dir.filePath("old.db");
@@ -67,6 +68,8 @@ private slots:
         DialogAnswerer answerer({path, "Yes"});
         const QString chosen = ProjectFileCommands::chooseNewProject(&parent);
         QCOMPARE(QFileInfo(chosen).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(QFile::exists(path));
+        QVERIFY(ProjectFileCommands::clearNewProjectPath(&parent, chosen));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(answerer.texts.value(0), QStringLiteral("新建数据库"));
         QCOMPARE(QDir(SystemConfig::getLastDbOpenFilePath()), QDir(m_dir.path()));
@@ -102,7 +105,7 @@ private slots:
                  QFileInfo(withSuffix).absoluteFilePath());
         QCOMPARE(answerer.texts.size(), 2);
         QVERIFY2(answerer.texts.at(1).contains("Site2026.db"), qPrintable(answerer.texts.at(1)));
-        QVERIFY(!QFile::exists(withSuffix));
+        QVERIFY(QFile::exists(withSuffix));
     }
 
     // A remembered folder that is gone falls back to the desktop, stored at once.
