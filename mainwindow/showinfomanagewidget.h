@@ -39,6 +39,8 @@ public:
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
     void setSelectedRockDesc(int index);
+    // The id of the mark selected in the record table; 0 when none is.
+    int selectedRockDescId() const;
     void updateRockDescDepthTexts();
     void clearRockDescText();
     void appendRockDescText(const QString &text);
