@@ -96,6 +96,13 @@ private:
         WAIT_VERIFY2(seen->size() >= answers.size() && !QApplication::activeModalWidget() && done(),
                      qPrintable(seen->join(QStringLiteral("\n----\n"))));
         poll.stop();
+        // Each dialog was the one expected at its place.
+        for (int i = 0; i < answers.size() && i < seen->size(); ++i) {
+            const QString expected = answers.at(i).startsWith(QLatin1String("repair:"))
+                                         ? QStringLiteral("repair")
+                                         : answers.at(i).section('|', 0, 0);
+            QVERIFY2(seen->at(i).contains(expected), qPrintable(seen->at(i) + QStringLiteral(" / ") + expected));
+        }
     }
 
 private slots:
@@ -121,6 +128,7 @@ private slots:
         QVERIFY(DataFileFixture::writeQsi(m_survey, DataFileFixture::header(kWidth, kStartCm), kRows, kEncoderStep));
         QCOMPARE(addHoleFilesToProject(m_project, {m_survey}), 1);
         m_window = new MainWindow;
+        MainWindowTestAccess::setArguments(*m_window, {QStringLiteral("OrbisViewer")});
         m_window->resize(1400, 900);
         m_window->show();
         QVERIFY(m_window->openStartupFile(m_project));
@@ -186,6 +194,38 @@ private slots:
         QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), taken ? file(movedTo) : m_survey);
         if (taken)
             QVERIFY(MainWindowTestAccess::imageRowCount(*m_window) > 0);
+    }
+
+    void keysOnTheQuestion_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("repairOffered");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+    }
+
+    // The question answered by keys through the window system: Return opens the path repair (Esc there cancels
+    // it), Esc answers 否; either way the project and the open survey stay as they were.
+    void keysOnTheQuestion()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, repairOffered);
+        move(file("moved/ZKA.qsi"));
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expectKey(QString::fromUtf8(kGone), Qt::Key(key));
+        if (repairOffered)
+            modal.expectKey(QString(), Qt::Key_Escape);
+        MainWindowTestAccess::viewContainer(*m_window)->jumpToDepth(MainWindowTestAccess::imageStartDepth(*m_window),
+                                                                    11.5f);
+        WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(modal.seen().size(), repairOffered ? 2 : 1);
+        QCOMPARE(modal.seen().first().clicked, repairOffered ? QStringLiteral("是") : QStringLiteral("否"));
+        if (repairOffered)
+            QCOMPARE(modal.seen().at(1).className, QStringLiteral("DbInfoEditDlg"));
+        QCOMPARE(storedPath(), m_survey);
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_survey);
     }
 
     // Another program's user moved the survey and repaired its path: the jump here offers to open it again from the

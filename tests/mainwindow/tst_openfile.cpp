@@ -578,8 +578,10 @@ private slots:
         poll.stop();
         QCOMPARE(seen.size(), answers.size());
         QCOMPARE(seen.at(1), QStringLiteral("repair"));
-        if (!accepted)
+        if (!accepted) {
+            QVERIFY2(seen.at(2).contains(answers.at(2).section('|', 0, 0)), qPrintable(seen.at(2)));
             QVERIFY(seen.last().contains(kOpenFailed));
+        }
         if (storeRefused)
             QVERIFY2(seen.last().contains("database or disk is full"), qPrintable(seen.last()));
         QCOMPARE(m_window->isFileOpened(), accepted);

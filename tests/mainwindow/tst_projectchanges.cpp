@@ -531,7 +531,8 @@ private slots:
         QVERIFY(panel);
         auto *records = panel->findChild<QTableWidget *>(QStringLiteral("tableWidgetRockCore"));
         QVERIFY(records);
-        panel->setSelectedRockDesc(1);
+        // C, which another program edits; the mark above it goes.
+        panel->setSelectedRockDesc(2);
         const int selectedId = panel->selectedRockDescId();
         QVERIFY(selectedId > 0);
         MarkCommandsTestAccess::finishGap(*m_window, 12.2, 12.3);
@@ -568,6 +569,8 @@ private slots:
         // The fracture page lists the attitude marks as the project holds them now.
         auto *fractures = m_window->findChild<GapDataTableHelper *>();
         QVERIFY(fractures);
+        if (use == "gap page" && !qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            m_window->grab().save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath("followed_gap_page.png"));
         QStringList attitudes = columnTexts(fractures, 2);
         attitudes.sort();
         QCOMPARE(attitudes, QStringList({"B", "C2", "D"}));
