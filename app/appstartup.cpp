@@ -13,6 +13,7 @@
 #include "app/systemconfig.h"
 #include "app/tracemessage.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/stagedfolder.h"
 #include "mainwindow/mainwindow.h"
 
 AppStartup::AppStartup() : m_dir(QStringLiteral("/")) {}
@@ -164,6 +165,9 @@ int AppStartup::run()
     }
     createDataFolders();
     openLog();
+    // What a report killed last time left beside its page images (in a folder others may share) goes now, unless
+    // a program still writes it.
+    StagedFolder::removeKilledStagings("AppStartup");
     initSharedState();
     applyApplicationFont();
 

@@ -135,6 +135,9 @@ public:
     // that failed for such a reason is no removal.
     enum HoleFilePresence { HoleFileInProject, HoleFileRemoved, HoleFileTablesMissing, HoleFileUnknown };
     HoleFilePresence holeFilePresence(const QString &path);
+    // The data file path the project stores now for the file of path's tables (another program may have repaired
+    // it since the models were read); empty when the project lists no such file or could not be read.
+    QString storedHoleFilePath(const QString &path);
 
     // --- mark and template records ---
     // Marks are written back from copies of the list this program read: a row is changed or deleted only while

@@ -216,3 +216,29 @@ DataBaseOperation::HoleFilePresence DataBaseOperation::holeFilePresence(const QS
         return HoleFileInProject;
     return listed ? HoleFileTablesMissing : HoleFileRemoved;
 }
+
+QString DataBaseOperation::storedHoleFilePath(const QString &path)
+{
+    if (!pDb || !pQuery || tableBaseName(path).trimmed().isEmpty())
+        return QString();
+    QSqlQuery query(*pDb);
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT %1 FROM %2")
+                .arg(columnNames(TablePrimaryInfo).at(3), quoteIdentifier(m_strTableNames[TablePrimaryInfo])))) {
+        logError(__LINE__, query.lastError());
+        return QString();
+    }
+    // The exact path first: a path stored in another spelling of the same tables is the next best.
+    QString found;
+    while (query.next()) {
+        const QString stored = query.value(0).toString();
+        if (stored == path)
+            return stored;
+        if (found.isEmpty() && isSameTableBase(stored, path))
+            found = stored;
+    }
+    if (query.lastError().isValid())
+        logError(__LINE__, query.lastError());
+    return found;
+}

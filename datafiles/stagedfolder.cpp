@@ -4,17 +4,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QtDebug>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "datafiles/dataroot.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/safefilewriter.h"
 
 namespace
 {
@@ -45,14 +51,93 @@ QString systemReason()
     return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
 }
 
+// The staging folders this process holds: the open descriptor that carries each one's lock.
+std::mutex s_heldLock;
+QHash<QString, int> &heldStagings()
+{
+    static QHash<QString, int> held;
+    return held;
+}
+
+// A lock on the folder itself, which the system drops when the descriptor closes or the process ends however it
+// ends: -1 when another descriptor (in this process or another) holds it, or when it cannot be taken here (no
+// right to open the folder, a file system without locks), which proves nothing about its run.
+int holdFolder(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QString noteName(const QString &staging)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(staging), QCryptographicHash::Sha1).toHex()) +
+           QStringLiteral(".staging");
+}
+
 } // namespace
+
+QString StagedFolder::notesFolder()
+{
+    return dataRootPath() + QStringLiteral("etc/staging");
+}
+
+void StagedFolder::releaseStaging(const QString &staging)
+{
+    if (staging.isEmpty())
+        return;
+    int fd = -1;
+    {
+        const std::lock_guard<std::mutex> lock(s_heldLock);
+        fd = heldStagings().take(staging);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    QFile::remove(notesFolder() + QLatin1Char('/') + noteName(staging));
+}
+
+void StagedFolder::removeKilledStagings(const char *caller)
+{
+    const QDir notes(notesFolder());
+    for (const QFileInfo &note : notes.entryInfoList({QStringLiteral("*.staging")}, QDir::Files)) {
+        QFile file(note.absoluteFilePath());
+        // A note is three lines: the staging folder, the folder it stands for, the pattern of the set's members.
+        if (note.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly)) {
+            qWarning("%s: 无法读取未完成任务的记录 ... %s", caller, qUtf8Printable(note.absoluteFilePath()));
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        file.close();
+        const QRegularExpression member(lines.value(2));
+        if (lines.size() < 3 || lines.at(0).isEmpty() || lines.at(1).isEmpty() || lines.at(2).isEmpty() ||
+            !member.isValid() || noteName(lines.at(0)) != note.fileName()) {
+            qWarning("%s: 未完成任务的记录无法使用，已删除 ... %s", caller, qUtf8Printable(note.absoluteFilePath()));
+            QFile::remove(note.absoluteFilePath());
+            continue;
+        }
+        const QString staging = lines.at(0);
+        if (QFileInfo(staging).isDir())
+            removeLeftovers(lines.at(1), member, caller);
+        // A run still going keeps its note; the next start looks again.
+        if (QFileInfo(staging).isDir() && !QFileInfo(staging).isSymLink()) {
+            qInfo("%s: 任务仍在进行，保留其文件夹 ... %s", caller, qUtf8Printable(staging));
+            continue;
+        }
+        QFile::remove(note.absoluteFilePath());
+    }
+}
 
 QString StagedFolder::stagingPrefix(const QString &folderName)
 {
     return QLatin1Char('.') + folderName + QStringLiteral(".part-");
 }
 
-QString StagedFolder::createStaging(const QString &folder, QString *why)
+QString StagedFolder::createStaging(const QString &folder, QString *why, const QRegularExpression &member)
 {
     const QFileInfo info(folder);
     const QString parent = info.absolutePath();
@@ -75,7 +160,26 @@ QString StagedFolder::createStaging(const QString &folder, QString *why)
     if (::stat(name.constData(), &made) == 0)
         mode |= made.st_mode & S_ISGID;
     ::chmod(name.constData(), mode);
-    return QFile::decodeName(name);
+    const QString staging = QFile::decodeName(name);
+    // Held from the start: a program cleaning up beside the folder meanwhile leaves it alone.
+    const int fd = holdFolder(name);
+    if (fd >= 0) {
+        const std::lock_guard<std::mutex> lock(s_heldLock);
+        heldStagings().insert(staging, fd);
+    } else {
+        qWarning("StagedFolder: 无法锁定临时文件夹 ... %s", name.constData());
+    }
+    if (!member.pattern().isEmpty()) {
+        // Without its note the run is still safe; only a kill's leftovers then wait for the next run here.
+        const QString notes = notesFolder();
+        SafeFileWriter note(notes + QLatin1Char('/') + noteName(staging));
+        if (!QDir().mkpath(notes) || !note.open() ||
+            !note.write((staging + QLatin1Char('\n') + info.absoluteFilePath() + QLatin1Char('\n') + member.pattern())
+                            .toUtf8()) ||
+            !note.commit())
+            qWarning("StagedFolder: 无法记录进行中的任务 ... %s", qUtf8Printable(notes));
+    }
+    return staging;
 }
 
 bool StagedFolder::canEmpty(const QString &folder, QString *failure)
@@ -105,6 +209,16 @@ void StagedFolder::removeLeftovers(const QString &folder, const QRegularExpressi
     for (const QFileInfo &left : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (left.isSymLink() || !left.fileName().startsWith(prefix) || left.fileName().size() != prefix.size() + 6)
             continue;
+        // Only what no program holds: a run still writing its set, here or in another program, keeps it.
+        const int fd = holdFolder(QFile::encodeName(left.absoluteFilePath()));
+        if (fd < 0) {
+            qInfo("%s: 临时文件夹正被使用或无法检查，保留 ... %s", caller, qUtf8Printable(left.absoluteFilePath()));
+            continue;
+        }
+        struct Release {
+            int fd;
+            ~Release() { ::close(fd); }
+        } const release{fd};
         QDir staging(left.absoluteFilePath());
         for (const QFileInfo &entry :
              staging.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {

@@ -2,6 +2,7 @@
 
 #include "datafiles/siblingfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,6 +28,22 @@ QString FilePathRepair::acceptedPath(const QString &storedPath, const QString &t
 {
     const QString path = normalizedPath(typedPath);
     return isAcceptable(storedPath, path) ? path : QString();
+}
+
+QString FilePathRepair::refusalText(const QString &storedPath, const QString &typedPath)
+{
+    const QFileInfo corrected(normalizedPath(typedPath));
+    if (typedPath.isEmpty() || !corrected.isFile())
+        return QCoreApplication::translate("FilePathRepair", "输入的文件不存在或者文件名非法！");
+    const QString name = QFileInfo(storedPath).baseName();
+    if (corrected.baseName() != name)
+        return QCoreApplication::translate(
+                   "FilePathRepair", "所选文件 %1 的文件名与工程中记录的不同。\n工程按文件名“%2”保存该钻孔的数据，"
+                                     "修正路径时文件名必须保持不变：请选择名为“%2.qsi”的文件，"
+                                     "或先将该文件改回原名“%2.qsi”。")
+            .arg(QDir::toNativeSeparators(corrected.absoluteFilePath()), name);
+    return QCoreApplication::translate("FilePathRepair", "所选文件 %1 不是 qsi 数据文件。")
+        .arg(QDir::toNativeSeparators(corrected.absoluteFilePath()));
 }
 
 QString FilePathRepair::besideDatabase(const QString &databasePath, const QString &storedPath)

@@ -20,6 +20,9 @@ public:
 
     // The normalised corrected path when it is acceptable, else an empty text.
     static QString acceptedPath(const QString &storedPath, const QString &typedPath);
+    // Why a corrected path is refused, for the user: a file that is there under another name is told that the
+    // project keeps the survey's data under its file name, which must stay.
+    static QString refusalText(const QString &storedPath, const QString &typedPath);
 
     // A project folder copied or moved elsewhere keeps its data files beside its database while the index
     // still names their old place. The file of the stored file's name in the database's folder (found in any

@@ -215,6 +215,9 @@ void MainWindow::connectSignals()
         // export has ended, after its own boxes.
         connect(pPrinterOperation, &PrinterOperation::taskEnded, this, &MainWindow::followProjectChanges,
                 Qt::QueuedConnection);
+        // An export that could not read the survey because its file is gone: the path repair is offered then.
+        connect(pPrinterOperation, &PrinterOperation::taskEnded, this, &MainWindow::openSurveyGoneAfterFailure,
+                Qt::QueuedConnection);
     }
 }
 

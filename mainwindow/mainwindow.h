@@ -617,8 +617,21 @@ private:
     // Says that the open hole is gone (its index row removed, or only its tables), naming it, and closes it: the
     // pick not stored is dropped, the changed settings are offered for saving as on any close.
     void closeRemovedHole(bool indexRowRemoved);
+    // After a read of the open survey failed (a jump, an export): whether its file is gone from the place the
+    // project names (moved, renamed or removed by another program). When it is, a box says so, naming it, and offers
+    // the path repair as soon as the command under way has returned; a survey repaired opens again from its place.
+    bool openSurveyGoneAfterFailure();
+    void offerSurveyPathRepair(const QString &path);
+    bool m_blSurveyRepairPending = false;
     // SQLite's data_version of the window's connection when the hole list was last read.
     qint64 m_projectDataVersion = -1;
+    // The open hole's marks and gamma marks read again where another connection wrote the project since they were
+    // read (at an activation, a page shown, a store): the views, the statistics pages and the report service follow.
+    // What this window has not stored (a pick waiting, the text typed for it) stays; the selected mark stays
+    // selected, none where it is gone. True when a list changed. Left alone while an export runs.
+    bool followOpenHoleMarks();
+    // data_version when the open hole's marks were last read.
+    qint64 m_marksDataVersion = -1;
     // Set while an add of ours writes the project through a connection of its own: no activation meanwhile takes
     // that for another program's change.
     bool m_blOwnProjectWrite = false;

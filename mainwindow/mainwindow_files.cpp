@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -177,6 +178,8 @@ void MainWindow::onSelectedFile(int row)
         return;
 
     pDataBaseOperation->setCurrentHoleFile(path);
+    // Taken before the marks are read: a store of another program coming between shows at the next look.
+    m_marksDataVersion = pDataBaseOperation->dataVersion();
     pDataBaseOperation->openDataTable(DataBaseOperation::TablePixel, false);
     if (pDataBaseOperation->isDataTableExist(DataBaseOperation::TableVideoH))
         pDataBaseOperation->openDataTable(DataBaseOperation::TableVideoH, true);
@@ -264,6 +267,15 @@ bool MainWindow::openFile(int row, QString path)
                 QMessageBox::Ok);
     };
 
+    // The path as the project holds it now: another program may have repaired it since the list was read.
+    if (!QFileInfo::exists(path)) {
+        const QString stored = pDataBaseOperation->storedHoleFilePath(path);
+        if (!stored.isEmpty() && stored != path) {
+            qDebug("数据文件路径已被其他程序修改 ... %s -> %s", qUtf8Printable(path), qUtf8Printable(stored));
+            path = stored;
+            pDataBaseOperation->setCurrentHoleFile(path);
+        }
+    }
     // A project copied with its data files: the namesake beside the project database comes before any question.
     const QString beside =
         QFileInfo::exists(path) ? QString() : FilePathRepair::besideDatabase(m_strDataBasePath, path);
@@ -274,7 +286,8 @@ bool MainWindow::openFile(int row, QString path)
         pDataBaseOperation->setCurrentHoleFile(beside);
         path = beside;
     } else if (!QFileInfo::exists(path)) {
-        QMessageBox box(QMessageBox::Question, tr("提示"), tr("拼接文件不存在，您是否移动过文件") + path + tr("？"),
+        // Any survey, from the probe or stitched: a data file.
+        QMessageBox box(QMessageBox::Question, tr("提示"), tr("数据文件不存在，您是否移动过文件") + path + tr("？"),
                         QMessageBox::Ok | QMessageBox::Cancel, this);
         box.setButtonText(QMessageBox::Ok, tr("是"));
         box.setButtonText(QMessageBox::Cancel, tr("否"));
@@ -286,7 +299,7 @@ bool MainWindow::openFile(int row, QString path)
             qDebug("提示修改文件路径 ... %s\r\n", qUtf8Printable(FilePathRepair::normalizedPath(typed)));
             const QString corrected = FilePathRepair::acceptedPath(path, typed);
             if (corrected.isEmpty()) {
-                QMessageBox::information(this, tr("提示"), tr("输入的文件不存在或者文件名非法！"), QMessageBox::Ok);
+                QMessageBox::information(this, tr("提示"), FilePathRepair::refusalText(path, typed), QMessageBox::Ok);
                 return fail();
             }
             qDebug("将修改后的值写入数据库!");
@@ -613,4 +626,82 @@ QString MainWindow::damagedSurveyText(const QString &path, const QString &found)
         damage = found;
     return tr("文件 ") + path + tr(" 数据损坏，无法打开：") + QLatin1Char('\n') +
            HoleFileAdder::damageAdvice(path, damage);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A survey moved under the open window
+
+bool MainWindow::openSurveyGoneAfterFailure()
+{
+    if (!m_blFileOpened || m_strDataFilePath.isEmpty() || QFileInfo(m_strDataFilePath).isFile())
+        return false;
+    // An export still running reads on to its end; its end comes back here.
+    if (pPrinterOperation && pPrinterOperation->isTaskRunning())
+        return true;
+    qWarning("数据文件已不在原位置 ... %s", qUtf8Printable(m_strDataFilePath));
+    // The failure may have come deep inside a view's signal: the box waits until that has returned.
+    if (!m_blSurveyRepairPending) {
+        m_blSurveyRepairPending = true;
+        const QString path = m_strDataFilePath;
+        QMetaObject::invokeMethod(
+            this,
+            [this, path]() {
+                m_blSurveyRepairPending = false;
+                if (!m_blFileOpened || m_strDataFilePath != path || QFileInfo(path).isFile())
+                    return;
+                offerSurveyPathRepair(path);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void MainWindow::offerSurveyPathRepair(const QString &path)
+{
+    if (!pDataBaseOperation || !pDbInfoEditDlg || pDbInfoEditDlg->isVisible())
+        return;
+    // Another program may have repaired the path already: the survey then opens from the place the project names.
+    const QString stored = pDataBaseOperation->storedHoleFilePath(path);
+    const bool repaired = !stored.isEmpty() && stored != path && QFileInfo(stored).isFile();
+    const QString gone = tr("数据文件已不在原位置（可能已被其他程序移动、改名或删除），无法读取：\n%1\n")
+                             .arg(QDir::toNativeSeparators(path));
+    QMessageBox box(
+        QMessageBox::Question, tr("提示"),
+        repaired ? gone + tr("工程中已记录其新位置：\n%1\n是否从新位置重新打开？").arg(QDir::toNativeSeparators(stored))
+                 : gone + tr("是否现在修正文件路径？"),
+        QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setButtonText(QMessageBox::Ok, tr("是"));
+    box.setButtonText(QMessageBox::Cancel, tr("否"));
+    if (box.exec() != QMessageBox::Ok)
+        return;
+    QString corrected = stored;
+    if (!repaired) {
+        pDbInfoEditDlg->setOriginalPath(path);
+        if (pDbInfoEditDlg->exec() != QDialog::Accepted)
+            return;
+        const QString typed = pDbInfoEditDlg->getModifiedPath();
+        qDebug("提示修改文件路径 ... %s\r\n", qUtf8Printable(FilePathRepair::normalizedPath(typed)));
+        corrected = FilePathRepair::acceptedPath(path, typed);
+        if (corrected.isEmpty()) {
+            QMessageBox::information(this, tr("提示"), FilePathRepair::refusalText(path, typed), QMessageBox::Ok);
+            return;
+        }
+        const QString storedNow = stored.isEmpty() ? path : stored;
+        if (storedNow != corrected && !pDataBaseOperation->setHoleFilePaths({storedNow}, {corrected})) {
+            QMessageBox::warning(
+                this, tr("警告"),
+                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(corrected, pDataBaseOperation->lastErrorText()),
+                QMessageBox::Ok);
+            return;
+        }
+        qDebug("将修改后的值写入数据库!");
+    }
+    // The survey opens again from its new place, as a double-click on its row opens it.
+    updateFileTable();
+    for (int row = 0; !pDataBaseOperation->getHoleFilePath(row).isEmpty(); ++row) {
+        if (pDataBaseOperation->getHoleFilePath(row) == corrected) {
+            onSelectedFile(row);
+            return;
+        }
+    }
 }

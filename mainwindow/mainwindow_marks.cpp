@@ -227,8 +227,9 @@ void MainWindow::clearRockDescDisplays()
 void MainWindow::reloadRockDescList()
 {
     m_rockDescList.clear();
+    // Read afresh: what another program stored meanwhile shows with this window's own change.
     if (pDataBaseOperation)
-        pDataBaseOperation->getRockDescInfoList(m_rockDescList);
+        pDataBaseOperation->readRockDescInfoList(m_rockDescList);
     if (pShowDataWidget)
         pShowDataWidget->setRockDescInfoList(m_rockDescList);
     if (pPrinterOperation)

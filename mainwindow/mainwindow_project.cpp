@@ -557,7 +557,7 @@ void MainWindow::followProjectChangesAfterInput()
     if (!pDataBaseOperation || m_strDataBasePath.isEmpty())
         return;
     const qint64 version = pDataBaseOperation->dataVersion();
-    if (version < 0 || version == m_projectDataVersion)
+    if (version < 0 || (version == m_projectDataVersion && (!m_blFileOpened || version == m_marksDataVersion)))
         return;
     // The click that brought the window back reaches the list after the activation: read again under it, the list
     // would put another hole under the pointer. A double-click's second click may come a moment later still.
@@ -592,16 +592,98 @@ void MainWindow::followProjectChanges()
     if (pPrinterOperation && pPrinterOperation->isTaskRunning())
         return;
     const qint64 version = pDataBaseOperation->dataVersion();
-    if (version < 0 || version == m_projectDataVersion)
+    if (version < 0 || (version == m_projectDataVersion && (!m_blFileOpened || version == m_marksDataVersion)))
         return;
     const QScopedValueRollback<bool> following(m_blFollowingProject, true);
     qDebug("工程已被其他程序修改 ... %lld, %lld", m_projectDataVersion, version);
-    refreshHoleList();
+    if (version != m_projectDataVersion)
+        refreshHoleList();
     if (!m_blFileOpened || m_strDataFilePath.isEmpty())
         return;
     const DataBaseOperation::HoleFilePresence presence = pDataBaseOperation->holeFilePresence(m_strDataFilePath);
-    if (presence == DataBaseOperation::HoleFileRemoved || presence == DataBaseOperation::HoleFileTablesMissing)
+    if (presence == DataBaseOperation::HoleFileRemoved || presence == DataBaseOperation::HoleFileTablesMissing) {
         closeRemovedHole(presence == DataBaseOperation::HoleFileRemoved);
+        return;
+    }
+    followOpenHoleMarks();
+}
+
+namespace
+{
+
+bool sameMark(const RockDescInfo &a, const RockDescInfo &b)
+{
+    return a.id == b.id && a.desc_type == b.desc_type && a.start_depth == b.start_depth &&
+           a.stop_depth == b.stop_depth && a.start_pixel == b.start_pixel && a.stop_pixel == b.stop_pixel &&
+           a.rock_len == b.rock_len && a.rock_width == b.rock_width && a.abs_height == b.abs_height &&
+           a.h_angle == b.h_angle && a.p_angle == b.p_angle && a.rock_desc == b.rock_desc && a.coord_pos == b.coord_pos;
+}
+
+bool sameMark(const GrRockDescInfo &a, const GrRockDescInfo &b)
+{
+    return a.id == b.id && a.desc_type == b.desc_type && a.mark_type == b.mark_type && a.start_depth == b.start_depth &&
+           a.stop_depth == b.stop_depth && a.start_idx == b.start_idx && a.stop_idx == b.stop_idx &&
+           a.coord_pos == b.coord_pos && a.rock_desc == b.rock_desc;
+}
+
+template <typename Mark> bool sameMarks(const QList<QSharedPointer<Mark>> &a, const QList<QSharedPointer<Mark>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (!a.at(i) || !b.at(i) ? a.at(i) != b.at(i) : !sameMark(*a.at(i), *b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MainWindow::followOpenHoleMarks()
+{
+    if (!pDataBaseOperation || !m_blFileOpened || m_strDataFilePath.isEmpty() || !pShowDataWidget)
+        return false;
+    // A running export reads the lists it was given to its end.
+    if (pPrinterOperation && pPrinterOperation->isTaskRunning())
+        return false;
+    const qint64 version = pDataBaseOperation->dataVersion();
+    if (version < 0 || version == m_marksDataVersion)
+        return false;
+    // A hole another program removed is said and closed, not shown without its marks.
+    if (openHoleGoneAfterFailure())
+        return false;
+    QList<QSharedPointer<RockDescInfo>> marks;
+    QList<QSharedPointer<GrRockDescInfo>> grMarks;
+    // A project another program holds for writing is looked at again next time.
+    if (!pDataBaseOperation->readRockDescInfoList(marks) || !pDataBaseOperation->readGrRockDescInfoList(grMarks)) {
+        qWarning("followOpenHoleMarks: 读取标记失败 ... %s", qUtf8Printable(pDataBaseOperation->lastErrorText()));
+        return false;
+    }
+    m_marksDataVersion = version;
+    const bool marksChanged = !sameMarks(marks, m_rockDescList);
+    const bool grMarksChanged = !sameMarks(grMarks, m_grRockDescList);
+    if (marksChanged) {
+        qDebug("followOpenHoleMarks: 岩性描述记录已被其他程序修改 ... %d -> %d", int(m_rockDescList.size()),
+               int(marks.size()));
+        m_rockDescList = marks;
+        // Only the lists: the pane keeps a pick waiting to be stored and the text typed for it.
+        pShowDataWidget->followRockDescInfoList(m_rockDescList);
+        // Fracture data imported by the user stays on the rose page until it is left.
+        if (pShowDataWidget->isCustomRockMode())
+            pShowDataWidget->setCustomRockDescInfoList(m_customRockDescList);
+        if (pPrinterOperation)
+            pPrinterOperation->setRockDescList(m_rockDescList);
+    }
+    if (grMarksChanged) {
+        clearGrRockDescDisplays();
+        m_grRockDescList = grMarks;
+        pShowDataWidget->setGrRockDescList(m_grRockDescList);
+        if (pPrinterOperation)
+            pPrinterOperation->setGrRockDescList(m_grRockDescList);
+    }
+    if ((marksChanged || grMarksChanged) && pStatusBar)
+        pStatusBar->showMessage(tr("工程已被其他程序修改，当前钻孔的标记已更新"), kProjectChangeNoticeMs);
+    return marksChanged || grMarksChanged;
 }
 
 bool MainWindow::refreshHoleList()

@@ -52,6 +52,9 @@ void MainWindow::updateDataFaceType(short type)
     qDebug("updateDataFaceType: dataFaceType, faceIndex ... %d, %d", int(m_dataFaceType), int(type));
     if (type == m_dataFaceType)
         return;
+    // A page shown shows the marks as the project holds them now.
+    if (type > 0)
+        followOpenHoleMarks();
     if ((m_dataFaceType == 1 || m_dataFaceType == 7) && pShowDataWidget)
         pShowDataWidget->closePlaybackWidget();
     if (pShowDataWidget)
@@ -508,6 +511,8 @@ int MainWindow::loadImageWindow(float start, float *startToMove, float diff, con
         qWarning("%s: 读取图像数据失败 ... %s, %d, %d, %d", who, qUtf8Printable(m_strDataFilePath), firstRow, lastRow,
                  int(rows.size()));
         clearWindow();
+        // A survey moved or renamed under the open window is said, with the path repair offered, not shown blank.
+        openSurveyGoneAfterFailure();
         return -1;
     }
 

@@ -168,6 +168,18 @@ void ShowDataWidget::setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> lis
     pShowInfoManageWidget->setRockDescInfoList(list);
 }
 
+void ShowDataWidget::followRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list)
+{
+    const int selectedId = pShowInfoManageWidget->selectedRockDescId();
+    setRockDescInfoList(list);
+    int index = -1;
+    for (int i = 0; selectedId > 0 && i < list.size() && index < 0; ++i) {
+        if (list.at(i) && list.at(i)->id == selectedId)
+            index = i;
+    }
+    onRockDescSelectedChanged(index);
+}
+
 void ShowDataWidget::updateRockDescDepthTexts()
 {
     pShowInfoManageWidget->updateRockDescDepthTexts();

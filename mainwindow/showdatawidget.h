@@ -46,6 +46,9 @@ public:
     void clearImageData();
     void setPixelRange(int first, int last);
     void setRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
+    // The list as another program left it: the mark selected stays selected (none where it is gone), so that a
+    // delete or an edit never takes another mark for it; the pane's pick and text stay.
+    void followRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);
     // The description list's depths written with the depth decimals set now.
     void updateRockDescDepthTexts();
     void setCustomRockDescInfoList(QList<QSharedPointer<RockDescInfo>> list);

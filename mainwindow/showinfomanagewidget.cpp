@@ -144,6 +144,11 @@ void ShowInfoManageWidget::setSelectedRockDesc(int index)
     pRockCZInfoWidget->setSelectedRockDesc(index);
 }
 
+int ShowInfoManageWidget::selectedRockDescId() const
+{
+    return pRockCZInfoWidget->selectedRockDescId();
+}
+
 void ShowInfoManageWidget::clearRockDescText()
 {
     pRockCZInfoWidget->clearRockDescText();

@@ -42,6 +42,8 @@ public:
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
     void setSelectedRockDesc(int index);
+    // The id of the mark selected in the record table; 0 when none is.
+    int selectedRockDescId() const;
     void updateRockDescDepthTexts();
     // Where the list's descriptions take the elevations of a pick's summary from (see RockCZInfoWidget).
     void setFileHeader(QSharedPointer<FileHeader> header);

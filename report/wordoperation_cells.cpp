@@ -202,7 +202,11 @@ bool WordOperation::readImageLines(float startDepth, float length)
     FileHeader record = {};
     if (!file.openFile(m_strDataFileName, FileOperation::ModeRead, FileOperation::KindImage, &record)) {
         qDebug("文件打开失败!");
-        m_strCellFailure = tr("无法打开数据文件 %1").arg(QDir::toNativeSeparators(m_strDataFileName));
+        // A survey moved or renamed under the open window is said as gone, not as a file that would not open.
+        m_strCellFailure = QFileInfo(m_strDataFileName).isFile()
+                               ? tr("无法打开数据文件 %1").arg(QDir::toNativeSeparators(m_strDataFileName))
+                               : tr("数据文件 %1 已不在原位置（可能已被其他程序移动、改名或删除）")
+                                     .arg(QDir::toNativeSeparators(m_strDataFileName));
         return false;
     }
     if (record.lynxHeader.width < ImageRowTail::kWords + 1) {

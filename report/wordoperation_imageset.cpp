@@ -68,7 +68,7 @@ bool WordOperation::prepareImageDir()
         setLastError(why);
         return false;
     }
-    m_strImageStagingDir = StagedFolder::createStaging(folder, &why);
+    m_strImageStagingDir = StagedFolder::createStaging(folder, &why, leftoverPattern());
     if (m_strImageStagingDir.isEmpty()) {
         setLastError(tr("无法在文件夹 %1 中写入图片（%2）")
                          .arg(QDir::toNativeSeparators(QFileInfo(folder).absolutePath()), why));
@@ -321,12 +321,15 @@ bool WordOperation::commitImageDir()
     if (staging.isEmpty())
         return false;
     if (!written) {
+        StagedFolder::releaseStaging(staging);
         StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
         return false;
     }
     QString why;
-    if (!StagedFolder::putSetInPlace(
-            staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir", &why)) {
+    const bool placed = StagedFolder::putSetInPlace(
+        staging, m_strImageDir, imageSetPattern(), [](const char *) {}, "commitImageDir", &why);
+    StagedFolder::releaseStaging(staging);
+    if (!placed) {
         StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "commitImageDir");
         setLastError(why);
         return false;
@@ -345,6 +348,8 @@ void WordOperation::discardImageDir()
     }
     if (m_strImageStagingDir.isEmpty())
         return;
+    const QString staging = m_strImageStagingDir;
     m_strImageStagingDir.clear();
+    StagedFolder::releaseStaging(staging);
     StagedFolder::removeLeftovers(m_strImageDir, leftoverPattern(), "discardImageDir");
 }

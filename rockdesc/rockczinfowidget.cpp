@@ -397,6 +397,14 @@ void RockCZInfoWidget::setSelectedRockDesc(int index)
         tableWidgetRockCore->setCurrentCell(index, 0);
 }
 
+int RockCZInfoWidget::selectedRockDescId() const
+{
+    const int row = tableWidgetRockCore->currentRow();
+    if (row < 0 || row >= m_rockDescList.size() || !m_rockDescList.at(row))
+        return 0;
+    return m_rockDescList.at(row)->id;
+}
+
 void RockCZInfoWidget::clearData()
 {
     m_rockDescList.clear();
@@ -588,7 +596,10 @@ void RockCZInfoWidget::on_btnDelRecord_clicked()
 
 void RockCZInfoWidget::on_btnDelAllRecord_clicked()
 {
-    if (confirmDeletion(tr("删除操作将同步到数据库，确定要删除所有的岩性描述记录？")))
+    // The count of the records the table shows: those, and only those, are deleted (a record another program
+    // stored since the table was filled stays).
+    if (confirmDeletion(
+            tr("删除操作将同步到数据库，确定要删除所有的岩性描述记录（共 %1 条）？").arg(m_rockDescList.size())))
         emit delRockDescToDatabase(-1);
 }
 

@@ -67,6 +67,8 @@ public:
     void setRockDescTempList(QList<QSharedPointer<RockDescTempInfo>> list);
     void setToolType(int tool);
     void setSelectedRockDesc(int index);
+    // The id of the mark selected in the table; 0 when none is.
+    int selectedRockDescId() const;
     void setPixelRange(int first, int last);
     // Depth range (m) of the open file: a measurement whose depths lie outside it is not stored.
     void setFileDepthRange(double begin, double end);

@@ -335,7 +335,7 @@ private slots:
         QVERIFY(QFile::rename(copy + '/' + name, sorted + '/' + name));
         QStringList listed;
         ModalHelper modal;
-        modal.expect("拼接文件不存在", "是");
+        modal.expect("数据文件不存在，您是否移动过文件", "是");
         modal.expect("文件路径修正", "确认", [&](QWidget *repair) {
             // The picker shows the survey under its filter "(*.qsi)".
             ModalHelper picker;

@@ -471,7 +471,7 @@ private slots:
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QStringList>("answers"); // "text|button", in order
         QTest::newRow("stored file missing, not moved")
-            << "missing" << QStringList{"拼接文件不存在|否", QString(kOpenFailed) + "|"};
+            << "missing" << QStringList{"数据文件不存在，您是否移动过文件|否", QString(kOpenFailed) + "|"};
         QTest::newRow("not an image data file")
             << "version" << QStringList{"版本号不对|确定", QString(kOpenFailed) + "|"};
         QTest::newRow("header cut short") << "short" << QStringList{"文件头大小不对|确定", QString(kOpenFailed) + "|"};
@@ -549,9 +549,10 @@ private slots:
 
         // Every dialog in order: the question, the repair dialog (typed path, confirmed), and for a
         // refused path the two messages; a new place the project did not store is said.
-        QStringList answers{"拼接文件不存在|是", "repair"};
+        QStringList answers{"数据文件不存在，您是否移动过文件|是", "repair"};
+        // The file is there, under another name: the refusal says that the name must stay, and which it is.
         if (!accepted)
-            answers << "输入的文件不存在或者文件名非法|" << QString(kOpenFailed) + "|";
+            answers << "修正路径时文件名必须保持不变：请选择名为“ZK2.qsi”的文件|" << QString(kOpenFailed) + "|";
         if (storeRefused)
             answers << "数据文件的新位置未能写入工程数据库|OK";
         QStringList seen;
@@ -580,8 +581,10 @@ private slots:
         poll.stop();
         QCOMPARE(seen.size(), answers.size());
         QCOMPARE(seen.at(1), QStringLiteral("repair"));
-        if (!accepted)
+        if (!accepted) {
+            QVERIFY2(seen.at(2).contains(answers.at(2).section('|', 0, 0)), qPrintable(seen.at(2)));
             QVERIFY(seen.last().contains(kOpenFailed));
+        }
         if (storeRefused)
             QVERIFY2(seen.last().contains("database or disk is full"), qPrintable(seen.last()));
         QCOMPARE(m_window->isFileOpened(), accepted);
@@ -597,6 +600,33 @@ private slots:
         } else {
             verifyClosedState();
         }
+    }
+
+    // Another program moved the survey and repaired its path after this window read its list: the open reads the
+    // stored path afresh and opens the survey from its new place without a question.
+    void pathRepairedByAnotherProgram()
+    {
+        const int row = rowOf(m_zk2);
+        QVERIFY(row >= 0);
+        const QString moved = file("moved/ZK2.qsi");
+        QVERIFY(QDir().mkpath(QFileInfo(moved).absolutePath()));
+        QVERIFY(QFile::rename(m_zk2, moved));
+        {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("UPDATE table_primary_info SET file_path = ? WHERE file_path = ?", {moved, m_zk2}));
+        }
+        // The list still shows the old place.
+        QCOMPARE(db()->getHoleFilePath(row), m_zk2);
+        ModalHelper modal;
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onSelectedFile", Q_ARG(int, row)));
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QVERIFY(m_window->isFileOpened());
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), moved);
+        QVERIFY(MainWindowTestAccess::imageRowCount(*m_window) > 0);
+        QCOMPARE(PlainSql(m_project)
+                     .scalar("SELECT file_path FROM table_primary_info WHERE file_path LIKE '%ZK2%'")
+                     .toString(),
+                 moved);
     }
 
     void saveCommand()

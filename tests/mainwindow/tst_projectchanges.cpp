@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "database/showdatabasewidget.h"
+#include "fracturestats/gapdatatablehelper.h"
 #include "mainwindow/holefileadder.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatawidget.h"
@@ -67,6 +69,12 @@ public:
         return adder.addFiles(files, HoleFileAdder::Prompts()) == files.size();
     }
     bool remove(const QString &path) { return m_db.removeHoleFileData(path); }
+    bool store(const QString &path, const RockDescInfo &mark)
+    {
+        m_db.setCurrentHoleFile(path);
+        m_db.openDataTable(DataBaseOperation::TableRock, true);
+        return m_db.insertRockDescInfoRow(mark);
+    }
     bool storeMark(const QString &path)
     {
         m_db.setCurrentHoleFile(path);
@@ -467,6 +475,167 @@ private slots:
         QVERIFY(m_window->isFileOpened());
         QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk1);
         verifyNothingOf(QStringLiteral("ZK2"));
+    }
+
+    // What the other program does to the open hole's marks, as it is stored (table of ZK1's marks).
+    void otherProgramChangesMarks()
+    {
+        PlainSql sql(m_project);
+        QVERIFY2(sql.exec("DELETE FROM table_ZK1_rock WHERE rock_desc = 'A'"), qPrintable(sql.lastError()));
+        QVERIFY2(sql.exec("UPDATE table_ZK1_rock SET rock_desc = 'C2' WHERE rock_desc = 'C'"),
+                 qPrintable(sql.lastError()));
+        OtherProgram other(m_project);
+        QVERIFY(other.isOpen());
+        QVERIFY(other.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("D"), 11.0, 11.2)));
+    }
+
+    QStringList shownMarkTexts()
+    {
+        QStringList texts;
+        for (const auto &mark : MainWindowTestAccess::rockDescList(*m_window))
+            texts << mark->rock_desc;
+        return texts;
+    }
+
+    // The descriptions the record table of the pane and the fracture page's list show.
+    static QStringList columnTexts(QTableWidget *table, int column)
+    {
+        QStringList texts;
+        for (int row = 0; table && row < table->rowCount(); ++row)
+            texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+        return texts;
+    }
+
+    void marksFollowTheProject_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::newRow("window activated") << "activation";
+        QTest::newRow("fracture page shown") << "gap page";
+        QTest::newRow("a pick stored") << "store";
+    }
+
+    // Another program deletes, edits and adds marks of the hole open here. The mark list, the image and the
+    // fracture page follow at the next use of the window, not before; the pick waiting to be stored and the text
+    // typed for it stay, and the mark selected stays selected.
+    void marksFollowTheProject()
+    {
+        QFETCH(QString, use);
+        ShowDataWidget *view = MainWindowTestAccess::viewContainer(*m_window);
+        for (const char *text : {"A", "B", "C"}) {
+            const double at = 10.5 + 0.5 * (text[0] - 'A');
+            emit view->addRockDescToDatabase(
+                MarkCommandsTestAccess::makeMark(2, QString::fromLatin1(text), at, at + 0.2));
+        }
+        QCOMPARE(shownMarkTexts(), QStringList({"A", "B", "C"}));
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        auto *records = panel->findChild<QTableWidget *>(QStringLiteral("tableWidgetRockCore"));
+        QVERIFY(records);
+        // C, which another program edits; the mark above it goes.
+        panel->setSelectedRockDesc(2);
+        const int selectedId = panel->selectedRockDescId();
+        QVERIFY(selectedId > 0);
+        MarkCommandsTestAccess::finishGap(*m_window, 12.2, 12.3);
+        auto *text = panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"));
+        QVERIFY(text);
+        text->setPlainText(QStringLiteral("裂隙，未存"));
+        QVERIFY(panel->hasStorableMeasurement());
+        QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+
+        otherProgramChangesMarks();
+        // Until the window is used it shows what it read.
+        QCoreApplication::processEvents();
+        QCOMPARE(shownMarkTexts(), QStringList({"A", "B", "C"}));
+
+        ModalHelper modal;
+        QStringList expected{"B", "C2", "D"};
+        if (use == "activation") {
+            leaveAndComeBack([this] { return shownMarkTexts().contains("D"); });
+        } else if (use == "gap page") {
+            MarkCommandsTestAccess::action(*m_window, "activeViewGap")->trigger();
+            QCOMPARE(int(m_window->getDataFaceType()), 5);
+        } else {
+            panel->findChild<QPushButton *>(QStringLiteral("btnRefreshDatabase"))->click();
+            expected << QStringLiteral("裂隙，未存");
+        }
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QStringList shown = shownMarkTexts();
+        shown.sort();
+        expected.sort();
+        QCOMPARE(shown, expected);
+        QStringList listed = columnTexts(records, 1);
+        listed.sort();
+        QCOMPARE(listed, expected);
+        // The fracture page lists the attitude marks as the project holds them now.
+        auto *fractures = m_window->findChild<GapDataTableHelper *>();
+        QVERIFY(fractures);
+        if (use == "gap page" && !qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            m_window->grab().save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath("followed_gap_page.png"));
+        QStringList attitudes = columnTexts(fractures, 2);
+        attitudes.sort();
+        QCOMPARE(attitudes, QStringList({"B", "C2", "D"}));
+        if (use != "store") {
+            // Nothing of this user's is lost, and the mark selected is still the one selected.
+            QVERIFY(panel->hasStorableMeasurement());
+            QCOMPARE(text->toPlainText(), QStringLiteral("裂隙，未存"));
+            QCOMPARE(panel->selectedRockDescId(), selectedId);
+            bool noticed = false;
+            for (const QList<QVariant> &message : qAsConst(messages))
+                noticed = noticed || message.value(0).toString().contains(QStringLiteral("标记已更新"));
+            QVERIFY(noticed);
+        }
+        QVERIFY(m_window->isFileOpened());
+    }
+
+    // The mark selected in the list is the one another program removed: after the follow none is selected, so
+    // that 删除 cannot take another mark for it.
+    void selectedMarkRemovedByAnother()
+    {
+        ShowDataWidget *view = MainWindowTestAccess::viewContainer(*m_window);
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QStringLiteral("A"), 10.5, 10.7));
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QStringLiteral("B"), 11.0, 11.2));
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        panel->setSelectedRockDesc(0);
+        QVERIFY(panel->selectedRockDescId() > 0);
+        {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("DELETE FROM table_ZK1_rock WHERE rock_desc = 'A'"));
+        }
+        MarkCommandsTestAccess::action(*m_window, "activeViewGap")->trigger();
+        QCOMPARE(shownMarkTexts(), QStringList({"B"}));
+        QCOMPARE(panel->selectedRockDescId(), 0);
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("请选择需要删除的项"), QStringLiteral("OK"));
+        panel->findChild<QPushButton *>(QStringLiteral("btnDelRecord"))->click();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        QCOMPARE(shownMarkTexts(), QStringList({"B"}));
+    }
+
+    // 清空记录 states how many records it deletes, and deletes those the list showed: a mark another program stored
+    // since stays (and shows once the list is read again).
+    void clearAllStatesItsCount()
+    {
+        ShowDataWidget *view = MainWindowTestAccess::viewContainer(*m_window);
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QStringLiteral("A"), 10.5, 10.7));
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("B"), 11.0, 11.1));
+        QCOMPARE(shownMarkTexts(), QStringList({"A", "B"}));
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            QVERIFY(other.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("Z"), 12.0, 12.2)));
+        }
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expect(QStringLiteral("确定要删除所有的岩性描述记录（共 2 条）"), QStringLiteral("是"));
+        panel->findChild<QPushButton *>(QStringLiteral("btnDelAllRecord"))->click();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        PlainSql sql(m_project);
+        QCOMPARE(sql.column("SELECT rock_desc FROM table_ZK1_rock"), QVariantList({QStringLiteral("Z")}));
+        QCOMPARE(shownMarkTexts(), QStringList({"Z"}));
     }
 };
 

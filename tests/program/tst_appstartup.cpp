@@ -15,6 +15,7 @@
 #include "app/systemconfig.h"
 #include "app/tracemessage.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/stagedfolder.h"
 #include "mainwindow/mainwindow.h"
 #include "support/inkcount.h"
 
@@ -242,6 +243,54 @@ private slots:
         QCOMPARE(startup.applicationFont().weight(), 50);
         QCOMPARE(QApplication::font().family(), QStringLiteral("Microsoft YaHei"));
         QCOMPARE(MiscUtils::getRockNameList().size(), 49);
+    }
+
+    // A page-image run killed in a shared folder left its hidden staging folder and its note: the start removes
+    // them; a run still going (its folder held) keeps both.
+    void killedRunsLeftoverGoesAtStart()
+    {
+        QTemporaryDir root;
+        useDataRoot(root.path());
+        const QString shared = root.filePath("shared/reports");
+        const QRegularExpression member(QStringLiteral("^.+_[0-9].*\\.png$"));
+        const QString killed = StagedFolder::createStaging(shared + QStringLiteral("/PNG"), nullptr, member);
+        const QString going = StagedFolder::createStaging(shared + QStringLiteral("/PNG"), nullptr, member);
+        QVERIFY(!killed.isEmpty() && !going.isEmpty());
+        for (const QString &staging : {killed, going}) {
+            QFile page(staging + QStringLiteral("/ZK1_1_10.00m.png"));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+        }
+        // The killed run: its hold gone with its process, its note left.
+        const QDir notes(StagedFolder::notesFolder());
+        const QStringList before = notes.entryList(QDir::Files);
+        QCOMPARE(before.size(), 2);
+        QMap<QString, QByteArray> kept;
+        for (const QString &name : before) {
+            QFile note(notes.filePath(name));
+            QVERIFY(note.open(QIODevice::ReadOnly));
+            kept.insert(name, note.readAll());
+        }
+        StagedFolder::releaseStaging(killed);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            QFile note(notes.filePath(it.key()));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(it.value());
+        }
+
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<MainWindow *>(w) && w->isVisible())
+                    w->close();
+        });
+        closer.start(20);
+        AppStartup startup;
+        QCOMPARE(startup.run(), 0);
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(QFileInfo::exists(going + QStringLiteral("/ZK1_1_10.00m.png")));
+        QCOMPARE(notes.entryList(QDir::Files).size(), 1);
+        StagedFolder::releaseStaging(going);
+        QCOMPARE(notes.entryList(QDir::Files), QStringList());
     }
 
     void unusableDataRootStillStarts()

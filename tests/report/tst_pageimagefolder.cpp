@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 #include "datafiles/miscutils.h"
+#include "datafiles/stagedfolder.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
 #include "support/filesizelimit.h"
@@ -76,7 +78,8 @@ int exportLoop(const QString &root)
         return 2;
     db.setCurrentHoleFile(root + QStringLiteral("/ZK1.qsi"));
     WordOperation op;
-    prepare(op, &db, root + QStringLiteral("/ZK1.qsi"), root + QStringLiteral("/out/ZK1.png"));
+    const QString out = qEnvironmentVariable("ORBIS_PAGE_IMAGE_OUT", root + QStringLiteral("/out/ZK1.png"));
+    prepare(op, &db, root + QStringLiteral("/ZK1.qsi"), out);
     QObject::connect(&op, &WordOperation::progressPrompt, [](int value) {
         std::fprintf(stdout, "%d\n", value);
         std::fflush(stdout);
@@ -87,6 +90,23 @@ int exportLoop(const QString &root)
         if (!op.exportToImage(forWord))
             return 3;
     }
+}
+
+// The child: a run of another program that has begun its set beside folder and goes on (until its input ends).
+int holdStaging(const QString &folder)
+{
+    ReportTestEnv::useDataRoot(qEnvironmentVariable("ORBIS_VIEWER_DATA_ROOT"));
+    const QString staging =
+        StagedFolder::createStaging(folder, nullptr, QRegularExpression(QStringLiteral("^.+_[0-9].*\\.png$")));
+    if (staging.isEmpty() || !ProbeFileWriter::writeBytes(staging + QStringLiteral("/ZK9_1.png"), "running"))
+        return 2;
+    std::fprintf(stdout, "%s\n", qUtf8Printable(staging));
+    std::fflush(stdout);
+    char line[16];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    StagedFolder::releaseStaging(staging);
+    return 0;
 }
 
 } // namespace
@@ -254,6 +274,82 @@ private slots:
                  kept.size() - 1);
     }
 
+    // An export killed in a shared folder leaves its hidden staging folder; the next start of the program removes
+    // it, while the staging folder of a run still going in another program (whose lock its process holds) stays, in
+    // the folder and in the notes, both at that start and at the next export here.
+    void killedExportsLeftoverGoesAtTheNextStart()
+    {
+        const QString shared = path("shared/reports");
+        QVERIFY(QDir().mkpath(shared));
+        auto hidden = [&] {
+            return QDir(shared).entryList({QStringLiteral(".PNG.part-*")},
+                                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        // The notes of the runs killed by the tests before (their folders since emptied by later exports) go at
+        // the start too.
+        const QString notes = path("child/etc/staging");
+        const QStringList earlier = QDir(notes).entryList({QStringLiteral("*.staging")}, QDir::Files);
+        QProcess killed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORBIS_PAGE_IMAGE_LOOP"), m_root.path());
+        env.insert(QStringLiteral("ORBIS_PAGE_IMAGE_OUT"), shared + QStringLiteral("/ZK1.png"));
+        killed.setProcessEnvironment(env);
+        killed.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY2(killed.waitForStarted(30000), qPrintable(killed.errorString()));
+        // Killed once its set is under way in the hidden folder.
+        const bool reached = TestWait::until(
+            [&]() {
+                while (killed.canReadLine())
+                    killed.readLine();
+                return (!hidden().isEmpty() &&
+                        !QDir(shared + QLatin1Char('/') + hidden().first()).entryList(QDir::Files).isEmpty()) ||
+                       killed.state() == QProcess::NotRunning;
+            },
+            120000);
+        QVERIFY2(reached, "the child export made no pictures");
+        QVERIFY2(killed.state() == QProcess::Running, qPrintable(killed.readAllStandardError().right(2000)));
+        killed.kill();
+        QVERIFY(killed.waitForFinished(30000));
+        const QStringList left = hidden();
+        QCOMPARE(left.size(), 1);
+
+        // Another program's run, still going in the same folder.
+        QProcess running;
+        QProcessEnvironment runningEnv = QProcessEnvironment::systemEnvironment();
+        runningEnv.insert(QStringLiteral("ORBIS_STAGING_HOLD"), shared + QStringLiteral("/PNG"));
+        runningEnv.insert(QStringLiteral("ORBIS_VIEWER_DATA_ROOT"), path("child"));
+        running.setProcessEnvironment(runningEnv);
+        running.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY2(running.waitForStarted(30000), qPrintable(running.errorString()));
+        QVERIFY(
+            TestWait::until([&] { return running.canReadLine() || running.state() == QProcess::NotRunning; }, 60000));
+        const QString held = QString::fromUtf8(running.readLine()).trimmed();
+        QVERIFY2(QFileInfo(held).isDir(), qPrintable(running.readAllStandardError()));
+        QCOMPARE(QDir(notes).entryList({QStringLiteral("*.staging")}, QDir::Files).size(), earlier.size() + 2);
+
+        // The next start, with the notes of this user's programs.
+        const QByteArray oldRoot = qgetenv("ORBIS_VIEWER_DATA_ROOT");
+        qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(path("child")));
+        StagedFolder::removeKilledStagings("next start");
+        const QStringList notesLeft = QDir(notes).entryList({QStringLiteral("*.staging")}, QDir::Files);
+        qputenv("ORBIS_VIEWER_DATA_ROOT", oldRoot);
+        QCOMPARE(hidden(), QStringList{QFileInfo(held).fileName()});
+        QVERIFY(QFile::exists(held + QStringLiteral("/ZK9_1.png")));
+        QCOMPARE(notesLeft.size(), 1);
+
+        // An export here meanwhile leaves the running one's folder alone too.
+        QVERIFY(exportSet(0, shared + QStringLiteral("/ZK1.png")));
+        QCOMPARE(hidden(), QStringList{QFileInfo(held).fileName()});
+        QVERIFY(QFile::exists(held + QStringLiteral("/ZK9_1.png")));
+
+        // Once that run ends, nothing is left beside the folder.
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(30000));
+        QCOMPARE(running.exitCode(), 0);
+        QVERIFY(QDir(held).removeRecursively());
+        QCOMPARE(QDir(notes).entryList({QStringLiteral("*.staging")}, QDir::Files), QStringList());
+    }
+
     // A full disk part-way through the new set: the export fails, says why, and the earlier set stays whole.
     void fullDiskKeepsTheEarlierSet_data()
     {
@@ -303,6 +399,9 @@ int main(int argc, char **argv)
     const QString loop = qEnvironmentVariable("ORBIS_PAGE_IMAGE_LOOP");
     if (!loop.isEmpty())
         return exportLoop(loop);
+    const QString hold = qEnvironmentVariable("ORBIS_STAGING_HOLD");
+    if (!hold.isEmpty())
+        return holdStaging(hold);
     TestPageImageFolder test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
