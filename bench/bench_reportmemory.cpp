@@ -11,10 +11,10 @@
 // resident memory.
 // BM_ReportPeak/<metres>/<kind>: the peak resident memory (peak_MB) of the Word report (kind 0) or the page images
 // (kind 1) of a hole of that length, each in a child process of its own, as the long holes were surveyed:
-// rows of 3206 words 2 mm apart, 1 m sections, 1.7 marks a metre, the whole gamma log a sample a millimetre. A long
-// report holds no more at once than a short one: its pictures go to their files as they are made, and the pages of
-// the whole hole (the gamma curve of every sample) are drawn in pieces. scripts/bench.sh aims: 100 m and 400 m within
-// 1.5x of 10 m. Run: build/bench/bench_reportmemory
+// rows of 3206 words 2 mm apart, 1 m sections, 1.7 marks a metre, the whole gamma log of both channels a sample a
+// millimetre. A long report holds no more at once than a short one: its pictures go to their files as they are made,
+// and the pages of the whole hole (the gamma curves of every sample) are drawn in pieces. scripts/bench.sh aims:
+// 100 m and 400 m within 1.5x of 10 m. Run: build/bench/bench_reportmemory
 
 #include <benchmark/benchmark.h>
 
@@ -80,8 +80,8 @@ QList<QSharedPointer<GrDataInfo>> gammaLog(int metres = int(kStop - kStart))
     return ReportTestEnv::gammaLog(kStart, metres, 0.001);
 }
 
-// The whole gamma log of a hole as a probe's counter records it: the counts scatter from one millimetre to the next
-// around the slow wave, and so does the temperature's last digit.
+// The whole gamma log of a hole as a probe with the azimuthal second channel records it: the counts of both channels
+// scatter from one millimetre to the next around the slow wave, and so does the temperature's last digit.
 QList<QSharedPointer<GrDataInfo>> scatteredGammaLog(int metres)
 {
     QList<QSharedPointer<GrDataInfo>> log = ReportTestEnv::gammaLog(kStart, metres, 0.001);
@@ -89,6 +89,7 @@ QList<QSharedPointer<GrDataInfo>> scatteredGammaLog(int metres)
     for (const QSharedPointer<GrDataInfo> &s : qAsConst(log)) {
         state = state * 1664525u + 1013904223u;
         s->gr_data += int(state >> 24) % 41 - 20;
+        s->gr_data_2 = s->gr_data * 0.8 + int(state >> 16) % 31 - 15;
         s->temp_data += (int(state >> 8) % 11 - 5) * 0.01;
     }
     return log;
@@ -244,6 +245,7 @@ int reportPeakChild(int metres, bool pageImages)
     SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
     SystemConfig::setBlRecCylinder3D(true);
     SystemConfig::setBlRecFisher(true);
+    MiscUtils::setAzimuthGrData(true);
     PrinterPreviewDialog d;
     setUpService(d, db, metres);
     d.setRockDescList(marks(metres, 1.7));
