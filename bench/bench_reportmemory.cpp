@@ -8,7 +8,13 @@
 // to the process's own memory and kept (kept_bytes) and what it added at its peak (peak_added_bytes).
 // scripts/bench.sh aims: the first run keeps at most a quarter of what it took at its peak (the work gives back what
 // it held; the allocator and Qt's first-use caches may keep a little), and a second run adds at most 5 % to the
-// resident memory. Run: build/bench/bench_reportmemory
+// resident memory.
+// BM_ReportPeak/<metres>/<kind>: the peak resident memory (peak_MB) of the Word report (kind 0) or the page images
+// (kind 1) of a hole of that length, each in a child process of its own, as the long holes were surveyed:
+// rows of 3206 words 2 mm apart, 1 m sections, 1.7 marks a metre, the whole gamma log of both channels a sample a
+// millimetre. A long report holds no more at once than a short one: its pictures go to their files as they are made,
+// and the pages of the whole hole (the gamma curves of every sample) are drawn in pieces. scripts/bench.sh aims:
+// 100 m and 400 m within 1.5x of 10 m. Run: build/bench/bench_reportmemory
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +78,21 @@ QList<QSharedPointer<RockDescInfo>> marks(int metres = int(kStop - kStart), doub
 QList<QSharedPointer<GrDataInfo>> gammaLog(int metres = int(kStop - kStart))
 {
     return ReportTestEnv::gammaLog(kStart, metres, 0.001);
+}
+
+// The whole gamma log of a hole as a probe with the azimuthal second channel records it: the counts of both channels
+// scatter from one millimetre to the next around the slow wave, and so does the temperature's last digit.
+QList<QSharedPointer<GrDataInfo>> scatteredGammaLog(int metres)
+{
+    QList<QSharedPointer<GrDataInfo>> log = ReportTestEnv::gammaLog(kStart, metres, 0.001);
+    quint32 state = 12345;
+    for (const QSharedPointer<GrDataInfo> &s : qAsConst(log)) {
+        state = state * 1664525u + 1013904223u;
+        s->gr_data += int(state >> 24) % 41 - 20;
+        s->gr_data_2 = s->gr_data * 0.8 + int(state >> 16) % 31 - 15;
+        s->temp_data += (int(state >> 8) % 11 - 5) * 0.01;
+    }
+    return log;
 }
 
 // The survey's record, project and the ranges the views hand over, as the main window sets up the service.
@@ -203,30 +224,32 @@ int reportChild()
     return 0;
 }
 
-// The Word report alone of a survey of `metres` (1 mm rows, 1 m sections, 1.7 marks a metre, the whole gamma log,
-// the cylinder, fracture-analysis, gamma and joint-density pages), on the report worker's thread: prints the
-// peak resident memory (kB) from the report's start, once the survey is written and its memory given back.
-int reportPeakChild(int metres)
+// The Word report (pageImages false) or the page images alone of a survey of `metres`, on the report worker's thread:
+// prints the peak resident memory (kB) from the output's start, once the survey is written and its memory given back.
+int reportPeakChild(int metres, bool pageImages)
 {
+    constexpr int kLongWidth = 3206; // words a row, as the long holes' probe records them
+    constexpr int kLongStep = 4;     // 0.5 mm pulses: 2 mm a row
     QTemporaryDir dir;
     ReportTestEnv::useDataRoot(dir.path());
     MiscUtils::initRockTypeList();
     QDir().mkpath(dir.path() + QStringLiteral("/out"));
     DataBaseOperation db;
     const QString qsi = dir.path() + QStringLiteral("/ZK1.qsi");
-    if (!ReportTestEnv::writeSurvey(qsi, db, dir.path() + QStringLiteral("/p.db"), kWidth, metres * 1000, 2,
+    if (!ReportTestEnv::writeSurvey(qsi, db, dir.path() + QStringLiteral("/p.db"), kLongWidth, metres * 500, kLongStep,
                                     int(kStart * 100),
-                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kWidth - 6); }) ||
+                                    [](int c, int r) { return ReportTestEnv::rockPixel(c, r, kLongWidth - 6); }) ||
         !ReportTestEnv::storeMarks(db, marks(metres, 1.7)))
         return 1;
     ReportTestEnv::usePages(kStart, kStart + metres, 1.0, true);
     SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
     SystemConfig::setBlRecCylinder3D(true);
     SystemConfig::setBlRecFisher(true);
+    MiscUtils::setAzimuthGrData(true);
     PrinterPreviewDialog d;
     setUpService(d, db, metres);
     d.setRockDescList(marks(metres, 1.7));
-    d.setGrData(gammaLog(metres));
+    d.setGrData(scatteredGammaLog(metres));
     d.setExportFileName(qsi, dir.path() + QStringLiteral("/out/ZK.docx"), true);
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -239,7 +262,13 @@ int reportPeakChild(int metres)
         if (v == 0 || v == 1)
             loop.quit();
     });
-    d.startCreateNewWord();
+    if (pageImages)
+        d.startCreateImage();
+    else
+        d.startCreateNewWord();
+    // The output has taken its own copy of the log: the service gets the views' window back, as the main window
+    // hands it back.
+    d.setGrData(scatteredGammaLog(2).mid(0, 2001));
     loop.exec();
     if (last != 1)
         return 2;
@@ -249,8 +278,8 @@ int reportPeakChild(int metres)
     return 0;
 }
 
-// The peak resident memory (peak_MB) of the Word report of a survey of range(0) metres, in a child process.
-// scripts/bench.sh aim: a 100 m report's peak within 1.5× a 10 m report's (it holds no more pictures at once).
+// The peak resident memory (peak_MB) of the output range(1) (0 the Word report, 1 the page images) of a survey of
+// range(0) metres, in a child process.
 void BM_ReportPeak(benchmark::State &state)
 {
     const int metres = int(state.range(0));
@@ -259,6 +288,7 @@ void BM_ReportPeak(benchmark::State &state)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORBIS_BENCH_REPORT_PEAK"), QString::number(metres));
+        env.insert(QStringLiteral("ORBIS_BENCH_REPORT_KIND"), QString::number(state.range(1)));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         if (!child.waitForFinished(-1) || child.exitCode() != 0) {
@@ -271,7 +301,14 @@ void BM_ReportPeak(benchmark::State &state)
     }
     state.counters["peak_MB"] = peakKb / 1024.0;
 }
-BENCHMARK(BM_ReportPeak)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportPeak)
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({400, 0})
+    ->Args({10, 1})
+    ->Args({400, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The figures of one child run (kB), shared by the three entries: resident and own memory before, after one run and
 // after two, and the peak of the first run.
@@ -326,7 +363,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("ORBIS_BENCH_REPORT_PEAK")) {
         qInstallMessageHandler(quietMessages);
-        return reportPeakChild(qMax(2, qEnvironmentVariableIntValue("ORBIS_BENCH_REPORT_PEAK")));
+        return reportPeakChild(qMax(2, qEnvironmentVariableIntValue("ORBIS_BENCH_REPORT_PEAK")),
+                               qEnvironmentVariableIntValue("ORBIS_BENCH_REPORT_KIND") == 1);
     }
     if (!qEnvironmentVariableIsSet("ORBIS_BENCH_REPORT_CHILD")) {
         benchmark::Initialize(&argc, argv);

@@ -489,6 +489,9 @@ private:
     // A white page to draw the next page image on: one a worker is done with, or a new one. A long export reuses
     // the few the window of workers holds instead of faulting in a fresh page each time.
     QImage pageCanvas(const QSize &size, QImage::Format format);
+    // The pages kept for reuse go, and so do those the workers give back, until pageCanvas is asked for pages
+    // again: between two kinds of pages none of them is of use.
+    void dropSparePages();
     // Paints image white, on every core at once.
     static void fillWhite(QImage &image);
     struct PageSpares;

@@ -228,6 +228,8 @@ bool WordOperation::exportToImage(bool forWord)
         emit progressPrompt(qMax(2, P));
     }
     // The row and column settings return to the user's values (the keeper also covers the early returns).
+    // The analysis pages are drawn on pages of their own: the section pages kept for reuse are of no more use.
+    dropSparePages();
 
     // Analysis pages on the A4 page with 5 mm margins.
     initPageMetrics(300);

@@ -7,6 +7,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <functional>
 
 #include "datafiles/miscutils.h"
 
@@ -391,23 +392,33 @@ bool WordOperation::drawGrTempCurve(QPainter *painter, int)
     painter->drawText(QRect(QPoint(C.left() + int(W) - 105, Bt - 36 - LH), QPoint(C.left() + int(W) - 6, Bt - 37)),
                       Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.0f", tmax));
 
-    // Curves: samples spread evenly down the plot by index.
-    QPolygonF gamma, gamma2, temp;
-    for (int k = 0; k < n; ++k) {
-        const GrDataInfo &s = *m_grTempDataList.at(k);
-        const double y = P0 + int(k * dy);
-        gamma << QPointF((s.gr_data - gmin) * W / (gmax - gmin) + C.left(), y);
-        gamma2 << QPointF((s.gr_data_2 - gmin) * W / (gmax - gmin) + C.left(), y);
-        temp << QPointF((s.temp_data - tmin) * W / (tmax - tmin) + C.left(), y);
-    }
-    painter->setPen(QPen(Qt::blue, 2 * pt, Qt::SolidLine));
-    painter->drawPolyline(gamma);
-    if (MiscUtils::isAzimuthGrData()) {
-        painter->setPen(QPen(Qt::magenta, 2 * pt, Qt::DotLine));
-        painter->drawPolyline(gamma2);
-    }
-    painter->setPen(QPen(Qt::black, 2 * pt, Qt::DashLine));
-    painter->drawPolyline(temp);
+    // Curves: samples spread evenly down the plot by index, each drawn a few thousand samples at a time: stroked
+    // whole, the curve of a long hole's log (a sample a millimetre) takes memory in proportion to the hole. Each piece
+    // starts at the last point of the one before, and a dashed pen carries its pattern on over the join.
+    constexpr int kPiece = 4096;
+    auto drawCurve = [&](QPen pen, const std::function<double(const GrDataInfo &)> &x) {
+        double travelled = 0; // along the curve, in pen widths
+        QPolygonF piece;
+        for (int from = 0; from == 0 || from < n - 1; from += kPiece) {
+            const int to = qMin(n - 1, from + kPiece);
+            piece.clear();
+            for (int k = from; k <= to; ++k)
+                piece << QPointF(x(*m_grTempDataList.at(k)), P0 + int(k * dy));
+            if (pen.style() != Qt::SolidLine)
+                pen.setDashOffset(travelled);
+            painter->setPen(pen);
+            painter->drawPolyline(piece);
+            for (int i = 1; i < piece.size(); ++i)
+                travelled += QLineF(piece.at(i - 1), piece.at(i)).length() / pen.widthF();
+        }
+    };
+    drawCurve(QPen(Qt::blue, 2 * pt, Qt::SolidLine),
+              [&](const GrDataInfo &s) { return (s.gr_data - gmin) * W / (gmax - gmin) + C.left(); });
+    if (MiscUtils::isAzimuthGrData())
+        drawCurve(QPen(Qt::magenta, 2 * pt, Qt::DotLine),
+                  [&](const GrDataInfo &s) { return (s.gr_data_2 - gmin) * W / (gmax - gmin) + C.left(); });
+    drawCurve(QPen(Qt::black, 2 * pt, Qt::DashLine),
+              [&](const GrDataInfo &s) { return (s.temp_data - tmin) * W / (tmax - tmin) + C.left(); });
 
     // Depth scale left of the curve box.
     painter->setPen(QPen(Qt::black, pt, Qt::SolidLine));

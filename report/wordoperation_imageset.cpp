@@ -172,8 +172,25 @@ QImage WordOperation::pageCanvas(const QSize &size, QImage::Format format)
     if (page.isNull()) {
         page = QImage(size, format);
         fillWhite(page);
+        // Pages of this kind are kept for reuse again once the workers are done with them.
+        if (m_pageSpares && m_setImageJobs) {
+            std::lock_guard<std::mutex> locker(m_pageSpares->lock);
+            m_pageSpares->limit = m_setImageJobs->window() + 1;
+        }
     }
     return page;
+}
+
+void WordOperation::dropSparePages()
+{
+    if (!m_pageSpares)
+        return;
+    QVector<QImage> dropped;
+    {
+        std::lock_guard<std::mutex> locker(m_pageSpares->lock);
+        m_pageSpares->limit = 0;
+        dropped.swap(m_pageSpares->images);
+    }
 }
 
 void WordOperation::fillWhite(QImage &image)

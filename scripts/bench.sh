@@ -125,8 +125,11 @@ MEMORY = {
     "bench_printpreview": [("BM_PreviewPeakMemory/400", "BM_PreviewPeakMemory/10", "peak_MB", 2.0)],
     # The resident memory after a second Word report, print and preview against after the first: it adds nothing.
     "bench_reportmemory": [("BM_ReportResident/2", "BM_ReportResident/1", "resident_MB", 1.05),
-                           # The Word report of a 100 m survey against a 10 m one: no more pictures held at once.
-                           ("BM_ReportPeak/100", "BM_ReportPeak/10", "peak_MB", 1.5)],
+                           # The Word report of a 100 m and a 400 m hole against a 10 m one, and the page images of
+                           # the 400 m hole against the 10 m one's: no more held at once whatever the hole's length.
+                           ("BM_ReportPeak/100/0", "BM_ReportPeak/10/0", "peak_MB", 1.5),
+                           ("BM_ReportPeak/400/0", "BM_ReportPeak/10/0", "peak_MB", 1.5),
+                           ("BM_ReportPeak/400/1", "BM_ReportPeak/10/1", "peak_MB", 1.5)],
 }
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # Size benchmarks: (entry, our counter, baseline counter, aim) compared by their counters, not their times.

@@ -293,20 +293,8 @@ for n, t in items:
         if (!pixel) {
             if (!DataFileFixture::writeQsi(qsiPath, header, rowCount, encoderStep))
                 return false;
-        } else {
-            QVector<QsiRow> rows;
-            rows.reserve(rowCount);
-            const int pixels = width - 6;
-            for (int n = 0; n < rowCount; ++n) {
-                QsiRow row;
-                row.pixels.resize(pixels);
-                for (int k = 0; k < pixels; ++k)
-                    row.pixels[k] = pixel(k, n);
-                row.tail.encoder = n * encoderStep;
-                rows.append(row);
-            }
-            if (!ProbeFileWriter::writeQsi(qsiPath, header, rows))
-                return false;
+        } else if (!writePixelSurvey(qsiPath, header, rowCount, encoderStep, pixel)) {
+            return false;
         }
         if (!db.openDataBase(dbPath))
             return false;
@@ -326,5 +314,37 @@ for n, t in items:
     }
 
 private:
+    // The rows written a few thousand at a time, so that a survey of hundreds of metres (a benchmark's) is never
+    // held whole in memory.
+    static bool writePixelSurvey(const QString &qsiPath, LYNXheader header, int rowCount, int encoderStep,
+                                 const std::function<quint16(int, int)> &pixel)
+    {
+        const qint64 rowBytes = qint64(header.width) * 2;
+        header.rows = rowCount;
+        header.total_pulses = rowCount > 0 ? (rowCount - 1) * encoderStep : 0;
+        header.data_size = qint32(qMin<qint64>(rowCount * rowBytes, 0x7FFFFFFF));
+        header.file_length = qint32(qMin<qint64>(512 + rowCount * rowBytes, 0x7FFFFFFF));
+        QFile file(qsiPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(ProbeFileWriter::headerBytes(header)) != 512)
+            return false;
+        const int pixels = header.width - 6;
+        QsiRow row;
+        row.pixels.resize(pixels);
+        QByteArray chunk;
+        for (int n = 0; n < rowCount; ++n) {
+            for (int k = 0; k < pixels; ++k)
+                row.pixels[k] = pixel(k, n);
+            row.tail.encoder = n * encoderStep;
+            chunk += ProbeFileWriter::rowBytes(header.width, row);
+            if (chunk.size() >= (4 << 20) || n + 1 == rowCount) {
+                if (file.write(chunk) != chunk.size())
+                    return false;
+                chunk.clear();
+            }
+        }
+        return file.flush();
+    }
+
     QTemporaryDir m_dir;
 };

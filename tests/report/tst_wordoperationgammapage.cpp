@@ -1,5 +1,6 @@
 // The project information page and the gamma, temperature and lithology page: geometry as tables, drawing
 // checked by colour probes.
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtTest>
 
@@ -8,6 +9,7 @@
 #include "datafiles/miscutils.h"
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
+#include "support/fixedpaintdevice.h"
 
 namespace
 {
@@ -62,6 +64,37 @@ QSharedPointer<GrRockDescInfo> layer(int legend, int startIdx, int stopIdx, doub
     m->rock_desc = desc;
     return m;
 }
+
+// The polylines a drawing strokes: the points of each, in the order drawn.
+class PolylineRecorder : public FixedPaintDevice
+{
+public:
+    explicit PolylineRecorder(const QSize &size) : FixedPaintDevice(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QVector<QPolygonF> &polylines() const { return m_engine.polylines; }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return QPaintEngine::User; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+        {
+            if (mode == PolylineMode)
+                polylines.append(QPolygonF(QVector<QPointF>(points, points + count)));
+        }
+        QVector<QPolygonF> polylines;
+    };
+    mutable Engine m_engine;
+};
 
 } // namespace
 
@@ -442,6 +475,52 @@ private slots:
         // Nothing of the last label below the frame.
         const QRect below(lineRight + 1, R.bottom() + 4, boxLeft - lineRight - 1, page.height() - R.bottom() - 4);
         QCOMPARE(countIn(page, below, dark), 0);
+    }
+
+    // The curves of a long log (a sample a millimetre over 100 m) are stroked a few thousand samples at a time, so
+    // that the page's memory does not follow the hole's length: every curve passes through every sample, in
+    // pieces that join end to start.
+    void longLogInPieces()
+    {
+        for (bool azimuthal : {false, true}) {
+            MiscUtils::setAzimuthGrData(azimuthal);
+            WordOperation op;
+            QImage page;
+            printPage(op, page);
+            constexpr int kSamples = 100000;
+            QList<QSharedPointer<GrDataInfo>> samples;
+            for (int k = 0; k < kSamples; ++k)
+                samples << sample(10.0 + k * 0.001, 50 + 30 * std::sin(k / 700.0), 40, 20 + k * 1e-4);
+            op.setGrData(samples);
+            op.setGrValueRange(20, 80);
+            op.setTempValueRange(20, 30);
+            if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR")) {
+                QPainter pagePainter(&page);
+                op.printGrTempDescPage(&pagePainter);
+                pagePainter.end();
+                page.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                              .filePath(QStringLiteral("report_gamma_long_log_%1.png").arg(azimuthal)));
+            }
+            PolylineRecorder device(page.size());
+            QPainter painter(&device);
+            op.printGrTempDescPage(&painter);
+            painter.end();
+            int longest = 0;
+            QVector<QPolygonF> curves; // the pieces of each curve joined again
+            for (const QPolygonF &piece : device.polylines()) {
+                longest = qMax(longest, int(piece.size()));
+                if (!curves.isEmpty() && curves.last().size() < kSamples && curves.last().last() == piece.first())
+                    curves.last() << piece.mid(1);
+                else
+                    curves << piece;
+            }
+            QVERIFY2(longest <= 8192, qPrintable(QStringLiteral("a polyline of %1 points").arg(longest)));
+            int whole = 0;
+            for (const QPolygonF &curve : qAsConst(curves))
+                whole += curve.size() == kSamples ? 1 : 0;
+            QCOMPARE(whole, azimuthal ? 3 : 2);
+        }
+        MiscUtils::setAzimuthGrData(false);
     }
 
     void nothingWithoutSamples()
