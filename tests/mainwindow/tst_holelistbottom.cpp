@@ -78,10 +78,10 @@ void TestHoleListBottom::bottomOfEverySurvey()
     QString cell;
     listed(&cell);
     QCOMPARE(cell, shown);
-    // A row an earlier version stored, with the header's count as a length: the list states the bottom all the same.
-    const LYNXheader header = survey.header();
+    // A row an earlier version stored, with the last row's count as a length (2.90 for 3.10 .. 6.00 m): the list states
+    // the bottom all the same.
     QVERIFY(sql.exec("UPDATE table_primary_info SET detect_depth = ?",
-                     {header.total_pulses * survey.pulseStepMm() / 1000.0}));
+                     {survey.count(survey.rows - 1) * survey.pulseStepMm() / 1000.0}));
     listed(&cell);
     QCOMPARE(cell, shown);
 }

@@ -266,8 +266,14 @@ private slots:
         emit gamma->grMenuDispVideoTriggered(QPoint(10, 10), 2.0f);
         QVERIFY(!window->isVisible());
 
-        // More than 10 cm below the recording: no clip, no window.
-        emit image->menuDispVideoTriggered(QPoint(120, 80), 3.5f);
+        // More than 10 cm below the recording: no clip, no window, and a word (answered through the window system).
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("视频只录到 0.00 m 至 3.00 m，3.50 m 处没有视频"), QStringLiteral("确定"));
+            emit image->menuDispVideoTriggered(QPoint(120, 80), 3.5f);
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
         QVERIFY(!window->isVisible());
 
         // Opening the next file stops and hides a playing clip.

@@ -360,6 +360,8 @@ void TestShowVideoWidget::recordingWithoutPictureIsSaid()
     if (said)
         QCOMPARE(modal.seen().first().title, QStringLiteral("提示"));
     QCOMPARE(page.videoFilePath(), clip);
+    // No play button is left that would play nothing.
+    QCOMPARE(page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled(), !said);
 }
 
 void TestShowVideoWidget::setUpReadsDepthRecords_data()
