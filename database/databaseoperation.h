@@ -307,6 +307,8 @@ private:
     bool migrateGrDataTable(const QString &table);
     // The shallowest and deepest depth (m) of the current file's image rows; both 0 (false) without rows.
     bool imageDepthRange(double &low, double &high);
+    // The depth of the last row of the file's pixel table (the survey's bottom); stored when it has none.
+    double lastRowDepth(const QString &filePath, double stored) const;
 
     QSqlTableModel *pModelDrillHole = nullptr;
     QSqlTableModel *pModelRockDescTemp = nullptr;

@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 
+#include <cmath>
+
 #include "database/dbtablemodel.h"
 #include "datafiles/miscutils.h"
 
@@ -33,7 +35,13 @@ bool DataBaseOperation::insertDrillHoleInfoRow(const FileHeader &header, const Q
     const QString holeNum = LYNXheader::fieldText(lynx.bore_number, int(sizeof(lynx.bore_number)));
     const int diameter = lynx.bore_diameter;
     const int rows = lynx.rows;
-    const double detectDepth = lynx.total_pulses * MiscUtils::getQsiFilePulseStep(&header) / 1000.0;
+    // The hole list's 检测深度 is the survey's bottom, the depth of its last row: of the rows just stored, else as the
+    // header gives it (its start and the last row's count). The count alone is a length for a survey that starts at
+    // its header's start, and a depth for one kept at its recorded depths.
+    double first = 0.0, detectDepth = 0.0;
+    if (!imageDepthRange(first, detectDepth))
+        detectDepth = MiscUtils::getQsiFileBeginDepth(&header) / 100.0 +
+                      lynx.total_pulses * MiscUtils::getQsiFilePulseStep(&header) / 1000.0;
     const QFileInfo info(filePath);
     const double sizeMiB = info.exists() ? info.size() / 1048576.0 : 0.0;
 
@@ -135,12 +143,32 @@ void DataBaseOperation::getDrillHoleInfoList(QStringList &holeNums, QVector<doub
         const QSqlRecord r = model->record(row);
         holeNums << r.value(1).toString();
         diameters << r.value(2).toDouble();
-        depths << r.value(3).toDouble();
+        // The bottom as the hole's rows stand now, for rows stored by earlier versions too, which stored the count's
+        // length there for surveys starting at their header's start.
+        depths << lastRowDepth(r.value(4).toString(), r.value(3).toDouble());
         filePaths << r.value(4).toString();
         fileSizes << r.value(5).toDouble();
         pixelDepths << r.value(6).toInt();
         dateTimes << r.value(7).toInt();
     }
+}
+
+double DataBaseOperation::lastRowDepth(const QString &filePath, double stored) const
+{
+    QSqlQuery *query = getSqlQuery();
+    if (!query || filePath.isEmpty())
+        return stored;
+    // A hole whose pixel table is missing or empty keeps what the index holds.
+    double depth = stored;
+    if (query->exec(QStringLiteral("SELECT max(depth) FROM %1")
+                        .arg(quoteIdentifier(tablePrefix(filePath) + QStringLiteral("_pixel")))) &&
+        query->next() && !query->value(0).isNull()) {
+        const double last = query->value(0).toDouble();
+        if (std::isfinite(last) && std::fabs(last) <= MiscUtils::kMaxHoleDepthM)
+            depth = last;
+    }
+    query->finish();
+    return depth;
 }
 
 void DataBaseOperation::getHoleFilePathList(QStringList &filePaths) const

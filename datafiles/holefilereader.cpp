@@ -191,21 +191,28 @@ HoleFileReader::SideFiles HoleFileReader::sideFiles(const QString &path)
         qWarning("isGrDataFileExist: 有仅大小写不同的同名文件 ... %s; %s",
                  qUtf8Printable(sides.depthNamesakes.join(QLatin1String(", "))),
                  qUtf8Printable(sides.grdNamesakes.join(QLatin1String(", "))));
-    // Zero-filled, so that a short file compares as zeros. A file that cannot be read is no header of zeros: two
-    // such would agree.
-    const auto readSideHeader = [](const QString &name, LYNXheader *header) {
+    // A file that cannot be read is no header of zeros: two such would agree. Nor is one shorter than a header (an
+    // interrupted copy, of 0 bytes at worst): its zeros would be taken for a start depth and a diameter.
+    const auto readSideHeader = [](const QString &name, LYNXheader *header, qint64 *bytes) {
         QFile file;
-        if (RegularFile::openForReading(file, name, "isGrDataFileExist") &&
-            file.read(reinterpret_cast<char *>(header), kHeaderSize) >= 0)
-            return true;
+        if (RegularFile::openForReading(file, name, "isGrDataFileExist")) {
+            *bytes = file.read(reinterpret_cast<char *>(header), kHeaderSize);
+            if (*bytes >= 0) {
+                if (*bytes < kHeaderSize)
+                    qWarning("isGrDataFileExist: 文件不足一个文件头 ... %s, %lld", qUtf8Printable(name), *bytes);
+                return true;
+            }
+        }
         qWarning("isGrDataFileExist: 文件无法读取 ... %s, %s", qUtf8Printable(name),
                  qUtf8Printable(file.errorString()));
         return false;
     };
     LYNXheader qsv = {}, grd = {};
-    sides.depthUnreadable = !sides.firstDepth.isEmpty() && !readSideHeader(sides.firstDepth, &qsv);
-    sides.grdUnreadable = !sides.grd.isEmpty() && !readSideHeader(sides.grd, &grd);
-    if (sides.firstDepth.isEmpty() || sides.grd.isEmpty() || sides.depthUnreadable || sides.grdUnreadable)
+    sides.depthUnreadable =
+        !sides.firstDepth.isEmpty() && !readSideHeader(sides.firstDepth, &qsv, &sides.depthHeaderBytes);
+    sides.grdUnreadable = !sides.grd.isEmpty() && !readSideHeader(sides.grd, &grd, &sides.grdHeaderBytes);
+    if (sides.firstDepth.isEmpty() || sides.grd.isEmpty() || sides.depthUnreadable || sides.grdUnreadable ||
+        sides.depthCutShort() || sides.grdCutShort())
         return sides;
 
     sides.depthStartCm = MiscUtils::getHeaderBeginDepth(&qsv);

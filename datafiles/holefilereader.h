@@ -72,6 +72,8 @@ public:
     // version text ("qsv ..."), and a header and rows that are otherwise a sound stitched image data
     // file. isFileCorrect takes it as an image data file.
     static bool isOlderStitchedFile(const QString &path, const LYNXheader &header, qint64 fileSize);
+    // A side file's header: what its start depth and diameter are read from.
+    static constexpr qint64 kSideHeaderBytes = 512;
     // The gamma log and the first depth file beside an image data file, each found in any letter case of its
     // name (SiblingFile), and whether they may be read together.
     struct SideFiles {
@@ -89,7 +91,13 @@ public:
         // Found, but not to be opened for reading (a file of another user in a shared folder): never compared.
         bool grdUnreadable = false;
         bool depthUnreadable = false;
-        // Of the two headers, read when both files were found and opened (zero-filled past what could be read).
+        // The bytes of each header read (-1 before any read); fewer than a header's: an interrupted copy, never
+        // compared.
+        qint64 grdHeaderBytes = -1;
+        qint64 depthHeaderBytes = -1;
+        bool grdCutShort() const { return grdHeaderBytes >= 0 && grdHeaderBytes < kSideHeaderBytes; }
+        bool depthCutShort() const { return depthHeaderBytes >= 0 && depthHeaderBytes < kSideHeaderBytes; }
+        // Of the two headers, read when both files were found, opened and held a whole header.
         int grdStartCm = 0;
         int depthStartCm = 0;
         int grdDiameter = 0;

@@ -8,6 +8,7 @@
 #include "datafiles/toolfilecheck.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/qsifilerepair.h"
+#include "video/miscutils_video.h"
 #include "video/videopagerules.h"
 
 #include <QComboBox>
@@ -662,6 +663,13 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
     progressBar->setValue(10);
     // A whole file has its index: nothing was cut, and a repair would only lose what the index holds.
     if (MiscUtils::hasIntactMp4Index(source)) {
+        // Whole, yet nothing to play: not a recording the repair could give pictures back to.
+        if (MiscUtils::isRecordingWithoutPicture(source)) {
+            textEditRemind->append(tr("MP4 文件修复失败：%1 中没有图像（没有视频流），不是可修复的录像")
+                                       .arg(QDir::toNativeSeparators(source)));
+            progressBar->setValue(0);
+            return;
+        }
         textEditRemind->append(tr("MP4 文件完好，索引完整，无需修复：") + QDir::toNativeSeparators(source));
         progressBar->setValue(100);
         return;

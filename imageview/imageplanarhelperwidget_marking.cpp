@@ -5,6 +5,7 @@
 #include "numeric/miscutils_numeric.h"
 
 #include <QMouseEvent>
+#include <QVector2D>
 #include <QPainter>
 #include <QSet>
 
@@ -50,14 +51,35 @@ void ImagePlanarHelperWidget::markingPress(QMouseEvent *event)
             for (const QPoint &p : qAsConst(m_mapPolygon))
                 columns.insert(p.x());
             // The fit needs three columns; with fewer it would store a flat trace at the left edge.
+            const QVector<QPoint> fitted = columns.size() < 3 ? QVector<QPoint>() : fitSineTrace(m_mapPolygon);
+            // Its top and bottom give the attitude: one off the image (points along a short stretch of an arch give
+            // a curve far taller than the image) has no depth to measure from.
+            const auto onImage = [this](const QPoint &p) {
+                QVector2D scale;
+                float depth = 0.0f, azimuth = 0.0f;
+                int column = 0, row = 0;
+                ushort pixel = 0;
+                return getPointInfo(p.x(), p.y(), scale, depth, azimuth, column, row, pixel) && std::isfinite(depth);
+            };
+            QString why;
             if (columns.size() < 3) {
                 qDebug("产状拟合点的列数不足3个，取消标记 ... %d", int(columns.size()));
-                cancelMarking();
-            } else {
-                m_nToolType = 2;
-                m_mapPolygon = fitSineTrace(m_mapPolygon);
-                calcMapResult();
+                why = tr("所选的点只在 %1 列上，拟合至少需要 3 个不同列的点").arg(columns.size());
+            } else if (fitted.size() != 2 || !onImage(fitted.at(0)) || !onImage(fitted.at(1))) {
+                qDebug("产状拟合曲线的最高点或最低点不在图像上，取消标记");
+                why = tr("拟合出的正弦曲线的最高点或最低点不在图像上（所选的点只覆盖了迹线的一小段），"
+                         "请沿裂隙迹线在孔壁一周上多选几个点");
             }
+            if (!why.isEmpty()) {
+                cancelMarking();
+                setCursor(Qt::ArrowCursor);
+                update();
+                refuseMark(tr("产状自动拟合未得到产状：%1。").arg(why));
+                return;
+            }
+            m_nToolType = 2;
+            m_mapPolygon = fitted;
+            calcMapResult();
         } else {
             cancelMarking();
         }
@@ -351,6 +373,9 @@ QVector<QPoint> ImagePlanarHelperWidget::fitSineTrace(const QVector<QPoint> &poi
             jMax = j;
         }
     }
+    // A fit that went nowhere (points on one line, a curve of no finite height) has no top or bottom.
+    if (!(std::fabs(yMin) < 1e9) || !(std::fabs(yMax) < 1e9))
+        return {};
     // Top first, as the attitude tool expects; the y values are truncated toward zero.
     return {QPoint(draw.left() + jMin, int(yMin)), QPoint(draw.left() + jMax, int(yMax))};
 }

@@ -41,6 +41,16 @@ QString unreadableText()
     return tr("无法读取（请检查读取权限），未读入");
 }
 
+// A side file shorter than its header: a copy that was interrupted, not a file whose values disagree.
+QString shortSideFileText(qint64 bytes)
+{
+    if (bytes <= 0)
+        return tr("文件为空（0 字节），可能未复制完整，未读入");
+    return tr("文件只有 %1 字节，不足一个文件头（%2 字节），可能未复制完整，未读入")
+        .arg(bytes)
+        .arg(HoleFileReader::kSideHeaderBytes);
+}
+
 // Why a depth file's records were left out, from what its layout check found.
 QString depthFileRefusal(const QString &path, const DepthFileLayout &layout)
 {
@@ -557,12 +567,14 @@ QStringList HoleFileAdder::unreadPair(const QString &path, const HoleFileReader:
         return out;
     const QString grdName = QFileInfo(sides.grd).fileName();
     const QString depthName = QFileInfo(sides.firstDepth).fileName();
-    const bool grdOpened = !sides.grd.isEmpty() && !sides.grdUnreadable;
-    const bool depthOpened = !sides.firstDepth.isEmpty() && !sides.depthUnreadable;
+    const bool grdOpened = !sides.grd.isEmpty() && !sides.grdUnreadable && !sides.grdCutShort();
+    const bool depthOpened = !sides.firstDepth.isEmpty() && !sides.depthUnreadable && !sides.depthCutShort();
     if (!grdOpened || !depthOpened) {
         // The gamma log is read only with the depth file of its recording, and the other way round.
         if (sides.grdUnreadable)
             out << sides.grd + tr("：") + unreadableText();
+        else if (sides.grdCutShort())
+            out << sides.grd + tr("：") + shortSideFileText(sides.grdHeaderBytes);
         else if (grdOpened)
             out << sides.grd + tr("：") +
                        tr("旁边没有可读取的深度文件 %1，未读入")
@@ -573,6 +585,8 @@ QStringList HoleFileAdder::unreadPair(const QString &path, const HoleFileReader:
             return out;
         if (sides.depthUnreadable)
             out << sides.firstDepth + tr("：") + unreadableText();
+        else if (sides.depthCutShort())
+            out << sides.firstDepth + tr("：") + shortSideFileText(sides.depthHeaderBytes);
         else if (depthOpened)
             out << sides.firstDepth + tr("：") +
                        tr("旁边没有可读取的伽马文件 %1，未读入")

@@ -572,6 +572,7 @@ private:
     int openFileHoleRow() const;
     void applyProjectInfoChanges(int mask, const FileHeader &before, int startDepthCm, double pulseStepMm);
     void showOpenFileHoleInfo(int row);
+    double openHoleBottom() const;
     // Apply an edit of the declination or an amendment to the stations' angles.
     void angleMagneticChanged();
     void headingAmendChanged();

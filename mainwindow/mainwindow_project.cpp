@@ -455,7 +455,7 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
             if (m_blGrDataExist)
                 pDataBaseOperation->grDataEncoderPulseChanged(s0 / 100.0, p0, p1);
             if (row >= 0)
-                pDataBaseOperation->holeInfoDepthChanged(row, p1 * h.lynxHeader.total_pulses / 1000.0);
+                pDataBaseOperation->holeInfoDepthChanged(row, openHoleBottom());
         }
         tableChanged = true;
         QGuiApplication::restoreOverrideCursor();
@@ -483,8 +483,13 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
         qDebug("起始深度被改变\r\n");
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         const int s1 = MiscUtils::getQsiFileBeginDepth(&h);
-        if (pDataBaseOperation)
+        if (pDataBaseOperation) {
             pDataBaseOperation->startDepthChanged(s0 / 100.0, s1 / 100.0);
+            // The bottom moves with the start.
+            if (row >= 0)
+                pDataBaseOperation->holeInfoDepthChanged(row, openHoleBottom());
+        }
+        tableChanged = true;
         QGuiApplication::restoreOverrideCursor();
     }
     if (mask & (E::StartAzimuthChanged | E::DeclinationChanged))
@@ -513,7 +518,18 @@ void MainWindow::showOpenFileHoleInfo(int row)
     }
     pShowDataWidget->setCurrentHoleName(h.lynxHeader.boreNumberText());
     pShowDataWidget->setCurrentHoleDiameter(h.lynxHeader.bore_diameter);
-    pShowDataWidget->setCurrentHoleDepth(MiscUtils::getQsiFilePulseStep(&h) * h.lynxHeader.total_pulses / 1000.0);
+    pShowDataWidget->setCurrentHoleDepth(openHoleBottom());
+}
+
+double MainWindow::openHoleBottom() const
+{
+    // The depth of the open survey's last row, as the hole list states it for every survey.
+    double first = 0.0, last = 0.0;
+    if (pDataBaseOperation && pDataBaseOperation->getPixelDepthSpan(first, last))
+        return last;
+    const FileHeader &h = *m_pFileHeader;
+    return MiscUtils::getQsiFileBeginDepth(&h) / 100.0 +
+           MiscUtils::getQsiFilePulseStep(&h) * h.lynxHeader.total_pulses / 1000.0;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -308,9 +308,23 @@ void MainWindow::on_actionViewJump_triggered()
     }
 
     pSeekDepthSetupDlg->setParams(startDepth, endDepth, m_fImageStartDepth);
-    if (pSeekDepthSetupDlg->exec() != QDialog::Accepted)
-        return;
-    const float target = pSeekDepthSetupDlg->getSeekDepth();
+    // Against the range as the dialog shows it, to the centimetre: a depth beyond it has no place to go to, and the
+    // view would stay without a word. It is said, and the dialog comes back with the depth typed.
+    const QString shownStart = QString::number(startDepth, 'f', 2), shownEnd = QString::number(endDepth, 'f', 2);
+    float target = 0.0f;
+    for (;;) {
+        if (pSeekDepthSetupDlg->exec() != QDialog::Accepted)
+            return;
+        target = pSeekDepthSetupDlg->getSeekDepth();
+        if (target >= shownStart.toFloat() - 0.005f && target <= shownEnd.toFloat() + 0.005f)
+            break;
+        qWarning("定位深度超出文件深度范围 ... %f, %s, %s", double(target), qPrintable(shownStart),
+                 qPrintable(shownEnd));
+        QMessageBox::warning(this, tr("提示"),
+                             tr("定位深度 %1 m 超出本文件的深度范围 %2 ~ %3 m，请输入此范围内的深度。")
+                                 .arg(QString::number(target, 'f', 2), shownStart, shownEnd),
+                             QMessageBox::Ok);
+    }
     if (sameDepth(target, m_fImageStartDepth))
         return;
     qDebug("定位深度改变 ... %f, %f", double(m_fImageStartDepth), double(target));

@@ -113,8 +113,19 @@ bool VideoClipIndex::findVideoTimeByDepth(double depthMetres, double *startTime,
     }
     const int lo = qMax(target - kHalfWindowCm, first);
     const int hi = qMin(target + kHalfWindowCm, last);
-    if (hi <= lo)
-        return result(kNoClip, kNoClip);
+    auto metres = [](int cm) { return QString::number(cm / 100.0, 'f', 2); };
+    // One depth gives no stretch to play: a depth file of a single record, or of records that never moved.
+    if (last == first) {
+        return refuse(n == 1 ? tr("深度文件 %1 只有一条深度记录（%2 m），无法按深度找到视频片段")
+                                   .arg(QDir::toNativeSeparators(m_strDepthFilePath), metres(first))
+                             : tr("深度文件 %1 的 %2 条深度记录都在 %3 m，无法按深度找到视频片段")
+                                   .arg(QDir::toNativeSeparators(m_strDepthFilePath))
+                                   .arg(n)
+                                   .arg(metres(first)));
+    }
+    if (hi <= lo) {
+        return refuse(tr("视频只录到 %1 m 至 %2 m，%3 m 处没有视频").arg(metres(first), metres(last), metres(target)));
+    }
 
     // hi > lo implies last > first and lo < last, so the guess lies within 0 .. n - 1.
     const int k = int(double(lo - first) * n / double(last - first));

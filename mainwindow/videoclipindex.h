@@ -38,10 +38,9 @@ public:
     // seconds after its first picture; a pause of the recorder leaves places without a picture, and the
     // clip shows the pictures of its stretch that there are. Only records up to the last picture are looked
     // at: a repaired recording may keep fewer pictures than its depth file has records. Either pointer may be
-    // null. refusal, when given, receives what to tell the user when the clip cannot be had for a reason of
-    // the recording (its frame rate is unknown or not fixed, it ends above the depth, or it paused over the
-    // whole stretch); it is empty otherwise, and for a depth outside the recorded range, which is met
-    // without a word.
+    // null. refusal, when given, receives what to tell the user when no clip can be had: the recording's frame
+    // rate is unknown or not fixed, it ends above the depth, it paused over the whole stretch, the depth lies
+    // outside the recorded range, or the depth file holds a single depth; it is empty when a clip was found.
     bool findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime,
                               QString *refusal = nullptr) const;
 

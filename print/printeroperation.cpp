@@ -19,6 +19,7 @@
 #include "app/replacequestion.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "datafiles/surveydepthrange.h"
 #include "print/printerpreviewdialog.h"
 #include "print/printersetupdialog.h"
 #include "print/reportdepthrange.h"
@@ -259,13 +260,29 @@ bool PrinterOperation::acceptSections(DataBaseOperation *db)
                              QMessageBox::Ok);
         return false;
     }
-    if (lastRows >= ReportDepthRange::kRowsForPicture)
+    if (lastRows >= ReportDepthRange::kRowsForPicture) {
+        // The range an earlier output ended above its short last section: that section stays out of this output too.
+        const LeftOutSection &left = m_leftOutSection;
+        const auto same = &SurveyDepthRange::sameDepth;
+        if (left.rows > 0 && left.dataFile == m_strDataFileName && same(left.start, start) &&
+            same(left.lastStart, stop) && same(left.sectionLength, sectionLength)) {
+            qDebug("PrinterOperation: 最后一段图像行数不足，仍不输出 ... %f, %f, %d", left.lastStart, left.stop,
+                   left.rows);
+            QMessageBox::information(
+                this, tr("提示"),
+                ReportDepthRange::shortLastSectionText(left.start, left.stop, left.lastStart, left.rows),
+                QMessageBox::Ok);
+        } else {
+            m_leftOutSection = LeftOutSection();
+        }
         return true;
+    }
     // A survey that ends a row or two into its last section: the rest is written, and the words say where it ends.
     qDebug("PrinterOperation: 最后一段图像行数不足，不输出 ... %f, %f, %d", lastStart, stop, lastRows);
     QMessageBox::information(this, tr("提示"), ReportDepthRange::shortLastSectionText(start, stop, lastStart, lastRows),
                              QMessageBox::Ok);
     SystemConfig::setRecStopDepth(lastStart);
+    m_leftOutSection = {m_strDataFileName, start, stop, lastStart, sectionLength, lastRows};
     return true;
 }
 

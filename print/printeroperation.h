@@ -123,8 +123,9 @@ private:
     // rows is cut to them (the settings keep the cut range), each said naming both. False when refused.
     bool acceptReportRange();
     // The sections of the accepted range: a last one that holds too few rows for a picture is left out, said, and the
-    // range ends above it (the settings keep it); a range of one such section, or with such a section before its last
-    // (a survey whose depths jump), is refused naming them. False when refused.
+    // range ends above it (the settings keep it; each later output of that range says it again); a range of one such
+    // section, or with such a section before its last (a survey whose depths jump), is refused naming them. False
+    // when refused.
     bool acceptSections(DataBaseOperation *db);
     // Tells the user where a finished page image export put its images: the folder and the names' pattern.
     void showImageExportPlace();
@@ -156,4 +157,15 @@ private:
     bool m_bGapImageExport = false; // the running image task is the fracture-analysis picture
     int m_nReplacedImages = 0;    // how many earlier images of that name it replaces
     QString m_strTaskDataFile;    // the data file of the running or last task
+    // The last section an output left out (the settings' stop was moved up to its start): every later output of the
+    // same range leaves it out too, and says so as the first did.
+    struct LeftOutSection {
+        QString dataFile;
+        double start = 0.0;
+        double stop = 0.0;      // the stop the range had before
+        double lastStart = 0.0; // where the range has ended since
+        double sectionLength = 0.0;
+        int rows = 0;
+    };
+    LeftOutSection m_leftOutSection;
 };

@@ -11,5 +11,8 @@ namespace MiscUtils
 // --- media paths (video/miscutils_mediapath.cpp) ---
 // The bytes FFmpeg opens a file by: the file system's own encoding of the whole path, uncut.
 QByteArray toFfmpegPath(const QString &path);
+// Whether path is a regular file that opens as a recording but holds no picture (no video stream: sound or data
+// only). False for a file that does not open as a recording at all, which the player itself refuses.
+bool isRecordingWithoutPicture(const QString &path);
 
 } // namespace MiscUtils

@@ -8,6 +8,7 @@
 #include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "stitching/splitsetupdlg.h"
+#include "video/miscutils_video.h"
 #include "video/showvideoinfowidget.h"
 #include "video/videopagerules.h"
 #include "video/videoplayer.h"
@@ -331,6 +332,18 @@ void ShowVideoWidget::openVideoFile(const QString &path)
     m_depthFilePath = VideoPageRules::depthFilePath(path);
     m_depthFileFound = QFileInfo::exists(m_depthFilePath);
     m_imageFilePath = VideoPageRules::freeImageFilePath(path);
+    // The player would open such a file and show nothing, its refusal only in the log.
+    if (MiscUtils::isRecordingWithoutPicture(path)) {
+        qWarning("openVideoFile: 视频文件中没有视频流 ... %s", qUtf8Printable(path));
+        // Nothing to play: no play button that would play nothing without a word either.
+        for (QWidget *control : {static_cast<QWidget *>(btnPlay), static_cast<QWidget *>(btnStepPlay),
+                                 static_cast<QWidget *>(btnStop), static_cast<QWidget *>(horizontalSlider)})
+            control->setEnabled(false);
+        QMessageBox::warning(
+            this, tr("提示"),
+            tr("视频文件 %1 中没有图像（没有视频流），无法播放！").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     startPlaying(true);
 }
 

@@ -69,6 +69,7 @@ private slots:
     void remuxRefusesWhatHoldsNoVideo();
     void remuxOnFullDiskSaysWriteFailed();
     void dialogLeavesSoundFileAlone();
+    void dialogSaysARecordingWithoutPicture();
     void repairsCutRecording_data();
     void repairsCutRecording();
     void repairsEveryShape_data();
@@ -338,6 +339,28 @@ void TestMp4Repair::dialogLeavesSoundFileAlone()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"whole.mp4"});
     // A cut recording has no index: it is not taken for a whole file.
     QVERIFY(!MiscUtils::hasIntactMp4Index(cutRecording("cut.mp4", "w320-25", true)));
+}
+
+// A whole MP4 of sound alone: its index is whole, yet it holds no picture to repair, which is said instead of
+// "完好".
+void TestMp4Repair::dialogSaysARecordingWithoutPicture()
+{
+    const QString src = m_dir->filePath("sound.mp4");
+    QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", src}));
+    QVERIFY(MiscUtils::hasIntactMp4Index(src));
+    const QByteArray before = readFile(src);
+    RepairFileDialog d;
+    d.show();
+    d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
+    d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
+    d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(!text(d).contains(QStringLiteral("无需修复")), qPrintable(text(d)));
+    QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复失败：%1 中没有图像（没有视频流），不是可修复的录像")
+                                  .arg(QDir::toNativeSeparators(src))),
+             qPrintable(text(d)));
+    QCOMPARE(bar(d), 0);
+    QCOMPARE(readFile(src), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"sound.mp4"});
 }
 
 void TestMp4Repair::repairsCutRecording_data()

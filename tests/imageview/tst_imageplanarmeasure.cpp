@@ -6,6 +6,7 @@
 #include "imageview/cylinderassistantwidget.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "support/logcapture.h"
+#include "support/modalhelper.h"
 #include "support/inclinedhole.h"
 #include "support/inkcount.h"
 #include "support/planarviewfixture.h"
@@ -79,6 +80,8 @@ private slots:
     void attitudeNeedsTopAndBottom_data();
     void attitudeNeedsTopAndBottom();
     void attitudeToolSaysWhatToClick();
+    void fitThatGivesNoAttitudeIsSaid_data();
+    void fitThatGivesNoAttitudeIsSaid();
     void pointOffTheSectionsRefusesTheMark();
     void sinePaths();
     void unstoredMarkDrawnByItsTool_data();
@@ -631,7 +634,14 @@ void TestImagePlanarMeasure::fittedTraceNeedsThreeColumns()
     LogCapture log;
     for (const QPoint &p : {QPoint(10, 1010), QPoint(10, 1030), QPoint(200, 1020)})
         QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, p.x(), p.y()));
+    // No measurement, and said.
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expectKey(QStringLiteral("产状自动拟合未得到产状：所选的点只在 2 列上，拟合至少需要 3 个不同列的点。"),
+                    Qt::Key_Return);
     QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, at(view, 300, 1060));
+    // The box says why without holding the mouse handling up: it comes once the click is handled.
+    QTRY_VERIFY2_WITH_TIMEOUT(modal.isDone(), qPrintable(modal.report()), 30000);
     const Result r = lastResult(spy);
     QCOMPARE(r.count, 1);
     QVERIFY(r.text.isEmpty());
@@ -729,6 +739,48 @@ void TestImagePlanarMeasure::attitudeToolSaysWhatToClick()
     QVERIFY(grey() < 40);
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 180, 1018));
     QCOMPARE(grey(), before);
+// Points along a short stretch of an arch: the sine fitted through them (one turn across the image's width) is far
+// taller than the image, its bottom below it, and gives no attitude. The right click that ends the picking says so,
+// where it stopped without a word. Points along a longer stretch give a curve within the image, and a measurement.
+void TestImagePlanarMeasure::fitThatGivesNoAttitudeIsSaid_data()
+{
+    QTest::addColumn<int>("width"); // of the arch, pixels across the image (361 a turn)
+    QTest::addColumn<bool>("said");
+    QTest::newRow("arch over 100 columns") << 100 << true;
+    QTest::newRow("arch over 180 columns") << 180 << false;
+}
+
+void TestImagePlanarMeasure::fitThatGivesNoAttitudeIsSaid()
+{
+    QFETCH(int, width);
+    QFETCH(bool, said);
+    ImagePlanarHelperWidget view;
+    F::setUp(view);
+    const QRect draw = view.getDrawRect();
+    QVector<QPoint> clicks;
+    for (int k = 0; k <= 6; ++k)
+        clicks << QPoint(draw.left() + 50 + width * k / 6, int(240 - 60 * std::sin(M_PI * k / 6)));
+    // The fixture shows the case: the fitted bottom lies below the image, or within it.
+    const QVector<QPoint> fitted = view.fitSineTrace(clicks);
+    QCOMPARE(fitted.size(), 2);
+    QCOMPARE(fitted.at(1).y() > draw.bottom(), said);
+    QSignalSpy spy(&view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    view.setToolType(6);
+    for (const QPoint &p : qAsConst(clicks))
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, p);
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    if (said)
+        modal.expectKey(QStringLiteral("产状自动拟合未得到产状：拟合出的正弦曲线的最高点或最低点不在图像上"),
+                        Qt::Key_Return);
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, QPoint(draw.left() + 10, 200));
+    // The box says why without holding the mouse handling up: it comes once the click is handled.
+    QTRY_VERIFY2_WITH_TIMEOUT(modal.isDone(), qPrintable(modal.report()), 30000);
+    QCOMPARE(modal.seen().size(), said ? 1 : 0);
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QCOMPARE(r.info.desc_type, said ? 0 : 2);
+    QCOMPARE(r.text.isEmpty(), said);
 }
 
 // Natural mode with a 2 m section length: the 1 m of rows fills the upper half of the draw rectangle.

@@ -782,6 +782,62 @@ private slots:
                                        fx.path("s-1.qsv") + "：孔径 96 mm 与伽马文件 s.grd 的 91 mm 不同，未读入"}));
     }
 
+    // A gamma log or depth file shorter than its header (an interrupted copy, 0 bytes at worst) is said as what it
+    // is, never as a start depth or diameter that disagrees; a file of a whole header is read as any other.
+    void sideFileCutShortIsSaidAsSuch_data()
+    {
+        QTest::addColumn<int>("grdBytes"); // -1: whole, with its records
+        QTest::addColumn<int>("qsvBytes");
+        QTest::addColumn<QStringList>("leftOut"); // "name：reason"
+        const QString empty = QStringLiteral("文件为空（0 字节），可能未复制完整，未读入");
+        const QString noDepth = QStringLiteral("旁边没有可读取的深度文件 s-1.qsv，未读入");
+        const QString noGamma = QStringLiteral("旁边没有可读取的伽马文件 s.grd，未读入");
+        QTest::newRow("empty gamma log") << 0 << -1 << QStringList{"s.grd：" + empty, "s-1.qsv：" + noGamma};
+        QTest::newRow("empty depth file") << -1 << 0 << QStringList{"s.grd：" + noDepth, "s-1.qsv：" + empty};
+        QTest::newRow("both empty") << 0 << 0 << QStringList{"s.grd：" + empty, "s-1.qsv：" + empty};
+        QTest::newRow("gamma log cut inside its header")
+            << 511 << -1
+            << QStringList{"s.grd：文件只有 511 字节，不足一个文件头（512 字节），可能未复制完整，未读入",
+                           "s-1.qsv：" + noGamma};
+        QTest::newRow("depth file of one byte")
+            << -1 << 1
+            << QStringList{"s.grd：" + noDepth,
+                           "s-1.qsv：文件只有 1 字节，不足一个文件头（512 字节），可能未复制完整，未读入"};
+        // Its header whole, no record after it: compared, and said as a log without records.
+        QTest::newRow("gamma log of its header alone") << 512 << -1 << QStringList{"s.grd：文件中没有伽马记录，未读入"};
+    }
+
+    void sideFileCutShortIsSaidAsSuch()
+    {
+        QFETCH(int, grdBytes);
+        QFETCH(int, qsvBytes);
+        QFETCH(QStringList, leftOut);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("s.qsi");
+        QVERIFY(writeQsi(qsi, {0, 1}));
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("s.grd"), sideHeader(false), {grRecord(0, 1)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("s-1.qsv"), sideHeader(true), {depthRecord(0, 0, 0)}));
+        for (const auto &cut :
+             {qMakePair(QStringLiteral("s.grd"), grdBytes), qMakePair(QStringLiteral("s-1.qsv"), qsvBytes)})
+            if (cut.second >= 0)
+                QVERIFY(QFile::resize(fx.path(cut.first), cut.second));
+        QStringList said;
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, {}), 1);
+            said = adder.sideFilesLeftOut();
+        }
+        QStringList expected;
+        for (const QString &line : leftOut)
+            expected << fx.path(line.section(QStringLiteral("："), 0, 0)) + QStringLiteral("：") +
+                            line.section(QStringLiteral("："), 1);
+        QCOMPARE(said, expected);
+        PlainSql sql(fx.projectPath());
+        QVERIFY(sql.tableNames().contains("table_s_pixel"));
+        QVERIFY(!sql.tableNames().contains("table_s_grdata"));
+    }
+
     // Side files named on Windows: the field software writes "ZK-07.QSI" with "ZK-07.GRD" and "ZK-07-1.QSV",
     // other tools lower-case or mixed endings. Each is read whatever the case of its name, the exact name first;
     // a gamma log or depth file of the survey's name that is not read is said, with why.

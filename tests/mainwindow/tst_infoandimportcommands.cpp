@@ -124,6 +124,7 @@ private slots:
     void startDepthMovesSegmentsAndReportRows_data();
     void startDepthMovesSegmentsAndReportRows();
     void diameterChangeRewritesTheReportRow();
+    void startDepthMovesTheListedBottom();
     void templateImportThatReadsNothingChangesNothing();
     void templateRoundTripAddsOnlyNewTemplates();
     void templateImportAsksBeforeRemoving_data();
@@ -363,6 +364,31 @@ void TestInfoAndImportCommands::diameterChangeRewritesTheReportRow()
     QCOMPARE(int(saved.lynxHeader.bore_diameter), 100);
     QCOMPARE(reportRow(saved, 1), QStringLiteral("100"));
     QCOMPARE(reportRow(saved, 2), QStringLiteral("0.00"));
+}
+
+// The hole list's 检测深度 is the survey's bottom: a start depth moved from 5 to 6 m moves the rows 5.00 .. 6.00 m to
+// 6.00 .. 7.00 m, and the open file's row states 7.00, in the project and in the list.
+void TestInfoAndImportCommands::startDepthMovesTheListedBottom()
+{
+    FileHeader *h = MainWindowTestAccess::fileHeader(*m_w);
+    MiscUtils::setQsiFileBeginDepth(h, 500);
+    const QString qsx = m_fx->path(QStringLiteral("HOLE-B.qsx"));
+    QVERIFY(writeCompanion(qsx, *h));
+    addPixelRows(101);
+
+    DialogDriver driver;
+    driver.fillForm = [](ImageFileInfoWidget *form) {
+        form->findChild<QLineEdit *>(QStringLiteral("lEditStartDeep"))->setText(QStringLiteral("600"));
+    };
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_actionInfoProject_triggered"));
+    PlainSql sql(m_fx->projectPath());
+    const double stored =
+        sql.scalar(QStringLiteral("SELECT detect_depth FROM table_primary_info WHERE file_path = ?"), {m_fileB})
+            .toDouble();
+    QCOMPARE(QString::number(stored, 'f', 2), QStringLiteral("7.00"));
+    auto *table = MainWindowTestAccess::viewContainer(*m_w)->findChild<ShowDataBaseWidget *>();
+    QVERIFY(table && table->item(rowOf(m_fileB), 2));
+    QCOMPARE(table->item(rowOf(m_fileB), 2)->text(), QStringLiteral("7.00"));
 }
 
 void TestInfoAndImportCommands::templateImportThatReadsNothingChangesNothing()

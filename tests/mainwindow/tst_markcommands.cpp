@@ -186,6 +186,8 @@ private slots:
     void auxiliaryMarkFunctions();
     void markJumpShowsTheWholeMark_data();
     void markJumpShowsTheWholeMark();
+    void jumpBeyondTheSurveyIsSaid_data();
+    void jumpBeyondTheSurveyIsSaid();
 
     // Image window.
     void scrollMovesTheWindow();
@@ -1577,4 +1579,56 @@ void TestMarkCommands::gammaWindowLengthRefused()
 }
 
 QTEST_MAIN(TestMarkCommands)
+// 深度定位 to a depth beyond the survey (10 m to 30 m) has no place to go: it is said, naming the range, and the dialog
+// comes back with the depth typed (Esc there leaves the view where it was). Within the range, to its ends, it jumps.
+// Keys and answers through the window system.
+void TestMarkCommands::jumpBeyondTheSurveyIsSaid_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("far below the survey") << "90" << true;
+    QTest::newRow("just below the survey") << "30.01" << true;
+    QTest::newRow("at the survey's end") << "30" << false;
+    QTest::newRow("at the survey's start") << "10" << false;
+    QTest::newRow("inside") << "15" << false;
+    QTest::newRow("just above the survey") << "9.99" << true;
+}
+
+void TestMarkCommands::jumpBeyondTheSurveyIsSaid()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, said);
+    MainWindow &w = *m_window;
+    QVERIFY(showReadOut().view);
+    const double before = MarkCommandsTestAccess::imageStart(w);
+    const auto type = [typed](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"));
+        QVERIFY(edit);
+        edit->setText(typed);
+    };
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expectKey(QStringLiteral("深度定位"), Qt::Key_Return, type);
+    const QString words = QStringLiteral("定位深度 %1 m 超出本文件的深度范围 10.00 ~ 30.00 m")
+                              .arg(QString::number(typed.toDouble(), 'f', 2));
+    QString again;
+    if (said) {
+        modal.expectKey(words, Qt::Key_Return);
+        modal.expectKey(QStringLiteral("深度定位"), Qt::Key_Escape, [&again](QWidget *dialog) {
+            again = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"))->text();
+        });
+    }
+    MarkCommandsTestAccess::action(w, "actionViewJump")->trigger();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), said ? 3 : 1);
+    if (said) {
+        QCOMPARE(modal.seen().at(1).title, QStringLiteral("提示"));
+        QCOMPARE(again, typed);
+        COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), before, 1e-6);
+    } else if (typed != "10") {
+        QVERIFY2(MarkCommandsTestAccess::imageStart(w) > before + 1.0,
+                 qPrintable(QString::number(MarkCommandsTestAccess::imageStart(w))));
+    }
+}
+
 #include "tst_markcommands.moc"

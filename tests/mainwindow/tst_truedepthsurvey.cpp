@@ -1099,6 +1099,17 @@ private slots:
                  qPrintable(seen.where() + QStringLiteral(", bands at ") + bands.join(' ')));
         if (output == "images")
             QCOMPARE(out.imageNames, QStringList{QStringLiteral("ZK11_1_10_00.png")});
+        // The next output of that range leaves the section out too, and says so again, as every later one does.
+        const int count = int(sizeof(kOutputs) / sizeof(kOutputs[0]));
+        int at = 0;
+        while (at < count && output != QLatin1String(kOutputs[at]))
+            ++at;
+        const char *next = kOutputs[(at + 1) % count];
+        const Output again = produce(QString::fromLatin1(next), said);
+        QCOMPARE(again.boxes, QStringList{said});
+        QCOMPARE(SystemConfig::getRecStopDepth(), 11.0);
+        const int againFirst = qstrcmp(next, "preview") == 0 || qstrcmp(next, "print") == 0 ? 1 : 0;
+        QCOMPARE(again.pages.size(), againFirst + 1);
     }
 
     // A survey whose depths jump from 29.50 m to 39.50 m (the check lets such a jump pass), in 2 m sections: four

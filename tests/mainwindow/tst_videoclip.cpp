@@ -266,8 +266,14 @@ private slots:
         emit gamma->grMenuDispVideoTriggered(QPoint(10, 10), 2.0f);
         QVERIFY(!window->isVisible());
 
-        // More than 10 cm below the recording: no clip, no window.
-        emit image->menuDispVideoTriggered(QPoint(120, 80), 3.5f);
+        // More than 10 cm below the recording: no clip, no window, and a word (answered through the window system).
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expect(QStringLiteral("视频只录到 0.00 m 至 3.00 m，3.50 m 处没有视频"), QStringLiteral("确定"));
+            emit image->menuDispVideoTriggered(QPoint(120, 80), 3.5f);
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        }
         QVERIFY(!window->isVisible());
 
         // Opening the next file stops and hides a playing clip.
@@ -345,6 +351,17 @@ private slots:
             << "30 fps 1/15360" << 60 << 120 << 10.62f << -1 << -1 << ends.arg("10.62");
         QTest::newRow("depth file longer than the recording, window reaching past its end")
             << "25 fps 1/12800" << 60 << 120 << 10.55f << 45 << 59 << QString();
+        // Outside the records, or a depth file of one record: nothing to play, said where the user picked
+        // (%1: the depth file). Near the records' top the window still holds pictures.
+        const QString outside = QStringLiteral("视频只录到 10.00 m 至 11.19 m，%1 m 处没有视频");
+        QTest::newRow("pick below the records")
+            << "25 fps 1/12800" << 120 << 120 << 11.29f << -1 << -1 << outside.arg("11.29");
+        QTest::newRow("pick above the records")
+            << "25 fps 1/12800" << 120 << 120 << 9.90f << -1 << -1 << outside.arg("9.90");
+        QTest::newRow("pick near the records' top") << "25 fps 1/12800" << 120 << 120 << 9.95f << 0 << 5 << QString();
+        QTest::newRow("depth file of one record")
+            << "25 fps 1/12800" << 1 << 1 << 10.00f << -1 << -1
+            << QStringLiteral("深度文件 %1 只有一条深度记录（10.00 m），无法按深度找到视频片段");
         // A window that reaches the recording's last picture loops like any other (at 11.45 m of 10.00 to
         // 11.50 m).
         for (const QString &shape : {QStringLiteral("25 fps 1/12800"), QStringLiteral("30 fps 1/15360"),
@@ -394,6 +411,9 @@ private slots:
         ClipPictures clip(window);
         LogCapture log;
         ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        if (said.contains(QStringLiteral("%1")))
+            said = said.arg(QDir::toNativeSeparators(QFileInfo(data).absolutePath() + QStringLiteral("/ZK3-1.qsv")));
         if (first < 0)
             modal.expect(said, QStringLiteral("确定"));
         // The page marks its clip as shown when it asks for it.

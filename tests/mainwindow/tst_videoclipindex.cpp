@@ -450,7 +450,8 @@ private slots:
             << "numbered" << 1.50 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，1.50 m 处没有视频";
         QTest::newRow("pick past the depth file's end")
             << "numbered" << 3.20 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，3.20 m 处没有视频";
-        QTest::newRow("pick above the recording") << "numbered" << -0.5 << "";
+        QTest::newRow("pick above the recording")
+            << "numbered" << -0.5 << "视频只录到 0.00 m 至 1.49 m，-0.50 m 处没有视频";
         QTest::newRow("not a recording") << "text" << 1.0 << "无法读取视频文件 %1";
         // Opening a named pipe would wait for a writer for good.
         QTest::newRow("a named pipe in its place") << "pipe" << 1.0 << "无法读取视频文件 %1";
@@ -488,6 +489,48 @@ private slots:
         QCOMPARE(startTime, -100.0);
         QCOMPARE(stopTime, -100.0);
         QCOMPARE(refusal, said.contains("%1") ? said.arg(QDir::toNativeSeparators(mp4)) : said);
+    }
+
+    // A pick whose 20 cm window holds no second depth of the records, above or below them, or a depth file of one
+    // depth: nothing to play, and said. Just inside the reach of the records' ends a clip is found. Records from
+    // 2.00 m, 1 cm apart (%1: the depth file).
+    void outsideTheRecordsWithAWord_data()
+    {
+        QTest::addColumn<QVector<qint32>>("encoders");
+        QTest::addColumn<double>("depth");
+        QTest::addColumn<QString>("said"); // empty: a clip
+        const QString outside = QStringLiteral("视频只录到 2.00 m 至 2.30 m，%1 m 处没有视频");
+        const QVector<qint32> thirtyOne = range(0, 300, 10);
+        QTest::newRow("below the reach") << thirtyOne << 2.40 << outside.arg("2.40");
+        QTest::newRow("just inside the reach below") << thirtyOne << 2.39 << "";
+        QTest::newRow("far below") << thirtyOne << 9.00 << outside.arg("9.00");
+        QTest::newRow("above the reach") << thirtyOne << 1.90 << outside.arg("1.90");
+        QTest::newRow("just inside the reach above") << thirtyOne << 1.91 << "";
+        QTest::newRow("one record") << QVector<qint32>{0} << 2.00
+                                    << "深度文件 %1 只有一条深度记录（2.00 m），无法按深度找到视频片段";
+        QTest::newRow("records of one depth")
+            << QVector<qint32>{0, 0, 0} << 2.00 << "深度文件 %1 的 3 条深度记录都在 2.00 m，无法按深度找到视频片段";
+    }
+
+    void outsideTheRecordsWithAWord()
+    {
+        QFETCH(QVector<qint32>, encoders);
+        QFETCH(double, depth);
+        QFETCH(QString, said);
+        const QString data = recording(encoders, 200, 100000);
+        QVERIFY(!data.isEmpty());
+        VideoClipIndex index;
+        QVERIFY(index.load(data));
+        double startTime = 0.0, stopTime = 0.0;
+        QString refusal = QStringLiteral("left over");
+        const bool found = index.findVideoTimeByDepth(depth, &startTime, &stopTime, &refusal);
+        QCOMPARE(found, said.isEmpty());
+        QCOMPARE(refusal,
+                 said.contains("%1") ? said.arg(QDir::toNativeSeparators(VideoClipIndex::depthPathFor(data))) : said);
+        if (!found) {
+            QCOMPARE(startTime, -100.0);
+            QCOMPARE(stopTime, -100.0);
+        }
     }
 
     // A recorder that paused left places of its recording without a picture, the others on its grid: record i

@@ -8,6 +8,7 @@
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
 #include "support/testwait.h"
+#include "support/videofixture.h"
 #include "video/showvideoinfowidget.h"
 #include "video/showvideowidget.h"
 #include "video/videopagerules.h"
@@ -127,6 +128,8 @@ private slots:
     void imageFileChoice_data();
     void imageFileChoice();
     void choosingTheStoppedFileOpensItAgain();
+    void recordingWithoutPictureIsSaid_data();
+    void recordingWithoutPictureIsSaid();
     void setUpReadsDepthRecords_data();
     void setUpReadsDepthRecords();
     void framesMatchIn64Bits_data();
@@ -317,6 +320,48 @@ void TestShowVideoWidget::choosingTheStoppedFileOpensItAgain()
     QVERIFY(log.contains(QStringLiteral("停止视频播放器!")));
     QVERIFY(page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled());
     QCOMPARE(page.videoFilePath(), clip);
+}
+
+// A recording of sound alone opens in the player and shows nothing, its refusal only in the log: the page says why
+// before any play. A recording with pictures, and a file that is no recording (which the player refuses itself), are
+// played as before, without a word.
+void TestShowVideoWidget::recordingWithoutPictureIsSaid_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("sound only") << "sound" << true;
+    QTest::newRow("pictures") << "pictures" << false;
+    QTest::newRow("no recording") << "text" << false;
+}
+
+void TestShowVideoWidget::recordingWithoutPictureIsSaid()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, said);
+    const QString clip = m_dir.filePath(kind + QStringLiteral(".mp4"));
+    if (kind == "sound")
+        QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", clip}));
+    else if (kind == "pictures")
+        QVERIFY(VideoFixture::h264(clip, 64, 48, 0.4));
+    else
+        touch(clip);
+    ShowVideoWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    if (said)
+        modal.expectKey(
+            QStringLiteral("视频文件 %1 中没有图像（没有视频流），无法播放！").arg(QDir::toNativeSeparators(clip)),
+            Qt::Key_Return);
+    openUnplayable(page, clip);
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), said ? 1 : 0);
+    if (said)
+        QCOMPARE(modal.seen().first().title, QStringLiteral("提示"));
+    QCOMPARE(page.videoFilePath(), clip);
+    // No play button is left that would play nothing.
+    QCOMPARE(page.findChild<QWidget *>(QStringLiteral("btnPlay"))->isEnabled(), !said);
 }
 
 void TestShowVideoWidget::setUpReadsDepthRecords_data()
