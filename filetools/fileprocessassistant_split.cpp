@@ -418,6 +418,8 @@ void FileProcessAssistant::splitFile()
                      &notPlaced))
             why = "无法把分割文件放入文件夹";
     }
+    // The run lets go of its staging folder: a leftover of a failed split is then cleared like any other.
+    StagedFolder::releaseStaging(work);
     if (why) {
         StagedFolder::removeLeftovers(QDir(parent).filePath(folderName), piecePattern, "splitFileDoWorker");
         // Stopped at the user's word: said as such, not as a failure.

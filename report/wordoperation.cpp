@@ -26,9 +26,6 @@ QFont pageFont(int points, int weight, float pixelPerPoint)
     font.setFamily(QStringLiteral("宋体"));
     font.setPixelSize(qMax(1, int(points * pixelPerPoint)));
     font.setWeight(weight);
-    // Without shaping where the script needs none: shaped Latin runs of the CJK fonts draw digits as glyphs the
-    // PDF's text layer cannot map back, so a search of a printed PDF for "ZK01" would miss the "01".
-    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -337,6 +334,10 @@ void WordOperation::setPageMetrics(int dpi)
     m_fPixelPrePound = float(m_resolutionH / 595.33);
 
     m_titleFont = pageFont(SystemConfig::getFontPointSize(SystemConfig::getRecTitleFontSize()), 75, m_fPixelPrePound);
+    // The title (the hole number, the survey's name) is drawn without shaping where the script needs none: shaped
+    // Latin runs of the CJK fonts draw digits as glyphs a PDF's text layer cannot map back, so a search of a
+    // printed PDF for "ZK01" would miss the "01".
+    m_titleFont.setStyleStrategy(QFont::PreferNoShaping);
     m_textFont = pageFont(SystemConfig::getFontPointSize(SystemConfig::getRecTextFontSize()), 50, m_fPixelPrePound);
     m_smallFont = pageFont(10, 50, m_fPixelPrePound);
     m_scalerTextFont =

@@ -739,6 +739,8 @@ void TestImagePlanarMeasure::attitudeToolSaysWhatToClick()
     QVERIFY(grey() < 40);
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at(view, 180, 1018));
     QCOMPARE(grey(), before);
+}
+
 // Points along a short stretch of an arch: the sine fitted through them (one turn across the image's width) is far
 // taller than the image, its bottom below it, and gives no attitude. The right click that ends the picking says so,
 // where it stopped without a word. Points along a longer stretch give a curve within the image, and a measurement.

@@ -746,8 +746,9 @@ private slots:
                                                         << "数据文件中的图像行少于工程中记录的行";
         QTest::newRow("no database") << "nodb"
                                      << "";
+        // A survey gone from its place is said as gone, where the user can repair its path.
         QTest::newRow("data file missing") << "missing"
-                                           << "无法打开数据文件";
+                                           << "数据文件 ";
     }
 
     void refusedSections()
@@ -799,6 +800,8 @@ private slots:
         QVERIFY(!op.buildCellImage(0, 0, start, length));
         QVERIFY(log.contains(QStringLiteral("文件中读取数据错误，返回!")));
         QVERIFY2(reason.isEmpty() || op.cellFailure().startsWith(reason), qPrintable(op.cellFailure()));
+        if (kind == "missing")
+            QVERIFY2(op.cellFailure().contains(QStringLiteral("已不在原位置")), qPrintable(op.cellFailure()));
         if (!reason.isEmpty())
             QCOMPARE(op.sectionFailureText(start, start + length), QStringLiteral("无法生成 %1 ~ %2 m 段的图像：")
                                                                            .arg(double(start), 0, 'f', 2)
