@@ -418,21 +418,44 @@ void WordOperation::drawVarApertureMarks(QPainter *painter, int row, int col)
     painter->setBrush(QBrush(QColor(255, 0, 0), Qt::SolidPattern));
     painter->setFont(m_smallFont);
     const QFontMetrics fm(m_smallFont);
+    const int H = fm.height();
+    struct Hit {
+        QPoint at;
+        QString text;
+    };
+    QVector<Hit> drawn;
+    QVector<int> labelTops, labelHeights;
     for (float depth : qAsConst(hits)) {
-        const float D = m_varApertureMap.value(depth);
         const QPoint at = depthToCell(depth, 0);
         if (at.x() < 0)
             continue;
-        const int x = at.x();
-        const int y = at.y();
-        const QString text = QStringLiteral("D=%1mm").arg(int(D * 1000 + 0.5));
-        const int H = fm.height();
-        const int y0 = y - H / 2;
+        drawn.append({at, QStringLiteral("D=%1mm").arg(int(m_varApertureMap.value(depth) * 1000 + 0.5))});
+        // The box-placing rule of the descriptions starts a box 10 pixels above the row it is given.
+        labelTops << at.y() - H / 2 + 10;
+        labelHeights << H + 2;
+    }
+    // Each label stands once, inside the image: at the top edge it would stand over the azimuth ruler, and
+    // labels of diameters close together stand one under the other rather than over each other.
+    const QVector<int> tops = descriptionBoxTops(labelTops, labelHeights, R.top(), R.bottom());
+    for (int i = 0; i < drawn.size(); ++i) {
+        const int x = drawn.at(i).at.x();
+        const int y = drawn.at(i).at.y();
+        const QString &text = drawn.at(i).text;
+        const int y0 = tops.at(i);
         const QRect bounds = fm.boundingRect(text);
         if (R.right() - R.left() < (t + bounds.right() - bounds.left() + 3) * 2) {
             painter->drawLine(x, y, x + t, y);
             painter->drawLine(R.right() - t, y, R.right(), y);
+            // Centred over the image; a label wider than the image is drawn smaller to fit, never cut or over
+            // the depth column.
+            const int wide = fm.horizontalAdvance(text);
+            if (wide > R.width() && R.width() > 0) {
+                QFont smaller = m_smallFont;
+                smaller.setPixelSize(qMax(6, m_smallFont.pixelSize() * R.width() / wide));
+                painter->setFont(smaller);
+            }
             painter->drawText(QRect(QPoint(R.left(), y0), QPoint(R.right(), y0 + H + 4)), Qt::AlignHCenter, text);
+            painter->setFont(m_smallFont);
         } else {
             QPainterPath left;
             left.moveTo(x, y);
@@ -450,8 +473,6 @@ void WordOperation::drawVarApertureMarks(QPainter *painter, int row, int col)
                   << QPointF(R.right(), y);
             right.addPolygon(head2);
             painter->drawPath(right);
-            painter->drawText(QRect(QPoint(R.right() - t - 200, y0), QPoint(R.right() - t - 1, y0 + H + 4)),
-                              Qt::AlignRight, text);
         }
     }
     painter->restore();

@@ -11,6 +11,7 @@
 #include "reporttestenv.h"
 #include "support/inclinedhole.h"
 #include "support/sinetracecheck.h"
+#include "support/textrecorder.h"
 
 namespace
 {
@@ -537,6 +538,91 @@ private slots:
             QVERIFY(isRed(cell.pixelColor(R.left() + 3, at.y())));
             QVERIFY(isRed(cell.pixelColor(R.right() - 3, at.y())));
             QVERIFY(countIn(cell, QRect(R.left() + 50, at.y() - 40, 150, 40), isRed) > 0); // the "D=76mm" text
+        }
+    }
+
+    // The diameter labels as written: each diameter's "D=…mm" once, inside the image rectangle (at its top edge a
+    // label centred on the arrows stood over the azimuth ruler, twice), and labels of diameters close together
+    // clear of each other. A page of one section and one of three sections, whose image is too narrow for a label
+    // beside the arrows.
+    void apertureLabels_data()
+    {
+        QTest::addColumn<int>("pageRows");
+        QTest::addColumn<QVector<float>>("depths");
+        QTest::newRow("top edge") << 1 << QVector<float>{10.0f};
+        QTest::newRow("top edge, three sections a page") << 3 << QVector<float>{10.0f};
+        QTest::newRow("mid section") << 1 << QVector<float>{10.5f};
+        QTest::newRow("bottom edge") << 1 << QVector<float>{12.0f};
+        QTest::newRow("two 5 mm apart") << 1 << QVector<float>{10.5f, 10.505f};
+        QTest::newRow("two 5 mm apart, three sections a page") << 3 << QVector<float>{10.5f, 10.505f};
+        QTest::newRow("two at the top edge") << 1 << QVector<float>{10.0f, 10.002f};
+    }
+
+    void apertureLabels()
+    {
+        QFETCH(int, pageRows);
+        QFETCH(QVector<float>, depths);
+        SystemConfig::setRecImageOutputMode(0);
+        SystemConfig::setRecSectionLen(2.0);
+        SystemConfig::setRecImageRows(pageRows);
+        SystemConfig::setRecImageCols(1);
+        WordOperation op;
+        op.initPageMetrics(300);
+        auto header = ReportTestEnv::header(96);
+        for (int i = 0; i < depths.size(); ++i) {
+            header->headerExt.fSegDepth[i] = depths.at(i);
+            header->headerExt.fSegDiameter[i] = 0.096f;
+        }
+        header->lynxHeader.section_step = 0.0625f;
+        op.setShareData(header);
+        QImage page(2480, 3508, QImage::Format_RGB888);
+        QPainter pagePainter(&page);
+        op.calcExportLayout(&pagePainter);
+        pagePainter.end();
+        QVERIFY(op.hasLayout());
+        QCOMPARE(op.layoutRows(), pageRows);
+        op.m_imageLines.clear();
+        for (int i = 0; i <= 128; ++i) {
+            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
+            row->fDepth = 10.0f + i / 64.0f;
+            op.m_imageLines.append(row);
+        }
+        op.m_nStartPixel = 0;
+        op.m_nStopPixel = 128;
+        const QRect R = op.getImageRect(0, 0);
+        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
+        TextRecorder device(op.getCellRect(0, 0).size());
+        QPainter painter(&device);
+        op.drawVarApertureMarks(&painter, 0, 0);
+        painter.end();
+
+        QVector<QRect> boxes;
+        for (const TextRecorder::Text &t : device.texts()) {
+            QVERIFY2(t.text == QStringLiteral("D=96mm"), qPrintable(t.text));
+            const QRect box = QFontMetrics(t.font).tightBoundingRect(t.text).translated(t.at.toPoint());
+            // Below the ruler over the image's top edge and within the image's width, not cut and not over the
+            // depth column.
+            QVERIFY2(box.top() >= R.top() && box.bottom() <= R.bottom() + 4,
+                     qPrintable(QStringLiteral("label rows %1..%2, image %3..%4")
+                                    .arg(box.top())
+                                    .arg(box.bottom())
+                                    .arg(R.top())
+                                    .arg(R.bottom())));
+            QVERIFY2(box.left() >= R.left() && box.right() <= R.right(),
+                     qPrintable(QStringLiteral("label columns %1..%2, image %3..%4")
+                                    .arg(box.left())
+                                    .arg(box.right())
+                                    .arg(R.left())
+                                    .arg(R.right())));
+            for (const QRect &other : qAsConst(boxes))
+                QVERIFY2(!box.intersects(other), "two diameter labels over each other");
+            boxes << box;
+        }
+        QCOMPARE(boxes.size(), depths.size()); // once each
+        // A label in the middle of the section stands at its arrows' height.
+        if (depths == QVector<float>{10.5f}) {
+            const int y = op.depthToCell(10.5, 0).y();
+            QVERIFY(boxes.first().top() <= y && y <= boxes.first().bottom() + 2);
         }
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPaintEngine>
 #include <QPointF>
 #include <QString>
@@ -8,13 +9,14 @@
 
 #include "support/fixedpaintdevice.h"
 
-// The texts a drawing writes, with where each begins (device coordinates).
+// The texts a drawing writes, with where each begins (device coordinates) and the font it is written in.
 class TextRecorder : public FixedPaintDevice
 {
 public:
     struct Text {
         QString text;
         QPointF at;
+        QFont font;
     };
     explicit TextRecorder(const QSize &size) : FixedPaintDevice(size) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
@@ -39,7 +41,7 @@ private:
         void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
         void drawTextItem(const QPointF &p, const QTextItem &item) override
         {
-            texts.append({item.text(), m_transform.map(p)});
+            texts.append({item.text(), m_transform.map(p), item.font()});
         }
         QVector<Text> texts;
 
