@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -154,15 +156,18 @@ QVector<LabelInk> labelsBelowTheTop(const QImage &page, const WallSeen &seen, in
     const QImage image = page.convertToFormat(QImage::Format_RGB32);
     const int y0 = seen.top;
     *edge = y0;
-    // The wall's left edge, the leftmost at a few heights (a metre's blue band or a mark may lie at one of them).
-    int x0 = seen.left;
+    // The wall's left edge, the middle one of a few heights: a metre's blue band or a mark may stop the walk early at
+    // one of them, and a depth tick's line (grey where a printed page was rasterised) may lead it on past the edge.
+    QVector<int> edges;
     for (int k = 3; k <= 7; ++k) {
         const int y = seen.top + (seen.bottom - seen.top) * k / 10;
         int x = seen.left;
         while (x > 0 && ReportTestEnv::isMidGrey(image.pixel(x - 1, y)))
             --x;
-        x0 = qMin(x0, x);
+        edges << x;
     }
+    std::sort(edges.begin(), edges.end());
+    const int x0 = edges.at(edges.size() / 2);
     // The depth bar's right edge: its first interval, just under the top, is red; the first red from the page's left
     // (the hole-diameter arrows over the wall's top edge are red too).
     int bar = 0;
