@@ -100,6 +100,21 @@ private:
         QVERIFY(m_window->isFileOpened());
     }
 
+    // ZK1 open with an attitude pick at 10.2 ~ 10.3 m confirmed in 岩性描述预编辑 (Return), not yet stored.
+    void confirmPickOnZk1(RockCZInfoWidget **panel)
+    {
+        openWithoutQuestions(m_zk1);
+        *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(*panel);
+        ModalHelper modal;
+        modal.expectKey("岩性描述预编辑", Qt::Key_Return);
+        auto *stack = m_window->findChild<ShowDataManageWidget *>();
+        QVERIFY(stack);
+        emit stack->mapPolygonFinished("(10.200m, 10°); (10.300m, 190°); ",
+                                       MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    }
+
     // Whatever came before, the window shows no file: document empty, no current file in the project
     // database, no view, and only the project's actions usable.
     void verifyClosedState()
@@ -836,19 +851,10 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(int, stored);
         QFETCH(bool, switched);
-        openWithoutQuestions(m_zk1);
-        auto *panel = m_window->findChild<RockCZInfoWidget *>();
-        QVERIFY(panel);
-        {
-            ModalHelper modal;
-            modal.expectKey("岩性描述预编辑", Qt::Key_Return);
-            auto *stack = m_window->findChild<ShowDataManageWidget *>();
-            QVERIFY(stack);
-            emit stack->mapPolygonFinished(
-                "(10.200m, 10°); (10.300m, 190°); ",
-                MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
-            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        }
+        RockCZInfoWidget *panel = nullptr;
+        confirmPickOnZk1(&panel);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(panel->hasStorableMeasurement());
         auto *typed = panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"));
         const QString text = typed->toPlainText();
@@ -892,19 +898,10 @@ private slots:
     // off, and the file the save dialog agreed to replace is still there, byte for byte, with the project open.
     void newProjectCalledOffKeepsTheFileItWouldReplace()
     {
-        openWithoutQuestions(m_zk1);
-        auto *panel = m_window->findChild<RockCZInfoWidget *>();
-        QVERIFY(panel);
-        {
-            ModalHelper modal;
-            modal.expectKey("岩性描述预编辑", Qt::Key_Return);
-            auto *stack = m_window->findChild<ShowDataManageWidget *>();
-            QVERIFY(stack);
-            emit stack->mapPolygonFinished(
-                "(10.200m, 10°); (10.300m, 190°); ",
-                MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
-            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        }
+        RockCZInfoWidget *panel = nullptr;
+        confirmPickOnZk1(&panel);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(panel->hasStorableMeasurement());
         const QString other = file("other.db");
         QVERIFY(ProbeFileWriter::writeBytes(other, "another project of mine"));
@@ -938,19 +935,10 @@ private slots:
     // and the edit is withdrawn with a word (the views keep the depths the pick was made on).
     void projectInfoEditAsksAboutTheConfirmedPick()
     {
-        openWithoutQuestions(m_zk1);
-        auto *panel = m_window->findChild<RockCZInfoWidget *>();
-        QVERIFY(panel);
-        {
-            ModalHelper modal;
-            modal.expectKey("岩性描述预编辑", Qt::Key_Return);
-            auto *stack = m_window->findChild<ShowDataManageWidget *>();
-            QVERIFY(stack);
-            emit stack->mapPolygonFinished(
-                "(10.200m, 10°); (10.300m, 190°); ",
-                MarkCommandsTestAccess::makeMark(2, QString::fromUtf8("NE135°∠3°"), 10.2, 10.3));
-            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        }
+        RockCZInfoWidget *panel = nullptr;
+        confirmPickOnZk1(&panel);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray companion = digest(file("ZK1.qsx"));
         const int start = MiscUtils::getQsiFileBeginDepth(MainWindowTestAccess::fileHeader(*m_window));
         ModalHelper modal;
