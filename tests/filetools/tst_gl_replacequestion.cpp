@@ -39,17 +39,13 @@ private slots:
         qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.filePath("root").toUtf8());
         QVERIFY(QDir().mkpath(m_dir.filePath("root")));
         SystemConfig::init(m_dir.filePath("root/param_config.xml"));
-        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY2(m_windowManager.waitForStarted(TestWait::kLimitMs),
-                 "openbox is needed (scripts/install-deps.sh installs it)");
-        QVERIFY(TestWait::until([] { return XScreen::windowManagerRunning(); }));
+        QString why;
+        QVERIFY2(XScreen::startWindowManager(m_windowManager, &why), qPrintable(why));
     }
 
     void cleanupTestCase()
     {
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(TestWait::kLimitMs))
-            m_windowManager.kill();
+        XScreen::stopWindowManager(m_windowManager);
     }
 
     void answeredByKeys_data()

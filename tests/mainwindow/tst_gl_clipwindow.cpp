@@ -170,10 +170,8 @@ private slots:
         QVERIFY2(XScreen::inputAvailable(), "xdotool is needed (scripts/install-deps.sh installs it)");
         qputenv("ORBIS_VIEWER_DATA_ROOT", m_dir.filePath("root").toUtf8());
         QVERIFY(writeSurvey(m_dir.filePath("survey")));
-        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY2(m_windowManager.waitForStarted(TestWait::kLimitMs),
-                 "openbox is needed (scripts/install-deps.sh installs it)");
-        QVERIFY(TestWait::until([] { return XScreen::windowManagerRunning(); }));
+        QString why;
+        QVERIFY2(XScreen::startWindowManager(m_windowManager, &why), qPrintable(why));
 
         m_window = new MainWindow;
         ModalHelper modal;
@@ -192,9 +190,7 @@ private slots:
     {
         delete m_window;
         m_window = nullptr;
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(TestWait::kLimitMs))
-            m_windowManager.kill();
+        XScreen::stopWindowManager(m_windowManager);
     }
 
     void cleanup()

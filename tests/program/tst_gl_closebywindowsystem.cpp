@@ -144,16 +144,12 @@ private slots:
         QVERIFY(DataFileFixture::writeQsi(qsi, DataFileFixture::header(70, 1000), 2001, 2));
         QCOMPARE(addHoleFilesToProject(m_project, {qsi}), 1);
         // A desktop's window manager keeps a window that asks for it above the others.
-        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY2(m_windowManager.waitForStarted(TestWait::kLimitMs),
-                 "openbox is needed (scripts/install-deps.sh installs it)");
-        QVERIFY(TestWait::until([] { return XScreen::windowManagerRunning(); }));
+        QString why;
+        QVERIFY2(XScreen::startWindowManager(m_windowManager, &why), qPrintable(why));
     }
     void cleanupTestCase()
     {
-        m_windowManager.terminate();
-        if (!m_windowManager.waitForFinished(TestWait::kLimitMs))
-            m_windowManager.kill();
+        XScreen::stopWindowManager(m_windowManager);
     }
 
     void closeDuringAWordReport_data()

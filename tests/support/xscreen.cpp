@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/testwait.h"
+
 namespace XScreen
 {
 
@@ -169,6 +171,27 @@ bool windowManagerRunning()
     }
     xcb_disconnect(c);
     return running;
+}
+
+bool startWindowManager(QProcess &process, QString *why)
+{
+    process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!process.waitForStarted(TestWait::kLimitMs)) {
+        *why = QStringLiteral("openbox is needed (scripts/install-deps.sh installs it)");
+        return false;
+    }
+    if (!TestWait::until([] { return windowManagerRunning(); })) {
+        *why = QStringLiteral("openbox started but did not name itself on the display");
+        return false;
+    }
+    return true;
+}
+
+void stopWindowManager(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(TestWait::kLimitMs))
+        process.kill();
 }
 
 QImage grabScreen()

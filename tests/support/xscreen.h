@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace XScreen
 {
 
@@ -46,6 +48,10 @@ void pointInto(qulonglong window);
 bool sendDeleteWindow(qulonglong window);
 // Whether a window manager runs on the display (it names itself on the root window, as EWMH asks).
 bool windowManagerRunning();
+// Starts a window manager (openbox) on the display in the process and waits until it names itself; false, with the
+// reason in why, when it does not start. stopWindowManager ends it (terminated, killed after the wait limit).
+bool startWindowManager(QProcess &process, QString *why);
+void stopWindowManager(QProcess &process);
 
 // The whole screen as the X server shows it. A widget's own grab paints it afresh, which hides what the
 // user sees.
