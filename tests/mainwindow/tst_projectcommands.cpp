@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QThread>
 #include <QTimer>
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -501,10 +503,10 @@ private slots:
         QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM table_ZK_9_pixel")).toInt(), 3000);
     }
 
-    // A backward survey added with its mirrored copy: the copy too is made beside the window's event loop. The
-    // copy's first name is taken by a pipe, so that the copy, comparing itself with what lies there, stands
-    // still until something opens the pipe for writing: the window's event loop does that (a writer opens only
-    // while the copy waits at the other end), which it can only while the copy runs on another thread.
+    // A backward survey added with its mirrored copy: the copy too is made beside the window's event loop, on a thread
+    // of its own (the copy says its end in the log, from the thread it runs on). The copy's first name is taken by a
+    // pipe: the copy neither waits on it (it is no regular file) nor takes it for a copy of this survey, and takes the
+    // next free name.
     void addingMirrorsBesideTheEventLoop()
     {
         const QString folder = m_dir.filePath(QStringLiteral("mirroring"));
@@ -516,38 +518,19 @@ private slots:
         QVERIFY(BackwardSurvey::write(qsi, 4000, 43400, counts));
         const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/ZK-10_mirror.qsi"));
         QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
-        // Opens and closes the pipe's writing end if the copy waits at its reading end; true when it did.
-        const auto letGo = [&pipe] {
-            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                return false;
-            ::close(fd);
-            return true;
-        };
 
+        static std::atomic<int> mirrorsOnTheWindowThread, mirrorsBeside;
+        static QtMessageHandler previous = nullptr;
+        mirrorsOnTheWindowThread = 0;
+        mirrorsBeside = 0;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text == QStringLiteral("qsi 文件镜像完成!"))
+                ++(QThread::currentThread() == qApp->thread() ? mirrorsOnTheWindowThread : mirrorsBeside);
+            if (previous)
+                previous(type, context, text);
+        });
         QWidget window;
         window.show();
-        bool releasedByTheWindow = false;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!releasedByTheWindow)
-                releasedByTheWindow = letGo();
-        });
-        // Should the copy run on the window's thread, the timer above never runs while it waits: a thread of
-        // the test's own lets it go on after the time limit, so that the test fails instead of hanging.
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool addEnded = false;
-        std::thread valve([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (ended.wait_for(lock, std::chrono::milliseconds(TestWait::kLimitMs), [&] { return addEnded; }))
-                return;
-            while (!addEnded && !letGo()) {
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                lock.lock();
-            }
-        });
         int added = 0;
         QStringList paths;
         ModalHelper modal;
@@ -558,20 +541,14 @@ private slots:
             db.setCurrentHoleFile(folder + QStringLiteral("/survey.db"));
             db.openDataTable(0, true);
             db.openDataTable(1, true);
-            timer.start(0);
             added = ProjectFileCommands::addDataFiles(&window, &db, {qsi});
-            timer.stop();
             db.getHoleFilePathList(paths);
             db.releaseTableModels();
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            addEnded = true;
-        }
-        ended.notify_all();
-        valve.join();
+        qInstallMessageHandler(previous);
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        QVERIFY2(releasedByTheWindow, "the window's event loop stood still while the mirrored copy was made");
+        QCOMPARE(int(mirrorsOnTheWindowThread), 0);
+        QCOMPARE(int(mirrorsBeside), 1);
         QCOMPARE(added, 1);
         // The pipe is no copy of this survey: the copy took the next free name.
         QCOMPARE(paths, QStringList{folder + QStringLiteral("/ZK-10_mirror_2.qsi")});
