@@ -1,5 +1,6 @@
 #include "app/dialogkeys.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
@@ -92,6 +93,21 @@ void setSafeAnswer(QMessageBox *box, QAbstractButton *safe)
     if (auto *button = qobject_cast<QPushButton *>(safe))
         box->setDefaultButton(button);
     box->setEscapeButton(safe);
+}
+
+int askYesNoCancel(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("DialogKeys", "提示"), text,
+                    QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QCoreApplication::translate("DialogKeys", "是"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QCoreApplication::translate("DialogKeys", "否"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QCoreApplication::translate("DialogKeys", "取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return QMessageBox::Yes;
+    return box.clickedButton() == no ? QMessageBox::No : QMessageBox::Cancel;
 }
 
 } // namespace DialogKeys

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QAbstractButton;
 class QDialog;
 class QMessageBox;
@@ -25,5 +27,9 @@ void keepReturnIn(QWidget *field);
 
 // Return and Esc in the question give the answer safe: "否" where the other answer removes data or quits.
 void setSafeAnswer(QMessageBox *box, QAbstractButton *safe);
+
+// A question answered 是, 否 or 取消, titled "提示": Return answers 是, Esc and the window's close 取消 (which keeps
+// everything as it was). Returns QMessageBox::Yes, QMessageBox::No or QMessageBox::Cancel.
+int askYesNoCancel(QWidget *parent, const QString &text);
 
 } // namespace DialogKeys

@@ -219,23 +219,12 @@ bool HoleDiameterSetupDlg::typedSegmentPending() const
 void HoleDiameterSetupDlg::accept()
 {
     if (typedSegmentPending()) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
-                        QStringLiteral("输入框中的孔径段（起始深度 %1 米，孔径 %2 毫米）尚未添加到列表，是否添加？")
-                            .arg(lEditStartDepth->text().trimmed(), lEditHoleDiameter->text().trimmed()),
-                        QMessageBox::NoButton, this);
-        QPushButton *add = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-        QPushButton *skip = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-        QPushButton *back = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         // Return adds it; Esc goes back to the dialog with nothing lost.
-        box.setDefaultButton(add);
-        box.setEscapeButton(back);
-        box.exec();
-        if (box.clickedButton() == add) {
-            if (!addTypedSegment())
-                return;
-        } else if (box.clickedButton() != skip) {
+        const int answer = DialogKeys::askYesNoCancel(
+            this, tr("输入框中的孔径段（起始深度 %1 米，孔径 %2 毫米）尚未添加到列表，是否添加？")
+                      .arg(lEditStartDepth->text().trimmed(), lEditHoleDiameter->text().trimmed()));
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !addTypedSegment()))
             return;
-        }
     }
     QDialog::accept();
 }

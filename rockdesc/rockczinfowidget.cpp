@@ -245,24 +245,16 @@ bool RockCZInfoWidget::settleUnstoredMeasurement()
 {
     if (!hasStorableMeasurement())
         return true;
-    QMessageBox box(QMessageBox::Question, tr("提示"),
-                    tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
-                        .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                        .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
-                    QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
-    QPushButton *cancel = box.addButton(tr("取消"), QMessageBox::RejectRole);
     // Return stores; Esc keeps the measurement and the user where they are: only 否 gives it up.
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == yes) {
+    const int answer = DialogKeys::askYesNoCancel(this, tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
+                                                            .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
+                                                            .arg(m_rockDescInfo.stop_depth, 0, 'f', 3));
+    if (answer == QMessageBox::Yes) {
         const QString typed = pTextEditRockCoreDesc->toPlainText();
         // A refused store has been said; the measurement stays, and so does the user.
         return storeMeasurement(typed.isEmpty() ? m_rockDescInfo.rock_desc : typed);
     }
-    if (box.clickedButton() == no) {
+    if (answer == QMessageBox::No) {
         qDebug("settleUnstoredMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
                m_rockDescInfo.stop_depth);
         dropMeasurement();
