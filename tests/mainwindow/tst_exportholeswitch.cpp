@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QSemaphore>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -338,11 +337,11 @@ private slots:
             w.findChild<QAction *>("actionFileExportToImage")->trigger();
         }
         WAIT_VERIFY(gate.isHeld());
-        auto *table = w.findChild<QTableWidget *>(QStringLiteral("ShowDataBaseWidget"));
-        if (!table)
-            table = w.findChild<QTableWidget *>();
+        // The hole list itself (the window holds other tables): its current row is the one 移除 takes.
+        auto *table = w.findChild<ShowDataBaseWidget *>();
         QVERIFY(table);
         table->setCurrentCell(first, 0);
+        QCOMPARE(table->getCurrentRow(), first);
         {
             ModalHelper modal;
             modal.expect(QStringLiteral("请在导出结束后再加入钻孔数据"), QStringLiteral("OK"));
