@@ -29,6 +29,8 @@ void ShowDataBaseWidget::setupUi()
     setEditTriggers(QAbstractItemView::DoubleClicked);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab goes on to the window's next control; the arrows walk the rows.
+    setTabKeyNavigation(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 

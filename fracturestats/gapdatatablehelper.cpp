@@ -12,6 +12,8 @@ GapDataTableHelper::GapDataTableHelper(QWidget *parent) : QTableWidget(parent)
     initTable();
     connectSignals();
     TableCornerButton::setUp(this, tr("数据序号"), this);
+    // Tab goes on to the next control; the arrows walk the cells.
+    setTabKeyNavigation(false);
 }
 
 GapDataTableHelper::~GapDataTableHelper() = default;

@@ -25,6 +25,8 @@ GapDensityTableHelper::GapDensityTableHelper(QWidget *parent) : QTableWidget(par
     QMetaObject::connectSlotsByName(this);
     connect(this, SIGNAL(itemClicked(QTableWidgetItem *)), this, SLOT(onSelected(QTableWidgetItem *)));
     TableCornerButton::setUp(this, tr("数据序号"), this);
+    // Tab goes on to the next control; the arrows walk the cells.
+    setTabKeyNavigation(false);
 }
 
 GapDensityTableHelper::~GapDensityTableHelper() = default;

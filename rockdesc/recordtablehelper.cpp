@@ -10,6 +10,8 @@
 RecordTableHelper::RecordTableHelper(QWidget *parent) : QTableWidget(parent)
 {
     m_cornerButton = TableCornerButton::setUp(this, tr("序号"), this);
+    // Tab goes on to the next control; the arrows walk the cells.
+    setTabKeyNavigation(false);
 }
 
 RecordTableHelper::~RecordTableHelper() = default;

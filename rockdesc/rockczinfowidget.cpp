@@ -136,6 +136,8 @@ void RockCZInfoWidget::setupUi()
 
     tableWidgetRockCore = new QTableWidget(scrollAreaWidgetContents);
     tableWidgetRockCore->setObjectName(QStringLiteral("tableWidgetRockCore"));
+    // Tab goes on to the panel's buttons; the arrows walk the marks.
+    tableWidgetRockCore->setTabKeyNavigation(false);
     tableWidgetRockCore->setColumnCount(2);
     tableWidgetRockCore->setHorizontalHeaderLabels({tr("深度(m)"), tr("地质现象")});
     tableWidgetRockCore->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -31,6 +31,8 @@ TrackDataInfoHelperTable::TrackDataInfoHelperTable(QWidget *parent) : QTableWidg
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Tab goes on to the page's next control; the arrows walk the cells.
+    setTabKeyNavigation(false);
 
     if (auto *corner = findChild<QAbstractButton *>()) {
         corner->setText(tr("测点序号"));

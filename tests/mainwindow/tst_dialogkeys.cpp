@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cstring>
@@ -26,11 +28,14 @@
 #include "database/showdatabasewidget.h"
 #include "datafiles/headerfieldaccess.h"
 #include "datafiles/holediametersegments.h"
+#include "fracturestats/gapdatatablehelper.h"
+#include "fracturestats/gapdensitytablehelper.h"
 #include "mainwindow/holediametersetupdlg.h"
 #include "imageview/imageplanarhelperwidget.h"
 #include "mainwindow/mainwindow.h"
 #include "rockdesc/grcurvehelperwidget.h"
 #include "rockdesc/rockczinfowidget.h"
+#include "rockdesc/rockdatatablehelper.h"
 #include "support/datafilefixture.h"
 #include "support/dialogkeyrun.h"
 #include "support/holefileadding.h"
@@ -39,6 +44,10 @@
 #include "support/modalhelper.h"
 #include "support/testwait.h"
 #include "support/windowsysteminput.h"
+#include "trajectory/trackdatainfohelpertable.h"
+
+using MakePart = std::function<QWidget *()>;
+Q_DECLARE_METATYPE(MakePart)
 
 class TestDialogKeys : public QObject
 {
@@ -54,6 +63,8 @@ private slots:
 
     void tabLeavesTables_data();
     void tabLeavesTables();
+    void tabLeavesTheWindowsTables_data();
+    void tabLeavesTheWindowsTables();
 
     void questionKeys_data();
     void questionKeys();
@@ -293,6 +304,55 @@ void TestDialogKeys::tabLeavesTables()
     QCOMPARE(trail.first(), from);
     QVERIFY2(trail.mid(1, chain.size()) == chain, seen.constData());
     QVERIFY2(trail.contains(reached), seen.constData());
+}
+
+void TestDialogKeys::tabLeavesTheWindowsTables_data()
+{
+    // Each makes the part of the window that holds the table; the table is the named child, or the part itself.
+    QTest::addColumn<MakePart>("make");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("钻孔列表") << MakePart([] { return new ShowDataBaseWidget; }) << QString();
+    QTest::newRow("岩性描述面板") << MakePart([] { return new RockCZInfoWidget; })
+                                  << QStringLiteral("tableWidgetRockCore");
+    QTest::newRow("标记记录表") << MakePart([] { return new RockDataTableHelper; }) << QString();
+    QTest::newRow("裂隙数据表") << MakePart([] { return new GapDataTableHelper; }) << QString();
+    QTest::newRow("裂隙密度表") << MakePart([] { return new GapDensityTableHelper; }) << QString();
+    QTest::newRow("轨迹测点表") << MakePart([] { return new TrackDataInfoHelperTable; }) << QString();
+}
+
+// The main window's tables (the hole list, the mark table, the statistics and station tables): a Tab typed in
+// one goes on to the next control rather than walking the cells, so the keyboard alone reaches the rest.
+void TestDialogKeys::tabLeavesTheWindowsTables()
+{
+    QFETCH(MakePart, make);
+    QFETCH(QString, table);
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    QWidget *part = make();
+    layout->addWidget(part);
+    auto *after = new QLineEdit(&host);
+    after->setObjectName(QStringLiteral("after"));
+    layout->addWidget(after);
+    auto *cells = table.isEmpty() ? qobject_cast<QTableWidget *>(part) : part->findChild<QTableWidget *>(table);
+    QVERIFY(cells);
+    // A few rows of read-only cells, the first current, as a filled list stands.
+    cells->setColumnCount(qMax(2, cells->columnCount()));
+    cells->setRowCount(3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < cells->columnCount(); ++c)
+            cells->setItem(r, c, new QTableWidgetItem(QStringLiteral("%1.%2").arg(r).arg(c)));
+    cells->setCurrentCell(0, 0);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    cells->setFocus();
+    WAIT_VERIFY(QApplication::focusWidget() == cells);
+    queueKeyFromWindowSystem(&host, Qt::Key_Tab);
+    WAIT_VERIFY2(QApplication::focusWidget() != cells,
+                 qPrintable(QStringLiteral("still in the table at row %1, column %2")
+                                .arg(cells->currentRow())
+                                .arg(cells->currentColumn())));
+    QVERIFY(QApplication::focusWidget() && host.isAncestorOf(QApplication::focusWidget()));
 }
 
 void TestDialogKeys::questionKeys_data()
