@@ -434,9 +434,9 @@ void PrinterOperation::exportGapImage()
         return;
     // As the page images: the picture goes to "PNG/<name>_0_rock_desc.png" and takes the place of every image of
     // that name there (page images of an earlier export among them), so those are asked about, not the name typed.
-    const QString file = QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
-                                                      tr("保存裂隙分析图片(*.png)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString file =
+        QFileDialog::getSaveFileName(this, tr("另存为"), defaultFileName(QStringLiteral(".png")),
+                                     tr("保存裂隙分析图片(*.png)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return;
     if (!confirmEarlierImages(file))
@@ -469,6 +469,7 @@ void PrinterOperation::exportGrDataToTxt(const QString &dataFile, const QString 
 // workbook (export type 1).
 void PrinterOperation::startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)())
 {
+    m_excelReplaced.clear();
     beginTask(tr("正在生成Excel ... "));
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 1;
@@ -506,7 +507,13 @@ void PrinterOperation::exportTrackDataToExcel()
                                                         defaultFileName(QStringLiteral(".xlsx")), tr("EXCEL (*.xlsx)"));
     if (chosen.isEmpty())
         return;
-    startExcelTask(xlsxFileName(chosen), &PrinterPreviewDialog::startCreateQsiNewExcel);
+    // The dialog asked about the name typed; the workbook goes to the name with ".xlsx", which may be another file.
+    const QString file = xlsxFileName(chosen);
+    const QStringList replaced = file == chosen ? QStringList() : ReplaceQuestion::existing({file});
+    if (!ReplaceQuestion::confirm(this, tr("导出至Excel"), replaced))
+        return;
+    startExcelTask(file, &PrinterPreviewDialog::startCreateQsiNewExcel);
+    m_excelReplaced = replaced;
 }
 
 void PrinterOperation::exportRockDescToExcel()
@@ -619,7 +626,10 @@ void PrinterOperation::onProgressPrompt(int process)
         const QString note = m_pPrinterPreviewDialog->outputNote();
         QMessageBox::information(this, tr("提示"),
                                  tr("Excel表格已保存到：\n%1").arg(QDir::toNativeSeparators(strExportFileName)) +
-                                     (note.isEmpty() ? QString() : QLatin1Char('\n') + note),
+                                     (note.isEmpty() ? QString() : QLatin1Char('\n') + note) +
+                                     (m_excelReplaced.isEmpty()
+                                          ? QString()
+                                          : QLatin1Char('\n') + ReplaceQuestion::replacedText(m_excelReplaced)),
                                  QMessageBox::Ok);
     }
     if (m_exportType == 1 || m_exportType == 2) {
@@ -648,7 +658,8 @@ QStringList PrinterOperation::imageSetFiles(const QString &exportFile)
 void PrinterOperation::showGapImagePlace()
 {
     const QString base = QFileInfo(m_strImageExportFile).baseName();
-    const QString picture = WordOperation::rockDescImageFileName(WordOperation::imageFolder(m_strImageExportFile), base, 0);
+    const QString picture =
+        WordOperation::rockDescImageFileName(WordOperation::imageFolder(m_strImageExportFile), base, 0);
     QString text = tr("裂隙分析图片已保存到：\n%1").arg(QDir::toNativeSeparators(picture));
     if (m_nReplacedImages > 0)
         text += tr("\n已替换原有的 %1 张图片（%2_*.png）。").arg(m_nReplacedImages).arg(base);

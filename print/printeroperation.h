@@ -146,17 +146,18 @@ private:
     PrinterPreviewDialog *m_pPrinterPreviewDialog = nullptr;
     int m_exportType = 0; // 0 none, 1 Excel workbook, 2 Word report, 3 page images
     bool m_bTaskRunning = false;
-    bool m_bTextExport = false;   // the running or last task is the gamma text export
-    bool m_bCancellable = false;  // the running task stops when asked to
-    bool m_bCancelling = false;   // a cancel was asked for and the task has not ended yet
-    bool m_bAskingClose = false;  // the question before the program ends is open
-    bool m_bClosing = false;      // the user chose to end the program: the task's end shows nothing
-    int m_deferredEnd = -1;       // the end (0 or 1) the task reported while the question was open
-    bool m_bFailureShown = false; // the progress box shows the last task's failure until the user closes it
-    QString m_strImageExportFile; // the name typed for the last page image export
+    bool m_bTextExport = false;     // the running or last task is the gamma text export
+    bool m_bCancellable = false;    // the running task stops when asked to
+    bool m_bCancelling = false;     // a cancel was asked for and the task has not ended yet
+    bool m_bAskingClose = false;    // the question before the program ends is open
+    bool m_bClosing = false;        // the user chose to end the program: the task's end shows nothing
+    int m_deferredEnd = -1;         // the end (0 or 1) the task reported while the question was open
+    bool m_bFailureShown = false;   // the progress box shows the last task's failure until the user closes it
+    QString m_strImageExportFile;   // the name typed for the last page image export
     bool m_bGapImageExport = false; // the running image task is the fracture-analysis picture
-    int m_nReplacedImages = 0;    // how many earlier images of that name it replaces
-    QString m_strTaskDataFile;    // the data file of the running or last task
+    int m_nReplacedImages = 0;      // how many earlier images of that name it replaces
+    QStringList m_excelReplaced;    // the file a workbook replaces that its save dialog did not ask about
+    QString m_strTaskDataFile;      // the data file of the running or last task
     // The last section an output left out (the settings' stop was moved up to its start): every later output of the
     // same range leaves it out too, and says so as the first did.
     struct LeftOutSection {

@@ -3,9 +3,11 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,10 +15,12 @@
 
 #include <cstring>
 
+#include "app/progressdialog.h"
 #include "app/systemconfig.h"
 #include "print/exceloperation.h"
 #include "print/printeroperation.h"
 #include "print/printerpreviewdialog.h"
+#include "support/chineseframework.h"
 #include "support/dialoganswerer.h"
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
@@ -575,6 +579,74 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({".full.xls*"}, QDir::Files | QDir::Hidden), QStringList());
 
         QCOMPARE(runExport(path(QStringLiteral("no/such/folder.xls")), twoStations()), (QList<int>{10, 20, 25, 80, 0}));
+    }
+
+    // The workbook always goes to a name ending in ".xlsx": typed without it, or as ".xls", the save dialog asked
+    // about another name, so a workbook of the user's at the name written is asked about (否 the default, answered
+    // through the window system), kept byte for byte, or replaced and named at the end.
+    void askedAboutTheNameItWrites_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key"); // the key that answers the question; 0: a click on 是; -1: the dialog's own
+        QTest::newRow("no suffix, Esc") << "t1/ZK9" << int(Qt::Key_Escape);
+        QTest::newRow("no suffix, Return") << "t2/ZK9" << int(Qt::Key_Return);
+        QTest::newRow("no suffix, 是") << "t3/ZK9" << 0;
+        QTest::newRow(".xls, Esc") << "t4/ZK9.xls" << int(Qt::Key_Escape);
+        QTest::newRow(".xls, 是") << "t5/ZK9.xls" << 0;
+        QTest::newRow("the name itself, asked by the save dialog") << "t6/ZK9.xlsx" << -1;
+    }
+    void askedAboutTheNameItWrites()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        const ChineseFramework chinese;
+        QVERIFY(chinese.isLoaded());
+        PrinterOperation p;
+        p.setDataFileName(path(QStringLiteral("ZK3.part.qsi")));
+        p.setShareData(makeHeader());
+        p.setTrackDataList(twoStations());
+        const QString chosen = path(typed);
+        const QString written = PrinterOperation::xlsxFileName(chosen);
+        QVERIFY(QDir().mkpath(QFileInfo(chosen).absolutePath()));
+        const QByteArray mine("a workbook of mine");
+        {
+            QFile out(written);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(mine) == mine.size());
+        }
+        const int opened = m_urls.opened.size();
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expectKey(QStringLiteral("导出至Excel"), Qt::Key_Return, [chosen](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            dialog->selectFile(chosen);
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(chosen);
+        });
+        const QString question = QStringLiteral("%1 已存在。\n您想要替换它吗？").arg(QDir::toNativeSeparators(written));
+        if (key == -1)
+            modal.expect(QStringLiteral("已存在"), QStringLiteral("是(Y)"));
+        else if (key)
+            modal.expectKey(question, Qt::Key(key));
+        else
+            modal.expect(question, QStringLiteral("是(Y)"));
+        if (key <= 0)
+            modal.expect(QStringLiteral("Excel表格已保存到"), QStringLiteral("确定"));
+        p.exportTrackDataToExcel();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning(), 60000);
+        WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+        if (key > 0) {
+            QCOMPARE(fileContent(written), mine);
+            QVERIFY(!p.progressDialog()->isVisible());
+            QCOMPARE(m_urls.opened.size(), opened);
+            return;
+        }
+        QCOMPARE(fileContent(written).left(2), QByteArray("PK"));
+        const QString said = modal.seen().last().text;
+        QVERIFY2(said.startsWith(QStringLiteral("Excel表格已保存到：\n") + QDir::toNativeSeparators(written)),
+                 qPrintable(said));
+        // Where the save dialog asked, the end need not say it again.
+        QCOMPARE(said.contains(QStringLiteral("已替换原有文件：") + QDir::toNativeSeparators(written)), key == 0);
     }
 
     // The whole road from the export command: the proposed ".xlsx" name, a typed ".xls" saved as ".xlsx" (the
