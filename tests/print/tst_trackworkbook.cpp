@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -613,7 +614,9 @@ private slots:
             QFile out(written);
             QVERIFY(out.open(QIODevice::WriteOnly) && out.write(mine) == mine.size());
         }
-        const int opened = m_urls.opened.size();
+        // The workbooks this opens are not the later tests' to count.
+        m_urls.opened.clear();
+        const auto forget = qScopeGuard([this] { m_urls.opened.clear(); });
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
         modal.expectKey(QStringLiteral("导出至Excel"), Qt::Key_Return, [chosen](QWidget *w) {
@@ -638,7 +641,7 @@ private slots:
         if (key > 0) {
             QCOMPARE(fileContent(written), mine);
             QVERIFY(!p.progressDialog()->isVisible());
-            QCOMPARE(m_urls.opened.size(), opened);
+            QVERIFY(m_urls.opened.isEmpty());
             return;
         }
         QCOMPARE(fileContent(written).left(2), QByteArray("PK"));
