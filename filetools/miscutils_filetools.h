@@ -58,6 +58,9 @@ bool hasIntactMp4Index(const QString &path);
 // Whether a raw H.264 stream (units behind start codes) holds a sequence and a picture parameter set,
 // without which no picture of it can be decoded.
 bool h264HasParameterSets(const QString &rawPath);
+// Whether a raw H.264 stream holds a unit of a picture (a slice). What a cut recording of sound or data alone
+// leaves after exportMp4FileMdat holds none.
+bool h264HasPictures(const QString &rawPath);
 // Remuxes a raw H.264 stream into "<path without its suffix>.mp4" with fresh time stamps (decode stamps
 // evenly spaced, presentation stamps in the order the pictures are shown, so that B-frames keep their
 // place), written whole or not at all. 0 done, -1 failed; failure, when given, gets the reason in the

@@ -447,14 +447,19 @@ bool MiscUtils::hasIntactMp4Index(const QString &path)
     return index && pos == size;
 }
 
-bool MiscUtils::h264HasParameterSets(const QString &rawPath)
+namespace
+{
+
+// The NAL unit types (a bit each) of a raw H.264 stream's units that keep the header's forbidden bit clear,
+// read a block at a time; the reading stops once the types seen are enough.
+quint32 h264UnitTypes(const QString &rawPath, bool (*enough)(quint32 seen))
 {
     QFile file(rawPath);
     if (!RegularFile::openForReading(file, __func__))
-        return false;
-    bool sps = false, pps = false;
+        return 0;
+    quint32 seen = 0;
     QByteArray carry;
-    while (!(sps && pps)) {
+    while (!enough(seen)) {
         const QByteArray block = file.read(kBlockBytes);
         if (block.isEmpty())
             break;
@@ -462,13 +467,38 @@ bool MiscUtils::h264HasParameterSets(const QString &rawPath)
         const QByteArray bytes = carry + block;
         for (int i = bytes.indexOf(QByteArray("\0\0\1", 3)); i >= 0 && i + 3 < bytes.size();
              i = bytes.indexOf(QByteArray("\0\0\1", 3), i + 3)) {
-            const int type = uchar(bytes[i + 3]) & 0x1F;
-            sps = sps || type == 7;
-            pps = pps || type == 8;
+            const uchar header = uchar(bytes[i + 3]);
+            if (!(header & 0x80))
+                seen |= 1u << (header & 0x1F);
         }
         carry = bytes.right(3);
     }
-    return sps && pps;
+    return seen;
+}
+
+constexpr quint32 kParameterSetTypes = (1u << 7) | (1u << 8);
+constexpr quint32 kPictureTypes = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5); // slices
+
+bool bothParameterSets(quint32 seen)
+{
+    return (seen & kParameterSetTypes) == kParameterSetTypes;
+}
+
+bool aPicture(quint32 seen)
+{
+    return (seen & kPictureTypes) != 0;
+}
+
+} // namespace
+
+bool MiscUtils::h264HasParameterSets(const QString &rawPath)
+{
+    return bothParameterSets(h264UnitTypes(rawPath, bothParameterSets));
+}
+
+bool MiscUtils::h264HasPictures(const QString &rawPath)
+{
+    return aPicture(h264UnitTypes(rawPath, aPicture));
 }
 
 int MiscUtils::convertH264ToMp4(const QString &rawPath, QString *failure, qint64 *pictures)

@@ -89,13 +89,16 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
         return;
     }
     progressBar->setValue(10);
+    // A file without picture is no recording the repair could give pictures back to, whatever became of its index.
+    const auto sayNoPicture = [&](const QString &why) {
+        textEditRemind->append(
+            tr("MP4 文件修复失败：%1 中没有图像（%2），不是可修复的录像").arg(QDir::toNativeSeparators(source), why));
+        progressBar->setValue(0);
+    };
     // A whole file has its index: nothing was cut, and a repair would only lose what the index holds.
     if (MiscUtils::hasIntactMp4Index(source)) {
-        // Whole, yet nothing to play: not a recording the repair could give pictures back to.
         if (MiscUtils::isRecordingWithoutPicture(source)) {
-            textEditRemind->append(tr("MP4 文件修复失败：%1 中没有图像（没有视频流），不是可修复的录像")
-                                       .arg(QDir::toNativeSeparators(source)));
-            progressBar->setValue(0);
+            sayNoPicture(tr("没有视频流"));
             return;
         }
         textEditRemind->append(tr("MP4 文件完好，索引完整，无需修复：") + QDir::toNativeSeparators(source));
@@ -134,6 +137,12 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
         return;
     }
     progressBar->setValue(50);
+    // Sound or data alone, cut: the mdat gives no unit of a picture, and no parameter sets could help.
+    if (!MiscUtils::h264HasPictures(raw)) {
+        QFile::remove(raw);
+        sayNoPicture(tr("没有找到视频数据"));
+        return;
+    }
     // Cameras that keep the stream parameters only in the index leave a cut recording without them.
     if (!MiscUtils::h264HasParameterSets(raw)) {
         QFile::remove(raw);

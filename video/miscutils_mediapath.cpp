@@ -7,6 +7,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 QByteArray MiscUtils::toFfmpegPath(const QString &path)
@@ -31,4 +33,10 @@ bool MiscUtils::isRecordingWithoutPicture(const QString &path)
     }
     avformat_close_input(&ic);
     return !picture;
+}
+
+QString MiscUtils::recordingWithoutPictureText(const QString &path)
+{
+    return QCoreApplication::translate("MiscUtils", "视频文件 %1 中没有图像（没有视频流），无法播放！")
+        .arg(QDir::toNativeSeparators(path));
 }

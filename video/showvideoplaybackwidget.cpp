@@ -2,6 +2,7 @@
 
 #include "app/minisplitter.h"
 #include "app/systemconfig.h"
+#include "video/miscutils_video.h"
 #include "video/showvideoinfowidget.h"
 #include "video/videoimagewidget.h"
 #include "video/videopagerules.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpacerItem>
@@ -229,6 +231,12 @@ void ShowVideoPlaybackWidget::on_btnFile_clicked()
         this, tr("打开文件"), openStartFolder(), QStringLiteral("%1 (*%2)").arg(tr("视频文件"), QStringLiteral("mp4")));
     if (path.isEmpty() || path == m_path)
         return;
+    // The engine would open such a file and show nothing, its refusal only in the log: the clip shown stays.
+    if (MiscUtils::isRecordingWithoutPicture(path)) {
+        qWarning("on_btnFile_clicked: 视频文件中没有视频流 ... %s", qUtf8Printable(path));
+        QMessageBox::warning(this, tr("提示"), MiscUtils::recordingWithoutPictureText(path));
+        return;
+    }
     m_path = path;
     stopPlay();
     startPlay(true);

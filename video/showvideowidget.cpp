@@ -339,9 +339,7 @@ void ShowVideoWidget::openVideoFile(const QString &path)
         for (QWidget *control : {static_cast<QWidget *>(btnPlay), static_cast<QWidget *>(btnStepPlay),
                                  static_cast<QWidget *>(btnStop), static_cast<QWidget *>(horizontalSlider)})
             control->setEnabled(false);
-        QMessageBox::warning(
-            this, tr("提示"),
-            tr("视频文件 %1 中没有图像（没有视频流），无法播放！").arg(QDir::toNativeSeparators(path)));
+        QMessageBox::warning(this, tr("提示"), MiscUtils::recordingWithoutPictureText(path));
         return;
     }
     startPlaying(true);

@@ -69,6 +69,7 @@ private slots:
     void remuxRefusesWhatHoldsNoVideo();
     void remuxOnFullDiskSaysWriteFailed();
     void dialogLeavesSoundFileAlone();
+    void dialogSaysARecordingWithoutPicture_data();
     void dialogSaysARecordingWithoutPicture();
     void repairsCutRecording_data();
     void repairsCutRecording();
@@ -341,26 +342,61 @@ void TestMp4Repair::dialogLeavesSoundFileAlone()
     QVERIFY(!MiscUtils::hasIntactMp4Index(cutRecording("cut.mp4", "w320-25", true)));
 }
 
-// A whole MP4 of sound alone: its index is whole, yet it holds no picture to repair, which is said instead of
-// "完好".
+// An MP4 without picture (sound or subtitles alone) holds none to repair, which is said: not "完好" when its index
+// is whole, and not parameter sets only in the lost index when a cut took the index (the whole, or its second
+// half). Pictures whose parameter sets the cut took are still said as such.
+void TestMp4Repair::dialogSaysARecordingWithoutPicture_data()
+{
+    const QString noStream = QStringLiteral("MP4 文件修复失败：%1 中没有图像（没有视频流），不是可修复的录像");
+    const QString noData = QStringLiteral("MP4 文件修复失败：%1 中没有图像（没有找到视频数据），不是可修复的录像");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("index"); // "whole", "lost", or "half" kept
+    QTest::addColumn<QString>("said");  // %1 the source
+    QTest::newRow("sound, index whole") << "sound"
+                                        << "whole" << noStream;
+    QTest::newRow("subtitles, index whole") << "text"
+                                            << "whole" << noStream;
+    QTest::newRow("sound, index lost") << "sound"
+                                       << "lost" << noData;
+    QTest::newRow("sound, half the index lost") << "sound"
+                                                << "half" << noData;
+    QTest::newRow("subtitles, index lost") << "text"
+                                           << "lost" << noData;
+    QTest::newRow("pictures, index lost")
+        << "pictures"
+        << "lost" << QStringLiteral("MP4 文件修复失败：录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复");
+}
+
 void TestMp4Repair::dialogSaysARecordingWithoutPicture()
 {
-    const QString src = m_dir->filePath("sound.mp4");
-    QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", src}));
+    QFETCH(QString, content);
+    QFETCH(QString, index);
+    QFETCH(QString, said);
+    const QString src = m_dir->filePath("clip.mp4");
+    if (content == "pictures")
+        QVERIFY(VideoFixture::h264(src, 64, 48, 1.0));
+    else
+        QVERIFY(VideoFixture::withoutPicture(src, content));
     QVERIFY(MiscUtils::hasIntactMp4Index(src));
+    if (index != "whole") {
+        const QByteArray cut = Mp4Boxes::indexCut(readFile(src), index == "half");
+        QVERIFY(!cut.isEmpty());
+        QVERIFY(writeFile(src, cut));
+        QVERIFY(!MiscUtils::hasIntactMp4Index(src));
+    }
     const QByteArray before = readFile(src);
     RepairFileDialog d;
     d.show();
     d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
     d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
     d.on_btnStartMp4VideoRepair_clicked();
+    QVERIFY2(text(d).contains(said.arg(QDir::toNativeSeparators(src))), qPrintable(text(d)));
     QVERIFY2(!text(d).contains(QStringLiteral("无需修复")), qPrintable(text(d)));
-    QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复失败：%1 中没有图像（没有视频流），不是可修复的录像")
-                                  .arg(QDir::toNativeSeparators(src))),
-             qPrintable(text(d)));
+    if (content != "pictures")
+        QVERIFY2(!text(d).contains(QStringLiteral("SPS/PPS")), qPrintable(text(d)));
     QCOMPARE(bar(d), 0);
     QCOMPARE(readFile(src), before);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"sound.mp4"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"clip.mp4"});
 }
 
 void TestMp4Repair::repairsCutRecording_data()
@@ -748,15 +784,24 @@ void TestMp4Repair::dialogSaysWhyItFailed_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("not a cut recording") << QByteArray(4096, 'x')
                                          << QStringLiteral("源文件不是意外断电截断的 MP4 文件");
-    QTest::newRow("units without parameter sets")
-        << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
+    // why: %1 the source.
+    const QString noPicture = QStringLiteral("%1 中没有图像（没有找到视频数据），不是可修复的录像");
+    QTest::newRow("a picture without parameter sets")
+        << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray("\x65\x88", 2) + QByteArray(398, 'q')})
         << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复");
+    // Units, but none of a picture (NAL type 17), and an mdat with nothing in it: no picture to repair.
+    QTest::newRow("units of no picture") << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray(400, 'q')})
+                                         << noPicture;
+    QTest::newRow("a slice's type behind the forbidden bit")
+        << ftyp() + box("mdat", {}, 0) + lengthPrefixed({QByteArray("\xe5\x88", 2) + QByteArray(398, 'q')})
+        << noPicture;
+    QTest::newRow("an empty mdat") << ftyp() + box("free", {}) + box("mdat", {}, 0) << noPicture;
     // Real pictures of a camera that keeps its parameter sets only in the index, which the cut lost (the
     // test takes them from the fixture stream).
     QTest::newRow("pictures, parameters only in the lost index")
         << QByteArray("pictures-only") << QStringLiteral("录像的视频流参数（SPS/PPS）只在丢失的索引中，无法修复");
-    // A stream whose pictures cannot be remuxed: the last step fails.
-    QTest::newRow("parameter sets, no picture") << QByteArray("parameters-only") << QStringLiteral("没有找到视频数据");
+    // Parameter sets without a picture they would decode.
+    QTest::newRow("parameter sets, no picture") << QByteArray("parameters-only") << noPicture;
 }
 
 void TestMp4Repair::dialogSaysWhyItFailed()
@@ -780,6 +825,7 @@ void TestMp4Repair::dialogSaysWhyItFailed()
     d.findChild<QLineEdit *>("lEditMp4VideoSrc")->setText(src);
     d.findChild<QLineEdit *>("lEditMp4VideoDst")->setText(RepairFileDialog::mp4RepairDestination(src));
     d.on_btnStartMp4VideoRepair_clicked();
+    why.replace(QStringLiteral("%1"), QDir::toNativeSeparators(src));
     QVERIFY2(text(d).contains(QStringLiteral("MP4 文件修复失败：") + why), qPrintable(text(d)));
     // A bar at its end would say the repair was done.
     QCOMPARE(bar(d), 0);

@@ -64,4 +64,20 @@ QByteArray cutRecording(const QByteArray &annexBStream, bool filler)
     return bytes;
 }
 
+QByteArray indexCut(const QByteArray &whole, bool halfKept)
+{
+    bool mdat = false;
+    for (qint64 pos = 0; pos + 8 <= whole.size();) {
+        const quint32 size = qFromBigEndian<quint32>(whole.constData() + pos);
+        const QByteArray type = whole.mid(int(pos) + 4, 4);
+        if (type == "moov")
+            return mdat ? whole.left(int(pos + (halfKept ? size / 2 : 0))) : QByteArray();
+        if (size < 8)
+            break;
+        mdat = mdat || type == "mdat";
+        pos += size;
+    }
+    return QByteArray();
+}
+
 } // namespace Mp4Boxes

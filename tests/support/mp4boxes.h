@@ -24,5 +24,9 @@ QList<QByteArray> splitAnnexB(const QByteArray &stream);
 // A recording of the Annex B stream cut by a power loss: "ftyp", a filler box when asked, an mdat of size
 // 0 with the length-prefixed units, the last unit cut in half.
 QByteArray cutRecording(const QByteArray &annexBStream, bool filler);
+// A whole MP4 whose index ("moov") follows its mdat, as the ffmpeg command writes it, as a power cut while the
+// index was being written leaves it: without the index, or with its first half only. Empty when the file has
+// no index after its mdat.
+QByteArray indexCut(const QByteArray &whole, bool halfKept);
 
 } // namespace Mp4Boxes

@@ -1,8 +1,10 @@
 #include "support/videofixture.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -51,6 +53,23 @@ bool VideoFixture::h264(const QString &path, int width, int height, double secon
                      "ultrafast"};
     args << extra << path;
     return run(args);
+}
+
+bool VideoFixture::withoutPicture(const QString &path, const QString &content)
+{
+    if (content == QLatin1String("sound"))
+        return run({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", path});
+    if (content != QLatin1String("text")) {
+        qWarning() << "no recording without picture of" << content;
+        return false;
+    }
+    QTemporaryDir dir;
+    QFile cues(dir.filePath(QStringLiteral("cues.srt")));
+    if (!dir.isValid() || !cues.open(QIODevice::WriteOnly))
+        return false;
+    cues.write("1\n00:00:00,000 --> 00:00:01,000\nwall\n\n2\n00:00:01,000 --> 00:00:02,000\nring\n");
+    cues.close();
+    return run({"-i", cues.fileName(), "-c:s", "mov_text", path});
 }
 
 QVector<RecordingShape> VideoFixture::shapes()

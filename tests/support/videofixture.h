@@ -50,6 +50,10 @@ public:
     static bool h264(const QString &path, int width, int height, double seconds, int gop = 25,
                      const QStringList &extra = {});
 
+    // A recording without picture, in the container the path's suffix names: content "sound" (one second of
+    // an AAC tone) or "text" (a subtitle track alone, two cues).
+    static bool withoutPicture(const QString &path, const QString &content = QStringLiteral("sound"));
+
     // The shapes recorders write, as a table for _data() functions: the probe's own (25 fps, no
     // B-frames, 1/12800) first, then ffmpeg's x264 defaults (B-frames), a 90 kHz track, 30 fps and a 1 ms
     // track. A rule that holds for one shape only fails on another.

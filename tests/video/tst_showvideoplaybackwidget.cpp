@@ -1,13 +1,16 @@
 #include "app/systemconfig.h"
-#include "support/videofixture.h"
+#include "support/modalhelper.h"
 #include "support/testwait.h"
+#include "support/videofixture.h"
 #include "video/showvideoinfowidget.h"
 #include "video/showvideoplaybackwidget.h"
 #include "video/videoimagewidget.h"
 #include "video/videoplayback.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -40,6 +43,8 @@ private slots:
     void pictureDrawnCentred_data();
     void pictureDrawnCentred();
     void openButtonStartFolder();
+    void openingARecordingWithoutPictureIsSaid_data();
+    void openingARecordingWithoutPictureIsSaid();
 
 private:
     QTemporaryDir m_dir;
@@ -206,6 +211,69 @@ void TestShowVideoPlaybackWidget::openButtonStartFolder()
     QCOMPARE(ShowVideoPlaybackWidget::openStartFolder(),
              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     QCOMPARE(SystemConfig::getLastVideoFilePath(), missing); // no setting written
+}
+
+// 打开文件 on a recording without picture: the engine would open it and show nothing, its refusal only in the
+// log. The window says so, in the video page's words, and goes on showing its clip. A recording with pictures
+// takes the clip's place without a word. Both the file dialog and the box are answered by keys through the
+// window system.
+void TestShowVideoPlaybackWidget::openingARecordingWithoutPictureIsSaid_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("sound only") << "sound" << true;
+    QTest::newRow("a subtitle track only") << "text" << true;
+    QTest::newRow("pictures") << "pictures" << false;
+}
+
+void TestShowVideoPlaybackWidget::openingARecordingWithoutPictureIsSaid()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, said);
+    const QString chosen = m_dir.filePath(QStringLiteral("chosen-%1.mp4").arg(content));
+    if (!QFile::exists(chosen)) {
+        if (said)
+            QVERIFY(VideoFixture::withoutPicture(chosen, content));
+        else
+            QVERIFY(VideoFixture::h264(chosen, 64, 48, 4.0));
+    }
+    SystemConfig::setLastVideoFilePath(m_dir.path());
+    ShowVideoPlaybackWidget w;
+    auto *image = w.findChild<VideoImageWidget *>();
+    // The pictures that reach the window, and the size of the last one.
+    int frames = 0;
+    QSize last;
+    connect(image->playback(), &VideoPlayback::recvVideoOneFrame, &w, [&](QSharedPointer<QImage> picture) {
+        ++frames;
+        last = picture->size();
+    });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.playSegment(m_clip, 0.0, 3.0);
+    WAIT_VERIFY(frames >= 2);
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expectKey(QStringLiteral("打开文件"), Qt::Key_Return, [chosen](QWidget *dialog) {
+        QVERIFY(qobject_cast<QFileDialog *>(dialog));
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen);
+    });
+    if (said)
+        modal.expectKey(
+            QStringLiteral("视频文件 %1 中没有图像（没有视频流），无法播放！").arg(QDir::toNativeSeparators(chosen)),
+            Qt::Key_Return);
+    w.on_btnFile_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), said ? 2 : 1);
+    if (said)
+        QCOMPARE(modal.seen().last().title, QStringLiteral("提示"));
+
+    // The pictures that come from now on are of the clip shown before (176 x 144), or of the one chosen (64 x 48).
+    const QSize shown = said ? QSize(176, 144) : QSize(64, 48);
+    QCOMPARE(image->getFileName(), QFile::encodeName(said ? m_clip : chosen));
+    frames = 0;
+    WAIT_VERIFY(frames >= 3 && last == shown);
+    QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("btnPlay"))->text(), QStringLiteral("暂停"));
 }
 
 QTEST_MAIN(TestShowVideoPlaybackWidget)

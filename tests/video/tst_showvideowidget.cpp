@@ -322,16 +322,17 @@ void TestShowVideoWidget::choosingTheStoppedFileOpensItAgain()
     QCOMPARE(page.videoFilePath(), clip);
 }
 
-// A recording of sound alone opens in the player and shows nothing, its refusal only in the log: the page says why
-// before any play. A recording with pictures, and a file that is no recording (which the player refuses itself), are
-// played as before, without a word.
+// A recording of sound (or subtitles) alone opens in the player and shows nothing, its refusal only in the log: the
+// page says why before any play. A recording with pictures, and a file that is no recording (which the player refuses
+// itself), are played as before, without a word.
 void TestShowVideoWidget::recordingWithoutPictureIsSaid_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("said");
     QTest::newRow("sound only") << "sound" << true;
+    QTest::newRow("a subtitle track only") << "text" << true;
     QTest::newRow("pictures") << "pictures" << false;
-    QTest::newRow("no recording") << "text" << false;
+    QTest::newRow("no recording") << "none" << false;
 }
 
 void TestShowVideoWidget::recordingWithoutPictureIsSaid()
@@ -339,8 +340,8 @@ void TestShowVideoWidget::recordingWithoutPictureIsSaid()
     QFETCH(QString, kind);
     QFETCH(bool, said);
     const QString clip = m_dir.filePath(kind + QStringLiteral(".mp4"));
-    if (kind == "sound")
-        QVERIFY(VideoFixture::run({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", clip}));
+    if (kind == "sound" || kind == "text")
+        QVERIFY(VideoFixture::withoutPicture(clip, kind));
     else if (kind == "pictures")
         QVERIFY(VideoFixture::h264(clip, 64, 48, 0.4));
     else
