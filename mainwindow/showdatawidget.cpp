@@ -1,9 +1,11 @@
 #include "mainwindow/showdatawidget.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QTableWidgetItem>
@@ -11,6 +13,7 @@
 
 #include "app/minisplitter.h"
 #include "database/showdatabasewidget.h"
+#include "datafiles/safefilewriter.h"
 #include "mainwindow/showdatamanagewidget.h"
 #include "mainwindow/showinfomanagewidget.h"
 
@@ -426,18 +429,44 @@ void ShowDataWidget::trackExportToImage(const QString &filePath)
     qDebug("trackExportToImage: filePath ... %s", filePath.toUtf8().constData());
     const QFileInfo dataFile(filePath);
     const QString proposed = dataFile.absolutePath() + QDir::separator() + dataFile.baseName() + ".png";
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, tr("导出至图片"), proposed, tr("Png files (*.png);;Xpm files (*.xpm);;Jpg files (*.jpg)"));
-    if (fileName.isEmpty())
+    QFileDialog dialog(this, tr("导出至图片"), proposed, tr("Png files (*.png);;Xpm files (*.xpm);;Jpg files (*.jpg)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix is a PNG picture, asked about under the name it is written to.
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString fileName = dialog.selectedFiles().constFirst();
 
+    QString why;
     const QSharedPointer<QImage> image = pShowDataManageWidget->getTrackReportImage();
-    if (!image || image->isNull())
-        return;
-
-    const bool saved = image->save(QFileInfo(fileName).absoluteFilePath());
-    const QString text = tr("生成文件 ") + fileName + (saved ? tr(" 成功！") : tr(" 失败！"));
+    const bool hasImage = image && !image->isNull();
+    const bool saved = hasImage && saveImageWhole(*image, fileName, &why);
+    if (!hasImage)
+        why = tr("轨迹页面没有可保存的图像。");
+    if (!saved)
+        qWarning("trackExportToImage: 保存失败 ... %s: %s", qUtf8Printable(fileName), qUtf8Printable(why));
+    QString text = tr("生成文件 ") + fileName + (saved ? tr(" 成功！") : tr(" 失败！"));
+    if (!saved && !why.isEmpty())
+        text += QLatin1Char('\n') + why;
     QMessageBox::information(nullptr, tr("提示"), text, QMessageBox::Ok);
+}
+
+bool ShowDataWidget::saveImageWhole(const QImage &image, const QString &fileName, QString *why)
+{
+    // Encoded first, then written whole: a full disk or a kill leaves an earlier picture of the name as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, QFileInfo(fileName).suffix().toLower().toLatin1());
+    if (!encoder.write(image)) {
+        *why = encoder.errorString();
+        return false;
+    }
+    SafeFileWriter out(QFileInfo(fileName).absoluteFilePath());
+    if (out.open() && out.write(bytes) && out.commit())
+        return true;
+    *why = out.errorString();
+    return false;
 }
 
 void ShowDataWidget::onSelected(QTableWidgetItem *)

@@ -113,6 +113,8 @@ public:
 
     // Saves the trajectory page as an image beside the data file (asks for the name).
     void trackExportToImage(const QString &filePath);
+    // Writes image to fileName in the format its suffix names, whole or not at all; false with the reason.
+    static bool saveImageWhole(const QImage &image, const QString &fileName, QString *why);
 
 signals:
     void selectedFile(int row);

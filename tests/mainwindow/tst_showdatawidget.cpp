@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <memory>
+
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
@@ -16,8 +18,10 @@
 #include "mainwindow/showinfomanagewidget.h"
 #include "rockdesc/rockczinfowidget.h"
 #include "rockdesc/showgrcurvewidget.h"
+#include "support/filesizelimit.h"
 #include "support/connectwarningguard.h"
 #include "support/displayrows.h"
+#include "support/modalhelper.h"
 
 class TestShowDataWidget : public QObject
 {
@@ -312,14 +316,14 @@ private slots:
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ZK1"));
     }
 
-    // The export proposes the data file's base name (up to its first dot) with ".png" in its folder.
-    // A cancelled dialog ends silently; so does a trajectory page without a picture, while a picture
-    // is written in the format of the chosen suffix and reported in a message box.
+    // The export proposes the data file's base name (up to its first dot) with ".png" in its folder, and a name
+    // typed without a suffix becomes a PNG. A cancelled dialog ends silently; a trajectory page without a picture
+    // (no GL here) says so and leaves a file of the name as it was.
     void trackExportToImage_data()
     {
         QTest::addColumn<bool>("accept");
         QTest::newRow("cancelled") << false;
-        QTest::newRow("chosen jpg") << true;
+        QTest::newRow("no picture to save") << true;
     }
     void trackExportToImage()
     {
@@ -329,45 +333,95 @@ private slots:
         QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         ShowDataWidget hub;
         const QSharedPointer<QImage> picture = child<ShowDataManageWidget>(&hub)->getTrackReportImage();
-        const bool hasPicture = picture && !picture->isNull();
+        QVERIFY(!picture || picture->isNull());
 
-        QString proposed;
-        bool dialogSeen = false;
-        QString boxText;
+        QString proposed, suffix;
         const QString target = dir.filePath("trajectory.jpg");
-        // The message box after a save is answered by a second timer.
-        auto answerBox = [&]() {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                boxText = box->text();
-                box->accept();
-            }
-        };
-        QTimer::singleShot(0, [&]() {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            dialogSeen = true;
+        const QByteArray mine("a picture of mine");
+        {
+            QFile out(target);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(mine) == mine.size());
+        }
+        // The dialog, its question about the file there and the end, answered through the window system.
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        modal.expectKey(QStringLiteral("导出至图片"), accept ? Qt::Key_Return : Qt::Key_Escape, [&](QWidget *w) {
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
             proposed = dialog->selectedFiles().value(0);
-            if (accept) {
-                dialog->selectFile(target);
-                QTimer::singleShot(0, answerBox);
-                static_cast<QDialog *>(dialog)->accept();
-            } else {
-                static_cast<QDialog *>(dialog)->reject();
-            }
+            suffix = dialog->defaultSuffix();
+            dialog->selectFile(target);
         });
+        if (accept) {
+            modal.expect(QStringLiteral("already exists"), QStringLiteral("&Yes"));
+            modal.expect(QStringLiteral("生成文件 %1 失败！\n轨迹页面没有可保存的图像。").arg(target),
+                         QStringLiteral("OK"));
+        }
         hub.trackExportToImage(dir.filePath("ZK3.b.qsi"));
-        QVERIFY(dialogSeen);
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("ZK3.png"));
         QCOMPARE(QFileInfo(proposed).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+        QCOMPARE(suffix, QStringLiteral("png"));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), mine);
+    }
 
-        const bool written = accept && hasPicture;
-        QCOMPARE(QFile::exists(target), written);
-        QCOMPARE(boxText.isEmpty(), !written);
-        if (written) {
-            QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
-            QVERIFY(boxText.contains(QStringLiteral(" 成功！")));
+    // The trajectory picture is written in the format its suffix names, whole: a suffix no writer knows, or a
+    // disk that fills half-way, leaves an earlier file of the name byte for byte and no other file, and says why.
+    void saveImageWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format"); // empty: refused
+        QTest::addColumn<qint64>("diskRoom");   // bytes a file may grow to; 0: no limit
+        QTest::newRow("png") << "t.png" << QByteArray("png") << qint64(0);
+        QTest::newRow("jpg") << "t.JPG" << QByteArray("jpeg") << qint64(0);
+        QTest::newRow("xpm") << "t.xpm" << QByteArray("xpm") << qint64(0);
+        QTest::newRow("unknown suffix") << "t.pngx" << QByteArray() << qint64(0);
+        QTest::newRow("no suffix") << "t" << QByteArray() << qint64(0);
+        QTest::newRow("disk full half-way") << "t.png" << QByteArray() << qint64(4096);
+    }
+    void saveImageWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QFETCH(qint64, diskRoom);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(name);
+        const QByteArray mine("an earlier picture of mine");
+        {
+            QFile out(target);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(mine) == mine.size());
         }
+        // Noise, so that no encoder makes it small.
+        QImage image(600, 400, QImage::Format_RGB888);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+        QString why;
+        bool saved = false;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (diskRoom > 0) {
+                limit = std::make_unique<FileSizeLimit>(diskRoom);
+                QVERIFY(limit->isActive());
+            }
+            saved = ShowDataWidget::saveImageWhole(image, target, &why);
+        }
+        QCOMPARE(saved, !format.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        if (saved) {
+            QVERIFY(why.isEmpty());
+            QImageReader reader(target);
+            QCOMPARE(reader.format(), format);
+            QCOMPARE(reader.size(), image.size());
+            return;
+        }
+        QVERIFY(!why.isEmpty());
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), mine);
     }
 
     void rowsAreCutWithTheFileRecord()
