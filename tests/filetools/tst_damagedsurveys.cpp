@@ -448,12 +448,8 @@ void TestDamagedSurveys::pickRefusalAnsweredThroughWindowSystem()
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(QStringLiteral("选择文件"), QString(), [&source](QWidget *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        QVERIFY(files);
-        files->selectFile(source);
-        if (auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            edit->setText(source);
-        QMetaObject::invokeMethod(files, "accept");
+        ModalHelper::typeFileName(dialog, source);
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     const QString refusal = QStringLiteral("图像行数据损坏（第 3001 行（脉冲数 10）），请先用“文件修复”修复！");
     modal.expect(refusal, QStringLiteral("确定"));

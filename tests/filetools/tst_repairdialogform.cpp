@@ -336,12 +336,8 @@ void TestRepairDialogForm::nextFileVerdictAlone()
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(QStringLiteral("选择文件"), QString(), [&sound](QWidget *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        QVERIFY(files);
-        files->selectFile(sound);
-        if (auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->setText(sound);
-        QMetaObject::invokeMethod(files, "accept");
+        ModalHelper::typeFileName(dialog, sound);
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     QPushButton *pick = button(d, "btnSeekSrcFile");
     queueClickFromWindowSystem(pick, pick->rect().center());

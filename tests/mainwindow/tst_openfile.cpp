@@ -908,13 +908,8 @@ private slots:
 
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
-        modal.expectKey(QStringLiteral("新建数据库"), Qt::Key_Return, [other](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            QVERIFY(dialog);
-            dialog->selectFile(other);
-            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(other);
-        });
+        modal.expectKey(QStringLiteral("新建数据库"), Qt::Key_Return,
+                        [other](QWidget *w) { ModalHelper::typeFileName(w, other); });
         modal.expect(QStringLiteral("other.db"), QStringLiteral("Yes"));
         modal.expectKey(QStringLiteral("测量（10.200m ~ 10.300m）尚未更新至数据库，是否现在存储？"), Qt::Key_Escape);
         MarkCommandsTestAccess::action(*m_window, "actionFileNew")->trigger();

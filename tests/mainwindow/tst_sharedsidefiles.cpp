@@ -768,12 +768,8 @@ private slots:
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
         modal.expect(QStringLiteral("添加文件"), QString(), [&qsi](QWidget *dialog) {
-            auto *files = qobject_cast<QFileDialog *>(dialog);
-            QVERIFY(files);
-            files->selectFile(qsi);
-            if (auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(qsi);
-            QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+            ModalHelper::typeFileName(dialog, qsi);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         });
         modal.expect(QStringLiteral("以下伽马或深度文件未能读入"), QStringLiteral("确定"));
         add->trigger();

@@ -695,8 +695,8 @@ private slots:
 
     void earlierImagesAskedAbout_data()
     {
-        QTest::addColumn<int>("key");         // the key that answers the question; 0: a click on 是
-        QTest::addColumn<bool>("analysis");   // the fracture-analysis picture, which goes to the same set
+        QTest::addColumn<int>("key");       // the key that answers the question; 0: a click on 是
+        QTest::addColumn<bool>("analysis"); // the fracture-analysis picture, which goes to the same set
         QTest::newRow("Esc keeps the images") << int(Qt::Key_Escape) << false;
         QTest::newRow("Return keeps the images") << int(Qt::Key_Return) << false;
         QTest::newRow("是 replaces them") << 0 << false;
@@ -734,13 +734,8 @@ private slots:
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
         // The name typed, then Return.
-        modal.expectKey(QStringLiteral("另存为"), Qt::Key_Return, [typed](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            QVERIFY(dialog);
-            dialog->selectFile(typed);
-            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(typed);
-        });
+        modal.expectKey(QStringLiteral("另存为"), Qt::Key_Return,
+                        [typed](QWidget *w) { ModalHelper::typeFileName(w, typed); });
         const QString question = QStringLiteral("文件夹 %1 中已有 2 张图片（孔B_*.png）。\n您想要替换它们吗？")
                                      .arg(QDir::toNativeSeparators(folder));
         if (key)

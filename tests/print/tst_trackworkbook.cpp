@@ -619,13 +619,8 @@ private slots:
         const auto forget = qScopeGuard([this] { m_urls.opened.clear(); });
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
-        modal.expectKey(QStringLiteral("导出至Excel"), Qt::Key_Return, [chosen](QWidget *w) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            QVERIFY(dialog);
-            dialog->selectFile(chosen);
-            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(chosen);
-        });
+        modal.expectKey(QStringLiteral("导出至Excel"), Qt::Key_Return,
+                        [chosen](QWidget *w) { ModalHelper::typeFileName(w, chosen); });
         const QString question = QStringLiteral("%1 已存在。\n您想要替换它吗？").arg(QDir::toNativeSeparators(written));
         if (key == -1)
             modal.expect(QStringLiteral("已存在"), QStringLiteral("是(Y)"));

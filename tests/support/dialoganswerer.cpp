@@ -1,4 +1,5 @@
 #include "support/dialoganswerer.h"
+#include "support/modalhelper.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,10 +40,7 @@ void DialogAnswerer::poll()
             QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
             return;
         }
-        // Typed into the name field: the dialog's file list fills asynchronously.
-        dialog->selectFile(answer);
-        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            edit->setText(answer);
+        ModalHelper::typeFileName(dialog, answer);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         texts << box->text();

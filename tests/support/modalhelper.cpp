@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -94,6 +96,16 @@ QString ModalHelper::dialogText(QWidget *dialog)
     if (auto *box = qobject_cast<QMessageBox *>(dialog))
         return box->text();
     return dialog->windowTitle();
+}
+
+void ModalHelper::typeFileName(QWidget *dialog, const QString &path)
+{
+    auto *files = qobject_cast<QFileDialog *>(dialog);
+    QVERIFY2(files, "not a file dialog");
+    // Typed into the name field as well: the dialog's file list fills asynchronously.
+    files->selectFile(path);
+    if (auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(path);
 }
 
 bool ModalHelper::pressButton(QWidget *widget, const QString &label)

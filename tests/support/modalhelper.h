@@ -81,6 +81,9 @@ public:
     static QString dialogText(QWidget *dialog);
     // Presses the button labelled label inside widget; false when there is none.
     static bool pressButton(QWidget *widget, const QString &label);
+    // Types path into a file dialog's name field and selects it, as a user does before pressing Return (or before
+    // the caller accepts the dialog); a failure of the test where dialog is no file dialog.
+    static void typeFileName(QWidget *dialog, const QString &path);
 
 private:
     struct Expected {

@@ -254,10 +254,8 @@ void TestShowVideoPlaybackWidget::openingARecordingWithoutPictureIsSaid()
 
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
-    modal.expectKey(QStringLiteral("打开文件"), Qt::Key_Return, [chosen](QWidget *dialog) {
-        QVERIFY(qobject_cast<QFileDialog *>(dialog));
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen);
-    });
+    modal.expectKey(QStringLiteral("打开文件"), Qt::Key_Return,
+                    [chosen](QWidget *dialog) { ModalHelper::typeFileName(dialog, chosen); });
     if (said)
         modal.expectKey(
             QStringLiteral("视频文件 %1 中没有图像（没有视频流），无法播放！").arg(QDir::toNativeSeparators(chosen)),
