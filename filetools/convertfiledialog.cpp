@@ -94,8 +94,20 @@ void ConvertFileDialog::showEvent(QShowEvent *event)
 
 void ConvertFileDialog::closeEvent(QCloseEvent *event)
 {
-    closeWidget();
+    // Running: done() asks, and the dialog stays with its words.
+    if (!m_jobs.isRunning())
+        closeWidget();
     QDialog::closeEvent(event);
+}
+
+void ConvertFileDialog::done(int result)
+{
+    // A close meant for the dialog must not leave the conversion running unseen, its end said nowhere.
+    if (m_jobs.allowClose(this, "ConvertFileDialog",
+                          QT_TRANSLATE_NOOP("ConvertFileDialog", "文件转换正在进行，是否停止？"),
+                          QT_TRANSLATE_NOOP("ConvertFileDialog", "正在停止文件转换……"), textEditRemind,
+                          [this]() { emit stopConvert(); }))
+        QDialog::done(result);
 }
 
 void ConvertFileDialog::closeWidget()
@@ -181,6 +193,7 @@ void ConvertFileDialog::onStartupConvert()
         QMessageBox::warning(this, tr("警告"), tr("源文件和目的文件不能相同，请选择其他目的文件！"), QMessageBox::Ok);
         return;
     }
+    m_jobs.started();
     emit startConvert();
 }
 
@@ -229,6 +242,9 @@ bool ConvertFileDialog::getFileStartDepth(QString path, float pulseStep, float &
 
 void ConvertFileDialog::onConvertProgressPrompt(int value)
 {
+    // A conversion the user stopped: its words say so, no failure box.
+    if (value < 0 && m_jobs.isStopAsked())
+        return;
     ToolProgressProtocol::showProgress(this, "ConvertFileDialog", progressBar, value,
                                        QT_TRANSLATE_NOOP("ConvertFileDialog", "文件转换操作失败！"));
 }
@@ -236,4 +252,9 @@ void ConvertFileDialog::onConvertProgressPrompt(int value)
 void ConvertFileDialog::onConvertInfoPrompt(QString text)
 {
     ToolProgressProtocol::appendInfo(textEditRemind, text);
+}
+
+void ConvertFileDialog::onConvertEnded()
+{
+    m_jobs.ended();
 }

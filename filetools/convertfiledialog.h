@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "datafiles/lynxheader.h"
+#include "filetools/tooljobs.h"
 
 class QDialogButtonBox;
 class QLabel;
@@ -32,8 +33,18 @@ public:
     // Start depth in m of the first row; true when the header cannot be read.
     bool getFileStartDepth(QString path, float pulseStep, float &depth);
 
+    // Whether a conversion started here has not ended yet, and how many.
+    bool isConvertRunning() const { return m_jobs.isRunning(); }
+    int runningConversions() const { return m_jobs.running(); }
+
+    // While a conversion runs, a close (Esc, 退出, the title bar) asks whether to stop it, and the dialog stays open to
+    // show how it ended.
+    void done(int result) override;
+
 signals:
     void startConvert();
+    // The user asked to stop the running conversion.
+    void stopConvert();
 
 public slots:
     void onSeekFile();
@@ -41,6 +52,8 @@ public slots:
     void onStartupConvert();
     void onConvertProgressPrompt(int value);
     void onConvertInfoPrompt(QString text);
+    // The worker's word that a conversion started here has ended, whatever its progress said.
+    void onConvertEnded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -60,4 +73,5 @@ private:
     QTextEdit *textEditRemind = nullptr;
     QDialogButtonBox *buttonBoxExit = nullptr;
     QStringList m_srcFileList;
+    ToolJobs m_jobs; // conversions started here that have not reported their end
 };

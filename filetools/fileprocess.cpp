@@ -82,6 +82,26 @@ void FileProcess::connectSignals()
             SLOT(onConvertProgressPrompt(int)));
     connect(pFileProcessAssistant, SIGNAL(convertInfoPrompt(QString)), pConvertFileDialog,
             SLOT(onConvertInfoPrompt(QString)));
+    connect(pMergeFileDialog, SIGNAL(stopMerge()), this, SLOT(onStopFileMerge()));
+    connect(pFileProcessAssistant, SIGNAL(mergeEnded()), pMergeFileDialog, SLOT(onMergeEnded()));
+    connect(pConvertFileDialog, SIGNAL(stopConvert()), this, SLOT(onStopFileConvert()));
+    connect(pFileProcessAssistant, SIGNAL(convertEnded()), pConvertFileDialog, SLOT(onConvertEnded()));
+}
+
+void FileProcess::postJob(const FileToolJob &job, QVector<quint64> &jobs, int running)
+{
+    // The dialog's earlier jobs have all ended: their numbers are of no more use.
+    if (running <= 1)
+        jobs.clear();
+    jobs << pFileProcessAssistant->postJob(job);
+}
+
+void FileProcess::cancelJobs(const QVector<quint64> &jobs)
+{
+    if (!pFileProcessAssistant)
+        return;
+    for (quint64 job : jobs)
+        pFileProcessAssistant->requestCancel(job);
 }
 
 void FileProcess::stopWorker()
@@ -178,7 +198,7 @@ void FileProcess::onStartFileMerge()
     job.kind = job.mergeType == 0   ? FileToolJob::MergeQsi
                : job.mergeType == 1 ? FileToolJob::MergeMp4
                                     : FileToolJob::MergeQsv;
-    pFileProcessAssistant->postJob(job);
+    postJob(job, m_mergeJobs, pMergeFileDialog->runningMerges());
 }
 
 void FileProcess::onStartFileSplit()
@@ -194,14 +214,25 @@ void FileProcess::onStartFileSplit()
         job.hasSplitRanges = true;
     }
     job.sourceFiles = QStringList{pSplitFileDialog->getSourceFile()};
-    m_splitJob = pFileProcessAssistant->postJob(job);
+    postJob(job, m_splitJobs, pSplitFileDialog->runningSplits());
 }
 
 void FileProcess::onStopFileSplit()
 {
     qDebug("onStopFileSplit: 停止分割文件");
-    if (pFileProcessAssistant && m_splitJob != 0)
-        pFileProcessAssistant->requestCancel(m_splitJob);
+    cancelJobs(m_splitJobs);
+}
+
+void FileProcess::onStopFileMerge()
+{
+    qDebug("onStopFileMerge: 停止合并文件");
+    cancelJobs(m_mergeJobs);
+}
+
+void FileProcess::onStopFileConvert()
+{
+    qDebug("onStopFileConvert: 停止转换文件");
+    cancelJobs(m_convertJobs);
 }
 
 void FileProcess::onStartFileConvert()
@@ -211,5 +242,5 @@ void FileProcess::onStartFileConvert()
     job.kind = FileToolJob::Convert;
     pConvertFileDialog->getSrcFileList(job.sourceFiles);
     pConvertFileDialog->getDstFileList(job.destFiles);
-    pFileProcessAssistant->postJob(job);
+    postJob(job, m_convertJobs, pConvertFileDialog->runningConversions());
 }

@@ -4,10 +4,12 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 
 #include "datafiles/grdatainfo.h"
 
 class ConvertFileDialog;
+struct FileToolJob;
 class FileProcessAssistant;
 class GrExportDataDlg;
 class MergeFileDialog;
@@ -52,13 +54,20 @@ public slots:
     void onStartFileMerge();
     void onStartFileSplit();
     void onStartFileConvert();
-    // The split dialog's stop: the split started last stops between rows, leaving its folder as it was.
+    // The dialogs' stops: the jobs started from that dialog that have not ended stop between rows, leaving their
+    // targets as they were.
     void onStopFileSplit();
+    void onStopFileMerge();
+    void onStopFileConvert();
 
 private:
     void createObjects();
     void connectSignals();
     void stopWorker();
+    // Posts job and keeps its number in jobs; running is how many of the dialog's jobs have not ended, this one
+    // included.
+    void postJob(const FileToolJob &job, QVector<quint64> &jobs, int running);
+    void cancelJobs(const QVector<quint64> &jobs);
 
     FileProcessAssistant *pFileProcessAssistant = nullptr;
     QThread *pWorkerThread = nullptr;
@@ -68,5 +77,8 @@ private:
     TrackExportDataDlg *pTrackExportDataDlg = nullptr;
     ConvertFileDialog *pConvertFileDialog = nullptr;
     GrExportDataDlg *pGrExportDataDlg = nullptr;
-    quint64 m_splitJob = 0; // the worker's number of the split started last
+    // The worker's numbers of the jobs started from each dialog since it last had none running.
+    QVector<quint64> m_splitJobs;
+    QVector<quint64> m_mergeJobs;
+    QVector<quint64> m_convertJobs;
 };

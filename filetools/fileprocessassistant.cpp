@@ -73,6 +73,8 @@ quint64 FileProcessAssistant::postJob(const FileToolJob &job)
             m_runningJobNumber = number;
             runJob(job);
             m_runningJobNumber = 0;
+            const QMutexLocker lock(&m_cancelMutex);
+            m_cancelledJobs.remove(number);
         },
         Qt::QueuedConnection);
     return number;
@@ -153,6 +155,21 @@ void FileProcessAssistant::runJob(const FileToolJob &job)
     }
 }
 
+void FileProcessAssistant::requestCancel(quint64 job)
+{
+    const QMutexLocker lock(&m_cancelMutex);
+    m_cancelledJobs.insert(job);
+}
+
+bool FileProcessAssistant::isCancelled() const
+{
+    const quint64 running = m_runningJobNumber;
+    if (running == 0)
+        return false;
+    const QMutexLocker lock(&m_cancelMutex);
+    return m_cancelledJobs.contains(running);
+}
+
 QString FileProcessAssistant::runningJobText() const
 {
     const QMutexLocker lock(&m_runningMutex);
@@ -186,6 +203,7 @@ void FileProcessAssistant::convertFileDoWorker()
 {
     runGuarded([this] { convertFile(); }, [this](const QString &t) { emit convertInfoPrompt(t); },
                [this](int v) { emit convertProgressPrompt(v); }, "convertFileDoWorker");
+    emit convertEnded();
 }
 
 void FileProcessAssistant::splitFileDoWorker()
@@ -199,4 +217,25 @@ void FileProcessAssistant::mergeQsiFileDoWorker()
 {
     runGuarded([this] { mergeQsiFile(); }, [this](const QString &t) { emit mergeInfoPrompt(t); },
                [this](int v) { emit mergeProgressPrompt(v); }, "mergeQsiFileDoWorker");
+    emit mergeEnded();
+}
+
+void FileProcessAssistant::mergeMp4FileDoWorker()
+{
+    mergeMp4File();
+    emit mergeEnded();
+}
+
+void FileProcessAssistant::mergeStopped(const QString &destination)
+{
+    qDebug("mergeFileDoWorker: 用户停止了文件合并");
+    emit mergeInfoPrompt(tr("文件合并已停止：没有生成合并文件，文件 %1 保持原样").arg(destination));
+    emit mergeProgressPrompt(-1);
+}
+
+void FileProcessAssistant::convertStopped(const QString &destination)
+{
+    qDebug("convertFileDoWorker: 用户停止了文件转换");
+    emit convertInfoPrompt(tr("文件转换已停止：没有生成转换文件，文件 %1 保持原样").arg(destination));
+    emit convertProgressPrompt(-1);
 }

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -46,10 +47,10 @@ public:
     void requestStop() { m_stop = true; }
     // Asks the job numbered job (postJob's number) to stop between rows, dropping its partial output, whether it
     // runs now or starts later; other jobs run. The user's stop of one operation. Any thread.
-    void requestCancel(quint64 job) { m_cancelledJob = job; }
+    void requestCancel(quint64 job);
     bool isStopRequested() const { return m_stop || isCancelled(); }
     // Whether the job running now was stopped by requestCancel.
-    bool isCancelled() const { return m_runningJobNumber != 0 && m_cancelledJob == m_runningJobNumber; }
+    bool isCancelled() const;
     // What the operation running now works on, for a stop that did not come in time ("文件合并：a.qsi、b.qsi ->
     // c.qsi"); empty between operations. Any thread.
     QString runningJobText() const;
@@ -57,8 +58,9 @@ public:
     // Called on the worker thread at the start of each job, after its parameters were taken over.
     void setJobStartHook(std::function<void(const FileToolJob &)> hook) { m_jobStartHook = std::move(hook); }
     // Called by the split at each step that changes the file system (a piece written, the new set put in
-    // place), with the step's name; lets a test stop the process at every such moment.
-    void setSplitStepHook(std::function<void(const char *)> hook) { m_splitStepHook = std::move(hook); }
+    // place), and by the merge and the conversion after each block of rows written ("block"), with the step's
+    // name; lets a test stop the process, or hold the job, at every such moment.
+    void setStepHook(std::function<void(const char *)> hook) { m_stepHook = std::move(hook); }
 
     // The name pattern of the pieces an earlier split of the source named baseName left ("<base>_<n>cm.qsi"
     // in interval mode, "<base>_<n>cm_<m>cm.qsi" in depth mode); only these are ever removed.
@@ -90,6 +92,9 @@ signals:
     void splitEnded();
     void convertProgressPrompt(int value);
     void convertInfoPrompt(QString text);
+    // Once after each merge (of any type) and each conversion, however it ended.
+    void mergeEnded();
+    void convertEnded();
 
 public slots:
     void mergeQsiFileDoWorker();
@@ -119,11 +124,15 @@ private:
     void convertFile();
     void splitFile();
     void mergeQsiFile();
-    void splitStep(const char *step)
+    void jobStep(const char *name)
     {
-        if (m_splitStepHook)
-            m_splitStepHook(step);
+        if (m_stepHook)
+            m_stepHook(name);
     }
+    // The end of a job the user stopped: nothing of it under the target's name, which stays as it was.
+    void mergeStopped(const QString &destination);
+    void convertStopped(const QString &destination);
+    void mergeMp4File();
     bool mp4CopyPackets(int sourceIndex, qint64 bytesBefore, qint64 bytesTotal, qint64 *frameNumber, QString *failure);
     QString mp4AppendRefusal() const;
 
@@ -155,9 +164,10 @@ private:
     std::atomic_bool m_stop{false};
     std::atomic<quint64> m_postedJobs{0};
     std::atomic<quint64> m_runningJobNumber{0};
-    std::atomic<quint64> m_cancelledJob{0};
+    mutable QMutex m_cancelMutex;
+    QSet<quint64> m_cancelledJobs; // numbers of the jobs the user stopped that have not ended
     mutable QMutex m_runningMutex;
     QString m_runningJob;
     std::function<void(const FileToolJob &)> m_jobStartHook;
-    std::function<void(const char *)> m_splitStepHook;
+    std::function<void(const char *)> m_stepHook;
 };

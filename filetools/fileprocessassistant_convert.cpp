@@ -55,6 +55,12 @@ void FileProcessAssistant::convertFile()
         emit convertInfoPrompt(tr("文件转换失败：%1，没有生成文件 %2").arg(why, destination));
         emit convertProgressPrompt(-1);
     };
+    // Between blocks of rows: the user's stop, or the program's end. The output is dropped uncommitted.
+    auto stopped = [this, &destination, &fail]() {
+        if (isCancelled())
+            return convertStopped(destination);
+        fail(tr("已停止"));
+    };
 
     QFile in(source);
     if (!RegularFile::openForReading(in, "convertFileDoWorker")) {
@@ -106,7 +112,7 @@ void FileProcessAssistant::convertFile()
     azimuths.reserve(int(rows));
     for (qint64 done = 0; done < rows;) {
         if (isStopRequested())
-            return fail(tr("已停止"));
+            return stopped();
         const qint64 batch = qMin(blockRows, rows - done);
         if (in.read(inBuffer.data(), batch * inRow) != batch * inRow) {
             qWarning("convertFileDoWorker: 读取源文件失败 ... %s", qUtf8Printable(source));
@@ -138,7 +144,7 @@ void FileProcessAssistant::convertFile()
     const qint64 pixels = W - ImageRowTail::kWords;
     for (qint64 done = 0; done < rows;) {
         if (isStopRequested())
-            return fail(tr("已停止"));
+            return stopped();
         const qint64 batch = qMin(blockRows, rows - done);
         if (in.read(inBuffer.data(), batch * inRow) != batch * inRow) {
             qWarning("convertFileDoWorker: 读取源文件失败 ... %s", qUtf8Printable(source));
@@ -165,8 +171,12 @@ void FileProcessAssistant::convertFile()
             return fail(tr("写目的文件失败"));
         }
         done += batch;
+        jobStep("block");
     }
     emit convertProgressPrompt(80);
+    // A stop asked for after the last block: the output is not put in place either.
+    if (isStopRequested())
+        return stopped();
     out.rows = qint32(rows);
     out.total_pulses = encoders.isEmpty() ? 0 : encoders.last();
     if (!writer.seek(0) || !writer.write(reinterpret_cast<const char *>(&out), sizeof out) || !writer.commit()) {

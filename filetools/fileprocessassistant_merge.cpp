@@ -60,6 +60,12 @@ void FileProcessAssistant::mergeQsiFile()
         emit mergeInfoPrompt(tr("文件合并失败：%1，没有生成文件 %2").arg(QString::fromUtf8(why), destination));
         emit mergeProgressPrompt(-1);
     };
+    // Between blocks of rows: the user's stop, or the program's end. The output is dropped uncommitted.
+    auto stopped = [this, &destination, &fail]() {
+        if (isCancelled())
+            return mergeStopped(destination);
+        fail("已停止");
+    };
 
     if (sources.size() < 2)
         return fail("源文件个数不足");
@@ -177,7 +183,7 @@ void FileProcessAssistant::mergeQsiFile()
     qint64 lastCount = header.total_pulses;
     for (qint64 done = 0; done < primaryRows;) {
         if (isStopRequested())
-            return fail("已停止");
+            return stopped();
         const qint64 batch = qMin(blockRows, primaryRows - done);
         if (primary.read(buffer.data(), batch * rowBytes) != batch * rowBytes ||
             !out.write(buffer.data(), batch * rowBytes))
@@ -185,6 +191,7 @@ void FileProcessAssistant::mergeQsiFile()
         lastCount = rowCount(buffer.data() + (batch - 1) * rowBytes, rowBytes);
         done += batch;
         written += batch;
+        jobStep("block");
     }
     primary.close();
     emit mergeProgressPrompt(50);
@@ -204,7 +211,7 @@ void FileProcessAssistant::mergeQsiFile()
             return fail("读取第二个文件失败");
         for (qint64 done = 0; done < otherRows;) {
             if (isStopRequested())
-                return fail("已停止");
+                return stopped();
             const qint64 batch = qMin(blockRows, otherRows - done);
             if (other.read(buffer.data(), batch * rowBytes) != batch * rowBytes)
                 return fail("读取第二个文件失败");
@@ -223,6 +230,7 @@ void FileProcessAssistant::mergeQsiFile()
                 return fail("写目的文件失败");
             done += batch;
             written += batch;
+            jobStep("block");
         }
         qDebug("mergeQsiFileDoWorker: 非重叠模式下最后一个深度 ... %d", int(lastCount));
         auto metres = [](double cm) { return QString::number(cm / 100.0, 'f', 2); };
@@ -294,10 +302,10 @@ void FileProcessAssistant::mergeQsiFile()
         qDebug("第二个文件对应像素深度 ... %d", int(seam));
         if (!other.seek(kHeaderBytes + seam * rowBytes))
             return fail("读取第二个文件失败");
-        bool stopped = false;
-        for (qint64 done = seam; done < otherRows && !stopped;) {
+        bool pastEnd = false;
+        for (qint64 done = seam; done < otherRows && !pastEnd;) {
             if (isStopRequested())
-                return fail("已停止");
+                return stopped();
             const qint64 batch = qMin(blockRows, otherRows - done);
             if (other.read(buffer.data(), batch * rowBytes) != batch * rowBytes)
                 return fail("读取第二个文件失败");
@@ -307,7 +315,7 @@ void FileProcessAssistant::mergeQsiFile()
                 const double d = startO + rowCount(row, rowBytes) * pulse / 10.0;
                 const qint64 count = rowCount(row, rowBytes) + shift;
                 if (d > stopO + kDepthTolerance) {
-                    stopped = true;
+                    pastEnd = true;
                     break;
                 }
                 setRowCount(row, rowBytes, qint32(count));
@@ -317,11 +325,15 @@ void FileProcessAssistant::mergeQsiFile()
                 return fail("写目的文件失败");
             written += keep;
             done += batch;
+            jobStep("block");
         }
     }
 
     qDebug("mergeQsiFileDoWorker: 第二个文件完成 pixel_height ... %d, %lld", int(written),
            kHeaderBytes + written * rowBytes);
+    // A stop asked for after the last block: the output is not put in place either.
+    if (isStopRequested())
+        return stopped();
     header.rows = qint32(written);
     header.total_pulses = qint32(lastCount);
     header.setSizesOfRows(written);

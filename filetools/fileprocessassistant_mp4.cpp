@@ -384,7 +384,7 @@ bool FileProcessAssistant::mp4CopyPackets(int sourceIndex, qint64 bytesBefore, q
     return ok;
 }
 
-void FileProcessAssistant::mergeMp4FileDoWorker()
+void FileProcessAssistant::mergeMp4File()
 {
     qDebug("启动合并MP4线程!");
     const QStringList sources = m_srcFileList;
@@ -443,6 +443,9 @@ void FileProcessAssistant::mergeMp4FileDoWorker()
                 mp4CopyPackets(k, bytesBefore, bytesTotal, &frameNumber, &failure);
                 bytesBefore += QFileInfo(sources[k]).size();
             }
+            // A stop asked for after the last packet: the output is not put in place either.
+            if (failure.isEmpty() && isStopRequested())
+                failure = tr("操作已停止");
             if (failure.isEmpty()) {
                 qDebug("读取全部文件成功!");
                 const bool written = av_write_trailer(ofmt_ctx) >= 0;
@@ -463,6 +466,8 @@ void FileProcessAssistant::mergeMp4FileDoWorker()
     closeMediaInputFile();
     closeMediaOutputFile();
     qDebug("退出合并MP4线程!");
+    if (!failure.isEmpty() && isCancelled())
+        return mergeStopped(destination);
     if (!failure.isEmpty()) {
         qWarning("mergeMp4FileDoWorker: %s", qUtf8Printable(failure));
         emit mergeInfoPrompt(tr("MP4 文件合并失败：%1").arg(failure));

@@ -223,7 +223,7 @@ void FileProcessAssistant::splitFile()
                     return false;
                 qDebug("第 %d 个文件 ... %d, %d, %d, %lld", int(k), int(S), int(n), int(L), n * R + kHeaderBytes);
                 ++pieces;
-                splitStep("piece");
+                jobStep("piece");
                 return true;
             };
             for (qint64 done = 0; done < M;) {
@@ -389,7 +389,7 @@ void FileProcessAssistant::splitFile()
             if (!piece.close(int(S), n, n > 0 ? L : 0))
                 return "写分割文件失败";
             ++pieces;
-            splitStep("piece");
+            jobStep("piece");
             if (n == 0) {
                 // Kept as a piece without rows, with a header that says so, and the user is told why.
                 ++emptyPieces;
@@ -409,12 +409,12 @@ void FileProcessAssistant::splitFile()
     const char *why = writePieces();
     QString notPlaced;
     if (!why) {
-        splitStep("staged");
+        jobStep("staged");
         // A stop asked for after the last row: the set is not put in place either.
         if (isStopRequested())
             why = "已停止";
         else if (!StagedFolder::putSetInPlace(
-                     work, folder, piecePattern, [this](const char *name) { splitStep(name); }, "splitFileDoWorker",
+                     work, folder, piecePattern, [this](const char *name) { jobStep(name); }, "splitFileDoWorker",
                      &notPlaced))
             why = "无法把分割文件放入文件夹";
     }
@@ -433,7 +433,7 @@ void FileProcessAssistant::splitFile()
         // Said as it is: the new pieces may be in place while earlier ones are left beside them.
         return notPlaced.isEmpty() ? fail(why) : failWith(notPlaced);
     }
-    splitStep("done");
+    jobStep("done");
     for (const QString &word : words)
         emit splitInfoPrompt(word);
     if (emptyPieces > 0)

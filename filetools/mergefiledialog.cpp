@@ -134,8 +134,19 @@ void MergeFileDialog::showEvent(QShowEvent *event)
 
 void MergeFileDialog::closeEvent(QCloseEvent *event)
 {
-    closeWidget();
+    // Running: done() asks, and the dialog stays with its words.
+    if (!m_jobs.isRunning())
+        closeWidget();
     QDialog::closeEvent(event);
+}
+
+void MergeFileDialog::done(int result)
+{
+    // A close meant for the dialog must not leave the merge running unseen, its end said nowhere.
+    if (m_jobs.allowClose(this, "MergeFileDialog", QT_TRANSLATE_NOOP("MergeFileDialog", "文件合并正在进行，是否停止？"),
+                          QT_TRANSLATE_NOOP("MergeFileDialog", "正在停止文件合并……"), textEditRemind,
+                          [this]() { emit stopMerge(); }))
+        QDialog::done(result);
 }
 
 void MergeFileDialog::closeWidget()
@@ -296,6 +307,7 @@ void MergeFileDialog::onStartupMerge()
     } else {
         m_nMergeType = 2;
     }
+    m_jobs.started();
     emit startMerge();
 }
 
@@ -342,6 +354,9 @@ bool MergeFileDialog::getFileStartDepth(QString path, float pulseStep, float &de
 
 void MergeFileDialog::onMergeProgressPrompt(int value)
 {
+    // A merge the user stopped: its words say so, no failure box.
+    if (value < 0 && m_jobs.isStopAsked())
+        return;
     ToolProgressProtocol::showProgress(this, "MergeFileDialog", progressBar, value,
                                        QT_TRANSLATE_NOOP("MergeFileDialog", "文件合并操作失败！"));
 }
@@ -349,4 +364,9 @@ void MergeFileDialog::onMergeProgressPrompt(int value)
 void MergeFileDialog::onMergeInfoPrompt(QString text)
 {
     ToolProgressProtocol::appendInfo(textEditRemind, text);
+}
+
+void MergeFileDialog::onMergeEnded()
+{
+    m_jobs.ended();
 }

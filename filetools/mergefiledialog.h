@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "datafiles/lynxheader.h"
+#include "filetools/tooljobs.h"
 
 class QDialogButtonBox;
 class QGridLayout;
@@ -38,8 +39,18 @@ public:
     // Start depth in m of the first row; true when the header cannot be read.
     bool getFileStartDepth(QString path, float pulseStep, float &depth);
 
+    // Whether a merge started here has not ended yet, and how many.
+    bool isMergeRunning() const { return m_jobs.isRunning(); }
+    int runningMerges() const { return m_jobs.running(); }
+
+    // While a merge runs, a close (Esc, 退出, the title bar) asks whether to stop it, and the dialog stays open to
+    // show how it ended.
+    void done(int result) override;
+
 signals:
     void startMerge();
+    // The user asked to stop the running merge.
+    void stopMerge();
 
 public slots:
     void onSeekFile();
@@ -47,6 +58,8 @@ public slots:
     void onStartupMerge();
     void onMergeProgressPrompt(int value);
     void onMergeInfoPrompt(QString text);
+    // The worker's word that a merge started here has ended, whatever its progress said.
+    void onMergeEnded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,4 +95,5 @@ private:
     QVector<char> m_used;
     int m_nMergeType = -1;
     bool m_blOverlap = false;
+    ToolJobs m_jobs; // merges started here that have not reported their end
 };

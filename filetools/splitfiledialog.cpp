@@ -132,28 +132,18 @@ void SplitFileDialog::showEvent(QShowEvent *event)
 void SplitFileDialog::closeEvent(QCloseEvent *event)
 {
     // Running: done() asks, and the dialog stays with its words.
-    if (m_running == 0)
+    if (!m_jobs.isRunning())
         closeWidget();
     QDialog::closeEvent(event);
 }
 
 void SplitFileDialog::done(int result)
 {
-    if (m_running == 0) {
-        QDialog::done(result);
-        return;
-    }
     // A close meant for the dialog must not leave the split running unseen, its end said nowhere.
-    QMessageBox box(QMessageBox::Question, tr("提示"), tr("文件分割正在进行，是否停止？"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setButtonText(QMessageBox::Yes, tr("是"));
-    box.setButtonText(QMessageBox::No, tr("否"));
-    DialogKeys::setSafeAnswer(&box, box.button(QMessageBox::No));
-    if (box.exec() != QMessageBox::Yes || m_running == 0)
-        return;
-    m_stopAsked = true;
-    textEditRemind->append(tr("正在停止文件分割……"));
-    emit stopSplit();
+    if (m_jobs.allowClose(this, "SplitFileDialog", QT_TRANSLATE_NOOP("SplitFileDialog", "文件分割正在进行，是否停止？"),
+                          QT_TRANSLATE_NOOP("SplitFileDialog", "正在停止文件分割……"), textEditRemind,
+                          [this]() { emit stopSplit(); }))
+        QDialog::done(result);
 }
 
 void SplitFileDialog::closeWidget()
@@ -244,8 +234,7 @@ void SplitFileDialog::onStartupSplit()
                 return;
             }
         }
-        ++m_running;
-        m_stopAsked = false;
+        m_jobs.started();
         emit startSplit();
         return;
     }
@@ -256,8 +245,7 @@ void SplitFileDialog::onStartupSplit()
         QMessageBox::warning(this, tr("警告"), tr("非法的测点数值！"), QMessageBox::Ok);
         return;
     }
-    ++m_running;
-    m_stopAsked = false;
+    m_jobs.started();
     emit startSplit();
 }
 
@@ -304,7 +292,7 @@ QString SplitFileDialog::getFileInfoText(const QString &path, const LYNXheader &
 void SplitFileDialog::onSplitProgressPrompt(int value)
 {
     // A split the user stopped: its words say so, no failure box.
-    if (value < 0 && m_stopAsked)
+    if (value < 0 && m_jobs.isStopAsked())
         return;
     ToolProgressProtocol::showProgress(this, "SplitFileDialog", progressBar, value,
                                        QT_TRANSLATE_NOOP("SplitFileDialog", "文件分割操作失败！"));
@@ -312,10 +300,7 @@ void SplitFileDialog::onSplitProgressPrompt(int value)
 
 void SplitFileDialog::onSplitEnded()
 {
-    if (m_running > 0)
-        --m_running;
-    if (m_running == 0)
-        m_stopAsked = false;
+    m_jobs.ended();
 }
 
 void SplitFileDialog::onSplitInfoPrompt(QString text)

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include "datafiles/lynxheader.h"
+#include "filetools/tooljobs.h"
 
 class QDialogButtonBox;
 class QGroupBox;
@@ -34,7 +35,8 @@ public:
     QString getFileInfoText(const QString &path, const LYNXheader &header);
 
     // Whether a split started here has not ended yet.
-    bool isSplitRunning() const { return m_running > 0; }
+    bool isSplitRunning() const { return m_jobs.isRunning(); }
+    int runningSplits() const { return m_jobs.running(); }
 
 signals:
     void startSplit();
@@ -81,6 +83,5 @@ private:
     QProgressBar *progressBar = nullptr;
     QTextEdit *textEditRemind = nullptr;
     QDialogButtonBox *buttonBoxExit = nullptr;
-    int m_running = 0;        // splits started here that have not reported their end
-    bool m_stopAsked = false; // the user stopped the running split: its end is no failure to box
+    ToolJobs m_jobs; // splits started here that have not reported their end
 };

@@ -5,9 +5,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <atomic>
 
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
@@ -19,6 +22,8 @@
 #include "support/probefilewriter.h"
 #include "support/datafilefixture.h"
 #include "support/testwait.h"
+#include "support/windowsystemclose.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -58,6 +63,8 @@ private slots:
     void endToEnd();
     void destinationGetsItsSuffix_data();
     void destinationGetsItsSuffix();
+    void closeDuringALongConversion_data();
+    void closeDuringALongConversion();
 
 private:
     QTemporaryDir m_dir;
@@ -318,6 +325,121 @@ void TestConvertFileDialog::staleHeaderSummary()
                  QStringLiteral("文件头与数据不一致（文件头记 30 行、总脉冲数 0，文件中有 3000 行、最后一行"
                                 "脉冲数 5998），按文件中的数据处理。")),
              qPrintable(summary));
+}
+
+// A close while a conversion of a survey of 3000 rows runs (held after its first block of rows written until the
+// question is answered, however fast the machine): Esc, 退出 or the title bar ask whether to stop it, and the dialog
+// stays open. 是 stops it, leaving the user's file at the destination as it was and nothing beside it; 否, Return
+// and Esc let it run on. Either way its end is said in the dialog, and no failure box comes for a conversion the
+// user stopped. Keys and clicks go through the window system.
+void TestConvertFileDialog::closeDuringALongConversion_data()
+{
+    QTest::addColumn<QString>("close");  // "Esc", "退出" or "title bar"
+    QTest::addColumn<QString>("answer"); // a button clicked, or the key
+    QTest::addColumn<bool>("stops");
+    QTest::addColumn<int>("heldBlock"); // the block of rows after which the conversion is held; its last is the 5th
+    QTest::newRow("Esc, 是") << "Esc"
+                             << "是" << true << 1;
+    QTest::newRow("Esc, 否") << "Esc"
+                             << "否" << false << 1;
+    QTest::newRow("Esc, Return") << "Esc"
+                                 << "Return" << false << 1;
+    QTest::newRow("Esc, Esc") << "Esc"
+                              << "Esc" << false << 1;
+    QTest::newRow("退出, 是") << "退出"
+                              << "是" << true << 1;
+    QTest::newRow("title bar, 否") << "title bar"
+                                   << "否" << false << 1;
+    QTest::newRow("title bar, 是") << "title bar"
+                                   << "是" << true << 1;
+    // Stopped after its last row was written: the file is not put in place either.
+    QTest::newRow("Esc, 是, after the last block") << "Esc"
+                                                   << "是" << true << 5;
+}
+
+void TestConvertFileDialog::closeDuringALongConversion()
+{
+    QFETCH(QString, close);
+    QFETCH(QString, answer);
+    QFETCH(bool, stops);
+    QFETCH(int, heldBlock);
+    QSemaphore entered, go;
+    std::atomic_int blocks{0};
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // never leaves the worker waiting
+    } release{go};
+    FileProcess fp;
+    ConvertFileDialog &d = *fp.convertDialog();
+    fp.worker()->setStepHook([&](const char *step) {
+        if (qstrcmp(step, "block") != 0 || ++blocks != heldBlock)
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    const QString folder = m_dir.filePath(QLatin1String(QTest::currentDataTag()));
+    QDir().mkpath(folder);
+    const QString source = folder + "/long.qsi";
+    const QString target = folder + "/long.qsb";
+    QVERIFY(DataFileFixture::writeQsi(source, DataFileFixture::header(774, 1000), 3000, 2));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    {
+        DialogAnswerer answerer({source});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({target});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+    }
+    // The user's own file at the destination's name.
+    const QByteArray own("the user's own file");
+    ProbeFileWriter::writeBytes(target, own);
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动转换")));
+    WAIT_VERIFY(entered.available() > 0);
+    QVERIFY(d.isConvertRunning());
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("文件转换正在进行，是否停止？");
+    if (answer == "Return" || answer == "Esc")
+        modal.expectKey(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+    else
+        modal.expect(question, answer);
+    if (close == "Esc")
+        queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    else if (close == "退出")
+        QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("退出")));
+    else
+        QVERIFY2(!closeFromWindowSystem(&d), "the title bar closed the dialog while the conversion ran on");
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY2(d.isVisible(), "the close hid the dialog while the conversion ran on");
+    go.release();
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    const QString end = stops ? QStringLiteral("文件转换已停止：没有生成转换文件，文件 %1 保持原样").arg(target)
+                              : QStringLiteral("文件转换完成：3000 行已写入文件 %1").arg(target);
+    WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isConvertRunning());
+    QVERIFY(d.isVisible());
+    if (stops) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), own);
+        QVERIFY2(remind->toPlainText().contains(QStringLiteral("正在停止文件转换……")),
+                 qPrintable(remind->toPlainText()));
+    } else {
+        QCOMPARE(blocks.load(), 5); // the rows' last block, where the last row of the table holds the job
+        QCOMPARE(QFileInfo(target).size(), qint64(10240 + 3000 * 3 * 774));
+    }
+    // Nothing else in the folder: no half-written output beside the destination.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"long.qsb", "long.qsi"}));
+    // No failure box for a conversion the user stopped.
+    QVERIFY2(modal.failures().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(!QApplication::activeModalWidget());
+    // Ended: Esc closes the dialog.
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY(!d.isVisible());
+    fp.worker()->setStepHook({});
 }
 
 QTEST_MAIN(TestConvertFileDialog)

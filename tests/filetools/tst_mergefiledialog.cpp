@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <atomic>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -21,6 +24,8 @@
 #include "support/probefilewriter.h"
 #include "support/datafilefixture.h"
 #include "support/testwait.h"
+#include "support/windowsystemclose.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -70,6 +75,9 @@ private slots:
     void stitchedPartsByTheirRows();
     void dialogAndWorkerAgree_data();
     void dialogAndWorkerAgree();
+    void closeDuringALongMerge_data();
+    void closeDuringALongMerge();
+    void oneStopEndsEveryMergeStartedHere();
 
 private:
     // Picks path for the slot of button (1-based) or the destination (0).
@@ -444,6 +452,176 @@ void TestMergeFileDialog::dialogAndWorkerAgree()
             QVERIFY(!QFile::exists(out));
         }
     }
+}
+
+// Two surveys of 3000 rows each (10.00 to 13.00 m and 12.00 to 15.00 m, 774 pixels a row) in a folder of their own:
+// their merge copies its rows in several blocks. Returns the folder.
+static QString longMergeSources(const QString &folder, QString *first, QString *second)
+{
+    QDir().mkpath(folder);
+    *first = folder + "/long1.qsi";
+    *second = folder + "/long2.qsi";
+    DataFileFixture::writeQsi(*first, DataFileFixture::header(774, 1000), 3000, 2);
+    DataFileFixture::writeQsi(*second, DataFileFixture::header(774, 1200), 3000, 2);
+    return folder;
+}
+
+// A close while a merge runs (held after its first block of rows until the question is answered, however fast the
+// machine): Esc, 退出 or the title bar ask whether to stop it, and the dialog stays open. 是 stops it, leaving the
+// user's file at the destination as it was and nothing beside it; 否, Return and Esc let it run on. Either way its
+// end is said in the dialog, and no failure box comes for a merge the user stopped. Keys and clicks go through the
+// window system.
+void TestMergeFileDialog::closeDuringALongMerge_data()
+{
+    QTest::addColumn<QString>("close");  // "Esc", "退出" or "title bar"
+    QTest::addColumn<QString>("answer"); // a button clicked, or the key
+    QTest::addColumn<bool>("stops");
+    QTest::addColumn<int>("heldBlock"); // the block of rows after which the merge is held; its last is the 8th
+    QTest::newRow("Esc, 是") << "Esc"
+                             << "是" << true << 1;
+    QTest::newRow("Esc, 否") << "Esc"
+                             << "否" << false << 1;
+    QTest::newRow("Esc, Return") << "Esc"
+                                 << "Return" << false << 1;
+    QTest::newRow("Esc, Esc") << "Esc"
+                              << "Esc" << false << 1;
+    QTest::newRow("退出, 是") << "退出"
+                              << "是" << true << 1;
+    QTest::newRow("退出, Esc") << "退出"
+                               << "Esc" << false << 1;
+    QTest::newRow("title bar, 是") << "title bar"
+                                   << "是" << true << 1;
+    QTest::newRow("title bar, Return") << "title bar"
+                                       << "Return" << false << 1;
+    // Stopped after its last row was written: the file is not put in place either.
+    QTest::newRow("Esc, 是, after the last block") << "Esc"
+                                                   << "是" << true << 8;
+}
+
+void TestMergeFileDialog::closeDuringALongMerge()
+{
+    QFETCH(QString, close);
+    QFETCH(QString, answer);
+    QFETCH(bool, stops);
+    QFETCH(int, heldBlock);
+    QSemaphore entered, go;
+    std::atomic_int blocks{0};
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // never leaves the worker waiting
+    } release{go};
+    FileProcess fp;
+    MergeFileDialog &d = *fp.mergeDialog();
+    fp.worker()->setStepHook([&](const char *step) {
+        if (qstrcmp(step, "block") != 0 || ++blocks != heldBlock)
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    QString first, second;
+    const QString folder = longMergeSources(m_dir.filePath(QLatin1String(QTest::currentDataTag())), &first, &second);
+    const QString out = folder + "/merged.qsi";
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    pick(d, 1, first);
+    pick(d, 2, second);
+    pick(d, 0, out);
+    // The user's own file at the destination's name.
+    const QByteArray own("the user's own file");
+    ProbeFileWriter::writeBytes(out, own);
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动合并")));
+    WAIT_VERIFY(entered.available() > 0);
+    QVERIFY(d.isMergeRunning());
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("文件合并正在进行，是否停止？");
+    if (answer == "Return" || answer == "Esc")
+        modal.expectKey(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+    else
+        modal.expect(question, answer);
+    if (close == "Esc")
+        queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    else if (close == "退出")
+        QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("退出")));
+    else
+        QVERIFY2(!closeFromWindowSystem(&d), "the title bar closed the dialog while the merge ran on");
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY2(d.isVisible(), "the close hid the dialog while the merge ran on");
+    go.release();
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    const QString end = stops ? QStringLiteral("文件合并已停止：没有生成合并文件，文件 %1 保持原样").arg(out)
+                              : QStringLiteral("文件合并完成：5001 行已写入文件 %1").arg(out);
+    WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isMergeRunning());
+    QVERIFY(d.isVisible());
+    if (stops) {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), own);
+        QVERIFY2(remind->toPlainText().contains(QStringLiteral("正在停止文件合并……")),
+                 qPrintable(remind->toPlainText()));
+    } else {
+        QCOMPARE(blocks.load(), 8); // the rows' last block, where the last row of the table holds the job
+        QCOMPARE(QFileInfo(out).size(), qint64(512 + 5001 * 1548));
+    }
+    // Nothing else in the folder: no half-written output beside the destination.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"long1.qsi", "long2.qsi", "merged.qsi"}));
+    // No failure box for a merge the user stopped.
+    QVERIFY2(modal.failures().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(!QApplication::activeModalWidget());
+    // Ended: Esc closes the dialog.
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY(!d.isVisible());
+    fp.worker()->setStepHook({});
+}
+
+// 启动合并 pressed twice, the first merge held after its first block: one 是 stops both, the running one and the one
+// waiting behind it, and the dialog stays until both have said so.
+void TestMergeFileDialog::oneStopEndsEveryMergeStartedHere()
+{
+    QSemaphore entered, go;
+    std::atomic_bool holding{false};
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); }
+    } release{go};
+    FileProcess fp;
+    MergeFileDialog &d = *fp.mergeDialog();
+    fp.worker()->setStepHook([&](const char *step) {
+        if (qstrcmp(step, "block") != 0 || holding.exchange(true))
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    QString first, second;
+    const QString folder = longMergeSources(m_dir.filePath("twice"), &first, &second);
+    const QString out = folder + "/merged.qsi";
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    pick(d, 1, first);
+    pick(d, 2, second);
+    pick(d, 0, out);
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动合并")));
+    WAIT_VERIFY(entered.available() > 0);
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动合并")));
+    WAIT_COMPARE(d.runningMerges(), 2);
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("文件合并正在进行，是否停止？"), QStringLiteral("是"));
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    go.release();
+    WAIT_VERIFY(!d.isMergeRunning());
+    const QString said = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QCOMPARE(said.count(QStringLiteral("文件合并已停止：没有生成合并文件，文件 %1 保持原样").arg(out)), 2);
+    QVERIFY2(!said.contains(QStringLiteral("文件合并完成")), qPrintable(said));
+    QVERIFY(!QFile::exists(out));
+    QVERIFY2(modal.failures().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(d.isVisible());
+    fp.worker()->setStepHook({});
+    d.close();
 }
 
 QTEST_MAIN(TestMergeFileDialog)

@@ -735,7 +735,7 @@ static int splitChild(int argc, char *argv[])
     const int stopAt = QByteArray(argv[3]).toInt();
     FileProcessAssistant worker;
     int steps = 0;
-    worker.setSplitStepHook([&](const char *name) {
+    worker.setStepHook([&](const char *name) {
         if (++steps < stopAt)
             return;
         std::printf("stopped at %s\n", name);

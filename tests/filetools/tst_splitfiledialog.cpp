@@ -386,7 +386,7 @@ void TestSplitFileDialog::escDuringALongSplit()
     SplitFileDialog &d = *fp.splitDialog();
     QSemaphore entered, go;
     std::atomic_bool holding{false};
-    fp.worker()->setSplitStepHook([&](const char *step) {
+    fp.worker()->setStepHook([&](const char *step) {
         if (qstrcmp(step, "piece") != 0 || holding.exchange(true))
             return;
         entered.release();
@@ -432,7 +432,7 @@ void TestSplitFileDialog::escDuringALongSplit()
     // Ended: Esc closes the dialog.
     queueKeyFromWindowSystem(&d, Qt::Key_Escape);
     WAIT_VERIFY(!d.isVisible());
-    fp.worker()->setSplitStepHook({});
+    fp.worker()->setStepHook({});
 }
 
 QTEST_MAIN(TestSplitFileDialog)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+class QTextEdit;
+
+// The jobs a tool dialog started on the worker that have not ended yet, and whether the user stopped them. A close
+// of the dialog (Esc, its 退出, the title bar) must not leave a job running unseen with its end said nowhere: while
+// one runs, the close asks whether to stop it, and the dialog stays open to say how it ended.
+class ToolJobs
+{
+public:
+    // A job was started from the dialog.
+    void started();
+    // The worker's word that one of them ended, however.
+    void ended();
+    bool isRunning() const { return m_running > 0; }
+    int running() const { return m_running; }
+    // The user asked to stop the running jobs: their end is no failure to box.
+    bool isStopAsked() const { return m_stopAsked; }
+
+    // Called by the dialog's done(): true when no job runs and the dialog may close. Otherwise asks question
+    // (context's translation, 否 the answer of Return and Esc); on 是, while a job still runs, says stopping in
+    // remind and calls stop. The dialog stays either way.
+    bool allowClose(QDialog *dialog, const char *context, const char *question, const char *stopping, QTextEdit *remind,
+                    const std::function<void()> &stop);
+
+private:
+    int m_running = 0;
+    bool m_stopAsked = false;
+};
