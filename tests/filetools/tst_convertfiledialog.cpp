@@ -365,12 +365,12 @@ void TestConvertFileDialog::closeDuringALongConversion()
     QFETCH(int, heldBlock);
     QSemaphore entered, go;
     std::atomic_int blocks{0};
-    struct Release {
-        QSemaphore &go;
-        ~Release() { go.release(); } // never leaves the worker waiting
-    } release{go};
     FileProcess fp;
     ConvertFileDialog &d = *fp.convertDialog();
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // before fp ends: never leaves the worker waiting
+    } release{go};
     fp.worker()->setStepHook([&](const char *step) {
         if (qstrcmp(step, "block") != 0 || ++blocks != heldBlock)
             return;

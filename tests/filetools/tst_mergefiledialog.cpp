@@ -506,12 +506,12 @@ void TestMergeFileDialog::closeDuringALongMerge()
     QFETCH(int, heldBlock);
     QSemaphore entered, go;
     std::atomic_int blocks{0};
-    struct Release {
-        QSemaphore &go;
-        ~Release() { go.release(); } // never leaves the worker waiting
-    } release{go};
     FileProcess fp;
     MergeFileDialog &d = *fp.mergeDialog();
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // before fp ends: never leaves the worker waiting
+    } release{go};
     fp.worker()->setStepHook([&](const char *step) {
         if (qstrcmp(step, "block") != 0 || ++blocks != heldBlock)
             return;
@@ -583,12 +583,12 @@ void TestMergeFileDialog::oneStopEndsEveryMergeStartedHere()
 {
     QSemaphore entered, go;
     std::atomic_bool holding{false};
-    struct Release {
-        QSemaphore &go;
-        ~Release() { go.release(); }
-    } release{go};
     FileProcess fp;
     MergeFileDialog &d = *fp.mergeDialog();
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // before fp ends: never leaves the worker waiting
+    } release{go};
     fp.worker()->setStepHook([&](const char *step) {
         if (qstrcmp(step, "block") != 0 || holding.exchange(true))
             return;
