@@ -8,6 +8,7 @@
 #include "datafiles/toolfilecheck.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/qsifilerepair.h"
+#include "filetools/tooljobs.h"
 #include "video/miscutils_video.h"
 #include "video/videopagerules.h"
 
@@ -554,6 +555,8 @@ void RepairFileDialog::on_btnRepair_clicked()
         textEditRemind->append(tr("未修复：文件 %1 已存在，保持不变。").arg(QDir::toNativeSeparators(destination)));
         return;
     }
+    // The work holds the window: a close given meanwhile is dropped, and the end stays in view.
+    const DropInputDuringWork held(this);
     progressBar->setValue(10);
     const bool ok = repairQsiFile(source, destination, m_nProblemCode);
     progressBar->setValue(80);
@@ -596,6 +599,8 @@ void RepairFileDialog::on_btnMirror_clicked()
         textEditRemind->append(tr("未镜像：文件 %1 已存在，保持不变。").arg(QDir::toNativeSeparators(destination)));
         return;
     }
+    // The work holds the window: a close given meanwhile is dropped, and the end stays in view.
+    const DropInputDuringWork held(this);
     progressBar->setValue(10);
     if (!mirrorQsiFile(source, destination, true)) {
         textEditRemind->append(tr("文件镜像失败：") + m_strLastError);

@@ -9,6 +9,7 @@
 #include "datafiles/toolfilecheck.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/qsifilerepair.h"
+#include "filetools/tooljobs.h"
 #include "video/miscutils_video.h"
 #include "video/videopagerules.h"
 
@@ -88,6 +89,8 @@ void RepairFileDialog::on_btnStartMp4VideoRepair_clicked()
                              QMessageBox::Ok);
         return;
     }
+    // The work holds the window: a close given meanwhile is dropped, and the end stays in view.
+    const DropInputDuringWork held(this);
     progressBar->setValue(10);
     // A file without picture is no recording the repair could give pictures back to, whatever became of its index.
     const auto sayNoPicture = [&](const QString &why) {
@@ -230,6 +233,8 @@ void RepairFileDialog::on_btnStartQsvRepair_clicked()
         return;
     }
     const QString path = QDir::fromNativeSeparators(chosen);
+    // The work holds the window: a close given meanwhile is dropped, and the end stays in view.
+    const DropInputDuringWork held(this);
     progressBar->setValue(10);
     const int result = MiscUtils::upgradeQsvFile(path);
     // A bar at its end says the repair was done: a file left as it was, or a failure, sets it back.

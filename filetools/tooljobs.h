@@ -4,6 +4,7 @@
 
 class QDialog;
 class QTextEdit;
+class QWidget;
 
 // The jobs a tool dialog started on the worker that have not ended yet, and whether the user stopped them. A close
 // of the dialog (Esc, its 退出, the title bar) must not leave a job running unseen with its end said nowhere: while
@@ -29,4 +30,20 @@ public:
 private:
     int m_running = 0;
     bool m_stopAsked = false;
+};
+
+// Work a dialog does on the GUI thread holds its window: what the user gives meanwhile (Esc, a click on 退出, the
+// title bar's close) reaches the dialog only once the work is done, and would close it over the words of the end.
+// Made before such work, it drops that input as it goes out of scope, after the work: a close is ignored while the
+// work runs.
+class DropInputDuringWork
+{
+public:
+    explicit DropInputDuringWork(QWidget *window) : m_window(window) {}
+    ~DropInputDuringWork();
+    DropInputDuringWork(const DropInputDuringWork &) = delete;
+    DropInputDuringWork &operator=(const DropInputDuringWork &) = delete;
+
+private:
+    QWidget *m_window;
 };

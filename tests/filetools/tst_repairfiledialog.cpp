@@ -15,6 +15,8 @@
 #include "support/filesizelimit.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
+#include "support/testwait.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -46,6 +48,8 @@ private slots:
     void headerCountsAndSizesRepaired();
     void userFileAtTheCopysName_data();
     void userFileAtTheCopysName();
+    void inputGivenDuringAJob_data();
+    void inputGivenDuringAJob();
 
 private:
     QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
@@ -262,6 +266,54 @@ void TestRepairFileDialog::userFileAtTheCopysName()
                      QStringLiteral("文件%1完成，生成文件 %2\n已替换原有文件：%2").arg(mirror ? "镜像" : "修复", copy)),
                  qPrintable(text(d)));
     }
+}
+
+// The repair and the mirror run on the GUI thread and hold the window while they work: what the user gives meanwhile
+// (Esc, a click on 退出, the title bar's close) reaches the dialog only when the work is done. It is dropped, not
+// taken as meant for the dialog that now says the end; given after the end, the same input closes the dialog. The
+// input goes through the window system, queued behind the click that starts the work.
+void TestRepairFileDialog::inputGivenDuringAJob_data()
+{
+    QTest::addColumn<QString>("job");   // the button that starts it
+    QTest::addColumn<QString>("input"); // "Esc", "退出" or "title bar"
+    for (const char *job : {"启动镜像", "启动修复"})
+        for (const char *input : {"Esc", "退出", "title bar"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(job), QString::fromUtf8(input))))
+                << QString::fromUtf8(job) << QString::fromUtf8(input);
+}
+
+void TestRepairFileDialog::inputGivenDuringAJob()
+{
+    QFETCH(QString, job);
+    QFETCH(QString, input);
+    const bool mirror = job == QStringLiteral("启动镜像");
+    const QString path = makeQsi(m_dir->filePath("held.qsi"), {0, 10, 20, 30});
+    if (!mirror)
+        ProbeFileWriter::appendBytes(path, QByteArray(3, '\1'));
+    RepairFileDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.chooseFile(path);
+    QCOMPARE(d.problemCode() != 0, !mirror);
+    auto give = [&]() {
+        if (input == "Esc")
+            queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+        else if (input == "退出")
+            QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("退出")));
+        else
+            queueCloseFromWindowSystem(&d);
+    };
+    QVERIFY(queueButtonClickFromWindowSystem(&d, job));
+    give();
+    const QString end = mirror ? QStringLiteral("文件镜像完成，生成文件 ") + m_dir->filePath("held_镜像.qsi")
+                               : QStringLiteral("文件修复完成，生成文件 ") + m_dir->filePath("held_修复.qsi");
+    WAIT_VERIFY2(text(d).contains(end), qPrintable(text(d)));
+    deliverQueuedWindowSystemInput();
+    QVERIFY2(d.isVisible(), "input given during the work closed the dialog over the words of its end");
+    QVERIFY(text(d).contains(end));
+    QCOMPARE(bar(d), 100);
+    give();
+    WAIT_VERIFY(!d.isVisible());
 }
 
 QTEST_MAIN(TestRepairFileDialog)

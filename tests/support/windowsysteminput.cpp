@@ -134,3 +134,14 @@ void queueActivationFromWindowSystem(QWidget *widget)
         return;
     W::handleWindowActivated<W::AsynchronousDelivery>(window, Qt::ActiveWindowFocusReason);
 }
+
+void queueCloseFromWindowSystem(QWidget *widget)
+{
+    if (QWindow *window = widget->window()->windowHandle())
+        W::handleCloseEvent<W::AsynchronousDelivery>(window);
+}
+
+void deliverQueuedWindowSystemInput()
+{
+    W::flushWindowSystemEvents();
+}

@@ -32,3 +32,8 @@ void queueTextFromWindowSystem(QWidget *widget, const QString &text);
 // The window system makes widget's window the active one (null: no window of the program is active), as when the
 // user leaves the program or comes back to it.
 void queueActivationFromWindowSystem(QWidget *widget);
+// The window's close (its title-bar button) queued as the window system queues it.
+void queueCloseFromWindowSystem(QWidget *widget);
+// Delivers everything the window system has queued so far, before it returns: what a test queued has then reached
+// the program, taken or dropped.
+void deliverQueuedWindowSystemInput();
