@@ -58,8 +58,9 @@ public:
     // Called on the worker thread at the start of each job, after its parameters were taken over.
     void setJobStartHook(std::function<void(const FileToolJob &)> hook) { m_jobStartHook = std::move(hook); }
     // Called by the split at each step that changes the file system (a piece written, the new set put in
-    // place), and by the merge and the conversion after each block of rows written ("block"), with the step's
-    // name; lets a test stop the process, or hold the job, at every such moment.
+    // place), by the merge and the conversion after each block of rows written ("block") and by the MP4 merge after
+    // each packet ("packet"), with the step's name; lets a test stop the process, or hold the job, at every such
+    // moment.
     void setStepHook(std::function<void(const char *)> hook) { m_stepHook = std::move(hook); }
 
     // The name pattern of the pieces an earlier split of the source named baseName left ("<base>_<n>cm.qsi"

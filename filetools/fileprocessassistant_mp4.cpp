@@ -366,6 +366,7 @@ bool FileProcessAssistant::mp4CopyPackets(int sourceIndex, qint64 bytesBefore, q
             ok = false;
             break;
         }
+        jobStep("packet");
         if (bytesTotal > 0 && ifmt_ctx->pb) {
             const qint64 done = bytesBefore + qMax<qint64>(0, avio_tell(ifmt_ctx->pb));
             const int percent = int(qBound<qint64>(10, 10 + done * 89 / bytesTotal, 99));

@@ -235,6 +235,8 @@ void TestConvertFileDialog::endToEnd()
     button(d, QStringLiteral("启动转换"))->click();
     WAIT_COMPARE(d.findChild<QProgressBar *>("progressBar")->value(), 100);
     WAIT_COMPARE(QFileInfo(target).size(), qint64(10240 + 3 * 3 * kWidth));
+    // The job has reported its end (a moment after its last word): a close then asks nothing.
+    WAIT_VERIFY(!d.isConvertRunning());
     // Started without a source: the placeholder cannot be opened, and the box says so once.
     d.close();
     d.show();
@@ -242,6 +244,7 @@ void TestConvertFileDialog::endToEnd()
     modal.expect(QStringLiteral("文件转换操作失败！"), QStringLiteral("OK"));
     button(d, QStringLiteral("启动转换"))->click();
     WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    WAIT_VERIFY(!d.isConvertRunning());
     d.close();
 }
 
@@ -300,6 +303,8 @@ void TestConvertFileDialog::destinationGetsItsSuffix()
                  QStringList{QFileInfo(written).fileName()});
     else
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    // The job has reported its end (a moment after its last word): a close then asks nothing.
+    WAIT_VERIFY(!d.isConvertRunning());
     d.close();
     SystemConfig::setLastConvertFilePath(m_dir.path());
 }

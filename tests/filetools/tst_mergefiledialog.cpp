@@ -325,6 +325,8 @@ void TestMergeFileDialog::endToEnd()
     QCOMPARE(MiscUtils::getQsiFileRealDepthRange(out), qMakePair(300, 700));
     QCOMPARE(QFileInfo(out).size(), qint64(512 + 10 * kWidth * 2));
     render(d, "mergefiledialog_done");
+    // The job has reported its end (a moment after its last word): a close then asks nothing.
+    WAIT_VERIFY(!d.isMergeRunning());
     d.close();
 }
 

@@ -4,11 +4,14 @@
 // further sources are appended when they match and refused when they do not; a failure leaves no file
 // behind; the end says the merged recording cannot be stitched.
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,8 +20,13 @@
 #include "filetools/fileprocessassistant.h"
 #include "filetools/filetooljob.h"
 #include "filetools/mergefiledialog.h"
+#include "support/dialoganswerer.h"
 #include "support/logcapture.h"
+#include "support/modalhelper.h"
+#include "support/probefilewriter.h"
+#include "support/testwait.h"
 #include "support/videofixture.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -71,6 +79,7 @@ private slots:
     void refusesWhatItCannotCopy();
     void depthFileMergeSaysItMergesNothing();
     void runsOnTheWorkerThroughTheDialog();
+    void stoppedByTheUser();
 
 private:
     QTemporaryDir m_dir;
@@ -340,6 +349,62 @@ void TestMergeMp4::runsOnTheWorkerThroughTheDialog()
     QTRY_VERIFY_WITH_TIMEOUT(remind->toPlainText().contains(QStringLiteral("合并后的录像没有深度文件，不能拼接")),
                              60000);
     fp.worker()->setJobStartHook({});
+}
+
+// A merge the user stops after its tenth picture (held there until the question is answered, however fast the
+// machine): Esc in the dialog asks, 是 stops it; the user's file at the destination's name stays byte for byte,
+// nothing is left beside it, and the dialog says the stop, with no failure box. Keys and clicks go through the window
+// system.
+void TestMergeMp4::stoppedByTheUser()
+{
+    const QString folder = m_dir.filePath("stopped");
+    QVERIFY(QDir().mkpath(folder));
+    const QString dst = folder + "/ab.mp4";
+    QSemaphore entered, go;
+    std::atomic_int packets{0};
+    FileProcess fp;
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // before fp ends: never leaves the worker waiting
+    } release{go};
+    fp.worker()->setStepHook([&](const char *step) {
+        if (qstrcmp(step, "packet") != 0 || ++packets != 10)
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    MergeFileDialog &d = *fp.mergeDialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QStringList picks{"btnSeekFile1", "btnSeekFile2", "btnSeekFileDst"};
+    const QStringList paths{m_a, m_b, dst};
+    for (int i = 0; i < picks.size(); ++i) {
+        DialogAnswerer answerer({paths[i]});
+        d.findChild<QPushButton *>(picks[i])->click();
+    }
+    // The user's own file at the destination's name.
+    const QByteArray own("the user's own recording");
+    QVERIFY(ProbeFileWriter::writeBytes(dst, own));
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动合并")));
+    WAIT_VERIFY(entered.available() > 0);
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("文件合并正在进行，是否停止？"), QStringLiteral("是"));
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    go.release();
+    auto *remind = d.findChild<QTextEdit *>(QStringLiteral("textEditRemind"));
+    const QString end = QStringLiteral("文件合并已停止：没有生成合并文件，文件 %1 保持原样").arg(dst);
+    WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isMergeRunning());
+    QVERIFY(d.isVisible());
+    QVERIFY2(!remind->toPlainText().contains(QStringLiteral("MP4 文件合并完成")), qPrintable(remind->toPlainText()));
+    QCOMPARE(packets.load(), 10);
+    QCOMPARE(ProbeFileWriter::readBytes(dst), own);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"ab.mp4"});
+    QVERIFY2(modal.failures().isEmpty(), qPrintable(modal.report()));
+    fp.worker()->setStepHook({});
+    d.close();
 }
 
 QTEST_MAIN(TestMergeMp4)

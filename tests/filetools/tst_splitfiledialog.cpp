@@ -270,6 +270,8 @@ void TestSplitFileDialog::endToEnd()
     const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
     if (!render.isEmpty())
         d.grab().save(render + "/splitfiledialog_done.png");
+    // The job has reported its end (a moment after its last word): a close then asks nothing.
+    WAIT_VERIFY(!d.isSplitRunning());
     d.close();
 }
 
@@ -306,6 +308,8 @@ void TestSplitFileDialog::staleHeaderSurvey()
     const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
     if (!render.isEmpty())
         d.grab().save(render + "/splitfiledialog_staleheader.png");
+    // The job has reported its end (a moment after its last word): a close then asks nothing.
+    WAIT_VERIFY(!d.isSplitRunning());
     d.close();
 }
 
