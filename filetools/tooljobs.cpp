@@ -59,8 +59,11 @@ void ToolJobs::ended()
 {
     if (m_running > 0)
         --m_running;
-    if (m_running == 0)
-        m_stopAsked = false;
+    if (m_running > 0)
+        return;
+    m_stopAsked = false;
+    if (m_question)
+        m_question->reject();
 }
 
 bool ToolJobs::allowClose(QDialog *dialog, const char *context, const char *question, const char *stopping,
@@ -73,8 +76,11 @@ bool ToolJobs::allowClose(QDialog *dialog, const char *context, const char *ques
     box.setButtonText(QMessageBox::Yes, QCoreApplication::translate(context, "是"));
     box.setButtonText(QMessageBox::No, QCoreApplication::translate(context, "否"));
     DialogKeys::setSafeAnswer(&box, box.button(QMessageBox::No));
+    m_question = &box;
+    const int answer = box.exec();
+    m_question = nullptr;
     // The job may have ended while the question was shown: nothing is left to stop.
-    if (box.exec() != QMessageBox::Yes || m_running == 0)
+    if (answer != QMessageBox::Yes || m_running == 0)
         return false;
     m_stopAsked = true;
     if (remind)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 
 class QDialog;
+class QMessageBox;
 class QTextEdit;
 class QWidget;
 
@@ -14,7 +17,8 @@ class ToolJobs
 public:
     // A job was started from the dialog.
     void started();
-    // The worker's word that one of them ended, however.
+    // The worker's word that one of them ended, however. The last one's end withdraws the question of a close: there
+    // is nothing left to stop, and the dialog shows the end.
     void ended();
     bool isRunning() const { return m_running > 0; }
     int running() const { return m_running; }
@@ -30,6 +34,7 @@ public:
 private:
     int m_running = 0;
     bool m_stopAsked = false;
+    QPointer<QMessageBox> m_question; // the question of a close, while it is shown
 };
 
 // Work a dialog does on the GUI thread holds its window: what the user gives meanwhile (Esc, a click on 退出, the

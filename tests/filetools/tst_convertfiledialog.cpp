@@ -65,6 +65,7 @@ private slots:
     void destinationGetsItsSuffix();
     void closeDuringALongConversion_data();
     void closeDuringALongConversion();
+    void questionWithdrawnAtTheEnd();
 
 private:
     QTemporaryDir m_dir;
@@ -445,6 +446,77 @@ void TestConvertFileDialog::closeDuringALongConversion()
     queueKeyFromWindowSystem(&d, Qt::Key_Escape);
     WAIT_VERIFY(!d.isVisible());
     fp.worker()->setStepHook({});
+}
+
+// Esc while a conversion runs, and the conversion ends while its question is shown, unanswered: the question goes,
+// there being nothing left to stop, and the dialog stays open with the end.
+void TestConvertFileDialog::questionWithdrawnAtTheEnd()
+{
+    QSemaphore entered, go;
+    std::atomic_bool holding{false};
+    FileProcess fp;
+    ConvertFileDialog &d = *fp.convertDialog();
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // before fp ends: never leaves the worker waiting
+    } release{go};
+    fp.worker()->setStepHook([&](const char *step) {
+        if (qstrcmp(step, "block") != 0 || holding.exchange(true))
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    const QString folder = m_dir.filePath("withdrawn");
+    QDir().mkpath(folder);
+    const QString source = folder + "/long.qsi";
+    const QString target = folder + "/long.qsb";
+    QVERIFY(DataFileFixture::writeQsi(source, DataFileFixture::header(774, 1000), 3000, 2));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    {
+        DialogAnswerer answerer({source});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({target});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+    }
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动转换")));
+    WAIT_VERIFY(entered.available() > 0);
+    // Lets the conversion go on once its question shows; the question's own loop runs this. A question still shown
+    // after the conversion reported its end is noted and closed, so that the test fails instead of waiting on it.
+    QString asked;
+    bool stayed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == &d)
+            return;
+        if (asked.isEmpty()) {
+            asked = ModalHelper::dialogText(modal);
+            go.release();
+        } else if (!d.isConvertRunning()) {
+            stayed = true;
+            if (auto *box = qobject_cast<QDialog *>(modal))
+                box->reject();
+        }
+    });
+    poll.start(10);
+    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    WAIT_VERIFY(!asked.isEmpty());
+    QCOMPARE(asked, QStringLiteral("文件转换正在进行，是否停止？"));
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    const QString end = QStringLiteral("文件转换完成：3000 行已写入文件 %1").arg(target);
+    WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isConvertRunning());
+    WAIT_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(!stayed, "the question stayed after the conversion had ended");
+    QVERIFY(d.isVisible());
+    QVERIFY(!remind->toPlainText().contains(QStringLiteral("正在停止")));
+    QCOMPARE(QFileInfo(target).size(), qint64(10240 + 3000 * 3 * 774));
+    poll.stop();
+    fp.worker()->setStepHook({});
+    d.close();
 }
 
 QTEST_MAIN(TestConvertFileDialog)
