@@ -406,18 +406,8 @@ void TestConvertFileDialog::closeDuringALongConversion()
     QVERIFY(d.isConvertRunning());
 
     ModalHelper modal;
-    modal.setAnswerThroughWindowSystem(true);
-    const QString question = QStringLiteral("文件转换正在进行，是否停止？");
-    if (answer == "Return" || answer == "Esc")
-        modal.expectKey(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
-    else
-        modal.expect(question, answer);
-    if (close == "Esc")
-        queueKeyFromWindowSystem(&d, Qt::Key_Escape);
-    else if (close == "退出")
-        QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("退出")));
-    else
-        QVERIFY2(!closeFromWindowSystem(&d), "the title bar closed the dialog while the conversion ran on");
+    QVERIFY2(closeWhileTheJobRuns(modal, &d, QStringLiteral("文件转换正在进行，是否停止？"), close, answer),
+             "the title bar closed the dialog while the conversion ran on");
     WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     QVERIFY2(d.isVisible(), "the close hid the dialog while the conversion ran on");
     go.release();

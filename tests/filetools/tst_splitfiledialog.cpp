@@ -23,6 +23,7 @@
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
 #include "support/pipeinplace.h"
+#include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
 #include "support/probefilewriter.h"
 #include "support/datafilefixture.h"
@@ -412,13 +413,8 @@ void TestSplitFileDialog::escDuringALongSplit()
     QVERIFY(d.isSplitRunning());
 
     ModalHelper modal;
-    modal.setAnswerThroughWindowSystem(true);
-    const QString question = QStringLiteral("文件分割正在进行，是否停止？");
-    if (answer == "Return" || answer == "Esc")
-        modal.expectKey(question, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
-    else
-        modal.expect(question, answer);
-    queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+    QVERIFY(
+        closeWhileTheJobRuns(modal, &d, QStringLiteral("文件分割正在进行，是否停止？"), QStringLiteral("Esc"), answer));
     WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     QVERIFY2(d.isVisible(), "the Esc closed the dialog while the split ran on");
     go.release();

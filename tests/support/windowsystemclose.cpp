@@ -1,5 +1,9 @@
 #include "support/windowsystemclose.h"
 
+#include "support/modalhelper.h"
+#include "support/windowsysteminput.h"
+
+#include <QString>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -11,4 +15,21 @@ bool closeFromWindowSystem(QWidget *widget)
         return false;
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window);
     return !widget->isVisible();
+}
+
+bool closeWhileTheJobRuns(ModalHelper &modal, QWidget *dialog, const QString &question, const QString &close,
+                          const QString &answer)
+{
+    modal.setAnswerThroughWindowSystem(true);
+    if (answer == QLatin1String("Return") || answer == QLatin1String("Esc"))
+        modal.expectKey(question, answer == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+    else
+        modal.expect(question, answer);
+    if (close == QLatin1String("Esc")) {
+        queueKeyFromWindowSystem(dialog, Qt::Key_Escape);
+        return true;
+    }
+    if (close == QStringLiteral("退出"))
+        return queueButtonClickFromWindowSystem(dialog, close);
+    return !closeFromWindowSystem(dialog);
 }
