@@ -1,6 +1,7 @@
 #include "filetools/grexportdatadlg.h"
 
 #include "app/dialogkeys.h"
+#include "app/dropinputduringwork.h"
 #include "app/replacequestion.h"
 #include "datafiles/miscutils.h"
 #include "filetools/grtextexport.h"
@@ -150,6 +151,8 @@ void GrExportDataDlg::on_btnExport_clicked()
         onInfoPrompt(tr("未导出：文件 %1 已存在，保持不变。").arg(QDir::toNativeSeparators(path)));
         return;
     }
+    // Esc, 退出 or the title bar given while the file is written would close the dialog over the words of its end.
+    const DropInputDuringWork held(this);
     const QVector<int> kept = GrTextExport::select(m_grDataList, spacing);
     progressBar->setValue(50);
 

@@ -8,7 +8,7 @@
 #include "datafiles/toolfilecheck.h"
 #include "filetools/miscutils_filetools.h"
 #include "filetools/qsifilerepair.h"
-#include "filetools/tooljobs.h"
+#include "app/dropinputduringwork.h"
 #include "video/miscutils_video.h"
 #include "video/videopagerules.h"
 

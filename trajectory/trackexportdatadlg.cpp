@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "app/dialogkeys.h"
+#include "app/dropinputduringwork.h"
 #include "app/replacequestion.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/toolfilecheck.h"
@@ -234,6 +235,8 @@ void TrackExportDataDlg::on_btnExport_clicked()
     const QStringList present = ReplaceQuestion::existing(outputs);
     const bool replace = ReplaceQuestion::confirm(this, windowTitle(), present);
 
+    // Esc, 退出 or the title bar given while the files are written would close the dialog over the words of its end.
+    const DropInputDuringWork held(this);
     const int step = 100 / m_fileList.size();
     bool enableOpen = false;
     for (int k = 1; k <= m_fileList.size(); ++k) {

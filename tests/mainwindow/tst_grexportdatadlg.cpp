@@ -24,6 +24,8 @@
 #include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
+#include "support/windowsysteminput.h"
+#include "support/testwait.h"
 
 using Samples = QList<QSharedPointer<GrDataInfo>>;
 Q_DECLARE_METATYPE(Samples)
@@ -88,6 +90,8 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void userFileAtTheName_data();
     void userFileAtTheName();
+    void inputGivenDuringTheExport_data();
+    void inputGivenDuringTheExport();
     void mainWindowExportsTheWholeLog();
 
 private:
@@ -334,6 +338,43 @@ void TestGrExportDataDlg::userFileAtTheName()
                      said.endsWith(QStringLiteral("已替换原有文件：") + shown),
                  qPrintable(said));
     }
+}
+
+void TestGrExportDataDlg::inputGivenDuringTheExport_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("退出") << "退出";
+    QTest::newRow("title bar") << "title bar";
+}
+
+// Esc, 退出 or the title bar given while the file is written (the window's thread is busy with it) reach the dialog
+// after the work: they are dropped, and the dialog stays with the words of the end; given again, they close it.
+void TestGrExportDataDlg::inputGivenDuringTheExport()
+{
+    QFETCH(QString, input);
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K13.qsi"), millimetreGrid(2.0));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.findChild<QLineEdit *>("lEditMeasurePtGap")->setText("1");
+    auto give = [&]() {
+        if (input == "Esc")
+            queueKeyFromWindowSystem(&d, Qt::Key_Escape);
+        else if (input == "退出")
+            QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("退出")));
+        else
+            queueCloseFromWindowSystem(&d);
+    };
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("开始导出")));
+    give();
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    const QString end = QStringLiteral("至：") + QDir::toNativeSeparators(m_dir->filePath("K13.txt"));
+    WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+    deliverQueuedWindowSystemInput();
+    QVERIFY2(d.isVisible(), "input given during the export closed the dialog over the words of its end");
+    give();
+    WAIT_VERIFY(!d.isVisible());
 }
 
 void TestGrExportDataDlg::mainWindowExportsTheWholeLog()

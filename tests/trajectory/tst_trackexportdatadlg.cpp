@@ -14,6 +14,7 @@
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
+#include "support/windowsysteminput.h"
 #include "trajectory/trackexportdatadlg.h"
 
 namespace
@@ -188,6 +189,45 @@ private slots:
                                    .arg(QDir::toNativeSeparators(file("D_轨迹.qsg")),
                                         QDir::toNativeSeparators(file("E_轨迹.qsg")))),
                  qPrintable(child<QTextEdit>(dlg, "textEditRemind")->toPlainText()));
+    }
+
+    // Esc, 退出 or the title bar given while the files are written (the window's thread is busy with them) reach the
+    // dialog after the work: they are dropped, and the dialog stays with the words of the end; given again, they close
+    // it.
+    void inputGivenDuringTheExport_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("退出") << "退出";
+        QTest::newRow("title bar") << "title bar";
+    }
+    void inputGivenDuringTheExport()
+    {
+        QFETCH(QString, input);
+        const QString source = file(QStringLiteral("H%1.qsi").arg(qHash(input)));
+        QVERIFY(writeSource(source));
+        TrackExportDataDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.chooseSourceFiles({source});
+        auto give = [&]() {
+            if (input == "Esc")
+                queueKeyFromWindowSystem(&dlg, Qt::Key_Escape);
+            else if (input == "退出")
+                QVERIFY(queueButtonClickFromWindowSystem(&dlg, QStringLiteral("退出")));
+            else
+                queueCloseFromWindowSystem(&dlg);
+        };
+        QVERIFY(queueButtonClickFromWindowSystem(&dlg, QStringLiteral("开始导出")));
+        give();
+        auto *remind = child<QTextEdit>(dlg, "textEditRemind");
+        const QString end = QStringLiteral("轨迹文件已导出至：") +
+                            QDir::toNativeSeparators(QString(source).replace(".qsi", "_轨迹.qsg"));
+        WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
+        deliverQueuedWindowSystemInput();
+        QVERIFY2(dlg.isVisible(), "input given during the export closed the dialog over the words of its end");
+        give();
+        WAIT_VERIFY(!dlg.isVisible());
     }
 
     void userFileAtTheName_data()
