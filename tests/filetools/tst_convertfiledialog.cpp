@@ -407,7 +407,7 @@ void TestConvertFileDialog::closeDuringALongConversion()
 
     ModalHelper modal;
     QVERIFY2(closeWhileTheJobRuns(modal, &d, QStringLiteral("文件转换正在进行，是否停止？"), close, answer),
-             "the title bar closed the dialog while the conversion ran on");
+             "the dialog has no 退出 button");
     WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     QVERIFY2(d.isVisible(), "the close hid the dialog while the conversion ran on");
     go.release();

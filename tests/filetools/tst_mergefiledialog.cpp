@@ -537,7 +537,7 @@ void TestMergeFileDialog::closeDuringALongMerge()
 
     ModalHelper modal;
     QVERIFY2(closeWhileTheJobRuns(modal, &d, QStringLiteral("文件合并正在进行，是否停止？"), close, answer),
-             "the title bar closed the dialog while the merge ran on");
+             "the dialog has no 退出 button");
     WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
     QVERIFY2(d.isVisible(), "the close hid the dialog while the merge ran on");
     go.release();

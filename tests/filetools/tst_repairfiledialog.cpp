@@ -16,6 +16,7 @@
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
+#include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
 
 namespace
@@ -295,14 +296,7 @@ void TestRepairFileDialog::inputGivenDuringAJob()
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     d.chooseFile(path);
     QCOMPARE(d.problemCode() != 0, !mirror);
-    auto give = [&]() {
-        if (input == "Esc")
-            queueKeyFromWindowSystem(&d, Qt::Key_Escape);
-        else if (input == "退出")
-            QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("退出")));
-        else
-            queueCloseFromWindowSystem(&d);
-    };
+    auto give = [&]() { QVERIFY(queueCloseTheWay(&d, input)); };
     QVERIFY(queueButtonClickFromWindowSystem(&d, job));
     give();
     const QString end = mirror ? QStringLiteral("文件镜像完成，生成文件 ") + m_dir->filePath("held_镜像.qsi")

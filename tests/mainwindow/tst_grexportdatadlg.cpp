@@ -24,6 +24,7 @@
 #include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
+#include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
 #include "support/testwait.h"
 
@@ -358,14 +359,7 @@ void TestGrExportDataDlg::inputGivenDuringTheExport()
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     d.findChild<QLineEdit *>("lEditMeasurePtGap")->setText("1");
-    auto give = [&]() {
-        if (input == "Esc")
-            queueKeyFromWindowSystem(&d, Qt::Key_Escape);
-        else if (input == "退出")
-            QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("退出")));
-        else
-            queueCloseFromWindowSystem(&d);
-    };
+    auto give = [&]() { QVERIFY(queueCloseTheWay(&d, input)); };
     QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("开始导出")));
     give();
     auto *remind = d.findChild<QTextEdit *>("textEditRemind");

@@ -17,6 +17,18 @@ bool closeFromWindowSystem(QWidget *widget)
     return !widget->isVisible();
 }
 
+bool queueCloseTheWay(QWidget *dialog, const QString &close)
+{
+    if (close == QLatin1String("Esc")) {
+        queueKeyFromWindowSystem(dialog, Qt::Key_Escape);
+        return true;
+    }
+    if (close == QStringLiteral("退出"))
+        return queueButtonClickFromWindowSystem(dialog, close);
+    queueCloseFromWindowSystem(dialog);
+    return true;
+}
+
 bool closeWhileTheJobRuns(ModalHelper &modal, QWidget *dialog, const QString &question, const QString &close,
                           const QString &answer)
 {
@@ -25,11 +37,5 @@ bool closeWhileTheJobRuns(ModalHelper &modal, QWidget *dialog, const QString &qu
         modal.expectKey(question, answer == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
     else
         modal.expect(question, answer);
-    if (close == QLatin1String("Esc")) {
-        queueKeyFromWindowSystem(dialog, Qt::Key_Escape);
-        return true;
-    }
-    if (close == QStringLiteral("退出"))
-        return queueButtonClickFromWindowSystem(dialog, close);
-    return !closeFromWindowSystem(dialog);
+    return queueCloseTheWay(dialog, close);
 }

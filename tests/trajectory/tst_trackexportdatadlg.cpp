@@ -14,6 +14,7 @@
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
 #include "support/testwait.h"
+#include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
 #include "trajectory/trackexportdatadlg.h"
 
@@ -210,14 +211,7 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         dlg.chooseSourceFiles({source});
-        auto give = [&]() {
-            if (input == "Esc")
-                queueKeyFromWindowSystem(&dlg, Qt::Key_Escape);
-            else if (input == "退出")
-                QVERIFY(queueButtonClickFromWindowSystem(&dlg, QStringLiteral("退出")));
-            else
-                queueCloseFromWindowSystem(&dlg);
-        };
+        auto give = [&]() { QVERIFY(queueCloseTheWay(&dlg, input)); };
         QVERIFY(queueButtonClickFromWindowSystem(&dlg, QStringLiteral("开始导出")));
         give();
         auto *remind = child<QTextEdit>(dlg, "textEditRemind");
