@@ -467,9 +467,10 @@ void PrinterOperation::exportGrDataToTxt(const QString &dataFile, const QString 
 
 // The three workbooks: ask for the file, show the progress, post the task; the success report opens the
 // workbook (export type 1).
-void PrinterOperation::startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)())
+void PrinterOperation::startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)(),
+                                      const QStringList &replaced)
 {
-    m_excelReplaced.clear();
+    m_excelReplaced = replaced;
     beginTask(tr("正在生成Excel ... "));
     m_pPrinterPreviewDialog->setExportFileName(m_strDataFileName, file, false);
     m_exportType = 1;
@@ -512,8 +513,7 @@ void PrinterOperation::exportTrackDataToExcel()
     const QStringList replaced = file == chosen ? QStringList() : ReplaceQuestion::existing({file});
     if (!ReplaceQuestion::confirm(this, tr("导出至Excel"), replaced))
         return;
-    startExcelTask(file, &PrinterPreviewDialog::startCreateQsiNewExcel);
-    m_excelReplaced = replaced;
+    startExcelTask(file, &PrinterPreviewDialog::startCreateQsiNewExcel, replaced);
 }
 
 void PrinterOperation::exportRockDescToExcel()

@@ -137,7 +137,8 @@ private:
     // Shows the progress dialog for a new task and marks the task as running; a cancellable task (one of the
     // Word worker that stops half-way) gets the dialog's cancel button.
     void beginTask(const QString &prompt, bool cancellable = false);
-    void startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)());
+    // replaced: the files the workbook takes the place of that its save dialog did not ask about, named at its end.
+    void startExcelTask(const QString &file, void (PrinterPreviewDialog::*start)(), const QStringList &replaced = {});
 
     QString m_strDataFileName;
     QString strExportFileName;
