@@ -242,8 +242,13 @@ void TestPlayerDecoding::readAheadStopsAtPacketLimit()
     QVERIFY(VideoFixture::h264(path, 32, 32, 20.0));
     HeadlessPlayer p(path);
     QVERIFY(p.ok);
-    // Nobody empties the ring: reading stops once the queue holds more than 25 packets over 1 s.
-    QVERIFY(HeadlessPlayer::waitFor([&] { return p.state.videoq.nbPackets() >= 26; }));
+    // Nobody empties the ring: reading stops once the queue holds more than 25 packets over 1 s. Until the
+    // picture ring is full the decoder still takes packets (and the reader tops the queue up again), so the
+    // count is judged only once the decoder waits for room.
+    QVERIFY(HeadlessPlayer::waitFor([&] {
+        return p.state.pictq.size.load() >= p.state.pictq.maxSize && p.state.videoq.nbPackets() >= 26;
+    }));
+    // Nothing more is read however long the reader is given.
     SDL_Delay(300);
     const int n = p.state.videoq.nbPackets();
     QVERIFY2(n == 26, qPrintable(QString::number(n)));
