@@ -126,8 +126,14 @@ public:
                               QStringList &filePaths, QVector<double> &fileSizes, QVector<int> &pixelDepths,
                               QVector<int> &dateTimes) const;
     void getHoleFilePathList(QStringList &filePaths) const;
-    // Removes the file's index row and its tables, all or nothing; false (project unchanged) on failure.
-    bool removeHoleFileData(const QString &filePath);
+    // Removes the file's index row and its tables, all or nothing; false (project unchanged) on failure. Given the
+    // counts of marks and gamma marks the user was told of, it removes nothing (false, countsChanged set) when the
+    // project holds other counts under its write lock: another program stored or deleted one since.
+    bool removeHoleFileData(const QString &filePath, int expectedMarks = -1, int expectedGrMarks = -1,
+                            bool *countsChanged = nullptr);
+    // How many marks and gamma marks the project holds now for the file of path (0 where it has no such table);
+    // false when the project could not be read.
+    bool holeMarkCounts(const QString &filePath, int *marks, int *grMarks);
     // Whether the data file at path is still in the project as the project file holds it now (not as the models
     // last read it). Removed: neither its index row (found by its table base name) nor its image table is there, as
     // a removal leaves it; TablesMissing: listed, but its image table is gone; InProject: its image table is there
@@ -267,6 +273,8 @@ public:
 private:
     // "table_" and the file's base name: the start of each of its table names.
     static QString tablePrefix(const QString &path);
+    // Rows of the table, 0 where it does not exist; failed set when the project could not be read.
+    int tableRowCount(const QString &table, bool *failed);
     QSqlTableModel *modelOf(int type) const;
     QSqlTableModel *&modelSlot(int type);
     bool createTableStatements(int type, const QString &name);

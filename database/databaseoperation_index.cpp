@@ -180,14 +180,63 @@ void DataBaseOperation::getHoleFilePathList(QStringList &filePaths) const
         filePaths << model->data(model->index(row, 4)).toString();
 }
 
-bool DataBaseOperation::removeHoleFileData(const QString &filePath)
+int DataBaseOperation::tableRowCount(const QString &table, bool *failed)
 {
+    if (!isTableExist(table, failed) || *failed)
+        return 0;
+    QSqlQuery query(*pDb);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table)) || !query.next()) {
+        logError(__LINE__, query.lastError());
+        *failed = true;
+        return 0;
+    }
+    return query.value(0).toInt();
+}
+
+bool DataBaseOperation::holeMarkCounts(const QString &filePath, int *marks, int *grMarks)
+{
+    *marks = 0;
+    *grMarks = 0;
+    if (!pDb || !pQuery || tableBaseName(filePath).trimmed().isEmpty())
+        return false;
+    const QString prefix = tablePrefix(filePath);
+    // Both counts as one state of the project.
+    const bool begun = beginReadTransaction();
+    bool failed = false;
+    *marks = tableRowCount(prefix + QStringLiteral("_rock"), &failed);
+    if (!failed)
+        *grMarks = tableRowCount(prefix + QStringLiteral("_grrock"), &failed);
+    endReadTransaction(begun);
+    return !failed;
+}
+
+bool DataBaseOperation::removeHoleFileData(const QString &filePath, int expectedMarks, int expectedGrMarks,
+                                           bool *countsChanged)
+{
+    if (countsChanged)
+        *countsChanged = false;
     const QString previous = m_strCurrentFilePath;
     setCurrentHoleFile(filePath);
 
     // The index row and every table of the file go in one transaction: a kill or a failed statement leaves
     // the file listed with all its tables, never listed without its marks or unlisted with tables behind.
     bool ok = beginTransaction();
+    if (ok && (expectedMarks >= 0 || expectedGrMarks >= 0)) {
+        // Under the write lock: what the user was told is what goes, or nothing does.
+        bool failed = false;
+        const int marks = tableRowCount(getTableName(TableRock), &failed);
+        const int grMarks = failed ? 0 : tableRowCount(getTableName(TableGrRock), &failed);
+        const bool changed = !failed && ((expectedMarks >= 0 && marks != expectedMarks) ||
+                                         (expectedGrMarks >= 0 && grMarks != expectedGrMarks));
+        if (changed) {
+            qWarning("removeHoleFileData: 标记数已被其他程序改变 ... %d, %d, %d, %d", expectedMarks, marks,
+                     expectedGrMarks, grMarks);
+            if (countsChanged)
+                *countsChanged = true;
+        }
+        ok = !failed && !changed;
+    }
     if (ok) {
         ok = execStatement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                                .arg(quoteIdentifier(getTableName(TablePrimaryInfo)), columnNames(0).at(3)),

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -34,11 +35,25 @@
 // ---------------------------------------------------------------------------------------------------------------
 // Construction and destruction
 
+namespace
+{
+
+// How often the project's change counter is read (a pragma, no table read).
+constexpr int kProjectWatchMs = 1000;
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     m_nZoomMax = 2;
     m_nZoomMin = -2;
     init();
+    // Another program's stores and deletes reach every page and view shown, not only at an activation: the user's
+    // own display may never leave the window.
+    m_pProjectWatchTimer = new QTimer(this);
+    m_pProjectWatchTimer->setInterval(kProjectWatchMs);
+    connect(m_pProjectWatchTimer, &QTimer::timeout, this, &MainWindow::watchProjectChanges);
+    m_pProjectWatchTimer->start();
 }
 
 MainWindow::~MainWindow()
@@ -209,6 +224,8 @@ void MainWindow::connectSignals()
     qRegisterMetaType<GrRockDescInfo>("GrRockDescInfo");
     for (const Link &l : second)
         link(l);
+    if (pShowDataWidget)
+        connect(pShowDataWidget, &ShowDataWidget::deleteAllAsked, this, [this]() { followOpenHoleMarks(); });
     if (pPrinterOperation) {
         connect(pPrinterOperation, &PrinterOperation::marksRead, this, &MainWindow::onOutputMarksRead);
         // What another program changed while the export read the hole (the hole removed among it) shows once the

@@ -610,6 +610,10 @@ private:
     // by each); null until the first activation that found the project changed.
     QTimer *m_pFollowAfterInputTimer = nullptr;
     QObject *m_pFollowInputWatch = nullptr;
+    // The same while the window is in use or just shown: a window that is never left (the user's own display) and a
+    // page left open follow too. The project's change counter is read once a second; only a change starts a follow.
+    void watchProjectChanges();
+    QTimer *m_pProjectWatchTimer = nullptr;
     // The hole list read again from the project; true, with a line in the status bar, when it changed.
     bool refreshHoleList();
     // After a read or store of the open hole failed: whether the hole is gone from the project. When it is, a box
@@ -623,6 +627,11 @@ private:
     // the path repair as soon as the command under way has returned; a survey repaired opens again from its place.
     bool openSurveyGoneAfterFailure();
     void offerSurveyPathRepair(const QString &path);
+    // Before a jump: whether the open survey's file is gone; when it is, the box of openSurveyGoneAfterFailure says
+    // so at once, every time.
+    bool surveyGoneSaid();
+    // The line of the removal question that counts the marks and gamma marks removed with the file.
+    static QString removedMarksText(int marks, int grMarks);
     bool m_blSurveyRepairPending = false;
     // SQLite's data_version of the window's connection when the hole list was last read.
     qint64 m_projectDataVersion = -1;

@@ -75,7 +75,17 @@ void MainWindow::on_actionFileSub_triggered()
         box.exec();
         return box.clickedButton() == yes;
     };
-    if (!ask(tr("是否确定从数据库中移除文件：") + path + tr("？")))
+    // The marks go with the hole: the question counts them as the project holds them now (another geologist's
+    // among them), and the removal takes exactly those, or nothing (saying so) where another program changed them.
+    int marks = 0, grMarks = 0;
+    if (!pDataBaseOperation->holeMarkCounts(path, &marks, &grMarks)) {
+        QMessageBox::warning(
+            this, tr("提示"),
+            tr("无法读取该文件的测量记录，未移除文件：\n%1\n%2").arg(path, pDataBaseOperation->lastErrorText()),
+            QMessageBox::Ok);
+        return;
+    }
+    if (!ask(tr("是否确定从数据库中移除文件：") + path + tr("？") + removedMarksText(marks, grMarks)))
         return;
 
     const QString qsxPath = CompanionFile::companionPath(path);
@@ -94,8 +104,17 @@ void MainWindow::on_actionFileSub_triggered()
         enterClosedState();
     }
     // The companion file goes only once the project has let the file go: a failed removal keeps both.
-    const bool removed = pDataBaseOperation->removeHoleFileData(path);
+    bool countsChanged = false;
+    const bool removed = pDataBaseOperation->removeHoleFileData(path, marks, grMarks, &countsChanged);
     updateFileTable();
+    if (!removed && countsChanged) {
+        QMessageBox::warning(this, tr("提示"),
+                             tr("询问后其他程序修改了该文件的测量记录，文件未移除，数据库未作任何修改：\n%1\n"
+                                "请重新执行删除钻孔数据。")
+                                 .arg(path),
+                             QMessageBox::Ok);
+        return;
+    }
     if (!removed) {
         QMessageBox::warning(
             this, tr("提示"),
@@ -108,6 +127,18 @@ void MainWindow::on_actionFileSub_triggered()
         if (!QFile::remove(qsxPath))
             QMessageBox::warning(this, tr("提示"), tr("工程信息存储文件删除失败：\n%1").arg(qsxPath), QMessageBox::Ok);
     }
+}
+
+QString MainWindow::removedMarksText(int marks, int grMarks)
+{
+    if (marks == 0 && grMarks == 0)
+        return QString();
+    QStringList parts;
+    if (marks > 0)
+        parts << tr("%1 条岩性描述记录").arg(marks);
+    if (grMarks > 0)
+        parts << tr("%1 条伽马标记记录").arg(grMarks);
+    return tr("\n该文件的 %1将一并删除。").arg(parts.join(tr("和 ")));
 }
 
 void MainWindow::on_actionFileSave_triggered()
@@ -653,6 +684,17 @@ bool MainWindow::openSurveyGoneAfterFailure()
             },
             Qt::QueuedConnection);
     }
+    return true;
+}
+
+bool MainWindow::surveyGoneSaid()
+{
+    if (!m_blFileOpened || m_strDataFilePath.isEmpty() || QFileInfo(m_strDataFilePath).isFile())
+        return false;
+    // The view was emptied at the first failed read and moves no more: without this, a jump after a declined path
+    // repair would leave it where it stands without a word.
+    qWarning("数据文件已不在原位置，无法定位 ... %s", qUtf8Printable(m_strDataFilePath));
+    offerSurveyPathRepair(m_strDataFilePath);
     return true;
 }
 

@@ -148,6 +148,12 @@ void MainWindow::onDelRockDescToDatabase(int index)
         }
     }
     refreshRockDescList();
+    // Marks another program stored while the question waited were not counted in it and stay: said, not hidden.
+    if (deleted && index == -1 && !m_rockDescList.isEmpty())
+        QMessageBox::information(
+            this, tr("提示"),
+            tr("已删除询问时列出的记录。其他程序在此期间存入的 %1 条记录未删除，已列出。").arg(m_rockDescList.size()),
+            QMessageBox::Ok);
     // A hole another program removed is said and closed instead.
     if (deleted || openHoleGoneAfterFailure())
         return;

@@ -600,6 +600,15 @@ void MainWindow::followProjectChangesAfterInput()
     m_pFollowAfterInputTimer->start();
 }
 
+void MainWindow::watchProjectChanges()
+{
+    // A follow already waiting for the clicks to settle is left to its own timer.
+    if (!pDataBaseOperation || m_strDataBasePath.isEmpty() || !isVisible() ||
+        (m_pFollowAfterInputTimer && m_pFollowAfterInputTimer->isActive()))
+        return;
+    followProjectChangesAfterInput();
+}
+
 void MainWindow::followProjectChanges()
 {
     if (m_blFollowingProject || m_blOwnProjectWrite || !pDataBaseOperation || m_strDataBasePath.isEmpty())

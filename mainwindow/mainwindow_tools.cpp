@@ -317,6 +317,18 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
     const QString path = askImportFile(caption, filter);
     if (path.isEmpty())
         return;
+    // An SQLite file is no old project: the Access reader would fail on it and blame the file.
+    const DataBaseOperation::ProjectFileKind kind = DataBaseOperation::inspectProjectFile(path);
+    if (kind == DataBaseOperation::ExistingProject || kind == DataBaseOperation::ProjectBusy ||
+        kind == DataBaseOperation::ForeignDatabase) {
+        qWarning("导入旧版本数据库: 所选文件不是旧版本数据库 ... %s, %d", qUtf8Printable(path), int(kind));
+        const QString text =
+            kind == DataBaseOperation::ForeignDatabase
+                ? tr("所选文件不是旧版本数据库，也不是本软件的工程数据库，未导入任何记录：\n%1")
+                : tr("所选文件是本版本的工程数据库，不是旧版本数据库，未导入任何记录：\n%1\n请用“打开数据库”打开它。");
+        QMessageBox::information(this, tr("提示"), text.arg(QDir::toNativeSeparators(path)), QMessageBox::Ok);
+        return;
+    }
     QList<QSharedPointer<RockDescInfo>> marks;
     // The reader process runs under a time limit; until then the window stays alive behind a dialog
     // whose cancel ends the reader.
@@ -328,14 +340,15 @@ void MainWindow::importMarksFromDatabase(const QString &caption, const QString &
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return !progress.wasCanceled();
     });
-    const int rc = MiscUtils::importRockDescFromMdb(reader, marks, m_pFileHeader->lynxHeader.width - 6,
-                                                    m_strDataFilePath, path);
+    const int rc =
+        MiscUtils::importRockDescFromMdb(reader, marks, m_pFileHeader->lynxHeader.width - 6, m_strDataFilePath, path);
     progress.reset();
     if (rc == -1 || rc == -2 || rc == -3 || rc == -4) {
-        const QString text = rc == -1   ? tr("数据库打开失败，请联系售后协助处理！")
+        const QString text = rc == -1 ? tr("数据库打开失败，请联系售后协助处理！")
                              : rc == -2 ? tr("在数据库中未找到此文件对应的表名，请确认文件名是否正确！")
-                             : rc == -3 ? tr("数据库读取失败，请联系售后协助处理！")
-                                        : tr("数据库中此文件对应的表不是岩性描述表，未导入任何记录，已有记录未作修改！");
+                             : rc == -3
+                                 ? tr("数据库读取失败，请联系售后协助处理！")
+                                 : tr("数据库中此文件对应的表不是岩性描述表，未导入任何记录，已有记录未作修改！");
         QMessageBox::information(this, tr("提示"), text, QMessageBox::Ok);
         return;
     }

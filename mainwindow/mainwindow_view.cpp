@@ -295,6 +295,8 @@ void MainWindow::on_actionViewJump_triggered()
 {
     if (!pSeekDepthSetupDlg || pSeekDepthSetupDlg->isVisible())
         return;
+    if (surveyGoneSaid())
+        return;
     const FileHeader *header = m_pFileHeader.data();
     const double pulseStep = MiscUtils::getQsiFilePulseStep(header);
     const int lastCount = header->lynxHeader.total_pulses;
@@ -423,7 +425,7 @@ void MainWindow::onImageColorBoostChanged()
 
 void MainWindow::onRockDescJump(int index)
 {
-    if (index < 0 || index >= m_rockDescList.size())
+    if (index < 0 || index >= m_rockDescList.size() || surveyGoneSaid())
         return;
     const RockDescInfo &mark = *m_rockDescList.at(index);
     const float top = float(qMin(mark.start_depth, mark.stop_depth));

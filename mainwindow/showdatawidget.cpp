@@ -87,6 +87,7 @@ void ShowDataWidget::connectSignals()
             SLOT(onMapPolygonFinished(QString, RockDescInfo)));
     connect(pane, SIGNAL(addRockDescToDatabase(RockDescInfo)), this, SLOT(onAddRockDescToDatabase(RockDescInfo)));
     connect(pane, SIGNAL(delRockDescToDatabase(int)), this, SLOT(onDelRockDescToDatabase(int)));
+    connect(pane, SIGNAL(deleteAllAsked()), this, SIGNAL(deleteAllAsked()));
     connect(pane, SIGNAL(exportRockDescToExcel()), this, SLOT(onExportRockDescToExcel()));
     connect(pane, SIGNAL(rockDescSelectedChanged(int)), this, SLOT(onRockDescSelectedChanged(int)));
     connect(stack, SIGNAL(rockDescSelectedChanged(int)), this, SLOT(onRockDescSelectedChanged(int)));

@@ -121,6 +121,8 @@ signals:
     void startDepthDiffChanged(float diff);
     void addRockDescToDatabase(RockDescInfo info);
     void delRockDescToDatabase(int index);
+    // 清空记录 is about to ask: the marks are to be read again first.
+    void deleteAllAsked();
     void exportRockDescToExcel();
     void mapPolygonFinished(QString strInfo, RockDescInfo info);
     void rockDescEditTrigged(int index);

@@ -39,6 +39,7 @@ void ShowInfoManageWidget::connectSignals()
     connect(pRockCZInfoWidget, SIGNAL(addRockDescToDatabase(RockDescInfo)), this,
             SLOT(onAddRockDescToDatabase(RockDescInfo)));
     connect(pRockCZInfoWidget, SIGNAL(delRockDescToDatabase(int)), this, SLOT(onDelRockDescToDatabase(int)));
+    connect(pRockCZInfoWidget, SIGNAL(deleteAllAsked()), this, SIGNAL(deleteAllAsked()));
     connect(pRockCZInfoWidget, SIGNAL(exportRockDescToExcel()), this, SLOT(onExportRockDescToExcel()));
     connect(pRockCZInfoWidget, SIGNAL(rockDescSelectedChanged(int)), this, SLOT(onRockDescSelectedChanged(int)));
     connect(pRockCZInfoWidget, SIGNAL(rockDescJump(int)), this, SLOT(onRockDescJump(int)));

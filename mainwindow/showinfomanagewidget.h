@@ -57,6 +57,7 @@ signals:
     void imageColorBoostChanged();
     void addRockDescToDatabase(RockDescInfo info);
     void delRockDescToDatabase(int index);
+    void deleteAllAsked();
     void exportRockDescToExcel();
     void rockDescSelectedChanged(int index);
     void rockDescJump(int index);

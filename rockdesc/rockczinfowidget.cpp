@@ -590,8 +590,9 @@ void RockCZInfoWidget::on_btnDelRecord_clicked()
 
 void RockCZInfoWidget::on_btnDelAllRecord_clicked()
 {
-    // The count of the records the table shows: those, and only those, are deleted (a record another program
-    // stored since the table was filled stays).
+    // The count of the records the table shows, read again from the project first: those, and only those, are
+    // deleted (a record another program stores while the question waits stays, and is said).
+    emit deleteAllAsked();
     if (confirmDeletion(
             tr("删除操作将同步到数据库，确定要删除所有的岩性描述记录（共 %1 条）？").arg(m_rockDescList.size())))
         emit delRockDescToDatabase(-1);

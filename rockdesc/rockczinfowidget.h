@@ -91,6 +91,9 @@ signals:
     void unstoredMeasurementChanged(bool pending, RockDescInfo info);
     void addRockDescToDatabase(RockDescInfo info);
     void delRockDescToDatabase(int index);
+    // Just before 清空记录 asks: the list is to show the marks as the project holds them now, so that the question
+    // counts what the deletion takes.
+    void deleteAllAsked();
     void rockDescSelectedChanged(int index);
     void rockDescJump(int index);
     void exportRockDescToExcel();

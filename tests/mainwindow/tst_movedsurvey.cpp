@@ -228,6 +228,37 @@ private slots:
         QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_survey);
     }
 
+    // After one 否 to the path repair, every later 定位 still says that the survey's
+    // file is gone, naming it, before any depth is asked for; the view does not stay put without a word.
+    void everyJumpSaysWhy()
+    {
+        move(file("moved/ZKA.qsi"));
+        {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expectKey(QString::fromUtf8(kGone), Qt::Key_Escape);
+            MainWindowTestAccess::viewContainer(*m_window)->jumpToDepth(
+                MainWindowTestAccess::imageStartDepth(*m_window), 11.5f);
+            WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+            QCOMPARE(modal.seen().first().clicked, QStringLiteral("否"));
+        }
+        QAction *jump = m_window->findChild<QAction *>(QStringLiteral("actionViewJump"));
+        QVERIFY(jump && jump->isEnabled());
+        for (int round = 0; round < 2; ++round) {
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expectKey(QString::fromUtf8(kGone), Qt::Key_Escape);
+            jump->trigger();
+            WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+            QCOMPARE(modal.seen().size(), 1);
+            QVERIFY2(modal.seen().first().text.contains(QDir::toNativeSeparators(m_survey)),
+                     qPrintable(modal.seen().first().text));
+        }
+        QCOMPARE(storedPath(), m_survey);
+        QVERIFY(m_window->isFileOpened());
+    }
+
     // Another program's user moved the survey and repaired its path: the jump here offers to open it again from the
     // place the project names, without a repair dialog.
     void jumpInASurveyAnotherRepaired()

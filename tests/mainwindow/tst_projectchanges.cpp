@@ -75,6 +75,19 @@ public:
         m_db.openDataTable(DataBaseOperation::TableRock, true);
         return m_db.insertRockDescInfoRow(mark);
     }
+    bool storeGrMark(const QString &path, const QString &text, double start, double stop)
+    {
+        m_db.setCurrentHoleFile(path);
+        m_db.openDataTable(DataBaseOperation::TableGrRock, true);
+        GrRockDescInfo mark;
+        mark.desc_type = 1;
+        mark.start_depth = start;
+        mark.stop_depth = stop;
+        mark.start_idx = int(start * 1000);
+        mark.stop_idx = int(stop * 1000);
+        mark.rock_desc = text;
+        return m_db.insertGrRockDescInfoRow(mark);
+    }
     bool storeMark(const QString &path)
     {
         m_db.setCurrentHoleFile(path);
@@ -90,6 +103,28 @@ public:
 private:
     DataBaseOperation m_db;
     bool m_open = false;
+};
+
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, QEvent::Type type, int *count) : m_type(type), m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
 };
 
 } // namespace
@@ -515,8 +550,8 @@ private slots:
     }
 
     // Another program deletes, edits and adds marks of the hole open here. The mark list, the image and the
-    // fracture page follow at the next use of the window, not before; the pick waiting to be stored and the text
-    // typed for it stay, and the mark selected stays selected.
+    // fracture page follow at an activation, a page shown or a store at once; the pick waiting to be stored and the
+    // text typed for it stay, and the mark selected stays selected.
     void marksFollowTheProject()
     {
         QFETCH(QString, use);
@@ -543,9 +578,6 @@ private slots:
         QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
 
         otherProgramChangesMarks();
-        // Until the window is used it shows what it read.
-        QCoreApplication::processEvents();
-        QCOMPARE(shownMarkTexts(), QStringList({"A", "B", "C"}));
 
         ModalHelper modal;
         QStringList expected{"B", "C2", "D"};
@@ -587,6 +619,89 @@ private slots:
         QVERIFY(m_window->isFileOpened());
     }
 
+    void followsWithoutLeavingTheWindow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("fracture distribution page already shown") << 5;
+        QTest::newRow("image being scrolled") << 1;
+    }
+
+    // The window is never left (the user's own display): another program's deletes, edits and stores of the open
+    // hole's marks reach the page already shown and the image being scrolled, and the status bar says so; the pick
+    // waiting to be stored, the text typed for it and the selected mark stay.
+    void followsWithoutLeavingTheWindow()
+    {
+        QFETCH(int, page);
+        ShowDataWidget *view = MainWindowTestAccess::viewContainer(*m_window);
+        for (const char *text : {"A", "B", "C"}) {
+            const double at = 10.5 + 0.5 * (text[0] - 'A');
+            emit view->addRockDescToDatabase(
+                MarkCommandsTestAccess::makeMark(2, QString::fromLatin1(text), at, at + 0.2));
+        }
+        auto *panel = m_window->findChild<RockCZInfoWidget *>();
+        QVERIFY(panel);
+        auto *records = panel->findChild<QTableWidget *>(QStringLiteral("tableWidgetRockCore"));
+        auto *fractures = m_window->findChild<GapDataTableHelper *>();
+        QVERIFY(records && fractures);
+        panel->setSelectedRockDesc(2);
+        const int selectedId = panel->selectedRockDescId();
+        QVERIFY(selectedId > 0);
+        MarkCommandsTestAccess::finishGap(*m_window, 12.2, 12.3);
+        auto *text = panel->findChild<QPlainTextEdit *>(QStringLiteral("pTextEditRockCoreDesc"));
+        QVERIFY(text);
+        text->setPlainText(QStringLiteral("裂隙，未存"));
+        if (page == 5)
+            MarkCommandsTestAccess::action(*m_window, "activeViewGap")->trigger();
+        QCOMPARE(int(m_window->getDataFaceType()), page);
+        int deactivations = 0;
+        EventCounter counter(m_window, QEvent::WindowDeactivate, &deactivations);
+        QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+
+        otherProgramChangesMarks();
+        if (page == 1)
+            view->jumpToDepth(MainWindowTestAccess::imageStartDepth(*m_window), 10.5f);
+        const auto sorted = [](QStringList list) {
+            list.sort();
+            return list;
+        };
+        const QStringList expected{"B", "C2", "D"};
+        WAIT_VERIFY2(sorted(columnTexts(fractures, 2)) == expected, qPrintable(columnTexts(fractures, 2).join(',')));
+        QCOMPARE(sorted(shownMarkTexts()), expected);
+        QCOMPARE(sorted(columnTexts(records, 1)), expected);
+        if (page == 5 && !qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+            m_window->grab().save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR")).filePath("followed_shown_gap.png"));
+        bool noticed = false;
+        for (const QList<QVariant> &message : qAsConst(messages))
+            noticed = noticed || message.value(0).toString().contains(QStringLiteral("标记已更新"));
+        QVERIFY(noticed);
+        QVERIFY(panel->hasStorableMeasurement());
+        QCOMPARE(text->toPlainText(), QStringLiteral("裂隙，未存"));
+        QCOMPARE(panel->selectedRockDescId(), selectedId);
+        QCOMPARE(int(m_window->getDataFaceType()), page);
+        QCOMPARE(deactivations, 0);
+        QVERIFY(m_window->isActiveWindow());
+    }
+
+    // A hole another program adds reaches the hole list of a window that is never left.
+    void holeListFollowsWithoutLeavingTheWindow()
+    {
+        int deactivations = 0;
+        EventCounter counter(m_window, QEvent::WindowDeactivate, &deactivations);
+        QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            QVERIFY(other.add({m_zk3}));
+        }
+        WAIT_COMPARE(listedHoles(), QStringList({"ZK1", "ZK2", "ZK3"}));
+        bool noticed = false;
+        for (const QList<QVariant> &message : qAsConst(messages))
+            noticed = noticed || message.value(0).toString().contains(QString::fromUtf8(kListNotice));
+        QVERIFY(noticed);
+        QCOMPARE(deactivations, 0);
+        QVERIFY(m_window->isFileOpened());
+    }
+
     // The mark selected in the list is the one another program removed: after the follow none is selected, so
     // that 删除 cannot take another mark for it.
     void selectedMarkRemovedByAnother()
@@ -613,29 +728,115 @@ private slots:
         QCOMPARE(shownMarkTexts(), QStringList({"B"}));
     }
 
-    // 清空记录 states how many records it deletes, and deletes those the list showed: a mark another program stored
-    // since stays (and shows once the list is read again).
+    void clearAllStatesItsCount_data()
+    {
+        QTest::addColumn<bool>("storedWhileAsked");
+        QTest::newRow("stored before the question") << false;
+        QTest::newRow("stored while the question waits") << true;
+    }
+
+    // 清空记录 states how many records it deletes, counted from the project as the question comes (a mark another
+    // program stored before it among them), and deletes exactly those: a mark stored while the question waits
+    // stays, is listed, and is said.
     void clearAllStatesItsCount()
     {
+        QFETCH(bool, storedWhileAsked);
         ShowDataWidget *view = MainWindowTestAccess::viewContainer(*m_window);
         emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QStringLiteral("A"), 10.5, 10.7));
         emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("B"), 11.0, 11.1));
         QCOMPARE(shownMarkTexts(), QStringList({"A", "B"}));
-        {
-            OtherProgram other(m_project);
-            QVERIFY(other.isOpen());
-            QVERIFY(other.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("Z"), 12.0, 12.2)));
-        }
+        OtherProgram other(m_project);
+        QVERIFY(other.isOpen());
+        QVERIFY(other.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("Z"), 12.0, 12.2)));
         auto *panel = m_window->findChild<RockCZInfoWidget *>();
         QVERIFY(panel);
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
-        modal.expect(QStringLiteral("确定要删除所有的岩性描述记录（共 2 条）"), QStringLiteral("是"));
-        panel->findChild<QPushButton *>(QStringLiteral("btnDelAllRecord"))->click();
+        if (storedWhileAsked) {
+            modal.expect(
+                QStringLiteral("确定要删除所有的岩性描述记录（共 3 条）"), QStringLiteral("是"),
+                [&other, this](QWidget *) {
+                    QVERIFY(other.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("Y"), 12.4, 12.5)));
+                });
+            modal.expect(QStringLiteral("其他程序在此期间存入的 1 条记录未删除"), QStringLiteral("OK"));
+        } else {
+            modal.expect(QStringLiteral("确定要删除所有的岩性描述记录（共 3 条）"), QStringLiteral("是"));
+        }
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnDelAllRecord")), Qt::LeftButton);
+        WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         PlainSql sql(m_project);
-        QCOMPARE(sql.column("SELECT rock_desc FROM table_ZK1_rock"), QVariantList({QStringLiteral("Z")}));
-        QCOMPARE(shownMarkTexts(), QStringList({"Z"}));
+        const QStringList left = storedWhileAsked ? QStringList{"Y"} : QStringList();
+        QVariantList stored;
+        for (const QString &text : left)
+            stored << text;
+        QCOMPARE(sql.column("SELECT rock_desc FROM table_ZK1_rock"), stored);
+        QCOMPARE(shownMarkTexts(), left);
+    }
+
+    // 删除钻孔数据 on a hole with marks stored by three geologists (this one and two other programs) and gamma marks:
+    // the question counts them all as the project holds them; Return keeps the hole; 是 removes the hole with
+    // exactly those, and a mark stored while the question waits keeps the hole whole, said.
+    void removalCountsEveryonesMarks_data()
+    {
+        QTest::addColumn<bool>("storedWhileAsked");
+        QTest::newRow("removed with the marks counted") << false;
+        QTest::newRow("a mark stored while the question waits") << true;
+    }
+
+    void removalCountsEveryonesMarks()
+    {
+        QFETCH(bool, storedWhileAsked);
+        ShowDataWidget *view = MainWindowTestAccess::viewContainer(*m_window);
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(2, QStringLiteral("A"), 10.5, 10.7));
+        emit view->addRockDescToDatabase(MarkCommandsTestAccess::makeMark(1, QStringLiteral("B"), 11.0, 11.1));
+        OtherProgram second(m_project);
+        OtherProgram third(m_project);
+        QVERIFY(second.isOpen() && third.isOpen());
+        QVERIFY(second.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("C"), 11.5, 11.7)));
+        QVERIFY(second.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("D"), 12.0, 12.2)));
+        QVERIFY(third.store(m_zk1, MarkCommandsTestAccess::makeMark(1, QStringLiteral("E"), 12.5, 12.6)));
+        QVERIFY(third.storeGrMark(m_zk1, QStringLiteral("G1"), 10.2, 10.4));
+        QVERIFY(third.storeGrMark(m_zk1, QStringLiteral("G2"), 10.6, 10.8));
+        const QString counted = QStringLiteral("该文件的 5 条岩性描述记录和 2 条伽马标记记录将一并删除");
+        fileTable()->setCurrentCell(rowOf(m_zk1), 0);
+        QAction *remove = MarkCommandsTestAccess::action(*m_window, "actionFileSub");
+        {
+            // Return takes the safe answer: nothing goes.
+            ModalHelper modal;
+            modal.setAnswerThroughWindowSystem(true);
+            modal.expectKey(counted, Qt::Key_Return);
+            remove->trigger();
+            WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+            QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+            QCOMPARE(modal.seen().first().clicked, QStringLiteral("否"));
+            QVERIFY(rowOf(m_zk1) >= 0);
+        }
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        if (storedWhileAsked)
+            modal.expect(counted, QStringLiteral("是"), [&second, this](QWidget *) {
+                QVERIFY(second.store(m_zk1, MarkCommandsTestAccess::makeMark(2, QStringLiteral("F"), 13.0, 13.2)));
+            });
+        else
+            modal.expect(counted, QStringLiteral("是"));
+        modal.expect(QStringLiteral("是否需要删除工程信息存储文件"), QStringLiteral("否"));
+        if (storedWhileAsked)
+            modal.expect(QStringLiteral("询问后其他程序修改了该文件的测量记录，文件未移除"), QStringLiteral("OK"));
+        fileTable()->setCurrentCell(rowOf(m_zk1), 0);
+        remove->trigger();
+        WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+        PlainSql sql(m_project);
+        if (storedWhileAsked) {
+            QVERIFY(rowOf(m_zk1) >= 0);
+            QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_rock").toInt(), 6);
+            QCOMPARE(sql.scalar("SELECT count(*) FROM table_ZK1_grrock").toInt(), 2);
+            QVERIFY(sql.tableNames().contains("table_ZK1_pixel"));
+        } else {
+            QCOMPARE(rowOf(m_zk1), -1);
+            verifyNothingOf(QStringLiteral("ZK1"));
+        }
     }
 };
 
