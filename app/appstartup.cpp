@@ -105,7 +105,8 @@ bool AppStartup::sayLockWait(std::unique_ptr<QProgressDialog> &box, const QStrin
     if (!box) {
         qWarning("单实例保护的锁文件被其他程序占用，等待 ... %s", qUtf8Printable(lockFile));
         box = std::make_unique<QProgressDialog>(
-            QCoreApplication::translate("QObject", "另一个程序正占用单实例保护的锁文件，启动正在等待它释放（最长约 10 秒）……\n%1")
+            QCoreApplication::translate("QObject",
+                                        "另一个程序正占用单实例保护的锁文件，启动正在等待它释放（最长约 10 秒）……\n%1")
                 .arg(QDir::toNativeSeparators(lockFile)),
             QCoreApplication::translate("QObject", "取消"), 0, 0);
         box->setWindowTitle(QCoreApplication::translate("QObject", "提示"));
@@ -154,8 +155,8 @@ QString AppStartup::startProblems(const QStringList &folderFailures, bool logOpe
     QStringList lines = folderFailures;
     const QString settingsWhy = SystemConfig::writeFailure();
     if (!settingsWhy.isEmpty())
-        lines << QCoreApplication::translate("QObject",
-                                             "设置文件 %1 无法写入（%2）：原有的设置文件保持不变，本次更改的设置不会保存")
+        lines << QCoreApplication::translate(
+                     "QObject", "设置文件 %1 无法写入（%2）：原有的设置文件保持不变，本次更改的设置不会保存")
                      .arg(QDir::toNativeSeparators(settingsFilePath()), settingsWhy);
     if (!logOpen)
         lines << QCoreApplication::translate("QObject", "日志文件 %1 无法打开：本次运行不记录日志")

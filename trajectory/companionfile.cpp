@@ -397,7 +397,7 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
         // on the defaults; the first save tries to make the companion again and says whether it could.
         // By the effective user, as the write was tried.
         const bool folderWritable = ::euidaccess(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
-        const QString why = !folderWritable           ? tr("文件夹没有写入权限")
+        const QString why = !folderWritable               ? tr("文件夹没有写入权限")
                             : out.errorString().isEmpty() ? writeError
                                                           : out.errorString();
         out.cancel();

@@ -346,16 +346,19 @@ private slots:
         QTemporaryDir base;
         const QString mnt = base.filePath("mnt");
         QVERIFY(QDir().mkpath(mnt));
-        const char answer = SmallFileSystem::run(mnt, QStringLiteral("size=1m,nr_inodes=64"), [&mnt]() -> char {
-            SmallFileSystem::fillInodes(mnt);
-            qputenv("ORBIS_VIEWER_DATA_ROOT", (mnt + "/KESTROVA/ORBIS_VIEWER").toUtf8());
-            AppStartup::initSettings();
-            AppStartup startup;
-            const QString said = AppStartup::startProblems(startup.createDataFolders(), AppStartup::openLog());
-            qInstallMessageHandler(nullptr);
-            const QByteArray bytes = said.toUtf8();
-            return ::write(1, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
-        }, &m_childOutput);
+        const char answer = SmallFileSystem::run(
+            mnt, QStringLiteral("size=1m,nr_inodes=64"),
+            [&mnt]() -> char {
+                SmallFileSystem::fillInodes(mnt);
+                qputenv("ORBIS_VIEWER_DATA_ROOT", (mnt + "/KESTROVA/ORBIS_VIEWER").toUtf8());
+                AppStartup::initSettings();
+                AppStartup startup;
+                const QString said = AppStartup::startProblems(startup.createDataFolders(), AppStartup::openLog());
+                qInstallMessageHandler(nullptr);
+                const QByteArray bytes = said.toUtf8();
+                return ::write(1, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
+            },
+            &m_childOutput);
         if (answer == SmallFileSystem::kNoMount)
             QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
         QCOMPARE(int(answer), 0);
@@ -402,7 +405,8 @@ private slots:
         AppStartup startup;
         QCOMPARE(startup.run(), 0);
         ::close(fd);
-        QVERIFY2(text.startsWith(QStringLiteral("另一个程序正占用单实例保护的锁文件，启动正在等待它释放")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("另一个程序正占用单实例保护的锁文件，启动正在等待它释放")),
+                 qPrintable(text));
         QVERIFY2(text.contains(lockFile), qPrintable(text));
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
         QVERIFY(!sawWindow);
