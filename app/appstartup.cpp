@@ -100,6 +100,26 @@ bool AppStartup::waitForClosingInstance(int closingWaitMs)
     return false;
 }
 
+bool AppStartup::sayLockWait(std::unique_ptr<QProgressDialog> &box, const QString &lockFile)
+{
+    if (!box) {
+        qWarning("单实例保护的锁文件被其他程序占用，等待 ... %s", qUtf8Printable(lockFile));
+        box = std::make_unique<QProgressDialog>(
+            QCoreApplication::translate("QObject",
+                                        "另一个程序正占用单实例保护的锁文件，启动正在等待它释放（最长约 10 秒）……\n%1")
+                .arg(QDir::toNativeSeparators(lockFile)),
+            QCoreApplication::translate("QObject", "取消"), 0, 0);
+        box->setWindowTitle(QCoreApplication::translate("QObject", "提示"));
+        box->setWindowFlags(box->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setMinimumDuration(0);
+        box->show();
+    }
+    QCoreApplication::processEvents();
+    // 取消, Esc or the title bar's close.
+    return !box->wasCanceled() && box->isVisible();
+}
+
 void AppStartup::showAlreadyRunning()
 {
     QMessageBox::information(nullptr, QCoreApplication::translate("QObject", "警告"),
@@ -114,11 +134,51 @@ void AppStartup::showGuardFailure(const QString &why)
                          QMessageBox::Ok);
 }
 
-void AppStartup::createDataFolders()
+QStringList AppStartup::createDataFolders()
 {
     const QString root = AppPaths::dataRoot();
-    for (const char *folder : {"etc/", "localDataDir/", "sDataDir/", "uDataDir/"})
-        m_dir.mkpath(root + QLatin1String(folder));
+    QStringList failures;
+    for (const char *folder : {"etc/", "localDataDir/", "sDataDir/", "uDataDir/"}) {
+        const QString path = root + QLatin1String(folder);
+        QString why;
+        if (m_dir.exists(path) || AppPaths::makeFolder(path, &why))
+            continue;
+        qWarning("数据文件夹无法建立 ... %s, %s", qUtf8Printable(path), qUtf8Printable(why));
+        failures << QCoreApplication::translate("QObject", "无法建立数据文件夹 %1（%2）")
+                        .arg(QDir::toNativeSeparators(path), why);
+    }
+    return failures;
+}
+
+QString AppStartup::startProblems(const QStringList &folderFailures, bool logOpen)
+{
+    QStringList lines = folderFailures;
+    const QString settingsWhy = SystemConfig::writeFailure();
+    if (!settingsWhy.isEmpty())
+        lines << QCoreApplication::translate(
+                     "QObject", "设置文件 %1 无法写入（%2）：原有的设置文件保持不变，本次更改的设置不会保存")
+                     .arg(QDir::toNativeSeparators(settingsFilePath()), settingsWhy);
+    if (!logOpen)
+        lines << QCoreApplication::translate("QObject", "日志文件 %1 无法打开：本次运行不记录日志")
+                     .arg(QDir::toNativeSeparators(logFilePath()));
+    if (lines.isEmpty())
+        return QString();
+    return QCoreApplication::translate("QObject", "程序的数据目录 %1 无法正常使用：\n%2")
+        .arg(QDir::toNativeSeparators(AppPaths::dataRoot()), lines.join(QLatin1Char('\n')));
+}
+
+void AppStartup::showStartProblems(const QString &text)
+{
+    qWarning("数据目录无法正常使用 ... %s", qUtf8Printable(text));
+    QMessageBox::warning(nullptr, QCoreApplication::translate("QObject", "警告"), text, QMessageBox::Ok);
+}
+
+void AppStartup::showSettingsWriteFailure(const QString &why)
+{
+    QMessageBox::warning(QApplication::activeWindow(), QCoreApplication::translate("QObject", "提示"),
+                         QCoreApplication::translate("QObject", "设置未能保存到 %1（%2），原有的设置文件保持不变。")
+                             .arg(QDir::toNativeSeparators(settingsFilePath()), why),
+                         QMessageBox::Ok);
 }
 
 bool AppStartup::openLog()
@@ -155,7 +215,17 @@ int AppStartup::run()
     initSettings();
     installTranslation();
     setLocaleCodec();
-    if (!acquireInstanceGuard() && !waitForClosingInstance()) {
+    std::unique_ptr<QProgressDialog> lockWait;
+    m_guard.setWaitNotice([&lockWait](const QString &lockFile) { return sayLockWait(lockWait, lockFile); });
+    const bool guarded = acquireInstanceGuard() || waitForClosingInstance();
+    m_guard.setWaitNotice({});
+    lockWait.reset();
+    if (!guarded) {
+        // The user gave up waiting for the lock: nothing more to say.
+        if (m_guard.waitCancelled()) {
+            qDebug("等待单实例保护的锁文件时已取消，程序未启动");
+            return 0;
+        }
         // Only an instance that answered is said to run.
         if (m_guard.failure().isEmpty())
             showAlreadyRunning();
@@ -163,8 +233,17 @@ int AppStartup::run()
             showGuardFailure(m_guard.failure());
         return 0;
     }
-    createDataFolders();
-    openLog();
+    const QStringList folderFailures = createDataFolders();
+    const bool logOpen = openLog();
+    const QString problems = startProblems(folderFailures, logOpen);
+    if (!problems.isEmpty())
+        showStartProblems(problems);
+    // A later save that fails (the disk filled up while the program runs) is said when the window is back in
+    // the event loop: setters run inside dialogs and on workers.
+    SystemConfig::setWriteFailureHandler([](const QString &why) {
+        QMetaObject::invokeMethod(
+            qApp, [why] { showSettingsWriteFailure(why); }, Qt::QueuedConnection);
+    });
     // What a report killed last time left beside its page images (in a folder others may share) goes now, unless
     // a program still writes it.
     StagedFolder::removeKilledStagings("AppStartup");
@@ -178,5 +257,6 @@ int AppStartup::run()
     // The window is gone; what is still finished before the program ends (a stitching run's queued frames) keeps
     // the guard, and a start meanwhile waits for it rather than being told that the program runs.
     m_guard.markClosing();
+    SystemConfig::setWriteFailureHandler({});
     return result;
 }

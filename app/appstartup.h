@@ -4,7 +4,11 @@
 #include <QFont>
 #include <QTranslator>
 
+#include <memory>
+
 #include "app/singleinstanceguard.h"
+
+class QProgressDialog;
 
 // The program's start-up and run, once the application object exists. Members are released in the
 // reverse order of their declaration: font, folder object, guard, translator.
@@ -34,12 +38,22 @@ public:
     // with a word on the screen and takes the guard once it is free. False at once when that instance runs on, or
     // when it has not ended within closingWaitMs.
     bool waitForClosingInstance(int closingWaitMs = kClosingWaitMs);
+    // Says that the start waits for the guard's lock file, which another program holds; false once the user
+    // cancelled. The box is made at the first call.
+    static bool sayLockWait(std::unique_ptr<QProgressDialog> &box, const QString &lockFile);
     static void showAlreadyRunning();
     // When the guard could not be set up (no instance answered): says so and why; the program does not start.
     static void showGuardFailure(const QString &why);
-    void createDataFolders();
+    // The data folders; returns one line for each that could not be made, with why.
+    QStringList createDataFolders();
     // Opens "localDataDir/log.txt" and sends every later message there.
     static bool openLog();
+    // What the start could not set up (data folders, settings file, log), in the words of its box; empty when
+    // all of it stands.
+    static QString startProblems(const QStringList &folderFailures, bool logOpen);
+    static void showStartProblems(const QString &text);
+    // Said once a write of the settings fails after one that succeeded (a disk filled up meanwhile).
+    static void showSettingsWriteFailure(const QString &why);
     static void initSharedState();
     void applyApplicationFont();
 

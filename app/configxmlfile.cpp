@@ -3,11 +3,12 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
 #include <atomic>
+
+#include "datafiles/safefilewriter.h"
 
 namespace
 {
@@ -50,29 +51,38 @@ bool ConfigXmlFile::loadXml(QDomDocument &doc, const QString &fileName)
     return ok;
 }
 
-bool ConfigXmlFile::saveXml(const QDomDocument &doc, const QString &fileName)
+bool ConfigXmlFile::saveXml(const QDomDocument &doc, const QString &fileName, QString *why)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("saveXml: cannot write ... %s, %s", qUtf8Printable(fileName), qUtf8Printable(file.errorString()));
-        return false;
-    }
     QByteArray bytes;
     {
         QTextStream stream(&bytes);
         doc.save(stream, 4, QDomNode::EncodingFromDocument);
         stream.flush();
     }
+    // Through the safe writer, which writes unbuffered: a buffered save on a full disk loses its bytes at the
+    // flush and still replaces the file, so that the settings would be emptied.
+    SafeFileWriter file(fileName);
+    if (!file.open()) {
+        qWarning("saveXml: cannot write ... %s, %s", qUtf8Printable(fileName), qUtf8Printable(file.errorString()));
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
     const qint64 failAfter = g_writeFailureAfter.load();
     if (failAfter >= 0 && failAfter < bytes.size()) {
         file.write(bytes.constData(), failAfter);
-        file.cancelWriting();
-    } else if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+        file.cancel();
+    } else {
+        file.write(bytes);
     }
+    const QString writeError = file.errorString();
     if (!file.commit()) {
-        qWarning("saveXml: write failed, old file kept ... %s, %s", qUtf8Printable(fileName),
-                 qUtf8Printable(file.errorString()));
+        QString reason = file.errorString().isEmpty() ? writeError : file.errorString();
+        if (reason.isEmpty())
+            reason = QStringLiteral("写入未完成");
+        qWarning("saveXml: write failed, old file kept ... %s, %s", qUtf8Printable(fileName), qUtf8Printable(reason));
+        if (why)
+            *why = reason;
         return false;
     }
     return true;

@@ -20,8 +20,8 @@ public:
     // Replaces the document by the parsed file; when the file cannot be opened the document is kept.
     bool loadXml(QDomDocument &doc, const QString &fileName);
     // Writes the document, indented by 4, through a temporary file that replaces fileName only once
-    // it is complete, so that a failed write leaves the old file whole.
-    bool saveXml(const QDomDocument &doc, const QString &fileName);
+    // it is complete, so that a failed write leaves the old file whole; why, when given, gets the reason.
+    bool saveXml(const QDomDocument &doc, const QString &fileName, QString *why = nullptr);
 
     // Reads the whole file as a stream first: false (with the reason) when it is not well-formed XML or
     // nests deeper than kMaxDepth. Qt's DOM parser and writer recurse once per level, so a hostile file

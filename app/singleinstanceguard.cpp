@@ -40,24 +40,6 @@ QString tr(const char *text)
 }
 
 #ifdef Q_OS_UNIX
-// Why a file could not be made, in the user's words for the causes met in the field.
-QString systemReason(int error)
-{
-    switch (error) {
-    case ENOSPC:
-        return tr("磁盘已满或没有可用的文件节点（inode）");
-    case EDQUOT:
-        return tr("超出磁盘配额");
-    case EROFS:
-        return tr("文件系统只读");
-    case EACCES:
-    case EPERM:
-        return tr("没有写入权限");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 // Why the segment at keyFile could not be made, when no instance holds it: what stands under the key file's name
 // is no file, or the key file cannot be made.
 QString whyNoKey(const QString &keyFile, const QString &memoryError)
@@ -69,7 +51,7 @@ QString whyNoKey(const QString &keyFile, const QString &memoryError)
         const QByteArray name = QFile::encodeName(keyFile);
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
         if (fd == -1)
-            return tr("无法创建密钥文件 %1：%2").arg(keyFile, systemReason(errno));
+            return tr("无法创建密钥文件 %1：%2").arg(keyFile, AppPaths::systemReason(errno));
         ::close(fd);
         ::unlink(name.constData());
     }
@@ -83,19 +65,37 @@ QString whyNoKey(const QString &keyFile, const QString &memoryError)
 class KeyLock
 {
 public:
-    explicit KeyLock(const QString &path)
+    // notice, when given, is asked now and then while another program holds the lock (false stops waiting: no lock,
+    // and cancelled is set); once a wait has run out of patience (stuck), later locks of the guard do not wait again.
+    explicit KeyLock(const QString &path, const SingleInstanceGuard::WaitNotice &notice = {}, bool *stuck = nullptr,
+                     bool *cancelled = nullptr)
     {
+        if (cancelled && *cancelled)
+            return;
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd == -1)
             return; // then without it: a folder that cannot hold this file cannot hold a key file either
         // Held for a moment only; a holder stopped while it holds it must not stop every start for good.
         QElapsedTimer waited;
         waited.start();
+        qint64 noticed = -1;
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kPatienceMs) {
-                ::close(m_fd);
-                m_fd = -1;
+            const int error = errno;
+            if ((error != EWOULDBLOCK && error != EINTR) || (stuck && *stuck) || waited.elapsed() > kPatienceMs) {
+                if (stuck && error == EWOULDBLOCK)
+                    *stuck = true;
+                giveUp();
                 return;
+            }
+            // Not at once: the lock is normally held for a moment only.
+            if (notice && waited.elapsed() >= kNoticeAfterMs && (noticed < 0 || waited.elapsed() - noticed >= 50)) {
+                noticed = waited.elapsed();
+                if (!notice(path)) {
+                    if (cancelled)
+                        *cancelled = true;
+                    giveUp();
+                    return;
+                }
             }
             QThread::msleep(2);
         }
@@ -108,8 +108,15 @@ public:
     KeyLock(const KeyLock &) = delete;
     KeyLock &operator=(const KeyLock &) = delete;
 
-private:
     static constexpr int kPatienceMs = 10000;
+    static constexpr int kNoticeAfterMs = 300;
+
+private:
+    void giveUp()
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
     int m_fd = -1;
 };
 
@@ -267,7 +274,11 @@ bool SingleInstanceGuard::create()
         return false;
     }
 #ifdef Q_OS_UNIX
-    const KeyLock lock(lockPath());
+    const KeyLock lock(lockPath(), m_waitNotice, &m_lockStuck, &m_waitCancelled);
+    if (m_waitCancelled) {
+        m_failure = tr("等待锁文件 %1 时已取消").arg(lockPath());
+        return false;
+    }
     // Every place first: left-overs of killed instances go, and an instance of this user's that runs is found at
     // whichever place other users' segments put it, also once those have gone.
     int free = -1;
@@ -344,7 +355,9 @@ bool SingleInstanceGuard::heldByClosingInstance()
     if (isHeld())
         return false;
 #ifdef Q_OS_UNIX
-    const KeyLock lock(lockPath());
+    const KeyLock lock(lockPath(), m_waitNotice, &m_lockStuck, &m_waitCancelled);
+    if (m_waitCancelled)
+        return false;
     for (int place = 0; place < kPlaces; ++place) {
         bool closing = false;
         if (lookAt(keyAt(place), &closing) == AtKey::Instance)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Marks a running instance by holding a named 1-byte shared-memory segment. One instance per user: each user's
@@ -28,6 +29,14 @@ public:
     // A guard whose key files lie in folder (created when missing).
     SingleInstanceGuard(const QString &key, const QString &folder);
     ~SingleInstanceGuard();
+
+    // Asked about every 50 ms, with the lock file, while a start waits for the lock that another program holds (a
+    // program stopped while it held it, or one that holds it for long): the wait can be said, and stopped by
+    // answering false. The wait ends by itself after 10 s, and the guard's later looks then do not wait again.
+    using WaitNotice = std::function<bool(const QString &lockFile)>;
+    void setWaitNotice(const WaitNotice &notice) { m_waitNotice = notice; }
+    // Whether the notice stopped a wait: create() then failed, and the start should end without more words.
+    bool waitCancelled() const { return m_waitCancelled; }
 
     // True when this process now holds the segment; false when another instance holds it, or when the guard
     // could not be set up at all (failure() then says why).
@@ -67,6 +76,9 @@ private:
     mutable bool m_keyFolderChosen = false;
     QString m_nativeKey; // the key last tried, or held
     QString m_failure;
+    WaitNotice m_waitNotice;
+    bool m_lockStuck = false;
+    bool m_waitCancelled = false;
     // The segment held. A segment object serves one create: after create() with a key file of ours, Qt's lock
     // stays in error on that object and every later attach of it fails.
     std::unique_ptr<QSharedMemory> m_memory;

@@ -11,6 +11,7 @@
 #include "app/configxmlfile.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -179,12 +180,48 @@ struct ConfigState {
     // Standard locks rather than Qt's, so that the thread-sanitizer build sees them.
     std::shared_mutex valuesLock;
     QVector<QVariant> values = allDefaults();
+    // Why the last write of the file failed (empty once one succeeds); the handler hears of the first failure
+    // after a success, so that a disk that stays full is said once, not at every setter.
+    QString writeFailure;
+    bool failureToSay = false;
+    std::function<void(const QString &)> failureHandler;
 };
 
 ConfigState &state()
 {
     static ConfigState s;
     return s;
+}
+
+// Writes the document and notes how that went. The caller holds the settings lock.
+void writeDocument(ConfigState &s, const QString &path)
+{
+    QString why;
+    if (s.file.saveXml(s.doc, path, &why)) {
+        s.writeFailure.clear();
+        s.failureToSay = false;
+        return;
+    }
+    if (s.writeFailure.isEmpty())
+        s.failureToSay = true;
+    s.writeFailure = why;
+}
+
+// Hands a failure not yet said to the handler, outside the settings lock (the handler may read settings).
+void sayNewFailure()
+{
+    ConfigState &s = state();
+    std::function<void(const QString &)> handler;
+    QString why;
+    {
+        std::lock_guard<std::mutex> locker(s.file.mutex());
+        if (!s.failureToSay || !s.failureHandler)
+            return;
+        s.failureToSay = false;
+        handler = s.failureHandler;
+        why = s.writeFailure;
+    }
+    handler(why);
 }
 
 QVariant convertLoaded(int index, const QString &text)
@@ -311,8 +348,29 @@ QString SystemConfig::configFilePath()
 
 void SystemConfig::init(const QString &filePath)
 {
-    std::lock_guard<std::mutex> locker(state().file.mutex());
-    initUnlocked(filePath);
+    {
+        std::lock_guard<std::mutex> locker(state().file.mutex());
+        state().writeFailure.clear();
+        state().failureToSay = false;
+        initUnlocked(filePath);
+    }
+    sayNewFailure();
+}
+
+QString SystemConfig::writeFailure()
+{
+    ConfigState &s = state();
+    std::lock_guard<std::mutex> locker(s.file.mutex());
+    return s.writeFailure;
+}
+
+void SystemConfig::setWriteFailureHandler(const std::function<void(const QString &)> &handler)
+{
+    ConfigState &s = state();
+    std::lock_guard<std::mutex> locker(s.file.mutex());
+    s.failureHandler = handler;
+    // A failure from before is the installer's to say (see writeFailure()).
+    s.failureToSay = false;
 }
 
 void SystemConfig::loadConfig()
@@ -323,14 +381,20 @@ void SystemConfig::loadConfig()
 
 void SystemConfig::createConfigFile(const QString &filePath, const QString &rootName)
 {
-    std::lock_guard<std::mutex> locker(state().file.mutex());
-    createConfigFileUnlocked(filePath, rootName);
+    {
+        std::lock_guard<std::mutex> locker(state().file.mutex());
+        createConfigFileUnlocked(filePath, rootName);
+    }
+    sayNewFailure();
 }
 
 void SystemConfig::saveConfig(qint16 index)
 {
-    std::lock_guard<std::mutex> locker(state().file.mutex());
-    saveConfigUnlocked(index);
+    {
+        std::lock_guard<std::mutex> locker(state().file.mutex());
+        saveConfigUnlocked(index);
+    }
+    sayNewFailure();
 }
 
 void SystemConfig::resetDefaults()
@@ -371,6 +435,8 @@ void SystemConfig::initUnlocked(const QString &filePath)
             qWarning("配置文件改名失败，本次使用默认值 ... %s", qUtf8Printable(filePath));
             // Never parse or write that file again in this run.
             s.path.clear();
+            s.writeFailure = tr("文件已损坏且无法改名保留，本次使用默认设置");
+            s.failureToSay = true;
             s.doc.clear();
             resetDefaults();
             return;
@@ -412,7 +478,7 @@ void SystemConfig::createConfigFileUnlocked(const QString &filePath, const QStri
         s.doc.appendChild(s.doc.createElement(rootName));
     }
     s.doc.documentElement().appendChild(s.doc.createElement(QStringLiteral("sysconfig")));
-    s.file.saveXml(s.doc, filePath);
+    writeDocument(s, filePath);
     resetDefaults();
     saveConfigUnlocked(-1);
 }
@@ -472,7 +538,7 @@ void SystemConfig::saveConfigUnlocked(qint16 index)
                 qDebug("%s: newText.isNull() ... %d, %s", key.logLabel, 0, qUtf8Printable(textNode.nodeName()));
         }
     }
-    s.file.saveXml(s.doc, s.path);
+    writeDocument(s, s.path);
 }
 
 int SystemConfig::getFontPointSize(int index)

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class QDomDocument;
 
 // The program's user settings. Every value lives in memory and is read through a static getter; every
@@ -39,6 +41,11 @@ public:
     static void createConfigFile(const QString &filePath, const QString &rootName);
     // Writes one key (0 to KeyCount - 1) or, for -1, every key.
     static void saveConfig(qint16 index);
+    // Why the settings file could not be written last time (the old file kept whole); empty once a write succeeds.
+    static QString writeFailure();
+    // Called, on the thread that wrote, when a write fails after the one before succeeded; a disk that stays full
+    // is said once. A failure from before the handler was set is the caller's to say.
+    static void setWriteFailureHandler(const std::function<void(const QString &why)> &handler);
 
     // A key's default and its value as held in memory (String: QString, Int: int, Bool: bool, Double: double).
     static QVariant defaultValue(int index);

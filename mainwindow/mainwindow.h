@@ -102,6 +102,10 @@ public:
     bool saveQsxFile();
     // The companion file of the open data file; empty when none is open.
     QString qsxFilePath() const;
+    // A project opened read-only writes nothing, its surveys' companion files included: their edits stay in the
+    // window.
+    bool isProjectReadOnly() const;
+    QString readOnlyCompanionText() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -44,6 +44,12 @@ void MainWindow::on_actionFileAdd_triggered()
         QMessageBox::information(this, tr("提示"), tr("正在导出，请在导出结束后再加入钻孔数据。"), QMessageBox::Ok);
         return;
     }
+    // The add would make companions and rebased or mirrored copies beside the surveys before the project refused
+    // the rows.
+    if (isProjectReadOnly()) {
+        QMessageBox::information(this, tr("提示"), tr("工程数据库为只读，不能加入钻孔数据。"), QMessageBox::Ok);
+        return;
+    }
     const QStringList files = ProjectFileCommands::chooseDataFiles(this);
     if (files.isEmpty())
         return;
@@ -501,7 +507,10 @@ bool MainWindow::closeFile(bool askSave, bool reset)
             return false;
         }
     }
-    if (askSave && m_pFileHeader->blChanged) {
+    if (askSave && m_pFileHeader->blChanged && isProjectReadOnly()) {
+        QMessageBox::information(this, tr("提示"), readOnlyCompanionText() + tr("\n关闭文件后这些修改将丢失。"),
+                                 QMessageBox::Ok);
+    } else if (askSave && m_pFileHeader->blChanged) {
         QMessageBox box(this);
         box.setWindowFlags(box.windowFlags() & ~Qt::WindowContextHelpButtonHint);
         box.setIcon(QMessageBox::Warning);

@@ -324,6 +324,8 @@ void MainWindow::on_actionInfoDiameter_triggered()
         pShowDataWidget->updateHoleDiameter();
     m_pFileHeader->blChanged = 1;
     actionFileSave->setEnabled(true);
+    if (isProjectReadOnly())
+        QMessageBox::information(this, tr("提示"), readOnlyCompanionText(), QMessageBox::Ok);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -352,7 +354,7 @@ void MainWindow::initTrackFileHeader()
 bool MainWindow::loadQsxFile(const QString &dataFilePath)
 {
     const CompanionFile::Result result =
-        CompanionFile::loadOrCreate(dataFilePath, m_pFileHeader.data(), &m_companionBaseline);
+        CompanionFile::loadOrCreate(dataFilePath, m_pFileHeader.data(), &m_companionBaseline, !isProjectReadOnly());
     if (!result.message.isEmpty())
         QMessageBox::warning(this, tr("警告"), result.message, QMessageBox::Ok);
     return result.ok;
@@ -401,6 +403,17 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
     using F = HeaderFieldAccess;
     FileHeader &h = *m_pFileHeader;
     const int reopenBits = E::EndDepthChanged | E::StartAzimuthChanged | E::StartDepthChanged | E::DeclinationChanged;
+
+    // Each of these edits goes to the companion file and the project, neither of which a read-only project writes.
+    if (mask && isProjectReadOnly()) {
+        h = before;
+        qWarning("工程信息: 工程只读，修改未生效");
+        QMessageBox::information(this, tr("提示"),
+                                 tr("工程数据库为只读，工程信息的修改未生效，工程与工程信息存储文件均未改动：\n%1")
+                                     .arg(QDir::toNativeSeparators(qsxFilePath())),
+                                 QMessageBox::Ok);
+        return;
+    }
 
     // The file is opened again at the end, which leaves a measurement not yet stored behind: it is settled first,
     // on the depths it was picked on. One the user keeps withdraws the edit, so that the views and the project

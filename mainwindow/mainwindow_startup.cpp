@@ -151,6 +151,12 @@ bool MainWindow::systemShutdown()
     qDebug("systemShutdown: m_pFileHeader->blChanged ... %d", int(m_pFileHeader->blChanged));
     if (!m_pFileHeader->blChanged)
         return true;
+    if (isProjectReadOnly()) {
+        // Nothing can be saved: said, and the close goes on.
+        QMessageBox::information(this, tr("提示"), readOnlyCompanionText() + tr("\n关闭后这些修改将丢失。"),
+                                 QMessageBox::Ok);
+        return true;
+    }
 
     QMessageBox box(this);
     box.setWindowFlags((box.windowFlags() | Qt::Dialog) & ~Qt::WindowContextHelpButtonHint);
@@ -192,10 +198,28 @@ QString MainWindow::qsxFilePath() const
     return CompanionFile::companionPath(m_strDataFilePath);
 }
 
+bool MainWindow::isProjectReadOnly() const
+{
+    return pDataBaseOperation && pDataBaseOperation->isReadOnly();
+}
+
+QString MainWindow::readOnlyCompanionText() const
+{
+    return tr("工程数据库为只读，修改只在本窗口中有效，未写入工程信息存储文件：\n%1")
+        .arg(QDir::toNativeSeparators(qsxFilePath()));
+}
+
 bool MainWindow::saveQsxFile()
 {
     if (m_strDataFilePath.isEmpty()) {
         QMessageBox::information(this, tr("提示"), tr("保存文件失败，文件名不存在!"), QMessageBox::Ok);
+        return false;
+    }
+    // The companion is the survey's in every project that holds it: a project opened only to look changes it
+    // for none of them.
+    if (isProjectReadOnly()) {
+        qWarning("saveQsxFile: 工程只读，不写工程信息存储文件 ... %s", qUtf8Printable(qsxFilePath()));
+        QMessageBox::information(this, tr("提示"), readOnlyCompanionText(), QMessageBox::Ok);
         return false;
     }
     const FileHeader before = *m_pFileHeader;

@@ -196,6 +196,12 @@ bool MainWindow::applyDipRepair(const QList<QSharedPointer<RockDescInfo>> &asRea
                                 QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
                                 const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs)
 {
+    // A read-only project takes no mark, and gets no backup beside it either.
+    if (isProjectReadOnly()) {
+        QMessageBox::information(this, tr("提示"), tr("工程数据库为只读，岩性倾角未修改，也未备份数据库。"),
+                                 QMessageBox::Ok);
+        return false;
+    }
     // No mark is rewritten without a backup to go back to; a backup of an earlier repair is kept.
     const QString backup = DipRepairRules::backupPath(m_strDataBasePath, m_strDataFilePath);
     if (DipRepairRules::backupDatabase(m_strDataBasePath, backup) == DipRepairRules::BackupFailed) {

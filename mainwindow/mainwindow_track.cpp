@@ -110,7 +110,10 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     // another program stored there meanwhile and was not edited here stays, and comes into the record.
     TrackFileHeader &track = m_pFileHeader->trackHeader;
     bool kept = true;
-    if (m_blFileOpened) {
+    const bool readOnly = m_blFileOpened && isProjectReadOnly();
+    if (readOnly) {
+        kept = false;
+    } else if (m_blFileOpened) {
         TrackFileWriter::fillFileFields(track, m_pFileHeader->lynxHeader); // the declination may have changed
         CompanionFile::storeTrackInBlock(m_pFileHeader.data());
         const CompanionFile::Result saved =
@@ -124,7 +127,9 @@ void MainWindow::on_actionTrackInfoSetup_triggered()
     // An amendment turned the stations in place: the views draw their elevations afresh.
     if (m_blFileOpened && pShowDataWidget)
         pShowDataWidget->setTrackDataList(m_trackPoints);
-    if (!kept)
+    if (readOnly)
+        QMessageBox::information(this, tr("提示"), readOnlyCompanionText(), QMessageBox::Ok);
+    else if (!kept)
         QMessageBox::warning(this, tr("警告"),
                              tr("轨迹参数未能保存到伴随文件，本次修改只在文件关闭前有效：") +
                                  TrackDesignStore::companionPath(m_strDataFilePath));

@@ -5,6 +5,7 @@
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/regularfile.h"
+#include "datafiles/safefilewriter.h"
 #include "datafiles/siblingfile.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
@@ -13,7 +14,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextCodec>
 
@@ -226,7 +226,8 @@ QStringList CompanionFile::sanitizeLoaded(FileHeader *record, const LYNXheader *
     return changed;
 }
 
-CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline)
+CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline,
+                                                  bool mayWrite)
 {
     // Companions whose names differ only by letter case (copied from Windows, where only one can be): one of the
     // exact name is read, or, without one, none of them, which cannot be told apart. Either way the settings of
@@ -255,7 +256,7 @@ CompanionFile::Result CompanionFile::loadOrCreate(const QString &dataFilePath, F
         }
         qWarning("qsx 未新建, 使用默认参数 ... %s", qUtf8Printable(name));
     } else {
-        result = loadOrCreateAt(picked.isEmpty() ? name : picked, dataFilePath, record, baseline);
+        result = loadOrCreateAt(picked.isEmpty() ? name : picked, dataFilePath, record, baseline, mayWrite);
     }
     const bool created = result.ok && !defaultsOnly && picked.isEmpty() && RegularFile::isRegular(name);
     // In a folder that cannot be listed a companion of another case than those looked for may lie there unseen.
@@ -303,7 +304,7 @@ CompanionFile::Result CompanionFile::defaultsFromData(const QString &dataFilePat
 }
 
 CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const QString &dataFilePath,
-                                                    FileHeader *record, Baseline *baseline)
+                                                    FileHeader *record, Baseline *baseline, bool mayWrite)
 {
     Result result;
     if (baseline)
@@ -312,7 +313,11 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
 
     bool keepDefaultsOnly = false; // a wrong-sized companion that could not be moved aside
     QFileInfo info(path);
-    if (info.exists() && info.size() != kFileSize) {
+    if (info.exists() && info.size() != kFileSize && !mayWrite) {
+        qWarning("检测到旧版本的qsx文件，工程只读，不改名 ... %s", qUtf8Printable(path));
+        keepDefaultsOnly = true;
+        result.message = tr("qsx 文件长度不对，工程为只读，本次使用默认参数，不改动该文件: ") + path;
+    } else if (info.exists() && info.size() != kFileSize) {
         const QString oldPath = freeOldName(path);
         if (!oldPath.isEmpty() && QFile::rename(path, oldPath)) {
             qDebug("检测到旧版本的qsx文件 ... %s, %s", qUtf8Printable(path), qUtf8Printable(oldPath));
@@ -366,14 +371,23 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
         result.ok = true;
         return result;
     }
+    if (!mayWrite) {
+        qWarning("qsx文件不存在，工程只读，不新建 ... %s", qUtf8Printable(path));
+        if (baseline) {
+            baseline->file = baseline->record = bytesOf(*record);
+            baseline->createAt = path;
+        }
+        result.ok = true;
+        result.message = tr("工程为只读，未新建工程信息存储文件 %1，本次使用默认参数。").arg(path);
+        return result;
+    }
 
-    // Written through a temporary file, so that a failed write never leaves a partial companion.
-    QSaveFile out(path);
-    bool ok = out.open(QIODevice::WriteOnly) &&
-              out.write(reinterpret_cast<const char *>(&record->lynxHeader), sizeof(LYNXheader)) ==
-                  qint64(sizeof(LYNXheader)) &&
-              out.write(reinterpret_cast<const char *>(&record->headerExt), sizeof(FileHeaderExt)) ==
-                  qint64(sizeof(FileHeaderExt));
+    // Written through a temporary file, unbuffered, so that a failed write (a full disk) never leaves a partial
+    // or empty companion.
+    SafeFileWriter out(path);
+    bool ok = out.open() && out.write(reinterpret_cast<const char *>(&record->lynxHeader), sizeof(LYNXheader)) &&
+              out.write(reinterpret_cast<const char *>(&record->headerExt), sizeof(FileHeaderExt));
+    const QString writeError = out.errorString();
     ok = ok && out.commit();
     if (baseline)
         baseline->file = baseline->record = bytesOf(*record);
@@ -383,8 +397,10 @@ CompanionFile::Result CompanionFile::loadOrCreateAt(const QString &path, const Q
         // on the defaults; the first save tries to make the companion again and says whether it could.
         // By the effective user, as the write was tried.
         const bool folderWritable = ::euidaccess(QFile::encodeName(info.absolutePath()).constData(), W_OK) == 0;
-        const QString why = folderWritable ? out.errorString() : tr("文件夹没有写入权限");
-        out.cancelWriting();
+        const QString why = !folderWritable               ? tr("文件夹没有写入权限")
+                            : out.errorString().isEmpty() ? writeError
+                                                          : out.errorString();
+        out.cancel();
         qWarning("qsx文件创建失败 ... %s, %s", qUtf8Printable(path), qUtf8Printable(why));
         if (baseline)
             baseline->createAt = path;

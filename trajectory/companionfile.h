@@ -133,7 +133,9 @@ public:
     // baseline). An entry of the exact name that is no file (a folder, a named pipe, a link to nothing) is neither
     // read nor replaced: defaults, and a save is refused. In a folder that cannot be listed, a companion made
     // because none was found in the letter cases looked for is said as well.
-    static Result loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline = nullptr);
+    // Without mayWrite (a project opened read-only) nothing is made or moved aside: the defaults are used and said.
+    static Result loadOrCreate(const QString &dataFilePath, FileHeader *record, Baseline *baseline = nullptr,
+                               bool mayWrite = true);
 
     // Writes record's LYNXheader and extension block over the existing companion of dataFilePath. Never
     // creates the file (but under the name baseline's createAt gives, then said in created), and never writes over
@@ -177,7 +179,7 @@ public:
 private:
     // loadOrCreate on the companion named path.
     static Result loadOrCreateAt(const QString &path, const QString &dataFilePath, FileHeader *record,
-                                 Baseline *baseline);
+                                 Baseline *baseline, bool mayWrite);
     // The record's header read from the data file and the defaults of a fresh block; nothing is written.
     static Result defaultsFromData(const QString &dataFilePath, FileHeader *record);
 };

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "app/singleinstanceguard.h"
+#include "support/smallfilesystem.h"
 #include "support/testwait.h"
 
 namespace
@@ -272,67 +273,13 @@ private:
         return reap(child) ? QFile::decodeName(held) : QString();
     }
 
-    // Runs action in a child with a mount namespace of its own (a user namespace too, mapped onto this user, when
-    // the test does not run as root), with a fresh tmpfs mounted at mountPoint with options; returns what the
-    // action returned, or kNoMount when the namespace or the mount could not be had. What the child writes on its
-    // standard output goes to output, when given.
-    static constexpr char kNoMount = 99;
+    // A small file system of the test's own at mountPoint (see SmallFileSystem::run).
+    static constexpr char kNoMount = SmallFileSystem::kNoMount;
     QByteArray m_childOutput;
     char inMountNamespace(const QString &mountPoint, const QString &options, const std::function<char()> &action,
                           QByteArray *output = nullptr)
     {
-        int answer[2] = {-1, -1};
-        int out[2] = {-1, -1};
-        if (::pipe(answer) != 0 || ::pipe(out) != 0)
-            return kNoMount;
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            ::close(answer[0]);
-            ::close(out[0]);
-            ::dup2(out[1], 1);
-            char code = kNoMount;
-            auto writeFile = [](const char *path, const QByteArray &text) {
-                const int fd = ::open(path, O_WRONLY);
-                const bool ok = fd != -1 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
-                if (fd != -1)
-                    ::close(fd);
-                return ok;
-            };
-            bool own = true;
-            if (uid != 0)
-                own = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeFile("/proc/self/setgroups", "deny") &&
-                      writeFile("/proc/self/uid_map",
-                                QByteArray::number(uint(uid)) + ' ' + QByteArray::number(uint(uid)) + " 1") &&
-                      writeFile("/proc/self/gid_map",
-                                QByteArray::number(uint(gid)) + ' ' + QByteArray::number(uint(gid)) + " 1");
-            else
-                own = ::unshare(CLONE_NEWNS) == 0;
-            const QByteArray point = QFile::encodeName(mountPoint);
-            if (own && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                ::mount("tmpfs", point.constData(), "tmpfs", 0, options.toLatin1().constData()) == 0)
-                code = action();
-            ::fflush(stdout);
-            _exit(::write(answer[1], &code, 1) == 1 ? 0 : 1);
-        }
-        ::close(answer[1]);
-        ::close(out[1]);
-        if (pid > 0)
-            m_children << pid;
-        QByteArray said;
-        char buffer[512];
-        for (ssize_t n; pid > 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, int(n));
-        char code = kNoMount;
-        if (pid <= 0 || ::read(answer[0], &code, 1) != 1)
-            code = kNoMount;
-        ::close(answer[0]);
-        ::close(out[0]);
-        reap(pid);
-        if (output)
-            *output = said;
-        return code;
+        return SmallFileSystem::run(mountPoint, options, action, output);
     }
 
     void makeShared(const QString &folder)

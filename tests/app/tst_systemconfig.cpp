@@ -10,6 +10,7 @@
 
 #include "app/configxmlfile.h"
 #include "app/systemconfig.h"
+#include "support/smallfilesystem.h"
 
 namespace
 {
@@ -495,6 +496,69 @@ private slots:
         QCOMPARE(keyTexts(m_path).value("recImageRows"), QStringLiteral("3"));
         const QStringList left = QDir(m_dir.path()).entryList({"*.xml.*", "*~"}, QDir::Files);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
+    }
+
+    // A disk with no room left (a real, small file system, filled up): no save empties or cuts the settings file,
+    // whose remembered values the next start still reads; the first failure after a write that succeeded is handed
+    // to the handler once, however many setters fail after it, and again after room came back and went.
+    void fullDiskKeepsTheSettingsFile()
+    {
+        QTemporaryDir base;
+        const QString mnt = base.filePath(QStringLiteral("mnt"));
+        QVERIFY(QDir().mkpath(mnt));
+        const char answer = SmallFileSystem::run(mnt, QStringLiteral("size=1m"), [&mnt]() -> char {
+            const QString path = mnt + QStringLiteral("/etc/param_config.xml");
+            if (!QDir().mkpath(mnt + QStringLiteral("/etc")))
+                return 10;
+            int told = 0;
+            QString toldWhy;
+            SystemConfig::setWriteFailureHandler([&](const QString &why) {
+                ++told;
+                toldWhy = why;
+            });
+            SystemConfig::init(path);
+            SystemConfig::setLastDbOpenFilePath(QStringLiteral("/数据/办公室/ZK14"));
+            SystemConfig::setRecImageRows(3);
+            const QByteArray before = readBytes(path);
+            if (before.size() < 1000 || !SystemConfig::writeFailure().isEmpty())
+                return 11;
+
+            SmallFileSystem::fillBlocks(mnt);
+            // The next start: loads, then stores the language key, as start-up does.
+            SystemConfig::init(path);
+            SystemConfig::setLang(1);
+            SystemConfig::setRecImageRows(7);
+            SystemConfig::setLastQsiOpenFilePath(QStringLiteral("/数据/卡"));
+            if (readBytes(path) != before)
+                return 1;
+            if (SystemConfig::writeFailure().isEmpty() || told != 1 || toldWhy.isEmpty())
+                return 2;
+            if (QDir(mnt + QStringLiteral("/etc")).entryList(QDir::Files | QDir::Hidden) !=
+                QStringList{QStringLiteral("param_config.xml")})
+                return 3;
+            // What the user set stays in memory.
+            if (SystemConfig::getRecImageRows() != 7)
+                return 4;
+
+            // A start after that reads every remembered value.
+            SystemConfig::init(path);
+            if (SystemConfig::getLastDbOpenFilePath() != QStringLiteral("/数据/办公室/ZK14") ||
+                SystemConfig::getRecImageRows() != 3)
+                return 5;
+
+            // Room again: saved, and the failure forgotten; full again: said again.
+            QFile::remove(mnt + QStringLiteral("/blocks"));
+            SystemConfig::setRecImageRows(5);
+            if (!SystemConfig::writeFailure().isEmpty() || keyTexts(path).value("recImageRows") != "5")
+                return 6;
+            SmallFileSystem::fillBlocks(mnt);
+            SystemConfig::setRecImageRows(6);
+            SystemConfig::setWriteFailureHandler({});
+            return told == 2 && keyTexts(path).value("recImageRows") == "5" ? 0 : 7;
+        });
+        if (answer == SmallFileSystem::kNoMount)
+            QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
+        QCOMPARE(int(answer), 0);
     }
 
     // A damaged file would fail (or crash the parser) at every start: it is kept aside under a free

@@ -18,6 +18,12 @@
 #include "datafiles/stagedfolder.h"
 #include "mainwindow/mainwindow.h"
 #include "support/inkcount.h"
+#include "support/smallfilesystem.h"
+#include "support/windowsysteminput.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -53,6 +59,7 @@ class TestAppStartup : public QObject
 private:
     QTemporaryDir m_tmp;
     QtMessageHandler m_testHandler = nullptr;
+    QByteArray m_childOutput;
 
     void useDataRoot(const QString &root) { qputenv("ORBIS_VIEWER_DATA_ROOT", root.toUtf8()); }
 
@@ -293,25 +300,117 @@ private slots:
         QCOMPARE(notes.entryList(QDir::Files), QStringList());
     }
 
+    // A data root that cannot be made starts without settings file and log, and says so before the window, naming
+    // the folders and why; the box is answered with Return through the window system.
     void unusableDataRootStillStarts()
     {
         QTemporaryDir base;
         QFile blocker(base.filePath("file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        useDataRoot(base.filePath("file/root")); // below a plain file: no folder can be made
+        const QString root = base.filePath("file/root");
+        useDataRoot(root); // below a plain file: no folder can be made
 
+        QString said;
+        bool windowAfterBox = false;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && said.isEmpty()) {
+                said = box->text();
+                queueKeyFromWindowSystem(box, Qt::Key_Return);
+            }
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (qobject_cast<MainWindow *>(w) && w->isVisible())
+                if (qobject_cast<MainWindow *>(w) && w->isVisible()) {
+                    windowAfterBox = !said.isEmpty();
                     w->close();
+                }
         });
         closer.start(20);
         AppStartup startup;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^saveXml: cannot write"));
         QCOMPARE(startup.run(), 0);
-        QVERIFY(!QFileInfo::exists(base.filePath("file/root")));
+        QVERIFY(!QFileInfo::exists(root));
+        QVERIFY(windowAfterBox);
+        QVERIFY2(said.startsWith(QStringLiteral("程序的数据目录 %1 无法正常使用").arg(root + '/')), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("无法建立数据文件夹 %1").arg(root + "/localDataDir/")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("设置文件 %1 无法写入").arg(root + "/etc/param_config.xml")),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("本次运行不记录日志")), qPrintable(said));
+    }
+
+    // A data root without a free inode cannot be made either (a small file system of the test's own, filled up):
+    // said with the cause, in words the user knows.
+    void dataRootWithoutInodesIsSaid()
+    {
+        QTemporaryDir base;
+        const QString mnt = base.filePath("mnt");
+        QVERIFY(QDir().mkpath(mnt));
+        const char answer = SmallFileSystem::run(
+            mnt, QStringLiteral("size=1m,nr_inodes=64"),
+            [&mnt]() -> char {
+                SmallFileSystem::fillInodes(mnt);
+                qputenv("ORBIS_VIEWER_DATA_ROOT", (mnt + "/KESTROVA/ORBIS_VIEWER").toUtf8());
+                AppStartup::initSettings();
+                AppStartup startup;
+                const QString said = AppStartup::startProblems(startup.createDataFolders(), AppStartup::openLog());
+                qInstallMessageHandler(nullptr);
+                const QByteArray bytes = said.toUtf8();
+                return ::write(1, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
+            },
+            &m_childOutput);
+        if (answer == SmallFileSystem::kNoMount)
+            QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
+        QCOMPARE(int(answer), 0);
+        const QString said = QString::fromUtf8(m_childOutput);
+        QVERIFY2(said.contains(QStringLiteral("无法建立数据文件夹")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("磁盘已满或没有可用的文件节点（inode）")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("设置文件")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("本次运行不记录日志")), qPrintable(said));
+    }
+
+    // The guard's lock file held by another program (one stopped while it held it): the start says that it waits,
+    // and 取消 (Esc here, through the window system) ends it at once, without a word of an instance that runs.
+    void startWaitingForTheLockSaysSoAndCanBeCancelled()
+    {
+        QTemporaryDir root;
+        useDataRoot(root.path());
+        QVERIFY(QDir().mkpath(root.filePath("etc")));
+        const QString lockFile = SingleInstanceGuard().lockPath();
+        const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd != -1);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+        QString text, refused;
+        bool sawWindow = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                refused = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *word = qobject_cast<QProgressDialog *>(w);
+                if (word && word->isVisible() && text.isEmpty()) {
+                    text = word->labelText();
+                    queueKeyFromWindowSystem(word, Qt::Key_Escape);
+                }
+                if (qobject_cast<MainWindow *>(w) && w->isVisible()) {
+                    sawWindow = true;
+                    w->close();
+                }
+            }
+        });
+        watcher.start(20);
+        AppStartup startup;
+        QCOMPARE(startup.run(), 0);
+        ::close(fd);
+        QVERIFY2(text.startsWith(QStringLiteral("另一个程序正占用单实例保护的锁文件，启动正在等待它释放")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(lockFile), qPrintable(text));
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QVERIFY(!sawWindow);
+        QVERIFY(!QFileInfo::exists(root.filePath("localDataDir")));
     }
 
     void chineseStandardButtons()

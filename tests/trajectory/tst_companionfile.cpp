@@ -20,6 +20,7 @@
 #include "trajectory/companionfile.h"
 #include "support/companionprogram.h"
 #include "support/probefilewriter.h"
+#include "support/smallfilesystem.h"
 
 namespace
 {
@@ -220,6 +221,38 @@ private slots:
         QFETCH(QString, data);
         QFETCH(QString, companion);
         QCOMPARE(CompanionFile::companionPath(data), companion);
+    }
+
+    // The open makes the companion on a disk with no room left (a small file system of the test's own, filled up):
+    // no empty or cut companion is left under the survey's name; the survey opens on the defaults, said, and the
+    // first save makes it once there is room.
+    void freshCompanionOnAFullDisk()
+    {
+        QTemporaryDir base;
+        const QString mnt = base.filePath(QStringLiteral("mnt"));
+        QVERIFY(QDir().mkpath(mnt));
+        const char answer = SmallFileSystem::run(mnt, QStringLiteral("size=1m"), [&mnt]() -> char {
+            const QString qsi = mnt + QStringLiteral("/ZK14.qsi");
+            if (!writeSampleQsi(qsi, sampleHeader()))
+                return 10;
+            SmallFileSystem::fillBlocks(mnt);
+            FileHeader record = {};
+            CompanionFile::Baseline baseline;
+            const CompanionFile::Result opened = CompanionFile::loadOrCreate(qsi, &record, &baseline);
+            const QString qsx = mnt + QStringLiteral("/ZK14.qsx");
+            if (!opened.ok || !opened.message.contains(QStringLiteral("未能新建工程信息存储文件")))
+                return 1;
+            if (QFileInfo::exists(qsx))
+                return 2;
+            if (QDir(mnt).entryList(QDir::Files | QDir::Hidden).size() != 2) // the survey and the filler
+                return 3;
+            QFile::remove(mnt + QStringLiteral("/blocks"));
+            const CompanionFile::Result saved = CompanionFile::save(qsi, record, baseline);
+            return saved.ok && QFileInfo(qsx).size() == CompanionFile::kFileSize ? 0 : 4;
+        });
+        if (answer == SmallFileSystem::kNoMount)
+            QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
+        QCOMPARE(int(answer), 0);
     }
 
     // A fresh companion, field by field at its file offsets.
