@@ -98,6 +98,8 @@ void ImageFileInfoWidget::setupUi()
     // or types a hole attitude the file does not use.
     labelAttitudeNote = addLabel("labelAttitudeNote", QString());
     labelAttitudeNote->setWordWrap(true);
+    // Room for both notes wrapped: a grid gives a wrapped label no more height than its one line otherwise.
+    labelAttitudeNote->setMinimumHeight(labelAttitudeNote->fontMetrics().lineSpacing() * 5);
     labelAttitudeNote->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
     gridLayout->addWidget(labelAttitudeNote, 8, 0, 1, 4);
     connect(lEditHolePitchAngle, &QLineEdit::textChanged, this, &ImageFileInfoWidget::updateAttitudeNote);
