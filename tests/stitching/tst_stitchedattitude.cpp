@@ -68,8 +68,13 @@ void TestStitchedAttitude::pickedAgainstThePlane_data()
     QTest::newRow("75/120 hole, horizontal mode") << 1 << 120.0 << 75.0;
     QTest::newRow("75/300 hole, horizontal mode") << 1 << 300.0 << 75.0;
     QTest::newRow("60/120 hole, horizontal mode") << 1 << 120.0 << 60.0;
+    QTest::newRow("60/300 hole, horizontal mode") << 1 << 300.0 << 60.0;
     QTest::newRow("75/120 hole, vertical mode") << 2 << 120.0 << 75.0;
+    QTest::newRow("75/300 hole, vertical mode") << 2 << 300.0 << 75.0;
+    QTest::newRow("60/120 hole, vertical mode") << 2 << 120.0 << 60.0;
     QTest::newRow("60/300 hole, vertical mode") << 2 << 300.0 << 60.0;
+    // Not here: a vertical hole in horizontal mode. It has no low side for a roll to count from; the attitudes
+    // take the side facing the rows' azimuth plus 180 for it, which a probe's roll does not follow.
 }
 
 void TestStitchedAttitude::pickedAgainstThePlane()
