@@ -202,6 +202,12 @@ double calDipAngleFromTrace(int imageWidth, int column1, int column2, double dep
 void calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double depthTop, double depthBottom,
                        double angleTop, double angleBottom, double diameterMm, double &dTrueDip,
                        double &dTrueDipDirection);
+// Where calTraceTrueAngle counts a trace's position angles from: true when the image rows' attitude corrects
+// them (a file that does not fix the hole's attitude), which reads a column from the hole's low side, clockwise
+// looking down the hole (on a vertical hole from the side facing the rows' azimuth plus 180, where the low side of
+// a hole of that azimuth would face); false when they are read as azimuths (a fixed hole, or no file record). The
+// rulers and the read-out of the unrolled image say the one this gives.
+bool traceAnglesFromLowSide(const FileHeaderExt *ext);
 // The inverse of calTraceTrueAngle for the same hole attitude (ext, row as there): the trace that a plane of
 // the given true dip and dip direction (degrees) leaves on the wall of a hole of diameterMm, as the position
 // angle of its bottom point (degrees, 0..360; the top point lies half a turn away) and the depth from its top

@@ -185,6 +185,11 @@ void MiscUtils::calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *
     }
 }
 
+bool MiscUtils::traceAnglesFromLowSide(const FileHeaderExt *ext)
+{
+    return ext && !ext->blFixedHole;
+}
+
 namespace
 {
 

@@ -166,10 +166,16 @@ void CylinderAssistantWidget::paintAzimuthMarks()
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setPixelSize(MiscUtils::getScaledSize(24, false));
     p.setFont(font);
+    // The compass where the attitudes read the columns as azimuths; the hole's low side, left, high side and right
+    // (looking down the hole) where they read them from the low side.
+    const bool fromLowSide = MiscUtils::traceAnglesFromLowSide(m_pShareData ? &m_pShareData->headerExt : nullptr);
     const struct {
         double left;
         const char *letter;
-    } squares[4] = {{w * 0.25, "E"}, {w * 0.5, "S"}, {w * 0.75, "W"}, {w - 30.0, "N"}};
+    } squares[4] = {{w * 0.25, fromLowSide ? QT_TR_NOOP("左") : "E"},
+                    {w * 0.5, fromLowSide ? QT_TR_NOOP("高") : "S"},
+                    {w * 0.75, fromLowSide ? QT_TR_NOOP("右") : "W"},
+                    {w - 30.0, fromLowSide ? QT_TR_NOOP("低") : "N"}};
     for (const auto &sq : squares) {
         const QRect box(int(sq.left), 2, 30, 30);
         p.setPen(Qt::blue);

@@ -174,6 +174,13 @@ void ImagePlanarHelperWidget::calcMapResult()
     switch (m_nToolType) {
     case 1: {
         const double L = std::sqrt(dY * dY + dX * dX) * 1000.0;
+        // Two clicks on one spot of the wall measure nothing; stored, "L = 0.0mm" would read as a closed fracture.
+        if (!(L >= 0.05)) {
+            qDebug("缝宽两点重合，取消标记 ... %f", L);
+            cancelMarking();
+            refuseMark(tr("测得的缝宽为 0.0mm：两次点击落在孔壁上同一处，未记录。请在裂隙的两侧边缘各点击一次。"));
+            return;
+        }
         summary = QStringLiteral("L = %1mm; ").arg(L, 0, 'f', 1);
         break;
     }

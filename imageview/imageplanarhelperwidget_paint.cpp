@@ -314,14 +314,14 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
         drawKeptText(painter, QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
                      rulerLabelText(double(b) * 0.01));
 
-    // Azimuth ruler: north at both edges, clockwise.
+    // Azimuth ruler: north at both edges, clockwise; or the hole's low side, where the attitudes count from it.
+    const QStringList names =
+        azimuthRulerLabels(MiscUtils::traceAnglesFromLowSide(m_pShareData ? &m_pShareData->headerExt : nullptr));
     for (int j = 0; j <= 20; ++j) {
         const int x = draw.left() + j * W / 20;
         if (j % 5 == 0) {
             painter.drawLine(QLineF(x, Y, x, Y - 16));
-            static const char *const names[] = {QT_TR_NOOP("N"), QT_TR_NOOP("E"), QT_TR_NOOP("S"), QT_TR_NOOP("W"),
-                                                QT_TR_NOOP("N")};
-            drawKeptText(painter, QRectF(x - 15, 0, 30, Y - 16), Qt::AlignCenter, tr(names[j / 5]));
+            drawKeptText(painter, QRectF(x - 15, 0, 30, Y - 16), Qt::AlignCenter, names.at(j / 5));
         } else {
             painter.drawLine(QLineF(x, Y, x, Y - 8));
         }
@@ -337,6 +337,15 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
         }
     }
     painter.restore();
+}
+
+QStringList ImagePlanarHelperWidget::azimuthRulerLabels(bool fromLowSide)
+{
+    // Letters of the compass only where the columns are azimuths: a column the attitudes count from the low side
+    // is named by the side of the hole it shows, looking down the hole.
+    if (fromLowSide)
+        return {tr("低边"), tr("左"), tr("高边"), tr("右"), tr("低边")};
+    return {tr("N"), tr("E"), tr("S"), tr("W"), tr("N")};
 }
 
 void ImagePlanarHelperWidget::drawHoleDiameterArrows(QPainter &painter)

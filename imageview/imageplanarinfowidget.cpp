@@ -87,6 +87,11 @@ void ImagePlanarInfoWidget::setImageRealTimeInfo(QVector2D scale, float fDepth, 
         QStringLiteral("H: %1 / V: %2").arg(double(scale.x()), 0, 'f', 2).arg(double(scale.y()), 0, 'f', 2));
 }
 
+void ImagePlanarInfoWidget::setAngleFromLowSide(bool fromLowSide)
+{
+    labelRealDepth->setText(fromLowSide ? tr("深度/距低边角：") : tr("深度/角度："));
+}
+
 void ImagePlanarInfoWidget::clearRealTimeInfo()
 {
     lEditRealDepth->clear();

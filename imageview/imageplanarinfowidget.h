@@ -21,6 +21,8 @@ public:
     void setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort pixel);
     // Empties what describes the point under the cursor (scale, depth, row, azimuth); the section stays.
     void clearRealTimeInfo();
+    // The read-out's angle is the one the attitudes take: counted from the hole's low side, or an azimuth.
+    void setAngleFromLowSide(bool fromLowSide);
     // Kept for the pane; nothing here shows it.
     void setPixelRange(int first, int last);
     int getFirstPixel() const { return m_nFirstPixel; }

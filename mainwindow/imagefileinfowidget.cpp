@@ -98,6 +98,8 @@ void ImageFileInfoWidget::setupUi()
     // or types a hole attitude the file does not use.
     labelAttitudeNote = addLabel("labelAttitudeNote", QString());
     labelAttitudeNote->setWordWrap(true);
+    // Room for both notes wrapped: a grid gives a wrapped label no more height than its one line otherwise.
+    labelAttitudeNote->setMinimumHeight(labelAttitudeNote->fontMetrics().lineSpacing() * 5);
     labelAttitudeNote->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
     gridLayout->addWidget(labelAttitudeNote, 8, 0, 1, 4);
     connect(lEditHolePitchAngle, &QLineEdit::textChanged, this, &ImageFileInfoWidget::updateAttitudeNote);
@@ -139,11 +141,24 @@ QString ImageFileInfoWidget::attitudeNote(bool fixedHole, double holeInclination
     return tr("产状按此处的钻孔方位角、倾斜角校正。");
 }
 
+QString ImageFileInfoWidget::referenceNote(bool fixedHole, double holeInclination)
+{
+    // What a column of the image means to the attitudes, as the rulers and the read-out say it.
+    if (!fixedHole)
+        return tr("图像各列自孔的低边起沿孔向下看顺时针计角度（直孔以记录方位的反方向一侧为低边）；"
+                  "向上钻进的孔按同倾角向下的孔计算产状。");
+    if (holeInclination < -20.0)
+        return tr("图像各列按方位角（N、E、S、W）计；钻孔倾斜角为负（向上钻进）时按同倾角向下的孔计算产状。");
+    return tr("图像各列按方位角（N、E、S、W）计。");
+}
+
 void ImageFileInfoWidget::updateAttitudeNote()
 {
     bool ok = false;
-    const double inclination = lEditHolePitchAngle->text().trimmed().toDouble(&ok);
-    labelAttitudeNote->setText(attitudeNote(m_fixedHole, ok && std::isfinite(inclination) ? inclination : 0.0));
+    const double typed = lEditHolePitchAngle->text().trimmed().toDouble(&ok);
+    const double inclination = ok && std::isfinite(typed) ? typed : 0.0;
+    labelAttitudeNote->setText(attitudeNote(m_fixedHole, inclination) + QLatin1Char('\n') +
+                               referenceNote(m_fixedHole, inclination));
 }
 
 void ImageFileInfoWidget::setFileHeader(QSharedPointer<FileHeader> *fileHeader)

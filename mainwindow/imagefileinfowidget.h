@@ -30,6 +30,8 @@ public:
     // What the attitudes of the file's marks are corrected by: the rows' recorded attitude, or the hole
     // attitude of this dialog (no correction while its inclination is within 20 degrees of the vertical).
     static QString attitudeNote(bool fixedHole, double holeInclination);
+    // What the image's columns are counted from for the attitudes, and how a hole drilled upward is taken.
+    static QString referenceNote(bool fixedHole, double holeInclination);
 
 private slots:
     void on_btnConfirm_clicked();

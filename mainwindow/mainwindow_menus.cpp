@@ -219,7 +219,11 @@ void MainWindow::createToolMenu()
 
     // The file name with its doubled suffix is the resource name the icon has always had.
     activeToolHLine = addTool("activeToolHLine", tr("横线"), tr("横线标记"), "measure_hline_ali.png.png", "tool-hline");
-    activeToolGap = addTool("activeToolGap", tr("缝宽"), tr("测量缝宽"), "measure_gap_ali.png", "tool-gap");
+    // The fracture statistics and the report take a width only from "L = … mm" in an attitude's description.
+    activeToolGap = addTool("activeToolGap", tr("缝宽"),
+                            tr("测量缝宽（缝宽标记不计入裂隙统计和报告：统计与报告的裂隙宽度取自产状标记描述中的“L = "
+                               "… mm”，可把测得的宽度写入产状的描述）"),
+                            "measure_gap_ali.png", "tool-gap");
     activeToolRockCZ = addTool("activeToolRockCZ", tr("产状"), tr("测量产状"), "measure_cz_ali.png", "tool-cz");
     activeToolFittingCZ =
         addTool("activeToolFittingCZ", tr("产状自动拟合"), tr("产状拟合"), "fitting_cz_ali.png", "tool-fit-cz");

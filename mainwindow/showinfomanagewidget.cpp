@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "datafiles/fileheader.h"
+#include "datafiles/miscutils.h"
 #include "imageview/imageplanarinfowidget.h"
 #include "rockdesc/rockczinfowidget.h"
 
@@ -118,6 +120,8 @@ void ShowInfoManageWidget::updateRockDescDepthTexts()
 void ShowInfoManageWidget::setFileHeader(QSharedPointer<FileHeader> header)
 {
     pRockCZInfoWidget->setFileHeader(header);
+    pImagePlanarInfoWidget->setAngleFromLowSide(
+        MiscUtils::traceAnglesFromLowSide(header ? &header->headerExt : nullptr));
 }
 
 void ShowInfoManageWidget::setTrackDataList(const QList<QSharedPointer<TrackPointInfo>> &stations)

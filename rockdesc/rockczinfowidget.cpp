@@ -514,7 +514,10 @@ void RockCZInfoWidget::on_btnRefreshDatabase_clicked()
 {
     const QString text = pTextEditRockCoreDesc->toPlainText();
     if (text.isEmpty()) {
-        QMessageBox::warning(this, tr("警告"), tr("非法操作，岩性描述栏为空！"), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("警告"),
+                             tr("岩性描述栏为空，未存储：请在岩性描述栏中输入描述，或先点击“添加至岩性描述表”填入"
+                                "测量结果，再更新至数据库。"),
+                             QMessageBox::Ok);
         return;
     }
     // The typed text stays in the box, so that it can be stored with the next measurement.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "datafiles/fileoperation.h"
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
 #include "support/inclinedhole.h"
@@ -108,6 +109,42 @@ class TestTrueDip : public QObject
 {
     Q_OBJECT
 private slots:
+    // One vertical hole's trace, low point at column angle 99.5 and 30 degrees of apparent dip, with rows that
+    // record the azimuths 0, 180 and 225 as the probe stores them. The rows' attitude reads the column from the side
+    // facing the recorded azimuth (the low side of a hole of the rows' azimuth, which the reader gives as the
+    // recorded one plus 180), so the direction turns with it: 99.5, 279.5, 324.5. A fixed hole reads the column as
+    // an azimuth whatever the rows record. Both are what the rulers now name (traceAnglesFromLowSide).
+    void columnReferenceOfAVerticalHole_data()
+    {
+        QTest::addColumn<bool>("fixedHole");
+        QTest::addColumn<double>("recordedAzimuth");
+        QTest::addColumn<double>("direction");
+        QTest::newRow("rows' attitude, azimuth 0") << false << 0.0 << 99.5;
+        QTest::newRow("rows' attitude, azimuth 180") << false << 180.0 << 279.5;
+        QTest::newRow("rows' attitude, azimuth 225") << false << 225.0 << 324.5;
+        QTest::newRow("fixed hole, azimuth 0") << true << 0.0 << 99.5;
+        QTest::newRow("fixed hole, azimuth 225") << true << 225.0 << 99.5;
+    }
+    void columnReferenceOfAVerticalHole()
+    {
+        QFETCH(bool, fixedHole);
+        QFETCH(double, recordedAzimuth);
+        QFETCH(double, direction);
+        FileHeaderExt ext = {};
+        ext.blFixedHole = fixedHole ? 1 : 0;
+        ext.dHoleInclination = 90.0;
+        ImageRowInfo row;
+        FileOperation::setRowAngles(row, QVector3D(-900.0f, 0.0f, float(recordedAzimuth * 10.0)));
+        QCOMPARE(MiscUtils::traceAnglesFromLowSide(&ext), !fixedHole);
+        const double diameter = 100.0;
+        const double extent = diameter / 1000.0 * std::tan(30.0 * M_PI / 180.0);
+        double dip = 0.0;
+        double dipDirection = 0.0;
+        MiscUtils::calTraceTrueAngle(&ext, &row, 20.0, 20.0 + extent, 279.5, 99.5, diameter, dip, dipDirection);
+        COMPARE_NEAR(dip, 30.0, 1e-4);
+        COMPARE_DIRECTION(dipDirection, direction, 1e-4);
+    }
+
     void rotateAroundAxis_data()
     {
         QTest::addColumn<QVector3D>("point");

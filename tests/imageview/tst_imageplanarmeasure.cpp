@@ -80,6 +80,9 @@ private slots:
     void attitudeNeedsTopAndBottom_data();
     void attitudeNeedsTopAndBottom();
     void attitudeToolSaysWhatToClick();
+    void zeroWidthIsRefused();
+    void azimuthRulerSaysTheColumnReference_data();
+    void azimuthRulerSaysTheColumnReference();
     void fitThatGivesNoAttitudeIsSaid_data();
     void fitThatGivesNoAttitudeIsSaid();
     void pointOffTheSectionsRefusesTheMark();
@@ -716,6 +719,78 @@ void TestImagePlanarMeasure::attitudeNeedsTopAndBottom()
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 0, 1010));
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 180, 1018));
     QCOMPARE(lastResult(spy).info.desc_type, 2);
+}
+
+// A width whose two clicks fall on one spot of the wall measures nothing: refused with a word, never stored as
+// "L = 0.0mm"; the box closes on Return and the next width is measured.
+void TestImagePlanarMeasure::zeroWidthIsRefused()
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto *view = new ImagePlanarHelperWidget(&window);
+    window.resize(F::kWidgetSize);
+    window.show();
+    view->resize(F::kWidgetSize);
+    view->setShareData(F::makeHeader());
+    F::load(*view, F::makeRows());
+    QSignalSpy spy(view, &ImagePlanarHelperWidget::mapPolygonFinished);
+    QSignalSpy refused(view, &ImagePlanarHelperWidget::markRefused);
+    view->setToolType(1);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 100, 1010));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 100, 1010));
+    const Result r = lastResult(spy);
+    QCOMPARE(r.count, 1);
+    QCOMPARE(r.info.desc_type, 0);
+    QVERIFY(!r.info.rock_desc.contains(QStringLiteral("L = ")));
+    QCOMPARE(refused.count(), 1);
+    auto *box = view->findChild<QMessageBox *>("markRefusedBox");
+    QVERIFY(box);
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 30000);
+    QVERIFY2(box->text().contains(QStringLiteral("0.0mm")) && box->text().contains(QStringLiteral("两侧")),
+             qPrintable(box->text()));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QMessageBox *>("markRefusedBox"), 30000);
+    view->setToolType(1);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 100, 1010));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(*view, 100, 1022));
+    QCOMPARE(lastResult(spy).info.rock_desc, QStringLiteral("L = 120.0mm; "));
+}
+
+// The azimuth ruler names what the attitudes read a column as: the compass for a hole whose attitude is fixed
+// (the columns azimuths), the sides of the hole where the rows' attitude corrects them (the columns counted from
+// the low side). The picture is kept for a person to look at.
+void TestImagePlanarMeasure::azimuthRulerSaysTheColumnReference_data()
+{
+    QTest::addColumn<int>("fixedHole");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("rows' attitude") << 0 << QStringList{"低边", "左", "高边", "右", "低边"};
+    QTest::newRow("fixed hole") << 1 << QStringList{"N", "E", "S", "W", "N"};
+}
+void TestImagePlanarMeasure::azimuthRulerSaysTheColumnReference()
+{
+    QFETCH(int, fixedHole);
+    QFETCH(QStringList, labels);
+    auto header = F::makeHeader();
+    header->headerExt.blFixedHole = quint8(fixedHole);
+    QCOMPARE(MiscUtils::traceAnglesFromLowSide(&header->headerExt), fixedHole == 0);
+    QCOMPARE(ImagePlanarHelperWidget::azimuthRulerLabels(fixedHole == 0), labels);
+    QVERIFY(!MiscUtils::traceAnglesFromLowSide(nullptr));
+    ImagePlanarHelperWidget view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(F::kWidgetSize);
+    view.show();
+    view.setShareData(header);
+    F::load(view, F::makeRows());
+    const QImage shot = view.grab().toImage();
+    // Ink over the ruler's middle label, where S or the high side is named.
+    const QRect label =
+        QRect(view.getDrawRect().left() + view.getDrawRect().width() / 2 - 15, 0, 30, view.getDrawRect().top() - 16);
+    int ink = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            ink += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+    QVERIFY(ink > 0);
+    shot.save(QDir::temp().filePath(QStringLiteral("ruler_%1.png").arg(fixedHole ? "fixed" : "lowside")));
 }
 
 // While the attitude tool collects its points the view says which two it wants, over the image's top left.

@@ -296,7 +296,11 @@ void TestMainWindow::actions_data()
     row("actionViewJump", "menuView", "定位", "深度定位", "Jump_ali.png", "G", "", false);
 
     row("activeToolHLine", "menuTool", "横线", "横线标记", "measure_hline_ali.png.png", none, "c", false);
-    row("activeToolGap", "menuTool", "缝宽", "测量缝宽", "measure_gap_ali.png", none, "c", false);
+    // The width tool's hint says where the statistics take a width from.
+    row("activeToolGap", "menuTool", "缝宽",
+        "测量缝宽（缝宽标记不计入裂隙统计和报告：统计与报告的裂隙宽度取自产状标记描述中的“L = … mm”，可把测得的宽度"
+        "写入产状的描述）",
+        "measure_gap_ali.png", none, "c", false);
     row("activeToolRockCZ", "menuTool", "产状", "测量产状", "measure_cz_ali.png", none, "c", false);
     row("activeToolFittingCZ", "menuTool", "产状自动拟合", "产状拟合", "fitting_cz_ali.png", none, "c", false);
     row("activeToolRect", "menuTool", "矩形", "测量矩形面积", "measure_rect_ali.png", none, "c", false);

@@ -65,6 +65,8 @@ private slots:
     void widgetRoundTrip();
     void attitudeNote_data();
     void attitudeNote();
+    void referenceNote_data();
+    void referenceNote();
 };
 
 void TestProjectInfoDialog::formOfAnOpenFile()
@@ -368,7 +370,11 @@ void TestProjectInfoDialog::attitudeNote()
         dlg.findChild<QLineEdit *>(QStringLiteral("lEditHolePitchAngle"))->setText(typed);
     auto *label = dlg.findChild<QLabel *>(QStringLiteral("labelAttitudeNote"));
     QVERIFY(label);
-    QCOMPARE(label->text(), note);
+    // The first line says what corrects the attitudes, the second what the columns count from.
+    const double typedInclination = typed.isEmpty() ? inclination : typed.toDouble();
+    QCOMPARE(label->text().section(QLatin1Char('\n'), 0, 0), note);
+    QCOMPARE(label->text().section(QLatin1Char('\n'), 1),
+             ImageFileInfoWidget::referenceNote(compassMode != 1, typedInclination));
     QVERIFY(!label->isHidden());
     // The road the note names is the one the attitude computation takes.
     QCOMPARE(ImageFileInfoWidget::attitudeNote(h->headerExt.blFixedHole != 0,
@@ -379,6 +385,48 @@ void TestProjectInfoDialog::attitudeNote()
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         dlg.grab().save(QDir::temp().filePath(QStringLiteral("projectinfo_note.png")));
     }
+}
+
+// The note names what the image's columns count from, as the rulers do: the hole's low side where the rows'
+// attitude corrects the attitudes, the compass where the hole's typed attitude does; and a hole drilled upward is
+// said to be taken as one going down at the same angle.
+void TestProjectInfoDialog::referenceNote_data()
+{
+    QTest::addColumn<int>("compassMode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reference");
+    const QString lowSide =
+        QStringLiteral("图像各列自孔的低边起沿孔向下看顺时针计角度（直孔以记录方位的反方向一侧为低边）；"
+                       "向上钻进的孔按同倾角向下的孔计算产状。");
+    const QString compass = QStringLiteral("图像各列按方位角（N、E、S、W）计。");
+    const QString upward =
+        QStringLiteral("图像各列按方位角（N、E、S、W）计；钻孔倾斜角为负（向上钻进）时按同倾角向下的孔计算产状。");
+    QTest::newRow("horizontal mode") << 1 << QStringLiteral("60") << lowSide;
+    QTest::newRow("horizontal mode, upward") << 1 << QStringLiteral("-60") << lowSide;
+    QTest::newRow("vertical mode, down") << 2 << QStringLiteral("60") << compass;
+    QTest::newRow("vertical mode, -20") << 2 << QStringLiteral("-20") << compass;
+    QTest::newRow("vertical mode, upward") << 2 << QStringLiteral("-60") << upward;
+}
+
+void TestProjectInfoDialog::referenceNote()
+{
+    QFETCH(int, compassMode);
+    QFETCH(QString, typed);
+    QFETCH(QString, reference);
+    QSharedPointer<FileHeader> h = openRecord();
+    h->lynxHeader.compass_mode = compassMode;
+    h->headerExt.blFixedHole = compassMode != 1 ? 1 : 0;
+    ImageFileInfoWidget dlg;
+    dlg.setFileHeader(&h);
+    dlg.findChild<QLineEdit *>(QStringLiteral("lEditHolePitchAngle"))->setText(typed);
+    auto *label = dlg.findChild<QLabel *>(QStringLiteral("labelAttitudeNote"));
+    QVERIFY(label);
+    QCOMPARE(label->text().section(QLatin1Char('\n'), 1), reference);
+    // The dialog with its note still fits a field laptop's screen.
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY2(dlg.frameGeometry().height() <= 768 && dlg.frameGeometry().width() <= 1366,
+             qPrintable(QStringLiteral("%1 x %2").arg(dlg.frameGeometry().width()).arg(dlg.frameGeometry().height())));
 }
 
 QTEST_MAIN(TestProjectInfoDialog)

@@ -342,7 +342,10 @@ void TestRockCZInfoWidget::storingEmptyBoxWarnsAndSendsNothing()
     QSignalSpy spy(m_panel, SIGNAL(addRockDescToDatabase(RockDescInfo)));
     m_panel->setMapPolygonInfo(QStringLiteral("p"), measurement());
     ModalHelper modal;
-    modal.expect(QStringLiteral("非法操作，岩性描述栏为空！"), QStringLiteral("OK"));
+    // It says what to do rather than blaming.
+    modal.expect(QStringLiteral("岩性描述栏为空，未存储：请在岩性描述栏中输入描述，或先点击“添加至岩性描述表”填入测量"
+                                "结果，再更新至数据库。"),
+                 QStringLiteral("OK"));
     click("btnRefreshDatabase");
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(modal.seen().first().title, QStringLiteral("警告"));

@@ -55,11 +55,11 @@ void LiveStitchRun::push(int offset, const QByteArray &frameYuv, int counterShif
     engine->pushFrame(counterAt(offset) + counterShift, 0, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
 }
 
-bool LiveStitchRun::picture(int counter, const QByteArray &frameYuv)
+bool LiveStitchRun::picture(int counter, const QByteArray &frameYuv, double inclination, double roll, double azimuth)
 {
     const uchar *y = reinterpret_cast<const uchar *>(frameYuv.constData());
     const int w = ring.geometry().width, h = ring.geometry().height;
-    engine->pushFrame(counter, 0, 0, 0, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
+    engine->pushFrame(counter, inclination, roll, azimuth, y, y + w * h, y + w * h + (w / 2) * (h / 2), w, h, 1);
     return QTest::qWaitFor([&] { return engine->queuedFrames() == 0; }, 30000);
 }
 

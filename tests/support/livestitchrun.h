@@ -36,9 +36,11 @@ struct LiveStitchRun {
     // Queues the frame showing wall row offset at the top (or frameYuv), at that offset's counter moved by
     // counterShift.
     void push(int offset, const QByteArray &frameYuv = QByteArray(), int counterShift = 0);
-    // Queues a picture at its own counter, and waits until the loop has taken it (not necessarily stitched or
-    // shown it: a frame within the step pace shows nothing).
-    bool picture(int counter, const QByteArray &frameYuv);
+    // Queues a picture at its own counter (and the probe's inclination, roll and azimuth as its depth record
+    // carries them), and waits until the loop has taken it (not necessarily stitched or shown it: a frame within
+    // the step pace shows nothing).
+    bool picture(int counter, const QByteArray &frameYuv, double inclination = 0.0, double roll = 0.0,
+                 double azimuth = 0.0);
     // One frame, and wait until the loop has shown something of it.
     bool frame(int offset, const QByteArray &frameYuv = QByteArray());
     // Every queued frame taken, then stopped: the frame being worked on is finished first.

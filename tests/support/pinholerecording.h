@@ -30,6 +30,8 @@ struct PinholeRecording {
     int pace = 0;
     double pulseStepMm = 0.434;
     QVector<int> counters; // one a place of the recording
+    // The probe's turn about its axis at each place: the wall azimuth its frame's x axis looks at (none: 0).
+    QVector<double> turns;
 
     PinholeRecording(const RingGeometry &geometry, double focal);
     // 384 x 288, the ring at 140 / 100 px where a pinhole of 268 px puts the wall of a hole of 100 mm: 95.7 mm
@@ -46,7 +48,10 @@ struct PinholeRecording {
     double offsetMm() const { return ring.lensToOuterEdgeMm(wall, focalPx); }
     // The wall one picture shows below its lens: from the ring's outer edge to its inner edge.
     double pictureSpanMm() const { return ring.lensToInnerEdgeMm(wall, focalPx) - offsetMm(); }
-    QByteArray pictureAt(int place) const { return ring.renderPinholeYuv420(wall, lensMm(place), focalPx); }
+    QByteArray pictureAt(int place) const
+    {
+        return ring.renderPinholeYuv420(wall, lensMm(place), focalPx, 2, turns.value(place, 0.0));
+    }
     bool writeDepthFile(const QString &path) const { return ring.writeDepthFile(path, counters, record); }
 
     // Band edges every 23 to 33 mm from fromMm to toMm.

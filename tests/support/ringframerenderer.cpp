@@ -94,7 +94,7 @@ double DrawnWall::gray(double depthMm, double azimuthDeg) const
 }
 
 QByteArray RingFrameRenderer::renderPinholeYuv420(const DrawnWall &wall, double lensDepthMm, double focalPx,
-                                                  int samples) const
+                                                  int samples, double turnDeg) const
 {
     const int w = m_g.width, h = m_g.height;
     QByteArray out = blackYuv420(w, h);
@@ -113,7 +113,7 @@ QByteArray RingFrameRenderer::renderPinholeYuv420(const DrawnWall &wall, double 
                     // Pixel (px, py) covers px - 0.5 .. px + 0.5, as the engine samples at whole coordinates.
                     const double dx = dx0 - 0.5 + (sx + 0.5) / n, dy = dy0 - 0.5 + (sy + 0.5) / n;
                     const double r = std::sqrt(dx * dx + dy * dy);
-                    double theta = std::atan2(dy, dx) * 180.0 / kPi;
+                    double theta = std::fmod(std::atan2(dy, dx) * 180.0 / kPi + turnDeg, 360.0);
                     if (theta < 0)
                         theta += 360.0;
                     sum += std::min(255.0, std::max(0.0, wall.gray(lensDepthMm + fr / r, theta)));

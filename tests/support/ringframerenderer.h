@@ -77,8 +77,10 @@ public:
     // probe moving down, direction 1). A wall point z mm below the lens lies at frame radius
     // focalPx x R / z (R the hole's radius), at its azimuth. Each pixel is the mean of samples x samples points
     // over its area, as a sensor's pixel integrates the light on it. The ring (with four pixels to spare) is
-    // drawn, the rest of the frame is black.
-    QByteArray renderPinholeYuv420(const DrawnWall &wall, double lensDepthMm, double focalPx, int samples = 2) const;
+    // drawn, the rest of the frame is black. A probe turned about its axis by turnDeg shows at the frame's
+    // azimuth theta the wall's azimuth theta + turnDeg.
+    QByteArray renderPinholeYuv420(const DrawnWall &wall, double lensDepthMm, double focalPx, int samples = 2,
+                                   double turnDeg = 0.0) const;
     // How far below the lens the wall lies that the ring's outer edge shows: where the engine puts the depth
     // file's depth, so that a wall point shows in its survey that much shallower.
     double lensToOuterEdgeMm(const DrawnWall &wall, double focalPx) const
