@@ -556,7 +556,7 @@ void TestMergeFileDialog::closeDuringALongMerge()
                  qPrintable(remind->toPlainText()));
     } else {
         QCOMPARE(blocks.load(), 8); // the rows' last block, where the last row of the table holds the job
-        QCOMPARE(QFileInfo(out).size(), qint64(512 + 5001 * 1548));
+        QCOMPARE(QFileInfo(out).size(), qint64(512 + 5000 * 1548));
     }
     // Nothing else in the folder: no half-written output beside the destination.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
