@@ -76,6 +76,10 @@ public:
     // The words for Same and the Inside orders, in context; empty for the others.
     static QString mergeRefusal(const char *context, MergeOrder order, double a1, double b1, double a2, double b2);
 
+    // The gamma log and depth files beside a survey ("<name>.grd", "<name>-1.qsv", "<name>-2.qsv", ..., in any
+    // letter case), as the add reads them; the merge leaves them out and says so.
+    static QStringList sideFilesOf(const QString &surveyPath);
+
     QStringList sourceFiles() const { return m_srcFileList; }
     QStringList destFiles() const { return m_dstFileList; }
     int mergeType() const { return m_nMergeType; }

@@ -6,10 +6,12 @@
 #include "filetools/miscutils_filetools.h"
 #include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
+#include "datafiles/siblingfile.h"
 #include "datafiles/toolfilecheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 
@@ -260,9 +262,10 @@ void FileProcessAssistant::mergeQsiFile()
         auto readRow = [&](qint64 i, char *row) {
             return other.seek(kHeaderBytes + i * rowBytes) && other.read(row, rowBytes) == rowBytes;
         };
-        // The seam is the first row of the other part at or below the primary's last row, compared by the counts
-        // the rows get in the output: a row above it would make the depths run backwards.
-        auto atOrBelow = [&](const char *row) { return rowCount(row, rowBytes) + shift >= lastCount; };
+        // The seam is the first row of the other part below the primary's last row, compared by the counts the
+        // rows get in the output: a row above it would make the depths run backwards, and one at its depth is
+        // that row again.
+        auto below = [&](const char *row) { return rowCount(row, rowBytes) + shift > lastCount; };
 
         // First estimate in 64 bits: rows x a depth difference passes 32 bits on deep holes.
         qint64 seam = -1;
@@ -273,12 +276,12 @@ void FileProcessAssistant::mergeQsiFile()
                 char *row = buffer.data();
                 if (!readRow(i, row))
                     return fail("读取第二个文件失败");
-                if (atOrBelow(row)) {
+                if (below(row)) {
                     seam = i;
                     for (; i > 0; --i) {
                         if (!readRow(i - 1, row))
                             return fail("读取第二个文件失败");
-                        if (!atOrBelow(row))
+                        if (!below(row))
                             break;
                         seam = i - 1;
                     }
@@ -286,7 +289,7 @@ void FileProcessAssistant::mergeQsiFile()
                     for (++i; i < otherRows; ++i) {
                         if (!readRow(i, row))
                             return fail("读取第二个文件失败");
-                        if (atOrBelow(row)) {
+                        if (below(row)) {
                             seam = i;
                             break;
                         }
@@ -339,8 +342,36 @@ void FileProcessAssistant::mergeQsiFile()
     header.setSizesOfRows(written);
     if (!out.seek(0) || !out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) || !out.commit())
         return fail("写目的文件失败");
-    emit mergeInfoPrompt(tr("文件合并完成：%1 行已写入文件 %2").arg(written).arg(destination) + moved);
+    QString said = tr("文件合并完成：%1 行已写入文件 %2").arg(written).arg(destination) + moved;
+    // A gamma log or depth file is one recording's, by its own depths and frames: it is not joined with the
+    // images, and a merged survey added without a word would seem to have none.
+    QStringList sides;
+    for (const QString &source : sources)
+        for (const QString &side : sideFilesOf(source))
+            sides << QDir::toNativeSeparators(side);
+    if (!sides.isEmpty())
+        said += QLatin1Char('\n') +
+                tr("源文件旁的伽马文件和深度文件没有合并：%1。合并后的文件旁没有这些文件，添加到工程时没有伽马数据；"
+                   "需要时请另行添加各源文件。")
+                    .arg(sides.join(tr("、")));
+    emit mergeInfoPrompt(said);
     emit mergeProgressPrompt(100);
+}
+
+QStringList FileProcessAssistant::sideFilesOf(const QString &surveyPath)
+{
+    QStringList found;
+    const QString grd = SiblingFile::find(SiblingFile::besideName(surveyPath, QStringLiteral(".grd")));
+    if (!grd.isEmpty())
+        found << grd;
+    // The depth files are a series, as the add reads them: it ends at the first number not there.
+    for (int k = 1; k <= 999; ++k) {
+        const QString qsv = SiblingFile::find(SiblingFile::besideName(surveyPath, QStringLiteral("-%1.qsv").arg(k)));
+        if (qsv.isEmpty())
+            break;
+        found << qsv;
+    }
+    return found;
 }
 
 FileProcessAssistant::MergeOrder FileProcessAssistant::mergeOrder(double a1, double b1, double a2, double b2)

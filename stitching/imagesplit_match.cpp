@@ -247,6 +247,10 @@ int ImageSplit::matchSplitImage(int ye)
         }
     }
 
+    // A strip expected wholly beyond the one before (a recorder's gap of a few millimetres) has no overlap to
+    // find: placed by the depth file, it is no sign of a ring set up wrong.
+    if (ye > H - 2)
+        m_bLastMatchFailed = false;
     applySideShift(b);
     return t;
 }

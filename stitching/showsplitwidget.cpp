@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace
 {
@@ -107,6 +108,9 @@ void ShowSplitWidget::setVideoFilePath(const QString &path)
 void ShowSplitWidget::clearFrameInfoList()
 {
     m_frameInfoList.clear();
+    m_recordByIndex.clear();
+    m_firstRecordIndex = 0;
+    m_lastRecordIndex = -1;
 }
 
 void ShowSplitWidget::setFrameInfoList(const QList<QSharedPointer<DepthFrameInfo>> &list)
@@ -114,6 +118,43 @@ void ShowSplitWidget::setFrameInfoList(const QList<QSharedPointer<DepthFrameInfo
     if (&list == &m_frameInfoList)
         return;
     m_frameInfoList = list;
+    m_recordByIndex.clear();
+    m_firstRecordIndex = 0;
+    m_lastRecordIndex = list.size() - 1;
+    // The recorder numbers each record by the picture it belongs to. A depth file that began before or after its
+    // recording holds records of places the recording has not: read by position, every picture would take the
+    // depth of another, the whole wall shifted by the seconds between the two starts.
+    bool byPosition = true;
+    for (int k = 0; k < list.size() && byPosition; ++k)
+        byPosition = list.at(k) && list.at(k)->nIndex == k;
+    if (byPosition)
+        return;
+    m_firstRecordIndex = std::numeric_limits<qint64>::max();
+    m_lastRecordIndex = std::numeric_limits<qint64>::min();
+    int repeated = 0;
+    for (int k = 0; k < list.size(); ++k) {
+        if (!list.at(k))
+            continue;
+        const qint64 index = list.at(k)->nIndex;
+        m_firstRecordIndex = std::min(m_firstRecordIndex, index);
+        m_lastRecordIndex = std::max(m_lastRecordIndex, index);
+        // Of records of one index the first written stands.
+        if (m_recordByIndex.contains(index))
+            ++repeated;
+        else
+            m_recordByIndex.insert(index, k);
+    }
+    qDebug("深度文件的记录帧序号与其位置不一致, 按帧序号配对画面 ... 帧序号 %lld - %lld, 记录 %d 条",
+           m_firstRecordIndex, m_lastRecordIndex, int(list.size()));
+    if (repeated > 0)
+        qWarning("深度文件中有 %d 条记录的帧序号与前面的记录重复, 取前面的记录", repeated);
+}
+
+int ShowSplitWidget::recordOfPlace(qint64 place) const
+{
+    if (m_recordByIndex.isEmpty())
+        return place >= 0 && place < m_frameInfoList.size() ? int(place) : -1;
+    return m_recordByIndex.value(place, -1);
 }
 
 void ShowSplitWidget::endRun()
@@ -156,6 +197,10 @@ void ShowSplitWidget::startSplit()
     m_lackingPlaces.clear();
     m_nPastRecords = 0;
     m_firstPastRecord = -1;
+    m_nWithoutRecord = 0;
+    m_firstWithoutRecord = -1;
+    m_lastWithoutRecord = -1;
+    m_bPairedByIndex = false;
     m_nUnknownPlace = 0;
     m_nTakenPlace = 0;
     m_firstTakenPlace = -1;
@@ -216,20 +261,29 @@ void ShowSplitWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
         }
         m_lastStitched = stitching;
     }
-    if (n < 0 || n >= m_frameInfoList.size()) {
+    const int position = n < 0 ? -1 : recordOfPlace(n);
+    if (position < 0) {
         qDebug("拼接跳过深度未知的画面 ... 帧号 %lld, 深度记录 %d 条", n, int(m_frameInfoList.size()));
         if (stitching && n < 0) {
             ++m_nUnknownPlace;
-        } else if (stitching) {
+        } else if (stitching && n > m_lastRecordIndex) {
             ++m_nPastRecords;
             if (m_firstPastRecord < 0 || n < m_firstPastRecord)
                 m_firstPastRecord = n;
+        } else if (stitching) {
+            // Before the depth file began, or at a place it holds no record of.
+            if (m_nWithoutRecord++ == 0)
+                m_firstWithoutRecord = m_lastWithoutRecord = n;
+            m_firstWithoutRecord = std::min(m_firstWithoutRecord, n);
+            m_lastWithoutRecord = std::max(m_lastWithoutRecord, n);
         }
         return;
     }
-    const QSharedPointer<DepthFrameInfo> &rec = m_frameInfoList.at(int(n));
+    const QSharedPointer<DepthFrameInfo> &rec = m_frameInfoList.at(position);
     if (!rec)
         return;
+    if (stitching && position != n)
+        m_bPairedByIndex = true;
     if (!pImageSplit->isSplitEnabled())
         pImageSplit->clearFrameRing();
     pImageSplit->pushFrame(rec->nEncoder, rec->fInclination, rec->fRoll, rec->fAzimuth, yuvInfo->yData, yuvInfo->uData,
@@ -283,11 +337,21 @@ QStringList ShowSplitWidget::pictureSummary() const
     const qint64 lacking = lackingPlaceCount();
     if (lacking > 0)
         said << tr("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面（录像时暂停或丢帧）。").arg(lacking);
+    if (m_bPairedByIndex)
+        said << tr("深度文件与录像不是从同一帧开始（深度记录的帧序号为 %1 ~ %2，与记录在文件中的位置不同）："
+                   "每帧画面已按自己的帧序号取深度记录。")
+                    .arg(m_firstRecordIndex)
+                    .arg(m_lastRecordIndex);
+    if (m_nWithoutRecord > 0)
+        said << tr("有 %1 帧（帧序号 %2 ~ %3 之间）在深度文件中没有帧序号相同的记录，没有深度，未拼接。")
+                    .arg(m_nWithoutRecord)
+                    .arg(m_firstWithoutRecord)
+                    .arg(m_lastWithoutRecord);
     if (m_nPastRecords > 0)
         said << tr("有 %1 帧（帧序号 %2 起）在深度文件的最后一条记录（帧序号 %3）之后，没有深度，未拼接。")
                     .arg(m_nPastRecords)
                     .arg(m_firstPastRecord)
-                    .arg(m_frameInfoList.size() - 1);
+                    .arg(m_lastRecordIndex);
     if (m_nUnknownPlace > 0)
         said << tr("有 %1 帧的时间戳未知，无法确定其深度，未拼接。").arg(m_nUnknownPlace);
     if (m_nTakenPlace > 0)

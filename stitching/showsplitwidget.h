@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -70,6 +71,8 @@ private:
     // Notes the places first .. last as lacking a picture; each place counts once, however often it is met.
     void addLackingPlaces(qint64 first, qint64 last);
     qint64 lackingPlaceCount() const;
+    // The list position of the record whose frame index is the picture's place; -1 when none has it.
+    int recordOfPlace(qint64 place) const;
 
     QLabel *labelSpeed = nullptr;
     QLabel *labelPitch = nullptr;
@@ -85,6 +88,12 @@ private:
     QString m_lastRunSummary;
     QString m_lastRunMessage;
     QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
+    // Records by their frame index, where some record's index is not its position in the file (a depth file
+    // started before or after its recording): each picture takes the record of its own index then. Empty when
+    // every index equals its position. The first and last index the file holds.
+    QHash<qint64, int> m_recordByIndex;
+    qint64 m_firstRecordIndex = 0;
+    qint64 m_lastRecordIndex = -1;
     // Pictures of the run: the last one handed over (its place, the player's serial and whether it was
     // stitched), the places the recording lacks between stitched pictures that follow one another (as
     // disjoint ranges, first to last: a pause of hours is one entry), and the pictures left out for want of
@@ -95,6 +104,12 @@ private:
     QMap<qint64, qint64> m_lackingPlaces;
     int m_nPastRecords = 0;
     qint64 m_firstPastRecord = -1;
+    // Pictures before the first record's index, or at an index no record has.
+    int m_nWithoutRecord = 0;
+    qint64 m_firstWithoutRecord = -1;
+    qint64 m_lastWithoutRecord = -1;
+    // A picture was stitched with a record whose index is not its position in the file.
+    bool m_bPairedByIndex = false;
     int m_nUnknownPlace = 0;
     int m_nTakenPlace = 0;
     qint64 m_firstTakenPlace = -1;

@@ -343,7 +343,7 @@ void TestDamagedSurveys::throughEveryTool()
             QCOMPARE(got, taken(convertTakes));
         }
     }
-    // The merge with the next survey, 13.00 to 14.50 m: rows that never go up, or nothing.
+    // The merge with the next survey, 13.00 to 14.50 m: rows that always go down, or nothing.
     {
         const QString next = path("ZK3-2.qsi");
         QVERIFY(DataFileFixture::writeQsi(next, DataFileFixture::header(774, 1300), 1501, 2));
@@ -362,9 +362,10 @@ void TestDamagedSurveys::throughEveryTool()
         } else {
             QCOMPARE(run.progress.last(), 100);
             const QVector<double> merged = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(out));
-            QCOMPARE(merged.size(), kRows + 1501);
+            // The row at 13.00 m lies in both: written once.
+            QCOMPARE(merged.size(), kRows + 1500);
             for (int r = 1; r < merged.size(); ++r)
-                QVERIFY2(merged[r] >= merged[r - 1], qPrintable(QString::number(r)));
+                QVERIFY2(merged[r] > merged[r - 1], qPrintable(QString::number(r)));
             QCOMPARE(merged.first(), 1000.0);
             QCOMPARE(merged.last(), 1450.0);
         }

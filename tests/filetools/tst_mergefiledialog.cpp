@@ -323,7 +323,8 @@ void TestMergeFileDialog::endToEnd()
                 ->toPlainText()
                 .contains(QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm")));
     QCOMPARE(MiscUtils::getQsiFileRealDepthRange(out), qMakePair(300, 700));
-    QCOMPARE(QFileInfo(out).size(), qint64(512 + 10 * kWidth * 2));
+    // The row at 500 cm lies in both: written once.
+    QCOMPARE(QFileInfo(out).size(), qint64(512 + 9 * kWidth * 2));
     render(d, "mergefiledialog_done");
     // The job has reported its end (a moment after its last word): a close then asks nothing.
     WAIT_VERIFY(!d.isMergeRunning());
@@ -543,7 +544,7 @@ void TestMergeFileDialog::closeDuringALongMerge()
     go.release();
     auto *remind = d.findChild<QTextEdit *>("textEditRemind");
     const QString end = stops ? QStringLiteral("文件合并已停止：没有生成合并文件，文件 %1 保持原样").arg(out)
-                              : QStringLiteral("文件合并完成：5001 行已写入文件 %1").arg(out);
+                              : QStringLiteral("文件合并完成：5000 行已写入文件 %1").arg(out);
     WAIT_VERIFY2(remind->toPlainText().contains(end), qPrintable(remind->toPlainText()));
     WAIT_VERIFY(!d.isMergeRunning());
     QVERIFY(d.isVisible());
@@ -555,7 +556,7 @@ void TestMergeFileDialog::closeDuringALongMerge()
                  qPrintable(remind->toPlainText()));
     } else {
         QCOMPARE(blocks.load(), 8); // the rows' last block, where the last row of the table holds the job
-        QCOMPARE(QFileInfo(out).size(), qint64(512 + 5001 * 1548));
+        QCOMPARE(QFileInfo(out).size(), qint64(512 + 5000 * 1548));
     }
     // Nothing else in the folder: no half-written output beside the destination.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),

@@ -102,6 +102,7 @@ private slots:
     void stitchedPartsNeverGoUp_data();
     void stitchedPartsNeverGoUp();
     void depthAdaptiveEndSaysHowPartsMoved();
+    void sideFilesOfThePartsSaid();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -127,15 +128,16 @@ void TestMergeQsi::merge_data()
 
     Source a{300, {0, 50, 100, 150, 200}};
     Source b{450, {0, 50, 100, 150, 200, 250}};
-    // The estimate 6 x 50 / 250 = 1.2 lands on row 1, at exactly 500 cm.
+    // The estimate 6 x 50 / 250 = 1.2 lands on row 1, at exactly 500 cm: A's last row is that depth already, so
+    // B joins at its row 2, written once.
     const QVector<RowRef> aRows{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}};
     QTest::newRow("overlap, seam at the estimate")
-        << a << b << false << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
-        << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
+        << a << b << false << true << aRows + QVector<RowRef>{{1, 2}, {1, 3}, {1, 4}, {1, 5}}
+        << QVector<qint32>{0, 50, 100, 150, 200, 250, 300, 350, 400} << 300
         << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n") << QString();
     QTest::newRow("overlap, B listed first")
-        << a << b << true << true << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
-        << QVector<qint32>{0, 50, 100, 150, 200, 200, 250, 300, 350, 400} << 300
+        << a << b << true << true << aRows + QVector<RowRef>{{1, 2}, {1, 3}, {1, 4}, {1, 5}}
+        << QVector<qint32>{0, 50, 100, 150, 200, 250, 300, 350, 400} << 300
         << QStringLiteral("第 2 个文件准备完成，深度范围 300cm ~ 500cm\n") << QString();
     // Row 1 lies at 460 cm, above 500: the walk goes down to the first row at or below 500 cm.
     Source bDown{450, {0, 10, 20, 30, 40, 250}};
@@ -149,12 +151,13 @@ void TestMergeQsi::merge_data()
                                       << aRows + QVector<RowRef>{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}
                                       << QVector<qint32>{0, 50, 100, 150, 200, 350, 360, 370, 380, 400} << 300
                                       << QStringLiteral("第 1 个文件准备完成，深度范围 300cm ~ 500cm\n") << QString();
-    // A first row at count 20: the primary ends at its last row (520 cm), not 20 cm further down.
+    // A first row at count 20: the primary ends at its last row (520 cm), not 20 cm further down; B's row at that
+    // depth is not written again.
     Source aOffset{300, {20, 120, 220}};
     Source bFine{450, {0, 30, 50, 70, 90, 110}};
     QTest::newRow("overlap, primary not rebased")
-        << aOffset << bFine << false << true << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}, {1, 5}}
-        << QVector<qint32>{20, 120, 220, 220, 240, 260} << 300
+        << aOffset << bFine << false << true << QVector<RowRef>{{0, 0}, {0, 1}, {0, 2}, {1, 4}, {1, 5}}
+        << QVector<qint32>{20, 120, 220, 240, 260} << 300
         << QStringLiteral("第 1 个文件准备完成，深度范围 320cm ~ 520cm\n") << QString();
     // 1 mm per count: B's rows keep their exact depths (302.3, 302.7 and 303.2 cm), their counts moved by
     // the 10 counts between the two starts, never rebuilt from depths rounded to whole centimetres.
@@ -333,7 +336,7 @@ void TestMergeQsi::threeSourcesNameTheirCount()
     LYNXheader h;
     const QByteArray got = ProbeFileWriter::readBytes(m_dir->filePath("out.qsi"));
     std::memcpy(&h, got.constData(), 512);
-    QCOMPARE(h.rows, 10); // C contributes nothing
+    QCOMPARE(h.rows, 9); // C contributes nothing; B's row at A's last depth is not written again
 }
 
 void TestMergeQsi::failedRunKeepsEarlierDestination_data()
@@ -391,9 +394,9 @@ void TestMergeQsi::estimateBeyond32Bits()
     LYNXheader h;
     std::memcpy(&h, head.constData(), 512);
     QCOMPARE(h.total_pulses, 30010);
-    // The first row taken from B is its last row above or at 1600 cm, recounted from A's start.
+    // The first row taken from B is its first row below 1600 cm (A's last row), recounted from A's start.
     const qint32 third = qFromLittleEndian<qint32>(head.constData() + 512 + 3 * kNarrow * 2 - 12);
-    QVERIFY2(third >= 15990 && third <= 16000, qPrintable(QString::number(third)));
+    QCOMPARE(third, 16001);
     QCOMPARE(QFileInfo(out).size() % (kNarrow * 2), qint64(0));
     QCOMPARE(qint64(h.rows), (QFileInfo(out).size() - 512) / (kNarrow * 2));
 }
@@ -500,7 +503,8 @@ void TestMergeQsi::stitchedPartsNeverGoUp_data()
 
 // A hole stitched over two days: part 1 (10.040 to 11.134 m) stitched until the window was closed, part 2
 // (11.113 to 11.788 m) stitched the next day from a little behind part 1's end, saved as "-001". The merge takes
-// part 1 whole and part 2 from its first row at or below part 1's last row: the depths never run backwards.
+// part 1 whole and part 2 from its first row below part 1's last row: the depths never run backwards, and the row
+// at the seam is written once.
 void TestMergeQsi::stitchedPartsNeverGoUp()
 {
     QFETCH(bool, secondFirst);
@@ -519,16 +523,16 @@ void TestMergeQsi::stitchedPartsNeverGoUp()
         qPrintable(run.info.join('|')));
 
     const QVector<double> depths = BackwardSurvey::rowDepthsCm(ProbeFileWriter::readBytes(out));
-    // Part 1's 1095 rows, then part 2's rows from 11.134 m: 655 rows.
-    QCOMPARE(depths.size(), 1095 + 655);
+    // Part 1's 1095 rows, then part 2's rows from 11.135 m: 654 rows.
+    QCOMPARE(depths.size(), 1095 + 654);
     for (int r = 1; r < depths.size(); ++r)
-        QVERIFY2(depths[r] >= depths[r - 1], qPrintable(QStringLiteral("row %1 at %2 cm after %3 cm")
-                                                            .arg(r + 1)
-                                                            .arg(depths[r], 0, 'f', 1)
-                                                            .arg(depths[r - 1], 0, 'f', 1)));
+        QVERIFY2(depths[r] > depths[r - 1], qPrintable(QStringLiteral("row %1 at %2 cm after %3 cm")
+                                                           .arg(r + 1)
+                                                           .arg(depths[r], 0, 'f', 1)
+                                                           .arg(depths[r - 1], 0, 'f', 1)));
     QCOMPARE(depths.first(), 1004.0);
     QCOMPARE(depths.at(1094), 1113.4);
-    QCOMPARE(depths.at(1095), 1113.4);
+    QCOMPARE(depths.at(1095), 1113.5);
     QCOMPARE(depths.last(), 1178.8);
     QCOMPARE(ProbeFileWriter::headerDisagreement(out), QString());
 }
@@ -553,6 +557,39 @@ void TestMergeQsi::depthAdaptiveEndSaysHowPartsMoved()
     QCOMPARE(depths.at(2500), 250.0);
     QCOMPARE(depths.at(2501), 250.0);
     QCOMPARE(depths.last(), 550.0);
+}
+
+// Two parts surveyed each with its gamma log and depth files, as the field software names them (capitals too): the
+// merge joins the images only, and its end names every side file of the parts, so that a merged survey added
+// without gamma is not taken for one that had none.
+void TestMergeQsi::sideFilesOfThePartsSaid()
+{
+    const QString first = m_dir->filePath("ZK01.qsi"), second = m_dir->filePath("ZK01-B.QSI");
+    QVERIFY(write(first, Source{300, {0, 50, 100, 150, 200}}, 1));
+    QVERIFY(write(second, Source{450, {0, 50, 100, 150, 200, 250}}, 2));
+    const QStringList sides{m_dir->filePath("ZK01.grd"), m_dir->filePath("ZK01-1.qsv"), m_dir->filePath("ZK01-B.GRD"),
+                            m_dir->filePath("ZK01-B-1.QSV"), m_dir->filePath("ZK01-B-2.qsv")};
+    for (const QString &side : sides)
+        QVERIFY(ProbeFileWriter::writeBytes(side, QByteArray(512, '\0')));
+    // A third depth file after a missing second is no part of the series the add reads.
+    QVERIFY(ProbeFileWriter::writeBytes(m_dir->filePath("ZK01-3.qsv"), QByteArray(512, '\0')));
+    const QString out = m_dir->filePath("ZK01-merged.qsi");
+    for (const bool overlap : {true, false}) {
+        const Run run = runMerge({first, second}, out, overlap);
+        QCOMPARE(run.progress.last(), 100);
+        QStringList named;
+        for (const QString &side : sides)
+            named << QDir::toNativeSeparators(side);
+        const QString said = run.info.last();
+        QVERIFY2(said.endsWith(QStringLiteral("\n源文件旁的伽马文件和深度文件没有合并：%1。合并后的文件旁没有这些文件，"
+                                              "添加到工程时没有伽马数据；需要时请另行添加各源文件。")
+                                   .arg(named.join(QStringLiteral("、")))),
+                 qPrintable(said));
+        QVERIFY2(said.startsWith(QStringLiteral("文件合并完成：")), qPrintable(said));
+    }
+    // Nothing is put beside the merged survey under its name.
+    QVERIFY(!QFile::exists(m_dir->filePath("ZK01-merged.grd")));
+    QVERIFY(!QFile::exists(m_dir->filePath("ZK01-merged-1.qsv")));
 }
 
 QTEST_MAIN(TestMergeQsi)

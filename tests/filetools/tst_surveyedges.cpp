@@ -359,7 +359,8 @@ void TestSurveyEdges::throughEveryTool()
                      qPrintable(run.joined()));
         } else {
             QCOMPARE(run.progress.last(), 100);
-            COMPARE_DEPTHS(depthsOf(out), taken + next.takenDepthsCm());
+            // The next part's first row lies at the source's last row: the seam's row is written once.
+            COMPARE_DEPTHS(depthsOf(out), taken + next.takenDepthsCm().mid(1));
         }
         QFile::remove(out);
     }
@@ -449,9 +450,8 @@ void TestSurveyEdges::trueDepthSurveySplitAndMerged()
     // Listed deeper part first: the upper one is the primary all the same.
     run = merge({parts[1].path, parts[0].path}, merged, true);
     QCOMPARE(run.progress.last(), 100);
-    QVector<double> expected = depths;
-    expected.insert(1500, depths[1500]); // 26.50 m ends the primary and begins the rows taken from the other
-    COMPARE_DEPTHS(depthsOf(merged), expected);
+    // 26.50 m ends the primary; the other's row at that depth is not written again.
+    COMPARE_DEPTHS(depthsOf(merged), depths);
     LYNXheader h;
     QCOMPARE(QsiFileRepair::check(merged, &h).code, 0);
     // The merged survey through the tools again.
@@ -462,16 +462,14 @@ void TestSurveyEdges::trueDepthSurveySplitAndMerged()
     QCOMPARE(ToolFileCheck::rowsDepthRange(h, v.rows, "test"), qMakePair(2500, 2800));
     const QString qsb = path("merged.qsb");
     QCOMPARE(convert(merged, qsb).progress.last(), 100);
-    // The conversion spreads the two rows of one count over the counts to the next row: the second one count on.
-    QVector<double> spread = expected;
-    spread[1501] += 0.05;
-    COMPARE_DEPTHS(qsbDepthsCm(ProbeFileWriter::readBytes(qsb)), spread);
+    // Every row a count of its own: the conversion keeps each row's depth.
+    COMPARE_DEPTHS(qsbDepthsCm(ProbeFileWriter::readBytes(qsb)), depths);
     run = split(merged, {}, 1.0);
     QCOMPARE(run.progress.last(), 100);
     QVector<double> again;
     for (const Piece &p : piecesIn(path("ZK5_merged_100cm")))
         again += depthsOf(p.path);
-    COMPARE_DEPTHS(again, expected);
+    COMPARE_DEPTHS(again, depths);
 }
 
 QTEST_GUILESS_MAIN(TestSurveyEdges)

@@ -97,6 +97,8 @@ private slots:
     void init() { QVERIFY(m_dir.isValid()); }
     void recorderPause_data();
     void recorderPause();
+    void smallRecorderGap_data();
+    void smallRecorderGap();
     void pausedAndResumedAhead();
     void surveyEnd_data();
     void surveyEnd();
@@ -195,6 +197,57 @@ void TestStitchedWall::recorderPause()
                  fit.rmsMm <= 1.0,
              qPrintable(
                  QStringLiteral("%1/%2, %3 mm off the sine").arg(fit.dipDirectionDeg).arg(fit.dipDeg).arg(fit.rmsMm)));
+}
+
+void TestStitchedWall::smallRecorderGap_data()
+{
+    QTest::addColumn<int>("beyond"); // rows of wall between a strip and the one before (negative: they overlap)
+    QTest::addColumn<bool>("said");  // the strips are counted as not matched
+    // A recorder's gap of 1 to 8 mm: the strip lies 1 to 8 rows beyond the one before, within the reach where the
+    // matcher still looks for an overlap. None can be there: no cue to check the ring.
+    QTest::newRow("1 row beyond") << 1 << false;
+    QTest::newRow("4 rows beyond") << 4 << false;
+    QTest::newRow("8 rows beyond") << 8 << false;
+    QTest::newRow("next to it") << 0 << false;
+    // Strips that should have overlapped and did not: the cue stays.
+    QTest::newRow("overlapping by 4 rows") << -4 << true;
+    QTest::newRow("overlapping by 20 rows") << -20 << true;
+}
+
+void TestStitchedWall::smallRecorderGap()
+{
+    // Pictures that show no wall (plain gray: no overlap can ever be found), each a recorder's gap on from the one
+    // before, or overlapping it. The end says strips not matched only where they should have overlapped.
+    QFETCH(int, beyond);
+    QFETCH(bool, said);
+    PinholeRecording rec = PinholeRecording::narrow();
+    const int H = rec.H;
+    // Whole pulses for the strip's rows and the gap's: the engine's expected shift is H + beyond rows.
+    const int step = int(std::ceil((H + beyond) / (rec.rowsPerMm * rec.pulseStepMm)));
+    rec.counters.clear();
+    for (int k = 0; k < 12; ++k)
+        rec.counters << 20000 + k * step;
+    const QString path = file(QStringLiteral("gap%1.qsi").arg(beyond + 100));
+    LiveStitchRun run(path, rec.ring, rec.record);
+    run.engine->setFramesCountedByFeeder(true);
+    QVERIFY(run.start());
+    const int w = rec.ring.geometry().width, h = rec.ring.geometry().height;
+    QByteArray plain = RingFrameRenderer::blackYuv420(w, h);
+    std::memset(plain.data(), 120, size_t(w) * h);
+    for (int k = 0; k < 2; ++k) {
+        const int before = run.spy->count();
+        QVERIFY(run.picture(rec.counters[0], plain));
+        QVERIFY(TestWait::forSignals(*run.spy, before + 1));
+    }
+    run.engine->setSplitEnabled(true);
+    for (int k = 1; k < rec.counters.size(); ++k)
+        QVERIFY(run.picture(rec.counters[k], plain));
+    QVERIFY(run.finish());
+    const QString summary = run.engine->runSummary();
+    qInfo("strips %d rows apart (%d pulses): %d not matched; the end says: %s", H + beyond, step,
+          run.engine->unmatchedStrips(), qPrintable(summary));
+    QCOMPARE(run.engine->unmatchedStrips(), said ? rec.counters.size() - 1 : 0);
+    QCOMPARE(summary.contains(QStringLiteral("请检查拼接设置中的圆环中心和半径")), said);
 }
 
 void TestStitchedWall::pausedAndResumedAhead()

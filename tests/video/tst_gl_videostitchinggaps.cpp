@@ -5,6 +5,7 @@
 #include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "support/pinholerecording.h"
+#include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
 #include "support/stitchedsurvey.h"
 #include "support/testwait.h"
@@ -60,6 +61,8 @@ private slots:
     void resumedBehindTheSurveyIsAPullBack();
     void resumedAheadSaysTheStretchSkipped();
     void ringCameraPauseFilledWithTheWallNotFilmed();
+    void depthFileStartingApartFromTheVideo_data();
+    void depthFileStartingApartFromTheVideo();
 
 private:
     // The page as a crew sees it, the video page's buttons in their places.
@@ -427,6 +430,91 @@ void TestGlVideoStitchingGaps::ringCameraPauseFilledWithTheWallNotFilmed()
     const double lastOff = rec.stripOffItsPlaces(s, n - rec.H, last);
     QVERIFY2(std::fabs(lastOff) <= 0.5, qPrintable(QString::number(lastOff)));
     QCOMPARE(s.h.total_pulses, s.counter(n - 1));
+}
+
+void TestGlVideoStitchingGaps::depthFileStartingApartFromTheVideo_data()
+{
+    QTest::addColumn<int>("firstIndex"); // the frame index of the depth file's first record
+    // Started 2 s after the recording: its first record is picture 50's, and it runs 2 s past the recording's end.
+    QTest::newRow("depth file 2 s after the video") << 50;
+    // Started 2 s before it: 50 records of places before the recording's first picture.
+    QTest::newRow("depth file 2 s before the video") << -50;
+}
+
+void TestGlVideoStitchingGaps::depthFileStartingApartFromTheVideo()
+{
+    // The physical ring camera's recording lowered 2 mm a picture, with a depth file that began apart from the
+    // video: its records are numbered by the pictures they belong to, not by their place in the file. Stitched to
+    // the end through the video page, each picture takes the record of its own index: band edges lie at the
+    // engine's offset over the whole survey (by place in the file every picture took the depth of the picture 50
+    // places on or back, 100 mm off), the last strip's rows at their picture's places, and the end says that the
+    // pictures were paired by index, and which had no record.
+    QFETCH(int, firstIndex);
+    const int pictures = 150, lead = 50;
+    PinholeRecording rec = PinholeRecording::narrow();
+    // Place k of the video is the probe's place k + lead: the depth file's records reach 50 places either side.
+    rec.lower(pictures + 2 * lead, 11000.0, 2.0);
+    auto travel = [&](qint64 index) { return rec.counters[int(index + lead)]; };
+    rec.wall.bandEdgesMm =
+        PinholeRecording::bandEdges(rec.lensMm(0) + rec.offsetMm() + 3, rec.lensMm(rec.counters.size() - 1) + 200);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK14.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, VideoFixture::shape(QStringLiteral("25 fps 1/12800")), 384, 288, pictures,
+        [&](int k) { return rec.pictureAt(k + lead); }, true));
+    QVector<DepthFrameInfo> records;
+    const int count = firstIndex > 0 ? pictures : pictures - firstIndex;
+    for (int i = 0; i < count; ++i) {
+        DepthFrameInfo r;
+        r.nIndex = firstIndex + i;
+        r.nEncoder = travel(r.nIndex);
+        records << r;
+    }
+    QVERIFY(ProbeFileWriter::writeQsv(dir.filePath(QStringLiteral("ZK14.qsv")), rec.record->lynxHeader, records));
+
+    ShowVideoWidget page;
+    showPage(page);
+    const QString path = dir.filePath(QStringLiteral("ZK14.qsi"));
+    QVERIFY(!stitchToTheEnd(page, clip, path).isEmpty());
+    const PinholeSurvey s = PinholeSurvey::read(path);
+    QVERIFY(s.ok);
+    const int n = s.count();
+    QVERIFY(n > 2 * rec.H);
+    // The pictures stitched: from the first with a record, each a step pace on from the one before.
+    const int firstStitched = qMax(0, firstIndex);
+    int last = firstStitched;
+    for (int k = firstStitched + 1; k < pictures; ++k)
+        if (travel(k) - travel(last) >= rec.pace)
+            last = k;
+    int edges = 0;
+    QString where;
+    const double off = rec.edgesOff(s, s.depthMm(0), s.depthMm(n - 1), edges, &where);
+    const double lastOff = rec.stripOffItsPlaces(s, n - rec.H, last + lead);
+    const QString said = page.findChild<ShowSplitWidget *>()->lastRunMessage();
+    qInfo("%d rows from %.1f to %.1f mm; band edges off by up to %.1f mm (%d); the last strip off its places by up to "
+          "%.1f mm: %s",
+          n, s.depthMm(0), s.depthMm(n - 1), off, edges, lastOff,
+          qPrintable(QString(said).replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+    QCOMPARE(s.counter(0), travel(firstStitched));
+    QCOMPARE(s.counter(n - rec.H), travel(last));
+    QVERIFY(edges >= 4);
+    QVERIFY2(std::fabs(off) <= 1.0, qPrintable(where));
+    QVERIFY2(std::fabs(lastOff) <= 0.5, qPrintable(QString::number(lastOff)));
+    QVERIFY2(s.black(0) == false && s.blackBands().isEmpty(), "black rows");
+    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1\n").arg(QDir::toNativeSeparators(path))),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("深度记录的帧序号为 %1 ~ %2，与记录在文件中的位置不同")
+                               .arg(firstIndex)
+                               .arg(firstIndex + count - 1)),
+             qPrintable(said));
+    // Pictures before the depth file's first record have none: left out, and said with their numbers.
+    QVERIFY2(
+        firstIndex > 0
+            ? said.contains(
+                  QStringLiteral("~ %1 之间）在深度文件中没有帧序号相同的记录，没有深度，未拼接").arg(firstIndex - 1))
+            : !said.contains(QStringLiteral("未拼接")),
+        qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("圆环中心和半径")), qPrintable(said));
 }
 
 QTEST_MAIN(TestGlVideoStitchingGaps)

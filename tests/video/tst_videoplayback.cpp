@@ -80,6 +80,22 @@ private:
     QVector<bool> m_late;
     std::atomic<bool> m_stopped{false};
 };
+// The pictures a player sends, gathered from before it starts: a picture sent while the test thread has not yet
+// come to look (a busy machine) is kept, never missed.
+class Pictures
+{
+public:
+    explicit Pictures(VideoPlayback &p)
+    {
+        QObject::connect(&p, &VideoPlayback::recvVideoOneFrame, &m_context,
+                         [this](QSharedPointer<QImage> image) { images.append(image); });
+    }
+    QVector<QSharedPointer<QImage>> images;
+    int taken = 0; // those already handed to the test
+
+private:
+    QObject m_context;
+};
 } // namespace
 
 class TestVideoPlayback : public QObject
@@ -111,8 +127,8 @@ private slots:
 private:
     // Index of the reference picture nearest to the image.
     int identify(const QImage &image) const;
-    // Collects pictures until count are in, or the timeout.
-    QVector<int> collect(VideoPlayback &p, int count, int timeoutMs = TestWait::kLimitMs);
+    // The next count pictures (fewer when the timeout passes first).
+    QVector<int> collect(Pictures &pictures, int count, int timeoutMs = TestWait::kLimitMs);
 
     QTemporaryDir m_dir;
     QString m_clip;  // 6 s
@@ -151,13 +167,12 @@ int TestVideoPlayback::identify(const QImage &image) const
     return best;
 }
 
-QVector<int> TestVideoPlayback::collect(VideoPlayback &p, int count, int timeoutMs)
+QVector<int> TestVideoPlayback::collect(Pictures &pictures, int count, int timeoutMs)
 {
     QVector<int> indexes;
-    QObject context;
-    QVector<QSharedPointer<QImage>> images;
-    connect(&p, &VideoPlayback::recvVideoOneFrame, &context, [&](QSharedPointer<QImage> img) { images.append(img); });
-    TestWait::until([&] { return images.size() >= count; }, timeoutMs);
+    TestWait::until([&] { return pictures.images.size() - pictures.taken >= count; }, timeoutMs);
+    const QVector<QSharedPointer<QImage>> images = pictures.images.mid(pictures.taken, count);
+    pictures.taken += images.size();
     for (const auto &img : images) {
         if (img->format() != QImage::Format_RGB32 || img->size() != QSize(kW, kH))
             return {-1};
@@ -224,8 +239,9 @@ void TestVideoPlayback::windowFromNonKeyFrameLoops()
 {
     VideoPlayback p;
     LogCapture log;
+    Pictures pictures(p);
     QVERIFY(p.start(m_clip, 1.4, 2.6));
-    const QVector<int> got = collect(p, 45);
+    const QVector<int> got = collect(pictures, 45);
     p.stop();
     QVERIFY2(got.size() >= 45, qPrintable(QString::number(got.size())));
     // The first picture is the one at 1.4 s, though the key frame is at 0 s.
@@ -246,8 +262,9 @@ void TestVideoPlayback::windowFromNonKeyFrameLoops()
 void TestVideoPlayback::windowBetweenKeyFramesShowsPictures()
 {
     VideoPlayback p;
+    Pictures pictures(p);
     QVERIFY(p.start(m_clip, 2.2, 2.8));
-    const QVector<int> got = collect(p, 30);
+    const QVector<int> got = collect(pictures, 30);
     p.stop();
     QVERIFY2(got.size() >= 30, qPrintable(QString::number(got.size())));
     QCOMPARE(got.first(), 55);
@@ -271,9 +288,10 @@ void TestVideoPlayback::wholeFilePlaysOnce()
     QFETCH(double, end);
     VideoPlayback p;
     LogCapture log;
+    Pictures pictures(p);
     QVERIFY(p.start(m_short, start, end));
-    const QVector<int> got = collect(p, 50, 30000);
-    QVERIFY(collect(p, 1, 800).isEmpty()); // played once: nothing restarts
+    const QVector<int> got = collect(pictures, 50, 30000);
+    QVERIFY(collect(pictures, 1, 800).isEmpty()); // played once: nothing restarts
     p.stop();
     QVERIFY(log.contains(QStringLiteral("my_start_time, my_duration ... %1, %1").arg(LLONG_MIN)));
     QCOMPARE(got.size(), 50);
@@ -388,8 +406,12 @@ void TestVideoPlayback::unreadableFileThenGoodFile()
     WAIT_VERIFY(p.currentSession()->videoDone.load() == 1);
     const QString chinese = m_dir.filePath(QStringLiteral("钻孔片段.mp4"));
     QVERIFY(QFile::copy(m_clip, chinese));
+    // Gathered from the start: the window's first picture may come before this thread looks, on a busy machine.
+    Pictures pictures(p);
     QVERIFY(p.start(chinese, 1.0, 1.6));
-    const QVector<int> got = collect(p, 5);
+    if (qEnvironmentVariableIsSet("DEMO_BUSY"))
+        QThread::msleep(200);
+    const QVector<int> got = collect(pictures, 5);
     p.stop();
     QCOMPARE(got.size(), 5);
     QCOMPARE(got.first(), 25);
@@ -398,8 +420,9 @@ void TestVideoPlayback::unreadableFileThenGoodFile()
 void TestVideoPlayback::pauseStepModeAndReadAhead()
 {
     VideoPlayback p;
+    Pictures pictures(p);
     QVERIFY(p.start(m_clip, -1.0, 0.0)); // whole file
-    const QVector<int> first = collect(p, 2);
+    const QVector<int> first = collect(pictures, 2);
     QCOMPARE(first.size(), 2);
     QCOMPARE(ClipPlayerState::instance().frameDelay.load(), 40);
     p.togglePause();
@@ -409,7 +432,8 @@ void TestVideoPlayback::pauseStepModeAndReadAhead()
     WAIT_VERIFY(p.currentSession()->count >= 26);
     QTest::qWait(200);
     QCOMPARE(p.currentSession()->count, 26);
-    QVERIFY(collect(p, 1, 300).isEmpty()); // no picture while paused
+    pictures.taken = pictures.images.size();      // those sent before the pause
+    QVERIFY(collect(pictures, 1, 300).isEmpty()); // no picture while paused
     p.togglePause();
     QCOMPARE(p.isPlaying(), 1);
     // Slow-step mode: one picture a second, and the delay in force before comes back.
