@@ -222,6 +222,10 @@ void TestDialogKeys::dialogKeys_data()
     row("导出轨迹数据, spacing typed, Return", "导出轨迹数据",
         {"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap", "type:20", "Return"}, StaysOpen, "20");
     row("导出轨迹数据, Esc", "导出轨迹数据", {"Esc"}, Rejected, "10");
+    // A spacing that is no positive number is refused before anything is asked or written.
+    row("导出轨迹数据, spacing y, 开始导出", "导出轨迹数据",
+        {"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap", "type:y", "click:开始导出"}, StaysOpen, "y",
+        {QStringLiteral("QMessageBox: 测点间距“y”不是大于 0 的数字，请重新输入！")});
     row("文件转换, Return", "文件转换", {"Return"}, StaysOpen, "");
     row("文件转换, Esc", "文件转换", {"Esc"}, Rejected, "");
     row("文件分割, depth typed, Return", "文件分割", {"focus:lEditFileStartDepth1", "type:30", "Return"}, StaysOpen,
