@@ -46,6 +46,17 @@ bool HoleDiameterSegments::parseDiameterMm(const QString &text, double *mm)
     return true;
 }
 
+bool HoleDiameterSegments::parseStartDepth(const QString &text, double *depth)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    if (depth)
+        *depth = value;
+    return true;
+}
+
 bool HoleDiameterSegments::writeSegments(FileHeader &header, const QVector<Segment> &rows)
 {
     const QVector<Segment> stored = validSegments(header);

@@ -29,6 +29,8 @@ public:
 
     // A typed diameter (mm) is accepted only when it is a number above 0.
     static bool parseDiameterMm(const QString &text, double *mm);
+    // A start depth typed in metres: the whole text a finite number ("28.7m" or "28,7" is none); false otherwise.
+    static bool parseStartDepth(const QString &text, double *depth);
 
     // Writes the rows (in table order) back: a later row with the same depth replaces an earlier one, and the
     // segments are stored in ascending depth order with every other entry emptied. Nothing is written, and

@@ -138,11 +138,20 @@ void GrExportDataDlg::on_btnExport_clicked()
         QMessageBox::warning(this, tr("警告"), tr("测井数据为空，导出失败！"), QMessageBox::Ok);
         return;
     }
+    // A spacing that is no number (including "nan" and "inf", which Qt reads as numbers), 0 or below would keep
+    // every sample under the name of a spacing nobody chose: refused, and nothing written.
+    bool spacingRead = false;
+    double spacing = lEditMeasurePtGap->text().trimmed().toDouble(&spacingRead);
+    if (!spacingRead || !std::isfinite(spacing) || !(spacing > 0.0)) {
+        QMessageBox::warning(
+            this, tr("警告"),
+            tr("测点间距“%1”不是大于 0 的数字，请重新输入！").arg(lEditMeasurePtGap->text().trimmed().left(20)),
+            QMessageBox::Ok);
+        lEditMeasurePtGap->setFocus();
+        lEditMeasurePtGap->selectAll();
+        return;
+    }
     progressBar->setValue(0);
-    // Text that is no number (including "nan" and "inf", which Qt reads as numbers) counts as 0.
-    double spacing = lEditMeasurePtGap->text().toDouble();
-    if (!std::isfinite(spacing))
-        spacing = 0.0;
     spacing /= 100.0;
     const QString path = GrTextExport::textFilePath(m_strFilePath);
     // A file of the user's at the text file's name is replaced only when the user says so.

@@ -156,8 +156,10 @@ void HoleDiameterSetupDlg::on_btnAddHoleDiameter_clicked()
 
 bool HoleDiameterSetupDlg::addTypedSegment()
 {
-    // An empty depth, and "nan" or "inf" (which convert), are no start depth.
-    if (lEditStartDepth->text().isEmpty() || !std::isfinite(lEditStartDepth->text().toDouble())) {
+    // An empty depth, a text that is no number ("28.7m", "28,7": once read as 0 m), and "nan" or "inf" (which
+    // convert) are no start depth.
+    double typedDepth = 0.0;
+    if (!HoleDiameterSegments::parseStartDepth(lEditStartDepth->text(), &typedDepth)) {
         QMessageBox::warning(nullptr, QStringLiteral("警告"),
                              QStringLiteral("检测到非法的初始深度输入值，请重新输入！"), QMessageBox::Ok);
         return false;
@@ -170,7 +172,7 @@ bool HoleDiameterSetupDlg::addTypedSegment()
     }
     // The new row holds what its cells show, as the write-back will read it.
     HoleDiameterSegments::Segment s;
-    s.depth = float(lEditStartDepth->text().toDouble());
+    s.depth = float(typedDepth);
     s.depth = float(HoleDiameterSegments::depthText(s.depth).toDouble());
     s.diameter = float(QString::number(mm, 'f', 0).toDouble() / 1000.0);
     // One segment per start depth: a second press of "添加" (or a held key) must not stack copies, and the
@@ -203,11 +205,11 @@ bool HoleDiameterSetupDlg::typedSegmentPending() const
     if (depthTyped.isEmpty() && diameterTyped.isEmpty())
         return false;
     // The fields keep their text after "添加": a segment that stands in the table as typed is no longer pending.
-    double mm = 0.0;
-    if (depthTyped.isEmpty() || !std::isfinite(depthTyped.toDouble()) ||
+    double mm = 0.0, typedDepth = 0.0;
+    if (!HoleDiameterSegments::parseStartDepth(depthTyped, &typedDepth) ||
         !HoleDiameterSegments::parseDiameterMm(diameterTyped, &mm))
         return true;
-    const QString depth = HoleDiameterSegments::depthText(float(depthTyped.toDouble()));
+    const QString depth = HoleDiameterSegments::depthText(float(typedDepth));
     const QString diameter = QString::number(mm, 'f', 0);
     for (const HoleDiameterSegments::Segment &row : m_rows)
         if (HoleDiameterSegments::depthText(row.depth) == depth &&

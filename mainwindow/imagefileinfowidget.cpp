@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 
@@ -211,6 +212,12 @@ int ImageFileInfoWidget::updateDataFromWidget(QSharedPointer<FileHeader> *fileHe
 
 void ImageFileInfoWidget::on_btnConfirm_clicked()
 {
+    // A field typed as no number would be stored as 0: named, and the dialog stays open with the text as typed.
+    const QString why = ProjectInfoEdit::unreadableField(m_shown, enteredTexts());
+    if (!why.isEmpty()) {
+        QMessageBox::warning(this, tr("提示"), why, QMessageBox::Ok);
+        return;
+    }
     accept();
 }
 

@@ -228,9 +228,13 @@ QString MainWindow::askImportFile(const QString &caption, const QString &filter)
 
 bool MainWindow::confirmMarkReplacement()
 {
-    QMessageBox box(QMessageBox::Warning, tr("提示"),
-                    tr("本次操作将删除所有已有记录，全部从Excel中导入后更新，确定要这么做么？"), QMessageBox::NoButton,
-                    this);
+    // The marks the replacement deletes are the hole's as the list holds them (a mark another program changed
+    // meanwhile stops the replacement): counted, as colleagues' marks go with them.
+    const QString text = m_rockDescList.isEmpty()
+                             ? tr("本次操作将删除所有已有记录，全部从Excel中导入后更新，确定要这么做么？")
+                             : tr("本次操作将删除本孔已有的 %1 条记录，全部从Excel中导入后更新，确定要这么做么？")
+                                   .arg(m_rockDescList.size());
+    QMessageBox box(QMessageBox::Warning, tr("提示"), text, QMessageBox::NoButton, this);
     QAbstractButton *yes = box.addButton(tr("是"), QMessageBox::YesRole);
     QAbstractButton *no = box.addButton(tr("否"), QMessageBox::NoRole);
     DialogKeys::setSafeAnswer(&box, no);
@@ -256,7 +260,7 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
         rows.isValid() ? qMakePair(-1, -1) : MiscUtils::getQsiFileDepthRange(m_strDataFilePath);
     int skipped = 0, restored = 0, rebuilt = 0, extentRebuilt = 0;
     QVector<ExcelOperation::NotedRow> notes;
-    QString sheet;
+    QString sheet, refusal;
     bool rowsKnown = false;
     double rowsFirst = 0.0, rowsLast = 0.0;
     // Copies: the worker reads them on its own thread.
@@ -287,6 +291,7 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
         restored = excel.restoredMarkCount();
         rebuilt = excel.rebuiltMarkCount();
         extentRebuilt = excel.extentRebuiltMarkCount();
+        refusal = excel.importRefusal();
         if (currentLayout) {
             notes = excel.rowNotes();
             sheet = excel.importSheetName();
@@ -308,14 +313,18 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
     // The rows left out or taken otherwise than typed, named so that the user can find them in the sheet (the old
     // layout only counts the rows it left out).
     const QString notesText = MarkImportRules::workbookRowNotesText(sheet, notes, rowsKnown, rowsFirst, rowsLast);
-    const QString rowsText = notesText.isEmpty()
+    // A sheet refused as a whole says why, rather than that it held nothing.
+    const QString rowsText = !refusal.isEmpty() ? QStringLiteral("\n") + refusal
+                             : notesText.isEmpty()
                                  ? skippedRowsText(skipped)
                                  : (skipped > 0 ? tr("\n另有 %1 行未导入。").arg(skipped) : QString()) + notesText;
-    // A replacement that took place is reported here, with every count, skipped rows or not.
+    // A replacement that took place is reported here, with every count, skipped rows or not, and what it deleted.
+    const QList<QSharedPointer<RockDescInfo>> replaced = m_rockDescList;
     if (!replaceImportedMarks(marks, marks.isEmpty() ? rowsText : QString()))
         return;
     const QString text = MarkImportRules::workbookImportText(marks.size(), restored, rebuilt, extentRebuilt);
-    QMessageBox::information(this, tr("提示"), text + rowsText, QMessageBox::Ok);
+    QMessageBox::information(this, tr("提示"), text + MarkImportRules::deletedMarksText(replaced) + rowsText,
+                             QMessageBox::Ok);
 }
 
 void MainWindow::importMarksFromDatabase(const QString &caption, const QString &filter)
@@ -391,9 +400,11 @@ void MainWindow::importOldProjectMarks(const QList<QSharedPointer<RockDescInfo>>
         if (box.clickedButton() != yes)
             return;
     }
+    const QList<QSharedPointer<RockDescInfo>> replaced = m_rockDescList;
     if (replaceImportedMarks(usable))
         QMessageBox::information(this, tr("提示"),
-                                 tr("导入 %1 条记录，跳过 %2 条不可用的记录。").arg(usable.size()).arg(skipped),
+                                 tr("导入 %1 条记录，跳过 %2 条不可用的记录。").arg(usable.size()).arg(skipped) +
+                                     MarkImportRules::deletedMarksText(replaced),
                                  QMessageBox::Ok);
 }
 

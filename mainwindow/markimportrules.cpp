@@ -87,6 +87,30 @@ QString MarkImportRules::workbookImportText(int imported, int restored, int rebu
     return text;
 }
 
+QString MarkImportRules::deletedMarksText(const QList<QSharedPointer<RockDescInfo>> &deleted, int maxShown)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
+    QStringList named;
+    int count = 0;
+    for (const auto &m : deleted) {
+        if (!m)
+            continue;
+        ++count;
+        if (named.size() >= maxShown)
+            continue;
+        QString what = m->rock_desc.section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (what.size() > 20)
+            what = what.left(20) + QStringLiteral("…");
+        named << tr("%1 ～ %2 m %3").arg(m->start_depth, 0, 'f', 3).arg(m->stop_depth, 0, 'f', 3).arg(what).trimmed();
+    }
+    if (count == 0)
+        return QString();
+    QString text = tr("\n已删除本孔原有的 %1 条记录：").arg(count) + named.join(QStringLiteral("；"));
+    if (count > named.size())
+        text += tr(" 等");
+    return text + QStringLiteral("。");
+}
+
 QString MarkImportRules::rowNumbersText(QVector<int> rows, int maxPieces)
 {
     const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
@@ -121,14 +145,30 @@ QString MarkImportRules::workbookRowNotesText(const QString &sheet, const QVecto
         {ExcelOperation::DepthMerged, tr("孔深（B 列）在合并单元格中，本行没有自己的孔深，未导入")},
         {ExcelOperation::DepthUnreadable, tr("孔深（B 列）不是可读的深度，未导入")},
         {ExcelOperation::AngleOutOfRange, tr("倾向或倾角超出范围，未导入")},
+        {ExcelOperation::AngleUnreadable, QString()},
         {ExcelOperation::OutsideImage,
          rowsKnown ? tr("深度不在本孔图像范围（%1）内，未导入").arg(range) : tr("深度不在本孔图像范围内，未导入")},
         {ExcelOperation::Reversed, tr("孔深起止深度颠倒，已按由浅到深导入")},
         {ExcelOperation::OutsideSurvey, rowsKnown ? tr("标记超出本孔图像范围（%1），报告只统计范围内的标记").arg(range)
                                                   : tr("标记超出本孔图像范围，报告只统计范围内的标记")},
+        {ExcelOperation::ClippedToSurvey, rowsKnown ? tr("标记超出本孔图像范围（%1），只导入范围内的部分").arg(range)
+                                                    : tr("标记超出本孔图像范围，只导入范围内的部分")},
     };
     QString text = tr("\n工作表“%1”中：").arg(sheet);
     for (const auto &kind : kinds) {
+        if (kind.first == ExcelOperation::AngleUnreadable) {
+            // Named by column as well, so that the cell can be found and typed again.
+            for (const auto &column : {qMakePair(4, tr("倾向（D 列）")), qMakePair(5, tr("倾角（E 列）"))}) {
+                QVector<int> rows;
+                for (const ExcelOperation::NotedRow &n : notes)
+                    if (n.note == kind.first && n.column == column.first)
+                        rows << n.row;
+                if (!rows.isEmpty())
+                    text += tr("\n第 %1 行：%2不是可读的角度（只读数字，可带单位 ° 或 度），未导入。")
+                                .arg(rowNumbersText(rows), column.second);
+            }
+            continue;
+        }
         QVector<int> rows;
         for (const ExcelOperation::NotedRow &n : notes)
             if (n.note == kind.first)

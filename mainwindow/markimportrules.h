@@ -36,6 +36,9 @@ public:
     // rows (m) are named when known.
     static QString workbookRowNotesText(const QString &sheet, const QVector<ExcelOperation::NotedRow> &notes,
                                         bool rowsKnown, double rowsFirst, double rowsLast);
+    // The marks a replacement deleted, each by its depths and the start of its description (at most maxShown,
+    // the rest counted); empty when there were none.
+    static QString deletedMarksText(const QList<QSharedPointer<RockDescInfo>> &deleted, int maxShown = 10);
     // Row numbers in order as "3、5–7、9", at most maxPieces pieces, the rest counted.
     static QString rowNumbersText(QVector<int> rows, int maxPieces = 10);
 };

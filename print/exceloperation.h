@@ -54,7 +54,10 @@ public:
     // Importers, each run by a fresh instance on its own thread; the caller reads the list afterwards. Every
     // number a row holds is checked before it is used: a number outside its field's range (not finite, a dip
     // direction outside 0..360, a dip outside 0..90, a depth outside the hole, a negative length) refuses the
-    // whole row, which is logged and counted in skippedRowCount(); a text that is no number gives 0.
+    // whole row, which is logged and counted in skippedRowCount(), and so does a text that is no number (in the
+    // geological list an angle may carry a plain unit, ° or 度). A sheet of more than
+    // kMaxImportRows rows is not read, nor a geological list whose titles are not the program's own: the reason is
+    // importRefusal().
     void importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>> *out);
     void importCustomRockFromExcel(QVector<QVector2D> *out);
     void importOldRockDescFromExcel(QList<QSharedPointer<RockDescInfo>> *out);
@@ -63,6 +66,10 @@ public:
     // Rows the last import skipped for a number out of range (or, in the geological list, for depths on no
     // image row, or for no depth at all).
     int skippedRowCount() const { return m_nSkippedRows; }
+    // Why the last import read nothing (a workbook that cannot be read, a sheet too long, a geological list of
+    // other titles), in words for the user; empty when it read the rows.
+    QString importRefusal() const { return m_strImportRefusal; }
+    static constexpr int kMaxImportRows = 100000;
     // What the last geological-list import did with single rows of its sheet, so that the user can find them: the
     // rows it left out, and the rows it took otherwise than typed. A row with nothing in the columns read is no
     // mark and gets no note.
@@ -71,13 +78,16 @@ public:
         DepthMerged,     // the depth cell lies in a merge below its first row, so the row has none: left out
         DepthUnreadable, // the depth is no number (a range with one end missing included): left out
         AngleOutOfRange, // a dip direction or dip outside its range: left out
+        AngleUnreadable, // a dip direction or dip that is no number (with a plain unit at most): left out
         OutsideImage,    // depths on no image row of the hole: left out
         Reversed,        // the deeper depth typed first: taken in order
         OutsideSurvey,   // taken, but the mark reaches beyond the survey's rows
+        ClippedToSurvey, // built from the list and cut to the survey's rows, where its depths reached beyond them
     };
     struct NotedRow {
         int row = 0; // in the sheet, from 1
         RowNote note = DepthBlank;
+        int column = 0; // the cell refused, from 1; 0 for the row as a whole
     };
     // In sheet order.
     QVector<NotedRow> rowNotes() const { return m_rowNotes; }
@@ -101,8 +111,14 @@ public:
     // middle of the row's depths), where it differs from the typed depths by more than their last decimal.
     int extentRebuiltMarkCount() const { return m_nExtentRebuiltMarks; }
     // A dip-direction text of either angle format: "135.00SE" and the acute "45.00SE" both give 135, a bare
-    // number itself. False in ok for a number out of 0..360 (a text that is no number gives 0).
+    // number itself, "135°" and "135度" 135. False in ok for a number out of 0..360 and for a text that is no
+    // number (the quadrant letters only after it).
     static double dipDirectionFromText(const QString &text, bool *ok);
+    // A dip text: "∠45", "45", "45°" or "45度"; false for anything else or a dip out of 0..90.
+    static bool dipFromText(const QString &text, double *dip);
+    // The titles of row 1 the geological list is read by (columns 2, 4, 5 and 6): empty when they are the list's
+    // own, otherwise what the user is told of them.
+    static QString geologicalTitlesMismatch(const WorkbookSheet &sheet);
     // What a row of the list showed: half a unit of each number's last decimal, and which angles it held.
     struct RowRounding {
         double depth = 0.5;
@@ -178,17 +194,20 @@ protected:
     // every row from row 2 to the used range's last row, calls startRow(row), then readCell(column, text) for
     // each existing cell from firstColumn to the used range's last column, at most lastColumn (0: no limit),
     // then endRow(kept). A readCell that gives false refuses the row: its other cells are not read, the row is
-    // logged and counted, and endRow gets false. A workbook that cannot be read is logged, emits 0 and gives
-    // false with nothing read. When given, opened(rowCount, columnCount) is called with the used range's size
-    // before the first row, and sheetRead with the sheet itself (alive until the last endRow).
+    // logged and counted, and endRow gets false. A workbook that cannot be read, or a sheet of more than
+    // kMaxImportRows rows, is logged, emits 0 and gives false with nothing read (importRefusal() says why).
+    // When given, opened(rowCount, columnCount) is called with the used range's size before the first row, and
+    // sheetRead with the sheet itself (alive until the last endRow); a sheetRead that gives false ends the reading
+    // there (with importRefusal() set), emits 0 and gives false.
     bool readWorkbookRows(int firstColumn, int lastColumn, const std::function<void(int row)> &startRow,
                           const std::function<bool(int column, const QString &text)> &readCell,
                           const std::function<void(bool kept)> &endRow,
                           const std::function<void(int rowCount, int columnCount)> &opened = nullptr,
-                          const std::function<void(const WorkbookSheet &sheet)> &sheetRead = nullptr);
-    // Number rules of the importers: the whole text as a double or a base-10 integer within [min, max]. A
-    // text that is no number gives 0 (and so does a number that is no integer where an integer is read);
-    // a number outside the range, infinite or not a number gives false, checked before any conversion.
+                          const std::function<bool(const WorkbookSheet &sheet)> &sheetRead = nullptr);
+    // Number rules of the importers: the whole text as a double or a base-10 integer within [min, max]. A text of
+    // blanks leaves the value as it was; a number that is no integer where an integer is read gives 0; a text that
+    // is no number, a number outside the range, infinite or not a number gives false, checked before any
+    // conversion.
     static bool importNumber(const QString &text, double min, double max, double *value);
     static bool importInteger(const QString &text, int min, int max, int *value);
     // The range a depth of the current import must lie in.
@@ -209,6 +228,7 @@ protected:
     int m_nSkippedRows = 0;
     QVector<NotedRow> m_rowNotes;
     QString m_strImportSheet;
+    QString m_strImportRefusal;
     QList<RockDescInfo> m_importStoredMarks;
     int m_nRestoredMarks = 0;
     int m_nRebuiltMarks = 0;

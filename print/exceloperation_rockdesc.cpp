@@ -23,6 +23,87 @@ namespace
 const QString kDepthSeparator = QStringLiteral("～");
 const QString kDipSign = QStringLiteral("∠");
 
+enum class AngleRead { Read, Unreadable, OutOfRange };
+
+// A number with at most a plain unit after it ("45", "45°", "45 度"): anything else ("约60", a formula, "45'") is no
+// angle the list can be trusted with.
+AngleRead plainAngle(const QString &text, double min, double max, double *value)
+{
+    QString t = text.trimmed();
+    if (t.endsWith(QChar(0x00B0)) || t.endsWith(QChar(0x5EA6))) // ° 度
+        t.chop(1);
+    bool ok = false;
+    const double v = t.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return AngleRead::Unreadable;
+    if (v < min || v > max)
+        return AngleRead::OutOfRange;
+    *value = v;
+    return AngleRead::Read;
+}
+
+AngleRead readDipDirection(const QString &text, double *value)
+{
+    // The quadrant letters the list writes follow the number ("135.00SE"); letters before it are another notation.
+    QString t = text.trimmed();
+    QString letters = t.right(2).toUpper();
+    if (letters == QLatin1String("NE") || letters == QLatin1String("NW") || letters == QLatin1String("SE") ||
+        letters == QLatin1String("SW"))
+        t.chop(2);
+    else
+        letters.clear();
+    double v = 0.0;
+    const AngleRead read = plainAngle(t, 0.0, 360.0, &v);
+    if (read != AngleRead::Read)
+        return read;
+    *value = v;
+    if (letters.isEmpty() || v > 90.0)
+        return read;
+    // The full-circle form names the quadrant the angle itself lies in; letters that do not fit it are the
+    // acute form, counted from the north or south line.
+    const QString fullCircle = QString((v < 90 || v >= 270) ? QLatin1Char('N') : QLatin1Char('S')) +
+                               QString(v > 180 ? QLatin1Char('W') : QLatin1Char('E'));
+    if (letters == fullCircle)
+        return read;
+    if (letters == QLatin1String("SE"))
+        *value = 180.0 - v;
+    else if (letters == QLatin1String("SW"))
+        *value = 180.0 + v;
+    else if (letters == QLatin1String("NW"))
+        *value = 360.0 - v;
+    return read;
+}
+
+AngleRead readDip(const QString &text, double *value)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(kDipSign))
+        t.remove(0, kDipSign.size());
+    return plainAngle(t, 0.0, 90.0, value);
+}
+
+// A title as typed in a spreadsheet: blanks, the width of the brackets and the unit after the name do not matter.
+QString titleKey(const QString &title)
+{
+    QString t;
+    for (const QChar c : title)
+        if (!c.isSpace())
+            t.append(c);
+    t.replace(QChar(0xFF08), QLatin1Char('(')).replace(QChar(0xFF09), QLatin1Char(')'));
+    const int bracket = t.indexOf(QLatin1Char('('));
+    if (bracket > 0 && t.endsWith(QLatin1Char(')')))
+        t.truncate(bracket);
+    return t.toCaseFolded();
+}
+
+QString columnLetter(int column)
+{
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar('A' + (c - 1) % 26));
+    return letters;
+}
+
 } // namespace
 
 QStringList ExcelOperation::rockDescHeaderList(bool segmentList)
@@ -174,12 +255,16 @@ void ExcelOperation::createRockDescExcelDoWorker()
 
 bool ExcelOperation::importNumber(const QString &text, double min, double max, double *value)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) {
-        *value = 0.0;
+    // A cell of blanks holds nothing: the field keeps its default, as where no cell is.
+    const QString t = text.trimmed();
+    if (t.isEmpty())
         return true;
-    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    // A text that is no number is no value of the field: read as 0 it would place a mark or a fracture where the
+    // sheet never put one.
+    if (!ok)
+        return false;
     // Qt reads "nan", "inf" and "1e300" as numbers: none of them is a depth or an angle, and converting
     // them on (to pixel columns, to integers) is undefined.
     if (!std::isfinite(v) || v < min || v > max)
@@ -198,8 +283,10 @@ bool ExcelOperation::importInteger(const QString &text, int min, int max, int *v
         *value = v;
         return true;
     }
+    if (text.trimmed().isEmpty())
+        return true;
     // Not an integer: a number that would fit (such as 7.5) still gives 0, one that could never be an
-    // integer of the field (too large, not finite) refuses its row.
+    // integer of the field (too large, not finite) or no number at all refuses its row.
     double number = 0.0;
     if (!importNumber(text, double(min), double(max), &number))
         return false;
@@ -235,16 +322,20 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
                                       const std::function<bool(int, const QString &)> &readCell,
                                       const std::function<void(bool)> &endRow,
                                       const std::function<void(int, int)> &opened,
-                                      const std::function<void(const WorkbookSheet &)> &sheetRead)
+                                      const std::function<bool(const WorkbookSheet &)> &sheetRead)
 {
     emit progressPrompt(10);
     m_nSkippedRows = 0;
     m_rowNotes.clear();
     m_strImportSheet.clear();
+    m_strImportRefusal.clear();
     WorkbookSheet sheet;
     QString error;
     if (!WorkbookReader::readFirstSheet(getFileName(), &sheet, &error)) {
         qWarning("读取工作簿 %s 失败: %s", qUtf8Printable(getFileName()), qUtf8Printable(error));
+        m_strImportRefusal = error.contains(QLatin1String("than the reader accepts"))
+                                 ? tr("工作簿过大，超出可读取的范围。")
+                                 : tr("文件无法作为 Excel 工作簿读取（已损坏、不完整或不是 .xlsx 格式）。");
         emit progressPrompt(0);
         return false;
     }
@@ -257,8 +348,22 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
         opened(empty ? 0 : used.lastRow - used.firstRow + 1, empty ? 0 : used.lastColumn - used.firstColumn + 1);
     }
     m_strImportSheet = sheet.name();
-    if (sheetRead)
-        sheetRead(sheet);
+    // Every row is looked at (and a list's rows looked up in the project): a sheet far longer than any list of marks
+    // or templates is refused at once with its length, rather than read for minutes.
+    const int dataRows = sheet.isEmpty() ? 0 : used.lastRow - 1;
+    if (dataRows > kMaxImportRows) {
+        qWarning("导入工作簿 %s: 工作表有 %d 行，超过 %d 行，未读取", qUtf8Printable(getFileName()), dataRows,
+                 kMaxImportRows);
+        m_strImportRefusal =
+            tr("工作表“%1”有 %2 行数据，超过可导入的 %3 行。").arg(m_strImportSheet).arg(dataRows).arg(kMaxImportRows);
+        emit progressPrompt(0);
+        return false;
+    }
+    if (sheetRead && !sheetRead(sheet)) {
+        qWarning("导入工作簿 %s: %s", qUtf8Printable(getFileName()), qUtf8Printable(m_strImportRefusal));
+        emit progressPrompt(0);
+        return false;
+    }
     for (int row = 2; row <= used.lastRow; ++row) {
         startRow(row);
         bool kept = true;
@@ -319,31 +424,41 @@ void ExcelOperation::setImportStoredMarks(const QList<RockDescInfo> &marks)
 
 double ExcelOperation::dipDirectionFromText(const QString &text, bool *ok)
 {
-    QString t = text;
-    QString letters;
-    for (const char *quadrant : {"NW", "NE", "SW", "SE"}) {
-        if (t.contains(QLatin1String(quadrant), Qt::CaseInsensitive)) {
-            letters = QLatin1String(quadrant);
-            t.remove(QLatin1String(quadrant), Qt::CaseInsensitive);
-        }
-    }
     double v = 0.0;
-    *ok = importNumber(t, 0.0, 360.0, &v);
-    if (!*ok || letters.isEmpty() || v > 90.0)
-        return v;
-    // The full-circle form names the quadrant the angle itself lies in; letters that do not fit it are the
-    // acute form, counted from the north or south line.
-    const QString fullCircle = QString((v < 90 || v >= 270) ? QLatin1Char('N') : QLatin1Char('S')) +
-                               QString(v > 180 ? QLatin1Char('W') : QLatin1Char('E'));
-    if (letters == fullCircle)
-        return v;
-    if (letters == QLatin1String("SE"))
-        return 180.0 - v;
-    if (letters == QLatin1String("SW"))
-        return 180.0 + v;
-    if (letters == QLatin1String("NW"))
-        return 360.0 - v;
-    return v;
+    *ok = readDipDirection(text, &v) == AngleRead::Read;
+    return *ok ? v : 0.0;
+}
+
+bool ExcelOperation::dipFromText(const QString &text, double *dip)
+{
+    return readDip(text, dip) == AngleRead::Read;
+}
+
+QString ExcelOperation::geologicalTitlesMismatch(const WorkbookSheet &sheet)
+{
+    // The columns read, by the titles the list is written with; the description's may be left blank.
+    const QStringList titles = rockDescHeaderList(false);
+    const struct {
+        int column;
+        QString title;
+        QString fallback;
+        bool mayBeBlank;
+    } expected[] = {{2, titles.value(1), QStringLiteral("孔深(m)"), false},
+                    {4, titles.value(3), QStringLiteral("倾向(°)"), false},
+                    {5, titles.value(4), QStringLiteral("倾角(°)"), false},
+                    {6, titles.value(5), QStringLiteral("地质现象"), true}};
+    QStringList found;
+    for (const auto &e : expected) {
+        const QString text = sheet.cellText(1, e.column).trimmed();
+        if (text.isEmpty() && e.mayBeBlank)
+            continue;
+        const QString key = titleKey(text);
+        if (key == titleKey(e.title) || key == titleKey(e.fallback))
+            continue;
+        found << (text.isEmpty() ? tr("%1 列没有标题").arg(columnLetter(e.column))
+                                 : tr("%1 列为“%2”").arg(columnLetter(e.column), text.left(40)));
+    }
+    return found.join(QStringLiteral("，"));
 }
 
 int ExcelOperation::matchStoredMark(const RockDescInfo &row, const RowRounding &rounding,
@@ -425,6 +540,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
     bool hasContent = false; // a cell the row shows holds more than blanks
     bool reversed = false;
     RowNote refusal = AngleOutOfRange;
+    int refusalColumn = 0;
     // Rows whose depth cell lies in a merge below the merge's first row: the spreadsheet shows them the first row's
     // depth, which is no depth of their own, and whatever a file keeps under the merge is not shown at all.
     std::vector<char> depthMerged;
@@ -436,7 +552,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
     m_nRestoredMarks = 0;
     m_nRebuiltMarks = 0;
     m_nExtentRebuiltMarks = 0;
-    auto note = [this](int row, RowNote what) { m_rowNotes.append({row, what}); };
+    auto note = [this](int row, RowNote what, int column = 0) { m_rowNotes.append({row, what, column}); };
     const bool read = readWorkbookRows(
         kDepthColumn, 6,
         [&](int row) {
@@ -445,6 +561,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             sheetRow = row;
             hasDepth = hasContent = reversed = false;
             refusal = AngleOutOfRange;
+            refusalColumn = 0;
         },
         [&](int column, const QString &text) {
             if (column == kDepthColumn && inDepthMerge(sheetRow))
@@ -476,6 +593,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                 double start = 0.0, stop = 0.0;
                 if (!depthOf(parts.at(0), &start) || (parts.size() >= 2 && !depthOf(parts.at(1), &stop))) {
                     refusal = DepthUnreadable;
+                    refusalColumn = kDepthColumn;
                     return false;
                 }
                 if (parts.size() < 2)
@@ -496,22 +614,32 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                 hasDepth = true;
                 break;
             }
+            // A blank angle cell is no angle; one that is no number is never read as 0 (an attitude of 0° that
+            // nobody measured): the row is refused with its column named.
             case 4: {
-                bool ok = false;
-                m.h_angle = dipDirectionFromText(text, &ok);
-                if (!ok)
+                if (blank)
+                    return true;
+                const AngleRead read = readDipDirection(text, &m.h_angle);
+                if (read != AngleRead::Read) {
+                    refusal = read == AngleRead::Unreadable ? AngleUnreadable : AngleOutOfRange;
+                    refusalColumn = column;
                     return false;
+                }
                 rounding.hasDirection = true;
                 rounding.direction = roundingOf(text);
                 break;
             }
             case 5: {
-                QString t = text;
-                t.remove(kDipSign);
-                if (!importNumber(t, 0.0, 90.0, &m.p_angle))
+                if (blank)
+                    return true;
+                const AngleRead read = readDip(text, &m.p_angle);
+                if (read != AngleRead::Read) {
+                    refusal = read == AngleRead::Unreadable ? AngleUnreadable : AngleOutOfRange;
+                    refusalColumn = column;
                     return false;
+                }
                 rounding.hasDip = true;
-                rounding.dip = roundingOf(t);
+                rounding.dip = roundingOf(QString(text).remove(kDipSign));
                 break;
             }
             case 6:
@@ -525,7 +653,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         },
         [&](bool kept) {
             if (!kept) {
-                note(sheetRow, refusal);
+                note(sheetRow, refusal, refusalColumn);
                 return;
             }
             // A row without a depth would become a mark at 0 m, where the sheet never put one; a row that shows
@@ -535,7 +663,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                     return;
                 ++m_nSkippedRows;
                 const bool merged = inDepthMerge(sheetRow);
-                note(sheetRow, merged ? DepthMerged : DepthBlank);
+                note(sheetRow, merged ? DepthMerged : DepthBlank, kDepthColumn);
                 qWarning("导入工作簿 %s: 第 %d 行没有孔深（%s），跳过该行", qUtf8Printable(getFileName()), sheetRow,
                          merged ? "合并单元格" : "空白");
                 return;
@@ -547,6 +675,16 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         },
         nullptr,
         [&](const WorkbookSheet &sheet) {
+            // The columns are read by place: a sheet whose titles there are not the list's own (another program's
+            // list, whose depth column may happen to line up) would give its other columns' numbers as angles.
+            const QString mismatch = geologicalTitlesMismatch(sheet);
+            if (!mismatch.isEmpty()) {
+                m_strImportRefusal =
+                    tr("工作表“%1”第 1 行的列标题不是本程序岩性表的标题（%2），未读取任何行。\n应为：B 列“孔深(m)”，"
+                       "D 列“倾向(°)”，E 列“倾角(°)”，F 列“地质现象”。")
+                        .arg(sheet.name(), mismatch);
+                return false;
+            }
             // Every merge over the depth column marks its rows below the first; counted once per row however many
             // merges a damaged file lays over it.
             const int lastRow = sheet.usedRange().lastRow;
@@ -567,6 +705,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
                 depth += cover[row];
                 depthMerged[row] = depth > 0;
             }
+            return true;
         });
     if (!read)
         return;
@@ -579,11 +718,15 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
     QList<QSharedPointer<RockDescInfo>> kept;
     // Said for every row taken: its depths typed the wrong way round, and a mark reaching beyond the survey's rows
     // (no page shows that part, and a report counts only what reaches into its range).
-    auto noteTaken = [&](int k) {
+    auto noteTaken = [&](int k, bool clipped) {
         const RockDescInfo &m = *marks.at(k);
         if (reversedRows.at(k))
             note(sheetRows.at(k), Reversed);
-        if (survey && MiscUtils::markDepthFit(m, surveyFirst, surveyLast) != MiscUtils::MarkDepthFit::Inside) {
+        if (clipped) {
+            note(sheetRows.at(k), ClippedToSurvey);
+            qWarning("导入工作簿 %s: 第 %d 行的深度超出测量范围，截至 %.3f ~ %.3f", qUtf8Printable(getFileName()),
+                     sheetRows.at(k), m.start_depth, m.stop_depth);
+        } else if (survey && MiscUtils::markDepthFit(m, surveyFirst, surveyLast) != MiscUtils::MarkDepthFit::Inside) {
             note(sheetRows.at(k), OutsideSurvey);
             qWarning("导入工作簿 %s: 第 %d 行的深度 %.3f ~ %.3f 超出测量范围 %.3f ~ %.3f",
                      qUtf8Printable(getFileName()), sheetRows.at(k), m.start_depth, m.stop_depth, surveyFirst,
@@ -603,7 +746,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             m.rock_desc = description;
             m.id = kept.size() + 1;
             ++m_nRestoredMarks;
-            noteTaken(k);
+            noteTaken(k, false);
             continue;
         }
         m.id = kept.size() + 1;
@@ -619,19 +762,37 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         const double typedHalfUnit = roundings.at(k).depth;
         const bool extentRebuilt = std::fabs(m.start_depth - typedStart) > typedHalfUnit ||
                                    std::fabs(m.stop_depth - typedStop) > typedHalfUnit;
+        // A mark is stored on image rows, its depths those of its rows: a part reaching beyond the survey's rows is
+        // cut off at them (and said), rather than stored at depths no row of it has.
+        bool clipped = false;
+        if (survey) {
+            const double top = qMax(m.start_depth, surveyFirst), bottom = qMin(m.stop_depth, surveyLast);
+            if (top <= bottom && (top != m.start_depth || bottom != m.stop_depth)) {
+                m.start_depth = top;
+                m.stop_depth = bottom;
+                clipped = true;
+            }
+        }
         m.rock_len = m.stop_depth - m.start_depth;
         // As a pick stores it: the elevation of the trajectory at the trace's bottom.
         m.abs_height = MiscUtils::getElevation(m_pFileHeader ? m_pFileHeader->headerExt.dMouthElevation : 0.0,
                                                m_trackDataList, m.stop_depth);
         // The pixel rows through the service's connection of this thread; without a service they stay 0.
-        int first = 0, last = 0;
+        // The row in the middle of those about a depth is the depth's own only where the window lies wholly on the
+        // survey: near its ends the window shrinks to the rows on both sides alike.
+        auto rowAt = [&](double depth, int *row) {
+            double half = 0.05;
+            if (survey)
+                half = qBound(0.0005, qMin(depth - surveyFirst, surveyLast - depth), 0.05);
+            int first = 0, last = 0;
+            const bool found = dataBase->getpixelDepthRangeSql(depth - half, depth + half, first, last);
+            *row = (first + last) / 2;
+            return found;
+        };
         bool found = true;
         if (dataBase) {
-            found = dataBase->getpixelDepthRangeSql(m.start_depth - 0.05, m.start_depth + 0.05, first, last);
-            m.start_pixel = (first + last) / 2;
-            first = last = 0;
-            found = dataBase->getpixelDepthRangeSql(m.stop_depth - 0.05, m.stop_depth + 0.05, first, last) && found;
-            m.stop_pixel = (first + last) / 2;
+            found = rowAt(m.start_depth, &m.start_pixel);
+            found = rowAt(m.stop_depth, &m.stop_pixel) && found;
         }
         // A row whose depths lie on no image row, or an image without columns, would give points off the
         // image: the row is refused rather than stored where nothing can show it.
@@ -656,7 +817,7 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
         ++m_nRebuiltMarks;
         if (extentRebuilt)
             ++m_nExtentRebuiltMarks;
-        noteTaken(k);
+        noteTaken(k, clipped);
     }
     std::stable_sort(m_rowNotes.begin(), m_rowNotes.end(),
                      [](const NotedRow &a, const NotedRow &b) { return a.row < b.row; });

@@ -515,7 +515,11 @@ bool WorkbookReader::parseSheet(const QByteArray &bytes, const QVector<QString> 
             const int format = formatOf(a.value(sAttr));
             QVariant value = QString();
             bool haveValue = false;
-            // The cell's children: its value, an inline string or a formula (the formula is not kept).
+            bool haveFormula = false;
+            QString formula;
+            // The cell's children: its value, an inline string or a formula (the formula is kept only where no value
+            // was saved with it: the cell then shows its formula's text, never a blank a reader could take as
+            // nothing).
             while (!xml.atEnd()) {
                 const QXmlStreamReader::TokenType t = xml.readNext();
                 if (t == QXmlStreamReader::EndElement && xml.name() == cTag)
@@ -553,10 +557,16 @@ bool WorkbookReader::parseSheet(const QByteArray &bytes, const QVector<QString> 
                     if (!haveValue)
                         value = readItemText(xml);
                     haveValue = true;
+                } else if (xml.name() == QLatin1String("f")) {
+                    readElementText(xml, formula);
+                    haveFormula = true;
                 } else {
                     xml.skipCurrentElement();
                 }
             }
+            // openpyxl and others save an empty value with a formula they never calculated.
+            if (haveFormula && (!haveValue || (value.type() == QVariant::String && value.toString().isEmpty())))
+                value = QString(QLatin1Char('=') + formula);
             if (xml.hasError())
                 break;
             cells.push_back(WorkbookSheet::Cell{WorkbookSheet::key(row, column), value, format});

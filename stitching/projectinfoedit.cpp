@@ -107,6 +107,35 @@ QByteArray ProjectInfoEdit::holeNumberBytes(const QString &text)
     return bytes;
 }
 
+QString ProjectInfoEdit::unreadableField(const Texts &shown, const Texts &entered)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("ImageFileInfoWidget", text); };
+    const struct {
+        QString Texts::*field;
+        const char *name;
+        bool integer;
+    } fields[] = {{&Texts::diameter, "钻孔直径(mm)", true},       {&Texts::startDepth, "初始深度(cm)", true},
+                  {&Texts::stopDepth, "结束深度(cm)", true},      {&Texts::holeAzimuth, "钻孔方位角", false},
+                  {&Texts::holeInclination, "钻孔倾斜角", false}, {&Texts::startAzimuth, "起始方位角", false},
+                  {&Texts::declination, "磁偏角", false}};
+    for (const auto &f : fields) {
+        const QString &text = entered.*f.field;
+        if (text == shown.*f.field)
+            continue;
+        bool ok = false;
+        if (f.integer) {
+            text.trimmed().toInt(&ok, 10);
+        } else {
+            const double value = text.trimmed().toDouble(&ok);
+            ok = ok && std::isfinite(value);
+        }
+        if (!ok)
+            return (f.integer ? tr("%1“%2”不是整数，请修改！") : tr("%1“%2”不是数字，请修改！"))
+                .arg(tr(f.name), text.trimmed().left(20));
+    }
+    return QString();
+}
+
 int ProjectInfoEdit::apply(FileHeader &h, const Texts &shown, const Texts &entered)
 {
     const double p = MiscUtils::getQsiFilePulseStep(&h);

@@ -39,6 +39,9 @@ public:
     // beyond the start depth, or one that cannot be reached by rescaling the pulse step, discards the whole
     // edit.
     static int apply(FileHeader &header, const Texts &shown, const Texts &entered);
+    // The first changed field whose text is no number of its kind (whole centimetres and millimetres, finite
+    // angles), in words naming it; empty when every changed field reads. apply() would store such a text as 0.
+    static QString unreadableField(const Texts &shown, const Texts &entered);
 
     // "0" for exactly 0, otherwise fixed notation with 2 decimals.
     static QString angleText(double value);

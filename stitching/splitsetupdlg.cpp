@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 SplitSetupDlg::SplitSetupDlg(QWidget *parent) : QDialog(parent)
 {
@@ -279,8 +280,10 @@ void SplitSetupDlg::on_lEditHoleName_editingFinished()
 
 void SplitSetupDlg::on_lEditDiameter_editingFinished()
 {
-    if (m_pFileHeader)
-        m_pFileHeader->lynxHeader.bore_diameter = qint16(lEditDiameter->text().toInt());
+    // A text that is no number of the field is kept out of the header; 确定 names it.
+    int value = 0;
+    if (m_pFileHeader && typedInteger(lEditDiameter, 0, 32767, &value))
+        m_pFileHeader->lynxHeader.bore_diameter = qint16(value);
 }
 
 void SplitSetupDlg::on_lEditPulseCount_editingFinished()
@@ -297,14 +300,17 @@ void SplitSetupDlg::on_lEditPulseCount_editingFinished()
 
 void SplitSetupDlg::on_lEditStartDeep_editingFinished()
 {
-    if (m_pFileHeader)
-        MiscUtils::setQsiFileBeginDepth(m_pFileHeader.data(), lEditStartDeep->text().toInt());
+    int value = 0;
+    if (m_pFileHeader &&
+        typedInteger(lEditStartDeep, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), &value))
+        MiscUtils::setQsiFileBeginDepth(m_pFileHeader.data(), value);
 }
 
 void SplitSetupDlg::on_lEditAngleOffset_editingFinished()
 {
-    if (m_pFileHeader)
-        m_pFileHeader->lynxHeader.declination = qint16(lEditAngleOffset->text().toInt());
+    int value = 0;
+    if (m_pFileHeader && typedInteger(lEditAngleOffset, -32768, 32767, &value))
+        m_pFileHeader->lynxHeader.declination = qint16(value);
 }
 
 void SplitSetupDlg::on_cBoxMoveDirect_currentIndexChanged(int index)
@@ -336,8 +342,41 @@ QString SplitSetupDlg::unusableField(const FileHeader &header)
     return QString();
 }
 
+bool SplitSetupDlg::typedInteger(const QLineEdit *edit, int min, int max, int *value)
+{
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok, 10);
+    if (!ok || v < min || v > max)
+        return false;
+    *value = v;
+    return true;
+}
+
 void SplitSetupDlg::on_btnOk_clicked()
 {
+    // A field whose text is no whole number of its range was never stored (once it became 0): named, and the
+    // dialog stays open.
+    const struct {
+        const QLineEdit *edit;
+        QString name;
+        int min, max;
+    } typed[] = {{lEditDiameter, tr("钻孔直径(mm)"), 0, 32767},
+                 {lEditStartDeep, tr("初始深度(cm)"), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()},
+                 {lEditAngleOffset, tr("角度偏差"), -32768, 32767}};
+    for (const auto &field : typed) {
+        int value = 0;
+        if (!typedInteger(field.edit, field.min, field.max, &value)) {
+            const QString typedText = field.edit->text().trimmed().left(20);
+            QMessageBox::information(this, tr("提示"),
+                                     field.max == std::numeric_limits<int>::max()
+                                         ? tr("%1“%2”不是整数，请修改！").arg(field.name, typedText)
+                                         : tr("%1“%2”不是 %3 ～ %4 之间的整数，请修改！")
+                                               .arg(field.name, typedText)
+                                               .arg(field.min)
+                                               .arg(field.max));
+            return;
+        }
+    }
     // A record the engine would refuse is never accepted: the field is named and the dialog stays open.
     if (m_pFileHeader) {
         const QString why = unusableField(*m_pFileHeader);

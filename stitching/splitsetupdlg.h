@@ -33,6 +33,8 @@ public:
     SplitOrigWidget *preview() const { return pOrigWidget; }
     // Why the record cannot be stitched, naming the field; empty when it can.
     static QString unusableField(const FileHeader &header);
+    // The whole text of a field as a base-10 integer within [min, max]; false for anything else.
+    static bool typedInteger(const QLineEdit *edit, int min, int max, int *value);
 
 private slots:
     void on_btnCenterPointXSub_clicked();

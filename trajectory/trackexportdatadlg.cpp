@@ -1,5 +1,7 @@
 #include "trajectory/trackexportdatadlg.h"
 
+#include <cmath>
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -214,6 +216,19 @@ void TrackExportDataDlg::on_btnExport_clicked()
         QMessageBox::warning(this, tr("警告"), tr("未检测到输入文件！"), QMessageBox::Ok);
         return;
     }
+    // A spacing that is no number, 0 or below would write a record at every row under the name of a spacing
+    // nobody chose: refused before anything is asked or written.
+    bool spacingRead = false;
+    const double spacing = lEditMeasurePtGap->text().trimmed().toDouble(&spacingRead);
+    if (!spacingRead || !std::isfinite(spacing) || !(spacing > 0.0)) {
+        QMessageBox::warning(
+            this, tr("警告"),
+            tr("测点间距“%1”不是大于 0 的数字，请重新输入！").arg(lEditMeasurePtGap->text().trimmed().left(20)),
+            QMessageBox::Ok);
+        lEditMeasurePtGap->setFocus();
+        lEditMeasurePtGap->selectAll();
+        return;
+    }
     // The output of every source first: two sources whose names agree up to the first dot would share one, so
     // the later one takes the first free numbered name instead of replacing the earlier one.
     QStringList outputs;
@@ -249,10 +264,6 @@ void TrackExportDataDlg::on_btnExport_clicked()
             progressBar->setValue(step * k);
             continue;
         }
-        bool ok = false;
-        double spacing = lEditMeasurePtGap->text().toDouble(&ok);
-        if (!ok)
-            spacing = 0.0;
         if (exportTrackFile(source, output, spacing)) {
             m_strDstFilePath = output;
             enableOpen = true;

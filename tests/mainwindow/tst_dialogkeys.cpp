@@ -103,6 +103,13 @@ void TestDialogKeys::dialogKeys_data()
     row("拼接参数设置, hole number typed, Return", "拼接参数设置",
         {"focus:lEditHoleName", "clear:lEditHoleName", "type:ZK-9", "Return"}, Accepted, ring.arg("ZK-9"));
     row("拼接参数设置, Return as it opens", "拼接参数设置", {"Return"}, Accepted, ring.arg("ZK-1"));
+    // A field typed as no number is named and the dialog stays (it was once stored as 0).
+    row("拼接参数设置, start depth typed as no number, Return", "拼接参数设置",
+        {"focus:lEditStartDeep", "clear:lEditStartDeep", "type:1O0", "Return"}, StaysOpen, ring.arg("ZK-1"),
+        {QStringLiteral("QMessageBox: 初始深度(cm)“1O0”不是整数，请修改！")});
+    row("拼接参数设置, angle offset typed with a unit, Return", "拼接参数设置",
+        {"focus:lEditAngleOffset", "clear:lEditAngleOffset", "type:5°", "Return"}, StaysOpen, ring.arg("ZK-1"),
+        {QStringLiteral("QMessageBox: 角度偏差“5°”不是 -32768 ～ 32767 之间的整数，请修改！")});
     row("拼接参数设置, keypad Enter in the diameter", "拼接参数设置", {"focus:lEditDiameter", "Enter"}, Accepted,
         ring.arg("ZK-1"));
     row("拼接参数设置, Tab on from the hole number, Return", "拼接参数设置",
@@ -160,6 +167,18 @@ void TestDialogKeys::dialogKeys_data()
         StaysOpen, "segments 1, typed 1.5|1105",
         {QStringLiteral("QMessageBox: 起始深度 1.500 米已在列表中，请先删除该项再添加！")});
     row("孔径设置, Esc", "孔径设置", {"focus:lEditStartDepth", "type:1.5", "Esc"}, Rejected, "segments 0, typed 1.5|");
+    // A start depth that is no number is refused as an empty one is (it was once added at 0.000 m), at 添加 and at
+    // the question of a pending segment alike.
+    const QString badDepth = QStringLiteral("QMessageBox: 检测到非法的初始深度输入值，请重新输入！");
+    row("孔径设置, start depth 28.7m, Space on 添加", "孔径设置",
+        {"focus:lEditStartDepth", "type:28.7m", "Tab", "type:110", "focus:btnAddHoleDiameter", "Space"}, StaysOpen,
+        "segments 0, typed 28.7m|110", {badDepth});
+    row("孔径设置, start depth 28,7, Return in the table, Return on the question", "孔径设置",
+        {"focus:lEditStartDepth", "type:28,7", "Tab", "type:110", "focus:tableWidgetDiameter", "then:Return", "Return"},
+        StaysOpen, "segments 0, typed 28,7|110",
+        {QStringLiteral(
+             "QMessageBox: 输入框中的孔径段（起始深度 28,7 米，孔径 110 毫米）尚未添加到列表，是否添加？ [Return]"),
+         badDepth});
 
     // The file path repair: a path typed and confirmed with Return is taken; the picker stays shut.
     row("文件路径修正, path typed, Return", "文件路径修正", {"focus:lEditlCurrPath", "type:E:/new/ZK-9.qsi", "Return"},
@@ -175,6 +194,12 @@ void TestDialogKeys::dialogKeys_data()
     row("工程信息, hole number typed, Return", "工程信息",
         {"focus:lEditHoleName", "clear:lEditHoleName", "type:ZK-9", "Return"}, Accepted, "ZK-9");
     row("工程信息, Esc", "工程信息", {"Esc"}, Rejected, "ZK-1");
+    row("工程信息, diameter typed as no number, Return", "工程信息",
+        {"focus:lEditDiameter", "clear:lEditDiameter", "type:9O", "Return"}, StaysOpen, "ZK-1",
+        {QStringLiteral("QMessageBox: 钻孔直径(mm)“9O”不是整数，请修改！")});
+    row("工程信息, declination typed with a comma, Return", "工程信息",
+        {"focus:lEditMagneticAngle", "clear:lEditMagneticAngle", "type:5,5", "Return"}, StaysOpen, "ZK-1",
+        {QStringLiteral("QMessageBox: 磁偏角“5,5”不是数字，请修改！")});
     row("图片选择列表, Return", "图片选择列表", {"Return"}, Accepted, "2");
     row("图片选择列表, Esc", "图片选择列表", {"Esc"}, Rejected, "2");
     // The picture chosen with the arrows is taken as a clicked one, by Return or "确定"; Esc keeps the old one.
@@ -197,6 +222,10 @@ void TestDialogKeys::dialogKeys_data()
     row("导出轨迹数据, spacing typed, Return", "导出轨迹数据",
         {"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap", "type:20", "Return"}, StaysOpen, "20");
     row("导出轨迹数据, Esc", "导出轨迹数据", {"Esc"}, Rejected, "10");
+    // A spacing that is no positive number is refused before anything is asked or written.
+    row("导出轨迹数据, spacing y, 开始导出", "导出轨迹数据",
+        {"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap", "type:y", "click:开始导出"}, StaysOpen, "y",
+        {QStringLiteral("QMessageBox: 测点间距“y”不是大于 0 的数字，请重新输入！")});
     row("文件转换, Return", "文件转换", {"Return"}, StaysOpen, "");
     row("文件转换, Esc", "文件转换", {"Esc"}, Rejected, "");
     row("文件分割, depth typed, Return", "文件分割", {"focus:lEditFileStartDepth1", "type:30", "Return"}, StaysOpen,

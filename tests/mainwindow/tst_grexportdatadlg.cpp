@@ -20,6 +20,7 @@
 #include "mainwindow/mainwindow.h"
 #include "support/chineseframework.h"
 #include "support/datafilefixture.h"
+#include "support/dialogkeyrun.h"
 #include "support/filesizelimit.h"
 #include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
@@ -86,6 +87,9 @@ private slots:
     void exports_data();
     void exports();
     void millimetreGridKeepsExactSteps();
+    void spacingZeroKeepsDepthsThatDoNotDecrease();
+    void spacingThatIsNoPositiveNumber_data();
+    void spacingThatIsNoPositiveNumber();
     void emptyListWritesNothing();
     void unwritableTargetSaysSo();
     void fullDiskKeepsTheOldFile();
@@ -177,18 +181,6 @@ void TestGrExportDataDlg::exports_data()
         << samples({{0.00}, {0.03}}) << "10" << QStringList{z, "        0.03        0.00        0.00"};
     QTest::newRow("one record once") << samples({{12.5, 20.25, 103.456}}) << "10"
                                      << QStringList{"       12.50       20.25      103.46"};
-    QTest::newRow("spacing 0 keeps depths that do not decrease")
-        << samples({{1.0}, {1.0}, {0.9}, {1.2}, {1.1}}) << "0"
-        << QStringList{"        1.00        0.00        0.00", "        1.00        0.00        0.00",
-                       "        1.20        0.00        0.00", "        1.10        0.00        0.00"};
-    QTest::newRow("no number counts as 0")
-        << samples({{1.0}, {0.5}, {1.5}, {2.0}}) << "abc"
-        << QStringList{"        1.00        0.00        0.00", "        1.50        0.00        0.00",
-                       "        2.00        0.00        0.00"};
-    QTest::newRow("nan counts as 0") << samples({{1.0}, {0.5}, {1.5}, {2.0}}) << "nan"
-                                     << QStringList{"        1.00        0.00        0.00",
-                                                    "        1.50        0.00        0.00",
-                                                    "        2.00        0.00        0.00"};
     QTest::newRow("negative values, wide values")
         << samples({{-1.005, -3.5, 1234567.891}, {0.0, 1e9, 0.004}}) << "10"
         << QStringList{"       -1.00       -3.50  1234567.89", "        0.001000000000.00        0.00"};
@@ -210,6 +202,38 @@ void TestGrExportDataDlg::exports()
     QVERIFY2(said.contains(QStringLiteral("已导出 %1 个测点（").arg(lines.size())) &&
                  said.contains(QStringLiteral("）至：") + QDir::toNativeSeparators(path)),
              qPrintable(said));
+}
+
+// The selection itself at a spacing of 0 (the dialog takes no such spacing): depths that do not decrease, the last.
+void TestGrExportDataDlg::spacingZeroKeepsDepthsThatDoNotDecrease()
+{
+    QCOMPARE(GrTextExport::select(samples({{1.0}, {1.0}, {0.9}, {1.2}, {1.1}}), 0.0), (QVector<int>{0, 1, 3, 4}));
+}
+
+void TestGrExportDataDlg::spacingThatIsNoPositiveNumber_data()
+{
+    QTest::addColumn<QString>("spacing");
+    for (const char *typed : {"y", "abc", "10cm", "1,5", "nan", "inf", "0", "-5", ""})
+        QTest::newRow(*typed ? typed : "empty") << QString::fromUtf8(typed);
+}
+
+// A spacing typed that is no positive number is refused with a word and nothing is written (a "y" once exported every
+// sample, 1 mm apart, as "已导出 3001 个测点"); typed and started through the window system.
+void TestGrExportDataDlg::spacingThatIsNoPositiveNumber()
+{
+    QFETCH(QString, spacing);
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K14.qsi"), millimetreGrid(3.0));
+    QStringList strokes{"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap"};
+    if (!spacing.isEmpty())
+        strokes << "type:" + spacing;
+    strokes << "click:开始导出";
+    const DialogKeyRun run(&d, strokes);
+    QCOMPARE(run.others(),
+             QStringList{QStringLiteral("QMessageBox: 测点间距“%1”不是大于 0 的数字，请重新输入！").arg(spacing)});
+    QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(DialogKeyRun::StaysOpen));
+    QVERIFY(!QFile::exists(m_dir->filePath("K14.txt")));
+    QVERIFY(!d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("已导出")));
 }
 
 void TestGrExportDataDlg::millimetreGridKeepsExactSteps()

@@ -598,8 +598,12 @@ void TestInfoAndImportCommands::markImportThatReadsNothingChangesNothing()
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.first()->rock_desc, QStringLiteral("保留"));
     QCOMPARE(driver.messages.size(), 2); // the confirmation, then "nothing read"
-    QVERIFY(driver.messages.at(0).contains(QStringLiteral("本次操作将删除所有已有记录")));
+    // The question counts the marks the replacement would delete.
+    QVERIFY(driver.messages.at(0).contains(QStringLiteral("本次操作将删除本孔已有的 1 条记录")));
     QVERIFY(driver.messages.at(1).contains(QStringLiteral("已有记录未作修改")));
+    // An empty file is no workbook: said as the cause.
+    QVERIFY2(driver.messages.at(1).contains(QStringLiteral("文件无法作为 Excel 工作簿读取")),
+             qPrintable(driver.messages.at(1)));
 }
 
 // An old project whose table is named after the hole but holds something else (here dates): nothing of it

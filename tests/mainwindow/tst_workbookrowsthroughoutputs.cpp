@@ -190,7 +190,7 @@ private slots:
         const QStringList texts = importList(w, file);
         QCOMPARE(texts.size(), 3); // the file, the confirmation, the result
         QCOMPARE(storedMarks(w), (QStringList{"第2行 0.500 ~ 0.600 (0.100)", "第4行颠倒 0.600 ~ 0.800 (0.200)",
-                                              "第5行 1.000 ~ 1.100 (0.100)", "第8行跨孔底 1.970 ~ 2.030 (0.060)"}));
+                                              "第5行 1.000 ~ 1.100 (0.100)", "第8行跨孔底 1.970 ~ 2.000 (0.030)"}));
         const QString said = texts.at(2);
         for (const QString &line :
              {QStringLiteral("已导入 4 条记录。"), QStringLiteral("\n另有 3 行未导入。"),
@@ -198,14 +198,14 @@ private slots:
               QStringLiteral("\n第 6 行：孔深（B 列）在合并单元格中，本行没有自己的孔深，未导入。"),
               QStringLiteral("\n第 7 行：深度不在本孔图像范围（0.000 ～ 2.000 m）内，未导入。"),
               QStringLiteral("\n第 4 行：孔深起止深度颠倒，已按由浅到深导入。"),
-              QStringLiteral("\n第 8 行：标记超出本孔图像范围（0.000 ～ 2.000 m），报告只统计范围内的标记。")})
+              QStringLiteral("\n第 8 行：标记超出本孔图像范围（0.000 ～ 2.000 m），只导入范围内的部分。")})
             QVERIFY2(said.contains(line), qPrintable(said + QStringLiteral("\n--- lacks ---\n") + line));
         QVERIFY2(!said.contains(QStringLiteral("第 2 行")) && !said.contains(QStringLiteral("第 5 行")),
                  qPrintable(said));
     }
 
     // Another program's list: a running number first and the hole number merged over its rows, so that our depth
-    // column holds the hole number or nothing. No row is read: the hole keeps its marks, and every row is named.
+    // column holds the hole number or nothing. No row is read: the hole keeps its marks, and the titles are named.
     void listOfAnotherProgramKeepsTheMarks()
     {
         MainWindow w;
@@ -243,9 +243,10 @@ private slots:
         QCOMPARE(storedMarks(w), QStringList{"已有裂隙 1.200 ~ 1.250 (0.050)"});
         const QString said = texts.at(2);
         for (const QString &line :
-             {QStringLiteral("未从文件中读取到任何记录，已有记录未作修改！"), QStringLiteral("\n工作表“ZK01”中："),
-              QStringLiteral("\n第 3–4 行：孔深（B 列）在合并单元格中，本行没有自己的孔深，未导入。"),
-              QStringLiteral("\n第 2 行：孔深（B 列）不是可读的深度，未导入。")})
+             {QStringLiteral("未从文件中读取到任何记录，已有记录未作修改！"),
+              QStringLiteral("\n工作表“ZK01”第 1 行的列标题不是本程序岩性表的标题（B 列为“孔号”，D 列为“走向(°)”，"
+                             "E 列为“倾向(°)”，F 列为“倾角(°)”），未读取任何行。"),
+              QStringLiteral("\n应为：B 列“孔深(m)”，D 列“倾向(°)”，E 列“倾角(°)”，F 列“地质现象”。")})
             QVERIFY2(said.contains(line), qPrintable(said + QStringLiteral("\n--- lacks ---\n") + line));
     }
 
@@ -267,7 +268,121 @@ private slots:
         QCOMPARE(texts.size(), 3);
         QVERIFY2(texts.at(2).contains(QStringLiteral("未从文件中读取到任何记录，已有记录未作修改！")),
                  qPrintable(texts.at(2)));
+        // Why: the file, not its rows.
+        QVERIFY2(texts.at(2).contains(QStringLiteral("文件无法作为 Excel 工作簿读取")), qPrintable(texts.at(2)));
         QCOMPARE(storedMarks(w), QStringList{"已有裂隙 1.200 ~ 1.250 (0.050)"});
+    }
+
+    // Sheets refused as a whole say why, and the hole keeps its marks: another program's list whose depth column
+    // lines up with ours (its dips once went in as dip directions, and its descriptions as dips of 0°), and a sheet of
+    // a million rows (once "nothing read" and no more).
+    void refusedSheetsSayWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("another program's titles")
+            << "titles"
+            << "工作表“ZK01”第 1 行的列标题不是本程序岩性表的标题（B 列为“深度(m)”，D 列为“倾角(°)”，E 列为“描述”）";
+        QTest::newRow("a million rows") << "rows"
+                                        << "工作表“ZK01”有 1000000 行数据，超过可导入的 100000 行。";
+    }
+    void refusedSheetsSayWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        MainWindow w;
+        openHole(w);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(ReportTestEnv::storeMarks(*MainWindowTestAccess::database(w),
+                                          {fracture(1.2, 1.25, 135, 40, QStringLiteral("已有裂隙"))}));
+        const QString file = path(kind + ".xlsx");
+        {
+            WorkbookModel book;
+            QVERIFY(book.renameSheet(0, QString::fromUtf8(kSheet)));
+            WorkbookSheet &sheet = book.sheet(0);
+            const QStringList titles =
+                kind == "titles" ? QStringList{"序号", "深度(m)", "倾向(°)", "倾角(°)", "描述"}
+                                 : QStringList{"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"};
+            for (int c = 0; c < titles.size(); ++c)
+                sheet.setCell(1, c + 1, titles.at(c));
+            if (kind == "titles") {
+                for (int r = 2; r <= 4; ++r) {
+                    sheet.setCell(r, 1, double(r - 1));
+                    sheet.setCell(r, 2, QStringLiteral("%1").arg(r * 0.3, 0, 'f', 3));
+                    sheet.setCell(r, 3, 135.0);
+                    sheet.setCell(r, 4, 50.0);
+                    sheet.setCell(r, 5, QStringLiteral("裂隙"));
+                }
+            } else {
+                sheet.setCell(2, 2, QStringLiteral("0.500 ～ 0.600"));
+                sheet.setCell(1000001, 2, QStringLiteral("0.700 ～ 0.800"));
+            }
+            QVERIFY(WorkbookWriter::write(book, file));
+        }
+        const QStringList texts = importList(w, file);
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(storedMarks(w), QStringList{"已有裂隙 1.200 ~ 1.250 (0.050)"});
+        QVERIFY2(texts.at(2).contains(QStringLiteral("未从文件中读取到任何记录，已有记录未作修改！\n") + words),
+                 qPrintable(texts.at(2)));
+    }
+
+    // Angle cells that are no plain number refuse their rows, named by row and column, where they were once stored as
+    // attitudes of 0°; a number with its unit is read.
+    void anglesThatAreNoNumberAreNamed()
+    {
+        MainWindow w;
+        openHole(w);
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = path("angles.xlsx");
+        QVERIFY(writeList(file, {
+                                    {"0.500 ～ 0.600", "135°", "50度", "单位"},
+                                    {"0.700 ～ 0.800", "135", "约60", "约数"},
+                                    {"0.900 ～ 1.000", "SE45°", "50", "字母在前"},
+                                    {"1.100 ～ 1.200", "=100+35", "50", "公式"},
+                                }));
+        const QStringList texts = importList(w, file);
+        QCOMPARE(texts.size(), 3);
+        QStringList stored = storedMarks(w);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY2(stored.first().startsWith(QStringLiteral("单位")), qPrintable(stored.join('\n')));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        MainWindowTestAccess::database(w)->getRockDescInfoList(marks);
+        QCOMPARE(marks.first()->h_angle, 135.0);
+        QCOMPARE(marks.first()->p_angle, 50.0);
+        const QString said = texts.at(2);
+        for (const QString &line :
+             {QStringLiteral("已导入 1 条记录。"), QStringLiteral("\n另有 3 行未导入。"),
+              QStringLiteral("\n第 4–5 行：倾向（D 列）不是可读的角度（只读数字，可带单位 ° 或 度），未导入。"),
+              QStringLiteral("\n第 3 行：倾角（E 列）不是可读的角度（只读数字，可带单位 ° 或 度），未导入。")})
+            QVERIFY2(said.contains(line), qPrintable(said + QStringLiteral("\n--- lacks ---\n") + line));
+    }
+
+    // The replacement deletes every mark of the hole, colleagues' too: the question counts them and the end names
+    // them.
+    void replacementCountsAndNamesTheMarks()
+    {
+        MainWindow w;
+        openHole(w);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(ReportTestEnv::storeMarks(*MainWindowTestAccess::database(w),
+                                          {fracture(1.2, 1.25, 135, 40, QStringLiteral("已有裂隙")),
+                                           fracture(0.3, 0.35, 90, 20, QStringLiteral("同事的裂隙"))}));
+        // As the window lists them (another geologist's store reaches it the same way).
+        QList<QSharedPointer<RockDescInfo>> listed;
+        MainWindowTestAccess::database(w)->getRockDescInfoList(listed);
+        MainWindowTestAccess::setRockDescList(w, listed);
+        const QString file = path("replace.xlsx");
+        QVERIFY(writeList(file, {{"0.500 ～ 0.600", "", "", "新记录"}}));
+        const QStringList texts = importList(w, file);
+        QCOMPARE(texts.size(), 3);
+        QVERIFY2(texts.at(1).contains(QStringLiteral("本次操作将删除本孔已有的 2 条记录")), qPrintable(texts.at(1)));
+        QCOMPARE(storedMarks(w), QStringList{"新记录 0.500 ~ 0.600 (0.100)"});
+        QVERIFY2(texts.at(2).contains(QStringLiteral("\n已删除本孔原有的 2 条记录：")), qPrintable(texts.at(2)));
+        QVERIFY2(texts.at(2).contains(QStringLiteral("1.200 ～ 1.250 m 已有裂隙")), qPrintable(texts.at(2)));
+        QVERIFY2(texts.at(2).contains(QStringLiteral("0.300 ～ 0.350 m 同事的裂隙")), qPrintable(texts.at(2)));
     }
 
     // The project holds a fracture at 2.5 m on the survey of 2 m, as such imports stored them, beside one inside and

@@ -137,8 +137,16 @@ class TestRockDescWorkbook : public QObject
         return QJsonDocument::fromJson(json).object();
     }
 
-    bool writeWorkbook(const QString &file, const QJsonObject &cells)
+    // The list's titles go into row 1 where the cells give none there: the list is read only under its own titles.
+    bool writeWorkbook(const QString &file, const QJsonObject &given)
     {
+        QJsonObject cells = given;
+        bool titled = false;
+        for (auto it = given.begin(); it != given.end(); ++it)
+            titled = titled || it.key().mid(1) == QLatin1String("1");
+        const QStringList titles = ExcelOperation::rockDescHeaderList(false);
+        for (int c = 0; !titled && c < titles.size(); ++c)
+            cells[QString(QChar('A' + c)) + QLatin1Char('1')] = titles.at(c);
         QString err;
         SpreadsheetTools::runPython(
             kWriteScript, {file, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact))}, &err);
@@ -485,8 +493,8 @@ private slots:
     }
 
     // A geological list typed by hand in openpyxl: blanks, quadrant letters, the dip sign, missing and
-    // empty cells, a row with no cells, numbers instead of texts. The used range starts at B2 (no title
-    // row, no hole-number column), so the last row and the description column are within the range's end.
+    // empty cells, a row with no cells, numbers instead of texts, angles that are no number (their rows refused,
+    // named by column: once read as 0°).
     void importCurrentLayoutFromOpenpyxl()
     {
         if (!SpreadsheetTools::haveOpenpyxl())
@@ -519,11 +527,14 @@ private slots:
         op.importRockDescFromExcel(nullptr, 1286, &marks);
         QCOMPARE(SpreadsheetTools::intValues(spy), (QList<int>{10, 60, 80, 100, 1}));
         // Rows 2, 3, 5 and 6; rows 4 and 7 show nothing (no mark, and nothing to name), row 8 holds no finite depth.
-        QCOMPARE(marks.size(), 4);
-        QCOMPARE(op.skippedRowCount(), 1);
-        QCOMPARE(op.rowNotes().size(), 1);
-        QCOMPARE(op.rowNotes().first().row, 8);
-        QCOMPARE(op.rowNotes().first().note, ExcelOperation::DepthUnreadable);
+        QCOMPARE(marks.size(), 3);
+        QCOMPARE(op.skippedRowCount(), 2);
+        QCOMPARE(op.rowNotes().size(), 2);
+        QCOMPARE(op.rowNotes().at(0).row, 6);
+        QCOMPARE(op.rowNotes().at(0).note, ExcelOperation::AngleUnreadable);
+        QCOMPARE(op.rowNotes().at(0).column, 4);
+        QCOMPARE(op.rowNotes().at(1).row, 8);
+        QCOMPARE(op.rowNotes().at(1).note, ExcelOperation::DepthUnreadable);
 
         const RockDescInfo &a = *marks[0];
         QCOMPARE(a.id, 1);
@@ -551,15 +562,9 @@ private slots:
         QCOMPARE(c.start_depth, 7.5);
         QCOMPARE(c.stop_depth, 7.5);
         QCOMPARE(c.h_angle, 270.0);
-        QCOMPARE(c.p_angle, 0.0); // an empty text gives 0
-        QCOMPARE(c.coord_pos, QStringLiteral("(320, 0); (960, 0)"));
-
-        const RockDescInfo &d = *marks[3];
-        QCOMPARE(d.id, 4);
-        QCOMPARE(d.start_depth, 1.0);
-        QCOMPARE(d.stop_depth, 2.0);
-        QCOMPARE(d.h_angle, 0.0); // not a number
-        QCOMPARE(d.rock_desc, QStringLiteral("最后一条"));
+        QCOMPARE(c.p_angle, -100.0); // an empty text is no dip
+        QCOMPARE(c.desc_type, 1);
+        QCOMPARE(c.coord_pos, QStringLiteral("(0, 0); (0, 0)"));
     }
 
     // Numbers out of their field's range refuse their row, which is counted; the others are read as before.
@@ -606,9 +611,10 @@ private slots:
         QTest::newRow("depth within the rounding slack") << "9.5 ～ 30.5"
                                                          << "0"
                                                          << "∠0" << true;
+        // Once read as 0°, an attitude nobody measured.
         QTest::newRow("texts that are no number") << "12"
                                                   << "x"
-                                                  << "" << true;
+                                                  << "" << false;
         // A depth that is no number would place the row at 0 m, where the sheet never put it.
         QTest::newRow("depth that is no number") << "abc"
                                                  << "90"
@@ -1045,7 +1051,8 @@ private slots:
         old.write("序号,起点,终点,长度,高程,起点像素,终点像素,描述,坐标,多余\n"
                   "4,10.5,11.25,0.75,-11.25,1050,1125,\"裂隙, 张开\",\"(1, 2); (3, 4)\",x\n"
                   ",,,,,,,,\n"
-                  "abc,2,3,1,-3,7.5,20,,\n");
+                  "0,2,3,1,-3,7.5,20,,\n"
+                  "abc,2,3,1,-3,7,20,,\n");
         old.close();
         QFile current(path("lo/current.csv"));
         QVERIFY(current.open(QIODevice::WriteOnly));
@@ -1081,7 +1088,8 @@ private slots:
         QCOMPARE(a.h_angle, -100.0);
         QCOMPARE(marks[1]->id, 0); // a row without cells keeps the defaults
         QCOMPARE(marks[1]->start_depth, 0.0);
-        QCOMPARE(marks[2]->id, 1);          // "abc" gives 0, plus one
+        QCOMPARE(op.skippedRowCount(), 1);  // an id of "abc" is no number (it once gave 0, plus one)
+        QCOMPARE(marks[2]->id, 1);          // 0, plus one
         QCOMPARE(marks[2]->start_pixel, 0); // 7.5 is no integer
         QCOMPARE(marks[2]->stop_pixel, 20);
 

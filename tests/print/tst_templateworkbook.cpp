@@ -335,10 +335,11 @@ private slots:
         int skipped = 0;
         const QList<QSharedPointer<RockDescTempInfo>> t = importTemplates(file, &progress, &skipped);
         QCOMPARE(progress, (QList<int>{10, 20, 80, 100, 1}));
-        QCOMPARE(t.size(), 8); // rows 2 to 9; rows 10 and 11 hold types past any integer
-        QCOMPARE(skipped, 2);
-        const QList<int> types{1, 0, -1, 2, -1, -1, 0, -1};
-        const QStringList texts{"张开裂隙", "半个类型", "42", "", "", "只有文字", "", "最后一行"};
+        // Rows 2 to 9 but row 8, whose type is no number (once type 0); rows 10 and 11 hold types past any integer.
+        QCOMPARE(t.size(), 7);
+        QCOMPARE(skipped, 3);
+        const QList<int> types{1, 0, -1, 2, -1, -1, -1};
+        const QStringList texts{"张开裂隙", "半个类型", "42", "", "", "只有文字", "最后一行"};
         for (int i = 0; i < t.size(); ++i) {
             QCOMPARE(t[i]->id, 0);
             QCOMPARE(t[i]->desc_type, types[i]);
@@ -372,9 +373,10 @@ private slots:
         int skipped = 0;
         const QVector<QVector2D> p = importPairs(file, &progress, &skipped);
         QCOMPARE(progress, (QList<int>{10, 80, 100, 1}));
-        const QVector<QVector2D> expected{{120, 35}, {200.25f, 0}, {135.5f, 0}, {0, 0}, {0.1f, 0}};
+        // A dip of "∠45" is no number of the plain list: its row is refused (once a fracture of dip 0).
+        const QVector<QVector2D> expected{{120, 35}, {200.25f, 0}, {0, 0}, {0.1f, 0}};
         QCOMPARE(p, expected);
-        QCOMPARE(skipped, 3);
+        QCOMPARE(skipped, 4);
     }
 
     // Only dips in column B, nothing in column A: the used range is one column wide and starts at B, and its
@@ -418,8 +420,8 @@ private slots:
                                                                        "abc,45\n");
         QVERIFY(!pairs.isEmpty());
         int skipped = 0;
-        QCOMPARE(importPairs(pairs, nullptr, &skipped), (QVector<QVector2D>{{120, 35}, {200, 0}, {0, 45}}));
-        QCOMPARE(skipped, 1); // -30 and 95.5 are no dip direction and dip
+        QCOMPARE(importPairs(pairs, nullptr, &skipped), (QVector<QVector2D>{{120, 35}, {200, 0}}));
+        QCOMPARE(skipped, 2); // -30 and 95.5 are no dip direction and dip, "abc" no number (once a dip direction of 0)
     }
 
     // LibreOffice takes our workbook saved under a ".xls" name as the xlsx it is.

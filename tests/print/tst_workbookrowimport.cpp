@@ -4,6 +4,7 @@
 // it kept, empty, with the merge's look).
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -83,12 +84,16 @@ QString noteName(ExcelOperation::RowNote note)
         return QStringLiteral("unreadable");
     case ExcelOperation::AngleOutOfRange:
         return QStringLiteral("angle");
+    case ExcelOperation::AngleUnreadable:
+        return QStringLiteral("unreadable angle");
     case ExcelOperation::OutsideImage:
         return QStringLiteral("off image");
     case ExcelOperation::Reversed:
         return QStringLiteral("reversed");
     case ExcelOperation::OutsideSurvey:
         return QStringLiteral("beyond survey");
+    case ExcelOperation::ClippedToSurvey:
+        return QStringLiteral("clipped");
     }
     return QStringLiteral("?");
 }
@@ -178,15 +183,16 @@ private slots:
                              << QStringList{"上一条 0.500 0.600", "被测行 0.800 0.800", "下一条 1.200 1.300"} << "";
             // 2.5 m lies within the rounding slack of a 2 m hole, but on no image row.
             row("beyond the survey's rows") << openpyxl << depth("2.500") << QStringList() << both << "3 off image";
+            // Stored on the survey's rows only: depths and image rows agree.
             row("reaching beyond the survey's rows")
                 << openpyxl << depth("1.970 ～ 2.030") << QStringList()
-                << QStringList{"上一条 0.500 0.600", "被测行 1.970 2.030", "下一条 1.200 1.300"} << "3 beyond survey";
+                << QStringList{"上一条 0.500 0.600", "被测行 1.970 1.999", "下一条 1.200 1.300"} << "3 clipped";
             row("reversed and reaching beyond the survey's rows")
                 << openpyxl << depth("2.030 ～ 1.970") << QStringList()
-                << QStringList{"上一条 0.500 0.600", "被测行 1.970 2.030", "下一条 1.200 1.300"}
-                << "3 reversed, 3 beyond survey";
-            row("another program's list") << openpyxl << otherProgram << QStringList{"B2:B4"} << QStringList()
-                                          << "2 unreadable, 3 merged, 4 merged";
+                << QStringList{"上一条 0.500 0.600", "被测行 1.970 1.999", "下一条 1.200 1.300"}
+                << "3 reversed, 3 clipped";
+            // Its titles are not ours where ours are read: the sheet is refused as a whole.
+            row("another program's list") << openpyxl << otherProgram << QStringList{"B2:B4"} << QStringList() << "";
         }
     }
 
@@ -254,10 +260,256 @@ private slots:
         // Every row left out is counted with the others a number refused, and logged.
         int leftOut = 0;
         for (const ExcelOperation::NotedRow &n : op.rowNotes())
-            leftOut += n.note == ExcelOperation::Reversed || n.note == ExcelOperation::OutsideSurvey ? 0 : 1;
+            leftOut += n.note == ExcelOperation::Reversed || n.note == ExcelOperation::OutsideSurvey ||
+                               n.note == ExcelOperation::ClippedToSurvey
+                           ? 0
+                           : 1;
         QCOMPARE(op.skippedRowCount(), leftOut);
         if (leftOut > 0)
             QVERIFY2(!log.messages().filter(QStringLiteral("跳过")).isEmpty(), qPrintable(log.messages().join('\n')));
+    }
+
+    // Angle cells as spreadsheets hold them. A number with a plain unit is read; anything else (a word before it,
+    // letters before it, a formula saved without its value, minutes) refuses its row, named with its column: such
+    // cells were once read as 0°, an attitude nobody measured.
+    void anglesAsTyped_data()
+    {
+        QTest::addColumn<QJsonValue>("direction");
+        QTest::addColumn<QJsonValue>("dip");
+        QTest::addColumn<QString>("imported"); // direction/dip of the row under test, or empty
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("list's own") << QJsonValue("135.00SE") << QJsonValue("∠50.00") << "135/50"
+                                    << "";
+        QTest::newRow("acute form") << QJsonValue("45.00SE") << QJsonValue("∠50") << "135/50"
+                                    << "";
+        QTest::newRow("lower-case letters") << QJsonValue("135.00se") << QJsonValue("50") << "135/50"
+                                            << "";
+        QTest::newRow("numbers") << QJsonValue(135) << QJsonValue(50) << "135/50"
+                                 << "";
+        QTest::newRow("degree signs") << QJsonValue("135°") << QJsonValue("50°") << "135/50"
+                                      << "";
+        QTest::newRow("度") << QJsonValue("135度") << QJsonValue("∠50 度") << "135/50"
+                            << "";
+        QTest::newRow("blank angles: no attitude") << QJsonValue(" ") << QJsonValue("") << "-100/-100"
+                                                   << "";
+        QTest::newRow("约60") << QJsonValue("135") << QJsonValue("约60") << ""
+                              << "3 unreadable angle 5";
+        QTest::newRow("letters first") << QJsonValue("SE45°") << QJsonValue("50") << ""
+                                       << "3 unreadable angle 4";
+        QTest::newRow("formula without its value") << QJsonValue("=100+35") << QJsonValue("50") << ""
+                                                   << "3 unreadable angle 4";
+        QTest::newRow("minutes") << QJsonValue("135°30'") << QJsonValue("50") << ""
+                                 << "3 unreadable angle 4";
+        QTest::newRow("nan") << QJsonValue("135") << QJsonValue("nan") << ""
+                             << "3 unreadable angle 5";
+        QTest::newRow("dip beyond 90") << QJsonValue("135") << QJsonValue("95°") << ""
+                                       << "3 angle 5";
+        QTest::newRow("direction beyond 360") << QJsonValue("361") << QJsonValue("50") << ""
+                                              << "3 angle 4";
+    }
+    void anglesAsTyped()
+    {
+        QFETCH(QJsonValue, direction);
+        QFETCH(QJsonValue, dip);
+        QFETCH(QString, imported);
+        QFETCH(QString, notes);
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        // openpyxl saves "=…" as a formula without a value, as a program that never calculated the sheet does.
+        const QJsonObject cells{{"A1", "孔号"},           {"B1", "孔深(m)"}, {"C1", "走向(°)"},
+                                {"D1", "倾向(°)"},        {"E1", "倾角(°)"}, {"F1", "地质现象"},
+                                {"B2", "0.500 ～ 0.600"}, {"F2", "上一条"},  {"B3", "0.800 ～ 0.900"},
+                                {"D3", direction},        {"E3", dip},       {"F3", "被测行"}};
+        const QString file = path(QStringLiteral("angles_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QString err;
+        SpreadsheetTools::runPython(kWriteScript,
+                                    {file, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)),
+                                     QStringLiteral("[]"), QStringLiteral("ZK01")},
+                                    &err);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.importRockDescFromExcel(nullptr, 70, &marks);
+        QVERIFY(op.importRefusal().isEmpty());
+        QStringList said;
+        for (const ExcelOperation::NotedRow &n : op.rowNotes())
+            said << QStringLiteral("%1 %2 %3").arg(n.row).arg(noteName(n.note)).arg(n.column);
+        QCOMPARE(said.join(QStringLiteral(", ")), notes);
+        QString got;
+        for (const auto &m : qAsConst(marks))
+            if (m->rock_desc == QStringLiteral("被测行"))
+                got = QStringLiteral("%1/%2").arg(m->h_angle).arg(m->p_angle);
+        QCOMPARE(got, imported);
+        QCOMPARE(marks.size(), imported.isEmpty() ? 1 : 2);
+    }
+
+    // The columns are read by place only under the list's own titles; a sheet of other titles is refused whole,
+    // naming what it found and what it should hold.
+    void titlesOfTheSheet_data()
+    {
+        QTest::addColumn<QStringList>("titles"); // A1 onwards
+        QTest::addColumn<QString>("refusal");    // a part of the words, or empty: read
+        QTest::newRow("ours") << QStringList{"孔号", "孔深(m)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象", "备注"}
+                              << "";
+        QTest::newRow("ours in full-width brackets, blanks")
+            << QStringList{"孔号", " 孔深（m）", "走向", "倾向 (°)", "倾角（°）", "地质现象"} << "";
+        QTest::newRow("ours without units, no description title") << QStringList{"", "孔深", "", "倾向", "倾角"} << "";
+        QTest::newRow("another program's") << QStringList{"序号", "深度(m)", "倾向(°)", "倾角(°)", "描述"}
+                                           << "B 列为“深度(m)”，D 列为“倾角(°)”，E 列为“描述”";
+        QTest::newRow("no titles") << QStringList{} << "B 列没有标题，D 列没有标题，E 列没有标题";
+        QTest::newRow("segment list") << ExcelOperation::rockDescHeaderList(true)
+                                      << "B 列为“段终点深度”，D 列为“段终点绝对高程”";
+    }
+    void titlesOfTheSheet()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(QString, refusal);
+        WorkbookModel book;
+        QVERIFY(book.renameSheet(0, QStringLiteral("ZK01")));
+        WorkbookSheet &sheet = book.sheet(0);
+        for (int c = 0; c < titles.size(); ++c)
+            if (!titles.at(c).isEmpty())
+                sheet.setCell(1, c + 1, titles.at(c));
+        for (int c = 1; c <= 6; ++c)
+            sheet.setCell(2, c, c == 2 ? QStringLiteral("0.5") : QStringLiteral("40"));
+        const QString file = path(QStringLiteral("titles_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(WorkbookWriter::write(book, file));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.importRockDescFromExcel(nullptr, 70, &marks);
+        if (refusal.isEmpty()) {
+            QCOMPARE(op.importRefusal(), QString());
+            QCOMPARE(marks.size(), 1);
+        } else {
+            QVERIFY(marks.isEmpty());
+            QVERIFY2(op.importRefusal().contains(refusal), qPrintable(op.importRefusal()));
+            QVERIFY2(op.importRefusal().contains(QStringLiteral("工作表“ZK01”第 1 行")),
+                     qPrintable(op.importRefusal()));
+            QVERIFY2(op.importRefusal().contains(QStringLiteral("应为：B 列“孔深(m)”，D 列“倾向(°)”，E 列“倾角(°)”")),
+                     qPrintable(op.importRefusal()));
+        }
+    }
+
+    // A sheet longer than any list is refused with its length, at once; one row less is read.
+    void rowsOfASheet_data()
+    {
+        QTest::addColumn<int>("lastRow");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the bound") << ExcelOperation::kMaxImportRows + 1 << true;
+        QTest::newRow("one row past") << ExcelOperation::kMaxImportRows + 2 << false;
+        QTest::newRow("a million rows") << 1000001 << false;
+    }
+    void rowsOfASheet()
+    {
+        QFETCH(int, lastRow);
+        QFETCH(bool, read);
+        WorkbookModel book;
+        QVERIFY(book.renameSheet(0, QStringLiteral("ZK01")));
+        WorkbookSheet &sheet = book.sheet(0);
+        const QStringList titles = ExcelOperation::rockDescHeaderList(false);
+        for (int c = 0; c < titles.size(); ++c)
+            sheet.setCell(1, c + 1, titles.at(c));
+        sheet.setCell(lastRow, 2, QStringLiteral("0.5"));
+        const QString file = path(QStringLiteral("rows_%1.xlsx").arg(lastRow));
+        QVERIFY(WorkbookWriter::write(book, file));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.importRockDescFromExcel(nullptr, 70, &marks);
+        QCOMPARE(marks.size(), read ? 1 : 0);
+        if (read)
+            QCOMPARE(op.importRefusal(), QString());
+        else
+            QVERIFY2(op.importRefusal().contains(QStringLiteral("有 %1 行数据，超过可导入的 %2 行")
+                                                     .arg(lastRow - 1)
+                                                     .arg(ExcelOperation::kMaxImportRows)),
+                     qPrintable(op.importRefusal()));
+    }
+
+    // Rows against a generator that knows each typed range's place on a survey of image rows 0 .. 1.999 m: a range
+    // inside is stored as typed, one reaching beyond is cut at the survey's end rows (and said), one wholly beyond is
+    // refused; every mark stored lies on the rows of its depths (once a range near an end took the middle of a
+    // window cut by the end: 11 mm and more off). Ranges typed either way round, at every bound and about it.
+    void rowsAgreeWithDepths()
+    {
+        const double last = 1.999;
+        QVector<QPair<double, double>> typed;
+        const double bounds[] = {-0.05, -0.001, 0.0,   0.001, 0.04,  0.05, 0.06,  1.0,   1.939,
+                                 1.949, 1.95,   1.959, 1.998, 1.999, 2.0,  2.001, 2.049, 2.05};
+        for (const double a : bounds)
+            for (const double b : bounds)
+                typed << qMakePair(a, b);
+        QRandomGenerator random(145);
+        while (typed.size() < 3000) {
+            const double a = std::round(random.bounded(-900, 2999)) / 1000.0;
+            const double b = std::round(a * 1000.0 + random.bounded(0, 300)) / 1000.0;
+            if (b <= 2.999)
+                typed << (random.bounded(2) ? qMakePair(a, b) : qMakePair(b, a));
+        }
+        WorkbookModel book;
+        QVERIFY(book.renameSheet(0, QStringLiteral("ZK01")));
+        WorkbookSheet &sheet = book.sheet(0);
+        const QStringList titles = ExcelOperation::rockDescHeaderList(false);
+        for (int c = 0; c < titles.size(); ++c)
+            sheet.setCell(1, c + 1, titles.at(c));
+        for (int k = 0; k < typed.size(); ++k) {
+            sheet.setCell(k + 2, 2,
+                          QStringLiteral("%1 ～ %2").arg(typed[k].first, 0, 'f', 3).arg(typed[k].second, 0, 'f', 3));
+            sheet.setCell(k + 2, 6, QString::number(k));
+        }
+        const QString file = path(QStringLiteral("agree.xlsx"));
+        QVERIFY(WorkbookWriter::write(book, file));
+
+        ProjectDbFixture fx;
+        DataBaseOperation db;
+        QVERIFY(db.openDataBase(fx.projectPath()));
+        db.setCurrentHoleFile(fx.path(QStringLiteral("ZK01.qsi")));
+        QVERIFY(DataFileFixture::fillPixelTable(db, DataFileFixture::header(70, 0), 2000, 2)); // 0 .. 1.999 m
+        db.openDataTable(DataBaseOperation::TablePixel, false);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        op.setFileName(file);
+        op.setImportStoredMarks({});
+        op.setImportDepthRange(0.0, last);
+        op.importRockDescFromExcel(&db, 70, &marks);
+        db.closeDataBase();
+
+        QHash<int, QSharedPointer<RockDescInfo>> byRow;
+        for (const auto &m : qAsConst(marks))
+            byRow.insert(m->rock_desc.toInt(), m);
+        QHash<int, QSet<int>> notes;
+        for (const ExcelOperation::NotedRow &n : op.rowNotes())
+            notes[n.row - 2].insert(n.note);
+        int inside = 0, clipped = 0, refused = 0;
+        for (int k = 0; k < typed.size(); ++k) {
+            const double top = qMin(typed[k].first, typed[k].second), bottom = qMax(typed[k].first, typed[k].second);
+            const QString where =
+                QStringLiteral("row %1: %2 ～ %3").arg(k + 2).arg(typed[k].first).arg(typed[k].second);
+            const bool beyond = bottom < -1e-9 || top > last + 1e-9;
+            const bool across = !beyond && (top < -1e-9 || bottom > last + 1e-9);
+            const auto m = byRow.value(k);
+            if (beyond) {
+                ++refused;
+                QVERIFY2(!m, qPrintable(where));
+                QVERIFY2(notes.value(k).contains(ExcelOperation::OutsideImage), qPrintable(where));
+                continue;
+            }
+            QVERIFY2(m, qPrintable(where));
+            const double wantTop = qMax(top, 0.0), wantBottom = qMin(bottom, last);
+            QVERIFY2(std::fabs(m->start_depth - wantTop) < 1e-9 && std::fabs(m->stop_depth - wantBottom) < 1e-9,
+                     qPrintable(where + QStringLiteral(" stored %1 ～ %2").arg(m->start_depth).arg(m->stop_depth)));
+            QCOMPARE(notes.value(k).contains(ExcelOperation::ClippedToSurvey), across);
+            QVERIFY2(!notes.value(k).contains(ExcelOperation::OutsideSurvey), qPrintable(where));
+            // A row a millimetre: the row of each end is the row of its depth, give or take the one beside it.
+            QVERIFY2(std::abs(m->start_pixel - qRound(m->start_depth * 1000.0)) <= 1 &&
+                         std::abs(m->stop_pixel - qRound(m->stop_depth * 1000.0)) <= 1,
+                     qPrintable(where + QStringLiteral(" rows %1 – %2").arg(m->start_pixel).arg(m->stop_pixel)));
+            ++(across ? clipped : inside);
+        }
+        // The generator reached every kind.
+        QVERIFY(inside > 100 && clipped > 100 && refused > 100);
     }
 };
 

@@ -267,8 +267,9 @@ void TestSplitSetupDlg::numericFields()
     QCOMPARE(rec->lynxHeader.pulse_step_add, 0);
     edit("lEditDiameter", "76");
     QCOMPARE(int(rec->lynxHeader.bore_diameter), 76);
+    // No number: the record keeps its diameter (确定 names the field) rather than taking 0.
     edit("lEditDiameter", "x");
-    QCOMPARE(int(rec->lynxHeader.bore_diameter), 0);
+    QCOMPARE(int(rec->lynxHeader.bore_diameter), 76);
     edit("lEditStartDeep", "40000");
     QCOMPARE(int(rec->lynxHeader.begin_depth), 0x7FFF);
     QCOMPARE(rec->lynxHeader.begin_depth_add, 40000 - 32767);
