@@ -16,6 +16,7 @@
 #include "datafiles/fileoperation.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -483,11 +484,8 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
         const QString unit = withUnit ? QStringLiteral("m") : QString();
         if (elevationVal)
             return QStringLiteral("%1%3\n(%2%3)")
-                .arg(elevationAt(d), 0, 'f', decimals)
-                .arg(d, 0, 'f', decimals)
-                .arg(unit);
-        return QStringLiteral("%1%2").arg(d, 0, 'f', decimals).arg(unit) +
-               (trailingLine ? QStringLiteral("\n") : QString());
+                .arg(MiscUtils::depthText(elevationAt(d), decimals), MiscUtils::depthText(d, decimals), unit);
+        return MiscUtils::depthText(d, decimals) + unit + (trailingLine ? QStringLiteral("\n") : QString());
     };
     // One decimal states a section's edge only where the edge lies on a tenth of a metre; elsewhere (the first row of
     // a survey kept at its recorded 12.35 m) one decimal would put it 5 cm away, beside a tick of that depth.
