@@ -171,64 +171,94 @@ void FisherDensityWidget::Drawing::drawNet(QPainter *painter, const QSize &size)
     painter->restore();
 }
 
-void FisherDensityWidget::Drawing::drawLegend(QPainter *painter, const QSize &size) const
+QVector<FisherDensityWidget::Drawing::LegendText> FisherDensityWidget::Drawing::legendTexts(const QSize &size) const
 {
+    QVector<LegendText> texts;
     if (m_bands.isEmpty() || m_colors.isEmpty())
-        return;
+        return texts;
     const QRect legend = legendRect(size);
     const int L = legend.left();
-    const int Rt = legend.right();
     const int B = legend.bottom();
     const int CW = legend.width();
-    const LegendMetrics m = legendMetrics(m_dpi);
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setRenderHint(QPainter::TextAntialiasing, true);
-    painter->setPen(Qt::black);
-    QFont font = painter->font();
-    font.setPointSize(std::max(1, m_legendFontSize));
-    painter->setFont(font);
-
+    LegendMetrics m = legendMetrics(m_dpi);
+    int legendPoints = m_legendFontSize;
+    int titlePoints = m_titleFontSize;
+    // The legend's column is as tall as the net: on a laptop's screen it is shorter than the legend's measures,
+    // whose foot (the title under the notes) would be cut. Everything is then drawn closer and smaller, as a whole.
+    const int needed = m.barTop + m.barHeight + 35 + m.ruleDistance + 20 + 4 * m.lineHeight + m.titleOffset;
+    if (legend.height() < needed && legend.height() > 0) {
+        const double f = double(legend.height()) / needed;
+        for (int *v : {&m.top, &m.headingHeight, &m.headingStep, &m.barTop, &m.barHeight, &m.lineHeight,
+                       &m.ruleDistance, &m.titleOffset, &m.titleHeight})
+            *v = int(*v * f);
+        legendPoints = std::max(5, int(legendPoints * f));
+        titlePoints = std::max(6, int(titlePoints * f));
+    }
+    const int k = std::min(m_colors.size(), m_bands.size());
     const QStringList headings{QStringLiteral("Fisher"), QStringLiteral("Concentrations"),
                                QStringLiteral("% of total per 1.0 % area")};
     for (int i = 0; i < headings.size(); ++i)
-        painter->drawText(QRect(L, m.top + i * m.headingStep, CW, m.headingHeight), Qt::AlignCenter, headings[i]);
-
-    const int k = std::min(m_colors.size(), m_bands.size());
+        texts.append({QRect(L, m.top + i * m.headingStep, CW, m.headingHeight), headings[i], legendPoints, false});
     const int cellHeight = m.barHeight / k;
     const int barX = L + 10;
     for (int i = 0; i < k; ++i) {
         const int y = m.barTop + i * cellHeight;
-        painter->fillRect(QRect(barX, y, m.barWidth, cellHeight), m_colors[i]);
         const QString text =
             QStringLiteral("%1 ~ %2 %").arg(double(m_bands[i].from), 0, 'f', 2).arg(double(m_bands[i].to), 0, 'f', 2);
         const int textX = barX + m.barWidth + m.labelGap;
-        painter->drawText(QRect(textX, y, Rt - textX, cellHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+        texts.append({QRect(textX, y, legend.right() - textX, cellHeight), text, legendPoints, false});
     }
-    const QPen linePen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    painter->setPen(linePen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRect(barX, m.barTop, m.barWidth, m.barHeight));
-
-    const int y0 = m.barTop + m.barHeight + 35;
-    painter->drawText(QRect(L, y0, CW, m.lineHeight), Qt::AlignCenter, QStringLiteral("No Bias Correction"));
-    painter->drawText(QRect(L, y0 + m.lineHeight, CW, m.lineHeight), Qt::AlignCenter,
-                      QStringLiteral("Max. Conc. = %1%").arg(m_maxConcentration, 0, 'f', 4));
-    const int y1 = y0 + m.ruleDistance;
-    painter->drawLine(L + 10, y1, Rt - 10, y1);
-    const int y2 = y1 + 20;
+    const int y0 = m.barTop + m.barHeight + int(35 * std::min(1.0, double(m.lineHeight) / 25));
+    texts.append({QRect(L, y0, CW, m.lineHeight), QStringLiteral("No Bias Correction"), legendPoints, false});
+    texts.append({QRect(L, y0 + m.lineHeight, CW, m.lineHeight),
+                  QStringLiteral("Max. Conc. = %1%").arg(m_maxConcentration, 0, 'f', 4), legendPoints, false});
+    const int y2 = y0 + m.ruleDistance + int(20 * std::min(1.0, double(m.lineHeight) / 25));
     // The poles are downward normals projected from the hemisphere z >= 0: a lower-hemisphere net.
     const QStringList lower{QStringLiteral("Equal Angle"), QStringLiteral("Lower Hemisphere"),
                             QStringLiteral("%1 Poles").arg(m_data.size()),
                             QStringLiteral("%1 Entries").arg(m_data.size())};
     for (int i = 0; i < lower.size(); ++i)
-        painter->drawText(QRect(L, y2 + i * m.lineHeight, CW, m.lineHeight), Qt::AlignCenter, lower[i]);
+        texts.append({QRect(L, y2 + i * m.lineHeight, CW, m.lineHeight), lower[i], legendPoints, false});
+    texts.append({QRect(L, B - m.titleOffset, CW, m.titleHeight), tr("结构面几何数据分析"), titlePoints, true});
+    return texts;
+}
 
-    font.setPointSize(std::max(1, m_titleFontSize));
-    font.setWeight(75);
-    painter->setFont(font);
-    painter->drawText(QRect(L, B - m.titleOffset, CW, m.titleHeight), Qt::AlignCenter, tr("结构面几何数据分析"));
+void FisherDensityWidget::Drawing::drawLegend(QPainter *painter, const QSize &size) const
+{
+    const QVector<LegendText> texts = legendTexts(size);
+    if (texts.isEmpty())
+        return;
+    const QRect legend = legendRect(size);
+    const LegendMetrics screen = legendMetrics(m_dpi);
+    const int k = std::min(m_colors.size(), m_bands.size());
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setPen(Qt::black);
+    // The colour bar beside its band labels (texts 3 … 3 + k - 1).
+    const int barX = legend.left() + 10;
+    const QRect first = texts.at(3).rect;
+    const QRect last = texts.at(3 + k - 1).rect;
+    for (int i = 0; i < k; ++i) {
+        const QRect r = texts.at(3 + i).rect;
+        painter->fillRect(QRect(barX, r.top(), screen.barWidth, r.height()), m_colors[i]);
+    }
+    for (const LegendText &t : texts) {
+        QFont font = painter->font();
+        font.setPointSize(std::max(1, t.pointSize));
+        font.setWeight(t.bold ? 75 : 50);
+        painter->setFont(font);
+        const bool band = &t >= &texts.at(3) && &t <= &texts.at(3 + k - 1);
+        painter->drawText(t.rect, band ? (Qt::AlignVCenter | Qt::AlignLeft) : Qt::AlignCenter, t.text);
+    }
+    const QPen linePen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    painter->setPen(linePen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRect(barX, first.top(), screen.barWidth, last.bottom() - first.top() + 1));
+    // The rule between the concentrations and the net's notes.
+    const int y1 = (texts.at(3 + k + 1).rect.bottom() + texts.at(3 + k + 2).rect.top()) / 2;
+    painter->drawLine(legend.left() + 10, y1, legend.right() - 10, y1);
     painter->restore();
 }
 

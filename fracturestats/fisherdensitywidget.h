@@ -3,6 +3,7 @@
 #include "fracturestats/fisherdensity.h"
 
 #include <QCoreApplication>
+#include <QVector>
 #include <QWidget>
 
 class QPainter;
@@ -43,6 +44,15 @@ public:
         // Net and legend areas for a target of this size.
         QRect netRect(const QSize &size) const;
         QRect legendRect(const QSize &size) const;
+        // Where each text of the legend stands, top to bottom (the headings, the band labels, the notes and the
+        // title), for a target of this size: all within it, none over another.
+        struct LegendText {
+            QRect rect;
+            QString text;
+            int pointSize;
+            bool bold;
+        };
+        QVector<LegendText> legendTexts(const QSize &size) const;
         // Centre and radius of the net for a target of this size (radius 0 or less: no room for a net).
         void netGeometry(const QSize &size, QPointF *centre, double *radius) const;
 

@@ -2,6 +2,7 @@
 
 #include "datafiles/miscutils.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -107,6 +108,72 @@ QRect corners(int x1, int y1, int x2, int y2)
     return QRect(QPoint(x1, y1), QPoint(x2, y2));
 }
 
+int usedWidth(const QFont &font, const QStringList &texts)
+{
+    const QFontMetrics fm(font);
+    int used = 4 * (int(texts.size()) - 1) + 4;
+    for (const QString &t : texts) {
+        int widest = 0;
+        for (const QString &line : t.split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        used += widest;
+    }
+    return used;
+}
+
+// The font, made smaller (down to 9 pixels) until the texts side by side with a gap between them fit the width: the
+// tracks of a narrow window keep their titles and scales apart instead of running them together.
+// A text centred between two others needs them no wider than the wider of the two: pass that one twice.
+QFont fittedFont(const QFont &font, const QStringList &texts, int width)
+{
+    QFont f = font;
+    while (f.pixelSize() > 9 && usedWidth(f, texts) > width)
+        f.setPixelSize(f.pixelSize() - 1);
+    return f;
+}
+
+// A track title over its column: on one line where it fits, else each line too wide in two ("裂隙\n倾角图").
+void drawTrackTitle(QPainter *painter, const QRect &r, const QFont &font, const QString &title)
+{
+    QString text = title;
+    QFont f = fittedFont(font, {text}, r.width());
+    if (usedWidth(f, {text}) > r.width()) {
+        QStringList lines;
+        for (const QString &line : title.split(QLatin1Char('\n'))) {
+            if (usedWidth(f, {line}) > r.width())
+                lines << line.left(line.size() / 2) << line.mid(line.size() / 2);
+            else
+                lines << line;
+        }
+        text = lines.join(QLatin1Char('\n'));
+        f = fittedFont(font, {text}, r.width());
+    }
+    painter->setFont(f);
+    painter->drawText(r, Qt::AlignCenter, text);
+}
+
+// Whether a scale's row holds its unit between its two values, in a font no smaller than 9 pixels.
+bool scaleRowTakesUnit(const QFont &font, const QString &first, const QString &last, const QString &unit, int width)
+{
+    const QString wider = first.size() > last.size() ? first : last;
+    return usedWidth(fittedFont(font, {wider, unit, wider}, width), {wider, unit, wider}) <= width;
+}
+
+// A scale's row: the first value on the left, the last on the right, its unit between them where all three fit.
+void drawScaleRow(QPainter *painter, const QRect &r, const QFont &font, const QString &first, const QString &last,
+                  const QString &unit)
+{
+    const QString wider = first.size() > last.size() ? first : last;
+    const bool withUnit = scaleRowTakesUnit(font, first, last, unit, r.width());
+    painter->setFont(withUnit ? fittedFont(font, {wider, unit, wider}, r.width())
+                              : fittedFont(font, {first, last}, r.width()));
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, first);
+    painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, last);
+    if (withUnit)
+        painter->drawText(r, Qt::AlignCenter, unit);
+    painter->setFont(font);
+}
+
 } // namespace
 
 void GapAnaTableWidget::drawTracks(QPainter *painter, const Tracks &tracks)
@@ -174,9 +241,16 @@ void GapAnaTableWidget::drawTracks(QPainter *painter, const Tracks &tracks)
                       QString::asprintf("%.1f", stop));
 
     painter->setFont(headerFont);
-    painter->drawText(corners(L + 50, T, L + 50 + CW - 1, T + 39), Qt::AlignCenter, tr("裂隙倾角图"));
-    painter->drawText(corners(L + 50 + CW, T, L + 50 + 2 * CW - 1, T + 39), Qt::AlignCenter, tr("裂隙倾向图"));
-    painter->drawText(corners(L + 50 + 2 * CW, T, L + 50 + 3 * CW - 1, T + 39), Qt::AlignCenter, tr("裂隙密度图"));
+    drawTrackTitle(painter, corners(L + 50, T, L + 50 + CW - 1, T + 39), headerFont, tr("裂隙倾角图"));
+    drawTrackTitle(painter, corners(L + 50 + CW, T, L + 50 + 2 * CW - 1, T + 39), headerFont, tr("裂隙倾向图"));
+    // The count's unit stands under its title where the scale's row has no room for it.
+    const QString unit = countUnit(start, stop, m_binCount);
+    const QString minCount = QString::asprintf("%.0f", double(tracks.minCount));
+    const QString maxCount = QString::asprintf("%.0f", double(tracks.maxCount));
+    const QRect countScale = corners(L + 50 + 2 * CW + 2, T + 40, L + 50 + 2 * CW - 3 + CW, T + 69);
+    const bool unitInRow = scaleRowTakesUnit(font, minCount, maxCount, unit, countScale.width());
+    drawTrackTitle(painter, corners(L + 50 + 2 * CW, T, L + 50 + 3 * CW - 1, T + 39), headerFont,
+                   unitInRow ? tr("裂隙密度图") : tr("裂隙密度图") + QLatin1Char('\n') + unit);
     painter->setFont(font);
 
     // One track of angles: dotted lines at every 10 degrees, the axis labels, hollow circles.
@@ -190,10 +264,8 @@ void GapAnaTableWidget::drawTracks(QPainter *painter, const Tracks &tracks)
             painter->setPen(pen);
             painter->drawLine(QLineF(x, y0 - 4, x, y0));
         }
-        const QRect labels = corners(left + 2, T + 40, left - 3 + CW, T + 69);
-        painter->drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.0f", 0.0));
-        painter->drawText(labels, Qt::AlignRight | Qt::AlignVCenter, fullText);
-        painter->drawText(labels, Qt::AlignCenter, QStringLiteral("°"));
+        drawScaleRow(painter, corners(left + 2, T + 40, left - 3 + CW, T + 69), font, QString::asprintf("%.0f", 0.0),
+                     fullText, QStringLiteral("°"));
         if (!(length > 0.0))
             return;
         painter->setPen(QPen(colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -215,10 +287,7 @@ void GapAnaTableWidget::drawTracks(QPainter *painter, const Tracks &tracks)
         painter->setPen(pen);
         painter->drawLine(x, y0 - 4, x, y0);
     }
-    const QRect labels = corners(left + 2, T + 40, left - 3 + CW, T + 69);
-    painter->drawText(labels, Qt::AlignLeft | Qt::AlignVCenter, QString::asprintf("%.0f", double(tracks.minCount)));
-    painter->drawText(labels, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.0f", double(tracks.maxCount)));
-    painter->drawText(labels, Qt::AlignCenter, countUnit(start, stop, m_binCount));
+    drawScaleRow(painter, countScale, font, minCount, maxCount, unit);
     if (length > 0.0 && span > 0 && m_binCount > 0) {
         painter->setPen(QPen(Qt::blue, 2, Qt::SolidLine));
         painter->setBrush(Qt::NoBrush);

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,6 @@ int g(int v)
     return MiscUtils::getScaledSize(v, false);
 }
 
-// Labels stand at whole logical units: each coordinate is computed in real numbers and truncated.
-void drawLabel(QPainter *painter, double x, double y, const QString &text)
-{
-    painter->drawText(QPoint(int(x), int(y)), text);
-}
-
 } // namespace
 
 QPointF PolarFrame::polarToXY(double r, double theta)
@@ -30,13 +25,45 @@ QPointF PolarFrame::polarToXY(double r, double theta)
     return QPointF(r * std::cos(t), -r * std::sin(t));
 }
 
-double PolarFrame::fitScale(const QSize &size, const Style &style)
+double PolarFrame::labelPixels(const Style &style, Variant variant)
 {
-    const int side = std::min(size.width(), size.height() - style.titleHeight);
-    return side / (2.0 * style.halfExtent);
+    return variant != PolePlot ? double(int(style.scaleFontSize)) : style.scaleFontSize;
 }
 
-double PolarFrame::drawTitle(QPainter *painter, const QSize &size, const QString &title, const Style &style)
+QFont PolarFrame::labelFont(double pixels)
+{
+    QFont font;
+    font.setFamily(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, int(pixels)));
+    font.setWeight(50);
+    return font;
+}
+
+double PolarFrame::labelRoom(const Style &style, Variant variant)
+{
+    // Outside the circle stand the degree numbers and beyond them the compass letters: "270" and "W" side by side,
+    // "360" and "N" one over the other, each with a gap.
+    const QFontMetricsF fm(labelFont(labelPixels(style, variant)));
+    const double across =
+        3 * kLabelGap + fm.horizontalAdvance(QStringLiteral("270")) + fm.horizontalAdvance(QStringLiteral("W"));
+    const double upright = 3 * kLabelGap + 2 * fm.height();
+    return std::max(across, upright);
+}
+
+double PolarFrame::fitScale(const QSize &size, const Style &style, Variant variant)
+{
+    const int side = std::min(size.width(), size.height() - style.titleHeight);
+    // The circle fills the square less a fixed share, and less the room its labels take where the square is small:
+    // a narrow window keeps every letter on the picture.
+    const double byShare = side / (2.0 * style.halfExtent);
+    const double byLabels = (side / 2.0 - labelRoom(style, variant)) / style.radius;
+    if (!(byShare > 0.0))
+        return byShare;
+    return std::min(byShare, byLabels);
+}
+
+double PolarFrame::drawTitle(QPainter *painter, const QSize &size, const QString &title, const Style &style,
+                             Variant variant)
 {
     const int w = size.width();
     const int h = size.height();
@@ -50,7 +77,7 @@ double PolarFrame::drawTitle(QPainter *painter, const QSize &size, const QString
     painter->drawText(QRect(0, h - style.titleHeight, w, style.titleHeight), Qt::AlignCenter, title);
 
     // A diagram with no room above the title band would get a scale of zero or less and pens divided by it.
-    const double s = fitScale(size, style);
+    const double s = fitScale(size, style, variant);
     if (!(s > 0.0))
         return 0.0;
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -60,7 +87,8 @@ double PolarFrame::drawTitle(QPainter *painter, const QSize &size, const QString
     return s;
 }
 
-void PolarFrame::drawAxis(QPainter *painter, double s, const Style &style, Variant variant)
+void PolarFrame::drawAxis(QPainter *painter, double s, const Style &style, Variant variant,
+                          QVector<QPolygonF> *labelShapes)
 {
     const int R = int(style.radius);
     const bool rose = variant != PolePlot;
@@ -89,62 +117,94 @@ void PolarFrame::drawAxis(QPainter *painter, double s, const Style &style, Varia
     }
     painter->restore();
 
-    const double fs = rose ? double(int(style.scaleFontSize)) : style.scaleFontSize;
+    const double fs = labelPixels(style, variant);
     QFont labelFont = painter->font();
     labelFont.setFamily(QStringLiteral("Arial"));
     labelFont.setPixelSize(std::max(1, int(fs / s)));
     labelFont.setWeight(50);
     painter->setFont(labelFont);
-
-    if (!style.printMode) {
-        drawLabel(painter, -8 / s, -R - (g(6) + fs) / s, QStringLiteral("N"));
-        if (!strike)
-            drawLabel(painter, -8 / s, (2 * fs + g(2)) / s + R, QStringLiteral("S"));
-        drawLabel(painter, -R - g(55) / s, g(8) / s, QStringLiteral("W"));
-        drawLabel(painter, g(40) / s + R, g(8) / s, QStringLiteral("E"));
-
-        drawLabel(painter, g(-16) / s, -R - g(6) / s, QStringLiteral("360"));
-        if (!strike)
-            drawLabel(painter, g(-16) / s, (g(2) + fs) / s + R, QStringLiteral("180"));
-        drawLabel(painter, g(6) / s + R, g(8) / s, QStringLiteral("90"));
-        drawLabel(painter, -R - g(35) / s, g(8) / s, QStringLiteral("270"));
-    } else {
-        drawLabel(painter, -fs / (2 * s), -R - (g(26) + fs) / s, QStringLiteral("N"));
-        if (!strike)
-            drawLabel(painter, -fs / (2 * s), (2 * fs + g(22)) / s + R, QStringLiteral("S"));
-        drawLabel(painter, -R - g(120) / s, g(8) / s, QStringLiteral("W"));
-        drawLabel(painter, g(90) / s + R, g(8) / s, QStringLiteral("E"));
-
-        drawLabel(painter, -fs / s, -R - g(16) / s, QStringLiteral("360"));
-        if (!strike)
-            drawLabel(painter, -fs / s, (g(16) + fs) / s + R, QStringLiteral("180"));
-        drawLabel(painter, g(16) / s + R, g(8) / s, QStringLiteral("90"));
-        drawLabel(painter, -R - g(60) / s, g(8) / s, QStringLiteral("270"));
-    }
-
-    // Spoke labels run along their spokes: outward on the right half, inward on the left.
-    for (int i = 0; i < 36; ++i) {
-        if (i % 9 == 0)
-            continue;
-        const int a = 10 * i;
-        if (strike && a > 90 && a < 270)
-            continue;
-        const double r = i < 18 ? double(R) : R + g(30) / s;
-        painter->save();
-        painter->rotate(a);
-        const QPointF p = painter->transform().map(QPointF(0.0, -r));
-        painter->rotate(i < 18 ? -90.0 : 90.0);
-        const QPointF q = painter->transform().inverted().map(p);
-        const double dx = style.printMode ? (i < 18 ? 2.0 : -5.0) : 1.0;
-        drawLabel(painter, q.x() + dx, q.y() + 2, QString::number(a));
-        painter->restore();
-    }
+    drawLabels(painter, s, style, variant, labelShapes);
 
     if (rose)
         drawRoseScale(painter, s, style, variant);
     else
         drawPoleRings(painter, s, style);
     painter->restore();
+}
+
+void PolarFrame::drawLabels(QPainter *painter, double s, const Style &style, Variant variant,
+                            QVector<QPolygonF> *labelShapes)
+{
+    const double R = style.radius;
+    const bool strike = variant == StrikeRose;
+    const QFontMetricsF fm(labelFont(labelPixels(style, variant)));
+    const double fh = fm.height();
+    const double g = kLabelGap;
+    auto w = [&](const QString &t) { return fm.horizontalAdvance(t); };
+    // Every label is a box in screen pixels around a point of the circle; one that would cover a label already
+    // placed, or leave the picture, is left out. The letters and the four numbers come first.
+    QVector<QPolygonF> placed;
+    QRectF picture = painter->window();
+    picture.setBottom(picture.bottom() - style.titleHeight);
+    QFont pixelFont = painter->font();
+    pixelFont.setPixelSize(std::max(1, int(labelPixels(style, variant))));
+    auto place = [&](const QString &text, const QRectF &pixels, double rotation, const QPointF &anchor) {
+        painter->save();
+        painter->translate(anchor);
+        painter->rotate(rotation);
+        painter->scale(1.0 / s, 1.0 / s);
+        painter->setFont(pixelFont);
+        const QPolygonF shape = painter->transform().map(QPolygonF(pixels));
+        const QPolygonF padded = painter->transform().map(QPolygonF(pixels.adjusted(-1, 0, 1, 0)));
+        bool free = picture.isEmpty() || picture.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shape.boundingRect());
+        for (const QPolygonF &other : qAsConst(placed))
+            free = free && !other.intersects(padded);
+        if (free) {
+            painter->drawText(pixels, Qt::AlignCenter, text);
+            placed.append(shape);
+        }
+        painter->restore();
+    };
+    auto upright = [&](const QString &text, double cx, double cy) {
+        place(text, QRectF(-w(text) / 2, -fh / 2, w(text), fh), 0.0, QPointF(cx, cy));
+    };
+    const double r1 = R + (g + fh / 2) / s;       // centre of the numbers over and under the circle
+    const double r2 = R + (2 * g + 1.5 * fh) / s; // the letters beyond them
+    upright(QStringLiteral("N"), 0.0, -r2);
+    if (!strike)
+        upright(QStringLiteral("S"), 0.0, r2);
+    upright(QStringLiteral("E"), R + (2 * g + w(QStringLiteral("90")) + w(QStringLiteral("E")) / 2) / s, 0.0);
+    upright(QStringLiteral("W"), -R - (2 * g + w(QStringLiteral("270")) + w(QStringLiteral("W")) / 2) / s, 0.0);
+    upright(QStringLiteral("360"), 0.0, -r1);
+    if (!strike)
+        upright(QStringLiteral("180"), 0.0, r1);
+    upright(QStringLiteral("90"), R + (g + w(QStringLiteral("90")) / 2) / s, 0.0);
+    upright(QStringLiteral("270"), -R - (g + w(QStringLiteral("270")) / 2) / s, 0.0);
+
+    // Spoke labels run along their spokes from just outside the circle: outward on the right half, inward on the
+    // left. Every thirtieth degree first, so that a crowded circle keeps an even set.
+    QVector<int> order;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 36; ++i) {
+            if (i % 9 != 0 && (i % 3 == 0) == (pass == 0))
+                order.append(i);
+        }
+    }
+    for (int i : qAsConst(order)) {
+        const int a = 10 * i;
+        if (strike && a > 90 && a < 270)
+            continue;
+        const QString text = QString::number(a);
+        const double t = (a - 90.0) * 0.017453292519943295;
+        const QPointF edge(R * std::cos(t), R * std::sin(t));
+        // Screen rotation of the text: along the spoke, read from the left.
+        const bool right = i < 18;
+        const double rotation = right ? a - 90.0 : a + 90.0;
+        const QRectF box = right ? QRectF(g, -fh / 2, w(text), fh) : QRectF(-g - w(text), -fh / 2, w(text), fh);
+        place(text, box, rotation, edge);
+    }
+    if (labelShapes)
+        *labelShapes = placed;
 }
 
 void PolarFrame::drawPoleRings(QPainter *painter, double s, const Style &style)

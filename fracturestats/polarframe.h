@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QPointF>
+#include <QPolygonF>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 class QPainter;
 
@@ -32,19 +35,29 @@ public:
     // 360 - azimuth, which puts the azimuth clockwise from north at the top.
     static QPointF polarToXY(double r, double theta);
 
-    // Pixels per logical unit for a diagram of this size; 0 or less when there is no room above the title.
-    static double fitScale(const QSize &size, const Style &style);
+    // Pixels per logical unit for a diagram of this size; 0 or less when there is no room above the title. The
+    // labels outside the circle keep their room in pixels, so a small diagram draws a smaller circle.
+    static double fitScale(const QSize &size, const Style &style, Variant variant = PolePlot);
 
     // Fills the whole size white and draws the title in the bottom band. When there is room for the
     // diagram, switches on antialiasing, moves the origin to the centre of the area above the title,
     // scales by the fit and returns the scale; otherwise returns 0 and leaves the painter unscaled.
-    static double drawTitle(QPainter *painter, const QSize &size, const QString &title, const Style &style);
+    static double drawTitle(QPainter *painter, const QSize &size, const QString &title, const Style &style,
+                            Variant variant = PolePlot);
 
     // The frame in logical coordinates (after drawTitle returned a scale s > 0); for the roses it ends
-    // with the axes and the count labels, for the pole plot with the dip rings.
-    static void drawAxis(QPainter *painter, double s, const Style &style, Variant variant);
+    // with the axes and the count labels, for the pole plot with the dip rings. labelShapes, when given, receives
+    // the screen outline of every degree number and letter drawn: none covers another or leaves the picture.
+    static void drawAxis(QPainter *painter, double s, const Style &style, Variant variant,
+                         QVector<QPolygonF> *labelShapes = nullptr);
 
 private:
+    static constexpr double kLabelGap = 2.0; // pixels between the circle, the numbers and the letters
+    static double labelPixels(const Style &style, Variant variant);
+    static QFont labelFont(double pixels);
+    static double labelRoom(const Style &style, Variant variant);
+    static void drawLabels(QPainter *painter, double s, const Style &style, Variant variant,
+                           QVector<QPolygonF> *labelShapes);
     static void drawPoleRings(QPainter *painter, double s, const Style &style);
     static void drawRoseScale(QPainter *painter, double s, const Style &style, Variant variant);
 };

@@ -101,6 +101,22 @@ int PolarHistogramWidget::Drawing::shareSteps(double maxShare, double shareStep)
     return shareStep > 0.0 ? int(std::ceil(maxShare / shareStep)) : 0;
 }
 
+QVector<int> PolarHistogramWidget::Drawing::labelledShareSteps(int steps, int ystep, int textHeight)
+{
+    QVector<int> labelled{0};
+    // No fracture: the axis reads 0 % at its foot and at its top.
+    if (steps <= 0)
+        return {0, 0};
+    const int room = textHeight + 2;
+    const int every = ystep > 0 ? std::max(1, int(std::ceil(double(room) / ystep))) : steps;
+    for (int j = every; j < steps; j += every) {
+        if ((steps - j) * ystep >= room)
+            labelled.append(j);
+    }
+    labelled.append(steps);
+    return labelled;
+}
+
 void PolarHistogramWidget::Drawing::paint(QPainter *painter, const QSize &size) const
 {
     const int W = size.width();
@@ -164,16 +180,21 @@ void PolarHistogramWidget::Drawing::paint(QPainter *painter, const QSize &size) 
         const QString text = QString::asprintf("%.0f%%", j * m_shareStep * 100.0);
         painter->drawText(QRect(0, y - (fh / 2 + 5), L - 10, fh + 10), Qt::AlignCenter, text);
     };
-    shareLabel(y0, 0);
     for (int j = 1; j < ny; ++j)
-        shareLabel(y0 - j * ystep, j);
-    shareLabel(T, ny);
+        painter->drawLine(L - 5, y0 - j * ystep, L, y0 - j * ystep);
+    const QVector<int> labelled = labelledShareSteps(ny, ystep, fh);
+    for (int i = 0; i < labelled.size(); ++i) {
+        const int j = labelled.at(i);
+        shareLabel(i == 0 ? y0 : (i + 1 == labelled.size() ? T : y0 - j * ystep), j);
+    }
 
     // Bars, outlined, with their share in whole percent above them.
     QPen barPen = painter->pen();
     barPen.setColor(Qt::blue);
     painter->setPen(barPen);
     painter->setBrush(Qt::NoBrush);
+    // A bar's number stands over it where it leaves its neighbour's apart (narrow bars of like height).
+    QRectF lastNumber;
     for (int i = 0; i < shares.size() && ny > 0; ++i) {
         const double f = shares[i];
         if (!(f > 0.0))
@@ -182,8 +203,13 @@ void PolarHistogramWidget::Drawing::paint(QPainter *painter, const QSize &size) 
         const int x1 = x0 + step;
         const double yTop = y0 - f / (ny * m_shareStep) * ph;
         painter->drawRect(QRectF(x0, yTop, step, y0 - yTop));
-        painter->drawText(QRectF(x1 - step / 2 - 25, yTop - fh - 10, 50, fh + 10), Qt::AlignCenter,
-                          QString::asprintf("%d", roundHalfUp(f * 100.0)));
+        const QString number = QString::asprintf("%d", roundHalfUp(f * 100.0));
+        const double w = fm.horizontalAdvance(number) + 2;
+        const QRectF ink(x1 - step / 2.0 - w / 2, yTop - fh - 5, w, fh);
+        if (!lastNumber.isNull() && lastNumber.intersects(ink))
+            continue;
+        painter->drawText(QRectF(x1 - step / 2 - 25, yTop - fh - 10, 50, fh + 10), Qt::AlignCenter, number);
+        lastNumber = ink;
     }
     painter->restore();
 }

@@ -40,6 +40,9 @@ public:
                                            double *maxShare);
         // Steps of the share axis: the smallest whole number of shareStep not below maxShare.
         static int shareSteps(double maxShare, double shareStep);
+        // The steps 0 … steps of the share axis that get a label, ystep pixels apart: 0 and the top always, between
+        // them every few steps so that labels of textHeight pixels stand apart, and none over the top's.
+        static QVector<int> labelledShareSteps(int steps, int ystep, int textHeight);
 
         void paint(QPainter *painter, const QSize &size) const;
 

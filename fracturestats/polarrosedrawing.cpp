@@ -82,9 +82,10 @@ void PolarRoseDrawing::paintRose(QPainter *painter, const QSize &size, const QSt
     style.ringStep = m_ringStep;
 
     painter->save();
-    const double s = PolarFrame::drawTitle(painter, size, title, style);
+    const PolarFrame::Variant variant = m_strike ? PolarFrame::StrikeRose : PolarFrame::DipRose;
+    const double s = PolarFrame::drawTitle(painter, size, title, style, variant);
     if (s > 0.0) {
-        PolarFrame::drawAxis(painter, s, style, m_strike ? PolarFrame::StrikeRose : PolarFrame::DipRose);
+        PolarFrame::drawAxis(painter, s, style, variant);
         drawData(painter, s);
     }
     painter->restore();

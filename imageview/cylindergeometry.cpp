@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 double CylinderGeometry::depthToY(double depth, double top, double span)
 {
@@ -69,8 +70,8 @@ QVector<CylinderGeometry::RulerLabel> CylinderGeometry::rulerLabels(double top, 
 QString CylinderGeometry::rulerText(double depth, bool absElevation, double elevation)
 {
     if (absElevation)
-        return QString::asprintf("%.2fm(%.2fm)", elevation, depth);
-    return QString::asprintf("%.2fm", depth);
+        return QStringLiteral("%1m(%2m)").arg(MiscUtils::depthText(elevation), MiscUtils::depthText(depth));
+    return MiscUtils::depthText(depth) + QLatin1Char('m');
 }
 
 bool CylinderGeometry::markAzimuth(const QString &coordPos, int width, double dipDirection, double *azimuth)

@@ -1,5 +1,7 @@
 #include "imageview/depthruler.h"
 
+#include "numeric/miscutils_numeric.h"
+
 #include <cmath>
 
 int DepthRuler::labelInterval(float t, float b)
@@ -46,6 +48,6 @@ DepthRuler::Layout DepthRuler::compute(float topDepth, float bottomDepth, double
 QString DepthRuler::labelText(double depth, bool showElevation, double elevation)
 {
     if (showElevation)
-        return QString::asprintf("%.2fm\n(%.2fm)", elevation, depth);
-    return QString::asprintf("%.2fm", depth);
+        return QStringLiteral("%1m\n(%2m)").arg(MiscUtils::depthText(elevation), MiscUtils::depthText(depth));
+    return MiscUtils::depthText(depth) + QLatin1Char('m');
 }

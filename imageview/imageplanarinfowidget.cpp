@@ -1,6 +1,7 @@
 #include "imageview/imageplanarinfowidget.h"
 
 #include "app/systemconfig.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,15 +75,16 @@ QString ImagePlanarInfoWidget::contrastText(int value)
 void ImagePlanarInfoWidget::setSectionDepthRange(double start, double stop)
 {
     lEditPageStart->setText(QStringLiteral("%1 ~ %2(%3)")
-                                .arg(start, 0, 'f', 2)
-                                .arg(stop, 0, 'f', 2)
-                                .arg(std::fabs(stop - start), 0, 'f', 2));
+                                .arg(MiscUtils::depthText(start), MiscUtils::depthText(stop),
+                                     MiscUtils::depthText(std::fabs(stop - start))));
 }
 
 void ImagePlanarInfoWidget::setImageRealTimeInfo(QVector2D scale, float fDepth, float angle, int pixel_h, ushort)
 {
-    lEditRealDepth->setText(
-        QStringLiteral("%1m(%2) / %3°").arg(double(fDepth), 0, 'f', 2).arg(pixel_h).arg(double(angle), 0, 'f', 1));
+    lEditRealDepth->setText(QStringLiteral("%1m(%2) / %3°")
+                                .arg(MiscUtils::depthText(double(fDepth)))
+                                .arg(pixel_h)
+                                .arg(double(angle), 0, 'f', 1));
     lEditHScale->setText(
         QStringLiteral("H: %1 / V: %2").arg(double(scale.x()), 0, 'f', 2).arg(double(scale.y()), 0, 'f', 2));
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// MiscUtils: Interpolation and fitting, defined in this folder; the shared areas are in datafiles/miscutils.h.
+// MiscUtils: Interpolation and fitting, and the texts of depths, defined in this folder; the shared areas are in
+// datafiles/miscutils.h.
 
 #include <QPoint>
 #include <QPointF>
+#include <QString>
 #include <QVector>
 
 namespace MiscUtils
@@ -24,5 +26,11 @@ void calBezierControlPoints(const QVector<QPointF> &points, QVector<QPointF> &ou
 void checkSplineInterp();
 void checkSineFitting();
 void checkDemoFitting();
+
+// --- depth texts (numeric/miscutils_depthtext.cpp) ---
+// A depth (or elevation) in metres as every view and page shows it: halves away from zero, and a value that a
+// float or a sum left a hair below a half (25.275 kept as 25.2749996) counted as the half, so that the section
+// information, the ruler and the cylinder read one value. "-0.00" is shown as "0.00".
+QString depthText(double metres, int decimals = 2);
 
 } // namespace MiscUtils

@@ -1,6 +1,8 @@
 // The report set-up dialog's construction: its two columns of controls and their connections.
 #include "print/printersetupdialog.h"
 
+#include "app/screenfit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -76,6 +78,11 @@ void PrinterSetupDialog::setupUi()
 
     hLayoutMain->addWidget(widgetPage);
     hLayoutMain->addWidget(groupBoxImage);
+    // On a laptop's screen the page settings and the output options scroll; the buttons (退出 among them) stay in
+    // view under them.
+    ScreenFit::scrollBody(widgetPage);
+    ScreenFit::scrollBody(widgetImageOptions);
+    ScreenFit::fitToScreen(this);
 }
 
 void PrinterSetupDialog::setupPageColumn()
@@ -238,7 +245,11 @@ void PrinterSetupDialog::setupImageGroup()
     groupBoxImage = named(new QGroupBox(this), "groupBoxImage");
     groupBoxImage->setTitle(tr("图像段设置"));
     groupBoxImage->setMinimumWidth(200);
-    gridLayoutImage = named(new QGridLayout(groupBoxImage), "gridLayoutImage");
+    vLayoutImage = named(new QVBoxLayout(groupBoxImage), "vLayoutImage");
+    widgetImageOptions = named(new QWidget(groupBoxImage), "widgetImageOptions");
+    vLayoutImage->addWidget(widgetImageOptions);
+    gridLayoutImage = named(new QGridLayout(widgetImageOptions), "gridLayoutImage");
+    gridLayoutImage->setContentsMargins(0, 0, 0, 0);
 
     labelOutputMode = named(new QLabel(tr("输出模式："), groupBoxImage), "labelOutputMode");
     cBoxOutputMode = named(new QComboBox(groupBoxImage), "cBoxOutputMode");
@@ -312,22 +323,20 @@ void PrinterSetupDialog::setupImageGroup()
     vSpacerImage = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     gridLayoutImage->addItem(vSpacerImage, 15, 0);
 
-    auto addButton = [this](QPushButton *&button, const char *name, const QString &text, int row) {
+    auto addButton = [this](QPushButton *&button, const char *name, const QString &text) {
         button = named(new QPushButton(text, groupBoxImage), name);
         // Every button starts an output or opens another dialog: Enter in a text field only ends the typing.
         button->setAutoDefault(false);
         button->setMinimumSize(0, 40);
-        setPolicy(button, QSizePolicy::Minimum, QSizePolicy::Preferred);
-        // The first button shares its row with the spacer that takes the group's spare height: it sits
-        // at the bottom of that row instead of growing with it.
-        gridLayoutImage->addWidget(button, row, 0, 1, 2, row == 15 ? Qt::AlignBottom : Qt::Alignment());
+        setPolicy(button, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        vLayoutImage->addWidget(button);
     };
-    addButton(btnProjectInfo, "btnProjectInfo", tr("工程信息"), 15);
-    addButton(btnExport2Word, "btnExport2Word", tr("打印到word"), 16);
-    addButton(btnExport2Image, "btnExport2Image", tr("打印到图片"), 17);
-    addButton(btnPrintPreview, "btnPrintPreview", tr("打印预览"), 18);
-    addButton(btnPrint, "btnPrint", tr("打印"), 19);
-    addButton(btnExit, "btnExit", tr("退出"), 20);
+    addButton(btnProjectInfo, "btnProjectInfo", tr("工程信息"));
+    addButton(btnExport2Word, "btnExport2Word", tr("打印到word"));
+    addButton(btnExport2Image, "btnExport2Image", tr("打印到图片"));
+    addButton(btnPrintPreview, "btnPrintPreview", tr("打印预览"));
+    addButton(btnPrint, "btnPrint", tr("打印"));
+    addButton(btnExit, "btnExit", tr("退出"));
 }
 
 void PrinterSetupDialog::initConnections()

@@ -178,6 +178,9 @@ private:
 
     // Image group.
     QGroupBox *groupBoxImage = nullptr;
+    // The options over the buttons: on a short screen the options scroll and the buttons stay.
+    QVBoxLayout *vLayoutImage = nullptr;
+    QWidget *widgetImageOptions = nullptr;
     QGridLayout *gridLayoutImage = nullptr;
     QLabel *labelOutputMode = nullptr;
     QComboBox *cBoxOutputMode = nullptr;

@@ -214,6 +214,13 @@ public:
     // text is not two points.
     QPolygonF wholeSineTrace(const QString &text) const;
     void drawVarApertureMarks(QPainter *painter, int row, int col);
+    // A mark's elevation in the elevation column: at its line's row, above it for the mark's top.
+    struct MarkElevationLabel {
+        int y;
+        bool above;
+        QString text;
+    };
+    void drawMarkElevationLabels(QPainter *painter, QVector<MarkElevationLabel> labels, const QRect &image) const;
     static QString markNumberText(int n);
     static bool isAttitudeText(const QString &text);
     static QPainterPath sineTracePath(double x0, double y0, double x1, double y1, const QRect &imageRect);

@@ -16,6 +16,7 @@
 #include "datafiles/fileoperation.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -483,11 +484,24 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
         const QString unit = withUnit ? QStringLiteral("m") : QString();
         if (elevationVal)
             return QStringLiteral("%1%3\n(%2%3)")
-                .arg(elevationAt(d), 0, 'f', decimals)
-                .arg(d, 0, 'f', decimals)
-                .arg(unit);
-        return QStringLiteral("%1%2").arg(d, 0, 'f', decimals).arg(unit) +
-               (trailingLine ? QStringLiteral("\n") : QString());
+                .arg(MiscUtils::depthText(elevationAt(d), decimals), MiscUtils::depthText(d, decimals), unit);
+        return MiscUtils::depthText(d, decimals) + unit + (trailingLine ? QStringLiteral("\n") : QString());
+    };
+    // A label wider than its column (an elevation of five digits below zero, a depth beside the azimuth ruler's
+    // first letter) is drawn smaller to fit, never cut at the column's edge, where its minus sign would be lost.
+    auto fitText = [&](const QRectF &r, int flags, const QString &text) {
+        double widest = 0;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            widest = std::max(widest, double(fm.horizontalAdvance(line)));
+        if (widest > r.width() && r.width() > 0 && m_scalerTextFont.pixelSize() > 0) {
+            QFont smaller = m_scalerTextFont;
+            smaller.setPixelSize(std::max(6, int(m_scalerTextFont.pixelSize() * r.width() / widest)));
+            painter->setFont(smaller);
+            painter->drawText(r, flags, text);
+            painter->setFont(m_scalerTextFont);
+        } else {
+            painter->drawText(r, flags, text);
+        }
     };
     // One decimal states a section's edge only where the edge lies on a tenth of a metre; elsewhere (the first row of
     // a survey kept at its recorded 12.35 m) one decimal would put it 5 cm away, beside a tick of that depth.
@@ -576,12 +590,12 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
             const double d = c * 0.01;
             if (!modeOne) {
                 const QRectF r(labelX, y - th - 5, labelW, 2 * th + 5);
-                painter->drawText(r, Qt::AlignRight | Qt::AlignVCenter, label(d, 1, false, true));
+                fitText(r, Qt::AlignRight | Qt::AlignVCenter, label(d, 1, false, true));
             } else {
                 QRectF r(labelX, y - h1 - 5, labelW, h1 + 5);
                 if (y < y0 + ps + 5)
                     r = QRectF(labelX, y0 + 2, labelW, h1 + 5);
-                painter->drawText(r, Qt::AlignRight | Qt::AlignBottom, label(d, 1, true, false));
+                fitText(r, Qt::AlignRight | Qt::AlignBottom, label(d, 1, true, false));
             }
         }
         if (topLabelled) {
@@ -590,16 +604,16 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
             // so that neither runs into the other ("80.08mN").
             const double clear = rulerLetterRoom();
             if (!modeOne)
-                painter->drawText(QRectF(labelX, 0, labelW - clear, y0 + th), Qt::AlignRight | Qt::AlignBottom,
-                                  label(top, edgeDecimals(top, 1), true, true));
+                fitText(QRectF(labelX, 0, labelW - clear, y0 + th), Qt::AlignRight | Qt::AlignBottom,
+                        label(top, edgeDecimals(top, 1), true, true));
             else
-                painter->drawText(QRectF(labelX, y0 + 2, labelW, h1 + 5), Qt::AlignRight | Qt::AlignBottom,
-                                  label(top, edgeDecimals(top, 1), true, false));
+                fitText(QRectF(labelX, y0 + 2, labelW, h1 + 5), Qt::AlignRight | Qt::AlignBottom,
+                        label(top, edgeDecimals(top, 1), true, false));
         }
         painter->drawLine(QPointF(x0, yEnd), QPointF(tickEnd, yEnd));
         const bool endTooClose = qRound(yEnd - ticks.last()) <= ps + 4 || lastGivesWay;
         ticks.append(yEnd);
-        painter->drawText(endRect, endAlign, endText);
+        fitText(endRect, endAlign, endText);
         if (endTooClose)
             qDebug("最后一个刻度太近，不显示!");
         else

@@ -43,7 +43,10 @@ void WordOperation::printProjectInfoPage(QPainter *painter, const QString &title
         const double yi = y0 + i * h;
         painter->drawLine(QPoint(L, int(yi)), QPoint(int(L + W), int(yi)));
     }
-    painter->setFont(m_smallFont);
+    // Hole numbers and directions ("ZK01", "UP90") unshaped, as the title: the PDF's text layer keeps their digits.
+    QFont cellFont = m_smallFont;
+    cellFont.setStyleStrategy(QFont::PreferNoShaping);
+    painter->setFont(cellFont);
     for (int i = 0; i < n; ++i) {
         const double yi = y0 + i * h;
         const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;

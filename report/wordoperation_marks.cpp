@@ -12,6 +12,7 @@
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -349,6 +350,7 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
         const int boxRight = boxLeft + T + 4 * p - 1;
         const bool elevation = SystemConfig::getBlRecElevation();
         QPen blue(QColor(0, 0, 255), m_fPixelPrePound, Qt::DashLine);
+        QVector<MarkElevationLabel> elevationLabels;
         for (int i = 0; i < blocks.size(); ++i) {
             const Block &b = blocks.at(i);
             const int y = boxTops.at(i);
@@ -384,17 +386,64 @@ void WordOperation::drawRockDesInfo(QPainter *painter, int row, int col, bool dr
             if (elevation) {
                 const RockDescInfo &mark = *m_rockDescInfoList.at(b.index);
                 painter->drawLine(QPoint(0, b.top.y()), QPoint(m_rockElevation, b.top.y()));
-                painter->drawText(QRect(0, b.top.y() - 54, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignBottom,
-                                  QString::asprintf("%.2f", elevationAt(mark.start_depth)));
+                elevationLabels.append({b.top.y(), true, MiscUtils::depthText(elevationAt(mark.start_depth))});
                 if (mark.desc_type != 5) {
                     painter->drawLine(QPoint(0, b.bottom.y()), QPoint(m_rockElevation, b.bottom.y()));
-                    painter->drawText(QRect(0, b.bottom.y() + 4, m_rockElevation, 50), Qt::AlignHCenter | Qt::AlignTop,
-                                      QString::asprintf("%.2f", elevationAt(mark.stop_depth)));
+                    elevationLabels.append({b.bottom.y(), false, MiscUtils::depthText(elevationAt(mark.stop_depth))});
                 }
             }
         }
+        drawMarkElevationLabels(painter, elevationLabels, R);
     }
     painter->restore();
+}
+
+void WordOperation::drawMarkElevationLabels(QPainter *painter, QVector<MarkElevationLabel> labels,
+                                            const QRect &image) const
+{
+    // A mark's top elevation stands above its line, its bottom's below. Marks a few millimetres apart give lines a
+    // pixel apart: a label that would print over one already placed is left out where it says the same, else it
+    // moves clear of it; none leaves the image's rows (above them stand the azimuth ruler's letters). A text wider
+    // than the column (a five-digit depth below zero) is drawn smaller, never cut at the column's edges.
+    const QFontMetrics fm(m_smallFont);
+    const int h = fm.height();
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const MarkElevationLabel &a, const MarkElevationLabel &b) { return a.y < b.y; });
+    QVector<QRect> placed;
+    QStringList placedTexts;
+    for (const MarkElevationLabel &label : qAsConst(labels)) {
+        QRect r(0, label.above ? label.y - 4 - h : label.y + 4, m_rockElevation, h);
+        bool same = false;
+        for (int i = 0; i < placed.size(); ++i) {
+            if (placed.at(i).intersects(r) && placedTexts.at(i) == label.text)
+                same = true;
+        }
+        if (same)
+            continue;
+        for (const QRect &other : qAsConst(placed)) {
+            if (other.intersects(r))
+                r.moveTop(other.bottom() + 1);
+        }
+        if (r.top() < image.top())
+            r.moveTop(image.top());
+        if (r.bottom() > image.bottom())
+            r.moveBottom(image.bottom());
+        bool overlaps = false;
+        for (const QRect &other : qAsConst(placed))
+            overlaps = overlaps || other.intersects(r);
+        if (overlaps)
+            continue;
+        const int wide = fm.horizontalAdvance(label.text);
+        if (wide > m_rockElevation - 4 && m_rockElevation > 4 && m_smallFont.pixelSize() > 0) {
+            QFont smaller = m_smallFont;
+            smaller.setPixelSize(qMax(6, m_smallFont.pixelSize() * (m_rockElevation - 4) / wide));
+            painter->setFont(smaller);
+        }
+        painter->drawText(r, Qt::AlignHCenter | Qt::AlignVCenter, label.text);
+        painter->setFont(m_smallFont);
+        placed.append(r);
+        placedTexts.append(label.text);
+    }
 }
 
 void WordOperation::drawVarApertureMarks(QPainter *painter, int row, int col)

@@ -32,6 +32,8 @@ Track2DShadowWidget::Track2DShadowWidget(QWidget *parent) : QWidget(parent)
         // values), so their axis runs upward as its title "下 -- 上" says: the collar stays on top, as in
         // the 3D view.
         m_tabWidget->addTab(m_plots[i], tabs[i]);
+        // The plan keeps the hole's direction: east and north at one scale.
+        m_plots[i]->setEqualUnits(i == 0);
         connect(m_plots[i], SIGNAL(selectedChanged(int)), this, SLOT(onSelectedChanged(int)), Qt::AutoConnection);
     }
     m_tabWidget->setCurrentIndex(2);

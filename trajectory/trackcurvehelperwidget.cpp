@@ -1,7 +1,9 @@
 #include "trajectory/trackcurvehelperwidget.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPen>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <qwt_picker_machine.h>
@@ -17,6 +19,7 @@
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -116,22 +119,82 @@ void TrackCurveHelperWidget::fit(const QVector<QPointF> &points)
     m_fitXMax = xMax;
     m_fitYMin = yMin;
     m_fitYMax = yMax;
-    if (m_equalScale == 1) {
-        double span = qMax(yMax - yMin, xMax - xMin);
-        // The guards above only help at the origin: a vertical hole under a collar at (1000, 2000) would
-        // leave both axes without width, which the plot turns into an empty scale. Give it the same
-        // 2 m square as at the origin.
-        if (span <= 0.0) {
-            xMin -= 1.0;
-            yMin -= 1.0;
-            span = 2.0;
-        }
+    m_fitted = true;
+    applyFit();
+}
+
+void TrackCurveHelperWidget::applyFit()
+{
+    if (m_equalScale != 1) {
+        setVerticalScale(m_fitYMin, m_fitYMax);
+        m_plot->setAxisScale(QwtPlot::xBottom, m_fitXMin, m_fitXMax);
+        return;
+    }
+    double xMin = m_fitXMin, yMin = m_fitYMin;
+    double span = qMax(m_fitYMax - m_fitYMin, m_fitXMax - m_fitXMin);
+    // The guards above only help at the origin: a vertical hole under a collar at (1000, 2000) would
+    // leave both axes without width, which the plot turns into an empty scale. Give it the same
+    // 2 m square as at the origin.
+    if (span <= 0.0) {
+        xMin -= 1.0;
+        yMin -= 1.0;
+        span = 2.0;
+    }
+    if (!m_equalUnits) {
         setVerticalScale(yMin, yMin + span);
         m_plot->setAxisScale(QwtPlot::xBottom, xMin, xMin + span);
-    } else {
-        setVerticalScale(yMin, yMax);
-        m_plot->setAxisScale(QwtPlot::xBottom, xMin, xMax);
+        return;
     }
+    // Equal metres on a canvas that is no square: the side with more pixels per metre gets more metres. The scales'
+    // labels take room of their own, which the new ranges change: a few rounds settle it.
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
+    for (int round = 0; round < 4; ++round) {
+        const double w = std::abs(m_plot->canvasMap(QwtPlot::xBottom).pDist());
+        const double h = std::abs(m_plot->canvasMap(QwtPlot::yLeft).pDist());
+        double xSpan = span, ySpan = span, x0 = xMin, y0 = yMin;
+        if (w > 1.0 && h > 1.0) {
+            if (w > h) {
+                xSpan = span * w / h;
+                x0 -= (xSpan - span) / 2;
+            } else {
+                ySpan = span * h / w;
+                y0 -= (ySpan - span) / 2;
+            }
+        }
+        setVerticalScale(y0, y0 + ySpan);
+        m_plot->setAxisScale(QwtPlot::xBottom, x0, x0 + xSpan);
+        m_plot->updateAxes();
+        m_plot->updateLayout();
+        const double w2 = std::abs(m_plot->canvasMap(QwtPlot::xBottom).pDist());
+        const double h2 = std::abs(m_plot->canvasMap(QwtPlot::yLeft).pDist());
+        if (std::abs(w2 - w) < 0.5 && std::abs(h2 - h) < 0.5)
+            break;
+    }
+}
+
+void TrackCurveHelperWidget::setEqualUnits(bool equal)
+{
+    if (equal == m_equalUnits)
+        return;
+    m_equalUnits = equal;
+    if (equal)
+        m_plot->canvas()->installEventFilter(this);
+    else
+        m_plot->canvas()->removeEventFilter(this);
+    if (m_fitted) {
+        applyFit();
+        replot();
+    }
+}
+
+bool TrackCurveHelperWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // The canvas's shape changes the metres each side holds; a zoom or pan is given up for the whole track.
+    if (m_equalUnits && m_fitted && !m_fitting && watched == m_plot->canvas() && event->type() == QEvent::Resize) {
+        applyFit();
+        replot();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TrackCurveHelperWidget::setVerticalScale(double lower, double upper)

@@ -31,6 +31,9 @@ public:
     // A section of the hole: the vertical values are depths, so the axis runs downward (collar at the top).
     void setVerticalAxisDownward(bool downward);
     bool isVerticalAxisDownward() const { return m_verticalDownward; }
+    // A plan view: one metre is as long east as north, whatever the plot's shape (the fitted span of the
+    // narrower side is widened about its middle).
+    void setEqualUnits(bool equal);
 
     // For the page and the tests.
     int selectedIndex() const { return m_selectedIndex; }
@@ -49,6 +52,8 @@ signals:
 private:
     void fit(const QVector<QPointF> &points);
     void setVerticalScale(double lower, double upper);
+    void applyFit();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void updateLabel();
     void replot();
 
@@ -67,6 +72,9 @@ private:
     QwtPlotMarker *m_marker = nullptr;
     int m_equalScale = 1;
     bool m_verticalDownward = false;
+    bool m_equalUnits = false;
+    bool m_fitted = false;
+    bool m_fitting = false;
     double m_fitXMin = 0.0, m_fitXMax = 0.0, m_fitYMin = 0.0, m_fitYMax = 0.0;
     int m_replotCount = 0;
 };

@@ -118,6 +118,40 @@ private slots:
         QVERIFY(at.y() > device.texts().at(projection).at.y());
     }
 
+    // The legend beside the net at the sizes the density page takes on a 1366 x 768 screen and larger: every text
+    // whole within the picture, none over another, the title under the notes at the foot.
+    void legendWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366 x 768 page") << QSize(900, 460);
+        QTest::newRow("short") << QSize(700, 380);
+        QTest::newRow("1920 x 1080 page") << QSize(1400, 800);
+    }
+    void legendWhole()
+    {
+        QFETCH(QSize, size);
+        FisherDensityWidget::Drawing drawing;
+        drawing.setData({QVector2D(10.f, 20.f), QVector2D(200.f, 60.f), QVector2D(120.f, 45.f)});
+        const QVector<FisherDensityWidget::Drawing::LegendText> texts = drawing.legendTexts(size);
+        QVERIFY(texts.size() > 8);
+        QCOMPARE(texts.last().text, QStringLiteral("结构面几何数据分析"));
+        QVector<QRect> inks;
+        for (int i = 0; i < texts.size(); ++i) {
+            QFont font;
+            font.setPointSize(texts[i].pointSize);
+            font.setWeight(texts[i].bold ? 75 : 50);
+            const QFontMetrics fm(font);
+            // Each line is centred in its box by height.
+            const QRect &box = texts[i].rect;
+            const QRect ink(box.left(), box.center().y() - fm.height() / 2, box.width(), fm.height());
+            QVERIFY2(QRect(QPoint(0, 0), size).contains(ink), qPrintable(texts[i].text));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!inks[j].adjusted(0, 1, 0, -1).intersects(ink.adjusted(0, 1, 0, -1)),
+                         qPrintable(texts[j].text + QStringLiteral(" and ") + texts[i].text));
+            inks << ink;
+        }
+    }
+
     void poleIsTheDownwardNormal_data()
     {
         QTest::addColumn<QVector2D>("pair");
@@ -304,8 +338,10 @@ private slots:
         for (int x = 0; x < 60; ++x)
             for (int y = 0; y < 500; y += 7)
                 QCOMPARE(image.pixel(x, y), qRgb(255, 255, 255));
-        // The colour bar of the legend: column x = 60 + 10 onwards, top 160, first cell ramp colour 0.
-        QVERIFY(sameColour(image.pixel(60 + 20, 165), QColor(0, 0, 255)));
+        // The colour bar of the legend: column x = 60 + 10 onwards, first cell ramp colour 0 (the legend drawn closer
+        // where the picture is shorter than its measures: the first band's label gives its row).
+        const int firstBand = drawing.legendTexts(size).at(3).rect.top();
+        QVERIFY(sameColour(image.pixel(60 + 20, firstBand + 5), QColor(0, 0, 255)));
     }
 
     void parallelIsBitIdentical()

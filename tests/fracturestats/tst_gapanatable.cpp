@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fracturestats/gapanatablewidget.h"
+#include "support/textrecorder.h"
 
 namespace
 {
@@ -156,6 +157,50 @@ private slots:
         QVERIFY(nearPixel(image, 54 + 180 + 180 - 4, y0 + AH, isRed));
         // The fracture below the page is drawn nowhere.
         QVERIFY(!nearPixel(image, 54 + 180 * 10 / 90.0 + 4, y0 + AH * 51 / 50, isBlue));
+    }
+
+    // The track titles and scales as the analysis page shows them on a 1366 x 768 screen (the table's column a few
+    // hundred pixels wide) and larger: each whole inside the widget, none running into another ("裂隙倾角图裂隙倾向图"
+    // or "个/米 10" once did).
+    void labelsApartAndWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first opening, 180 wide") << QSize(180, 560);
+        QTest::newRow("1366 page, 240 wide") << QSize(240, 600);
+        QTest::newRow("300 wide") << QSize(300, 600);
+        QTest::newRow("large, 600 wide") << QSize(600, 900);
+    }
+    void labelsApartAndWhole()
+    {
+        QFETCH(QSize, size);
+        GapAnaTableWidget w;
+        w.resize(size);
+        QVector<QVector3D> data;
+        for (int i = 0; i < 40; ++i)
+            data << QVector3D(9.f * i, 2.f * i, 0.2f + 1.2f * i);
+        w.setData(data);
+        w.setDepthRange(0.0, 50.0);
+        TextRecorder device(size);
+        w.render(&device);
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_PICTURES"))
+            w.grab().save(QStringLiteral("/tmp/gaptable_%1.png").arg(size.width()));
+        QStringList texts;
+        QVector<QRectF> inks;
+        for (const TextRecorder::Text &t : device.texts()) {
+            const QFontMetricsF fm(t.font);
+            // The glyphs' own height: two lines of a title touch only by their line spacing.
+            const QRectF ink(t.at.x(), t.at.y() - fm.ascent() + 1, fm.horizontalAdvance(t.text),
+                             fm.ascent() + fm.descent() - 2);
+            QVERIFY2(QRectF(QPointF(0, 0), QSizeF(size)).contains(ink), qPrintable(t.text));
+            for (int i = 0; i < inks.size(); ++i)
+                QVERIFY2(!inks[i].intersects(ink), qPrintable(texts[i] + QStringLiteral(" and ") + t.text));
+            texts << t.text;
+            inks << ink;
+        }
+        // The titles and the unit are all there, whole or in two lines.
+        const QString all = texts.join(QString());
+        for (const char *title : {"裂隙倾角图", "裂隙倾向图", "裂隙密度图", "个/米"})
+            QVERIFY2(all.contains(QString::fromUtf8(title)), qPrintable(texts.join(QLatin1Char('|'))));
     }
 
     void emptyAndZeroLengthPagesDraw()

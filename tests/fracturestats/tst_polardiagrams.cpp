@@ -127,7 +127,8 @@ template <typename D> QVector<RecordingDevice::Call> record(const D &drawing, co
 // s = side / 260, origin in the middle of the area above the 40-pixel title band.
 QPointF toPixel(const QSize &size, double lx, double ly)
 {
-    const double s = std::min(size.width(), size.height() - 40) / 260.0;
+    // The frame's own fit: a fixed share of the square, less where the labels need their room in pixels.
+    const double s = PolarFrame::fitScale(size, PolarFrame::Style());
     return QPointF(size.width() / 2 + s * lx, (size.height() - 40) / 2 + s * ly);
 }
 
@@ -334,6 +335,58 @@ private slots:
         render(rose, QSize(400, 440));
         for (const QString &m : log.messages())
             QVERIFY2(!m.contains(QStringLiteral("setPixelSize")), qPrintable(m));
+    }
+
+    // The degree numbers and compass letters of the pole plot and the roses, at the sizes the analysis pages give
+    // them on a 1366 x 768 screen and larger: every letter is drawn, all lie within the picture, none covers another
+    // (340 to 20 beside N, 180 under S), and the circle keeps a share of the picture.
+    void labelsApartAndWhole_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("fontPixels");
+        for (int v : {int(PolarFrame::PolePlot), int(PolarFrame::DipRose), int(PolarFrame::StrikeRose)}) {
+            const char *name[] = {"pole", "dip rose", "strike rose"};
+            QTest::addRow("%s, 1366 analysis column 230x260", name[v]) << v << QSize(230, 260) << 15.0;
+            QTest::addRow("%s, 1366 distribution page 300x330", name[v]) << v << QSize(300, 330) << 16.0;
+            QTest::addRow("%s, 400x440", name[v]) << v << QSize(400, 440) << 16.0;
+            QTest::addRow("%s, large 900x940", name[v]) << v << QSize(900, 940) << 16.0;
+            QTest::addRow("%s, report picture 1200x1240, 40 px", name[v]) << v << QSize(1200, 1240) << 40.0;
+        }
+    }
+    void labelsApartAndWhole()
+    {
+        QFETCH(int, variant);
+        QFETCH(QSize, size);
+        QFETCH(double, fontPixels);
+        PolarFrame::Style style;
+        style.scaleFontSize = fontPixels;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        const double s =
+            PolarFrame::drawTitle(&painter, size, QStringLiteral("t"), style, PolarFrame::Variant(variant));
+        QVERIFY(s > 0.0);
+        QVector<QPolygonF> shapes;
+        PolarFrame::drawAxis(&painter, s, style, PolarFrame::Variant(variant), &shapes);
+        painter.end();
+        const int letters = variant == PolarFrame::StrikeRose ? 3 : 4;
+        // The letters and the four numbers are placed first, in that order.
+        QVERIFY2(shapes.size() >= 2 * letters, qPrintable(QString::number(shapes.size())));
+        const QRectF picture(0, 0, size.width(), size.height() - style.titleHeight);
+        for (int i = 0; i < shapes.size(); ++i) {
+            QVERIFY2(picture.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shapes[i].boundingRect()),
+                     qPrintable(QStringLiteral("label %1 leaves the picture").arg(i)));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!shapes[i].intersects(shapes[j]),
+                         qPrintable(QStringLiteral("labels %1 and %2").arg(i).arg(j)));
+        }
+        // The circle keeps at least half of the picture's width or height.
+        QVERIFY2(2 * style.radius * s >= 0.5 * std::min(size.width(), size.height() - style.titleHeight),
+                 qPrintable(QString::number(2 * style.radius * s)));
+        // A circle every tenth degree still has some spoke numbers.
+        QVERIFY(shapes.size() > 2 * letters);
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_PICTURES"))
+            image.save(QStringLiteral("/tmp/polar_%1_%2x%3.png").arg(variant).arg(size.width()).arg(size.height()));
     }
 
     void noRoomDrawsTitleOnly_data()

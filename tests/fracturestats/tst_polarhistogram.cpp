@@ -102,6 +102,32 @@ private slots:
         QCOMPARE(largest, maxShare);
     }
 
+    // The share axis labels stand apart whatever the plot's height: 0 and the top always, between them every few
+    // steps, none closer than a line of text to another.
+    void shareLabelsApart()
+    {
+        for (int steps = 0; steps <= 10; ++steps) {
+            for (int ystep = 1; ystep <= 80; ++ystep) {
+                for (int textHeight : {12, 17, 40}) {
+                    const QVector<int> labelled =
+                        PolarHistogramWidget::Drawing::labelledShareSteps(steps, ystep, textHeight);
+                    const QString which =
+                        QStringLiteral("%1 steps of %2, text %3").arg(steps).arg(ystep).arg(textHeight);
+                    QVERIFY2(labelled.first() == 0 && labelled.last() == steps, qPrintable(which));
+                    for (int i = 1; i + 1 < labelled.size(); ++i) {
+                        QVERIFY2((labelled[i] - labelled[i - 1]) * ystep >= textHeight + 2, qPrintable(which));
+                        QVERIFY2((steps - labelled[i]) * ystep >= textHeight + 2, qPrintable(which));
+                    }
+                    // Where every step has room, every step is labelled.
+                    if (steps == 0)
+                        QVERIFY2(labelled.size() == 2, qPrintable(which)); // 0 % at the foot and the top
+                    if (steps > 0 && ystep >= textHeight + 2)
+                        QVERIFY2(labelled.size() == steps + 1, qPrintable(which));
+                }
+            }
+        }
+    }
+
     void shareSteps_data()
     {
         QTest::addColumn<double>("maxShare");

@@ -7,7 +7,10 @@
 #include <QSlider>
 
 #include "app/systemconfig.h"
+#include "imageview/cylindergeometry.h"
+#include "imageview/depthruler.h"
 #include "imageview/imageplanarinfowidget.h"
+#include "numeric/miscutils_numeric.h"
 
 class TestImagePlanarInfoWidget : public QObject
 {
@@ -17,6 +20,8 @@ private slots:
     void children();
     void sectionRange_data();
     void sectionRange();
+    void oneRoundingEverywhere_data();
+    void oneRoundingEverywhere();
     void realTimeInfo();
     void clearAndPixelRange();
     void contrastSlider();
@@ -95,6 +100,37 @@ void TestImagePlanarInfoWidget::sectionRange()
     ImagePlanarInfoWidget panel;
     panel.setSectionDepthRange(start, stop);
     QCOMPARE(panel.findChild<QLineEdit *>("lEditPageStart")->text(), text);
+}
+
+void TestImagePlanarInfoWidget::oneRoundingEverywhere_data()
+{
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<QString>("text");
+    // A section's top as the view holds it (a float) and as the ruler sums it (a double): one text.
+    QTest::newRow("25.275 as a float") << double(25.275f) << "25.28";
+    QTest::newRow("25.275 as a double") << 25.275 << "25.28";
+    QTest::newRow("25.2749 stays below") << 25.2749 << "25.27";
+    QTest::newRow("12.345 as a float") << double(12.345f) << "12.35";
+    QTest::newRow("deep, 1234.265 as a float") << double(1234.265f) << "1234.27";
+    QTest::newRow("negative half, away from zero") << double(-4.965f) << "-4.97";
+    QTest::newRow("a hair below zero") << -0.001 << "0.00";
+    QTest::newRow("five digits below zero") << -12345.98 << "-12345.98";
+}
+
+void TestImagePlanarInfoWidget::oneRoundingEverywhere()
+{
+    QFETCH(double, depth);
+    QFETCH(QString, text);
+    QCOMPARE(MiscUtils::depthText(depth), text);
+    ImagePlanarInfoWidget panel;
+    panel.setSectionDepthRange(depth, depth + 2.0);
+    QVERIFY2(panel.findChild<QLineEdit *>("lEditPageStart")->text().startsWith(text + QStringLiteral(" ~ ")),
+             qPrintable(panel.findChild<QLineEdit *>("lEditPageStart")->text()));
+    QCOMPARE(DepthRuler::labelText(depth, false, 0.0), text + QStringLiteral("m"));
+    QCOMPARE(CylinderGeometry::rulerText(depth, false, 0.0), text + QStringLiteral("m"));
+    // The elevation beside it takes the same rounding.
+    QCOMPARE(DepthRuler::labelText(1.0, true, depth), QStringLiteral("%1m\n(1.00m)").arg(text));
+    QCOMPARE(CylinderGeometry::rulerText(1.0, true, depth), QStringLiteral("%1m(1.00m)").arg(text));
 }
 
 void TestImagePlanarInfoWidget::realTimeInfo()

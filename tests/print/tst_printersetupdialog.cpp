@@ -256,14 +256,12 @@ private slots:
         const QStringList buttons = {"btnProjectInfo",  "btnExport2Word", "btnExport2Image",
                                      "btnPrintPreview", "btnPrint",       "btnExit"};
         const QStringList buttonTexts = {"工程信息", "打印到word", "打印到图片", "打印预览", "打印", "退出"};
-        auto *grid = child<QGridLayout>(&dialog, QStringLiteral("gridLayoutImage"));
+        // Under the options, outside their scrolled area: in view on any screen.
+        auto *column = child<QVBoxLayout>(&dialog, QStringLiteral("vLayoutImage"));
         for (int i = 0; i < buttons.size(); ++i) {
             auto *button = child<QPushButton>(&dialog, buttons[i]);
             QCOMPARE(button->text(), buttonTexts[i]);
-            int row, column, rowSpan, columnSpan;
-            grid->getItemPosition(grid->indexOf(button), &row, &column, &rowSpan, &columnSpan);
-            QCOMPARE(row, 15 + i);
-            QCOMPARE(columnSpan, 2);
+            QCOMPARE(column->indexOf(button), 1 + i);
         }
     }
 
@@ -302,9 +300,11 @@ private slots:
     void buttonsKeepTheirHeightInATallDialog()
     {
         PrinterSetupDialog dialog;
-        dialog.resize(1000, 1100);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Made taller by the user than the screen it opened on.
+        dialog.resize(1000, 1100);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.height() >= 1000, 30000);
         const QRect first = child<QWidget>(&dialog, QStringLiteral("btnProjectInfo"))->geometry();
         const QRect second = child<QWidget>(&dialog, QStringLiteral("btnExport2Word"))->geometry();
         QVERIFY(dialog.height() >= 1000);

@@ -261,6 +261,41 @@ private slots:
         QVERIFY2(layer.count(QStringLiteral("ZK01 钻孔成像 12.50m")) >= 2, qPrintable(layer));
     }
 
+    // The cover's table holds the survey's parameters; its text layer reads them whole, as the title's does: a
+    // search of the PDF for "ZK01" or "UP90" finds them (shaped Latin digits once came out as nothing).
+    void coverTextSearchable()
+    {
+        if (!havePoppler())
+            QSKIP("poppler-utils is not installed (scripts/install-deps.sh installs it)");
+        PrintSetup setup;
+        QVERIFY(setup.make(1));
+        SystemConfig::setBlRecTitle(true);
+        SystemConfig::setRecTitleText(QStringLiteral("检测报告"));
+        PrinterPreviewDialog d;
+        setup.feed(d);
+        auto header = ReportTestEnv::header(76);
+        header->lynxHeader.section_step = 0.05f;
+        const QStringList names = {QStringLiteral("钻孔编号："), QStringLiteral("钻孔方向："),
+                                   QStringLiteral("初始深度(m)：")};
+        const QStringList values = {QStringLiteral("ZK01"), QStringLiteral("UP90"), QStringLiteral("10.00")};
+        for (int i = 0; i < names.size(); ++i) {
+            LYNXheader::setFieldText(header->headerExt.customParamName[i], FileHeaderExt::kTextSize, names[i]);
+            LYNXheader::setFieldText(header->headerExt.customParamValue[i], FileHeaderExt::kTextSize, values[i]);
+        }
+        d.setShareData(header);
+        const QString target = setup.env.path(QStringLiteral("cover.pdf"));
+        print(d, target);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                 QStringLiteral("1"), target, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString layer = QString::fromUtf8(text.readAllStandardOutput());
+        // The values whole; a name's CJK glyphs may come out of poppler as their radicals' compatibility forms.
+        QVERIFY2(layer.contains(names[0]), qPrintable(layer));
+        for (const QString &value : values)
+            QVERIFY2(layer.contains(value), qPrintable(layer));
+    }
+
     // Printing shows its progress; a cancel stops it, leaves the earlier PDF as it was and says so, in the words
     // a cancelled Word report uses.
     void cancelKeepsEarlierPdf()

@@ -510,6 +510,23 @@ private slots:
             QVERIFY2(near.contains(label),
                      qPrintable(QStringLiteral("at %1 m: %2").arg(depths[i]).arg(near.join(" | "))));
         }
+        // Every label of the depth column is whole in it, the top's beside the azimuth ruler too: none begins left
+        // of the column, where the elevation's first digit or minus sign would be cut.
+        const int columnLeft = op.m_rockElevation + op.m_elevation;
+        for (const TextRecorder::Text &t : texts) {
+            // The azimuth ruler's letters and the columns' captions in the band above stand elsewhere.
+            const bool rulerLetter = QStringList{"N", "E", "S", "W"}.contains(t.text);
+            const bool caption = t.at.y() < img.top() - op.m_rockPositionH;
+            if (rulerLetter || caption || t.at.x() >= img.left() || t.at.y() > img.bottom() + lineHeight)
+                continue;
+            QVERIFY2(t.at.x() >= columnLeft - 1 &&
+                         t.at.x() + QFontMetricsF(t.font).horizontalAdvance(t.text) <= img.left() + 1,
+                     qPrintable(QStringLiteral("\"%1\" at %2, column %3 to %4")
+                                    .arg(t.text)
+                                    .arg(t.at.x())
+                                    .arg(columnLeft)
+                                    .arg(img.left())));
+        }
     }
 
     void noDepthScale()

@@ -326,6 +326,81 @@ private slots:
         QCOMPARE(countIn(cell, belowLine, isBlue), 0);
     }
 
+    // The elevation column of the image cells: marks a few millimetres apart give lines a pixel apart, whose labels
+    // (the same elevation twice) once printed over each other; a five-digit elevation below zero was cut at the
+    // column's edges and lost its minus sign under the table's border. Every label is whole inside the column and
+    // none covers another; the same text at one place stands once.
+    void elevationLabelsApartAndWhole_data()
+    {
+        QTest::addColumn<double>("mouth");
+        QTest::addColumn<double>("gap"); // metres between the two marks' tops
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("tops 2 mm apart") << 5.84 << 0.002 << QStringList{"-4.76", "-4.96", "-5.06"};
+        QTest::newRow("tops 1 cm apart") << 5.84 << 0.01 << QStringList{"-4.76", "-4.77", "-4.96", "-5.07"};
+        QTest::newRow("five digits below zero")
+            << -12335.38 << 0.1 << QStringList{"-12345.98", "-12346.08", "-12346.18", "-12346.38"};
+    }
+
+    void elevationLabelsApartAndWhole()
+    {
+        QFETCH(double, mouth);
+        QFETCH(double, gap);
+        QFETCH(QStringList, labels);
+        SystemConfig::setBlRecElevation(true);
+        WordOperation op;
+        op.initPageMetrics(300);
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dMouthElevation = mouth;
+        op.setShareData(header);
+        QImage page(2480, 3508, QImage::Format_RGB888);
+        QPainter pagePainter(&page);
+        op.calcExportLayout(&pagePainter);
+        pagePainter.end();
+        op.getShareData()->lynxHeader.section_step = 0.05f;
+        op.m_imageLines.clear();
+        for (int i = 0; i <= 1000; ++i) { // rows 0..1000 at 2 mm from 10 m
+            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
+            row->fDepth = 10.0f + i * 0.002f;
+            op.m_imageLines.append(row);
+        }
+        op.m_nStartPixel = 0;
+        op.m_nStopPixel = 1000;
+        const QRect R = op.getImageRect(0, 0);
+        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
+        // Two rectangles (top and bottom elevations each), the second's top just under the first's.
+        const int row2 = 300 + qRound(gap / 0.002);
+        const auto rect = [](int top, int bottom) {
+            return QStringLiteral("(200, %1); (600, %1); (600, %2); (200, %2); ").arg(top).arg(bottom);
+        };
+        op.setRockDescList({mark(rect(300, 400), 300, 400, "破碎带", 3, 10.6, 10.8),
+                            mark(rect(row2, row2 + 150), row2, row2 + 150, "泥化夹层", 3, 10.6 + gap, 10.9 + gap)});
+        TextRecorder device(op.getCellRect(0, 0).size());
+        {
+            QPainter painter(&device);
+            op.drawRockDesInfo(&painter, 0, 0, true, true);
+        }
+        QStringList shown;
+        QVector<QRectF> inks;
+        for (const TextRecorder::Text &t : device.texts()) {
+            if (t.at.x() >= op.m_rockElevation)
+                continue;
+            const QFontMetricsF fm(t.font);
+            const QRectF ink(t.at.x(), t.at.y() - fm.ascent(), fm.horizontalAdvance(t.text), fm.height());
+            QVERIFY2(ink.left() >= 0 && ink.right() <= op.m_rockElevation,
+                     qPrintable(QStringLiteral("\"%1\" from %2 to %3 in a column of %4")
+                                    .arg(t.text)
+                                    .arg(ink.left())
+                                    .arg(ink.right())
+                                    .arg(op.m_rockElevation)));
+            for (int i = 0; i < inks.size(); ++i)
+                QVERIFY2(!inks[i].intersects(ink), qPrintable(shown[i] + QStringLiteral(" and ") + t.text));
+            shown << t.text;
+            inks << ink;
+        }
+        QCOMPARE(shown, labels);
+        SystemConfig::setBlRecElevation(false);
+    }
+
     // The picture page of a fracture picked with the elevation axis on at a mouth of 500 m ("DR: 489.40 --
     // 489.20m"), reported after the collar set the mouth to 502.35 m: the box's text carries the elevations its
     // labels in the elevation column show, both the trajectory's at the mark's depths (rising on a hole drilled

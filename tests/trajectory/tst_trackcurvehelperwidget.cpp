@@ -1,6 +1,7 @@
 // The projection plots: styles and titles, the fit with equal scale, click selection and its label,
 // and the selection kept or cleared as the page updates them.
 #include <QSignalSpy>
+#include <QtMath>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -12,6 +13,8 @@
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
+
+#include <cmath>
 
 #include "trajectory/track2dshadowwidget.h"
 #include "trajectory/trackcurvehelperwidget.h"
@@ -138,6 +141,57 @@ private slots:
         QCOMPARE(int(c[2]->dataSize()), 1);
         QCOMPARE(c[2]->sample(0), measured.first());
         QCOMPARE(int(c[3]->dataSize()), design.size());
+    }
+
+    // The plan view draws a hole in its own direction: one metre east is as long as one metre north on the
+    // screen, whatever the window's shape, and the whole track stays on the canvas.
+    void planKeepsTheDirection_data()
+    {
+        QTest::addColumn<double>("azimuth");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("120°, wide plot") << 120.0 << QSize(900, 320);
+        QTest::newRow("120°, tall plot") << 120.0 << QSize(320, 700);
+        QTest::newRow("30°, wide plot") << 30.0 << QSize(1000, 300);
+        QTest::newRow("250°, tall plot") << 250.0 << QSize(300, 900);
+        QTest::newRow("340°, near square") << 340.0 << QSize(500, 480);
+    }
+
+    void planKeepsTheDirection()
+    {
+        QFETCH(double, azimuth);
+        QFETCH(QSize, size);
+        Track2DShadowWidget shadow;
+        shadow.setCurrentTab(0);
+        shadow.resize(size);
+        shadow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shadow));
+        // A hole leaving the collar at (3, -2) along the azimuth, 40 m, east as x and north as y.
+        const double a = qDegreesToRadians(azimuth);
+        Points plan;
+        for (int i = 0; i <= 20; ++i)
+            plan << QPointF(3 + 2.0 * i * std::sin(a), -2 + 2.0 * i * std::cos(a));
+        shadow.updateMeasureData(plan, {{0, 0}}, {{0, 0}});
+        TrackCurveHelperWidget *w = shadow.curveWidget(0);
+        QCoreApplication::processEvents();
+        const QwtScaleMap x = w->plot()->canvasMap(QwtPlot::xBottom);
+        const QwtScaleMap y = w->plot()->canvasMap(QwtPlot::yLeft);
+        QVERIFY2(
+            qAbs(std::abs(x.pDist() / x.sDist()) - std::abs(y.pDist() / y.sDist())) < 0.01,
+            qPrintable(
+                QStringLiteral("east %1 px/m, north %2 px/m").arg(x.pDist() / x.sDist()).arg(y.pDist() / y.sDist())));
+        const QPointF from(x.transform(plan.first().x()), y.transform(plan.first().y()));
+        const QPointF to(x.transform(plan.last().x()), y.transform(plan.last().y()));
+        double drawn = qRadiansToDegrees(std::atan2(to.x() - from.x(), from.y() - to.y()));
+        if (drawn < 0)
+            drawn += 360;
+        QVERIFY2(qAbs(drawn - azimuth) < 0.5, qPrintable(QStringLiteral("drawn toward %1°").arg(drawn)));
+        const QRectF canvas = w->plot()->canvas()->contentsRect();
+        for (const QPointF &p : {from, to})
+            QVERIFY2(canvas.adjusted(-1, -1, 1, 1).contains(p),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        // The picture the report takes is drawn the same way.
+        const QImage picture = shadow.grabShadowImage(0);
+        QCOMPARE(picture.size(), w->size());
     }
 
     // The zero-width plot draws its curve on the canvas: a pixel of the curve's colour at the collar.
