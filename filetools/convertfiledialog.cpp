@@ -67,12 +67,13 @@ ConvertFileDialog::ConvertFileDialog(QWidget *parent) : QDialog(parent)
     grid->addWidget(textEditRemind, 3, 0, 1, 3);
     buttonBoxExit = new QDialogButtonBox(this);
     buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
-    buttonBoxExit->addButton(tr("启动转换"), QDialogButtonBox::YesRole);
+    QPushButton *start = buttonBoxExit->addButton(tr("启动转换"), QDialogButtonBox::YesRole);
     buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
     grid->addWidget(buttonBoxExit, 4, 0, 1, 3);
 
     // Its buttons pick files and start work: Return presses none of them, and a field keeps what was typed.
     DialogKeys::setReturnButton(this, nullptr);
+    m_jobs.setStartButton(start, textEditRemind);
     QMetaObject::connectSlotsByName(this);
     connect(btnSeekFile, SIGNAL(clicked()), this, SLOT(onSeekFile()));
     connect(buttonBoxExit, SIGNAL(accepted()), this, SLOT(onStartupConvert()));
@@ -188,6 +189,10 @@ QString ConvertFileDialog::withQsbSuffix(const QString &path)
 
 void ConvertFileDialog::onStartupConvert()
 {
+    // One press, one job: a start that reaches the dialog while its job runs (a key held, a click queued) is
+    // dropped.
+    if (m_jobs.isRunning())
+        return;
     // A destination typed as the source's own name would be emptied before the source is read.
     if (SafeFileWriter::namesAnInput(lEditFileNameDst->text(), m_srcFileList, "onStartupConvert")) {
         QMessageBox::warning(this, tr("警告"), tr("源文件和目的文件不能相同，请选择其他目的文件！"), QMessageBox::Ok);

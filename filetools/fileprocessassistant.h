@@ -66,6 +66,12 @@ public:
     // The name pattern of the pieces an earlier split of the source named baseName left ("<base>_<n>cm.qsi"
     // in interval mode, "<base>_<n>cm_<m>cm.qsi" in depth mode); only these are ever removed.
     static QString pieceNamePattern(const QString &baseName, bool intervalMode);
+    // The folder a split of source puts its pieces in: "<base>_文件分割" by depth, "<base>_<n>cm" by an interval of
+    // n cm.
+    static QString splitFolder(const QString &source, bool intervalMode, qint64 intervalCm);
+    // The files in folder that a split of the survey named baseName puts its new set in place of (an earlier set,
+    // or a file of the user's at a piece's name), sorted.
+    static QStringList splitMembers(const QString &folder, const QString &baseName, bool intervalMode);
 
     // How two surveys to be merged lie, by the depths (cm) of their first and last rows taken: one overlapping the
     // other from above (it is the primary, copied whole), apart (only a depth-adaptive merge joins them), the same

@@ -1,5 +1,6 @@
 #include "filetools/fileprocessassistant.h"
 
+#include "app/replacequestion.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/lynxheader.h"
 #include "datafiles/miscutils.h"
@@ -97,11 +98,9 @@ void FileProcessAssistant::splitFile()
     const qint64 I = std::isfinite(intervalCm) && std::fabs(intervalCm) <= MiscUtils::kMaxHoleDepthM * 100.0
                          ? round64(intervalCm)
                          : 0;
-    const QString folderName =
-        intervalMode ? QStringLiteral("%1_%2cm").arg(base).arg(I)
-                     : base + QLatin1Char('_') + QCoreApplication::translate("FileProcessAssistant", "文件分割");
+    const QString folder = splitFolder(source, intervalMode, I);
+    const QString folderName = QFileInfo(folder).fileName();
     const QString parent = info.absolutePath();
-    const QString folder = parent + QLatin1Char('/') + folderName;
     // The failure said with what became of the folder.
     auto failWith = [&](const QString &sentence) {
         qWarning("splitFileDoWorker: %s", qUtf8Printable(sentence));
@@ -408,8 +407,10 @@ void FileProcessAssistant::splitFile()
 
     const char *why = writePieces();
     QString notPlaced;
+    QStringList replaced; // the files the new set is put in place of, named at the end
     if (!why) {
         jobStep("staged");
+        replaced = ReplaceQuestion::existing(splitMembers(folder, base, intervalMode));
         // A stop asked for after the last row: the set is not put in place either.
         if (isStopRequested())
             why = "已停止";
@@ -441,6 +442,8 @@ void FileProcessAssistant::splitFile()
             tr("文件分割完成：%1 个文件已写入文件夹 %2，其中 %3 个不含数据").arg(pieces).arg(folder).arg(emptyPieces));
     else
         emit splitInfoPrompt(tr("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces).arg(folder));
+    if (!replaced.isEmpty())
+        emit splitInfoPrompt(ReplaceQuestion::replacedText(replaced));
     emit splitProgressPrompt(100);
     logNames();
 }
@@ -450,4 +453,24 @@ QString FileProcessAssistant::pieceNamePattern(const QString &baseName, bool int
     const QString base = QRegularExpression::escape(baseName);
     return intervalMode ? QStringLiteral("^%1_-?\\d+cm\\.qsi$").arg(base)
                         : QStringLiteral("^%1_-?\\d+cm_-?\\d+cm\\.qsi$").arg(base);
+}
+
+QString FileProcessAssistant::splitFolder(const QString &source, bool intervalMode, qint64 intervalCm)
+{
+    const QFileInfo info(source);
+    const QString name = intervalMode ? QStringLiteral("%1_%2cm").arg(info.baseName()).arg(intervalCm)
+                                      : info.baseName() + QLatin1Char('_') +
+                                            QCoreApplication::translate("FileProcessAssistant", "文件分割");
+    return info.absolutePath() + QLatin1Char('/') + name;
+}
+
+QStringList FileProcessAssistant::splitMembers(const QString &folder, const QString &baseName, bool intervalMode)
+{
+    const QRegularExpression pattern(pieceNamePattern(baseName, intervalMode));
+    QStringList found;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name))
+        if (pattern.match(name).hasMatch())
+            found << dir.filePath(name);
+    return found;
 }

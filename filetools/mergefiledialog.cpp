@@ -88,12 +88,13 @@ MergeFileDialog::MergeFileDialog(QWidget *parent) : QDialog(parent)
     gridLayout->addWidget(textEditRemind, 7, 0, 1, 3);
     buttonBoxExit = new QDialogButtonBox(this);
     buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
-    buttonBoxExit->addButton(tr("启动合并"), QDialogButtonBox::YesRole);
+    QPushButton *start = buttonBoxExit->addButton(tr("启动合并"), QDialogButtonBox::YesRole);
     buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
     gridLayout->addWidget(buttonBoxExit, 8, 0, 1, 3);
 
     // Its buttons pick files and start work: Return presses none of them, and a field keeps what was typed.
     DialogKeys::setReturnButton(this, nullptr);
+    m_jobs.setStartButton(start, textEditRemind);
     QMetaObject::connectSlotsByName(this);
     for (int i = 0; i < 4; ++i)
         connect(btnSeekFile[i], SIGNAL(clicked()), this, SLOT(onSeekFile()));
@@ -232,6 +233,10 @@ void MergeFileDialog::on_btnSeekFileDst_clicked()
 
 void MergeFileDialog::onStartupMerge()
 {
+    // One press, one job: a start that reaches the dialog while its job runs (a key held, a click queued) is
+    // dropped.
+    if (m_jobs.isRunning())
+        return;
     QStringList sources;
     QVector<int> used;
     for (int i = 0; i < m_used.size(); ++i) {

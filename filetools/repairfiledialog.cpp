@@ -16,14 +16,12 @@
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QDoubleValidator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +29,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -81,6 +81,31 @@ bool samePulseStep(double a, double b)
     return qFuzzyCompare(a + 1.0, b + 1.0);
 }
 
+constexpr int kMaxDepthCm = int(MiscUtils::kMaxHoleDepthM * 100.0);
+
+// A depth in cm as typed: a whole number within the depth a hole can have.
+bool usableDepthCm(const QString &text, int *cm)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < -kMaxDepthCm || value > kMaxDepthCm)
+        return false;
+    *cm = value;
+    return true;
+}
+
+// A pulse step in mm as typed: above 0 in the header's units of 1/100,000 mm and at most the step a usable header
+// has.
+bool usablePulseStep(const QString &text, double *mm)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::round(value * 100000.0) < 1.0 || value > MiscUtils::kMaxPulseStepMm)
+        return false;
+    *mm = value;
+    return true;
+}
+
 } // namespace
 
 RepairFileDialog::RepairFileDialog(QWidget *parent) : QDialog(parent)
@@ -113,14 +138,8 @@ RepairFileDialog::RepairFileDialog(QWidget *parent) : QDialog(parent)
     lEditPulseCount = lineEdit(gBoxFileHeader, "lEditPulseCount");
     lEditStartDeep = lineEdit(gBoxFileHeader, "lEditStartDeep");
     lEditStopDeep = lineEdit(gBoxFileHeader, "lEditStopDeep");
-    // Only numbers within their field's range get through.
-    lEditDiameter->setValidator(
-        new QIntValidator(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max(), lEditDiameter));
-    lEditStartDeep->setValidator(new QIntValidator(lEditStartDeep));
-    lEditStopDeep->setValidator(new QIntValidator(lEditStopDeep));
-    auto *pulseValidator = new QDoubleValidator(0.0, 20000.0, 5, lEditPulseCount);
-    pulseValidator->setNotation(QDoubleValidator::StandardNotation);
-    lEditPulseCount->setValidator(pulseValidator);
+    // No validator eats a key: what is typed stays in view, and 启动文件更改 refuses a value no header can hold,
+    // naming its bounds.
     cBoxMoveDirect = new QComboBox(gBoxFileHeader);
     cBoxMoveDirect->setObjectName(QStringLiteral("cBoxMoveDirect"));
     cBoxMoveDirect->addItems({tr("前进"), tr("后退")});
@@ -358,17 +377,15 @@ void RepairFileDialog::showFileHeader()
 
 void RepairFileDialog::on_lEditPulseCount_editingFinished()
 {
-    bool ok = false;
-    const double value = lEditPulseCount->text().toDouble(&ok);
-    if (samePulseStep(value, double(m_fPulseStep)))
+    // A value no header can hold stays as typed, the other editors as they were: 启动文件更改 refuses it, naming the
+    // bounds.
+    double value = 0.0;
+    if (!usablePulseStep(lEditPulseCount->text(), &value) || samePulseStep(value, double(m_fPulseStep)))
         return;
-    // Every row would lie at the start depth and later tools divide by the step: refused.
-    if (!ok || !std::isfinite(value) || value <= 0.0 || m_fPulseStep <= 0.0f) {
-        lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 5));
-        return;
-    }
     qDebug("脉冲间距改变 fPulseOld, fPulseNew ... %f, %f", double(m_fPulseStep), value);
-    m_startDepth = int(std::trunc(m_startDepth * value / double(m_fPulseStep)));
+    // A step a card left at 0 or below scales nothing: the start stays, and the step mends the header.
+    if (m_fPulseStep > 0.0f)
+        m_startDepth = int(std::trunc(m_startDepth * value / double(m_fPulseStep)));
     m_fPulseStep = float(value);
     m_stopDepth = stopDepth(m_startDepth, double(m_fPulseStep), m_stopCounts, m_fileHeader.move_dir);
     lEditStartDeep->setText(QString::number(m_startDepth));
@@ -377,9 +394,8 @@ void RepairFileDialog::on_lEditPulseCount_editingFinished()
 
 void RepairFileDialog::on_lEditStartDeep_editingFinished()
 {
-    bool ok = false;
-    const int value = lEditStartDeep->text().toInt(&ok);
-    if (!ok || value == m_startDepth)
+    int value = 0;
+    if (!usableDepthCm(lEditStartDeep->text(), &value) || value == m_startDepth)
         return;
     qDebug("初始深度改变 startOld, startNew ... %d, %d", m_startDepth, value);
     m_startDepth = value;
@@ -389,9 +405,8 @@ void RepairFileDialog::on_lEditStartDeep_editingFinished()
 
 void RepairFileDialog::on_lEditStopDeep_editingFinished()
 {
-    bool ok = false;
-    const int value = lEditStopDeep->text().toInt(&ok);
-    if (!ok || value == m_stopDepth)
+    int value = 0;
+    if (!usableDepthCm(lEditStopDeep->text(), &value) || value == m_stopDepth)
         return;
     // Without a length there is nothing to scale the step by.
     if (m_stopDepth == m_startDepth) {
@@ -409,24 +424,92 @@ void RepairFileDialog::on_lEditStopDeep_editingFinished()
     lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 3));
 }
 
-bool RepairFileDialog::writeHeader(const QString &path)
+bool RepairFileDialog::writeHeader(const QString &path, const LYNXheader &header, QString *why)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        *why = tr("文件 %1 已不存在").arg(QDir::toNativeSeparators(path));
         return false;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        *why = tr("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
-    return file.seek(0) && file.write(reinterpret_cast<const char *>(&m_fileHeader), 512) == 512 && file.flush();
+    }
+    QByteArray before(512, '\0');
+    if (file.read(before.data(), 512) != 512) {
+        *why = tr("无法读取文件 %1 的文件头").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    // One write of the 512 bytes in place (a survey may hold gigabytes: no copy is made), made durable, then read
+    // back: the header on disk is the new one whole, or the earlier one is written back.
+    const QByteArray wanted(reinterpret_cast<const char *>(&header), 512);
+    QByteArray after(512, '\0');
+    const bool written = file.seek(0) && file.write(wanted) == 512 && ::fsync(file.handle()) == 0 && file.seek(0) &&
+                         file.read(after.data(), 512) == 512 && after == wanted;
+    if (written)
+        return true;
+    *why = tr("文件头未能完整写入文件 %1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
+    qWarning("writeHeader: 文件头写入失败, 写回原文件头 ... %s", qUtf8Printable(path));
+    if (!(file.seek(0) && file.write(before) == 512 && ::fsync(file.handle()) == 0))
+        *why += tr("，原文件头也未能写回");
+    return false;
 }
 
 void RepairFileDialog::on_btnFileHeader_clicked()
 {
     // No chosen file (none yet, or the last choice was rejected): there is nothing to write into.
     if (lEditSrcFile->text().isEmpty()) {
-        QMessageBox::information(this, tr("信息"), tr("文件数据改变失败！"), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("警告"), tr("文件数据改变失败：没有选择文件，请先点击“···”选择成像数据文件！"),
+                             QMessageBox::Ok);
         return;
     }
+    // A field left as shown is taken as it is, also where a card damaged it; a value typed that no usable header
+    // holds is refused by name and bounds, and the file stays as it was.
+    auto refuse = [this](const QString &field, const QLineEdit *edit, const QString &bounds) {
+        QMessageBox::warning(this, tr("警告"),
+                             tr("%1“%2”无效：%3。文件未更改！").arg(field, edit->text().trimmed(), bounds),
+                             QMessageBox::Ok);
+    };
+    const QString depthBounds = tr("应为 %1 ~ %2 之间的整数（深度不超过 %3 米）")
+                                    .arg(-kMaxDepthCm)
+                                    .arg(kMaxDepthCm)
+                                    .arg(MiscUtils::kMaxHoleDepthM, 0, 'f', 0);
+    const QString stepBounds =
+        tr("脉冲间距必须大于0且不大于 %1（最小 0.00001）").arg(MiscUtils::kMaxPulseStepMm, 0, 'f', 0);
     LYNXheader h = m_fileHeader;
+    const int oldStart = MiscUtils::getHeaderBeginDepth(&h);
+    const double headerStep = MiscUtils::getHeaderPulseStep(&h); // what the stop depth was shown with
+    const double oldStep = double(float(headerStep));
+    int diameter = h.bore_diameter;
+    if (lEditDiameter->text().trimmed() != QString::number(h.bore_diameter)) {
+        bool ok = false;
+        diameter = lEditDiameter->text().trimmed().toInt(&ok);
+        if (!ok || diameter < 0 || diameter > std::numeric_limits<qint16>::max()) {
+            refuse(tr("钻孔直径(mm)"), lEditDiameter,
+                   tr("应为 0 ~ %1 之间的整数（文件头中该字段的范围）").arg(std::numeric_limits<qint16>::max()));
+            return;
+        }
+    }
+    double newStep = oldStep;
+    {
+        bool ok = false;
+        const double typed = lEditPulseCount->text().trimmed().toDouble(&ok);
+        if (!(ok && samePulseStep(typed, oldStep)) && !usablePulseStep(lEditPulseCount->text(), &newStep)) {
+            refuse(tr("脉冲间距(mm)"), lEditPulseCount, stepBounds);
+            return;
+        }
+    }
+    int start = oldStart;
+    if (lEditStartDeep->text().trimmed() != QString::number(oldStart) &&
+        !usableDepthCm(lEditStartDeep->text(), &start)) {
+        refuse(tr("初始深度(cm)"), lEditStartDeep, depthBounds);
+        return;
+    }
+    int stop = stopDepth(oldStart, headerStep, m_stopCounts, h.move_dir);
+    if (lEditStopDeep->text().trimmed() != QString::number(stop) && !usableDepthCm(lEditStopDeep->text(), &stop)) {
+        refuse(tr("结束深度(cm)"), lEditStopDeep, depthBounds);
+        return;
+    }
     QStringList changes; // what the write changes, a line each, before and after
     auto changed = [this, &changes](const QString &name, const QString &before, const QString &after) {
         const QString none = tr("（空）");
@@ -437,38 +520,24 @@ void RepairFileDialog::on_btnFileHeader_clicked()
         LYNXheader::setFieldText(h.bore_number, int(sizeof h.bore_number), lEditHoleName->text());
         changed(tr("钻孔编号"), before, h.boreNumberText());
     }
-    bool ok = false;
-    const int diameter = lEditDiameter->text().toInt(&ok);
-    if (ok && diameter != h.bore_diameter && diameter >= std::numeric_limits<qint16>::min() &&
-        diameter <= std::numeric_limits<qint16>::max()) {
+    if (diameter != h.bore_diameter) {
         qDebug("钻孔直径改变！");
         changed(tr("钻孔直径(mm)"), QString::number(h.bore_diameter), QString::number(diameter));
         h.bore_diameter = qint16(diameter);
     }
-    const int oldStart = MiscUtils::getHeaderBeginDepth(&h);
-    const double headerStep = MiscUtils::getHeaderPulseStep(&h); // what the stop depth was shown with
-    const double oldStep = double(float(headerStep));
     bool depthChanged = false;
-    const int start = lEditStartDeep->text().toInt(&ok);
-    if (ok && start != oldStart) {
+    if (start != oldStart) {
         qDebug("初始深度改变！");
         MiscUtils::setHeaderBeginDepth(&h, start);
         depthChanged = true;
     }
-    const double newStep = lEditPulseCount->text().toDouble(&ok);
-    const bool stepUsable = ok && std::isfinite(newStep) && newStep > 0.0;
-    if (!lEditPulseCount->text().isEmpty() && !stepUsable) {
-        QMessageBox::warning(this, tr("警告"), tr("脉冲间距必须大于0！"), QMessageBox::Ok);
-        return;
-    }
-    if (stepUsable && !samePulseStep(newStep, oldStep)) {
+    if (!samePulseStep(newStep, oldStep)) {
         qDebug("脉冲间距改变 m_startDepth ... %d", m_startDepth);
         MiscUtils::setHeaderBeginDepth(&h, m_startDepth);
         MiscUtils::setHeaderPulseStep(&h, int(std::round(newStep * 100000.0)));
         depthChanged = true;
     }
-    const int stop = lEditStopDeep->text().toInt(&ok);
-    if (ok && stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), headerStep, m_stopCounts, h.move_dir)) {
+    if (stop != stopDepth(MiscUtils::getHeaderBeginDepth(&h), headerStep, m_stopCounts, h.move_dir)) {
         qDebug("结束深度改变！");
         depthChanged = true;
     }
@@ -481,6 +550,24 @@ void RepairFileDialog::on_btnFileHeader_clicked()
         }
         const int newStart = MiscUtils::getHeaderBeginDepth(&h);
         const double step = MiscUtils::getHeaderPulseStep(&h);
+        // Depths are only worth changing on a step that gives any: a card's step of 0 is mended first.
+        double usable = 0.0;
+        if (!usablePulseStep(QString::number(step, 'f', 5), &usable)) {
+            refuse(tr("脉冲间距(mm)"), lEditPulseCount, stepBounds);
+            return;
+        }
+        // The rows' end as it would be written lies within the depth a hole can have, as every tool requires.
+        int end = 0;
+        if (!MiscUtils::endDepthCm(newStart, step, m_stopCounts, h.move_dir, &end)) {
+            QMessageBox::warning(this, tr("警告"),
+                                 tr("按初始深度 %1 cm、脉冲间距 %2 mm，文件的结束深度将超过 %3 米，不是可用的"
+                                    "文件头。文件未更改！")
+                                     .arg(newStart)
+                                     .arg(step, 0, 'f', 5)
+                                     .arg(MiscUtils::kMaxHoleDepthM, 0, 'f', 0),
+                                 QMessageBox::Ok);
+            return;
+        }
         if (newStart != oldStart)
             changed(tr("初始深度(cm)"), QString::number(oldStart), QString::number(newStart));
         if (!samePulseStep(step, headerStep))
@@ -511,11 +598,13 @@ void RepairFileDialog::on_btnFileHeader_clicked()
     // The survey is rewritten in place: the user sees what changes and says yes first.
     if (!confirmHeaderChange(lEditSrcFile->text(), changes))
         return;
+    QString why;
+    if (!writeHeader(lEditSrcFile->text(), h, &why)) {
+        QMessageBox::warning(this, tr("警告"), tr("文件数据改变失败！%1").arg(why), QMessageBox::Ok);
+        return;
+    }
     m_fileHeader = h;
-    if (writeHeader(lEditSrcFile->text()))
-        QMessageBox::information(this, tr("信息"), tr("文件数据改变成功！"), QMessageBox::Ok);
-    else
-        QMessageBox::information(this, tr("信息"), tr("文件数据改变失败！"), QMessageBox::Ok);
+    QMessageBox::information(this, tr("信息"), tr("文件数据改变成功！"), QMessageBox::Ok);
 }
 
 bool RepairFileDialog::confirmHeaderChange(const QString &path, const QStringList &changes)

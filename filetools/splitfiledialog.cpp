@@ -1,14 +1,17 @@
 #include "filetools/splitfiledialog.h"
 
 #include "app/dialogkeys.h"
+#include "app/replacequestion.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/toolfilecheck.h"
+#include "filetools/fileprocessassistant.h"
 #include "filetools/toolprogressprotocol.h"
 
 #include <QDebug>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -101,12 +104,13 @@ SplitFileDialog::SplitFileDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(textEditRemind);
     buttonBoxExit = new QDialogButtonBox(this);
     buttonBoxExit->setObjectName(QStringLiteral("buttonBoxExit"));
-    buttonBoxExit->addButton(tr("启动切割"), QDialogButtonBox::YesRole);
+    QPushButton *start = buttonBoxExit->addButton(tr("启动切割"), QDialogButtonBox::YesRole);
     buttonBoxExit->addButton(tr("退出"), QDialogButtonBox::NoRole);
     layout->addWidget(buttonBoxExit);
 
     // Its buttons pick files and start work: Return presses none of them, and a field keeps what was typed.
     DialogKeys::setReturnButton(this, nullptr);
+    m_jobs.setStartButton(start, textEditRemind);
     QMetaObject::connectSlotsByName(this);
     connect(buttonBoxExit, SIGNAL(accepted()), this, SLOT(onStartupSplit()));
     connect(buttonBoxExit, SIGNAL(rejected()), this, SLOT(reject()));
@@ -200,6 +204,10 @@ void SplitFileDialog::on_btnSrcFileName_clicked()
 
 void SplitFileDialog::onStartupSplit()
 {
+    // One press, one job: a start that reaches the dialog while its job runs (a key held, a click queued) is
+    // dropped.
+    if (m_jobs.isRunning())
+        return;
     const QString source = lEditSrcFileName->text();
     if (source.isEmpty() || !QFileInfo::exists(source)) {
         QMessageBox::warning(this, tr("警告"), tr("未检测到输入文件！"), QMessageBox::Ok);
@@ -234,8 +242,7 @@ void SplitFileDialog::onStartupSplit()
                 return;
             }
         }
-        m_jobs.started();
-        emit startSplit();
+        startIfAllowed(source, false, 0);
         return;
     }
     // The interval divides the file: only a whole, positive number of centimetres is usable.
@@ -243,6 +250,20 @@ void SplitFileDialog::onStartupSplit()
     const int interval = lEditPointInterval->text().trimmed().toInt(&ok);
     if (!ok || interval <= 0) {
         QMessageBox::warning(this, tr("警告"), tr("非法的测点数值！"), QMessageBox::Ok);
+        return;
+    }
+    startIfAllowed(source, true, interval);
+}
+
+void SplitFileDialog::startIfAllowed(const QString &source, bool intervalMode, int intervalCm)
+{
+    // The new set takes the place of the files at the pieces' names (an earlier split's, or the user's own):
+    // replaced only when the user says so.
+    const QString folder = FileProcessAssistant::splitFolder(source, intervalMode, intervalCm);
+    const QStringList present = ReplaceQuestion::existing(
+        FileProcessAssistant::splitMembers(folder, QFileInfo(source).baseName(), intervalMode));
+    if (!ReplaceQuestion::confirm(this, windowTitle(), present)) {
+        textEditRemind->append(tr("未分割：文件夹 %1 中的文件保持不变。").arg(QDir::toNativeSeparators(folder)));
         return;
     }
     m_jobs.started();

@@ -64,6 +64,8 @@ public:
 
 private:
     void applySplitMode(bool point);
+    // Asks before files at the pieces' names are replaced, then starts the split.
+    void startIfAllowed(const QString &source, bool intervalMode, int intervalCm);
     void closeWidget();
 
     QGroupBox *gBoxFileInfo = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/dialogkeys.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -9,10 +10,24 @@
 #include <QTextEdit>
 #include <QWidget>
 
+void ToolJobs::setStartButton(QAbstractButton *start, QWidget *focus)
+{
+    m_start = start;
+    m_focus = focus;
+}
+
 void ToolJobs::started()
 {
     ++m_running;
     m_stopAsked = false;
+    if (!m_start)
+        return;
+    // Disabling a focused button would hand the focus on to the next button (退出): a held key would then ask to
+    // stop the job it has just started.
+    // Its window's focus, also while another window is active: the keys go there once the dialog is active again.
+    if (m_start->window()->focusWidget() == m_start && m_focus)
+        m_focus->setFocus(Qt::OtherFocusReason);
+    m_start->setEnabled(false);
 }
 
 void ToolJobs::ended()
@@ -22,6 +37,8 @@ void ToolJobs::ended()
     if (m_running > 0)
         return;
     m_stopAsked = false;
+    if (m_start)
+        m_start->setEnabled(true);
     if (m_question)
         m_question->reject();
 }

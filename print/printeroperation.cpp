@@ -520,12 +520,17 @@ void PrinterOperation::exportRockDescToExcel()
 {
     if (!readyForOutput())
         return;
-    const QString file = QFileDialog::getSaveFileName(this, tr("导出至Excel"),
-                                                      defaultFileName(tr("_岩性描述表") + QStringLiteral(".xlsx")),
-                                                      tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
-    if (file.isEmpty())
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("导出至Excel"),
+                                                        defaultFileName(tr("_岩性描述表") + QStringLiteral(".xlsx")),
+                                                        tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
+    if (chosen.isEmpty())
         return;
-    startExcelTask(file, &PrinterPreviewDialog::startCreateRockDescExcel);
+    // Written as a workbook the import lists: with ".xlsx", asked again where that names another file.
+    const QString file = xlsxFileName(chosen);
+    const QStringList replaced = file == chosen ? QStringList() : ReplaceQuestion::existing({file});
+    if (!ReplaceQuestion::confirm(this, tr("导出至Excel"), replaced))
+        return;
+    startExcelTask(file, &PrinterPreviewDialog::startCreateRockDescExcel, replaced);
 }
 
 void PrinterOperation::onPrintPreviewCilcked()

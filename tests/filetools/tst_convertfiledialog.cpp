@@ -17,6 +17,7 @@
 #include "filetools/convertfiledialog.h"
 #include "filetools/fileprocess.h"
 #include "filetools/fileprocessassistant.h"
+#include "filetools/filetooljob.h"
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
 #include "support/probefilewriter.h"
@@ -66,6 +67,8 @@ private slots:
     void closeDuringALongConversion_data();
     void closeDuringALongConversion();
     void questionWithdrawnAtTheEnd();
+    void oneStartWhileTheConversionRuns_data();
+    void oneStartWhileTheConversionRuns();
 
 private:
     QTemporaryDir m_dir;
@@ -507,6 +510,73 @@ void TestConvertFileDialog::questionWithdrawnAtTheEnd()
     poll.stop();
     fp.worker()->setStepHook({});
     d.close();
+}
+
+// One press, one job: Space held on 启动转换 or clicks on it while its conversion runs (held inside the worker) start
+// no second conversion over the file just written, and ask nothing; the button takes a start again at the end.
+void TestConvertFileDialog::oneStartWhileTheConversionRuns_data()
+{
+    QTest::addColumn<bool>("space");
+    QTest::newRow("Space held") << true;
+    QTest::newRow("clicks") << false;
+}
+void TestConvertFileDialog::oneStartWhileTheConversionRuns()
+{
+    QFETCH(bool, space);
+    QSemaphore entered, go;
+    std::atomic_int blocks{0}, starts{0};
+    FileProcess fp;
+    ConvertFileDialog &d = *fp.convertDialog();
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // before fp ends: never leaves the worker waiting
+    } release{go};
+    fp.worker()->setJobStartHook([&starts](const FileToolJob &) { ++starts; });
+    fp.worker()->setStepHook([&](const char *step) {
+        if (qstrcmp(step, "block") != 0 || ++blocks != 1)
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    const QString folder = m_dir.filePath(QStringLiteral("once_%1").arg(QLatin1String(space ? "space" : "clicks")));
+    QDir().mkpath(folder);
+    const QString source = folder + "/once.qsi";
+    const QString target = folder + "/once.qsb";
+    QVERIFY(DataFileFixture::writeQsi(source, DataFileFixture::header(774, 1000), 3000, 2));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    {
+        DialogAnswerer answerer({source});
+        d.findChild<QPushButton *>("btnSeekFile")->click();
+    }
+    {
+        DialogAnswerer answerer({target});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+    }
+    QPushButton *start = button(d, QStringLiteral("启动转换"));
+    queueClickFromWindowSystem(start, start->rect().center());
+    WAIT_VERIFY(entered.available() > 0);
+    QVERIFY(!start->isEnabled());
+    ModalHelper modal; // any question asked now is a fault
+    if (space) {
+        queueHeldKeyFromWindowSystem(&d, Qt::Key_Space, 18);
+    } else {
+        for (int i = 0; i < 5; ++i)
+            queueClickFromWindowSystem(start, start->rect().center());
+    }
+    deliverQueuedWindowSystemInput();
+    QCoreApplication::processEvents();
+    go.release();
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    WAIT_VERIFY2(remind->toPlainText().contains(QStringLiteral("文件转换完成：")), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isConvertRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(starts.load(), 1);
+    QCOMPARE(remind->toPlainText().count(QStringLiteral("文件转换完成：")), 1);
+    QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(start->isEnabled());
+    fp.worker()->setStepHook({});
+    fp.worker()->setJobStartHook({});
 }
 
 QTEST_MAIN(TestConvertFileDialog)

@@ -570,8 +570,9 @@ void TestMergeFileDialog::closeDuringALongMerge()
     fp.worker()->setStepHook({});
 }
 
-// 启动合并 pressed twice, the first merge held after its first block: one 是 stops both, the running one and the one
-// waiting behind it, and the dialog stays until both have said so.
+// 启动合并 pressed again while the first merge is held after its first block (a click, and Space held down, through
+// the window system): no second merge is started or queued behind it, nothing is asked; one 是 stops the one merge,
+// and the dialog stays until it has said so.
 void TestMergeFileDialog::oneStopEndsEveryMergeStartedHere()
 {
     QSemaphore entered, go;
@@ -598,8 +599,15 @@ void TestMergeFileDialog::oneStopEndsEveryMergeStartedHere()
     pick(d, 0, out);
     QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动合并")));
     WAIT_VERIFY(entered.available() > 0);
-    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动合并")));
-    WAIT_COMPARE(d.runningMerges(), 2);
+    {
+        ModalHelper none; // any question asked now is a fault
+        QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动合并")));
+        queueHeldKeyFromWindowSystem(&d, Qt::Key_Space, 18);
+        deliverQueuedWindowSystemInput();
+        QCoreApplication::processEvents();
+        QCOMPARE(d.runningMerges(), 1);
+        QVERIFY2(none.seen().isEmpty(), qPrintable(none.report()));
+    }
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(QStringLiteral("文件合并正在进行，是否停止？"), QStringLiteral("是"));
@@ -608,7 +616,7 @@ void TestMergeFileDialog::oneStopEndsEveryMergeStartedHere()
     go.release();
     WAIT_VERIFY(!d.isMergeRunning());
     const QString said = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
-    QCOMPARE(said.count(QStringLiteral("文件合并已停止：没有生成合并文件，文件 %1 保持原样").arg(out)), 2);
+    QCOMPARE(said.count(QStringLiteral("文件合并已停止：没有生成合并文件，文件 %1 保持原样").arg(out)), 1);
     QVERIFY2(!said.contains(QStringLiteral("文件合并完成")), qPrintable(said));
     QVERIFY(!QFile::exists(out));
     QVERIFY2(modal.failures().isEmpty(), qPrintable(modal.report()));

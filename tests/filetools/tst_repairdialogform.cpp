@@ -80,6 +80,9 @@ private slots:
     void pulseStepEditAndApply();
     void stopDepthEditScalesStep();
     void refusedPulseSteps();
+    void refusedTypedValues_data();
+    void refusedTypedValues();
+    void cardStepMended();
     void holeNumberCutAtCharacter();
     void directionOnly();
     void rejectedChoiceForgetsEarlierFile();
@@ -393,18 +396,118 @@ void TestRepairDialogForm::refusedPulseSteps()
     const QString path = makeQsi(m_dir.filePath("r.qsi"), 1000, 250000, 400, 1);
     const QByteArray before = ProbeFileWriter::readBytes(path);
     choose(d, path);
+    // A step no header holds changes no other editor and stays as typed, for the apply to refuse by name.
     for (const char *bad : {"0", "-1", "abc", "nan"}) {
         finish(edit(d, "lEditPulseCount"), QLatin1String(bad));
-        QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("2.50000"));
+        QCOMPARE(edit(d, "lEditPulseCount")->text(), QLatin1String(bad));
         QCOMPARE(edit(d, "lEditStartDeep")->text(), QStringLiteral("1000"));
     }
     // Typed past the editor slot straight into the apply: refused, nothing written.
     edit(d, "lEditPulseCount")->setText("0");
     ModalHelper modal;
-    modal.expect(QStringLiteral("脉冲间距必须大于0！"), QStringLiteral("OK"));
+    modal.expect(QStringLiteral("脉冲间距必须大于0且不大于 100"), QStringLiteral("OK"));
     button(d, "btnFileHeader")->click();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     QCOMPARE(ProbeFileWriter::readBytes(path), before);
+}
+
+// Each value that gives no usable header, typed through the window system into its editor and finished with Return,
+// then 启动文件更改 clicked: refused in words that name the field and its bounds, the file byte for byte as it was.
+// (Before, 50000 mm was written as -21474.83648 and called a success, and a diameter of 40000 was dropped unsaid.)
+void TestRepairDialogForm::refusedTypedValues_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("words");
+    const QString step = QStringLiteral("脉冲间距必须大于0且不大于 100（最小 0.00001）");
+    const QString depth = QStringLiteral("应为 -1500000 ~ 1500000 之间的整数（深度不超过 15000 米）");
+    QTest::newRow("step 0") << "lEditPulseCount" << "0" << "脉冲间距(mm)“0”无效：" + step;
+    QTest::newRow("step negative") << "lEditPulseCount" << "-2.5" << "脉冲间距(mm)“-2.5”无效：" + step;
+    QTest::newRow("step no number") << "lEditPulseCount" << "2,5mm" << "脉冲间距(mm)“2,5mm”无效：" + step;
+    QTest::newRow("step nan") << "lEditPulseCount" << "nan" << "脉冲间距(mm)“nan”无效：" + step;
+    QTest::newRow("step beyond its field") << "lEditPulseCount" << "50000" << "脉冲间距(mm)“50000”无效：" + step;
+    QTest::newRow("step just past the bound") << "lEditPulseCount" << "100.00001"
+                                              << "脉冲间距(mm)“100.00001”无效：" + step;
+    QTest::newRow("step below the field's unit") << "lEditPulseCount" << "0.000004"
+                                                 << "脉冲间距(mm)“0.000004”无效：" + step;
+    QTest::newRow("stop beyond 15000 m") << "lEditStopDeep" << "1500001" << "结束深度(cm)“1500001”无效：" + depth;
+    QTest::newRow("start beyond its field") << "lEditStartDeep" << "99999999999"
+                                            << "初始深度(cm)“99999999999”无效：" + depth;
+    QTest::newRow("start beyond 15000 m") << "lEditStartDeep" << "-1500001" << "初始深度(cm)“-1500001”无效：" + depth;
+    // The start within bounds, but the rows' end it gives (10,000 cm below) is not.
+    QTest::newRow("start whose stop is beyond 15000 m")
+        << "lEditStartDeep" << "1495000"
+        << "按初始深度 1495000 cm、脉冲间距 2.50000 mm，文件的结束深度将超过 15000 米，不是可用的文件头";
+    QTest::newRow("diameter beyond its field")
+        << "lEditDiameter" << "40000" << "钻孔直径(mm)“40000”无效：应为 0 ~ 32767 之间的整数（文件头中该字段的范围）";
+    QTest::newRow("diameter negative")
+        << "lEditDiameter" << "-1" << "钻孔直径(mm)“-1”无效：应为 0 ~ 32767 之间的整数（文件头中该字段的范围）";
+}
+
+void TestRepairDialogForm::refusedTypedValues()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, typed);
+    QFETCH(QString, words);
+    RepairFileDialog &d = *open();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    const QString path = makeQsi(m_dir.filePath("typed.qsi"), 1000, 250000, 40000, 1);
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    choose(d, path);
+    QLineEdit *field = edit(d, qPrintable(editor));
+    field->setFocus();
+    field->selectAll();
+    queueTextFromWindowSystem(field, typed);
+    queueKeyFromWindowSystem(field, Qt::Key_Return);
+    WAIT_COMPARE(field->text(), typed);
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(words + QStringLiteral("。文件未更改！"), QStringLiteral("OK"));
+    QPushButton *apply = button(d, "btnFileHeader");
+    queueClickFromWindowSystem(apply, apply->rect().center());
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    QCOMPARE(ProbeFileWriter::readBytes(path), before);
+}
+
+// A header a card left with a pulse step of 0 (every row at the start depth, refused by every tool): the step typed
+// in mends it, the start kept, the stop following from the rows; a change elsewhere is not refused for the step
+// the card left. The header is read back as written.
+void TestRepairDialogForm::cardStepMended()
+{
+    RepairFileDialog &d = *open();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    const QString path = makeQsi(m_dir.filePath("card0.qsi"), 1000, 0, 400, 1);
+    choose(d, path);
+    QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("0.00000"));
+    // The hole number alone: written, the step left as the card left it.
+    edit(d, "lEditHoleName")->setText(QStringLiteral("ZK-0"));
+    {
+        ModalHelper modal;
+        modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
+        modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+        button(d, "btnFileHeader")->click();
+        QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    }
+    QLineEdit *field = edit(d, "lEditPulseCount");
+    field->setFocus();
+    field->selectAll();
+    queueTextFromWindowSystem(field, QStringLiteral("2.5"));
+    queueKeyFromWindowSystem(field, Qt::Key_Return);
+    WAIT_COMPARE(edit(d, "lEditStopDeep")->text(), QStringLiteral("1100")); // 1000 + 2.5 mm x 400 / 10
+    QCOMPARE(edit(d, "lEditStartDeep")->text(), QStringLiteral("1000"));
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("脉冲间距(mm)：0.00000 → 2.50000"), QStringLiteral("是"));
+    modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+    QPushButton *apply = button(d, "btnFileHeader");
+    queueClickFromWindowSystem(apply, apply->rect().center());
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    const LYNXheader after = ProbeFileWriter::readHeader(path);
+    QCOMPARE(MiscUtils::getHeaderPulseStep(&after), 2.5);
+    QCOMPARE(MiscUtils::getHeaderBeginDepth(&after), 1000);
+    QCOMPARE(after.boreNumberText(), QStringLiteral("ZK-0"));
+    QVERIFY(MiscUtils::hasUsableDepthScale(&after, "cardStepMended"));
 }
 
 void TestRepairDialogForm::holeNumberCutAtCharacter()
@@ -474,7 +577,7 @@ void TestRepairDialogForm::rejectedChoiceForgetsEarlierFile()
     QVERIFY(edit(d, "lEditDiameter")->text().isEmpty());
     QVERIFY(!button(d, "btnRepair")->isEnabled());
     ModalHelper modal;
-    modal.expect(QStringLiteral("文件数据改变失败！"), QStringLiteral("OK"));
+    modal.expect(QStringLiteral("文件数据改变失败：没有选择文件"), QStringLiteral("OK"));
     button(d, "btnFileHeader")->click();
     modal.expect(QStringLiteral("源文件不存在！"), QStringLiteral("OK"));
     d.on_btnMirror_clicked();

@@ -51,6 +51,8 @@ private slots:
     void userFileAtTheCopysName();
     void inputGivenDuringAJob_data();
     void inputGivenDuringAJob();
+    void startsGivenDuringAJob_data();
+    void startsGivenDuringAJob();
 
 private:
     QString text(RepairFileDialog &d) { return d.findChild<QTextEdit *>("textEditRemind")->toPlainText(); }
@@ -308,6 +310,54 @@ void TestRepairFileDialog::inputGivenDuringAJob()
     QCOMPARE(bar(d), 100);
     give();
     WAIT_VERIFY(!d.isVisible());
+}
+
+// One press, one job: more starts given while the repair or the mirror holds the window (clicks on its button, Space
+// held on it, Return), queued behind the click that starts it, are dropped: the job runs once, and no second run asks
+// about the copy the first one has just written.
+void TestRepairFileDialog::startsGivenDuringAJob_data()
+{
+    QTest::addColumn<QString>("job");   // the button that starts it
+    QTest::addColumn<QString>("input"); // "clicks", "Space held" or "Return"
+    for (const char *job : {"启动镜像", "启动修复"})
+        for (const char *input : {"clicks", "Space held", "Return"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(job), QString::fromUtf8(input))))
+                << QString::fromUtf8(job) << QString::fromUtf8(input);
+}
+
+void TestRepairFileDialog::startsGivenDuringAJob()
+{
+    QFETCH(QString, job);
+    QFETCH(QString, input);
+    const bool mirror = job == QStringLiteral("启动镜像");
+    const QString path = makeQsi(m_dir->filePath("once.qsi"), {0, 10, 20, 30});
+    if (!mirror)
+        ProbeFileWriter::appendBytes(path, QByteArray(3, '\1'));
+    RepairFileDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    d.chooseFile(path);
+    QAbstractButton *start = visibleButton(&d, job);
+    QVERIFY(start);
+    ModalHelper modal; // a second run would ask about the copy the first wrote
+    queueClickFromWindowSystem(start, start->rect().center());
+    if (input == QLatin1String("clicks")) {
+        for (int i = 0; i < 5; ++i)
+            queueClickFromWindowSystem(start, start->rect().center());
+    } else if (input == QLatin1String("Space held")) {
+        queueHeldKeyFromWindowSystem(&d, Qt::Key_Space, 18);
+    } else {
+        for (int i = 0; i < 5; ++i)
+            queueKeyFromWindowSystem(&d, Qt::Key_Return);
+    }
+    const QString end = mirror ? QStringLiteral("文件镜像完成，生成文件 ") + m_dir->filePath("once_镜像.qsi")
+                               : QStringLiteral("文件修复完成，生成文件 ") + m_dir->filePath("once_修复.qsi");
+    WAIT_VERIFY2(text(d).contains(end), qPrintable(text(d)));
+    deliverQueuedWindowSystemInput();
+    QCoreApplication::processEvents();
+    QCOMPARE(text(d).count(end), 1);
+    QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(d.isVisible());
 }
 
 QTEST_MAIN(TestRepairFileDialog)

@@ -19,6 +19,7 @@
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
 #include "filetools/fileprocessassistant.h"
+#include "filetools/filetooljob.h"
 #include "filetools/splitfiledialog.h"
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
@@ -26,6 +27,7 @@
 #include "support/windowsystemclose.h"
 #include "support/windowsysteminput.h"
 #include "support/probefilewriter.h"
+#include "support/chineseframework.h"
 #include "support/datafilefixture.h"
 #include "support/testwait.h"
 
@@ -76,6 +78,10 @@ private slots:
     void pipeInTheSourcesPlaceAtStart();
     void escDuringALongSplit_data();
     void escDuringALongSplit();
+    void oneStartWhileTheSplitRuns_data();
+    void oneStartWhileTheSplitRuns();
+    void askedBeforeAFileAtAPiecesName_data();
+    void askedBeforeAFileAtAPiecesName();
 
 private:
     void pickSource(SplitFileDialog &d, const QString &path);
@@ -433,6 +439,149 @@ void TestSplitFileDialog::escDuringALongSplit()
     queueKeyFromWindowSystem(&d, Qt::Key_Escape);
     WAIT_VERIFY(!d.isVisible());
     fp.worker()->setStepHook({});
+}
+
+// One press, one job: while a split runs (held inside the worker), the start button is disabled, and what a user
+// gives meanwhile through the window system (Space held down, clicks on 启动切割, Return) or a start posted to the
+// dialog starts nothing and asks nothing; the one split ends, and the button takes a start again.
+void TestSplitFileDialog::oneStartWhileTheSplitRuns_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("Space held") << "space";
+    QTest::newRow("clicks") << "clicks";
+    QTest::newRow("Return") << "return";
+    QTest::newRow("posted starts") << "posted";
+}
+void TestSplitFileDialog::oneStartWhileTheSplitRuns()
+{
+    QFETCH(QString, input);
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    std::atomic_int starts{0};
+    fp.worker()->setJobStartHook([&starts](const FileToolJob &) { ++starts; });
+    QSemaphore entered, go;
+    std::atomic_bool holding{false};
+    fp.worker()->setStepHook([&](const char *step) {
+        if (qstrcmp(step, "piece") != 0 || holding.exchange(true))
+            return;
+        entered.release();
+        go.tryAcquire(1, 4 * TestWait::kLimitMs);
+    });
+    struct Release {
+        QSemaphore &go;
+        ~Release() { go.release(); } // never leaves the worker waiting
+    } release{go};
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    const QString base = QStringLiteral("once_%1").arg(input);
+    pickSource(d, makeQsi(m_dir.filePath(base + ".qsi")));
+    d.findChild<QRadioButton *>("radioButtonPoint")->click();
+    edit(d, "lEditPointInterval")->setText("50");
+    QPushButton *start = startButton(d);
+    queueClickFromWindowSystem(start, start->rect().center());
+    WAIT_VERIFY(entered.available() > 0);
+    QVERIFY(d.isSplitRunning());
+    QVERIFY(!start->isEnabled());
+    QVERIFY(d.focusWidget() != start);
+
+    ModalHelper modal; // any question asked now is a fault
+    if (input == QLatin1String("space")) {
+        queueHeldKeyFromWindowSystem(&d, Qt::Key_Space, 18);
+    } else if (input == QLatin1String("clicks")) {
+        for (int i = 0; i < 5; ++i)
+            queueClickFromWindowSystem(start, start->rect().center());
+    } else if (input == QLatin1String("return")) {
+        for (int i = 0; i < 5; ++i)
+            queueKeyFromWindowSystem(&d, Qt::Key_Return);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            QMetaObject::invokeMethod(&d, "onStartupSplit", Qt::QueuedConnection);
+    }
+    deliverQueuedWindowSystemInput();
+    QCoreApplication::processEvents();
+    go.release();
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    WAIT_VERIFY2(remind->toPlainText().contains(QStringLiteral("文件分割完成：")), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isSplitRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(starts.load(), 1);
+    QCOMPARE(remind->toPlainText().count(QStringLiteral("文件分割完成：")), 1);
+    QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(d.isVisible());
+    QVERIFY(start->isEnabled());
+    fp.worker()->setStepHook({});
+    fp.worker()->setJobStartHook({});
+}
+
+// A file of the user's at a piece's name ("<base>_文件分割/<base>_1050cm_1100cm.qsi") is replaced only after a
+// question (否 the default) answered through the window system: Esc, Return and 否 start nothing and keep it byte for
+// byte, saying so; 是 splits, and the end names the file replaced.
+void TestSplitFileDialog::askedBeforeAFileAtAPiecesName_data()
+{
+    QTest::addColumn<QString>("answer"); // a button clicked, or the key
+    QTest::addColumn<bool>("replaces");
+    QTest::newRow("Esc") << "Esc" << false;
+    QTest::newRow("Return") << "Return" << false;
+    QTest::newRow("否") << "否(N)" << false;
+    QTest::newRow("是") << "是(Y)" << true;
+}
+void TestSplitFileDialog::askedBeforeAFileAtAPiecesName()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, replaces);
+    const ChineseFramework chinese; // the question's 是 and 否 are the framework's
+    QVERIFY(chinese.isLoaded());
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    std::atomic_int starts{0};
+    fp.worker()->setJobStartHook([&starts](const FileToolJob &) { ++starts; });
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    static int run = 0; // a survey and folder of each row's own
+    const QString base = QStringLiteral("mine_%1").arg(++run);
+    const QString source = makeQsi(m_dir.filePath(base + ".qsi"));
+    const QString folder = m_dir.filePath(base + QStringLiteral("_文件分割"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString mine = folder + "/" + base + "_1050cm_1100cm.qsi";
+    const QByteArray bytes("a survey of mine, not a piece");
+    {
+        QFile f(mine);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    pickSource(d, source);
+    edit(d, "lEditFileStartDepth1")->setText("10.5");
+    edit(d, "lEditFileStopDepth1")->setText("11");
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    const QString question = QStringLiteral("%1 已存在。\n您想要替换它吗？").arg(QDir::toNativeSeparators(mine));
+    if (answer == QLatin1String("Esc"))
+        modal.expectKey(question, Qt::Key_Escape);
+    else if (answer == QLatin1String("Return"))
+        modal.expectKey(question, Qt::Key_Return);
+    else
+        modal.expect(question, answer);
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动切割")));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    if (!replaces) {
+        QVERIFY2(modal.seen().value(0).clicked.startsWith(QStringLiteral("否")), qPrintable(modal.report()));
+        WAIT_VERIFY2(remind->toPlainText().contains(
+                         QStringLiteral("未分割：文件夹 %1 中的文件保持不变。").arg(QDir::toNativeSeparators(folder))),
+                     qPrintable(remind->toPlainText()));
+        QCoreApplication::processEvents();
+        QCOMPARE(starts.load(), 0);
+        QVERIFY(!d.isSplitRunning());
+        QCOMPARE(ProbeFileWriter::readBytes(mine), bytes);
+        fp.worker()->setJobStartHook({});
+        return;
+    }
+    WAIT_VERIFY2(remind->toPlainText().contains(QStringLiteral("文件分割完成：")), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY2(remind->toPlainText().contains(QStringLiteral("已替换原有文件：") + QDir::toNativeSeparators(mine)),
+                 qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isSplitRunning());
+    QCOMPARE(starts.load(), 1);
+    QCOMPARE(QFileInfo(mine).size(), 512 + 2 * kWidth * 2);
+    fp.worker()->setJobStartHook({});
 }
 
 QTEST_MAIN(TestSplitFileDialog)

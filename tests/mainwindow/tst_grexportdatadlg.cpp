@@ -97,6 +97,8 @@ private slots:
     void userFileAtTheName();
     void inputGivenDuringTheExport_data();
     void inputGivenDuringTheExport();
+    void startsGivenDuringTheExport_data();
+    void startsGivenDuringTheExport();
     void mainWindowExportsTheWholeLog();
 
 private:
@@ -393,6 +395,48 @@ void TestGrExportDataDlg::inputGivenDuringTheExport()
     QVERIFY2(d.isVisible(), "input given during the export closed the dialog over the words of its end");
     give();
     WAIT_VERIFY(!d.isVisible());
+}
+
+void TestGrExportDataDlg::startsGivenDuringTheExport_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("clicks") << "clicks";
+    QTest::newRow("Space held") << "Space held";
+    QTest::newRow("Return") << "Return";
+}
+
+// One press, one export: more starts given while the file is written (clicks on 开始导出, Space held on it, Return),
+// queued behind the click that starts it, are dropped; no second export asks about the file the first just wrote.
+void TestGrExportDataDlg::startsGivenDuringTheExport()
+{
+    QFETCH(QString, input);
+    static int run = 0; // a text file of each row's own
+    const QString qsi = m_dir->filePath(QStringLiteral("once%1.qsi").arg(++run));
+    GrExportDataDlg d;
+    d.setData(qsi, millimetreGrid(2.0));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    d.findChild<QLineEdit *>("lEditMeasurePtGap")->setText("1");
+    QAbstractButton *start = visibleButton(&d, QStringLiteral("开始导出"));
+    QVERIFY(start);
+    ModalHelper modal; // a second export would ask about the file the first wrote
+    queueClickFromWindowSystem(start, start->rect().center());
+    if (input == QLatin1String("clicks")) {
+        for (int i = 0; i < 5; ++i)
+            queueClickFromWindowSystem(start, start->rect().center());
+    } else if (input == QLatin1String("Space held")) {
+        queueHeldKeyFromWindowSystem(&d, Qt::Key_Space, 18);
+    } else {
+        for (int i = 0; i < 5; ++i)
+            queueKeyFromWindowSystem(&d, Qt::Key_Return);
+    }
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    WAIT_VERIFY2(remind->toPlainText().contains(QStringLiteral("已导出")), qPrintable(remind->toPlainText()));
+    deliverQueuedWindowSystemInput();
+    QCoreApplication::processEvents();
+    QCOMPARE(remind->toPlainText().count(QStringLiteral("已导出")), 1);
+    QVERIFY2(modal.seen().isEmpty(), qPrintable(modal.report()));
+    QVERIFY(d.isVisible());
 }
 
 void TestGrExportDataDlg::mainWindowExportsTheWholeLog()

@@ -959,6 +959,72 @@ private slots:
         QCOMPARE(sheet.cellText(2, mode == 0 ? 6 : 7), QStringLiteral("裂隙"));
     }
 
+    // A rock-description workbook typed without a suffix, or as ".xls", is saved as ".xlsx", the name the import
+    // lists; a workbook of the user's at that name (the save dialog asked about another) is asked about, 否 the
+    // default: Esc keeps it byte for byte, 是 replaces it and the end names it.
+    void rockDescWorkbookTakesTheSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("answer"); // empty: no file there to ask about
+        QTest::newRow("no suffix") << "ZK09_rock" << "ZK09_rock.xlsx" << "";
+        QTest::newRow(".xls") << "ZK09_old.xls" << "ZK09_old.xlsx" << "";
+        QTest::newRow("no suffix, a workbook there, Esc") << "ZK09_esc" << "ZK09_esc.xlsx" << "Esc";
+        QTest::newRow("no suffix, a workbook there, 是") << "ZK09_yes" << "ZK09_yes.xlsx" << "是(Y)";
+    }
+    void rockDescWorkbookTakesTheSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, answer);
+        SystemConfig::setRockDescListMode(0);
+        const ChineseFramework chinese; // the question's 是 and 否 are the framework's
+        QVERIFY(chinese.isLoaded());
+        PrinterOperation p;
+        feed(p);
+        const QString chosen = m_env.path(typed);
+        const QString file = m_env.path(written);
+        const QByteArray mine("a workbook of mine");
+        if (!answer.isEmpty()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(mine) == mine.size());
+        }
+        m_urls.opened.clear();
+        ModalHelper modal;
+        modal.setAnswerThroughWindowSystem(true);
+        // The name typed into the save dialog, as a user types it.
+        modal.expectKey(QStringLiteral("导出至Excel"), Qt::Key_Return,
+                        [chosen](QWidget *w) { ModalHelper::typeFileName(w, chosen); });
+        const QString question = QStringLiteral("%1 已存在。\n您想要替换它吗？").arg(QDir::toNativeSeparators(file));
+        if (answer == QLatin1String("Esc"))
+            modal.expectKey(question, Qt::Key_Escape);
+        else if (!answer.isEmpty())
+            modal.expect(question, answer);
+        p.exportRockDescToExcel();
+        WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+        if (answer == QLatin1String("Esc")) {
+            QVERIFY(!p.isTaskRunning());
+            QCOMPARE(fileBytes(file), mine);
+            QVERIFY(!QFileInfo::exists(chosen));
+            return;
+        }
+        QCOMPARE(p.exportFileName(), file);
+        ModalHelper end;
+        end.expect(QStringLiteral("Excel表格已保存到：\n") + QDir::toNativeSeparators(file), QStringLiteral("确定"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.isTaskRunning() && end.isDone(), 60000);
+        if (answer == QStringLiteral("是(Y)"))
+            QVERIFY2(end.seen().value(0).text.contains(QStringLiteral("已替换原有文件：") +
+                                                       QDir::toNativeSeparators(file)),
+                     qPrintable(end.report()));
+        QVERIFY(!QFileInfo::exists(chosen));
+        QCOMPARE(m_urls.opened.size(), 1);
+        QCOMPARE(m_urls.opened.first().toLocalFile(), file);
+        WorkbookSheet sheet;
+        QString error;
+        QVERIFY2(WorkbookReader::readFirstSheet(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.cellText(1, 1), QStringLiteral("孔号"));
+    }
+
     // The template workbook from the command to the opened file, xlsx content under an ".xls" name.
     void templateWorkbook()
     {
