@@ -1,5 +1,7 @@
 #include "filetools/splitfiledialog.h"
 
+#include <cmath>
+
 #include "app/dialogkeys.h"
 #include "app/replacequestion.h"
 #include "app/startfolder.h"
@@ -26,6 +28,8 @@
 #include <QSpacerItem>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace
 {
@@ -232,7 +236,23 @@ void SplitFileDialog::onStartupSplit()
         for (int i = 0; i < 2; ++i) {
             if (pairs[i].first->text().isEmpty() || pairs[i].second->text().isEmpty())
                 continue;
-            const float start = pairs[i].first->text().toFloat(), end = pairs[i].second->text().toFloat();
+            // A depth nobody can read is named, never split as 0 m.
+            float ends[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                QLineEdit *field = k == 0 ? pairs[i].first : pairs[i].second;
+                bool ok = false;
+                ends[k] = field->text().trimmed().toFloat(&ok);
+                if (!ok || !std::isfinite(ends[k])) {
+                    QMessageBox::warning(this, tr("警告"),
+                                         tr("文件%1%2“%3”不是数字，请重新输入！")
+                                             .arg(i + 1)
+                                             .arg(k == 0 ? tr("起始深度(m)") : tr("结束深度(m)"), field->text()),
+                                         QMessageBox::Ok);
+                    field->setFocus();
+                    return;
+                }
+            }
+            const float start = ends[0], end = ends[1];
             if (start > end) {
                 QMessageBox::warning(this, tr("警告"),
                                      tr("文件%1起始深度(m) %2 大于结束深度(m) %3，请重新输入！")

@@ -153,6 +153,13 @@ void TestSplitFileDialog::startRefusals_data()
                                          << "文件2起始深度(m) 13 大于结束深度(m) 12.5，请重新输入！";
     QTest::newRow("one depth") << "ok" << false << QStringList{"10.5", "10.5", "", ""} << ""
                                << "";
+    // A depth that is no number is named, never split as 0 m.
+    QTest::newRow("start no number") << "ok" << false << QStringList{"abc", "2", "", ""} << ""
+                                     << "文件1起始深度(m)“abc”不是数字，请重新输入！";
+    QTest::newRow("stop with a unit") << "ok" << false << QStringList{"10", "11", "12", "12.5m"} << ""
+                                      << "文件2结束深度(m)“12.5m”不是数字，请重新输入！";
+    QTest::newRow("stop nan") << "ok" << false << QStringList{"10", "nan", "", ""} << ""
+                              << "文件1结束深度(m)“nan”不是数字，请重新输入！";
     QTest::newRow("empty interval") << "ok" << true << QStringList{} << ""
                                     << "非法的测点数值！";
     QTest::newRow("zero interval") << "ok" << true << QStringList{} << "0"
