@@ -38,6 +38,7 @@ struct Stretch {
     qint32 firstCount = 0; // judged
     qint32 lastCount = 0;
     qint64 rows = 0;
+    qint64 rises = 0; // rows whose count lies above the one before them in the stretch
     bool deep = true; // its rows lie at depths a hole has
     qint64 touched = 0;
 };
@@ -66,6 +67,12 @@ bool SurveyRowRule::Result::isTaken(qint64 row) const
 {
     const Segment *s = segmentOf(row);
     return !undecided && s && s->role == Taken;
+}
+
+SurveyRowRule::Role SurveyRowRule::Result::segmentRole(qint64 row) const
+{
+    const Segment *s = segmentOf(row);
+    return s ? s->role : Damaged;
 }
 
 int SurveyRowRule::Result::besideOf(qint64 row) const
@@ -101,11 +108,11 @@ QString SurveyRowRule::Result::damagedRowsText(const char *context) const
 
 QString SurveyRowRule::Result::placeText(const char *context, const Span &s) const
 {
-    const QString rowsText = s.rows() == 1
-                                 ? QCoreApplication::translate(context, "第 %1 行").arg(s.first + 1)
-                                 : QCoreApplication::translate(context, "第 %1 ~ %2 行").arg(s.first + 1).arg(s.last + 1);
-    const QString counts = s.oneCount ? QString::number(s.firstCount)
-                                      : QStringLiteral("%1 ~ %2").arg(s.firstCount).arg(s.lastCount);
+    const QString rowsText =
+        s.rows() == 1 ? QCoreApplication::translate(context, "第 %1 行").arg(s.first + 1)
+                      : QCoreApplication::translate(context, "第 %1 ~ %2 行").arg(s.first + 1).arg(s.last + 1);
+    const QString counts =
+        s.oneCount ? QString::number(s.firstCount) : QStringLiteral("%1 ~ %2").arg(s.firstCount).arg(s.lastCount);
     if (s.noDepth)
         return QCoreApplication::translate(context, "%1的脉冲数为 %2，不在钻孔可能的深度").arg(rowsText, counts);
     const char *relation = s.place == Head   ? "%1的脉冲数为 %2，与其后各行不连续"
@@ -196,23 +203,27 @@ SurveyRowRule::Result SurveyRowRule::finish() const
     auto count = [this](qint64 i) { return judged(m_counts[size_t(i)]); };
     auto deep = [this, &count](qint64 i) { return atHoleDepth(count(i)); };
 
-    // The survey's pace: the middle of the steps forward between rows that agree.
+    // The survey's pace: the middle step between rows that agree and do not fall (a probe's pulse step may be longer
+    // than a row, so that rows share counts).
     double pace = 0.0;
     {
         std::vector<qint32> steps;
         const qint64 stride = qMax<qint64>(1, n / 100000);
         for (qint64 i = 1; i < n; i += stride) {
             const qint64 step = qint64(count(i)) - count(i - 1);
-            if (step > 0 && step <= ToolFileCheck::kMaxCountJump && deep(i) && deep(i - 1))
+            if (step >= 0 && step <= ToolFileCheck::kMaxCountJump && deep(i) && deep(i - 1))
                 steps.push_back(qint32(step));
         }
         if (!steps.empty()) {
-            std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+            std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 2), steps.end());
             pace = steps[steps.size() / 2];
         }
     }
+    // Rows that advance at the survey's pace: most of their counts rise and they rise as far as the survey's rows do,
+    // give or take; a cluster of one count, or of two, does not.
     auto advancing = [pace](const Stretch &s) {
-        return s.rows <= 2 || pace <= 0.0 || double(qint64(s.lastCount) - s.firstCount) * 4.0 >= (s.rows - 1) * pace;
+        return s.rows <= 1 || (double(qint64(s.lastCount) - s.firstCount) * 4.0 >= double(s.rows - 1) * pace &&
+                               s.rises * 8 >= s.rows - 1);
     };
 
     // The stretches, row by row.
@@ -234,13 +245,20 @@ SurveyRowRule::Result SurveyRowRule::finish() const
                 // Only rows that advance are gone on from: a cluster of one count is no survey to return to.
                 if (a == previous || s.deep != d || !goesOn(s.lastCount, c) || !advancing(s))
                     continue;
-                if (other < 0 || s.rows > st[other].rows || (s.rows == st[other].rows && s.last > st[other].last))
+                // The stretch the rows before the place belonged to: of the sound ones the latest, else the longest.
+                if (other < 0) {
+                    other = a;
+                    continue;
+                }
+                const bool soundA = s.rows > SurveyRowRule::kFewRows, soundO = st[other].rows > SurveyRowRule::kFewRows;
+                if ((soundA && !soundO) || (soundA && soundO && s.last > st[other].last) ||
+                    (!soundA && !soundO &&
+                     (s.rows > st[other].rows || (s.rows == st[other].rows && s.last > st[other].last))))
                     other = a;
             }
         }
         int to = -1;
-        if (other >= 0 &&
-            (!agreesPrevious || !advancing(st[previous]) || st[other].rows > st[previous].rows))
+        if (other >= 0 && (!agreesPrevious || !advancing(st[previous]) || st[other].rows > st[previous].rows))
             to = other;
         else if (agreesPrevious)
             to = previous;
@@ -254,6 +272,8 @@ SurveyRowRule::Result SurveyRowRule::finish() const
             active.push_back(to);
         }
         Stretch &s = st[size_t(to)];
+        if (s.rows > 0 && c > s.lastCount)
+            ++s.rises;
         s.last = i;
         s.lastCount = c;
         ++s.rows;
@@ -279,11 +299,22 @@ SurveyRowRule::Result SurveyRowRule::finish() const
         }
     }
     auto sound = [&](int k) { return st[k].rows > SurveyRowRule::kFewRows && advancing(st[k]); };
+    // A stretch that lies between rows of a sound stretch going on across it is a damaged place of that stretch,
+    // however long. The stretches are in the order of their first rows.
+    std::vector<char> enclosed(st.size(), 0);
+    {
+        qint64 reach = -1;
+        for (size_t k = 0; k < st.size(); ++k) {
+            enclosed[k] = st[k].last < reach;
+            if (sound(int(k)))
+                reach = qMax(reach, st[k].last);
+        }
+    }
 
     // The survey's stretch: the sound one with the most rows at depths a hole has (of two alike, the first).
     int best = -1;
     for (int k = 0; k < int(st.size()); ++k) {
-        if (!st[k].deep)
+        if (!st[k].deep || enclosed[size_t(k)])
             continue;
         if (best < 0 || (sound(k) && !sound(best)) || (sound(k) == sound(best) && st[k].rows > st[best].rows))
             best = k;
@@ -298,7 +329,7 @@ SurveyRowRule::Result SurveyRowRule::finish() const
         // The chain of stretches, each going on from the one before past its end, that keeps the most rows.
         std::vector<int> cand;
         for (int k = 0; k < int(st.size()); ++k)
-            if (st[k].deep && (k == best || sound(k)))
+            if (st[k].deep && !enclosed[size_t(k)] && (k == best || sound(k)))
                 cand.push_back(k);
         if (cand.size() > kChainStretches)
             cand = {best};
@@ -371,7 +402,7 @@ SurveyRowRule::Result SurveyRowRule::finish() const
         int besides = 0;
         for (int k = 0; k < int(st.size()); ++k) {
             const Stretch &s = st[k];
-            if (inChain[size_t(k)] || outside[size_t(k)] <= SurveyRowRule::kFewRows || !sound(k))
+            if (inChain[size_t(k)] || enclosed[size_t(k)] || outside[size_t(k)] <= SurveyRowRule::kFewRows || !sound(k))
                 continue;
             if (!s.deep) {
                 // Rows at no depth a hole has: damaged, unless they outnumber the survey.

@@ -104,6 +104,7 @@ public:
         bool hasDamage(Place place) const;
         bool isDamaged(qint64 row) const;
         bool isTaken(qint64 row) const;
+        Role segmentRole(qint64 row) const;
         // The index in beside of the stretch a row is kept in, or -1.
         int besideOf(qint64 row) const;
         // The damaged rows as the user counts them: "第 1 行（脉冲数 2147483647）、第 1501 ~ 1502 行（脉冲数 …）",

@@ -128,8 +128,8 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         qWarning("%s: 图像行数据损坏 ... %s, 共 %lld 行", caller,
                  qUtf8Printable(rows.rule.damagedRowsText("ToolFileCheck")), rows.fileRows);
     if (rows.rule.stopRow >= 0)
-        qWarning("%s: 图像行的脉冲数回落 ... %s, 共 %lld 行", caller, qUtf8Printable(rows.rule.stopText("ToolFileCheck")),
-                 rows.fileRows);
+        qWarning("%s: 图像行的脉冲数回落 ... %s, 共 %lld 行", caller,
+                 qUtf8Printable(rows.rule.stopText("ToolFileCheck")), rows.fileRows);
     if (!rows.rule.beside.isEmpty())
         qWarning("%s: 图像行分为互不衔接的几段 ... %d 段, 共 %lld 行", caller, int(rows.rule.beside.size()) + 1,
                  rows.fileRows);
@@ -144,14 +144,16 @@ QString ToolFileCheck::undecidedText(const char *context, const SurveyRowRule::R
         return QCoreApplication::translate(context, "图像行过多（%1 行，最多可判断 %2 行），无法判断哪些行是错误数据")
             .arg(rule.rows)
             .arg(SurveyRowRule::kMaxRows);
-    return QCoreApplication::translate(context, "图像行的脉冲数不连续，无法判断哪些行是错误数据（没有一行在钻孔可能的深度：%1）")
+    return QCoreApplication::translate(context,
+                                       "图像行的脉冲数不连续，无法判断哪些行是错误数据（没有一行在钻孔可能的深度：%1）")
         .arg(rule.damagedRowsText(context));
 }
 
 QString ToolFileCheck::besideText(const char *context, const SurveyRowRule::Result &rule)
 {
     QStringList parts;
-    parts << QCoreApplication::translate(context, "第 %1 ~ %2 行").arg(rule.firstTakenRow + 1).arg(rule.lastTakenRow + 1);
+    parts
+        << QCoreApplication::translate(context, "第 %1 ~ %2 行").arg(rule.firstTakenRow + 1).arg(rule.lastTakenRow + 1);
     for (const SurveyRowRule::Beside &b : rule.beside)
         parts << rule.besideText(context, b);
     return QCoreApplication::translate(context, "图像行分为互不衔接的 %1 段（%2）")

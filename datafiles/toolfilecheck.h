@@ -71,7 +71,8 @@ public:
         qint32 negativeCount = 0;
         bool inOneStretch() const
         {
-            return !rule.undecided && rule.stopRow < 0 && rule.beside.isEmpty() && !rule.hasDamage(SurveyRowRule::Inside);
+            return !rule.undecided && rule.stopRow < 0 && rule.beside.isEmpty() &&
+                   !rule.hasDamage(SurveyRowRule::Inside);
         }
         qint64 firstTakenRow() const { return rule.firstTakenRow < 0 ? 0 : rule.firstTakenRow; }
         qint64 takenRows() const { return rule.firstTakenRow < 0 ? 0 : rule.lastTakenRow - rule.firstTakenRow + 1; }
@@ -105,7 +106,8 @@ public:
     // The damage of rows the rule cannot sort, naming them; and the words of rows it took as damaged.
     static QString undecidedText(const char *context, const SurveyRowRule::Result &rule);
     static QString damagedRowsText(const char *context, const SurveyRowRule::Result &rule);
-    // The stretches the repair writes apart: "图像行分为互不衔接的 2 段（第 1 ~ 1500 行；第 1501 ~ 3001 行（深度 …））".
+    // The stretches the repair writes apart: "图像行分为互不衔接的 2 段（第 1 ~ 1500 行；第 1501 ~ 3001 行（深度
+    // …））".
     static QString besideText(const char *context, const SurveyRowRule::Result &rule);
     // The damage of a second stretch the survey stops at (the detailed check's codes 11 and 12).
     static QString stopText(const char *context, const SurveyRowRule::Result &rule);

@@ -318,12 +318,11 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
             return failWith(tr("无法写入文件 ") + name);
         qint64 sideRows = 0, sideLast = 0;
         if (!copyRows(
-                in, r, side, [&rule, b](qint64 row, char *) { return rule.besideOf(row) == b; }, &sideRows,
-                &sideLast))
+                in, r, side, [&rule, b](qint64 row, char *) { return rule.besideOf(row) == b; }, &sideRows, &sideLast))
             return failWith(side.error() != QFileDevice::NoError ? tr("无法写入文件 ") + name : tr("读取源文件失败！"));
         finishHeader(&sideHeader, code, sideRows, sideLast);
-        if (!side.seek(0) ||
-            side.write(reinterpret_cast<const char *>(&sideHeader), kHeaderBytes) != kHeaderBytes || !side.flush())
+        if (!side.seek(0) || side.write(reinterpret_cast<const char *>(&sideHeader), kHeaderBytes) != kHeaderBytes ||
+            !side.flush())
             return failWith(tr("无法写入文件 ") + name);
         side.close();
         if (leftOut)

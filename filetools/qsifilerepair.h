@@ -23,10 +23,10 @@ public:
 
     // Runs the steps in their order and returns the first problem; header receives the first 512 bytes.
     // The rows of forward and upward surveys alike are sorted by SurveyRowRule once the data is found to be whole
-    // rows: rows it cannot sort are code 16 (not repairable), stretches to be written apart code 17; damaged rows are code 14 where the first of them lie at
-    // the head, 15 inside, 12 at the tail; a second stretch the survey stops at is code 12 after a drop beyond the jump
-    // bound, else code 11 (after the steps 7 to 10). Code 13, after every other step: the header's data size (+100) or
-    // file length (+24) is not the file's.
+    // rows: rows it cannot sort are code 16 (not repairable), stretches to be written apart code 17; damaged rows are
+    // code 14 where the first of them lie at the head, 15 inside, 12 at the tail; a second stretch the survey stops at
+    // is code 12 after a drop beyond the jump bound, else code 11 (after the steps 7 to 10). Code 13, after every other
+    // step: the header's data size (+100) or file length (+24) is not the file's.
     static Check check(const QString &path, LYNXheader *header);
     static bool isRepairable(int code);
 

@@ -103,17 +103,19 @@ void TestSurveyRowRule::sorts_data()
             c += ramp(3000, 6000);
             return c;
         }() << none << none << none << false;
-        *row("counts from -6000: a probe started 3 m above its start") << ramp(3001, -6000) << none << none << none
-                                                                         << false;
+        *row("counts from -6000: a probe started 3 m above its start")
+            << ramp(3001, -6000) << none << none << none << false;
         *row("gap of 24999 inside") << twoStretches(24999) << none << none << none << false;
         // Two stretches a jump forward apart: neither is damage; the first is the survey, the second kept beside it.
         *row("jump of 25000 between two stretches") << twoStretches(25000) << none << none << rows(751, 751) << false;
         // A recorder paused over 30 m at 0.5 mm, and a counter that jumped by 2^16 and went on counting.
-        *row("pause of 30 m") << [] {
-            QVector<qint32> c = ramp(1500);
-            c += ramp(1501, 2998 + 60000);
-            return c;
-        }() << none << none << rows(0, 1500) << false;
+        *row("pause of 30 m") <<
+            [] {
+                QVector<qint32> c = ramp(1500);
+                c += ramp(1501, 2998 + 60000);
+                return c;
+            }() << none << none
+                              << rows(0, 1500) << false;
         *row("counter jump of 2^16 after 2900 rows") << [] {
             QVector<qint32> c = ramp(2900);
             c += ramp(101, 5798 + 65536);
@@ -135,11 +137,13 @@ void TestSurveyRowRule::sorts_data()
             c += ramp(1500, 4100);
             return c;
         }() << none << rows(3001, 953) << none << false;
-        *row("second run from zero") << [] {
-            QVector<qint32> c = ramp(1501, 0, 20);
-            c += ramp(2001, 0, 20);
-            return c;
-        }() << none << rows(1501, 1501) << none << false;
+        *row("second run from zero") <<
+            [] {
+                QVector<qint32> c = ramp(1501, 0, 20);
+                c += ramp(2001, 0, 20);
+                return c;
+            }() << none << rows(1501, 1501)
+                                     << none << false;
         // Three rows dropping 2,100 counts after 0 ... 400: a few rows, damaged.
         *row("three rows after a drop of 2100") << [] {
             QVector<qint32> c = ramp(201);
@@ -166,63 +170,67 @@ void TestSurveyRowRule::sorts_data()
         *row("last two rows -100000") << with(sound, 2999, 2, -100000) << rows(2999, 2) << none << none << false;
         *row("last row a drop of 2000") << with(sound, 3000, 1, 6000 - 2002) << QVector<int>{3000} << none << none
                                         << false;
-        *row("a damaged row beside a gap") << [] {
-            QVector<qint32> c = ramp(1501);
-            c += ramp(1500, 23000);
-            c[1501] = -100000;
-            return c;
-        }() << QVector<int>{1501} << none << none << false;
+        *row("a damaged row beside a gap") <<
+            [] {
+                QVector<qint32> c = ramp(1501);
+                c += ramp(1500, 23000);
+                c[1501] = -100000;
+                return c;
+            }() << QVector<int>{1501} << none
+                                           << none << false;
 
         // A 300 m survey with one count damaged at row 100,001: that row alone, however far, every other row taken.
-        *row("300 m, row 100001 9200000") << with(ramp(300000), 100000, 1, 9200000) << QVector<int>{100000} << none
-                                          << none << false;
-        *row("300 m, row 100001 30000 on") << with(ramp(300000), 100000, 1, 200000 + 30000) << QVector<int>{100000}
-                                           << none << none << false;
+        *row("300 m, row 100001 9200000")
+            << with(ramp(300000), 100000, 1, 9200000) << QVector<int>{100000} << none << none << false;
+        *row("300 m, row 100001 30000 on")
+            << with(ramp(300000), 100000, 1, 200000 + 30000) << QVector<int>{100000} << none << none << false;
         // Thousands of places are judged like one.
-        *row("300 m, 2048 single damaged rows") << [] {
-            QVector<qint32> c = ramp(300000);
-            for (int k = 0; k < 2048; ++k)
-                c[1000 + 100 * k] = 9200000;
-            return c;
-        }() << [] {
-            QVector<int> d;
-            for (int k = 0; k < 2048; ++k)
-                d << 1000 + 100 * k;
-            return d;
-        }() << none << none << false;
-        *row("300 m, 4097 rows at 2^31-1") << [] {
-            QVector<qint32> c = ramp(300000);
-            for (int k = 0; k < 4097; ++k)
-                c[1000 + 50 * k] = kMax;
-            return c;
-        }() << [] {
-            QVector<int> d;
-            for (int k = 0; k < 4097; ++k)
-                d << 1000 + 50 * k;
-            return d;
-        }() << none << none << false;
+        *row("300 m, 2048 single damaged rows") <<
+            [] {
+                QVector<qint32> c = ramp(300000);
+                for (int k = 0; k < 2048; ++k)
+                    c[1000 + 100 * k] = 9200000;
+                return c;
+            }() <<
+            [] {
+                QVector<int> d;
+                for (int k = 0; k < 2048; ++k)
+                    d << 1000 + 100 * k;
+                return d;
+            }() << none << none << false;
+        *row("300 m, 4097 rows at 2^31-1") <<
+            [] {
+                QVector<qint32> c = ramp(300000);
+                for (int k = 0; k < 4097; ++k)
+                    c[1000 + 50 * k] = kMax;
+                return c;
+            }() <<
+            [] {
+                QVector<int> d;
+                for (int k = 0; k < 4097; ++k)
+                    d << 1000 + 50 * k;
+                return d;
+            }() << none << none << false;
 
         // A damaged place of any length: 16, 17, 40 rows.
         *row("16 rows at the head") << with(sound, 0, 16, -100000) << rows(0, 16) << none << none << false;
         *row("17 rows at the head") << with(sound, 0, 17, -100000) << rows(0, 17) << none << none << false;
-        *row("17 rows at the head, count 100000") << with(sound, 0, 17, 100000) << rows(0, 17) << none << none
-                                                  << false;
+        *row("17 rows at the head, count 100000") << with(sound, 0, 17, 100000) << rows(0, 17) << none << none << false;
         *row("16 rows inside") << with(sound, 1500, 16, 90000) << rows(1500, 16) << none << none << false;
         *row("17 rows inside") << with(sound, 1500, 17, 90000) << rows(1500, 17) << none << none << false;
         *row("40 rows at 0 inside") << with(sound, 1500, 40, 0) << rows(1500, 40) << none << none << false;
         *row("500 rows at 0xFF inside") << with(sound, 1500, 500, 0xFF) << rows(1500, 500) << none << none << false;
         *row("16 rows at the tail") << with(sound, 2985, 16, 90000) << rows(2985, 16) << none << none << false;
         *row("17 rows at the tail") << with(sound, 2984, 17, 90000) << rows(2984, 17) << none << none << false;
-        *row("17 rows at the tail after a drop") << with(sound, 2984, 17, 100) << rows(2984, 17) << none << none
-                                                 << false;
+        *row("17 rows at the tail after a drop")
+            << with(sound, 2984, 17, 100) << rows(2984, 17) << none << none << false;
 
         // A damaged place against the rest.
-        *row("three rows, the last breaks") << QVector<qint32>{0, 2, 30000} << QVector<int>{2} << none << none
-                                            << false;
-        *row("three rows, the first breaks") << QVector<qint32>{0, 30000, 30002} << QVector<int>{0} << none << none
-                                             << false;
-        *row("three rows, the middle breaks") << QVector<qint32>{0, 30000, 4} << QVector<int>{1} << none << none
-                                              << false;
+        *row("three rows, the last breaks") << QVector<qint32>{0, 2, 30000} << QVector<int>{2} << none << none << false;
+        *row("three rows, the first breaks")
+            << QVector<qint32>{0, 30000, 30002} << QVector<int>{0} << none << none << false;
+        *row("three rows, the middle breaks")
+            << QVector<qint32>{0, 30000, 4} << QVector<int>{1} << none << none << false;
         *row("two rows that break") << QVector<qint32>{0, 30000} << QVector<int>{1} << none << none << false;
         *row("two rows, the first 2^31-1") << QVector<qint32>{kMax, 2} << QVector<int>{0} << none << none << false;
         *row("two rows, the last 2^31-1") << QVector<qint32>{0, kMax} << QVector<int>{1} << none << none << false;
@@ -334,8 +342,9 @@ void TestSurveyRowRule::sorts()
         if (i < 5)
             QVERIFY2(r.damagedRowsText("test").contains(named), qPrintable(r.damagedRowsText("test")));
         const QString words = r.placeText("test", s);
-        QVERIFY2(words.startsWith(s.rows() == 1 ? QStringLiteral("第 %1 行的脉冲数为 ").arg(s.first + 1)
-                                                : QStringLiteral("第 %1 ~ %2 行的脉冲数为 ").arg(s.first + 1).arg(s.last + 1)),
+        QVERIFY2(words.startsWith(s.rows() == 1
+                                      ? QStringLiteral("第 %1 行的脉冲数为 ").arg(s.first + 1)
+                                      : QStringLiteral("第 %1 ~ %2 行的脉冲数为 ").arg(s.first + 1).arg(s.last + 1)),
                  qPrintable(words));
         if (!s.noDepth)
             QVERIFY2(words.endsWith(place == SurveyRowRule::Head   ? QStringLiteral("与其后各行不连续")

@@ -96,6 +96,9 @@ SurveyRowGenerator::Survey SurveyRowGenerator::make(int rows, bool damage)
                 dropped = true;
                 s.name += QStringLiteral(", run from zero at row %1").arg(i + 1);
             }
+            // A jump forward lands beyond every row before it: else the rows would go on from an earlier stretch.
+            if (jumped && cur <= maxSoFar + kJump)
+                cur = maxSoFar + kJump + 1 + uniform(0, 1000);
             stretchStart = cur;
         } else if (i > 0) {
             cur += pace + (chance(0.2) ? 1 : 0);
@@ -107,6 +110,8 @@ SurveyRowGenerator::Survey SurveyRowGenerator::make(int rows, bool damage)
     }
     stretchFirst << n;
     s.trueCount = s.counts;
+    const qint64 low = *std::min_element(s.counts.cbegin(), s.counts.cend());
+    const qint64 high = *std::max_element(s.counts.cbegin(), s.counts.cend());
 
     // Upward: a few counts whose sign alone is wrong, sound rows all the same.
     if (upward && chance(0.3)) {
@@ -121,17 +126,29 @@ SurveyRowGenerator::Survey SurveyRowGenerator::make(int rows, bool damage)
 
     // Damaged places: replacing rows inside a stretch, or added at the head or the tail.
     const int places = uniform(1, 4);
+    int headRows = 0, tailRows = 0;
+    QVector<qint32> placed; // the first and last counts of the places made, as judged
     for (int p = 0; p < places; ++p) {
         const int where = uniform(0, 2); // head, inside, tail
-        const int soundRows = s.counts.size();
         int length = chance(0.7) ? uniform(1, 20) : uniform(21, 1000);
-        length = qMin(length, qMax(1, soundRows / 2 - 1));
+        if (where != 1) {
+            // A place at the head or the tail breaks from a longer stretch: all of them together hold fewer rows than
+            // the stretch they lie beside.
+            const int beside = where == 0 ? stretchFirst[1] - stretchFirst[0]
+                                          : stretchFirst.last() - stretchFirst[stretchFirst.size() - 2];
+            const int room = beside / 2 - 1 - (where == 0 ? headRows : tailRows);
+            if (room < 1)
+                continue;
+            length = qMin(length, room);
+        }
         int at = 0;
         if (where == 1) {
             // Inside one stretch, ten sound rows either side (rows added at the head moved every stretch on).
+            // At most an eighth of its stretch, so that the stretch keeps more sound rows than any place.
             QVector<int> fits;
             for (int k = 0; k + 1 < stretchFirst.size(); ++k)
-                if (stretchFirst[k + 1] - stretchFirst[k] >= length + 20)
+                if ((stretchFirst[k + 1] - stretchFirst[k]) / 8 >= length &&
+                    length + 20 <= stretchFirst[k + 1] - stretchFirst[k])
                     fits << k;
             if (fits.isEmpty())
                 continue;
@@ -145,6 +162,7 @@ SurveyRowGenerator::Survey SurveyRowGenerator::make(int rows, bool damage)
                 continue;
         }
         const int kind = uniform(0, 6);
+        const int flipBits = chance(0.5) ? 16 : 24;
         auto valueAt = [&](int j, qint32 replaced) -> qint64 {
             switch (kind) {
             case 0:
@@ -160,26 +178,29 @@ SurveyRowGenerator::Survey SurveyRowGenerator::make(int rows, bool damage)
             case 5:
                 return -qint64(replaced) - j;
             default:
-                return qint64(replaced) + (qint64(1) << (kind == 6 && chance(0.5) ? 16 : 26));
+                // Flips at the head, inside and the tail by offsets of their own, so that no two places line up as
+                // one stretch going on across the survey.
+                return qint64(replaced) + (qint64(1) << (where == 0 ? 26 : where == 2 ? 20 : flipBits));
             }
         };
         // The damaged rows' counts, and the sound rows they must break from.
         QVector<qint32> values;
         qint32 before = 0, after = 0;
         bool hasBefore = false, hasAfter = false;
+        // The nearest sound rows: a place beside another breaks from the sound rows, not only from that place.
         if (where == 0) {
-            after = s.counts.first();
+            after = s.counts[stretchFirst.first()];
             hasAfter = true;
         } else if (where == 2) {
-            before = s.counts.last();
+            before = s.counts[stretchFirst.last() - 1];
             hasBefore = true;
         } else {
             before = s.counts[at - 1];
             after = s.counts[at + length];
             hasBefore = hasAfter = true;
         }
-        const qint32 base = where == 0 ? s.trueCount.first() - length * pace
-                            : where == 2 ? s.trueCount.last() + pace
+        const qint32 base = where == 0   ? s.trueCount[stretchFirst.first()] - length * pace
+                            : where == 2 ? s.trueCount[stretchFirst.last() - 1] + pace
                                          : s.trueCount[at];
         for (int j = 0; j < length; ++j) {
             qint64 v = valueAt(j, qint32(base + j * pace));
@@ -203,15 +224,31 @@ SurveyRowGenerator::Survey SurveyRowGenerator::make(int rows, bool damage)
             const qint32 first = judged(s.header, values.first()), last = judged(s.header, values.last());
             detectable = (!hasBefore || breaks(judged(s.header, before), first)) &&
                          (!hasAfter || breaks(last, judged(s.header, after)));
+            // Nor may it go on from a place made before: the two would be one stretch.
+            for (qint32 v : values)
+                for (qint32 w : placed)
+                    detectable = detectable && std::llabs(qint64(judged(s.header, v)) - w) > kJump + 1;
+            // Where the survey holds several stretches, a damaged count near any of them could go on from it: the
+            // rows would say the stretches between are the damaged place.
+            if (!cuts.isEmpty())
+                for (qint32 v : values)
+                    detectable = detectable && (judged(s.header, v) < low - 2000 || judged(s.header, v) > high + kJump);
             // A row that goes on from the row before it, within the bounds, is no damage the rows can tell.
             if (!detectable) {
                 values.fill(kMaxCount);
                 detectable = true;
             }
         }
+        if (!signOnly)
+            for (qint32 v : {values.first(), values.last()})
+                placed << judged(s.header, v);
         const bool carries = kind == 6;
         const char truth = signOnly ? Sound : carries && where != 1 ? Ambiguous : Damaged;
         static const char *kinds[] = {"0", "0xFF", "2^31-1", "-100000", "random", "sign flip", "counter flip"};
+        if (where == 0)
+            headRows += length;
+        else if (where == 2)
+            tailRows += length;
         if (where == 0) {
             QVector<qint32> trueCounts(length);
             for (int j = 0; j < length; ++j)
@@ -236,9 +273,12 @@ SurveyRowGenerator::Survey SurveyRowGenerator::make(int rows, bool damage)
                 }
             }
         }
-        s.name += QStringLiteral(", %1 rows %2 at %3").arg(length).arg(kinds[kind]).arg(
-            where == 0 ? QStringLiteral("the head") : where == 2 ? QStringLiteral("the tail")
-                                                                 : QStringLiteral("row %1").arg(at + 1));
+        s.name += QStringLiteral(", %1 rows %2 at %3")
+                      .arg(length)
+                      .arg(kinds[kind])
+                      .arg(where == 0   ? QStringLiteral("the head")
+                           : where == 2 ? QStringLiteral("the tail")
+                                        : QStringLiteral("row %1").arg(at + 1));
     }
     return s;
 }
