@@ -151,9 +151,8 @@ void TestQsiFileRepair::check_data()
     QTest::newRow("counts kept from the recording") << recorded << 0 << QString();
     Spec jump25000 = ok;
     jump25000.counts = {0, 10, 25010, 25020};
-    // Two rows and two rows a jump apart: either pair may be the wrong one.
-    QTest::newRow("jump of 25000 further on")
-        << jump25000 << 16 << "isFileCorrect: 图像行的脉冲数不连续, 无法判断哪些行是错误数据!";
+    // Two rows and two rows a jump apart: a few rows at the tail, the second pair damaged.
+    QTest::newRow("jump of 25000 further on") << jump25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
     Spec jumpLast = ok;
     jumpLast.counts = {0, 10, 20, 25020};
     QTest::newRow("jump of 25000 to the last row") << jumpLast << 12 << "isFileCorrect: 文件尾出现错误数据!";
