@@ -400,15 +400,25 @@ SurveyRowRule::Result SurveyRowRule::finish() const
         for (char x : role)
             taken += x == Taken;
         int besides = 0;
+        const qint32 endCount = count(r.lastTakenRow);
         for (int k = 0; k < int(st.size()); ++k) {
             const Stretch &s = st[k];
+            // A few rows after a drop back over depths the survey has, that are no cluster of one count: the probe
+            // pulled back and stitched again (the check's code 11), however few.
+            if (!inChain[size_t(k)] && !enclosed[size_t(k)] && s.deep && s.first > r.lastTakenRow &&
+                s.firstCount < endCount - ToolFileCheck::kMaxCountDrop &&
+                (s.rises > 0 || s.lastCount != s.firstCount) && s.firstCount >= low && s.lastCount >= low &&
+                s.lastCount <= high) {
+                stretchRole[size_t(k)] = LeftOver;
+                continue;
+            }
             if (inChain[size_t(k)] || enclosed[size_t(k)] || outside[size_t(k)] <= SurveyRowRule::kFewRows || !sound(k))
                 continue;
             if (!s.deep) {
                 // Rows at no depth a hole has: damaged, unless they outnumber the survey.
                 if (outside[size_t(k)] > taken)
                     stretchRole[size_t(k)] = Aside;
-            } else if (s.first > r.lastTakenRow && s.firstCount < count(r.lastTakenRow)) {
+            } else if (s.first > r.lastTakenRow && s.firstCount < endCount) {
                 // After a drop: the probe pulled back, or a second run from zero, over depths the survey has.
                 stretchRole[size_t(k)] = LeftOver;
             } else if (s.firstCount < low || s.lastCount > high) {

@@ -154,7 +154,7 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
     }
     if (backward && rule.signRow >= 0) {
         // Step 10 after steps 7 to 9, at any row the rule takes: a count whose sign alone is wrong.
-        qWarning("isFileCorrect: 回退模式下深度值为负数! ... 第 %lld 行", rule.signRow + 1);
+        qWarning("isFileCorrect: 回退模式下深度值为负数!");
         result.code = 10;
         return result;
     }
@@ -187,11 +187,14 @@ bool rowCode(int code)
 QStringList leftOutLines(const SurveyRowRule::Result &rule)
 {
     QStringList lines;
+    if (!rule.damaged.isEmpty())
+        lines << tr("已略去数据损坏的图像行：%1").arg(rule.damagedRowsText("RepairFileDialog"));
     for (const SurveyRowRule::Span &s : rule.damaged)
-        lines << tr("已略去数据损坏的图像行：%1").arg(rule.placeText("RepairFileDialog", s));
-    for (const SurveyRowRule::Span &s : rule.leftOver)
-        lines << tr("已略去与已保留各行深度重复的图像行：%1（拼接回拉后或重新从头开始拼接）")
-                     .arg(rule.leftOverText("RepairFileDialog", s));
+        lines << tr("  %1").arg(rule.placeText("RepairFileDialog", s));
+    for (int i = 0; i < rule.leftOver.size(); ++i)
+        lines << tr("已略去与已保留各行深度重复的图像行：%1（%2）")
+                     .arg(rule.leftOverText("RepairFileDialog", rule.leftOver.at(i)),
+                          i == 0 ? ToolFileCheck::stopText("RepairFileDialog", rule) : tr("拼接回拉后重新拼接"));
     return lines;
 }
 

@@ -43,8 +43,9 @@ QVector<Written> readBack(const QString &path, const LYNXheader &header, bool *o
     const QByteArray bytes = file.readAll();
     for (qint64 at = 512; at < bytes.size(); at += kRowBytes) {
         const char *row = bytes.constData() + at;
-        rows.append({SurveyRowGenerator::sourceRow(row),
-                     SurveyRowGenerator::judged(header, qFromLittleEndian<qint32>(row + kRowBytes - ImageRowTail::kBytes))});
+        rows.append(
+            {SurveyRowGenerator::sourceRow(row),
+             SurveyRowGenerator::judged(header, qFromLittleEndian<qint32>(row + kRowBytes - ImageRowTail::kBytes))});
     }
     return rows;
 }
@@ -96,7 +97,8 @@ QString throughTools(const SurveyRowGenerator::Survey &s, const QString &folder,
         if (QsiFileRepair::check(destination, &repaired).code != 0)
             return where + QStringLiteral("the repaired survey is not sound");
         if (!HoleFileAdder::surveyDamage(destination).isEmpty())
-            return where + QStringLiteral("the add refuses the repaired survey: ") + HoleFileAdder::surveyDamage(destination);
+            return where + QStringLiteral("the add refuses the repaired survey: ") +
+                   HoleFileAdder::surveyDamage(destination);
         if (!ToolFileCheck::judgeSurvey(destination, repaired, "T", ToolFileCheck::MergeTool, "t").usable())
             return where + QStringLiteral("the merge refuses the repaired survey");
     }
@@ -138,7 +140,8 @@ QString throughTools(const SurveyRowGenerator::Survey &s, const QString &folder,
                 return where + row + QStringLiteral(": a damaged row written");
             if (truth != SurveyRowGenerator::Damaged && truth != SurveyRowGenerator::Ambiguous &&
                 w.count != s.trueCount[int(w.source)])
-                return where + row + QStringLiteral(": written at count %1, not %2").arg(w.count).arg(s.trueCount[int(w.source)]);
+                return where + row +
+                       QStringLiteral(": written at count %1, not %2").arg(w.count).arg(s.trueCount[int(w.source)]);
             if (k > 0 && w.count < rows.at(k - 1).count && rows.at(k - 1).source != w.source - 1)
                 return where + row + QStringLiteral(": the depths fall");
         }
@@ -243,50 +246,58 @@ void TestSurveyRowsThroughTools::namedShapes_data()
         c += ramp(2901, 198 + (1 << 26));
         return c;
     }() << sound(3001) << 1;
-    QTest::newRow("pull-back of three rows, stitched again") << 1 << [&] {
-        QVector<qint32> c = ramp(3001, 0);
-        c << 3900 << 3950;
-        c += ramp(1500, 4100);
-        return c;
-    }() << [&] {
-        QVector<char> t = sound(3001);
-        t += sound(2 + 951, G::Redundant);
-        t += sound(1500 - 951);
-        return t;
-    }() << 0;
-    QTest::newRow("pull-back of exactly 2000") << 1 << [&] {
-        QVector<qint32> c = ramp(3001, 0);
-        c += ramp(1500, 4000);
-        return c;
-    }() << [&] {
-        QVector<char> t = sound(3001);
-        t += sound(1001, G::Redundant);
-        t += sound(499);
-        return t;
-    }() << 0;
+    QTest::newRow("pull-back of three rows, stitched again") << 1 <<
+        [&] {
+            QVector<qint32> c = ramp(3001, 0);
+            c << 3900 << 3950;
+            c += ramp(1500, 4100);
+            return c;
+        }() <<
+        [&] {
+            QVector<char> t = sound(3001);
+            t += sound(2 + 951, G::Redundant);
+            t += sound(1500 - 951);
+            return t;
+        }() << 0;
+    QTest::newRow("pull-back of exactly 2000") << 1 <<
+        [&] {
+            QVector<qint32> c = ramp(3001, 0);
+            c += ramp(1500, 4000);
+            return c;
+        }() <<
+        [&] {
+            QVector<char> t = sound(3001);
+            t += sound(1001, G::Redundant);
+            t += sound(499);
+            return t;
+        }() << 0;
     // Thousands of places (the rule's table takes them in a 300 m survey; the files here are 30 m).
-    QTest::newRow("2048 single damaged rows") << 1 << [&] {
-        QVector<qint32> c = ramp(30000, 0);
-        for (int k = 0; k < 2048; ++k)
-            c[1000 + 12 * k] = 9200000;
-        return c;
-    }() << [&] {
-        QVector<char> t = sound(30000);
-        for (int k = 0; k < 2048; ++k)
-            t[1000 + 12 * k] = G::Damaged;
-        return t;
-    }() << 0;
-    QTest::newRow("4097 rows at 2^31-1") << 1 << [&] {
-        QVector<qint32> c = ramp(30000, 0);
-        for (int k = 0; k < 4097; ++k)
-            c[1000 + 6 * k] = std::numeric_limits<qint32>::max();
-        return c;
-    }() << [&] {
-        QVector<char> t = sound(30000);
-        for (int k = 0; k < 4097; ++k)
-            t[1000 + 6 * k] = G::Damaged;
-        return t;
-    }() << 0;
+    QTest::newRow("2048 single damaged rows") << 1 <<
+        [&] {
+            QVector<qint32> c = ramp(30000, 0);
+            for (int k = 0; k < 2048; ++k)
+                c[1000 + 12 * k] = 9200000;
+            return c;
+        }() <<
+        [&] {
+            QVector<char> t = sound(30000);
+            for (int k = 0; k < 2048; ++k)
+                t[1000 + 12 * k] = G::Damaged;
+            return t;
+        }() << 0;
+    QTest::newRow("4097 rows at 2^31-1") << 1 <<
+        [&] {
+            QVector<qint32> c = ramp(30000, 0);
+            for (int k = 0; k < 4097; ++k)
+                c[1000 + 6 * k] = std::numeric_limits<qint32>::max();
+            return c;
+        }() <<
+        [&] {
+            QVector<char> t = sound(30000);
+            for (int k = 0; k < 4097; ++k)
+                t[1000 + 6 * k] = G::Damaged;
+            return t;
+        }() << 0;
     QTest::newRow("upward, row 1501's sign wrong") << 2 << with(ramp(3001, 0), 1500, 1, -3000) << sound(3001) << 0;
 }
 
