@@ -137,7 +137,11 @@ bool mirrorRows(QFile &source, const LYNXheader &header, qint32 total, bool inve
                 dp[k] = sp[pixels - 1 - k];
             std::memcpy(dst + 2 * pixels, src + 2 * pixels, ImageRowTail::kBytes);
             if (invert) {
-                const qint64 count = qFromLittleEndian<qint32>(src + rowBytes - ImageRowTail::kBytes);
+                qint64 count = qFromLittleEndian<qint32>(src + rowBytes - ImageRowTail::kBytes);
+                // An upward survey's count whose sign alone is wrong is counted as the rule judges it, never at a
+                // false depth.
+                if (header.move_dir == 2 && count < 0)
+                    count = -count;
                 const qint64 mirrored = qint64(total) - count;
                 if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
                     qWarning("mirrorRows: 编码器计数超出范围, 拒绝处理 ... row %lld", first + batch - 1 - r);

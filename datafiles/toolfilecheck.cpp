@@ -93,7 +93,6 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
     const qint64 data = qMax<qint64>(0, file.size() - kHeaderBytes);
     rows.fileRows = data / rowBytes;
     rows.redundantBytes = data % rowBytes;
-    const bool backward = header.move_dir == 2;
     const qint64 blockRows = qMin(rows.fileRows, qMax<qint64>(1, kBlockBytes / rowBytes));
     std::vector<char> buffer(static_cast<size_t>(blockRows * rowBytes));
     if (!file.seek(kHeaderBytes)) {
@@ -110,15 +109,9 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
         }
         for (qint64 i = 0; i < batch; ++i) {
             const qint32 e = qFromLittleEndian<qint32>(buffer.data() + (i + 1) * rowBytes - ImageRowTail::kBytes);
-            const qint64 index = done + i;
-            if (index == 0)
+            if (done + i == 0)
                 rows.firstCount = e;
             rule.add(e);
-            // What an upward survey is checked for besides: a negative count among its last ten rows.
-            if (backward && rows.negativeRow < 0 && e < 0 && index >= rows.fileRows - 10) {
-                rows.negativeRow = index;
-                rows.negativeCount = e;
-            }
             previous = e;
         }
         done += batch;
@@ -126,27 +119,46 @@ ToolFileCheck::SurveyRows ToolFileCheck::readSurveyRows(const QString &path, con
     rows.rule = rule.finish();
     rows.lastCount = previous;
     rows.read = true;
+    // An upward survey's count whose sign alone is wrong, at any row the rule takes.
+    rows.negativeRow = rows.rule.signRow;
+    rows.negativeCount = rows.rule.signCount;
     if (rows.negativeRow >= 0)
         qWarning("%s: 回退模式下深度值为负数 ... 第 %lld 行, %d", caller, rows.negativeRow + 1, rows.negativeCount);
     if (!rows.rule.damaged.isEmpty())
         qWarning("%s: 图像行数据损坏 ... %s, 共 %lld 行", caller,
                  qUtf8Printable(rows.rule.damagedRowsText("ToolFileCheck")), rows.fileRows);
     if (rows.rule.stopRow >= 0)
-        qWarning("%s: 图像行的脉冲数不连续%s ... %s, 共 %lld 行", caller, rows.rule.undecided ? ", 无法判断" : "",
+        qWarning("%s: 图像行的脉冲数回落 ... %s, 共 %lld 行", caller,
                  qUtf8Printable(rows.rule.stopText("ToolFileCheck")), rows.fileRows);
+    if (!rows.rule.beside.isEmpty())
+        qWarning("%s: 图像行分为互不衔接的几段 ... %d 段, 共 %lld 行", caller, int(rows.rule.beside.size()) + 1,
+                 rows.fileRows);
+    if (rows.rule.undecided)
+        qWarning("%s: 图像行无法判断 ... 共 %lld 行", caller, rows.fileRows);
     return rows;
 }
 
 QString ToolFileCheck::undecidedText(const char *context, const SurveyRowRule::Result &rule)
 {
-    const QString where =
-        rule.stopRow >= 0
-            ? QCoreApplication::translate(context, "%1，其前后各有 %2 行和 %3 行")
-                  .arg(rule.stopText(context))
-                  .arg(rule.takenRows)
-                  .arg(rule.stopRows)
-            : QCoreApplication::translate(context, "没有一行在钻孔可能的深度：%1").arg(rule.damagedRowsText(context));
-    return QCoreApplication::translate(context, "图像行的脉冲数不连续，无法判断哪些行是错误数据（%1）").arg(where);
+    if (rule.tooManyRows)
+        return QCoreApplication::translate(context, "图像行过多（%1 行，最多可判断 %2 行），无法判断哪些行是错误数据")
+            .arg(rule.rows)
+            .arg(SurveyRowRule::kMaxRows);
+    return QCoreApplication::translate(context,
+                                       "图像行的脉冲数不连续，无法判断哪些行是错误数据（没有一行在钻孔可能的深度：%1）")
+        .arg(rule.damagedRowsText(context));
+}
+
+QString ToolFileCheck::besideText(const char *context, const SurveyRowRule::Result &rule)
+{
+    QStringList parts;
+    parts
+        << QCoreApplication::translate(context, "第 %1 ~ %2 行").arg(rule.firstTakenRow + 1).arg(rule.lastTakenRow + 1);
+    for (const SurveyRowRule::Beside &b : rule.beside)
+        parts << rule.besideText(context, b);
+    return QCoreApplication::translate(context, "图像行分为互不衔接的 %1 段（%2）")
+        .arg(parts.size())
+        .arg(parts.join(QCoreApplication::translate(context, "；")));
 }
 
 QString ToolFileCheck::damagedRowsText(const char *context, const SurveyRowRule::Result &rule)
@@ -160,7 +172,7 @@ QString ToolFileCheck::stopText(const char *context, const SurveyRowRule::Result
     // over.
     const bool pulledBack = qint64(rule.countBefore) - rule.stopCount <= kMaxCountJump;
     return QCoreApplication::translate(context, pulledBack ? "结束拼接回拉后，重新点击了开始拼接（%1）"
-                                                           : "文件尾出现错误数据（%1）")
+                                                           : "重新从头开始拼接（%1）")
         .arg(rule.stopText(context));
 }
 
@@ -218,6 +230,10 @@ ToolFileCheck::Verdict ToolFileCheck::judgeSurvey(const QString &path, const LYN
     }
     if (rule.undecided) {
         v.damage = undecidedText(context, rule);
+        return v;
+    }
+    if (!rule.beside.isEmpty()) {
+        v.damage = besideText(context, rule);
         return v;
     }
     if (rule.stopRow >= 0) {

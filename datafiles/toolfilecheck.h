@@ -57,7 +57,7 @@ public:
 
     // Every row's count of a survey, sorted by the one rule for a survey's rows (SurveyRowRule), forward and upward
     // surveys alike: the rows taken, the damaged rows, and where a second stretch begins. Of an upward survey a
-    // negative count in its last ten rows is kept besides (the check's code 10).
+    // negative count among the rows taken is kept besides (the check's code 10).
     //
     // The split and the conversion take the rows from firstTakenRow(), takenRows() of them, when they are one
     // stretch (inOneStretch(): damaged rows only at the head or the tail); the merge takes no damaged survey
@@ -67,11 +67,12 @@ public:
         qint64 redundantBytes = 0; // data bytes after the last whole row
         qint32 firstCount = 0;
         SurveyRowRule::Result rule;
-        qint64 negativeRow = -1; // an upward survey's first negative count among its last ten rows, or -1
+        qint64 negativeRow = -1; // an upward survey's first negative count among the rows taken, or -1
         qint32 negativeCount = 0;
         bool inOneStretch() const
         {
-            return !rule.undecided && rule.stopRow < 0 && !rule.hasDamage(SurveyRowRule::Inside);
+            return !rule.undecided && rule.stopRow < 0 && rule.beside.isEmpty() &&
+                   !rule.hasDamage(SurveyRowRule::Inside);
         }
         qint64 firstTakenRow() const { return rule.firstTakenRow < 0 ? 0 : rule.firstTakenRow; }
         qint64 takenRows() const { return rule.firstTakenRow < 0 ? 0 : rule.lastTakenRow - rule.firstTakenRow + 1; }
@@ -105,6 +106,9 @@ public:
     // The damage of rows the rule cannot sort, naming them; and the words of rows it took as damaged.
     static QString undecidedText(const char *context, const SurveyRowRule::Result &rule);
     static QString damagedRowsText(const char *context, const SurveyRowRule::Result &rule);
+    // The stretches the repair writes apart: "图像行分为互不衔接的 2 段（第 1 ~ 1500 行；第 1501 ~ 3001 行（深度
+    // …））".
+    static QString besideText(const char *context, const SurveyRowRule::Result &rule);
     // The damage of a second stretch the survey stops at (the detailed check's codes 11 and 12).
     static QString stopText(const char *context, const SurveyRowRule::Result &rule);
     // The damage the width field tells of: a width no probe writes over data that is whole rows of 774 or 1286

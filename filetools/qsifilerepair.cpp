@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,7 @@ QString tr(const char *text)
 
 bool QsiFileRepair::isRepairable(int code)
 {
-    return code == 3 || code == 4 || (code >= 6 && code <= 15);
+    return code == 3 || code == 4 || (code >= 6 && code <= 15) || code == 17;
 }
 
 QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *header)
@@ -100,6 +101,11 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
         result.code = 16;
         return result;
     }
+    if (!rule.beside.isEmpty()) {
+        qWarning("isFileCorrect: 图像行分为互不衔接的几段 ... %d 段", int(rule.beside.size()) + 1);
+        result.code = 17;
+        return result;
+    }
     if (!rule.damaged.isEmpty()) {
         const SurveyRowRule::Place first = rule.damaged.first().place;
         if (first == SurveyRowRule::Head) {
@@ -146,20 +152,11 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
         result.code = 9;
         return result;
     }
-    if (backward) {
-        // Step 10 after steps 7 to 9, as the check has always run them.
-        const qint64 tail = qMin<qint64>(10, rows);
-        if (!file.seek(kHeaderBytes + (rows - tail) * r) || file.read(buffer.data(), tail * r) != tail * r) {
-            result.code = 1;
-            return result;
-        }
-        for (qint64 i = 0; i < tail; ++i) {
-            if (countOf(buffer.data() + i * r, r) < 0) {
-                qWarning("isFileCorrect: 回退模式下深度值为负数!");
-                result.code = 10;
-                return result;
-            }
-        }
+    if (backward && rule.signRow >= 0) {
+        // Step 10 after steps 7 to 9, at any row the rule takes: a count whose sign alone is wrong.
+        qWarning("isFileCorrect: 回退模式下深度值为负数!");
+        result.code = 10;
+        return result;
     }
     if (restart) {
         qWarning("isFileCorrect: 重复拼接后文件尾数据错!");
@@ -183,27 +180,75 @@ namespace
 
 bool rowCode(int code)
 {
-    return code == 11 || code == 12 || code == 14 || code == 15;
+    return code == 11 || code == 12 || code == 14 || code == 15 || code == 17;
 }
 
-// The lines that say what a pass of a row code leaves out.
+// The lines that say what a pass of a row code leaves out: every place, by its rows and kind.
 QStringList leftOutLines(const SurveyRowRule::Result &rule)
 {
     QStringList lines;
     if (!rule.damaged.isEmpty())
         lines << tr("已略去数据损坏的图像行：%1").arg(rule.damagedRowsText("RepairFileDialog"));
-    if (rule.stopRow >= 0)
-        lines << tr("已略去第 %1 行起的 %2 行（%3）")
-                     .arg(rule.stopRow + 1)
-                     .arg(rule.stopRows)
-                     .arg(ToolFileCheck::stopText("RepairFileDialog", rule));
+    for (const SurveyRowRule::Span &s : rule.damaged)
+        lines << tr("  %1").arg(rule.placeText("RepairFileDialog", s));
+    for (int i = 0; i < rule.leftOver.size(); ++i)
+        lines << tr("已略去与已保留各行深度重复的图像行：%1（%2）")
+                     .arg(rule.leftOverText("RepairFileDialog", rule.leftOver.at(i)),
+                          i == 0 ? ToolFileCheck::stopText("RepairFileDialog", rule) : tr("拼接回拉后重新拼接"));
     return lines;
+}
+
+// Writes the rows of a header and the rows of in for which keep holds (row index, count as written) to out; false
+// on a read or write failure, with the rows written and the last count written.
+bool copyRows(QFile &in, qint64 r, QFile &out, const std::function<bool(qint64, char *)> &keep, qint64 *written,
+              qint64 *lastCount)
+{
+    const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
+    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
+    std::vector<char> buffer(static_cast<size_t>(blockRows * r));
+    if (!in.seek(kHeaderBytes))
+        return false;
+    for (qint64 done = 0; done < rows;) {
+        const qint64 batch = qMin(blockRows, rows - done);
+        if (in.read(buffer.data(), batch * r) != batch * r)
+            return false;
+        // Rows taken are moved together within the block, in their order.
+        qint64 kept = 0;
+        for (qint64 i = 0; i < batch; ++i) {
+            char *row = buffer.data() + i * r;
+            if (!keep(done + i, row))
+                continue;
+            if (kept != i)
+                std::memmove(buffer.data() + kept * r, row, size_t(r));
+            ++kept;
+            *lastCount = countOf(buffer.data() + (kept - 1) * r, r);
+        }
+        if (out.write(buffer.data(), kept * r) != kept * r)
+            return false;
+        *written += kept;
+        done += batch;
+    }
+    return true;
+}
+
+// The header of rows written, with a start depth that is not negative (codes 9 to 12, 14, 15, 17).
+void finishHeader(LYNXheader *header, int code, qint64 written, qint64 lastCount)
+{
+    if ((code >= 9 && code <= 12) || code == 14 || code == 15 || code == 17) {
+        int start = MiscUtils::getHeaderBeginDepth(header);
+        if (start < 0)
+            start += 65536;
+        MiscUtils::setHeaderBeginDepth(header, start);
+    }
+    header->rows = qint32(written);
+    header->total_pulses = written > 0 ? qint32(lastCount) : 0;
+    header->setSizesOfRows(written);
 }
 
 // One pass of the repair of code, from the source at input to the file at output (named target to the user):
 // the pass that the repair of that code makes, whatever the file holds besides.
 bool repairPass(const QString &input, const QString &output, const QString &target, int code, QString *why,
-                QStringList *leftOut)
+                QStringList *leftOut, std::vector<std::unique_ptr<TransientFile>> *beside)
 {
     auto failWith = [why](const QString &text) {
         if (why)
@@ -223,7 +268,7 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
     if (r <= ImageRowTail::kBytes)
         return failWith(tr("图像宽度是错的！"));
     // The row codes leave out what the rule does not take, all of it in one pass: damaged rows wherever they lie,
-    // and a second stretch the survey stops at.
+    // and rows over depths the survey already has; stretches the rows cannot tell from the survey go beside it.
     SurveyRowRule::Result rule;
     if (rowCode(code)) {
         const ToolFileCheck::SurveyRows scanned = ToolFileCheck::readSurveyRows(input, header, "repairQsiFile");
@@ -240,52 +285,65 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
     if (!out.open(QIODevice::ReadWrite) ||
         out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes)
         return failWith(tr("无法写入文件 ") + target);
-    const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
-    const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
-    std::vector<char> buffer(static_cast<size_t>(blockRows * r));
     qint64 written = 0;
     qint64 lastCount = 0;
-    for (qint64 done = 0; done < rows;) {
-        const qint64 batch = qMin(blockRows, rows - done);
-        if (in.read(buffer.data(), batch * r) != batch * r)
-            return failWith(tr("读取源文件失败！"));
-        // Rows taken are moved together within the block, in their order.
-        qint64 kept = 0;
-        for (qint64 i = 0; i < batch; ++i) {
-            char *row = buffer.data() + i * r;
-            qint64 e = countOf(row, r);
-            if (rowCode(code) && !rule.isTaken(done + i))
-                continue;
-            if ((code == 9 || code == 10) && e < 0) {
-                e = -e;
-                qToLittleEndian<qint32>(qint32(e), row + r - ImageRowTail::kBytes);
-            }
-            if (kept != i)
-                std::memmove(buffer.data() + kept * r, row, size_t(r));
-            ++kept;
-            lastCount = e;
-        }
-        if (out.write(buffer.data(), kept * r) != kept * r)
-            return failWith(tr("无法写入文件 ") + target);
-        written += kept;
-        done += batch;
-    }
-    if ((code >= 9 && code <= 12) || code == 14 || code == 15) {
-        int start = MiscUtils::getHeaderBeginDepth(&header);
-        if (start < 0)
-            start += 65536;
-        MiscUtils::setHeaderBeginDepth(&header, start);
-    }
-    header.rows = qint32(written);
-    header.total_pulses = written > 0 ? qint32(lastCount) : 0;
-    header.setSizesOfRows(written);
+    const bool copied = copyRows(
+        in, r, out,
+        [code, &rule, r](qint64 row, char *bytes) {
+            if (rowCode(code) && !rule.isTaken(row))
+                return false;
+            const qint32 e = countOf(bytes, r);
+            if ((code == 9 || code == 10) && e < 0)
+                qToLittleEndian<qint32>(-e, bytes + r - ImageRowTail::kBytes);
+            return true;
+        },
+        &written, &lastCount);
+    if (!copied)
+        return failWith(out.error() != QFileDevice::NoError ? tr("无法写入文件 ") + target : tr("读取源文件失败！"));
+    finishHeader(&header, code, written, lastCount);
     if (!out.seek(0) || out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes ||
         !out.flush())
         return failWith(tr("无法写入文件 ") + target);
+
+    // Each stretch beside the survey as a survey of its own, every row at its recorded depth.
+    for (int b = 0; beside && b < rule.beside.size(); ++b) {
+        const QString name = QsiFileRepair::besidePath(target, b);
+        auto file = std::make_unique<TransientFile>(name);
+        if (!file->open())
+            return failWith(tr("无法写入文件 ") + name);
+        LYNXheader sideHeader = {};
+        if (!in.seek(0) || in.read(reinterpret_cast<char *>(&sideHeader), kHeaderBytes) != kHeaderBytes)
+            return failWith(tr("读取源文件失败！"));
+        sideHeader.width = header.width;
+        QFile side(file->path());
+        if (!side.open(QIODevice::ReadWrite) ||
+            side.write(reinterpret_cast<const char *>(&sideHeader), kHeaderBytes) != kHeaderBytes)
+            return failWith(tr("无法写入文件 ") + name);
+        qint64 sideRows = 0, sideLast = 0;
+        if (!copyRows(
+                in, r, side, [&rule, b](qint64 row, char *) { return rule.besideOf(row) == b; }, &sideRows, &sideLast))
+            return failWith(side.error() != QFileDevice::NoError ? tr("无法写入文件 ") + name : tr("读取源文件失败！"));
+        finishHeader(&sideHeader, code, sideRows, sideLast);
+        if (!side.seek(0) || side.write(reinterpret_cast<const char *>(&sideHeader), kHeaderBytes) != kHeaderBytes ||
+            !side.flush())
+            return failWith(tr("无法写入文件 ") + name);
+        side.close();
+        if (leftOut)
+            *leftOut << tr("%1另存为 %2").arg(rule.besideText("RepairFileDialog", rule.beside.at(b)), name);
+        beside->push_back(std::move(file));
+    }
     return true;
 }
 
 } // namespace
+
+QString QsiFileRepair::besidePath(const QString &destination, int index)
+{
+    QString stem = destination;
+    if (stem.endsWith(QLatin1String(".qsi"), Qt::CaseInsensitive))
+        stem.chop(4);
+    return stem + QStringLiteral("_%1.qsi").arg(index + 2);
+}
 
 QString QsiFileRepair::problemText(int code)
 {
@@ -323,6 +381,8 @@ QString QsiFileRepair::problemText(int code)
         return tr("文件中间出现错误数据，用户可点击修复进行修复！");
     case 16:
         return tr("图像行的脉冲数不连续，无法判断哪些行是错误数据，无法修复！");
+    case 17:
+        return tr("图像行分为互不衔接的几段，用户可点击修复进行修复（每段另存为一个文件）！");
     default:
         return tr("未知错误，无法修复！");
     }
@@ -354,6 +414,7 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     constexpr int kMaxPasses = 8;
     QString input = source;
     std::unique_ptr<TransientFile> previous;
+    std::vector<std::unique_ptr<TransientFile>> beside; // the stretches written apart, put in place with the copy
     QVector<int> mended;
     QStringList said; // what each pass left out, said once the copy is in place
     for (int current = code;;) {
@@ -361,13 +422,17 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
         if (!next->open())
             return failWith(tr("无法写入文件 ") + destination);
         QStringList lines;
-        if (!repairPass(input, next->path(), destination, current, why, &lines))
+        if (!repairPass(input, next->path(), destination, current, why, &lines, &beside))
             return false;
         said << lines;
         mended << current;
         LYNXheader header;
         const int found = check(next->path(), &header).code;
         if (found == 0) {
+            // The stretches beside first: a copy under the destination's name comes with all of them.
+            for (size_t b = 0; b < beside.size(); ++b)
+                if (!beside[b]->commit())
+                    return failWith(tr("无法写入文件 ") + besidePath(destination, int(b)));
             if (!next->commit())
                 return failWith(tr("无法写入文件 ") + destination);
             QStringList codes;

@@ -18,15 +18,15 @@ public:
         int code = 0;
         qint64 rowCount = 0;        // whole rows (set once the width is accepted)
         qint64 redundantBytes = 0;  // data bytes past the last whole row
-        SurveyRowRule::Result rule; // the rows sorted (codes 11, 12, 14 to 16 name their rows from it)
+        SurveyRowRule::Result rule; // the rows sorted (codes 11, 12, 14 to 17 name their rows from it)
     };
 
     // Runs the steps in their order and returns the first problem; header receives the first 512 bytes.
     // The rows of forward and upward surveys alike are sorted by SurveyRowRule once the data is found to be whole
-    // rows: rows it cannot sort are code 16 (not repairable); damaged rows are code 14 where the first of them lie at
-    // the head, 15 inside, 12 at the tail; a second stretch the survey stops at is code 12 after a drop beyond the jump
-    // bound, else code 11 (after the steps 7 to 10). Code 13, after every other step: the header's data size (+100) or
-    // file length (+24) is not the file's.
+    // rows: rows it cannot sort are code 16 (not repairable), stretches to be written apart code 17; damaged rows are
+    // code 14 where the first of them lie at the head, 15 inside, 12 at the tail; a second stretch the survey stops at
+    // is code 12 after a drop beyond the jump bound, else code 11 (after the steps 7 to 10). Code 13, after every other
+    // step: the header's data size (+100) or file length (+24) is not the file's.
     static Check check(const QString &path, LYNXheader *header);
     static bool isRepairable(int code);
 
@@ -36,9 +36,12 @@ public:
     // name untouched) when the source cannot be read, the output names the source, any write fails, or no sound
     // copy with rows can be made.
     // The repair of the row codes (11, 12, 14, 15) leaves out exactly the rows the rule does not take, every other
-    // row at its depth; leftOut receives a line for each place left out, naming its rows.
+    // row at its depth; stretches the rows cannot tell from the survey (code 17) are written beside it (besidePath),
+    // each with the rows of its own; leftOut receives a line for each place left out and each survey written beside.
     static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr,
                        QStringList *leftOut = nullptr);
+    // The name of the index-th stretch written beside the repaired survey: "<destination without .qsi>_2.qsi", ….
+    static QString besidePath(const QString &destination, int index);
     // The repair dialog's words for a check's code.
     static QString problemText(int code);
 

@@ -305,24 +305,28 @@ void RepairFileDialog::chooseFile(const QString &path)
     textEditRemind->clear();
     progressBar->setValue(0);
     int code = isFileCorrect(path, &m_fileHeader);
-    if (code < 0 || code > 16)
+    if (code < 0 || code > 17)
         code = 0;
     m_nProblemCode = code;
     textEditRemind->append(problemText(code));
     if (code == 6)
         textEditRemind->append(tr("冗余字节数: ") + QString::number(m_nRedundantBytes));
-    // The rows the repair leaves out, or those the rule cannot sort, named as the user counts them.
+    // The places the repair leaves out and the stretches it writes apart, each by its rows and kind, or the rows the
+    // rule cannot sort.
     if (code == 16)
         textEditRemind->append(ToolFileCheck::undecidedText("RepairFileDialog", m_rowRule));
-    else if (code == 11 || code == 12 || code == 14 || code == 15) {
-        if (!m_rowRule.damaged.isEmpty())
-            textEditRemind->append(
-                tr("数据损坏的图像行：%1，修复时略去这些行").arg(m_rowRule.damagedRowsText("RepairFileDialog")));
+    else if (code == 11 || code == 12 || code == 14 || code == 15 || code == 17) {
+        for (const SurveyRowRule::Span &s : qAsConst(m_rowRule.damaged))
+            textEditRemind->append(tr("%1，修复时略去这些行").arg(m_rowRule.placeText("RepairFileDialog", s)));
         if (m_rowRule.stopRow >= 0)
-            textEditRemind->append(tr("%1，修复时略去第 %2 行起的 %3 行")
+            textEditRemind->append(tr("%1，修复时略去与已保留各行深度重复的 %2 行")
                                        .arg(ToolFileCheck::stopText("RepairFileDialog", m_rowRule))
-                                       .arg(m_rowRule.stopRow + 1)
                                        .arg(m_rowRule.stopRows));
+        for (int b = 0; b < m_rowRule.beside.size(); ++b)
+            textEditRemind->append(tr("%1与第 %2 ~ %3 行不衔接，修复时另存为一个文件")
+                                       .arg(m_rowRule.besideText("RepairFileDialog", m_rowRule.beside.at(b)))
+                                       .arg(m_rowRule.firstTakenRow + 1)
+                                       .arg(m_rowRule.lastTakenRow + 1));
     }
     if (code == 1 || code == 2 || code == 5) {
         // A rejected choice forgets the earlier file, so nothing can be applied to it with this header.
@@ -638,8 +642,13 @@ void RepairFileDialog::on_btnRepair_clicked()
         QMessageBox::warning(this, tr("警告"), tr("源文件不存在！"), QMessageBox::Ok);
         return;
     }
-    // A file of the user's at the copy's name is replaced only when the user says so.
-    const QStringList replaced = ReplaceQuestion::existing({destination});
+    // A file of the user's at the copy's name (or a name of a stretch written beside it) is replaced only when the user
+    // says so.
+    QStringList names{destination};
+    if (m_nProblemCode == 17)
+        for (int b = 0; b < m_rowRule.beside.size(); ++b)
+            names << QsiFileRepair::besidePath(destination, b);
+    const QStringList replaced = ReplaceQuestion::existing(names);
     if (!ReplaceQuestion::confirm(this, windowTitle(), replaced)) {
         textEditRemind->append(tr("未修复：文件 %1 已存在，保持不变。").arg(QDir::toNativeSeparators(destination)));
         return;

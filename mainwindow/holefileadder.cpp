@@ -211,8 +211,13 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
         }
 
         double encoderDepth = 0.0;
-        if (MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) && prompts.askRebase &&
-            prompts.askRebase(surveyStartDepth(path, encoderDepth), path)) {
+        // A first row within half a centimetre of the header's start (a repaired survey beginning a row below it) is
+        // no depth to zero: the question would name one depth twice.
+        const bool offStart =
+            MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) &&
+            QString::number(surveyStartDepth(path, encoderDepth), 'f', 2) !=
+                QString::number(surveyStartDepth(path, 0.0), 'f', 2);
+        if (offStart && prompts.askRebase && prompts.askRebase(surveyStartDepth(path, encoderDepth), path)) {
             // The rebased and the mirrored copy each read and write the whole survey: they are made beside the
             // window's thread, as the storing is.
             runLong([this, &path] {

@@ -1,8 +1,8 @@
-// The one rule for a survey's rows: which rows are damaged (at the head, inside, at the tail), where a second stretch
-// begins that the survey stops at, and where the rule cannot tell. Each bound is tried just inside and just outside,
-// forward and upward: the step between two rows (a jump of 24,999 and 25,000 counts, a drop of 1,999 and 2,000), the
-// rows one damaged place may hold (16 and 17), a damaged place against the rest (fewer rows or not), a depth a hole
-// has (15,000 m and a count beyond), and the number of breaks the rule keeps.
+// The one rule for a survey's rows: which rows are damaged (at the head, inside, at the tail), which are left out over
+// depths the survey already has, which stretches are kept beside the survey, and where no row can be taken. Each
+// bound is tried just inside and just outside, forward and upward: the step between two rows (a jump of 24,999 and
+// 25,000 counts, a drop of 1,999 and 2,000), a damaged place of 16, 17, 40 rows and thousands of places, a depth a
+// hole has (15,000 m and a count beyond).
 #include <QtTest>
 
 #include <limits>
@@ -59,7 +59,6 @@ class TestSurveyRowRule : public QObject
 private slots:
     void sorts_data();
     void sorts();
-    void manyBreaksAreUndecided();
 };
 
 void TestSurveyRowRule::sorts_data()
@@ -70,7 +69,8 @@ void TestSurveyRowRule::sorts_data()
     QTest::addColumn<bool>("lifted");
     QTest::addColumn<QVector<qint32>>("counts");
     QTest::addColumn<QVector<int>>("damaged");
-    QTest::addColumn<int>("stopRow");
+    QTest::addColumn<QVector<int>>("leftOver"); // over depths the survey has, after a drop
+    QTest::addColumn<QVector<int>>("beside");   // kept as a survey of its own
     QTest::addColumn<bool>("undecided");
 
     const QVector<qint32> sound = ramp(3001);
@@ -80,108 +80,193 @@ void TestSurveyRowRule::sorts_data()
         c += ramp(751, 1500 + step);
         return c;
     };
+    const QVector<int> none;
     for (int direction : {1, 2}) {
         const QString dir = direction == 2 ? QStringLiteral("upward: ") : QStringLiteral("forward: ");
         auto row = [&dir, direction](const char *name) {
             return &(QTest::newRow(qPrintable(dir + QLatin1String(name))) << direction << (direction == 2));
         };
-        *row("sound") << sound << QVector<int>() << -1 << false;
-        *row("one row") << QVector<qint32>{4000} << QVector<int>() << -1 << false;
-        *row("rows sharing one count") << QVector<qint32>(50, 30000) << QVector<int>() << -1 << false;
+        *row("sound") << sound << none << none << none << false;
+        *row("one row") << QVector<qint32>{4000} << none << none << none << false;
+        *row("rows sharing one count") << QVector<qint32>(50, 30000) << none << none << none << false;
 
         // A step within the jump bound is no damage wherever it lies, the first row included.
-        *row("gap of 24999 after row 1") << with(sound, 0, 1, -24997) << QVector<int>() << -1 << false;
-        *row("gap of 25000 after row 1") << with(sound, 0, 1, -24998) << QVector<int>{0} << -1 << false;
+        *row("gap of 24999 after row 1") << with(sound, 0, 1, -24997) << none << none << none << false;
+        *row("gap of 25000 after row 1") << with(sound, 0, 1, -24998) << QVector<int>{0} << none << none << false;
         *row("gap of 24999 after row 2") << [&] {
             QVector<qint32> c = ramp(2);
             c += ramp(2999, 2 + 24999);
             return c;
-        }() << QVector<int>() << -1 << false;
+        }() << none << none << none << false;
         *row("a recorder's pause of 3 m after row 1") << [&] {
             QVector<qint32> c{0};
             c += ramp(3000, 6000);
             return c;
-        }() << QVector<int>() << -1 << false;
+        }() << none << none << none << false;
         *row("counts from -6000: a probe started 3 m above its start")
-            << ramp(3001, -6000) << QVector<int>() << -1 << false;
-        *row("gap of 24999 inside") << twoStretches(24999) << QVector<int>() << -1 << false;
-        *row("jump of 25000 between two stretches") << twoStretches(25000) << QVector<int>() << 751 << true;
-        // A drop within its bound is a step like any other; beyond it the survey stops at the second stretch.
-        *row("drop of 1999 between two stretches") << twoStretches(-1999) << QVector<int>() << -1 << false;
-        // A drop of 2,000 whose next row goes on within the drop bound of the rows before it: that row alone breaks.
-        *row("drop of 2000 between two stretches") << twoStretches(-2000) << QVector<int>{751} << -1 << false;
-        *row("drop of 2040 between two stretches") << twoStretches(-2040) << QVector<int>() << 751 << false;
-        *row("second run from zero") << [] {
-            QVector<qint32> c = ramp(1501, 0, 20);
-            c += ramp(2001, 0, 20);
+            << ramp(3001, -6000) << none << none << none << false;
+        *row("gap of 24999 inside") << twoStretches(24999) << none << none << none << false;
+        // Two stretches a jump forward apart: neither is damage; the first is the survey, the second kept beside it.
+        *row("jump of 25000 between two stretches") << twoStretches(25000) << none << none << rows(751, 751) << false;
+        // A recorder paused over 30 m at 0.5 mm, and a counter that jumped by 2^16 and went on counting.
+        *row("pause of 30 m") <<
+            [] {
+                QVector<qint32> c = ramp(1500);
+                c += ramp(1501, 2998 + 60000);
+                return c;
+            }() << none << none
+                              << rows(0, 1500) << false;
+        *row("counter jump of 2^16 after 2900 rows") << [] {
+            QVector<qint32> c = ramp(2900);
+            c += ramp(101, 5798 + 65536);
             return c;
-        }() << QVector<int>() << 1501 << false;
+        }() << none << none << rows(2900, 101) << false;
+        // A drop within its bound is a step like any other; beyond it the rows over depths the survey has are left
+        // out, those going on past its end kept.
+        *row("drop of 1999 between two stretches") << twoStretches(-1999) << none << none << none << false;
+        *row("drop of 2000 between two stretches") << twoStretches(-2000) << none << rows(751, 751) << none << false;
+        *row("drop of 2040 between two stretches") << twoStretches(-2040) << none << rows(751, 751) << none << false;
+        *row("pull-back of exactly 2000, not past the end") << [] {
+            QVector<qint32> c = ramp(3001);
+            c += ramp(1000, 4000);
+            return c;
+        }() << none << rows(3001, 1000) << none << false;
+        *row("pull-back of three rows, going on past the end") << [] {
+            QVector<qint32> c = ramp(3001);
+            c << 3900 << 3950;
+            c += ramp(1500, 4100);
+            return c;
+        }() << none << rows(3001, 953) << none << false;
+        *row("second run from zero") <<
+            [] {
+                QVector<qint32> c = ramp(1501, 0, 20);
+                c += ramp(2001, 0, 20);
+                return c;
+            }() << none << rows(1501, 1501)
+                                     << none << false;
+        // Three rows dropping 2,100 counts after 0 ... 400: a few rows, damaged.
+        *row("three rows after a drop of 2100") << [] {
+            QVector<qint32> c = ramp(201);
+            c << -1700 << -1600 << -1500;
+            return c;
+        }() << rows(201, 3) << none << none << false;
 
         // Damaged rows at the head, inside and at the tail: counts beyond any hole, and counts a hole has that break
         // from the rest while the rows around them agree.
-        *row("row 1 2^31-1") << with(sound, 0, 1, kMax) << QVector<int>{0} << -1 << false;
-        *row("row 1 -100000") << with(sound, 0, 1, -100000) << QVector<int>{0} << -1 << false;
-        *row("row 2 2^31-1") << with(sound, 1, 1, kMax) << QVector<int>{1} << -1 << false;
-        *row("rows 1 and 2 2^31-1") << with(sound, 0, 2, kMax) << rows(0, 2) << -1 << false;
-        *row("rows 1 and 2 -100000") << with(sound, 0, 2, -100000) << rows(0, 2) << -1 << false;
-        *row("rows 1 and 3 2^31-1") << with(with(sound, 0, 1, kMax), 2, 1, kMax) << QVector<int>{0, 2} << -1 << false;
-        *row("rows 1 and 3 -100000") << with(with(sound, 0, 1, -100000), 2, 1, -100000) << QVector<int>{0, 2} << -1
-                                     << false;
-        *row("row 1501 2^31-1") << with(sound, 1500, 1, kMax) << QVector<int>{1500} << -1 << false;
-        *row("row 1501 30000 on") << with(sound, 1500, 1, 3000 + 30000) << QVector<int>{1500} << -1 << false;
-        *row("row 1501 a drop of 2000") << with(sound, 1500, 1, 2998 - 2000) << QVector<int>{1500} << -1 << false;
-        *row("last row 2^31-1") << with(sound, 3000, 1, kMax) << QVector<int>{3000} << -1 << false;
-        *row("last two rows -100000") << with(sound, 2999, 2, -100000) << rows(2999, 2) << -1 << false;
-        *row("last row a drop of 2000") << with(sound, 3000, 1, 6000 - 2002) << QVector<int>{3000} << -1 << false;
-        *row("a damaged row beside a gap") << [] {
-            QVector<qint32> c = ramp(1501);
-            c += ramp(1500, 23000);
-            c[1501] = -100000;
-            return c;
-        }() << QVector<int>{1501} << -1 << false;
+        *row("row 1 2^31-1") << with(sound, 0, 1, kMax) << QVector<int>{0} << none << none << false;
+        *row("row 1 -100000") << with(sound, 0, 1, -100000) << QVector<int>{0} << none << none << false;
+        *row("row 2 2^31-1") << with(sound, 1, 1, kMax) << QVector<int>{1} << none << none << false;
+        *row("rows 1 and 2 2^31-1") << with(sound, 0, 2, kMax) << rows(0, 2) << none << none << false;
+        *row("rows 1 and 2 -100000") << with(sound, 0, 2, -100000) << rows(0, 2) << none << none << false;
+        *row("rows 1 and 3 2^31-1") << with(with(sound, 0, 1, kMax), 2, 1, kMax) << QVector<int>{0, 2} << none << none
+                                    << false;
+        *row("rows 1 and 3 -100000") << with(with(sound, 0, 1, -100000), 2, 1, -100000) << QVector<int>{0, 2} << none
+                                     << none << false;
+        *row("row 1501 2^31-1") << with(sound, 1500, 1, kMax) << QVector<int>{1500} << none << none << false;
+        *row("row 1501 30000 on") << with(sound, 1500, 1, 3000 + 30000) << QVector<int>{1500} << none << none << false;
+        *row("row 1501 a drop of 2000") << with(sound, 1500, 1, 2998 - 2000) << QVector<int>{1500} << none << none
+                                        << false;
+        *row("last row 2^31-1") << with(sound, 3000, 1, kMax) << QVector<int>{3000} << none << none << false;
+        *row("last two rows -100000") << with(sound, 2999, 2, -100000) << rows(2999, 2) << none << none << false;
+        *row("last row a drop of 2000") << with(sound, 3000, 1, 6000 - 2002) << QVector<int>{3000} << none << none
+                                        << false;
+        *row("a damaged row beside a gap") <<
+            [] {
+                QVector<qint32> c = ramp(1501);
+                c += ramp(1500, 23000);
+                c[1501] = -100000;
+                return c;
+            }() << QVector<int>{1501} << none
+                                           << none << false;
 
         // A 300 m survey with one count damaged at row 100,001: that row alone, however far, every other row taken.
-        *row("300 m, row 100001 9200000") << with(ramp(300000), 100000, 1, 9200000) << QVector<int>{100000} << -1
-                                          << false;
-        *row("300 m, row 100001 30000 on") << with(ramp(300000), 100000, 1, 200000 + 30000) << QVector<int>{100000}
-                                           << -1 << false;
+        *row("300 m, row 100001 9200000")
+            << with(ramp(300000), 100000, 1, 9200000) << QVector<int>{100000} << none << none << false;
+        *row("300 m, row 100001 30000 on")
+            << with(ramp(300000), 100000, 1, 200000 + 30000) << QVector<int>{100000} << none << none << false;
+        // Thousands of places are judged like one.
+        *row("300 m, 2048 single damaged rows") <<
+            [] {
+                QVector<qint32> c = ramp(300000);
+                for (int k = 0; k < 2048; ++k)
+                    c[1000 + 100 * k] = 9200000;
+                return c;
+            }() <<
+            [] {
+                QVector<int> d;
+                for (int k = 0; k < 2048; ++k)
+                    d << 1000 + 100 * k;
+                return d;
+            }() << none << none << false;
+        *row("300 m, 4097 rows at 2^31-1") <<
+            [] {
+                QVector<qint32> c = ramp(300000);
+                for (int k = 0; k < 4097; ++k)
+                    c[1000 + 50 * k] = kMax;
+                return c;
+            }() <<
+            [] {
+                QVector<int> d;
+                for (int k = 0; k < 4097; ++k)
+                    d << 1000 + 50 * k;
+                return d;
+            }() << none << none << false;
 
-        // The rows one damaged place may hold.
-        *row("16 rows at the head") << with(sound, 0, 16, -100000) << rows(0, 16) << -1 << false;
-        *row("17 rows at the head") << with(sound, 0, 17, -100000) << QVector<int>() << 17 << true;
-        *row("16 rows inside") << with(sound, 1500, 16, 90000) << rows(1500, 16) << -1 << false;
-        // Seventeen rows are no few damaged rows: the second stretch starts with them and jumps forward.
-        *row("17 rows inside") << with(sound, 1500, 17, 90000) << QVector<int>() << 1500 << true;
-        *row("16 rows at the tail") << with(sound, 2985, 16, 90000) << rows(2985, 16) << -1 << false;
-        *row("17 rows at the tail") << with(sound, 2984, 17, 90000) << QVector<int>() << 2984 << true;
-        *row("17 rows at the tail after a drop") << with(sound, 2984, 17, 100) << QVector<int>() << 2984 << false;
+        // A damaged place of any length: 16, 17, 40 rows.
+        *row("16 rows at the head") << with(sound, 0, 16, -100000) << rows(0, 16) << none << none << false;
+        *row("17 rows at the head") << with(sound, 0, 17, -100000) << rows(0, 17) << none << none << false;
+        *row("17 rows at the head, count 100000") << with(sound, 0, 17, 100000) << rows(0, 17) << none << none << false;
+        *row("16 rows inside") << with(sound, 1500, 16, 90000) << rows(1500, 16) << none << none << false;
+        *row("17 rows inside") << with(sound, 1500, 17, 90000) << rows(1500, 17) << none << none << false;
+        *row("40 rows at 0 inside") << with(sound, 1500, 40, 0) << rows(1500, 40) << none << none << false;
+        *row("500 rows at 0xFF inside") << with(sound, 1500, 500, 0xFF) << rows(1500, 500) << none << none << false;
+        *row("16 rows at the tail") << with(sound, 2985, 16, 90000) << rows(2985, 16) << none << none << false;
+        *row("17 rows at the tail") << with(sound, 2984, 17, 90000) << rows(2984, 17) << none << none << false;
+        *row("17 rows at the tail after a drop")
+            << with(sound, 2984, 17, 100) << rows(2984, 17) << none << none << false;
 
-        // A damaged place against the rest: of fewer rows than the rest, or the rule cannot tell.
-        *row("three rows, the last breaks") << QVector<qint32>{0, 2, 30000} << QVector<int>{2} << -1 << false;
-        *row("three rows, the first breaks") << QVector<qint32>{0, 30000, 30002} << QVector<int>{0} << -1 << false;
-        *row("three rows, the middle breaks") << QVector<qint32>{0, 30000, 4} << QVector<int>{1} << -1 << false;
-        *row("two rows that break") << QVector<qint32>{0, 30000} << QVector<int>() << 1 << true;
-        *row("two rows, the first 2^31-1") << QVector<qint32>{kMax, 2} << QVector<int>{0} << -1 << false;
-        *row("two rows, the last 2^31-1") << QVector<qint32>{0, kMax} << QVector<int>{1} << -1 << false;
-        *row("every row 2^31-1") << QVector<qint32>(5, kMax) << rows(0, 5) << -1 << true;
+        // A damaged place against the rest.
+        *row("three rows, the last breaks") << QVector<qint32>{0, 2, 30000} << QVector<int>{2} << none << none << false;
+        *row("three rows, the first breaks")
+            << QVector<qint32>{0, 30000, 30002} << QVector<int>{0} << none << none << false;
+        *row("three rows, the middle breaks")
+            << QVector<qint32>{0, 30000, 4} << QVector<int>{1} << none << none << false;
+        *row("two rows that break") << QVector<qint32>{0, 30000} << QVector<int>{1} << none << none << false;
+        *row("two rows, the first 2^31-1") << QVector<qint32>{kMax, 2} << QVector<int>{0} << none << none << false;
+        *row("two rows, the last 2^31-1") << QVector<qint32>{0, kMax} << QVector<int>{1} << none << none << false;
+        *row("every row 2^31-1") << QVector<qint32>(5, kMax) << rows(0, 5) << none << none << true;
     }
-    // Upward, a count whose sign alone is wrong is judged as the repair writes it (negated), and breaks nothing; a
-    // forward survey has no such count.
+    // Upward, a count whose sign alone is wrong is judged as the repair writes it (negated), and breaks nothing, at
+    // any row; a forward survey has no such count.
     QTest::newRow("upward: the last row's sign wrong")
-        << 2 << false << with(ramp(3001), 3000, 1, -6000) << QVector<int>() << -1 << false;
+        << 2 << false << with(ramp(3001), 3000, 1, -6000) << none << none << none << false;
+    QTest::newRow("upward: row 1501's sign wrong")
+        << 2 << false << with(ramp(3001), 1500, 1, -3000) << none << none << none << false;
     QTest::newRow("forward: the last row's sign wrong")
-        << 1 << false << with(ramp(3001), 3000, 1, -6000) << QVector<int>{3000} << -1 << false;
+        << 1 << false << with(ramp(3001), 3000, 1, -6000) << QVector<int>{3000} << none << none << false;
     // A depth a hole has: 15,000 m at 0.5 mm a count from 10.00 m is 29,980,000 counts; one more lies beyond.
-    // At a depth, the second row drops from the first: a second run, which the survey stops at.
+    // Of two rows that break, the second is the damaged one.
     QTest::newRow("forward: two rows, the first at 15000 m")
-        << 1 << false << QVector<qint32>{29980000, 2} << QVector<int>() << 1 << false;
+        << 1 << false << QVector<qint32>{29980000, 2} << QVector<int>{1} << none << none << false;
     QTest::newRow("forward: two rows, the first beyond 15000 m")
-        << 1 << false << QVector<qint32>{29980001, 2} << QVector<int>{0} << -1 << false;
+        << 1 << false << QVector<qint32>{29980001, 2} << QVector<int>{0} << none << none << false;
     // Upward from 25.00 m: -15,000 m at 30,050,000 counts.
     QTest::newRow("upward: two rows, the first at -15000 m")
-        << 2 << false << QVector<qint32>{30050000, 2} << QVector<int>() << 1 << false;
+        << 2 << false << QVector<qint32>{30050000, 2} << QVector<int>{1} << none << none << false;
     QTest::newRow("upward: two rows, the first beyond -15000 m")
-        << 2 << false << QVector<qint32>{30050001, 2} << QVector<int>{0} << -1 << false;
+        << 2 << false << QVector<qint32>{30050001, 2} << QVector<int>{0} << none << none << false;
+    // A counter flip of 2^26 at row 101: every later row beyond 15,000 m. They outnumber the rows at a depth, so they
+    // are kept beside; of fewer rows than the rest, they are damaged.
+    QTest::newRow("forward: counter flip of 2^26 at row 101") << 1 << false << [] {
+        QVector<qint32> c = ramp(100);
+        c += ramp(2901, 198 + (1 << 26));
+        return c;
+    }() << none << none << rows(100, 2901) << false;
+    QTest::newRow("forward: counter flip of 2^26 at row 2901") << 1 << false << [] {
+        QVector<qint32> c = ramp(2900);
+        c += ramp(101, 5798 + (1 << 26));
+        return c;
+    }() << rows(2900, 101) << none << none << false;
 }
 
 void TestSurveyRowRule::sorts()
@@ -193,7 +278,8 @@ void TestSurveyRowRule::sorts()
         for (qint32 &c : counts)
             c = c == kMax ? c : c + 200000;
     QFETCH(QVector<int>, damaged);
-    QFETCH(int, stopRow);
+    QFETCH(QVector<int>, leftOver);
+    QFETCH(QVector<int>, beside);
     QFETCH(bool, undecided);
 
     SurveyRowRule rule(headerOf(direction));
@@ -207,56 +293,65 @@ void TestSurveyRowRule::sorts()
             found << int(n);
     QCOMPARE(found, damaged);
     QCOMPARE(r.damagedRows, qint64(damaged.size()));
-    QCOMPARE(r.stopRow, qint64(stopRow));
     QCOMPARE(r.undecided, undecided);
     if (undecided)
         return;
 
-    // Every row is taken but the damaged ones and those from the stop on; the first and last taken carry their
-    // counts.
-    const int end = stopRow >= 0 ? stopRow : counts.size();
-    QVector<int> taken;
+    // Every row is taken but the damaged ones, those left out and those kept beside; the first and last taken carry
+    // their counts.
+    QVector<int> taken, left, aside;
     for (int n = 0; n < counts.size(); ++n) {
-        const bool expected = n < end && !damaged.contains(n);
-        QCOMPARE(r.isTaken(n), expected);
-        if (expected)
+        if (r.isTaken(n))
             taken << n;
+        if (r.besideOf(n) >= 0)
+            aside << n;
+        QCOMPARE(r.isDamaged(n), damaged.contains(n));
     }
+    for (const SurveyRowRule::Span &s : r.leftOver)
+        for (qint64 n = s.first; n <= s.last; ++n)
+            left << int(n);
+    QCOMPARE(left, leftOver);
+    QCOMPARE(aside, beside);
+    QCOMPARE(r.takenRows, qint64(counts.size() - damaged.size() - leftOver.size() - beside.size()));
     QCOMPARE(r.takenRows, qint64(taken.size()));
     QVERIFY(!taken.isEmpty());
     QCOMPARE(r.firstTakenRow, qint64(taken.first()));
     QCOMPARE(r.lastTakenRow, qint64(taken.last()));
     QCOMPARE(r.firstTakenCount, counts[taken.first()]);
     QCOMPARE(r.lastTakenCount, counts[taken.last()]);
-    if (stopRow >= 0) {
-        QCOMPARE(r.stopCount, counts[stopRow]);
-        QCOMPARE(r.countBefore, counts[taken.last()]);
+    QCOMPARE(r.stopRow, qint64(leftOver.isEmpty() ? -1 : leftOver.first()));
+    if (!leftOver.isEmpty()) {
+        QCOMPARE(r.stopCount, counts[leftOver.first()]);
         QVERIFY(r.stopIsDrop);
     }
+    // The survey's depths never fall but where two rows that follow one another in the file fell (within the drop
+    // bound, as recorded).
+    auto judged = [direction](qint32 c) { return direction == 2 ? qAbs(c) : c; };
+    for (int k = 1; k < taken.size(); ++k)
+        QVERIFY2(judged(counts[taken[k]]) >= judged(counts[taken[k - 1]]) || taken[k] == taken[k - 1] + 1,
+                 qPrintable(QStringLiteral("row %1 after row %2").arg(taken[k] + 1).arg(taken[k - 1] + 1)));
     // Each damaged place is placed where it lies against the rows taken, and named by the rows a user counts.
-    for (const SurveyRowRule::Span &s : r.damaged) {
+    for (int i = 0; i < r.damaged.size(); ++i) {
+        const SurveyRowRule::Span &s = r.damaged.at(i);
         const SurveyRowRule::Place place = s.last < taken.first()   ? SurveyRowRule::Head
                                            : s.first > taken.last() ? SurveyRowRule::Tail
                                                                     : SurveyRowRule::Inside;
         QCOMPARE(int(s.place), int(place));
         const QString named = s.rows() == 1 ? QStringLiteral("第 %1 行（脉冲数 %2）").arg(s.first + 1).arg(s.firstCount)
                                             : QStringLiteral("第 %1 ~ %2 行").arg(s.first + 1).arg(s.last + 1);
-        QVERIFY2(r.damagedRowsText("test").contains(named), qPrintable(r.damagedRowsText("test")));
+        if (i < 5)
+            QVERIFY2(r.damagedRowsText("test").contains(named), qPrintable(r.damagedRowsText("test")));
+        const QString words = r.placeText("test", s);
+        QVERIFY2(words.startsWith(s.rows() == 1
+                                      ? QStringLiteral("第 %1 行的脉冲数为 ").arg(s.first + 1)
+                                      : QStringLiteral("第 %1 ~ %2 行的脉冲数为 ").arg(s.first + 1).arg(s.last + 1)),
+                 qPrintable(words));
+        if (!s.noDepth)
+            QVERIFY2(words.endsWith(place == SurveyRowRule::Head   ? QStringLiteral("与其后各行不连续")
+                                    : place == SurveyRowRule::Tail ? QStringLiteral("与其前各行不连续")
+                                                                   : QStringLiteral("与前后各行不连续")),
+                     qPrintable(words));
     }
-}
-
-// A file broken at every row is more than the rule keeps: it says so instead of sorting it, and holds no more than
-// its bound however long the file.
-void TestSurveyRowRule::manyBreaksAreUndecided()
-{
-    SurveyRowRule rule(headerOf(1));
-    for (int n = 0; n < 100000; ++n)
-        rule.add(n % 2 == 0 ? 0 : 30000);
-    const SurveyRowRule::Result r = rule.finish();
-    QVERIFY(r.undecided);
-    QCOMPARE(r.rows, qint64(100000));
-    QCOMPARE(r.stopRow, qint64(SurveyRowRule::kMaxRuns));
-    QVERIFY(!r.isTaken(0));
 }
 
 QTEST_GUILESS_MAIN(TestSurveyRowRule)

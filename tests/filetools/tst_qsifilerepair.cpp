@@ -151,9 +151,8 @@ void TestQsiFileRepair::check_data()
     QTest::newRow("counts kept from the recording") << recorded << 0 << QString();
     Spec jump25000 = ok;
     jump25000.counts = {0, 10, 25010, 25020};
-    // Two rows and two rows a jump apart: either pair may be the wrong one.
-    QTest::newRow("jump of 25000 further on")
-        << jump25000 << 16 << "isFileCorrect: 图像行的脉冲数不连续, 无法判断哪些行是错误数据!";
+    // Two rows and two rows a jump apart: a few rows at the tail, the second pair damaged.
+    QTest::newRow("jump of 25000 further on") << jump25000 << 12 << "isFileCorrect: 文件尾出现错误数据!";
     Spec jumpLast = ok;
     jumpLast.counts = {0, 10, 20, 25020};
     QTest::newRow("jump of 25000 to the last row") << jumpLast << 12 << "isFileCorrect: 文件尾出现错误数据!";
@@ -183,7 +182,8 @@ void TestQsiFileRepair::check_data()
     QTest::newRow("two rows, the first beyond any hole") << twoFirstMax << 14 << QString();
     Spec twoJump = ok;
     twoJump.counts = {0, 25000};
-    QTest::newRow("two rows, the second 25000 on") << twoJump << 16 << QString();
+    // Two rows that break: the second, a few rows at the tail, is damaged.
+    QTest::newRow("two rows, the second 25000 on") << twoJump << 12 << "isFileCorrect: 文件尾出现错误数据!";
     // Not a lone first row: a first step within the drop bound, or one the next step is of the same order as.
     Spec firstStep1999 = ok;
     firstStep1999.counts = {0, 1999, 2009};
@@ -201,7 +201,9 @@ void TestQsiFileRepair::check_data()
     // A drop of 2000 whose next row lies within the drop bound of the rows before it: that row alone breaks.
     Spec dropOne = ok;
     dropOne.counts = {0, 3000, 1000, 1100};
-    QTest::newRow("one row a drop of 2000") << dropOne << 15 << "isFileCorrect: 文件中间出现错误数据 ... 第 3 行";
+    // The row after the drop goes on from it, not forward from the rows before: stitched again, never spliced after
+    // the first stretch so that the depths fall.
+    QTest::newRow("one row a drop of 2000") << dropOne << 11 << "isFileCorrect: 重复拼接后文件尾数据错!";
     // Counted from below 0: a probe started above its start. The first row is held against no row before it.
     Spec minus2000 = ok;
     minus2000.counts = {-2000, -1990};
@@ -222,7 +224,9 @@ void TestQsiFileRepair::check_data()
     Spec backOld;
     backOld.moveDir = 2;
     backOld.counts = {-5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110};
-    QTest::newRow("backward, negative outside the last ten") << backOld << 0 << QString();
+    // A count whose sign alone is wrong, at any row.
+    QTest::newRow("backward, negative outside the last ten")
+        << backOld << 10 << "isFileCorrect: 回退模式下深度值为负数!";
     Spec back3;
     back3.moveDir = 2;
     back3.counts = {10, -20, 30};

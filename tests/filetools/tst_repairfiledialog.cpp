@@ -106,7 +106,8 @@ void TestRepairFileDialog::repairNamesFileAndMendsHiddenProblem()
     QVERIFY(QFile::exists(out));
     QCOMPARE(bar(d), 100);
     QVERIFY2(text(d).endsWith(QStringLiteral("文件修复完成，生成文件 ") + out +
-                              QStringLiteral("\n已略去第 4 行起的 3 行（结束拼接回拉后，重新点击了开始拼接（第 4 行的"
+                              QStringLiteral("\n已略去与已保留各行深度重复的图像行：第 4 ~ 6 行（脉冲数 900 ~ "
+                                             "920）（结束拼接回拉后，重新点击了开始拼接（第 4 行的"
                                              "脉冲数 900，前一行 3000））")),
              qPrintable(text(d)));
     LYNXheader h;

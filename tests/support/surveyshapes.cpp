@@ -203,13 +203,13 @@ QVector<SurveyShape> SurveyShapes::all()
     QVector<qint32> fromZero = ramp(1501, 0, 20);
     fromZero += ramp(1000, 0, 20);
     shapes << stopped(QStringLiteral("a second run from zero"), shape(QString(), 1000, fromZero), 1501, 12);
-    // Two stretches a jump of 37,000 counts apart: either may be the wrong one.
+    // Two stretches a jump of 37,000 counts apart: neither is damage. The repair keeps the longer as the survey and
+    // writes the other beside it; every tool and the add point to the repair.
     QVector<qint32> jumped = ramp(1501, 0);
     jumped += ramp(1500, 40000);
-    SurveyShape undecided =
-        stopped(QStringLiteral("two stretches a jump apart"), shape(QString(), 1000, jumped), 1501, 16);
-    undecided.undecided = true;
-    shapes << undecided;
+    SurveyShape apart = stopped(QStringLiteral("two stretches a jump apart"), shape(QString(), 1000, jumped), 1501, 17);
+    apart.word = QStringLiteral("第 1502 ~ 3001 行（深度 30.00 ~ 31.50 米）");
+    shapes << apart;
 
     shapes << shape(QStringLiteral("one row"), 2800, {0});
     shapes << shape(QStringLiteral("one row at true depth"), 1000, {30000});
