@@ -3,6 +3,7 @@
 #include "app/dialogkeys.h"
 #include "app/dropinputduringwork.h"
 #include "app/replacequestion.h"
+#include "app/typedspacing.h"
 #include "datafiles/miscutils.h"
 #include "filetools/grtextexport.h"
 
@@ -140,17 +141,9 @@ void GrExportDataDlg::on_btnExport_clicked()
     }
     // A spacing that is no number (including "nan" and "inf", which Qt reads as numbers), 0 or below would keep
     // every sample under the name of a spacing nobody chose: refused, and nothing written.
-    bool spacingRead = false;
-    double spacing = lEditMeasurePtGap->text().trimmed().toDouble(&spacingRead);
-    if (!spacingRead || !std::isfinite(spacing) || !(spacing > 0.0)) {
-        QMessageBox::warning(
-            this, tr("警告"),
-            tr("测点间距“%1”不是大于 0 的数字，请重新输入！").arg(lEditMeasurePtGap->text().trimmed().left(20)),
-            QMessageBox::Ok);
-        lEditMeasurePtGap->setFocus();
-        lEditMeasurePtGap->selectAll();
+    double spacing = 0.0;
+    if (!TypedSpacing::read(this, lEditMeasurePtGap, &spacing))
         return;
-    }
     progressBar->setValue(0);
     spacing /= 100.0;
     const QString path = GrTextExport::textFilePath(m_strFilePath);

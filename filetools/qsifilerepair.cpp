@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -389,7 +391,7 @@ QString QsiFileRepair::problemText(int code)
 }
 
 bool QsiFileRepair::repair(const QString &source, const QString &destination, int code, QString *why,
-                           QStringList *leftOut)
+                           QStringList *leftOut, const QStringList &mayReplace)
 {
     auto failWith = [why](const QString &text) {
         if (why)
@@ -429,6 +431,17 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
         LYNXheader header;
         const int found = check(next->path(), &header).code;
         if (found == 0) {
+            // A stretch that only a later pass brought to light may fall on a name the user was never asked
+            // about: such a file stays, and nothing is written.
+            for (size_t b = 0; b < beside.size(); ++b) {
+                const QString name = besidePath(destination, int(b));
+                const QFileInfo there(name);
+                if ((there.exists() || there.isSymLink()) && !mayReplace.contains(name))
+                    return failWith(
+                        tr("文件 %1 已存在，保持不变，没有生成文件：修复后的图像分为几段，每段另存为一个文件，"
+                           "请移走该文件后再修复")
+                            .arg(QDir::toNativeSeparators(name)));
+            }
             // The stretches beside first: a copy under the destination's name comes with all of them.
             for (size_t b = 0; b < beside.size(); ++b)
                 if (!beside[b]->commit())

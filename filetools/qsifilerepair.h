@@ -38,8 +38,10 @@ public:
     // The repair of the row codes (11, 12, 14, 15) leaves out exactly the rows the rule does not take, every other
     // row at its depth; stretches the rows cannot tell from the survey (code 17) are written beside it (besidePath),
     // each with the rows of its own; leftOut receives a line for each place left out and each survey written beside.
+    // A file already at a name written beside is replaced only where mayReplace names it (the user was asked);
+    // otherwise nothing is written.
     static bool repair(const QString &source, const QString &destination, int code, QString *why = nullptr,
-                       QStringList *leftOut = nullptr);
+                       QStringList *leftOut = nullptr, const QStringList &mayReplace = QStringList());
     // The name of the index-th stretch written beside the repaired survey: "<destination without .qsi>_2.qsi", ….
     static QString besidePath(const QString &destination, int index);
     // The repair dialog's words for a check's code.

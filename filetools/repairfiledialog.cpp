@@ -240,11 +240,12 @@ int RepairFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
     return check.code;
 }
 
-bool RepairFileDialog::repairQsiFile(const QString &source, const QString &destination, int code)
+bool RepairFileDialog::repairQsiFile(const QString &source, const QString &destination, int code,
+                                     const QStringList &mayReplace)
 {
     m_strLastError.clear();
     m_leftOut.clear();
-    const bool ok = QsiFileRepair::repair(source, destination, code, &m_strLastError, &m_leftOut);
+    const bool ok = QsiFileRepair::repair(source, destination, code, &m_strLastError, &m_leftOut, mayReplace);
     if (!ok && m_strLastError == tr("读取源文件失败！"))
         QMessageBox::warning(this, tr("警告"), m_strLastError, QMessageBox::Ok);
     return ok;
@@ -656,7 +657,7 @@ void RepairFileDialog::on_btnRepair_clicked()
     // The work holds the window: a close given meanwhile is dropped, and the end stays in view.
     const DropInputDuringWork held(this);
     progressBar->setValue(10);
-    const bool ok = repairQsiFile(source, destination, m_nProblemCode);
+    const bool ok = repairQsiFile(source, destination, m_nProblemCode, replaced);
     progressBar->setValue(80);
     if (!ok) {
         textEditRemind->append(tr("文件修复失败：") + m_strLastError);

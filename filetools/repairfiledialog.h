@@ -27,7 +27,8 @@ public:
 
     // The detailed check; also stores the row count and the surplus bytes once the width is accepted.
     int isFileCorrect(const QString &path, LYNXheader *header);
-    bool repairQsiFile(const QString &source, const QString &destination, int code);
+    bool repairQsiFile(const QString &source, const QString &destination, int code,
+                       const QStringList &mayReplace = QStringList());
     bool mirrorQsiFile(const QString &source, const QString &destination, bool invert);
 
     // The message the dialog appends for a check code.

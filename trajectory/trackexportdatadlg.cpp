@@ -23,6 +23,7 @@
 #include "app/dialogkeys.h"
 #include "app/dropinputduringwork.h"
 #include "app/replacequestion.h"
+#include "app/typedspacing.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/toolfilecheck.h"
 #include "trajectory/trackfilewriter.h"
@@ -218,17 +219,9 @@ void TrackExportDataDlg::on_btnExport_clicked()
     }
     // A spacing that is no number, 0 or below would write a record at every row under the name of a spacing
     // nobody chose: refused before anything is asked or written.
-    bool spacingRead = false;
-    const double spacing = lEditMeasurePtGap->text().trimmed().toDouble(&spacingRead);
-    if (!spacingRead || !std::isfinite(spacing) || !(spacing > 0.0)) {
-        QMessageBox::warning(
-            this, tr("警告"),
-            tr("测点间距“%1”不是大于 0 的数字，请重新输入！").arg(lEditMeasurePtGap->text().trimmed().left(20)),
-            QMessageBox::Ok);
-        lEditMeasurePtGap->setFocus();
-        lEditMeasurePtGap->selectAll();
+    double spacing = 0.0;
+    if (!TypedSpacing::read(this, lEditMeasurePtGap, &spacing))
         return;
-    }
     // The output of every source first: two sources whose names agree up to the first dot would share one, so
     // the later one takes the first free numbered name instead of replacing the earlier one.
     QStringList outputs;

@@ -88,6 +88,7 @@ private slots:
     void repairLeavingNoRowRefused_data();
     void repairLeavingNoRowRefused();
     void repairFailureKeepsEarlierOutput();
+    void besideNameNotAskedAboutIsKept();
     void mirrorStartAndDirection_data();
     void mirrorStartAndDirection();
     void mirrorRows();
@@ -438,6 +439,33 @@ void TestQsiFileRepair::repairLeavingNoRowRefused()
     QCOMPARE(why, QStringLiteral("修复后没有剩下图像数据，没有生成文件"));
     QCOMPARE(ProbeFileWriter::readBytes(path("s_修复.qsi")), QByteArray("earlier"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestQsiFileRepair::besideNameNotAskedAboutIsKept()
+{
+    // A cut file (its first problem) whose rows also fall in two stretches a jump apart: the stretch written beside
+    // shows up only after the first pass, so nobody was asked about the file of the user's at its name.
+    Spec s;
+    s.counts = ramp(40, 10);
+    for (int i = 0; i < 40; ++i)
+        s.counts << 40000 + i * 10;
+    s.tail = QByteArray(5, '\1');
+    QVERIFY(ProbeFileWriter::writeBytes(path("s.qsi"), build(s)));
+    LYNXheader header;
+    QCOMPARE(QsiFileRepair::check(path("s.qsi"), &header).code, 6);
+    const QString destination = path("s_修复.qsi");
+    const QString beside = QsiFileRepair::besidePath(destination, 0);
+    QVERIFY(ProbeFileWriter::writeBytes(beside, "the user's own"));
+    QString why;
+    QStringList said;
+    QVERIFY(!QsiFileRepair::repair(path("s.qsi"), destination, 6, &why, &said));
+    QVERIFY2(why.contains(QDir::toNativeSeparators(beside)) && why.contains(QStringLiteral("已存在")), qPrintable(why));
+    QCOMPARE(ProbeFileWriter::readBytes(beside), QByteArray("the user's own"));
+    QVERIFY(!QFile::exists(destination));
+    // Named as one the user agreed to replace, it is.
+    QVERIFY2(QsiFileRepair::repair(path("s.qsi"), destination, 6, &why, &said, {beside}), qPrintable(why));
+    QVERIFY(QFile::exists(destination));
+    QVERIFY(ProbeFileWriter::readBytes(beside).size() > 512);
 }
 
 void TestQsiFileRepair::repairFailureKeepsEarlierOutput()

@@ -115,6 +115,9 @@ void TestGlVideoStitching::stitchingFollowsEachPicturesDepth()
     WAIT_VERIFY(yuv.count() > before && placeOf(yuv.last()) == 0);
     QVERIFY(TestWait::quiet(yuv));
     WAIT_VERIFY(engine->queuedFrames() == 0);
+    // The engine's strip of that picture may come after a quiet spell on a loaded machine: waited for, never read
+    // from an empty spy.
+    WAIT_VERIFY(!shown.isEmpty());
     QVERIFY(TestWait::quiet(shown));
     QCOMPARE(shown.last().at(2).toDouble(), counters.first() * engine->pulseStep() / 1000.0);
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("btnStartSpliting")), Qt::LeftButton);
