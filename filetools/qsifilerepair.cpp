@@ -202,9 +202,12 @@ QStringList leftOutLines(const SurveyRowRule::Result &rule)
 
 // Writes the rows of a header and the rows of in for which keep holds (row index, count as written) to out; false
 // on a read or write failure, with the rows written and the last count written.
+// False when a read or a write fails; writeFailed tells which (a short write on a full disk or past a size limit
+// sets no error on the file).
 bool copyRows(QFile &in, qint64 r, QFile &out, const std::function<bool(qint64, char *)> &keep, qint64 *written,
-              qint64 *lastCount)
+              qint64 *lastCount, bool *writeFailed)
 {
+    *writeFailed = false;
     const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
     const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
     std::vector<char> buffer(static_cast<size_t>(blockRows * r));
@@ -225,8 +228,10 @@ bool copyRows(QFile &in, qint64 r, QFile &out, const std::function<bool(qint64, 
             ++kept;
             *lastCount = countOf(buffer.data() + (kept - 1) * r, r);
         }
-        if (out.write(buffer.data(), kept * r) != kept * r)
+        if (out.write(buffer.data(), kept * r) != kept * r) {
+            *writeFailed = true;
             return false;
+        }
         *written += kept;
         done += batch;
     }
@@ -289,6 +294,7 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
         return failWith(tr("无法写入文件 ") + target);
     qint64 written = 0;
     qint64 lastCount = 0;
+    bool writeFailed = false;
     const bool copied = copyRows(
         in, r, out,
         [code, &rule, r](qint64 row, char *bytes) {
@@ -299,9 +305,9 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
                 qToLittleEndian<qint32>(-e, bytes + r - ImageRowTail::kBytes);
             return true;
         },
-        &written, &lastCount);
+        &written, &lastCount, &writeFailed);
     if (!copied)
-        return failWith(out.error() != QFileDevice::NoError ? tr("无法写入文件 ") + target : tr("读取源文件失败！"));
+        return failWith(writeFailed ? tr("无法写入文件 ") + target : tr("读取源文件失败！"));
     finishHeader(&header, code, written, lastCount);
     if (!out.seek(0) || out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes ||
         !out.flush())
@@ -323,8 +329,9 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
             return failWith(tr("无法写入文件 ") + name);
         qint64 sideRows = 0, sideLast = 0;
         if (!copyRows(
-                in, r, side, [&rule, b](qint64 row, char *) { return rule.besideOf(row) == b; }, &sideRows, &sideLast))
-            return failWith(side.error() != QFileDevice::NoError ? tr("无法写入文件 ") + name : tr("读取源文件失败！"));
+                in, r, side, [&rule, b](qint64 row, char *) { return rule.besideOf(row) == b; }, &sideRows, &sideLast,
+                &writeFailed))
+            return failWith(writeFailed ? tr("无法写入文件 ") + name : tr("读取源文件失败！"));
         finishHeader(&sideHeader, code, sideRows, sideLast);
         if (!side.seek(0) || side.write(reinterpret_cast<const char *>(&sideHeader), kHeaderBytes) != kHeaderBytes ||
             !side.flush())

@@ -162,15 +162,15 @@ void TestFileToolBounds::claimedWidthRefused()
 
 void TestFileToolBounds::allocationFailureIsReported()
 {
-    // 200 million rows of 14 bytes in a sparse file: the conversion keeps four values per row, more than
-    // the limit below allows. The failure must end the conversion, not the program.
+    // 30 million rows of 14 bytes in a sparse file (fewer than the rows' rule judges at most): the conversion keeps
+    // four values per row, more than the limit below allows. The failure must end the conversion, not the program.
     const QString source = m_dir->filePath("long.qsi");
     LYNXheader h = ProbeFileWriter::qsiHeader(7);
     QVERIFY(ProbeFileWriter::writeBytes(source, ProbeFileWriter::headerBytes(h)));
     {
         QFile f(source);
         QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.resize(512 + qint64(200000000) * 14));
+        QVERIFY(f.resize(512 + qint64(30000000) * 14));
     }
     FileProcessAssistant worker;
     worker.setSourceFiles({source});

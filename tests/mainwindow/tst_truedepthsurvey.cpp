@@ -906,8 +906,10 @@ private slots:
         {
             DialogAnswerer answers({QStringLiteral("是"), QStringLiteral("OK")});
             MainWindowTestAccess::importOldProjectMarks(*m_window, old);
+            // The end names the mark it replaced after the count.
             QVERIFY2(answers.texts.size() == 2 &&
-                         answers.texts.at(1) == QStringLiteral("导入 1 条记录，跳过 1 条不可用的记录。"),
+                         answers.texts.at(1).startsWith(QStringLiteral("导入 1 条记录，跳过 1 条不可用的记录。")) &&
+                         answers.texts.at(1).contains(QStringLiteral("已删除本孔原有的 1 条记录")),
                      qPrintable(answers.texts.join('\n')));
         }
         stored.clear();
