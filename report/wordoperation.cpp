@@ -15,6 +15,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "database/databaseoperation.h"
+#include "imageview/imageplanarhelperwidget.h"
 
 namespace
 {
@@ -371,7 +372,13 @@ void WordOperation::setPageMetrics(int dpi)
 
 double WordOperation::rulerLetterRoom() const
 {
-    return QFontMetrics(m_scalerTextFont).horizontalAdvance(tr("N")) / 2.0 + 2;
+    return QFontMetrics(m_scalerTextFont).horizontalAdvance(azimuthRulerLetters().first()) / 2.0 + 2;
+}
+
+QStringList WordOperation::azimuthRulerLetters() const
+{
+    return ImagePlanarHelperWidget::azimuthRulerLabels(
+        MiscUtils::traceAnglesFromLowSide(m_pFileHeader ? &m_pFileHeader->headerExt : nullptr));
 }
 
 int WordOperation::depthLabelsWidth(double from, double to) const

@@ -58,6 +58,9 @@ public:
     bool readHoleFrom(const QString &projectFile, const QString &holeFile);
     void setShareData(QSharedPointer<FileHeader> header);
     QSharedPointer<FileHeader> &getShareData();
+    // The azimuth ruler's five labels, as the image view names them: the compass, or the sides of the hole where the
+    // attitudes count the columns from its low side.
+    QStringList azimuthRulerLetters() const;
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     // The marks a report lists and counts (appendix tables, analysis pages): those that reach into its depth range,
     // the print start and stop depth, which every output has cut to the hole's rows before it starts. A mark beyond
@@ -450,7 +453,7 @@ private:
     // The width a cell's depth column needs to hold whole every depth label of the sections between the two
     // depths (the edges included), in the current fonts, clear of the depth bar's outline.
     int depthLabelsWidth(double from, double to) const;
-    // Room the top depth label leaves at its right for the azimuth ruler's "N" over the image's edge.
+    // Room the top depth label leaves at its right for the azimuth ruler's first label over the image's edge.
     double rulerLetterRoom() const;
     void calcGridLayout(const QRect &window, int &rows, int &cols, bool forPrint);
     // Records that no layout exists (hole diameter or section length unusable).

@@ -620,17 +620,19 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
             qDebug("显示最后一个刻度 ... %s", qUtf8Printable(endText));
 
         // Azimuth ruler over the image's top edge.
-        static const char *const kLetters[] = {"N", "E", "S", "W", "N"};
+        const QStringList letters = azimuthRulerLetters();
         for (int i = 0; i <= 20; ++i) {
             const double x = x0 + double(i) * imageW / 20;
             if (i % 5 == 0) {
                 painter->drawLine(QPointF(x, y0), QPointF(x, y0 - bigTick));
-                const QString letter = tr(kLetters[i / 5]);
+                const QString &letter = letters.at(i / 5);
+                // As wide as the label ("低边" is wider than a letter of the compass), so that none is cut.
+                const double w = QFontMetricsF(painter->font()).horizontalAdvance(letter) + 4;
                 if (modeOne && i == 20)
-                    painter->drawText(QRectF(x - 30, y0 - posH, 30, posH - bigTick), Qt::AlignRight | Qt::AlignVCenter,
+                    painter->drawText(QRectF(x - w, y0 - posH, w, posH - bigTick), Qt::AlignRight | Qt::AlignVCenter,
                                       letter);
                 else
-                    painter->drawText(QRectF(x - 15, y0 - posH, 30, posH - bigTick), Qt::AlignCenter, letter);
+                    painter->drawText(QRectF(x - w / 2, y0 - posH, w, posH - bigTick), Qt::AlignCenter, letter);
             } else {
                 painter->drawLine(QPointF(x, y0), QPointF(x, y0 - smallTick));
             }

@@ -515,7 +515,7 @@ private slots:
         const int columnLeft = op.m_rockElevation + op.m_elevation;
         for (const TextRecorder::Text &t : texts) {
             // The azimuth ruler's letters and the columns' captions in the band above stand elsewhere.
-            const bool rulerLetter = QStringList{"N", "E", "S", "W"}.contains(t.text);
+            const bool rulerLetter = op.azimuthRulerLetters().contains(t.text);
             const bool caption = t.at.y() < img.top() - op.m_rockPositionH;
             if (rulerLetter || caption || t.at.x() >= img.left() || t.at.y() > img.bottom() + lineHeight)
                 continue;
@@ -527,6 +527,50 @@ private slots:
                                     .arg(columnLeft)
                                     .arg(img.left())));
         }
+    }
+
+    void azimuthRulerNamesTheColumnReference_data()
+    {
+        QTest::addColumn<bool>("fixedHole");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("columns read as azimuths") << true << QStringList{"N", "E", "S", "W", "N"};
+        QTest::newRow("columns counted from the low side") << false << QStringList{"低边", "左", "高边", "右", "低边"};
+    }
+
+    // The report's azimuth ruler names the columns as the image view does and as the attitudes read them.
+    void azimuthRulerNamesTheColumnReference()
+    {
+        QFETCH(bool, fixedHole);
+        QFETCH(QStringList, expected);
+        WordOperation op;
+        prepare(op);
+        op.getShareData()->headerExt.blFixedHole = fixedHole;
+        QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            op.m_cellImage->save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG"))
+                                     .replace(QStringLiteral(".png"), QStringLiteral("_%1.png").arg(int(fixedHole))));
+        TextRecorder device(op.getCellRect(0, 0).size());
+        {
+            QPainter painter(&device);
+            op.drawCellColumns(&painter, 0, 0);
+        }
+        const QRect img = op.getImageRect(0, 0);
+        QStringList above;
+        QVector<double> xs;
+        for (const TextRecorder::Text &t : device.texts()) {
+            // Centred over the image's width, in the band above it (the top depth label stands left of it).
+            const double centre = t.at.x() + QFontMetricsF(t.font).horizontalAdvance(t.text) / 2;
+            if (t.at.y() >= img.top() || t.at.y() < img.top() - op.m_rockPositionH || centre < img.left() - 3 ||
+                centre > img.right() + 3)
+                continue;
+            above << t.text;
+            xs << centre;
+        }
+        QVERIFY2(above == expected, qPrintable(above.join(QLatin1Char('|'))));
+        // Each over its quarter of the image's width: the first over the left edge, the last over the right.
+        for (int i = 0; i < xs.size(); ++i)
+            QVERIFY2(std::fabs(xs.at(i) - (img.left() + i * img.width() / 4.0)) < 3,
+                     qPrintable(QStringLiteral("%1 at %2").arg(above.at(i)).arg(xs.at(i))));
     }
 
     void noDepthScale()
