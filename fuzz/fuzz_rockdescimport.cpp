@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int w = rowWidth - 6;
     for (int k = 0; k < marks.size(); ++k) {
         const RockDescInfo &m = *marks.at(k);
-        FuzzSupport::require(m.id == k + 1 && m.desc_type == 2);
+        // An attitude mark where both angles were read, else (an angle cell left blank) a mark of the depths only.
+        const bool attitude = MiscUtils::isDipDirection(m.h_angle) && MiscUtils::isDip(m.p_angle);
+        FuzzSupport::require(m.id == k + 1 && m.desc_type == (attitude ? 2 : 1));
         FuzzSupport::require(m.h_angle == -100.0 || MiscUtils::isDipDirection(m.h_angle));
         FuzzSupport::require(m.p_angle == -100.0 || MiscUtils::isDip(m.p_angle));
         for (double depth : {m.start_depth, m.stop_depth})

@@ -261,10 +261,6 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
     // used range does not begin at A1 keeps its last rows and columns.
     const WorkbookSheet::Range used = sheet.usedRange();
     const int endColumn = lastColumn > 0 ? qMin(lastColumn, used.lastColumn) : used.lastColumn;
-    if (opened) {
-        const bool empty = sheet.isEmpty();
-        opened(empty ? 0 : used.lastRow - used.firstRow + 1, empty ? 0 : used.lastColumn - used.firstColumn + 1);
-    }
     m_strImportSheet = sheet.name();
     // Every row is looked at (and a list's rows looked up in the project): a sheet far longer than any list of marks
     // or templates is refused at once with its length, rather than read for minutes.
@@ -276,6 +272,10 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
             tr("工作表“%1”有 %2 行数据，超过可导入的 %3 行。").arg(m_strImportSheet).arg(dataRows).arg(kMaxImportRows);
         emit progressPrompt(0);
         return false;
+    }
+    if (opened) {
+        const bool empty = sheet.isEmpty();
+        opened(empty ? 0 : used.lastRow - used.firstRow + 1, empty ? 0 : used.lastColumn - used.firstColumn + 1);
     }
     if (sheetRead && !sheetRead(sheet)) {
         qWarning("导入工作簿 %s: %s", qUtf8Printable(getFileName()), qUtf8Printable(m_strImportRefusal));

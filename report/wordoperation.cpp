@@ -15,7 +15,6 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "database/databaseoperation.h"
-#include "imageview/imageplanarhelperwidget.h"
 
 namespace
 {
@@ -372,13 +371,15 @@ void WordOperation::setPageMetrics(int dpi)
 
 double WordOperation::rulerLetterRoom() const
 {
-    return QFontMetrics(m_scalerTextFont).horizontalAdvance(azimuthRulerLetters().first()) / 2.0 + 2;
+    return QFontMetrics(m_scalerTextFont).horizontalAdvance(tr("N")) / 2.0 + 2;
 }
 
 QStringList WordOperation::azimuthRulerLetters() const
 {
-    return ImagePlanarHelperWidget::azimuthRulerLabels(
-        MiscUtils::traceAnglesFromLowSide(m_pFileHeader ? &m_pFileHeader->headerExt : nullptr));
+    // One character each, as on the cylinder's squares: a page's column is too narrow for "低边" and "高边".
+    if (MiscUtils::traceAnglesFromLowSide(m_pFileHeader ? &m_pFileHeader->headerExt : nullptr))
+        return {tr("低"), tr("左"), tr("高"), tr("右"), tr("低")};
+    return {tr("N"), tr("E"), tr("S"), tr("W"), tr("N")};
 }
 
 int WordOperation::depthLabelsWidth(double from, double to) const

@@ -58,8 +58,8 @@ public:
     bool readHoleFrom(const QString &projectFile, const QString &holeFile);
     void setShareData(QSharedPointer<FileHeader> header);
     QSharedPointer<FileHeader> &getShareData();
-    // The azimuth ruler's five labels, as the image view names them: the compass, or the sides of the hole where the
-    // attitudes count the columns from its low side.
+    // The azimuth ruler's five labels: the compass, or (as the image view and the cylinder name them) the sides of the
+    // hole, looking down it, where the attitudes count the columns from its low side.
     QStringList azimuthRulerLetters() const;
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     // The marks a report lists and counts (appendix tables, analysis pages): those that reach into its depth range,
@@ -453,7 +453,8 @@ private:
     // The width a cell's depth column needs to hold whole every depth label of the sections between the two
     // depths (the edges included), in the current fonts, clear of the depth bar's outline.
     int depthLabelsWidth(double from, double to) const;
-    // Room the top depth label leaves at its right for the azimuth ruler's first label over the image's edge.
+    // Room the top depth label leaves at its right for the azimuth ruler's "N" over the image's edge (a wider first
+    // label of the ruler moves right instead, so that the page's grid stays as it is).
     double rulerLetterRoom() const;
     void calcGridLayout(const QRect &window, int &rows, int &cols, bool forPrint);
     // Records that no layout exists (hole diameter or section length unusable).

@@ -626,13 +626,17 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
             if (i % 5 == 0) {
                 painter->drawLine(QPointF(x, y0), QPointF(x, y0 - bigTick));
                 const QString &letter = letters.at(i / 5);
-                // As wide as the label ("低边" is wider than a letter of the compass), so that none is cut.
+                // As wide as the label ("低边" is wider than a letter of the compass), so that none is cut; over the
+                // image's edges a wider label reaches out no further than an "N" does.
                 const double w = QFontMetricsF(painter->font()).horizontalAdvance(letter) + 4;
-                if (modeOne && i == 20)
-                    painter->drawText(QRectF(x - w, y0 - posH, w, posH - bigTick), Qt::AlignRight | Qt::AlignVCenter,
-                                      letter);
-                else
-                    painter->drawText(QRectF(x - w / 2, y0 - posH, w, posH - bigTick), Qt::AlignCenter, letter);
+                const double reach = rulerLetterRoom() - 2;
+                double left = x - w / 2;
+                if (i == 0)
+                    left = qMax(left, x - reach);
+                else if (i == 20)
+                    left = modeOne ? x - w : qMin(left, x + reach - w);
+                painter->drawText(QRectF(left, y0 - posH, w, posH - bigTick),
+                                  (modeOne && i == 20 ? Qt::AlignRight : Qt::AlignHCenter) | Qt::AlignVCenter, letter);
             } else {
                 painter->drawLine(QPointF(x, y0), QPointF(x, y0 - smallTick));
             }

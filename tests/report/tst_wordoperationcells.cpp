@@ -534,7 +534,7 @@ private slots:
         QTest::addColumn<bool>("fixedHole");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("columns read as azimuths") << true << QStringList{"N", "E", "S", "W", "N"};
-        QTest::newRow("columns counted from the low side") << false << QStringList{"低边", "左", "高边", "右", "低边"};
+        QTest::newRow("columns counted from the low side") << false << QStringList{"低", "左", "高", "右", "低"};
     }
 
     // The report's azimuth ruler names the columns as the image view does and as the attitudes read them.
@@ -556,21 +556,31 @@ private slots:
         }
         const QRect img = op.getImageRect(0, 0);
         QStringList above;
-        QVector<double> xs;
+        QVector<QPair<double, double>> spans;
         for (const TextRecorder::Text &t : device.texts()) {
-            // Centred over the image's width, in the band above it (the top depth label stands left of it).
-            const double centre = t.at.x() + QFontMetricsF(t.font).horizontalAdvance(t.text) / 2;
+            // Over the image's width, in the band above it (the top depth label stands left of it).
+            const double w = QFontMetricsF(t.font).horizontalAdvance(t.text);
+            const double centre = t.at.x() + w / 2;
             if (t.at.y() >= img.top() || t.at.y() < img.top() - op.m_rockPositionH || centre < img.left() - 3 ||
                 centre > img.right() + 3)
                 continue;
             above << t.text;
-            xs << centre;
+            spans << qMakePair(t.at.x(), t.at.x() + w);
         }
         QVERIFY2(above == expected, qPrintable(above.join(QLatin1Char('|'))));
-        // Each over its quarter of the image's width: the first over the left edge, the last over the right.
-        for (int i = 0; i < xs.size(); ++i)
-            QVERIFY2(std::fabs(xs.at(i) - (img.left() + i * img.width() / 4.0)) < 3,
-                     qPrintable(QStringLiteral("%1 at %2").arg(above.at(i)).arg(xs.at(i))));
+        // Each stands over its quarter of the image's width (the first over the left edge, the last over the right)
+        // and reaches out of the image no further than an "N" would: the page's grid is the same for both.
+        const double reach = QFontMetrics(op.m_scalerTextFont).horizontalAdvance(QStringLiteral("N")) / 2.0 + 2;
+        for (int i = 0; i < spans.size(); ++i) {
+            const double mark = img.left() + i * img.width() / 4.0;
+            QVERIFY2(spans.at(i).first <= mark + 1 && spans.at(i).second >= mark - 1 &&
+                         spans.at(i).first >= img.left() - reach && spans.at(i).second <= img.right() + 1 + reach,
+                     qPrintable(QStringLiteral("%1 from %2 to %3, mark %4")
+                                    .arg(above.at(i))
+                                    .arg(spans.at(i).first)
+                                    .arg(spans.at(i).second)
+                                    .arg(mark)));
+        }
     }
 
     void noDepthScale()
