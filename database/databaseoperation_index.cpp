@@ -191,7 +191,15 @@ int DataBaseOperation::tableRowCount(const QString &table, bool *failed)
         *failed = true;
         return 0;
     }
-    return query.value(0).toInt();
+    // A count the driver does not give as a whole number is no count to tell the user.
+    bool read = false;
+    const int count = query.value(0).toInt(&read);
+    if (!read) {
+        qWarning("tableRowCount: 行数无法读取 ... %s", qUtf8Printable(table));
+        *failed = true;
+        return 0;
+    }
+    return count;
 }
 
 bool DataBaseOperation::holeMarkCounts(const QString &filePath, int *marks, int *grMarks)
