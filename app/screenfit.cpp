@@ -221,6 +221,10 @@ void fit(QDialog *dialog)
             relayout(dialog);
         wanted = wanted.expandedTo(layout->totalSizeHint());
     }
+    // A window its program laid within the available area (a preview over the whole screen) keeps its place and
+    // size.
+    if (dialog->testAttribute(Qt::WA_Moved) && available.contains(dialog->geometry()))
+        return;
     dialog->resize(wanted.boundedTo(room));
 }
 

@@ -92,6 +92,18 @@ QDialog *twoColumns()
     return d;
 }
 
+// A window laid over the whole screen by its program, as the print preview is.
+QDialog *overTheScreen()
+{
+    auto *d = new QDialog;
+    auto *layout = new QVBoxLayout(d);
+    layout->addWidget(fields(QStringLiteral("a"), 2, 100));
+    layout->addWidget(buttons(d));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    d->setGeometry(0, 20, area.width(), area.height() - 20);
+    return d;
+}
+
 // A small dialog keeps its size.
 QDialog *small()
 {
@@ -139,6 +151,7 @@ private slots:
         QTest::newRow("picture beside its fields") << "picture" << false << QSize();
         QTest::newRow("two columns too wide") << "columns" << false << QSize();
         QTest::newRow("small dialog") << "small" << false << QSize(300, 200);
+        QTest::newRow("laid over the screen") << "over" << false << QSize();
     }
 
     void fitsTheScreen()
@@ -146,8 +159,11 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, scrolls);
         QFETCH(QSize, size);
-        const QMap<QString, std::function<QDialog *()>> makers{
-            {"tall", tallForm}, {"picture", pictureBeside}, {"columns", twoColumns}, {"small", small}};
+        const QMap<QString, std::function<QDialog *()>> makers{{"tall", tallForm},
+                                                               {"picture", pictureBeside},
+                                                               {"columns", twoColumns},
+                                                               {"small", small},
+                                                               {"over", overTheScreen}};
         QScopedPointer<QDialog> d(makers[kind]());
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.data()));
@@ -156,7 +172,10 @@ private slots:
         const QRect frame = d->geometry().adjusted(-ScreenFit::kBorderRoom, -ScreenFit::kFrameRoom,
                                                    ScreenFit::kBorderRoom, ScreenFit::kBorderRoom);
         const QString where = QStringLiteral("%1 on %2").arg(rectText(frame), rectText(screen));
-        QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(), qPrintable(where));
+        if (kind == QLatin1String("over"))
+            QCOMPARE(d->size(), QSize(screen.width(), screen.height() - 20));
+        else
+            QVERIFY2(frame.width() <= screen.width() && frame.height() <= screen.height(), qPrintable(where));
         if (size.isValid())
             QCOMPARE(d->size(), size);
 
