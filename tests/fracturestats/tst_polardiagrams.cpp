@@ -12,6 +12,7 @@
 #include "fracturestats/polarrosegapwidget.h"
 #include "fracturestats/polarrosetrendwidget.h"
 #include "support/fixedpaintdevice.h"
+#include "support/inkcount.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
@@ -448,28 +449,17 @@ private slots:
         const int r = int(style.radius * s) - 3; // inside the outer circle
         const int cx = int(std::lround(centre.x()));
         const int cy = int(std::lround(centre.y()));
-        // Runs of ink along a half-axis inside the circle: [from, to] pixel distances from the centre, with the blank
-        // pixels before each; gaps of a pixel or two between the digits of one number join them.
-        struct Run {
-            int from, to, blankBefore;
+        // Ink along a half-axis inside the circle, from 2 pixels off the centre.
+        const auto inkInside = [&](int x, int y) {
+            const int dx = x - cx, dy = y - cy;
+            return dx * dx + dy * dy <= r * r && ink(x, y);
         };
-        const auto runs = [&](bool horizontal, int sign) {
-            QVector<Run> found;
-            int blank = 1 << 20;
-            for (int d = 2; d <= r; ++d) {
-                bool any = false;
-                for (int across = -maxHeight; across <= maxHeight && !any; ++across) {
-                    const int x = horizontal ? cx + sign * d : cx + across;
-                    const int y = horizontal ? cy + across : cy + sign * d;
-                    any = d * d + across * across <= r * r && image.rect().contains(x, y) && ink(x, y);
-                }
-                if (any && blank > 2)
-                    found.append({d, d, blank});
-                else if (any)
-                    found.last().to = d;
-                blank = any ? 0 : blank + 1;
-            }
-            return found;
+        const auto halfAxis = [&](bool horizontal, int sign) {
+            const QRect along = horizontal ? QRect(QPoint(cx + 2, cy - maxHeight), QPoint(cx + r, cy + maxHeight))
+                                           : QRect(QPoint(cx - maxHeight, cy + 2), QPoint(cx + maxHeight, cy + r));
+            const QRect band =
+                sign > 0 ? along : (horizontal ? along.translated(-r - 2, 0) : along.translated(0, -r - 2));
+            return TestInk::runs(image, band, horizontal, inkInside);
         };
         int numbers = 0;
         const QVector<QPair<bool, int>> halfAxes =
@@ -477,16 +467,16 @@ private slots:
             : variant == PolarFrame::DipRose ? QVector<QPair<bool, int>>{{true, 1}, {true, -1}, {false, 1}, {false, -1}}
                                              : QVector<QPair<bool, int>>{{true, 1}, {true, -1}, {false, -1}};
         for (const auto &axis : halfAxes) {
-            const QVector<Run> found = runs(axis.first, axis.second);
-            for (int i = 0; i < found.size(); ++i) {
-                const Run &run = found[i];
-                const QString where = QStringLiteral("%1 half-axis %2: ink from %3 to %4 px from the centre")
+            const QVector<TestInk::Run> found = halfAxis(axis.first, axis.second);
+            for (const TestInk::Run &run : found) {
+                const QString where = QStringLiteral("%1 half-axis %2: ink from %3 to %4 (the centre at %5, %6)")
                                           .arg(axis.first ? "horizontal" : "vertical")
                                           .arg(axis.second)
                                           .arg(run.from)
-                                          .arg(run.to);
-                QVERIFY2(run.to - run.from + 1 <= (axis.first ? maxWidth : maxHeight),
-                         qPrintable(where + " (run together)"));
+                                          .arg(run.to)
+                                          .arg(cx)
+                                          .arg(cy);
+                QVERIFY2(run.length() <= (axis.first ? maxWidth : maxHeight), qPrintable(where + " (run together)"));
             }
             numbers += found.size();
         }

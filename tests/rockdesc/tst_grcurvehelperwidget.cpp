@@ -18,6 +18,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "rockdesc/grcurvehelperwidget.h"
+#include "support/inkcount.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
 
@@ -827,34 +828,7 @@ void TestGrCurveHelperWidget::scaleNumbersApart()
                2;
     };
     const int tallest = fm.height() + 2;
-    const auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 200; };
-    // Runs of ink along a band: along x (top and bottom scales) or along y (depth scale), gaps of two pixels or
-    // less within one number.
-    struct Run {
-        int from, to;
-    };
-    const auto runs = [&](const QRect &band, bool alongX) {
-        QVector<Run> found;
-        int blank = 1 << 20;
-        const int first = alongX ? band.left() : band.top();
-        const int last = alongX ? band.right() : band.bottom();
-        for (int d = first; d <= last; ++d) {
-            bool any = false;
-            const int from = alongX ? band.top() : band.left();
-            const int to = alongX ? band.bottom() : band.right();
-            for (int a = from; a <= to && !any; ++a) {
-                const int x = alongX ? d : a;
-                const int y = alongX ? a : d;
-                any = img.rect().contains(x, y) && dark(x, y);
-            }
-            if (any && blank > 2)
-                found.append({d, d});
-            else if (any)
-                found.last().to = d;
-            blank = any ? 0 : blank + 1;
-        }
-        return found;
-    };
+    const auto ink = [&](int x, int y) { return qGray(img.pixel(x, y)) < 200; };
     // From the first end's number to the last's, short of the depth numbers left of the area and the titles right of
     // it.
     const int left = area.left() - 8;
@@ -872,14 +846,13 @@ void TestGrCurveHelperWidget::scaleNumbersApart()
         {"depth", QRect(QPoint(0, 0), QPoint(area.left() - 10, size.height() - 1)), false, tallest},
     };
     for (const auto &scale : scales) {
-        const QVector<Run> found = runs(scale.band, scale.alongX);
+        const QVector<TestInk::Run> found = TestInk::runs(img, scale.band, scale.alongX, ink);
         QVERIFY2(found.size() >= 2, scale.scale);
-        for (const Run &run : found)
-            QVERIFY2(run.to - run.from + 1 <= scale.most,
-                     qPrintable(QStringLiteral("%1 scale: ink from %2 to %3 (run together)")
-                                    .arg(QLatin1String(scale.scale))
-                                    .arg(run.from)
-                                    .arg(run.to)));
+        for (const TestInk::Run &run : found)
+            QVERIFY2(run.length() <= scale.most, qPrintable(QStringLiteral("%1 scale: ink from %2 to %3 (run together)")
+                                                                .arg(QLatin1String(scale.scale))
+                                                                .arg(run.from)
+                                                                .arg(run.to)));
     }
 }
 
