@@ -10,6 +10,7 @@
 
 #include "app/apppaths.h"
 #include "app/fontsubstitutions.h"
+#include "app/screenfit.h"
 #include "app/systemconfig.h"
 #include "app/tracemessage.h"
 #include "datafiles/miscutils.h"
@@ -212,6 +213,8 @@ void AppStartup::applyApplicationFont()
 int AppStartup::run()
 {
     installFontSubstitutions();
+    // Every dialog from here on, the first boxes of the start-up included, opens within its screen.
+    ScreenFit::install();
     initSettings();
     installTranslation();
     setLocaleCodec();

@@ -123,17 +123,43 @@ void PolarFrame::drawAxis(QPainter *painter, double s, const Style &style, Varia
     labelFont.setPixelSize(std::max(1, int(fs / s)));
     labelFont.setWeight(50);
     painter->setFont(labelFont);
-    drawLabels(painter, s, style, variant, labelShapes);
+    QVector<QPolygonF> placed;
+    drawLabels(painter, s, style, variant, placed);
 
     if (rose)
-        drawRoseScale(painter, s, style, variant);
+        drawRoseScale(painter, s, style, variant, placed);
     else
-        drawPoleRings(painter, s, style);
+        drawPoleRings(painter, s, style, placed);
     painter->restore();
+    if (labelShapes)
+        *labelShapes = placed;
+}
+
+double PolarFrame::numberGap(const Style &style, Variant variant)
+{
+    return std::max(3.0, 0.3 * labelPixels(style, variant));
+}
+
+bool PolarFrame::placeApart(const QVector<QRectF> &boxes, double gap, QVector<QPolygonF> &placed)
+{
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QRectF padded = boxes[i].adjusted(-gap, -gap, gap, gap);
+        for (int j = 0; j < i; ++j) {
+            if (padded.intersects(boxes[j]))
+                return false;
+        }
+        for (const QPolygonF &other : qAsConst(placed)) {
+            if (QPolygonF(padded).intersects(other))
+                return false;
+        }
+    }
+    for (const QRectF &box : boxes)
+        placed.append(QPolygonF(box));
+    return true;
 }
 
 void PolarFrame::drawLabels(QPainter *painter, double s, const Style &style, Variant variant,
-                            QVector<QPolygonF> *labelShapes)
+                            QVector<QPolygonF> &placed)
 {
     const double R = style.radius;
     const bool strike = variant == StrikeRose;
@@ -143,7 +169,6 @@ void PolarFrame::drawLabels(QPainter *painter, double s, const Style &style, Var
     auto w = [&](const QString &t) { return fm.horizontalAdvance(t); };
     // Every label is a box in screen pixels around a point of the circle; one that would cover a label already
     // placed, or leave the picture, is left out. The letters and the four numbers come first.
-    QVector<QPolygonF> placed;
     QRectF picture = painter->window();
     picture.setBottom(picture.bottom() - style.titleHeight);
     QFont pixelFont = painter->font();
@@ -203,20 +228,36 @@ void PolarFrame::drawLabels(QPainter *painter, double s, const Style &style, Var
         const QRectF box = right ? QRectF(g, -fh / 2, w(text), fh) : QRectF(-g - w(text), -fh / 2, w(text), fh);
         place(text, box, rotation, edge);
     }
-    if (labelShapes)
-        *labelShapes = placed;
 }
 
-void PolarFrame::drawPoleRings(QPainter *painter, double s, const Style &style)
+void PolarFrame::drawPoleRings(QPainter *painter, double s, const Style &style, QVector<QPolygonF> &placed)
 {
     const int R = int(style.radius);
     const int n = style.maxDip / std::max(1, style.angleStep);
+    // The dips 30 and 60 on the horizontal axis, each on both sides, the outer first: a ring too close to the
+    // other's number, or to its own on the other side of the centre, keeps no number.
+    const QFontMetricsF fm(labelFont(labelPixels(style, PolePlot)));
+    const double gap = numberGap(style, PolePlot);
+    bool labelled[2] = {false, false};
+    for (int k : {6, 3}) {
+        if (k >= n)
+            continue;
+        const double r = double(k) * R / n;
+        const QString text = QString::number(10 * k);
+        const double w = fm.horizontalAdvance(text);
+        QVector<QRectF> boxes;
+        for (double x : {r, -r}) {
+            const QPointF centre = painter->transform().map(QPointF(x, 0.0));
+            boxes.append(QRectF(centre.x() - w / 2, centre.y() - fm.height() / 2, w, fm.height()));
+        }
+        labelled[k == 6 ? 1 : 0] = placeApart(boxes, gap, placed);
+    }
     for (int k = 1; k < n; ++k) {
         const double r = double(k) * R / n;
         painter->setPen(QPen(Qt::gray, style.axisPenWidth / s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter->setBrush(Qt::NoBrush);
         painter->drawEllipse(QPointF(0.0, 0.0), r, r);
-        if (k == 3 || k == 6) {
+        if ((k == 3 && labelled[0]) || (k == 6 && labelled[1])) {
             painter->setPen(QPen(Qt::black, style.axisPenWidth / s, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
             const QString text = QString::number(10 * k);
@@ -226,7 +267,8 @@ void PolarFrame::drawPoleRings(QPainter *painter, double s, const Style &style)
     }
 }
 
-void PolarFrame::drawRoseScale(QPainter *painter, double s, const Style &style, Variant variant)
+void PolarFrame::drawRoseScale(QPainter *painter, double s, const Style &style, Variant variant,
+                               QVector<QPolygonF> &placed)
 {
     const int R = int(style.radius);
     const bool strike = variant == StrikeRose;
@@ -245,15 +287,41 @@ void PolarFrame::drawRoseScale(QPainter *painter, double s, const Style &style, 
     painter->setBrush(QBrush(Qt::white, Qt::SolidPattern));
     const QFontMetrics fm = painter->fontMetrics();
     const int fp = painter->font().pixelSize();
-    for (int k = 1; k < m; ++k) {
+    auto boxesOf = [&](int k) {
         const QString text = QString::number(ringStep * k);
         const int w = fm.boundingRect(text).width();
         const int c = R * k / m;
         QVector<QPoint> centres{{0, -c}, {-c, 0}, {c, 0}};
         if (!strike)
             centres.insert(1, QPoint(0, c));
-        for (const QPoint &centre : centres) {
-            const QRect box(centre.x() - w / 2, centre.y() - fp / 2, w, fp);
+        QVector<QRect> boxes;
+        for (const QPoint &centre : centres)
+            boxes.append(QRect(centre.x() - w / 2, centre.y() - fp / 2, w, fp));
+        return boxes;
+    };
+    // Every count, or every second, third … where the circle is too small for all of them apart; a count that
+    // would touch a degree number outside the circle is left out.
+    const double gap = numberGap(style, variant);
+    auto pixelsOf = [&](int k) {
+        QVector<QRectF> pixels;
+        for (const QRect &box : boxesOf(k))
+            pixels.append(painter->transform().mapRect(QRectF(box)));
+        return pixels;
+    };
+    QVector<int> shown;
+    for (int stride = 1; stride < m && shown.isEmpty(); ++stride) {
+        QVector<QPolygonF> counts;
+        bool apart = true;
+        for (int k = stride; k < m && apart; k += stride)
+            apart = placeApart(pixelsOf(k), gap, counts);
+        for (int k = stride; k < m && apart; k += stride) {
+            if (placeApart(pixelsOf(k), gap, placed))
+                shown.append(k);
+        }
+    }
+    for (int k : qAsConst(shown)) {
+        const QString text = QString::number(ringStep * k);
+        for (const QRect &box : boxesOf(k)) {
             painter->fillRect(box, Qt::white);
             painter->drawText(box, Qt::AlignCenter, text);
         }

@@ -47,9 +47,13 @@ public:
 
     // The frame in logical coordinates (after drawTitle returned a scale s > 0); for the roses it ends
     // with the axes and the count labels, for the pole plot with the dip rings. labelShapes, when given, receives
-    // the screen outline of every degree number and letter drawn: none covers another or leaves the picture.
+    // the screen outline of every degree number, letter, count and dip label drawn: none covers another or leaves
+    // the picture, and the numbers inside the circle stand apart by at least kNumberGap pixels.
     static void drawAxis(QPainter *painter, double s, const Style &style, Variant variant,
                          QVector<QPolygonF> *labelShapes = nullptr);
+
+    // Pixels kept free between two numbers inside the circle, so that "60" and "30" never read as "6030".
+    static double numberGap(const Style &style, Variant variant);
 
 private:
     static constexpr double kLabelGap = 2.0; // pixels between the circle, the numbers and the letters
@@ -57,7 +61,11 @@ private:
     static QFont labelFont(double pixels);
     static double labelRoom(const Style &style, Variant variant);
     static void drawLabels(QPainter *painter, double s, const Style &style, Variant variant,
-                           QVector<QPolygonF> *labelShapes);
-    static void drawPoleRings(QPainter *painter, double s, const Style &style);
-    static void drawRoseScale(QPainter *painter, double s, const Style &style, Variant variant);
+                           QVector<QPolygonF> &placed);
+    static void drawPoleRings(QPainter *painter, double s, const Style &style, QVector<QPolygonF> &placed);
+    static void drawRoseScale(QPainter *painter, double s, const Style &style, Variant variant,
+                              QVector<QPolygonF> &placed);
+    // Whether every one of boxes (screen pixels) keeps gap pixels from the others and from those placed; when it
+    // does they are added to placed.
+    static bool placeApart(const QVector<QRectF> &boxes, double gap, QVector<QPolygonF> &placed);
 };

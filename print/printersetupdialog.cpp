@@ -82,7 +82,6 @@ void PrinterSetupDialog::setupUi()
     // view under them.
     ScreenFit::scrollBody(widgetPage);
     ScreenFit::scrollBody(widgetImageOptions);
-    ScreenFit::fitToScreen(this);
 }
 
 void PrinterSetupDialog::setupPageColumn()

@@ -234,12 +234,33 @@ void GrCurveHelperWidget::drawScales(QPainter &p)
     p.drawLine(x1 + w, y1, x1 + w, y1 + h);
     p.drawLine(0, y1, width(), y1);
 
+    // A scale's numbers keep apart: the ends of each scale are drawn first, and a number between them that would
+    // touch one already drawn ("400" beside the end "410") is left out.
+    QVector<QRect> placed;
+    const int gap = qMax(3, fm.horizontalAdvance(QLatin1Char(' ')));
+    const auto label = [&](const QRect &box, int flags, const QString &text, bool always) {
+        const QRect ink = fm.boundingRect(box, flags, text);
+        for (const QRect &other : qAsConst(placed)) {
+            if (!always && ink.adjusted(-gap, -1, gap, 1).intersects(other))
+                return;
+        }
+        p.drawText(box, flags, text);
+        placed.append(ink);
+    };
+
     // Gamma scale along the top.
     {
         const double min = m_dGrScaleMin;
         const double max = m_dGrScaleMax;
         const QPen solid(m_grColor, 1);
         QPen dotted(m_grColor, 1, Qt::DotLine);
+        p.setPen(solid);
+        const double ends[2][2] = {{double(x1), min}, {double(x1 + w), max}};
+        for (const auto &e : ends) {
+            p.drawLine(QPointF(e[0], y1 - 8), QPointF(e[0], y1));
+            label(edges(e[0] - 25, 2, e[0] + 24, m_margins.top() - 7), Qt::AlignHCenter | Qt::AlignTop,
+                  QString::asprintf("%.0f", e[1]), true);
+        }
         for (const GrCurveLayout::Tick &t : GrCurveLayout::gammaTicks(min, max)) {
             const double x = (t.value - min) * w / (max - min) + x1;
             p.setPen(solid);
@@ -248,21 +269,15 @@ void GrCurveHelperWidget::drawScales(QPainter &p)
             p.drawLine(QPointF(x, y1), QPointF(x, y1 + h));
             if (t.major) {
                 p.setPen(solid);
-                const QString label = QString::asprintf("%d", t.value);
-                if (fm.horizontalAdvance(label) + x > x1 + w)
-                    p.drawText(edges(x - 50, 0, x - 1, m_margins.top() - 9), Qt::AlignRight | Qt::AlignBottom, label);
+                const QString text = QString::asprintf("%d", t.value);
+                if (fm.horizontalAdvance(text) + x > x1 + w)
+                    label(edges(x - 50, 0, x - 1, m_margins.top() - 9), Qt::AlignRight | Qt::AlignBottom, text, false);
                 else
-                    p.drawText(edges(x - 25, 0, x + 24, m_margins.top() - 9), Qt::AlignHCenter | Qt::AlignBottom,
-                               label);
+                    label(edges(x - 25, 0, x + 24, m_margins.top() - 9), Qt::AlignHCenter | Qt::AlignBottom, text,
+                          false);
             }
         }
         p.setPen(solid);
-        const double ends[2][2] = {{double(x1), min}, {double(x1 + w), max}};
-        for (const auto &e : ends) {
-            p.drawLine(QPointF(e[0], y1 - 8), QPointF(e[0], y1));
-            p.drawText(edges(e[0] - 25, 2, e[0] + 24, m_margins.top() - 7), Qt::AlignHCenter | Qt::AlignTop,
-                       QString::asprintf("%.0f", e[1]));
-        }
         p.drawText(QRect(x1 + w, 0, m_margins.right(), m_margins.top()), Qt::AlignCenter,
                    tr("测井曲线(CPS) 信息描述区"));
     }
@@ -274,18 +289,18 @@ void GrCurveHelperWidget::drawScales(QPainter &p)
         const double max = m_dTempScaleMax;
         p.setPen(QPen(m_tempColor, 1));
         p.drawLine(0, yb, width(), yb);
+        const double ends[2][2] = {{double(x1), min}, {double(x1 + w), max}};
+        for (const auto &e : ends) {
+            p.drawLine(QPointF(e[0], yb + 8), QPointF(e[0], yb));
+            label(edges(e[0] - 25, yb + 8, e[0] + 24, yb - 1 + m_margins.bottom()), Qt::AlignHCenter | Qt::AlignBottom,
+                  QString::asprintf("%.0f", e[1]), true);
+        }
         for (const GrCurveLayout::Tick &t : GrCurveLayout::temperatureTicks(min, max)) {
             const double x = (t.value - min) * w / (max - min) + x1;
             p.drawLine(QPointF(x, yb + (t.major ? 8 : 4)), QPointF(x, yb));
             if (t.major)
-                p.drawText(edges(x - 20, yb + 8, x + 19, yb - 1 + m_margins.bottom()), Qt::AlignHCenter | Qt::AlignTop,
-                           QString::asprintf("%d", t.value));
-        }
-        const double ends[2][2] = {{double(x1), min}, {double(x1 + w), max}};
-        for (const auto &e : ends) {
-            p.drawLine(QPointF(e[0], yb + 8), QPointF(e[0], yb));
-            p.drawText(edges(e[0] - 25, yb + 8, e[0] + 24, yb - 1 + m_margins.bottom()),
-                       Qt::AlignHCenter | Qt::AlignBottom, QString::asprintf("%.0f", e[1]));
+                label(edges(x - 20, yb + 8, x + 19, yb - 1 + m_margins.bottom()), Qt::AlignHCenter | Qt::AlignTop,
+                      QString::asprintf("%d", t.value), false);
         }
         p.drawText(QRect(x1 + w, yb, m_margins.right(), m_margins.bottom()), Qt::AlignCenter, tr("温度(℃)"));
     }
@@ -297,18 +312,18 @@ void GrCurveHelperWidget::drawScales(QPainter &p)
         const double s = m_dStartDepth * 100.0;
         const double e = m_dStopDepth * 100.0;
         const double span = e - s;
+        const QString startLabel =
+            s == 0 ? QString::asprintf("%.0fm", s / 100.0) : QString::asprintf("%.3fm", s / 100.0);
+        label(edges(0, y1 - 40, x1 - 9, y1 - 1), Qt::AlignHCenter | Qt::AlignBottom, startLabel, true);
+        label(edges(0, y1 + h, x1 - 9, y1 + h + 39), Qt::AlignHCenter | Qt::AlignTop,
+              QString::asprintf("%.3f", e / 100.0), true);
         for (const GrCurveLayout::Tick &t : GrCurveLayout::depthTicks(s, e)) {
             const double y = (t.value - s) * h / span + y1;
             p.drawLine(QPointF(x1 - (t.major ? 8 : 4), y), QPointF(x1, y));
             if (t.major && y > y1 + 10)
-                p.drawText(edges(0, y - 20, x1 - 9, y + 19), Qt::AlignCenter,
-                           QString::asprintf("%.3f", t.value / 100.0));
+                label(edges(0, y - 20, x1 - 9, y + 19), Qt::AlignCenter, QString::asprintf("%.3f", t.value / 100.0),
+                      false);
         }
-        const QString startLabel =
-            s == 0 ? QString::asprintf("%.0fm", s / 100.0) : QString::asprintf("%.3fm", s / 100.0);
-        p.drawText(edges(0, y1 - 40, x1 - 9, y1 - 1), Qt::AlignHCenter | Qt::AlignBottom, startLabel);
-        p.drawText(edges(0, y1 + h, x1 - 9, y1 + h + 39), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::asprintf("%.3f", e / 100.0));
     }
     p.restore();
 }

@@ -1,6 +1,7 @@
 #include "stitching/splitsetupdlg.h"
 
 #include "app/dialogkeys.h"
+#include "app/screenfit.h"
 #include "datafiles/miscutils.h"
 #include "stitching/projectinfoedit.h"
 #include "stitching/splitorigwidget.h"
@@ -45,6 +46,8 @@ void SplitSetupDlg::buildForm()
     pOrigWidget = new SplitOrigWidget(this);
     pOrigWidget->setObjectName(QStringLiteral("pOrigWidget"));
     pOrigWidget->setMinimumSize(900, 520);
+    // The frame is drawn scaled to the preview: on a laptop's screen it yields room to the fields.
+    ScreenFit::shrinkable(pOrigWidget);
     hLayoutMain->addWidget(pOrigWidget);
 
     auto label = [&](int row, const char *name, const QString &text) {

@@ -363,18 +363,24 @@ QVector<int> Track3DHelperWidget::shownAxisLabels(int axis) const
     return shown;
 }
 
-void Track3DHelperWidget::drawLabels()
+QVector<Track3DHelperWidget::ScreenLabel> Track3DHelperWidget::placedLabels() const
 {
-    const QFont numbers;
-    const Qt::GlobalColor colours[3] = {Qt::red, Qt::blue, Qt::black};
-    // Labels that would run together on screen are thinned out to a regular stride.
-    for (int axis = 0; axis < 3; ++axis) {
-        setColor(colours[axis]);
-        for (int i : shownAxisLabels(axis)) {
-            const QVector3D p = axisLabelAnchor(axis, i);
-            renderText(p.x(), p.y(), p.z(), axisLabelText(axis, i), numbers);
+    auto *self = const_cast<Track3DHelperWidget *>(this);
+    const QRectF view(0, 0, width(), height());
+    QVector<ScreenLabel> placed;
+    const auto clear = [&](const QRectF &box) {
+        for (const ScreenLabel &other : qAsConst(placed)) {
+            if (box.adjusted(-4, -2, 4, 2).intersects(other.box)) // a little air between
+                return false;
         }
-    }
+        return true;
+    };
+    const auto boxAt = [&](const QVector3D &anchor, const QString &text, const QFont &font) {
+        const QFontMetricsF fm(font, self);
+        const qglviewer::Vec s = camera()->projectedCoordinatesOf(qglviewer::Vec(anchor.x(), anchor.y(), anchor.z()));
+        return QRectF(s.x, s.y - fm.ascent(), fm.horizontalAdvance(text), fm.height());
+    };
+
     const double a = aspect();
     QFont words(QStringLiteral("Microsoft YaHei"));
     words.setPointSize(18);
@@ -390,8 +396,36 @@ void Track3DHelperWidget::drawLabels()
                          {"上", Qt::blue, 0, 1.0, 0},
                          {"下", Qt::blue, 0, -1.2, 0}};
     for (const Word &w : list) {
-        setColor(w.color);
-        renderText(w.x, w.y, w.z, QString::fromUtf8(w.text), words);
+        const QString text = QString::fromUtf8(w.text);
+        QRectF box = boxAt(QVector3D(float(w.x), float(w.y), float(w.z)), text, words);
+        // A word beyond the view's edge (南 under a low view) is moved onto it.
+        box.moveLeft(qBound(0.0, box.left(), std::max(0.0, view.width() - box.width())));
+        box.moveTop(qBound(0.0, box.top(), std::max(0.0, view.height() - box.height())));
+        if (clear(box))
+            placed.append({text, box, QColor(w.color), words});
+    }
+    const QFont numbers;
+    const Qt::GlobalColor colours[3] = {Qt::red, Qt::blue, Qt::black};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int i : shownAxisLabels(axis)) {
+            const QString text = axisLabelText(axis, i);
+            const QRectF box = boxAt(axisLabelAnchor(axis, i), text, numbers);
+            if (view.contains(box) && clear(box))
+                placed.append({text, box, QColor(colours[axis]), numbers});
+        }
+    }
+    return placed;
+}
+
+void Track3DHelperWidget::drawLabels()
+{
+    // Labels that would run together on screen are thinned out: along an axis to a regular stride, and where
+    // axes and words meet.
+    for (const ScreenLabel &label : placedLabels()) {
+        setColor(label.colour);
+        const QFontMetricsF fm(label.font, this);
+        renderText(int(std::lround(label.box.left())), int(std::lround(label.box.top() + fm.ascent())), label.text,
+                   label.font);
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <QGLViewer/qglviewer.h>
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPair>
+#include <QRectF>
+#include <QString>
 #include <QVector>
 #include <QVector3D>
 
@@ -56,6 +60,16 @@ public:
     // the indexes of those drawn.
     QVector<QRectF> axisLabelBoxes(int axis) const;
     QVector<int> shownAxisLabels(int axis) const;
+    // Every label drawn, on screen with the current camera: the six direction words first, kept on the view, then
+    // the numbers of each axis, each only where it stands clear of all placed before it (at a corner where three
+    // axes meet one number is left, not three run together) and lies wholly on the view.
+    struct ScreenLabel {
+        QString text;
+        QRectF box; // screen pixels; the text's baseline lies at box.top() + the font's ascent
+        QColor colour;
+        QFont font;
+    };
+    QVector<ScreenLabel> placedLabels() const;
 
     // Draws the stations as in a frame, for the benchmark; needs a current GL context.
     void drawStations();

@@ -12,6 +12,7 @@
 #include "fracturestats/polarrosegapwidget.h"
 #include "fracturestats/polarrosetrendwidget.h"
 #include "support/fixedpaintdevice.h"
+#include "support/inkcount.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
@@ -387,6 +388,100 @@ private slots:
         QVERIFY(shapes.size() > 2 * letters);
         if (qEnvironmentVariableIsSet("ORBIS_SAVE_PICTURES"))
             image.save(QStringLiteral("/tmp/polar_%1_%2x%3.png").arg(variant).arg(size.width()).arg(size.height()));
+    }
+
+    // The numbers inside the circle (the pole plot's dips 30 and 60, the roses' counts) as drawn: along each half-axis
+    // every run of ink is one number, never two run together ("6030") or closer than three blank pixels, at the sizes
+    // the pages give the diagrams on a 1366 x 768 screen, smaller and larger.
+    void numbersInsideTheCircleApart_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("fontPixels");
+        QTest::addColumn<int>("outerValue");
+        for (int v : {int(PolarFrame::PolePlot), int(PolarFrame::DipRose), int(PolarFrame::StrikeRose)}) {
+            const char *name[] = {"pole", "dip rose", "strike rose"};
+            QTest::addRow("%s, 1366 analysis column 886x235", name[v]) << v << QSize(886, 235) << 15.0 << 10;
+            QTest::addRow("%s, 1366 distribution page 341x445", name[v]) << v << QSize(341, 445) << 16.0 << 10;
+            QTest::addRow("%s, 230x260", name[v]) << v << QSize(230, 260) << 15.0 << 25;
+            QTest::addRow("%s, 180x200", name[v]) << v << QSize(180, 200) << 15.0 << 10;
+            QTest::addRow("%s, report picture 1200x1240, 40 px", name[v]) << v << QSize(1200, 1240) << 40.0 << 10;
+        }
+    }
+    void numbersInsideTheCircleApart()
+    {
+        QFETCH(int, variant);
+        QFETCH(QSize, size);
+        QFETCH(double, fontPixels);
+        QFETCH(int, outerValue);
+        PolarFrame::Style style;
+        style.scaleFontSize = fontPixels;
+        style.axisPenWidth = 1.0;
+        style.outerValue = outerValue;
+        style.ringStep = outerValue / 5;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        const double s =
+            PolarFrame::drawTitle(&painter, size, QStringLiteral("t"), style, PolarFrame::Variant(variant));
+        QVERIFY(s > 0.0);
+        const QPointF centre = painter.transform().map(QPointF(0.0, 0.0));
+        PolarFrame::drawAxis(&painter, s, style, PolarFrame::Variant(variant));
+        painter.end();
+        image = image.convertToFormat(QImage::Format_RGB32);
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_PICTURES"))
+            image.save(
+                QStringLiteral("/tmp/polar_numbers_%1_%2x%3.png").arg(variant).arg(size.width()).arg(size.height()));
+
+        // The widest and tallest number in pixels, with a pixel of antialiasing either side.
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(int(fontPixels));
+        const QFontMetricsF fm(font);
+        double widest = 0.0;
+        for (const char *text : {"30", "60", "2", "4", "6", "8", "5", "10", "15", "20"})
+            widest = std::max(widest, fm.horizontalAdvance(QLatin1String(text)));
+        const int maxWidth = int(std::ceil(widest)) + 2;
+        const int maxHeight = int(std::ceil(fm.height())) + 2;
+        // Black ink: text (the grey rings and axes are lighter).
+        const auto ink = [&](int x, int y) {
+            const QRgb c = image.pixel(x, y);
+            return qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110;
+        };
+        const int r = int(style.radius * s) - 3; // inside the outer circle
+        const int cx = int(std::lround(centre.x()));
+        const int cy = int(std::lround(centre.y()));
+        // Ink along a half-axis inside the circle, from 2 pixels off the centre.
+        const auto inkInside = [&](int x, int y) {
+            const int dx = x - cx, dy = y - cy;
+            return dx * dx + dy * dy <= r * r && ink(x, y);
+        };
+        const auto halfAxis = [&](bool horizontal, int sign) {
+            const QRect along = horizontal ? QRect(QPoint(cx + 2, cy - maxHeight), QPoint(cx + r, cy + maxHeight))
+                                           : QRect(QPoint(cx - maxHeight, cy + 2), QPoint(cx + maxHeight, cy + r));
+            const QRect band =
+                sign > 0 ? along : (horizontal ? along.translated(-r - 2, 0) : along.translated(0, -r - 2));
+            return TestInk::runs(image, band, horizontal, inkInside);
+        };
+        int numbers = 0;
+        const QVector<QPair<bool, int>> halfAxes =
+            variant == PolarFrame::PolePlot  ? QVector<QPair<bool, int>>{{true, 1}, {true, -1}}
+            : variant == PolarFrame::DipRose ? QVector<QPair<bool, int>>{{true, 1}, {true, -1}, {false, 1}, {false, -1}}
+                                             : QVector<QPair<bool, int>>{{true, 1}, {true, -1}, {false, -1}};
+        for (const auto &axis : halfAxes) {
+            const QVector<TestInk::Run> found = halfAxis(axis.first, axis.second);
+            for (const TestInk::Run &run : found) {
+                const QString where = QStringLiteral("%1 half-axis %2: ink from %3 to %4 (the centre at %5, %6)")
+                                          .arg(axis.first ? "horizontal" : "vertical")
+                                          .arg(axis.second)
+                                          .arg(run.from)
+                                          .arg(run.to)
+                                          .arg(cx)
+                                          .arg(cy);
+                QVERIFY2(run.length() <= (axis.first ? maxWidth : maxHeight), qPrintable(where + " (run together)"));
+            }
+            numbers += found.size();
+        }
+        // The scale still reads: at least one number on each half-axis kept.
+        QVERIFY2(numbers >= halfAxes.size(), qPrintable(QString::number(numbers)));
     }
 
     void noRoomDrawsTitleOnly_data()

@@ -18,6 +18,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "rockdesc/grcurvehelperwidget.h"
+#include "support/inkcount.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
 
@@ -101,6 +102,8 @@ private slots:
     void wheelForwardedOnlyWhenNotMarking();
     void depthLabelsAreWhole_data();
     void depthLabelsAreWhole();
+    void scaleNumbersApart_data();
+    void scaleNumbersApart();
 
 private:
     QImage paint() { return m_panel->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -778,6 +781,79 @@ void TestGrCurveHelperWidget::depthLabelsAreWhole()
     QVERIFY(tail.second - tail.first + 1 >= fm.horizontalAdvance(endText) - 4);
     // Shallow windows keep the usual margin.
     QCOMPARE(area.left() == kX1, usualMargin);
+}
+
+// The numbers of the three scales as drawn, at the panel's size on a 1366 x 768 screen and at 800 x 600, with ranges
+// whose ends fall beside a major number (gamma to 410 beside 400, temperature to 110 beside 100, a window ending a
+// centimetre below a major depth): along each scale every run of ink is one number, never two run together, and
+// two numbers keep three blank pixels between them.
+void TestGrCurveHelperWidget::scaleNumbersApart_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("grMax");
+    QTest::addColumn<double>("tempMax");
+    QTest::addColumn<double>("depthEnd");
+    QTest::newRow("1366 x 768 gamma page, gamma to 410") << QSize(632, 450) << 405.0 << 18.0 << 12.0;
+    QTest::newRow("1366 x 768 gamma page, temperature to 110") << QSize(632, 450) << 60.0 << 102.0 << 12.0;
+    QTest::newRow("1366 x 768 gamma page, window to 11.81 m") << QSize(632, 450) << 60.0 << 18.0 << 11.81;
+    QTest::newRow("800 x 600, all three") << QSize(800, 600) << 405.0 << 102.0 << 11.81;
+    QTest::newRow("narrow, gamma to 1130") << QSize(420, 450) << 1125.0 << 102.0 << 12.0;
+}
+
+void TestGrCurveHelperWidget::scaleNumbersApart()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, grMax);
+    QFETCH(double, tempMax);
+    QFETCH(double, depthEnd);
+    m_panel->resize(size);
+    m_panel->setGrValueRange(20, grMax);
+    m_panel->setTempValueRange(5, tempMax);
+    QList<QSharedPointer<GrDataInfo>> list = window();
+    const int count = int(std::lround((depthEnd - 10.0) / 0.01)) + 1;
+    list = list.mid(0, count);
+    m_panel->setGrData(list);
+    const QImage img = paint();
+    if (!qEnvironmentVariableIsEmpty("ORBIS_RENDER_DIR"))
+        img.save(QDir(qEnvironmentVariable("ORBIS_RENDER_DIR"))
+                     .filePath(QStringLiteral("gamma_scales_%1.png").arg(QTest::currentDataTag()).replace(' ', '_')));
+    const QRect area = m_panel->drawRect();
+    QFont font = m_panel->font();
+    font.setPixelSize(MiscUtils::getScaledSize(13, false));
+    const QFontMetrics fm(font);
+    // The widest number of a scale: that of its larger end (or of a minus sign), with a pixel either side.
+    const auto widest = [&](double min, double max) {
+        return qMax(fm.horizontalAdvance(QString::number(qRound(min))),
+                    fm.horizontalAdvance(QString::number(qRound(max)))) +
+               2;
+    };
+    const int tallest = fm.height() + 2;
+    const auto ink = [&](int x, int y) { return qGray(img.pixel(x, y)) < 200; };
+    // From the first end's number to the last's, short of the depth numbers left of the area and the titles right of
+    // it.
+    const int left = area.left() - 8;
+    const int right = area.right() + 30;
+    const struct {
+        const char *scale;
+        QRect band;
+        bool alongX;
+        int most;
+    } scales[] = {
+        {"gamma", QRect(QPoint(left, 0), QPoint(right, area.top() - 10)), true,
+         widest(m_panel->grScaleMin(), m_panel->grScaleMax())},
+        {"temperature", QRect(QPoint(left, area.bottom() + 9), QPoint(right, size.height() - 1)), true,
+         widest(m_panel->tempScaleMin(), m_panel->tempScaleMax())},
+        {"depth", QRect(QPoint(0, 0), QPoint(area.left() - 10, size.height() - 1)), false, tallest},
+    };
+    for (const auto &scale : scales) {
+        const QVector<TestInk::Run> found = TestInk::runs(img, scale.band, scale.alongX, ink);
+        QVERIFY2(found.size() >= 2, scale.scale);
+        for (const TestInk::Run &run : found)
+            QVERIFY2(run.length() <= scale.most, qPrintable(QStringLiteral("%1 scale: ink from %2 to %3 (run together)")
+                                                                .arg(QLatin1String(scale.scale))
+                                                                .arg(run.from)
+                                                                .arg(run.to)));
+    }
 }
 
 QTEST_MAIN(TestGrCurveHelperWidget)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QVector>
 
 #include <functional>
 
@@ -54,6 +55,37 @@ inline double share(const QImage &image, const QRect &box, const std::function<b
             if (test(image.pixel(x, y)))
                 ++n;
     return double(n) / (double(r.width()) * r.height());
+}
+
+// A stretch of ink along a band, from and to pixel positions along it.
+struct Run {
+    int from = 0;
+    int to = 0;
+    int length() const { return to - from + 1; }
+};
+
+// The stretches of ink along a band of the image (along x or along y), ink(x, y) saying which pixels are ink;
+// blank stretches of at most joinGap pixels (between the glyphs of one label) do not end a stretch. Two labels that
+// run into each other give one stretch as long as both.
+inline QVector<Run> runs(const QImage &image, const QRect &band, bool alongX, const std::function<bool(int, int)> &ink,
+                         int joinGap = 2)
+{
+    const QRect r = band.intersected(image.rect());
+    QVector<Run> found;
+    int blank = joinGap + 1;
+    const int first = alongX ? r.left() : r.top();
+    const int last = alongX ? r.right() : r.bottom();
+    for (int d = first; d <= last; ++d) {
+        bool any = false;
+        for (int a = alongX ? r.top() : r.left(); a <= (alongX ? r.bottom() : r.right()) && !any; ++a)
+            any = alongX ? ink(d, a) : ink(a, d);
+        if (any && (blank > joinGap || found.isEmpty()))
+            found.append({d, d});
+        else if (any)
+            found.last().to = d;
+        blank = any ? 0 : blank + 1;
+    }
+    return found;
 }
 
 } // namespace TestInk

@@ -1,5 +1,7 @@
 // The 3D trajectory view under Xvfb: the box ranges, where entries are drawn and in which colour,
 // picking with Ctrl + click, and the bindings that must not exist.
+#include <QDir>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
@@ -278,6 +280,65 @@ private slots:
         for (int i = 0; i <= 20; ++i)
             boxes << QRectF(10, 500 - i * spacing, 30, 14);
         QTEST(Track3DHelperWidget::labelStride(boxes), "stride");
+    }
+
+    // Every label drawn (numbers of the three axes and the direction words) at the sizes the trajectory page gives the
+    // view on a 1366 x 768 screen and others: each lies wholly on the view, is drawn there in its colour, and the ink
+    // of its glyphs keeps clear of every other label's (the corner where the three axes meet shows one number, not
+    // "0.0", "-42.0" and "10.0" over one another).
+    void labelsStandApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366 x 768 trajectory page") << QSize(748, 378);
+        QTest::newRow("600 x 400") << QSize(600, 400);
+        QTest::newRow("low") << QSize(700, 180);
+        QTest::newRow("tall") << QSize(500, 1000);
+    }
+
+    void labelsStandApart()
+    {
+        QFETCH(QSize, size);
+        m_view->resize(size);
+        // The trajectory of a hole 70 degrees down towards 135, 10 to 40 m, from its collar.
+        QVector<TrackPoint3D> points{TrackPoint3D(0, 0, 0)};
+        for (int i = 1; i <= 300; ++i) {
+            const double d = 10.0 + 0.1 * i;
+            points << TrackPoint3D(0.24 * d, -0.24 * d, -0.94 * d);
+        }
+        m_view->updateMeasureData(points, {0});
+        const QImage image = m_view->grabTrackImage();
+        QVERIFY(!image.isNull());
+        if (qEnvironmentVariableIsSet("ORBIS_SAVE_PICTURES"))
+            image.save(
+                QDir::temp().filePath(QStringLiteral("track3d_apart_%1x%2.png").arg(size.width()).arg(size.height())));
+        const QVector<Track3DHelperWidget::ScreenLabel> labels = m_view->placedLabels();
+        QVERIFY(labels.size() > 6);
+        const QRectF view(0, 0, size.width(), size.height());
+        QVector<QRectF> ink;
+        for (const Track3DHelperWidget::ScreenLabel &label : labels) {
+            const QString name =
+                QStringLiteral("\"%1\" at %2, %3").arg(label.text).arg(label.box.x()).arg(label.box.y());
+            QVERIFY2(view.contains(label.box), qPrintable(name + " leaves the view"));
+            // The glyphs' own outline, at the label's baseline.
+            QPainterPath path;
+            path.addText(QPointF(0, 0), label.font, label.text);
+            const QFontMetricsF fm(label.font, m_view);
+            ink << path.boundingRect().translated(label.box.left(), label.box.top() + fm.ascent());
+            // Drawn there, in its colour.
+            int coloured = 0;
+            const QRect inside = label.box.toAlignedRect().intersected(image.rect());
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    coloured += isColour(QColor(image.pixel(x, y)), label.colour.red(), label.colour.green(),
+                                         label.colour.blue())
+                                    ? 1
+                                    : 0;
+            QVERIFY2(coloured > 0, qPrintable(name + " not drawn"));
+        }
+        for (int i = 0; i < ink.size(); ++i)
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!ink[i].adjusted(-1, -1, 1, 1).intersects(ink[j]),
+                         qPrintable(QStringLiteral("\"%1\" and \"%2\" touch").arg(labels[i].text, labels[j].text)));
     }
 
     // The labels of every axis stand clear of each other on screen: fewer of them on a short view, all of them
