@@ -247,9 +247,10 @@ void ShowSplitWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
         if (stitching && n < 0) {
             ++m_nUnknownPlace;
         } else if (stitching && m_recordIndex.indexOfPlace(n) > m_recordIndex.lastIndex()) {
+            const qint64 index = m_recordIndex.indexOfPlace(n);
             ++m_nPastRecords;
-            if (m_firstPastRecord < 0 || n < m_firstPastRecord)
-                m_firstPastRecord = m_recordIndex.indexOfPlace(n);
+            if (m_firstPastRecord < 0 || index < m_firstPastRecord)
+                m_firstPastRecord = index;
         } else if (stitching) {
             // Before the depth file began, or at a place it holds no record of.
             const qint64 index = m_recordIndex.indexOfPlace(n);
