@@ -5,6 +5,7 @@
 
 #include "datafiles/depthfilelayout.h"
 #include "datafiles/depthframeinfo.h"
+#include "datafiles/depthrecordindex.h"
 #include "datafiles/fileoperation.h"
 #include "datafiles/holefilereader.h"
 #include "datafiles/miscutils.h"
@@ -42,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else
             FuzzSupport::require(frames.isEmpty() || found.spareBytes() == 0);
         file.closeFile();
+        // Records by frame index, whatever indices they carry, against a recording of 3,000 pictures stamped from
+        // 0 or two seconds in: every picture is counted once, with its record or without.
+        DepthRecordIndex index(frames);
+        index.settleNumbering({PlaceRun{0, 999}, PlaceRun{1500, 3499}}, size % 2 ? 50 : 0);
+        const DepthRecordIndex::Coverage c = index.coverage({PlaceRun{0, 999}, PlaceRun{1500, 3499}});
+        FuzzSupport::require(c.pictures == 3000 && c.withRecord + c.withoutRecord + c.pastLast == c.pictures);
+        for (qint64 place : {qint64(0), qint64(999), qint64(3499)}) {
+            const int at = index.recordOfPlace(place);
+            FuzzSupport::require(at < 0 || frames.at(at)->nIndex == index.indexOfPlace(place));
+        }
     }
 
     QFile device(path);

@@ -68,6 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const ClipTimeline timeline = ClipTimeline::read(path);
     FuzzSupport::require(timeline.isKnown() == timeline.problem().isEmpty());
+    // The places of the pictures rise, each run after the one before, and hold no more places than pictures.
+    qint64 inRuns = 0, after = -1;
+    for (const PlaceRun &run : timeline.pictureRuns()) {
+        FuzzSupport::require(run.first > after && run.last >= run.first);
+        inRuns += run.last - run.first + 1;
+        after = run.last;
+    }
+    FuzzSupport::require(inRuns <= timeline.pictureCount() && timeline.firstPictureAt() >= 0);
     if (timeline.isKnown()) {
         FuzzSupport::require(timeline.pictureCount() >= 1);
         FuzzSupport::require(timeline.frameRate().num > 0 && timeline.frameRate().den > 0);

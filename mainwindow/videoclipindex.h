@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "datafiles/depthframeinfo.h"
+#include "datafiles/depthrecordindex.h"
 #include "datafiles/fileheader.h"
 #include "video/cliptimeline.h"
 
@@ -34,13 +35,15 @@ public:
     bool load(const QString &dataFilePath);
 
     // depthMetres: the clicked depth. Writes the clip's start and stop time in seconds, or kNoClip to
-    // both; returns whether a clip was found. Record i is place i of the recording, shown i / rate
-    // seconds after its first picture; a pause of the recorder leaves places without a picture, and the
-    // clip shows the pictures of its stretch that there are. Only records up to the last picture are looked
-    // at: a repaired recording may keep fewer pictures than its depth file has records. Either pointer may be
-    // null. refusal, when given, receives what to tell the user when no clip can be had: the recording's frame
-    // rate is unknown or not fixed, it ends above the depth, it paused over the whole stretch, the depth lies
-    // outside the recorded range, or the depth file holds a single depth; it is empty when a clip was found.
+    // both; returns whether a clip was found. Each picture takes the depth of the record of its own frame index,
+    // as the stitching pairs them (DepthRecordIndex: a depth file begun before or after its recording, records
+    // written twice or left out, fewer records a second than pictures); place k of the recording is shown k / rate
+    // seconds after its first picture; a pause of the recorder leaves places without a picture, and the clip
+    // shows the pictures of its stretch that there are. Either pointer may be null. refusal, when given, receives
+    // what to tell the user when no clip can be had: the recording's frame rate is unknown or not fixed, it ends
+    // above the depth, it paused over the whole stretch, the depth lies outside the recorded range (naming the
+    // pictures that no record holds), no record belongs to a picture, or the depth file holds a single depth; it
+    // is empty when a clip was found.
     bool findVideoTimeByDepth(double depthMetres, double *startTime, double *stopTime,
                               QString *refusal = nullptr) const;
 
@@ -50,6 +53,8 @@ public:
     // The last load found both files: the clip menu is offered.
     bool isAvailable() const { return m_blAvailable; }
 
+    // The records by frame index, the numbering settled against the recording.
+    const DepthRecordIndex &recordIndex() const { return m_index; }
     QSharedPointer<FileHeader> record() const { return m_record; }
     const QList<QSharedPointer<DepthFrameInfo>> &records() const { return m_records; }
     QString dataFilePath() const { return m_strDataFilePath; }
@@ -62,6 +67,13 @@ private:
     QSharedPointer<FileHeader> m_record;
     QList<QSharedPointer<DepthFrameInfo>> m_records;
     QVector<int> m_depths; // cm, one per record, computed once at load
+    // The places of the recording that a record belongs to, rising, each with its record's depth (cm).
+    struct PlaceDepth {
+        qint64 place;
+        int depth;
+    };
+    QVector<PlaceDepth> m_placeDepths;
+    DepthRecordIndex m_index;
     ClipTimeline m_timeline;
     bool m_blAvailable = false;
     QString m_strDataFilePath;

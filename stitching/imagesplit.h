@@ -10,6 +10,7 @@
 #include <QVector3D>
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 #include "datafiles/fileheader.h"
@@ -54,6 +55,15 @@ public:
     void setStepMode(bool step) { m_bStepMode.store(step); }
     int getMoveDirection() const { return m_nMoveDirection; }
     int getStartDepth() const;
+    // The count of the survey's first row as last written (where the wall begins); false before a survey has one.
+    bool firstRowCounter(qint32 *counter) const
+    {
+        const qint64 c = m_nFirstRowCounter.load();
+        if (c == kNoFirstRow)
+            return false;
+        *counter = qint32(c);
+        return true;
+    }
     // Whether the worker loop is running (posted and not yet ended).
     bool isRunning() const { return m_bRunning.load(); }
     // Whether the running loop has made its first unwrap and now takes frames one by one.
@@ -335,6 +345,8 @@ private:
     std::atomic<bool> m_bFrameSizeLogged{false};
     std::atomic<int> m_nLostFrames{0};
     std::atomic<int> m_nRingDrops{0};
+    static constexpr qint64 kNoFirstRow = std::numeric_limits<qint64>::min();
+    std::atomic<qint64> m_nFirstRowCounter{kNoFirstRow};
     std::atomic<bool> m_bFeederCountsFrames{false};
     std::atomic<int> m_nExtraFrameDelayMs{0};
     // Stitching went on after a preview: the next advance is matched against the survey's own last rows,

@@ -182,6 +182,7 @@ void ImageSplit::cameraImageSplitTask()
     const int H = m_nStripRows;
     setLogicalRows(H);
     m_bOnlyFirstStrip = false;
+    m_nFirstRowCounter.store(kNoFirstRow);
 
     auto planes = [&](const uchar *&y, const uchar *&u, const uchar *&v) {
         y = m_workSlot.data() + kSlotHeadBytes;

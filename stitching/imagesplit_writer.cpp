@@ -125,6 +125,8 @@ bool ImageSplit::writeOwnCountedStrip(qint64 firstRow, const quint16 *strip)
         setRowCounter(&rows[size_t(k) * W], W, stripRowCounter(counter, k));
     m_nTailRow = firstRow;
     m_nTailCounter = counter;
+    if (firstRow == 0)
+        m_nFirstRowCounter.store(counter);
     return writeRowsAt(firstRow, rows.data(), H);
 }
 

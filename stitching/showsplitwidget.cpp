@@ -1,6 +1,7 @@
 #include "stitching/showsplitwidget.h"
 
 #include "app/minisplitter.h"
+#include "datafiles/miscutils.h"
 #include "stitching/imagesplit.h"
 #include "stitching/splitspreadorigwidget.h"
 #include "stitching/splitspreadwidget.h"
@@ -108,9 +109,9 @@ void ShowSplitWidget::setVideoFilePath(const QString &path)
 void ShowSplitWidget::clearFrameInfoList()
 {
     m_frameInfoList.clear();
-    m_recordByIndex.clear();
-    m_firstRecordIndex = 0;
-    m_lastRecordIndex = -1;
+    m_recordIndex = DepthRecordIndex();
+    m_pictureRuns.clear();
+    m_firstPictureSeconds = 0.0;
 }
 
 void ShowSplitWidget::setFrameInfoList(const QList<QSharedPointer<DepthFrameInfo>> &list)
@@ -118,43 +119,18 @@ void ShowSplitWidget::setFrameInfoList(const QList<QSharedPointer<DepthFrameInfo
     if (&list == &m_frameInfoList)
         return;
     m_frameInfoList = list;
-    m_recordByIndex.clear();
-    m_firstRecordIndex = 0;
-    m_lastRecordIndex = list.size() - 1;
-    // The recorder numbers each record by the picture it belongs to. A depth file that began before or after its
-    // recording holds records of places the recording has not: read by position, every picture would take the
-    // depth of another, the whole wall shifted by the seconds between the two starts.
-    bool byPosition = true;
-    for (int k = 0; k < list.size() && byPosition; ++k)
-        byPosition = list.at(k) && list.at(k)->nIndex == k;
-    if (byPosition)
-        return;
-    m_firstRecordIndex = std::numeric_limits<qint64>::max();
-    m_lastRecordIndex = std::numeric_limits<qint64>::min();
-    int repeated = 0;
-    for (int k = 0; k < list.size(); ++k) {
-        if (!list.at(k))
-            continue;
-        const qint64 index = list.at(k)->nIndex;
-        m_firstRecordIndex = std::min(m_firstRecordIndex, index);
-        m_lastRecordIndex = std::max(m_lastRecordIndex, index);
-        // Of records of one index the first written stands.
-        if (m_recordByIndex.contains(index))
-            ++repeated;
-        else
-            m_recordByIndex.insert(index, k);
-    }
-    qDebug("深度文件的记录帧序号与其位置不一致, 按帧序号配对画面 ... 帧序号 %lld - %lld, 记录 %d 条",
-           m_firstRecordIndex, m_lastRecordIndex, int(list.size()));
-    if (repeated > 0)
-        qWarning("深度文件中有 %d 条记录的帧序号与前面的记录重复, 取前面的记录", repeated);
+    // The recorder numbers each record by the picture it belongs to: a picture takes the record of its own index.
+    m_recordIndex = DepthRecordIndex(list);
+    m_pictureRuns.clear();
+    m_firstPictureSeconds = 0.0;
 }
 
-int ShowSplitWidget::recordOfPlace(qint64 place) const
+void ShowSplitWidget::setRecordingPictures(const QVector<PlaceRun> &pictures, qint64 firstPictureAt,
+                                           double firstPictureSeconds)
 {
-    if (m_recordByIndex.isEmpty())
-        return place >= 0 && place < m_frameInfoList.size() ? int(place) : -1;
-    return m_recordByIndex.value(place, -1);
+    m_pictureRuns = pictures;
+    m_firstPictureSeconds = firstPictureSeconds;
+    m_recordIndex.settleNumbering(pictures, firstPictureAt);
 }
 
 void ShowSplitWidget::endRun()
@@ -171,6 +147,7 @@ void ShowSplitWidget::setFileHeaderInfo(QSharedPointer<FileHeader> header)
 {
     // A new set-up under a running stitch first ends that run, so that it lands.
     endRun();
+    m_header = header;
     pImageSplit->setFileHeaderInfo(header);
 }
 
@@ -200,7 +177,8 @@ void ShowSplitWidget::startSplit()
     m_nWithoutRecord = 0;
     m_firstWithoutRecord = -1;
     m_lastWithoutRecord = -1;
-    m_bPairedByIndex = false;
+    m_furthestPlace = -1;
+    m_stitchedAny = false;
     m_nUnknownPlace = 0;
     m_nTakenPlace = 0;
     m_firstTakenPlace = -1;
@@ -261,29 +239,33 @@ void ShowSplitWidget::onYuvInfoChanged(QSharedPointer<VideoYuvInfo> yuvInfo)
         }
         m_lastStitched = stitching;
     }
-    const int position = n < 0 ? -1 : recordOfPlace(n);
+    if (stitching && n > m_furthestPlace)
+        m_furthestPlace = n;
+    const int position = n < 0 ? -1 : m_recordIndex.recordOfPlace(n);
     if (position < 0) {
         qDebug("拼接跳过深度未知的画面 ... 帧号 %lld, 深度记录 %d 条", n, int(m_frameInfoList.size()));
         if (stitching && n < 0) {
             ++m_nUnknownPlace;
-        } else if (stitching && n > m_lastRecordIndex) {
+        } else if (stitching && m_recordIndex.indexOfPlace(n) > m_recordIndex.lastIndex()) {
+            const qint64 index = m_recordIndex.indexOfPlace(n);
             ++m_nPastRecords;
-            if (m_firstPastRecord < 0 || n < m_firstPastRecord)
-                m_firstPastRecord = n;
+            if (m_firstPastRecord < 0 || index < m_firstPastRecord)
+                m_firstPastRecord = index;
         } else if (stitching) {
             // Before the depth file began, or at a place it holds no record of.
+            const qint64 index = m_recordIndex.indexOfPlace(n);
             if (m_nWithoutRecord++ == 0)
-                m_firstWithoutRecord = m_lastWithoutRecord = n;
-            m_firstWithoutRecord = std::min(m_firstWithoutRecord, n);
-            m_lastWithoutRecord = std::max(m_lastWithoutRecord, n);
+                m_firstWithoutRecord = m_lastWithoutRecord = index;
+            m_firstWithoutRecord = std::min(m_firstWithoutRecord, index);
+            m_lastWithoutRecord = std::max(m_lastWithoutRecord, index);
         }
         return;
     }
     const QSharedPointer<DepthFrameInfo> &rec = m_frameInfoList.at(position);
     if (!rec)
         return;
-    if (stitching && position != n)
-        m_bPairedByIndex = true;
+    if (stitching)
+        m_stitchedAny = true;
     if (!pImageSplit->isSplitEnabled())
         pImageSplit->clearFrameRing();
     pImageSplit->pushFrame(rec->nEncoder, rec->fInclination, rec->fRoll, rec->fAzimuth, yuvInfo->yData, yuvInfo->uData,
@@ -337,27 +319,80 @@ QStringList ShowSplitWidget::pictureSummary() const
     const qint64 lacking = lackingPlaceCount();
     if (lacking > 0)
         said << tr("录像本身丢失 %1 帧：时间戳中有 %1 个位置没有画面（录像时暂停或丢帧）。").arg(lacking);
-    if (m_bPairedByIndex)
-        said << tr("深度文件与录像不是从同一帧开始（深度记录的帧序号为 %1 ~ %2，与记录在文件中的位置不同）："
-                   "每帧画面已按自己的帧序号取深度记录。")
-                    .arg(m_firstRecordIndex)
-                    .arg(m_lastRecordIndex);
-    if (m_nWithoutRecord > 0)
+    said << pairingSummary();
+    // Every picture of the recording up to the furthest handed over while stitching that no record holds, those
+    // played before stitching was switched on too; counted as they came where the pictures are not known.
+    qint64 without = m_nWithoutRecord, firstWithout = m_firstWithoutRecord, lastWithout = m_lastWithoutRecord;
+    qint64 past = m_nPastRecords, firstPast = m_firstPastRecord;
+    if (!m_pictureRuns.isEmpty()) {
+        const DepthRecordIndex::Coverage c = m_recordIndex.coverage(m_pictureRuns, m_furthestPlace);
+        without = c.withoutRecord, firstWithout = c.firstWithout, lastWithout = c.lastWithout;
+        past = c.pastLast, firstPast = c.firstPast;
+    }
+    if (without > 0)
         said << tr("有 %1 帧（帧序号 %2 ~ %3 之间）在深度文件中没有帧序号相同的记录，没有深度，未拼接。")
-                    .arg(m_nWithoutRecord)
-                    .arg(m_firstWithoutRecord)
-                    .arg(m_lastWithoutRecord);
-    if (m_nPastRecords > 0)
+                    .arg(without)
+                    .arg(firstWithout)
+                    .arg(lastWithout);
+    if (past > 0)
         said << tr("有 %1 帧（帧序号 %2 起）在深度文件的最后一条记录（帧序号 %3）之后，没有深度，未拼接。")
-                    .arg(m_nPastRecords)
-                    .arg(m_firstPastRecord)
-                    .arg(m_lastRecordIndex);
+                    .arg(past)
+                    .arg(firstPast)
+                    .arg(m_recordIndex.lastIndex());
     if (m_nUnknownPlace > 0)
         said << tr("有 %1 帧的时间戳未知，无法确定其深度，未拼接。").arg(m_nUnknownPlace);
     if (m_nTakenPlace > 0)
         said << tr("有 %1 帧的时间戳落在前面画面已占的位置上（帧序号 %2 起），无法确定其深度，未拼接。")
                     .arg(m_nTakenPlace)
                     .arg(m_firstTakenPlace);
+    return said;
+}
+
+QStringList ShowSplitWidget::pairingSummary() const
+{
+    QStringList said;
+    if (!m_stitchedAny)
+        return said;
+    const DepthRecordIndex &index = m_recordIndex;
+    // Where the first picture is stamped after 0, which numbering the records were taken in.
+    if (index.firstPictureAt() > 0) {
+        const QString seconds = QString::number(m_firstPictureSeconds, 'f', 2);
+        said << (index.numbering() == DepthRecordIndex::FromStampZero
+                     ? tr("录像第一帧的时间戳在 %1 秒处：深度记录的帧序号按时间戳从 0 起算（录像第一帧为第 %2 "
+                          "帧）。")
+                           .arg(seconds)
+                           .arg(index.firstPictureIndex())
+                     : tr("录像第一帧的时间戳在 %1 秒处：深度记录的帧序号从录像第一帧起算（第一帧为第 0 帧）。")
+                           .arg(seconds));
+    }
+    // A depth file begun before or after its recording; one begun at stamp 0 is said above.
+    const bool fromStampZero = index.numbering() == DepthRecordIndex::FromStampZero && index.firstIndex() == 0;
+    if (!index.indicesArePositions() && index.firstIndex() != index.firstPictureIndex() && !fromStampZero)
+        said << tr("深度文件与录像不是从同一帧开始（深度记录的帧序号为 %1 ~ %2，与记录在文件中的位置不同）："
+                   "每帧画面已按自己的帧序号取深度记录。")
+                    .arg(index.firstIndex())
+                    .arg(index.lastIndex());
+    if (index.repeatedCount() > 0)
+        said << tr("深度文件中有 %1 条记录的帧序号与前面的记录相同（重复写入，第一处为帧序号 %2）：每帧画面取先写的"
+                   "一条。")
+                    .arg(index.repeatedCount())
+                    .arg(index.firstRepeatedIndex());
+    // The wall begins before the depth file's start depth: its first row lies on the far side of where the survey
+    // begins, as when a depth file is paired with the wrong pictures.
+    qint32 firstCount = 0;
+    if (m_header && pImageSplit->firstRowCounter(&firstCount) && firstCount < 0) {
+        const bool up = pImageSplit->getMoveDirection() == 2;
+        const int startCm = MiscUtils::getQsiFileBeginDepth(m_header.data());
+        const double step = MiscUtils::getQsiFilePulseStep(m_header.data());
+        const double firstMetres = (startCm + (up ? -1 : 1) * firstCount * step / 10.0) / 100.0;
+        said << (up ? tr("拼接图像从 %1 m 开始，在深度文件的起始深度 %2 m 之下（第一帧拼接画面的深度记录脉冲数为 "
+                         "%3）：深度文件与录像可能不匹配，请核对。")
+                    : tr("拼接图像从 %1 m 开始，在深度文件的起始深度 %2 m 之上（第一帧拼接画面的深度记录脉冲数为 "
+                         "%3）：深度文件与录像可能不匹配，请核对。"))
+                    .arg(firstMetres, 0, 'f', 3)
+                    .arg(startCm / 100.0, 0, 'f', 2)
+                    .arg(firstCount);
+    }
     return said;
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "datafiles/depthframeinfo.h"
+#include "datafiles/depthrecordindex.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/videoyuvinfo.h"
 
@@ -35,6 +36,11 @@ public:
     void setVideoFilePath(const QString &path);
     void clearFrameInfoList();
     void setFrameInfoList(const QList<QSharedPointer<DepthFrameInfo>> &list);
+    // The recording's pictures (their places from its first picture) and where its first picture is stamped
+    // (places and seconds after stamp 0): the numbering of the records is settled against them, and the end of a
+    // run counts every picture that no record holds, those played before stitching was switched on too.
+    void setRecordingPictures(const QVector<PlaceRun> &pictures, qint64 firstPictureAt, double firstPictureSeconds);
+    const DepthRecordIndex &recordIndex() const { return m_recordIndex; }
     void setFileHeaderInfo(QSharedPointer<FileHeader> header);
     void setQsiFilePath(const QString &path);
     void setStepMode(bool step);
@@ -71,8 +77,8 @@ private:
     // Notes the places first .. last as lacking a picture; each place counts once, however often it is met.
     void addLackingPlaces(qint64 first, qint64 last);
     qint64 lackingPlaceCount() const;
-    // The list position of the record whose frame index is the picture's place; -1 when none has it.
-    int recordOfPlace(qint64 place) const;
+    // What the run's end says of the depth file against the recording: how its records were paired.
+    QStringList pairingSummary() const;
 
     QLabel *labelSpeed = nullptr;
     QLabel *labelPitch = nullptr;
@@ -88,12 +94,12 @@ private:
     QString m_lastRunSummary;
     QString m_lastRunMessage;
     QList<QSharedPointer<DepthFrameInfo>> m_frameInfoList;
-    // Records by their frame index, where some record's index is not its position in the file (a depth file
-    // started before or after its recording): each picture takes the record of its own index then. Empty when
-    // every index equals its position. The first and last index the file holds.
-    QHash<qint64, int> m_recordByIndex;
-    qint64 m_firstRecordIndex = 0;
-    qint64 m_lastRecordIndex = -1;
+    // The records by frame index (one lookup with the clip by depth), the recording's pictures and where its first
+    // picture is stamped.
+    DepthRecordIndex m_recordIndex;
+    QVector<PlaceRun> m_pictureRuns;
+    double m_firstPictureSeconds = 0.0;
+    QSharedPointer<FileHeader> m_header;
     // Pictures of the run: the last one handed over (its place, the player's serial and whether it was
     // stitched), the places the recording lacks between stitched pictures that follow one another (as
     // disjoint ranges, first to last: a pause of hours is one entry), and the pictures left out for want of
@@ -104,12 +110,14 @@ private:
     QMap<qint64, qint64> m_lackingPlaces;
     int m_nPastRecords = 0;
     qint64 m_firstPastRecord = -1;
-    // Pictures before the first record's index, or at an index no record has.
+    // The furthest place handed over while stitching, and whether any picture was.
+    qint64 m_furthestPlace = -1;
+    bool m_stitchedAny = false;
+    // Pictures before the first record's index, or at an index no record has (counted as they come where the
+    // recording's pictures are not known).
     int m_nWithoutRecord = 0;
     qint64 m_firstWithoutRecord = -1;
     qint64 m_lastWithoutRecord = -1;
-    // A picture was stitched with a record whose index is not its position in the file.
-    bool m_bPairedByIndex = false;
     int m_nUnknownPlace = 0;
     int m_nTakenPlace = 0;
     qint64 m_firstTakenPlace = -1;

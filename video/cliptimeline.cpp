@@ -64,12 +64,15 @@ ClipTimeline ClipTimeline::read(const QString &mp4Path)
     // The sample table's decode stamps, in decode order; samples the track's edit list leaves out are
     // never shown. At a fixed rate every picture lies on the grid of places one period apart from the first,
     // give or take the rounding of its stamp to the track's ticks; a pause leaves places out. A picture off
-    // the grid, or two in one place, is not a fixed rate.
+    // the grid, or two in one place, is not a fixed rate: no time of a place is known then, but each picture
+    // still has the place nearest its stamp, as the player counts it.
     const int entries = avformat_index_get_entries_count(st);
     qint64 first = 0;
     qint64 pictures = 0;
     qint64 lastPlace = -1;
     qint64 adjacent = 0; // pictures one place after the one before
+    qint64 placed = 0;   // pictures on a place of their own
+    QString offGrid;
     for (int i = 0; i < entries; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (!e || (e->flags & AVINDEX_DISCARD_FRAME))
@@ -79,28 +82,33 @@ ClipTimeline ClipTimeline::read(const QString &mp4Path)
         const double since = double(e->timestamp) - double(first);
         const double nearest = std::floor(since / period + 0.5);
         const double off = since - nearest * period;
-        if (!(std::fabs(off) <= kGridSlack * period) || !(nearest > double(lastPlace)) || nearest > 1e15) {
-            qWarning("视频帧率不固定 ... %s: 第 %lld 帧偏离 %d/%d 帧率 %.1f 个时间单位", qPrintable(shown),
-                     static_cast<long long>(pictures), rate.num, rate.den, off);
+        if (!(nearest >= 0.0) || nearest > 1e15) {
+            qWarning("视频帧时间戳无效 ... %s: 第 %lld 帧", qPrintable(shown), static_cast<long long>(pictures));
             t.m_problem = tr("视频文件 %1 的帧率不固定，无法按深度找到视频片段").arg(shown);
+            t.m_runs.clear();
+            t.m_gaps.clear();
             return t;
         }
+        if (offGrid.isEmpty() && (!(std::fabs(off) <= kGridSlack * period) || !(nearest > double(lastPlace)))) {
+            qWarning("视频帧率不固定 ... %s: 第 %lld 帧偏离 %d/%d 帧率 %.1f 个时间单位", qPrintable(shown),
+                     static_cast<long long>(pictures), rate.num, rate.den, off);
+            offGrid = tr("视频文件 %1 的帧率不固定，无法按深度找到视频片段").arg(shown);
+        }
         const qint64 place = qint64(nearest);
-        if (place > lastPlace + 1 && pictures > 0)
-            t.m_gaps.append(Gap{lastPlace + 1, place - 1});
-        else if (pictures > 0)
-            ++adjacent;
-        lastPlace = place;
         ++pictures;
-    }
-    // The rate guessed from the stamps is the finest grid they all lie on; when no two pictures are one
-    // place apart, the pictures came at no rate of that grid (one every 1.5 periods lies on a grid twice as
-    // fine, every place of it left out in turn).
-    if (pictures > 1 && adjacent == 0) {
-        qWarning("视频帧率不固定 ... %s: 没有相邻的两帧在 %d/%d 帧率上", qPrintable(shown), rate.num, rate.den);
-        t.m_problem = tr("视频文件 %1 的帧率不固定，无法按深度找到视频片段").arg(shown);
-        t.m_gaps.clear();
-        return t;
+        // Two pictures on one place: the later one has no place of its own.
+        if (place <= lastPlace)
+            continue;
+        ++placed;
+        if (place > lastPlace + 1 && lastPlace >= 0)
+            t.m_gaps.append(Gap{lastPlace + 1, place - 1});
+        else if (lastPlace >= 0)
+            ++adjacent;
+        if (!t.m_runs.isEmpty() && t.m_runs.last().last == place - 1)
+            t.m_runs.last().last = place;
+        else
+            t.m_runs.append(PlaceRun{place, place});
+        lastPlace = place;
     }
     if (pictures == 0) {
         qWarning("视频文件中没有图像 ... %s", qPrintable(shown));
@@ -115,19 +123,49 @@ ClipTimeline ClipTimeline::read(const QString &mp4Path)
         st->start_time != AV_NOPTS_VALUE
             ? qBound<qint64>(0, qint64(std::floor((double(st->start_time) - double(first)) / period + 0.5)), 16)
             : 0;
-    qint64 missing = 0;
     for (Gap &gap : t.m_gaps) {
-        missing += gap.last - gap.first + 1;
         gap.first -= shift;
         gap.last -= shift;
     }
+    // The first decode stamps lie before the first picture shown, and the last pictures shown have none of
+    // their own: the runs keep as many places as there are pictures.
+    qint64 kept = 0;
+    for (PlaceRun &run : t.m_runs) {
+        run.first = qMax<qint64>(0, run.first - shift);
+        run.last -= shift;
+        kept += qMax<qint64>(0, run.last - run.first + 1);
+    }
+    while (!t.m_runs.isEmpty() && t.m_runs.first().last < t.m_runs.first().first)
+        t.m_runs.removeFirst();
+    if (!t.m_runs.isEmpty())
+        t.m_runs.last().last += placed - kept;
+    // The first picture's place counted from stamp 0: a recorder may stamp its first picture seconds in.
+    const double startSeconds = st->start_time != AV_NOPTS_VALUE ? double(st->start_time) * av_q2d(st->time_base) : 0.0;
+    const double startPlaces = std::floor(startSeconds * av_q2d(rate) + 0.5);
+    t.m_firstPictureAt = startPlaces > 0.0 && startPlaces < 1e15 ? qint64(startPlaces) : 0;
+    t.m_pictures = pictures;
+    t.m_rate = rate;
+    // The rate guessed from the stamps is the finest grid they all lie on; when no two pictures are one
+    // place apart, the pictures came at no rate of that grid (one every 1.5 periods lies on a grid twice as
+    // fine, every place of it left out in turn).
+    if (offGrid.isEmpty() && pictures > 1 && adjacent == 0) {
+        qWarning("视频帧率不固定 ... %s: 没有相邻的两帧在 %d/%d 帧率上", qPrintable(shown), rate.num, rate.den);
+        offGrid = tr("视频文件 %1 的帧率不固定，无法按深度找到视频片段").arg(shown);
+    }
+    if (!offGrid.isEmpty()) {
+        // Picture times are not known; the places of the pictures are.
+        t.m_problem = offGrid;
+        t.m_gaps.clear();
+        return t;
+    }
+    qint64 missing = 0;
+    for (const Gap &gap : qAsConst(t.m_gaps))
+        missing += gap.last - gap.first + 1;
     lastPlace = pictures + missing - 1;
     qDebug("视频帧率 %d/%d, 共 %lld 帧, %lld 个位置, %d 处暂停 ... %s", rate.num, rate.den,
            static_cast<long long>(pictures), static_cast<long long>(lastPlace + 1), int(t.m_gaps.size()),
            qPrintable(shown));
-    t.m_pictures = pictures;
     t.m_places = lastPlace + 1;
-    t.m_rate = rate;
     t.m_problem.clear();
     return t;
 }

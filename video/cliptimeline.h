@@ -5,6 +5,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include "datafiles/depthrecordindex.h"
+
 extern "C" {
 #include <libavutil/rational.h>
 }
@@ -25,8 +27,14 @@ public:
     bool isKnown() const { return m_problem.isEmpty(); }
     // Why picture times cannot be known, for the user; empty when they can.
     QString problem() const { return m_problem; }
-    // Pictures shown by the recording; 0 when unknown.
+    // Pictures shown by the recording; 0 when unknown. Known also where their times are not (a rate that is
+    // not fixed), as are their places.
     qint64 pictureCount() const { return m_pictures; }
+    // The places that hold a picture, each picture at the place nearest its stamp as the player counts it
+    // (from the first picture), in rising runs; empty when the recording cannot be read or has no rate.
+    const QVector<PlaceRun> &pictureRuns() const { return m_runs; }
+    // The first picture's place counted from stamp 0 at the recording's rate (0 when stamped from 0).
+    qint64 firstPictureAt() const { return m_firstPictureAt; }
     // Places from the first picture to the last, those left empty by a pause included; 0 when unknown.
     qint64 placeCount() const { return m_places; }
     // Whether any place from first to last (inclusive) holds a picture.
@@ -45,5 +53,7 @@ private:
     qint64 m_pictures = 0;
     qint64 m_places = 0;
     QVector<Gap> m_gaps; // in rising order
+    QVector<PlaceRun> m_runs;
+    qint64 m_firstPictureAt = 0;
     AVRational m_rate{0, 1};
 };

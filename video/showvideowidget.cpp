@@ -8,6 +8,7 @@
 #include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
 #include "stitching/splitsetupdlg.h"
+#include "video/cliptimeline.h"
 #include "video/miscutils_video.h"
 #include "video/showvideoinfowidget.h"
 #include "video/videopagerules.h"
@@ -375,6 +376,11 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
             file.readDepthRecords(m_frameInfoList);
     }
     pSplitWidget->setFrameInfoList(m_frameInfoList);
+    // Each picture takes the record of its own frame index: the recording's pictures, from its sample table, tell
+    // which have one, and which numbering the records use where its first picture is stamped after 0.
+    const ClipTimeline timeline = ClipTimeline::read(m_videoFilePath);
+    pSplitWidget->setRecordingPictures(timeline.pictureRuns(), timeline.firstPictureAt(),
+                                       timeline.secondsOf(timeline.firstPictureAt()));
     qDebug("on_btnSplitSetup_clicked: pixel_wide ... %d", int(m_fileHeader->lynxHeader.width));
     m_splitSetupDlg->setFileHeaderInfo(m_fileHeader);
 
@@ -384,11 +390,15 @@ void ShowVideoWidget::on_btnSplitSetup_clicked()
         qDebug("最后一个深度为 ... %fm",
                m_frameInfoList.last()->nEncoder * MiscUtils::getHeaderPulseStep(&m_fileHeader->lynxHeader) / 1000.0);
     qDebug("数据匹配 ... %d, %lld, %lld", int(m_frameInfoList.size()), first, last);
-    if (!VideoPageRules::framesMatch(m_frameInfoList.size(), first, last)) {
-        QMessageBox::warning(
-            this, tr("提示"),
-            tr("视频文件和数据文件不匹配，无法启动拼接功能！") + QLatin1Char('\n') +
-                tr("深度文件有 %1 条记录，视频有 %2 帧。").arg(m_frameInfoList.size()).arg(last - first + 1));
+    QString mismatch;
+    if (!timeline.pictureRuns().isEmpty())
+        mismatch = VideoPageRules::depthRecordsRefusal(pSplitWidget->recordIndex(), timeline.pictureRuns());
+    else if (!VideoPageRules::framesMatch(m_frameInfoList.size(), first, last))
+        mismatch =
+            tr("深度文件有 %1 条记录，视频的帧序号为 %2 ~ %3。").arg(m_frameInfoList.size()).arg(first).arg(last);
+    if (!mismatch.isEmpty()) {
+        QMessageBox::warning(this, tr("提示"),
+                             tr("视频文件和数据文件不匹配，无法启动拼接功能！") + QLatin1Char('\n') + mismatch);
         return;
     }
     if (m_splitSetupDlg->exec() == QDialog::Accepted) {

@@ -39,6 +39,33 @@ bool VideoPageRules::framesMatch(qint64 recordCount, qint64 firstIndex, qint64 l
     return lastIndex - firstIndex < recordCount;
 }
 
+QString VideoPageRules::depthRecordsRefusal(const DepthRecordIndex &index, const QVector<PlaceRun> &pictures)
+{
+    if (index.isEmpty())
+        return tr("深度文件中没有深度记录。");
+    if (pictures.isEmpty())
+        return tr("视频中没有画面。");
+    const DepthRecordIndex::Coverage c = index.coverage(pictures);
+    const qint64 firstPicture = index.indexOfPlace(pictures.first().first);
+    const qint64 lastPicture = index.indexOfPlace(pictures.last().last);
+    if (c.withRecord == 0)
+        return tr("视频有 %1 帧画面（帧序号 %2 ~ %3），深度文件的 %4 条记录（帧序号 %5 ~ %6）中没有一条属于这些画面。")
+            .arg(c.pictures)
+            .arg(firstPicture)
+            .arg(lastPicture)
+            .arg(index.count())
+            .arg(index.firstIndex())
+            .arg(index.lastIndex());
+    if (c.pastLast > 0 && lastPicture - index.lastIndex() >= qMax<qint64>(1, index.widestStep()))
+        return tr("视频有 %1 帧画面（帧序号 %2 ~ %3），深度文件的记录只到帧序号 %4：其后的 %5 帧画面没有深度记录。")
+            .arg(c.pictures)
+            .arg(firstPicture)
+            .arg(lastPicture)
+            .arg(index.lastIndex())
+            .arg(c.pastLast);
+    return QString();
+}
+
 int VideoPageRules::sliderSeconds(int x, int minimum, int maximum, int width)
 {
     if (width <= 0)

@@ -19,6 +19,7 @@
 #include "rockdesc/grcurvehelperwidget.h"
 #include "rockdesc/grcurvelayout.h"
 #include "rockdesc/showgrcurvewidget.h"
+#include "support/depthrecordingshapes.h"
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/planarviewfixture.h"
@@ -344,7 +345,8 @@ private slots:
         // Deep in a 30 fps recording a record's time at 25 a second lies after its end.
         QTest::newRow("30 fps, window reaching the last picture")
             << "30 fps B-frames 90 kHz" << 120 << 120 << 11.15f << 105 << 119 << QString();
-        const QString ends = QStringLiteral("视频只有 60 帧（深度文件有 120 条记录），只录到 10.59 m，%1 m 处没有视频");
+        const QString ends = QStringLiteral(
+            "视频只有 60 帧（最后一帧的帧序号为 59），只录到 10.59 m；深度文件的记录到帧序号 119，%1 m 处没有视频");
         QTest::newRow("depth file longer than the recording, pick past its end")
             << "25 fps 1/12800" << 60 << 120 << 10.95f << -1 << -1 << ends.arg("10.95");
         QTest::newRow("depth file longer than the recording, 30 fps, pick past its end")
@@ -611,6 +613,112 @@ private slots:
     }
 
     // A file without its own recording never plays the previous file's clip.
+    // The clip by depth of the physical ring camera's recording with the depth files a recorder leaves, picked on
+    // the image page and played by the clip window's own player: the pictures it shows are identified by what they
+    // film, and the first lies at the top of the pick's 20 cm window by the depth the probe truly had there, the
+    // last at its bottom, as the stitched wall of the same recording puts them.
+    void clipShowsTheWallOfItsDepth_data()
+    {
+        QTest::addColumn<QString>("depthShape");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("depth file begun 2 s late") << "depth file begun 2 s late"
+                                                   << "25 fps 1/12800";
+        QTest::newRow("numbered below 0, B-frames 90 kHz") << "depth file begun 2 s early, numbered below 0"
+                                                           << "25 fps B-frames 90 kHz";
+        QTest::newRow("25 records a second, 30 fps B-frames 90 kHz") << "25 records a second of 30 pictures"
+                                                                     << "30 fps B-frames 90 kHz";
+        QTest::newRow("a picture dropped every 50") << "a picture and its record dropped every 50"
+                                                    << "25 fps 1/12800";
+        QTest::newRow("first picture stamped 2 s in") << "first picture stamped 2 s in"
+                                                      << "25 fps 1/12800";
+        QTest::newRow("first picture stamped 2 s in, B-frames 90 kHz") << "first picture stamped 2 s in"
+                                                                       << "25 fps B-frames 90 kHz";
+    }
+
+    void clipShowsTheWallOfItsDepth()
+    {
+        QFETCH(QString, depthShape);
+        QFETCH(QString, shape);
+        static int serial = 0;
+        const DepthRecording rec = DepthRecordingShapes::make(depthShape);
+        const QString folder = m_dir.filePath(QStringLiteral("wall%1").arg(++serial));
+        QVERIFY(QDir().mkpath(folder));
+        const QString data = folder + "/ZK3.qsi";
+        ProbeFileWriter::writeBytes(data, QByteArray(600, '\0'));
+        QVERIFY(rec.encode(folder + "/ZK3-1.mp4", VideoFixture::shape(shape)));
+        QVERIFY(rec.writeDepthFile(folder + "/ZK3-1.qsv"));
+        // Deep in the recording, where a pairing by place in the file has drifted farthest.
+        const double depthCm = std::floor(rec.lastRecordedMm() / 10.0) - 15.0;
+        const double topMm = (depthCm - 10.0) * 10.0, bottomMm = (depthCm + 10.0) * 10.0;
+        // The places near the window's ends, and what each films.
+        const QVector<int> places = rec.places();
+        QVector<int> candidates;
+        for (int p : places)
+            if (rec.trueMmOfPlace(p) > topMm - 60.0 && rec.trueMmOfPlace(p) < bottomMm + 60.0)
+                candidates << p;
+        QVERIFY(!candidates.isEmpty());
+        const int w = rec.rec.ring.geometry().width, h = rec.rec.ring.geometry().height;
+        QVector<QByteArray> filmed;
+        for (int p : qAsConst(candidates))
+            filmed << rec.rec.pictureAt(p + rec.lead).left(w * h);
+        // The candidate a shown picture films: the best correlation of its gray with each candidate's over the ring.
+        auto placeShown = [&](const QImage &picture) {
+            const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+            int best = -1;
+            double bestScore = -2.0;
+            for (int c = 0; c < candidates.size(); ++c) {
+                double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+                int n = 0;
+                for (int y = 8; y < h - 8; y += 3) {
+                    const uchar *row = gray.constScanLine(y);
+                    for (int x = 8; x < w - 8; x += 3) {
+                        const double a = row[x], b = uchar(filmed[c].at(y * w + x));
+                        sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, ++n;
+                    }
+                }
+                const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+                const double score = va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : -1.0;
+                if (score > bestScore)
+                    bestScore = score, best = c;
+            }
+            return best < 0 ? -1 : candidates[best];
+        };
+
+        ShowDataManageWidget stack;
+        ShowVideoPlaybackWidget *window = clipWindow();
+        QVERIFY(window);
+        auto *image = stack.findChild<ShowImagePlanarWidget *>();
+        stack.loadVideoIndex(data);
+        QObject context;
+        QVector<int> shown;
+        int restarts = 0;
+        VideoPlayback *player = window->findChild<VideoImageWidget *>()->playback();
+        connect(player, &VideoPlayback::recvVideoOneFrame, &context, [&](QSharedPointer<QImage> picture) {
+            if (restarts > 0)
+                return;
+            const int p = placeShown(*picture);
+            if (!shown.isEmpty() && p < shown.last())
+                ++restarts;
+            else
+                shown << p;
+        });
+        image->setVideoShown(true);
+        emit image->menuDispVideoTriggered(QPoint(120, 80), float(depthCm / 100.0));
+        QVERIFY(window->isVisible());
+        // One pass of the clip, to the picture that starts it again.
+        QVERIFY(TestWait::until([&] { return restarts > 0; }));
+        window->stopVideo();
+        window->hide();
+        const double firstOff = rec.trueMmOfPlace(shown.first()) - topMm;
+        const double lastOff = rec.trueMmOfPlace(shown.last()) - bottomMm;
+        qInfo(
+            "a pick at %.2f m: pictures %d .. %d shown (%d), filming %.1f .. %.1f mm, %.1f and %.1f mm off the window",
+            depthCm / 100.0, shown.first(), shown.last(), int(shown.size()), rec.trueMmOfPlace(shown.first()),
+            rec.trueMmOfPlace(shown.last()), firstOff, lastOff);
+        QVERIFY2(std::fabs(firstOff) <= DepthRecording::kClipSlackMm, qPrintable(QString::number(firstOff)));
+        QVERIFY2(std::fabs(lastOff) <= DepthRecording::kClipSlackMm, qPrintable(QString::number(lastOff)));
+    }
+
     void noRecordingNoClip()
     {
         ShowDataManageWidget stack;

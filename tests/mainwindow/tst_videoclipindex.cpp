@@ -11,6 +11,7 @@
 
 #include "datafiles/miscutils.h"
 #include "mainwindow/videoclipindex.h"
+#include "support/depthrecordingshapes.h"
 #include "support/otheruser.h"
 #include "support/pipeinplace.h"
 #include "support/probefilewriter.h"
@@ -444,12 +445,15 @@ private slots:
         QTest::addColumn<QString>("video"); // "numbered": 150 pictures at 25 a second
         QTest::addColumn<double>("depth");
         QTest::addColumn<QString>("said"); // %1: the recording's path
-        QTest::newRow("pick past the last picture")
-            << "numbered" << 1.60 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，1.60 m 处没有视频";
-        QTest::newRow("pick just past the last picture")
-            << "numbered" << 1.50 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，1.50 m 处没有视频";
-        QTest::newRow("pick past the depth file's end")
-            << "numbered" << 3.20 << "视频只有 150 帧（深度文件有 301 条记录），只录到 1.49 m，3.20 m 处没有视频";
+        QTest::newRow("pick past the last picture") << "numbered" << 1.60
+                                                    << "视频只有 150 帧（最后一帧的帧序号为 149），只录到 1.49 "
+                                                       "m；深度文件的记录到帧序号 300，1.60 m 处没有视频";
+        QTest::newRow("pick just past the last picture") << "numbered" << 1.50
+                                                         << "视频只有 150 帧（最后一帧的帧序号为 149），只录到 1.49 "
+                                                            "m；深度文件的记录到帧序号 300，1.50 m 处没有视频";
+        QTest::newRow("pick past the depth file's end") << "numbered" << 3.20
+                                                        << "视频只有 150 帧（最后一帧的帧序号为 149），只录到 1.49 "
+                                                           "m；深度文件的记录到帧序号 300，3.20 m 处没有视频";
         QTest::newRow("pick above the recording")
             << "numbered" << -0.5 << "视频只录到 0.00 m 至 1.49 m，-0.50 m 处没有视频";
         QTest::newRow("not a recording") << "text" << 1.0 << "无法读取视频文件 %1";
@@ -579,6 +583,77 @@ private slots:
         const int fps = shapeNamed(shape).fps;
         NEAR(startTime, first >= 0 ? double(first) / fps : -100.0, 1e-12);
         NEAR(stopTime, last >= 0 ? double(last) / fps : -100.0, 1e-12);
+    }
+
+    // The physical ring camera's recording of a probe lowered 2 mm a picture, with each depth file a recorder
+    // leaves (begun late or early, numbered below 0, a record written twice or a picture and its record dropped
+    // every 50, 25 records a second of 30 pictures, the first picture stamped 2 s in), in recordings with and
+    // without B-frames at 1/12800 and 90 kHz. A pick's clip begins on the picture that films the wall at the
+    // window's top and ends on the one at its bottom, by the depth the probe truly had there; pictures no record
+    // holds are said where a pick meets them.
+    void clipOfEachDepthFileShape_data()
+    {
+        QTest::addColumn<QString>("depthShape");
+        QTest::addColumn<QString>("shape");
+        for (const QString &depth : DepthRecordingShapes::names())
+            for (const QString &shape : DepthRecordingShapes::recordingShapes(depth))
+                QTest::newRow(qPrintable(depth + ", " + shape)) << depth << shape;
+    }
+
+    void clipOfEachDepthFileShape()
+    {
+        QFETCH(QString, depthShape);
+        QFETCH(QString, shape);
+        const DepthRecording rec = DepthRecordingShapes::make(depthShape);
+        const QString folder = m_dir.filePath(QString::number(++m_serial));
+        QVERIFY(QDir().mkpath(folder));
+        const QString data = folder + "/hole.qsi";
+        ProbeFileWriter::writeBytes(data, QByteArray(600, '\0'));
+        const QString key = QStringLiteral("pinhole %1 %2").arg(rec.videoKind, shape);
+        if (!m_videos.contains(key)) {
+            const QString made = m_dir.filePath(QStringLiteral("pinhole%1.mp4").arg(m_videos.size()));
+            QVERIFY(rec.encode(made, shapeNamed(shape)));
+            m_videos.insert(key, made);
+        }
+        QVERIFY(QFile::copy(m_videos.value(key), folder + "/hole-1.mp4"));
+        QVERIFY(rec.writeDepthFile(folder + "/hole-1.qsv"));
+        VideoClipIndex index;
+        QVERIFY(index.load(data));
+        const int fps = shapeNamed(shape).fps;
+        // Picks every 3 cm over the wall the records give a depth to, the window 10 cm either side within it.
+        const double top = rec.firstRecordedMm() / 10.0 + 10.0, bottom = rec.lastRecordedMm() / 10.0 - 10.0;
+        QVERIFY2(bottom - top > 10.0, qPrintable(QStringLiteral("%1 .. %2 cm").arg(top).arg(bottom)));
+        double worstStart = 0, worstStop = 0;
+        int picks = 0;
+        for (double cm = std::ceil(top); cm <= bottom; cm += 3.0, ++picks) {
+            double start = 0, stop = 0;
+            QString refusal;
+            QVERIFY2(index.findVideoTimeByDepth(cm / 100.0, &start, &stop, &refusal),
+                     qPrintable(QStringLiteral("%1 m: %2").arg(cm / 100.0).arg(refusal)));
+            // The pictures at those times, and the wall they film.
+            const int first = qRound(start * fps), last = qRound(stop * fps);
+            QVERIFY2(rec.hasPicture(first) && rec.hasPicture(last),
+                     qPrintable(
+                         QStringLiteral("%1 m: places %2 .. %3 hold no picture").arg(cm / 100.0).arg(first).arg(last)));
+            const double startOff = rec.trueMmOfPlace(first) - (cm - 10.0) * 10.0;
+            const double stopOff = rec.trueMmOfPlace(last) - (cm + 10.0) * 10.0;
+            if (std::fabs(startOff) > std::fabs(worstStart))
+                worstStart = startOff;
+            if (std::fabs(stopOff) > std::fabs(worstStop))
+                worstStop = stopOff;
+        }
+        qInfo("%d picks: the clip's first picture off its depth by up to %.1f mm, its last by up to %.1f mm", picks,
+              worstStart, worstStop);
+        // Records are whole centimetres: half of one, and the probe's travel from one picture to the next.
+        QVERIFY2(std::fabs(worstStart) <= DepthRecording::kClipSlackMm, qPrintable(QString::number(worstStart)));
+        QVERIFY2(std::fabs(worstStop) <= DepthRecording::kClipSlackMm, qPrintable(QString::number(worstStop)));
+
+        // Above the wall the records give a depth to: pictures no record holds are named.
+        double start = 0, stop = 0;
+        QString refusal;
+        const double above = std::floor(rec.firstRecordedMm() / 10.0) - 15.0;
+        QVERIFY(!index.findVideoTimeByDepth(above / 100.0, &start, &stop, &refusal));
+        QCOMPARE(refusal, rec.aboveTheRecordsSaid(above));
     }
 
     void unreadableDepthFileFindsNothing()

@@ -129,12 +129,12 @@ QVector<int> VideoFixture::placesOf(int count, const QVector<RecordingGap> &gaps
 
 bool VideoFixture::encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
                                 const std::function<QByteArray(int)> &frame, bool lossless, int gop,
-                                const QVector<RecordingGap> &gaps)
+                                const QVector<RecordingGap> &gaps, int firstPlace)
 {
     QStringList timing;
-    if (!gaps.isEmpty()) {
+    if (!gaps.isEmpty() || firstPlace > 0) {
         // Each picture stamped at its place; passed through as stamped, never filled up to the rate.
-        QString expr = QStringLiteral("N");
+        QString expr = QStringLiteral("N+%1").arg(firstPlace);
         for (const RecordingGap &g : gaps)
             expr += QStringLiteral("+%1*gte(N\\,%2)").arg(g.places).arg(g.before);
         timing << "-vf" << QStringLiteral("setpts=(%1)/(%2*TB)").arg(expr).arg(shape.fps) << "-fps_mode"

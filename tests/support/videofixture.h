@@ -39,6 +39,8 @@ struct RecordingGap {
     int places = 0;
 };
 
+Q_DECLARE_METATYPE(RecordingGap)
+
 class VideoFixture
 {
 public:
@@ -70,10 +72,11 @@ public:
     // shape; lossless when lossless (so a decoded picture is the one drawn), else x264's default quality.
     // x264 has no lossless coding with B-frames: a shape with them is coded at its finest quantiser
     // instead (a picture within a few levels of the one drawn), so that it keeps its B-frames.
-    // With gaps, picture k is stamped at its place (placesOf), not at k.
+    // With gaps, picture k is stamped at its place (placesOf), not at k. firstPlace: the first picture is stamped
+    // that many places after 0 (a recorder whose clock ran before its first picture), every other picture as much.
     static bool encodeYuv420(const QString &path, const RecordingShape &shape, int width, int height, int count,
                              const std::function<QByteArray(int)> &frame, bool lossless = false, int gop = 25,
-                             const QVector<RecordingGap> &gaps = {});
+                             const QVector<RecordingGap> &gaps = {}, int firstPlace = 0);
     // The place (whole frames from the first) of each of count pictures recorded with the gaps.
     static QVector<int> placesOf(int count, const QVector<RecordingGap> &gaps);
 

@@ -4,6 +4,7 @@
 // against the wall of their depths.
 #include "stitching/imagesplit.h"
 #include "stitching/showsplitwidget.h"
+#include "support/depthrecordingshapes.h"
 #include "support/pinholerecording.h"
 #include "support/probefilewriter.h"
 #include "support/ringframerenderer.h"
@@ -63,6 +64,8 @@ private slots:
     void ringCameraPauseFilledWithTheWallNotFilmed();
     void depthFileStartingApartFromTheVideo_data();
     void depthFileStartingApartFromTheVideo();
+    void eachDepthFileShapeStitchedAndSaid_data();
+    void eachDepthFileShapeStitchedAndSaid();
 
 private:
     // The page as a crew sees it, the video page's buttons in their places.
@@ -514,6 +517,96 @@ void TestGlVideoStitchingGaps::depthFileStartingApartFromTheVideo()
                   QStringLiteral("~ %1 之间）在深度文件中没有帧序号相同的记录，没有深度，未拼接").arg(firstIndex - 1))
             : !said.contains(QStringLiteral("未拼接")),
         qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("圆环中心和半径")), qPrintable(said));
+}
+
+void TestGlVideoStitchingGaps::eachDepthFileShapeStitchedAndSaid_data()
+{
+    QTest::addColumn<QString>("depthShape");
+    QTest::addColumn<QString>("shape");
+    for (const QString &depth : DepthRecordingShapes::names()) {
+        const QStringList shapes = DepthRecordingShapes::recordingShapes(depth);
+        // Every recording shape where the stamps decide the pairing; the first and last of the others.
+        const QStringList tried = depth == QStringLiteral("first picture stamped 2 s in")
+                                      ? shapes
+                                      : QStringList{shapes.first(), shapes.last()};
+        for (const QString &shape : tried)
+            QTest::newRow(qPrintable(depth + ", " + shape)) << depth << shape;
+    }
+}
+
+void TestGlVideoStitchingGaps::eachDepthFileShapeStitchedAndSaid()
+{
+    // The physical ring camera's recording with each depth file a recorder leaves, stitched to the end through the
+    // video page, the set-up accepting every one of them: each picture takes the record of its own frame index, so
+    // the band edges lie at the engine's offset over the whole survey, and the end says how the records were paired
+    // in words true of the shape: a depth file begun apart from the recording, records written twice, the numbering
+    // of a recording stamped after 0, every picture no record holds (those before stitching was switched on too),
+    // and a wall that begins above the depth file's start depth.
+    QFETCH(QString, depthShape);
+    QFETCH(QString, shape);
+    const bool longShape = depthShape == QStringLiteral("a picture and its record dropped every 50");
+    const DepthRecording rec = DepthRecordingShapes::make(depthShape, longShape ? 200 : 150);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("ZK15.mp4"));
+    QVERIFY(rec.encode(clip, VideoFixture::shape(shape)));
+    QVERIFY(rec.writeDepthFile(dir.filePath(QStringLiteral("ZK15.qsv"))));
+
+    ShowVideoWidget page;
+    showPage(page);
+    const QString path = dir.filePath(QStringLiteral("ZK15.qsi"));
+    QVERIFY(!stitchToTheEnd(page, clip, path).isEmpty());
+    const PinholeSurvey s = PinholeSurvey::read(path);
+    QVERIFY(s.ok);
+    const int n = s.count();
+    QVERIFY(n > 2 * rec.rec.H);
+    int edges = 0;
+    QString where;
+    const double off = rec.rec.edgesOff(s, s.depthMm(0), s.depthMm(n - 1), edges, &where);
+    const QString said = page.findChild<ShowSplitWidget *>()->lastRunMessage();
+    qInfo("%d rows from %.1f to %.1f mm; band edges off by up to %.1f mm (%d): %s", n, s.depthMm(0), s.depthMm(n - 1),
+          off, edges, qPrintable(QString(said).replace(QLatin1Char('\n'), QStringLiteral(" | "))));
+    QVERIFY(edges >= 4);
+    QVERIFY2(std::fabs(off) <= 1.0, qPrintable(where));
+    // The survey begins at the first picture with a record.
+    const QVector<int> places = rec.places();
+    int firstStitched = -1;
+    for (int p : places)
+        if (firstStitched < 0 && rec.hasRecord(p))
+            firstStitched = p;
+    QCOMPARE(s.counter(0), rec.rec.counters[firstStitched + rec.lead]);
+    QVERIFY2(said.startsWith(QStringLiteral("拼接图像已写入文件：%1").arg(QDir::toNativeSeparators(path))),
+             qPrintable(said));
+
+    // The words of the shape, and none that is not true of it.
+    const bool apart = depthShape.startsWith(QStringLiteral("depth file begun"));
+    QVERIFY2(said.contains(QStringLiteral("深度文件与录像不是从同一帧开始")) == apart, qPrintable(said));
+    const bool twice = depthShape == QStringLiteral("a record written twice every 50");
+    QVERIFY2(
+        said.contains(QStringLiteral("深度文件中有 %1 条记录的帧序号与前面的记录相同（重复写入，第一处为帧序号 49）")
+                          .arg(rec.records.size() - places.size())) == twice,
+        qPrintable(said));
+    qint64 firstWithout = -1, lastWithout = -1;
+    const int without = rec.picturesWithoutRecord(&firstWithout, &lastWithout);
+    QVERIFY2(without > 0
+                 ? said.contains(QStringLiteral("有 %1 帧（帧序号 %2 ~ %3 之间）在深度文件中没有帧序号相同的记录，"
+                                                "没有深度，未拼接。")
+                                     .arg(without)
+                                     .arg(firstWithout)
+                                     .arg(lastWithout))
+                 : !said.contains(QStringLiteral("未拼接")),
+             qPrintable(said));
+    const bool stamped = depthShape == QStringLiteral("first picture stamped 2 s in");
+    QVERIFY2(said.contains(
+                 QStringLiteral("录像第一帧的时间戳在 2.00 秒处：深度记录的帧序号按时间戳从 0 起算（录像第一帧为第 50 "
+                                "帧）")) == stamped,
+             qPrintable(said));
+    const bool above = depthShape == QStringLiteral("counts beginning above the start depth");
+    QVERIFY2(said.contains(QStringLiteral("在深度文件的起始深度 0.00 m 之上（第一帧拼接画面的深度记录脉冲数为 %1）")
+                               .arg(rec.rec.counters[firstStitched + rec.lead])) == above,
+             qPrintable(said));
+    const bool dropped = depthShape == QStringLiteral("a picture and its record dropped every 50");
+    QVERIFY2(said.contains(QStringLiteral("录像本身丢失 %1 帧").arg(rec.gaps.size())) == dropped, qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("圆环中心和半径")), qPrintable(said));
 }
 

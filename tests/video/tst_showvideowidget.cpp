@@ -135,6 +135,8 @@ private slots:
     void framesMatchIn64Bits_data();
     void framesMatchIn64Bits();
     void setUpMismatchWarns();
+    void setUpPairsEachPictureWithItsRecord_data();
+    void setUpPairsEachPictureWithItsRecord();
     void setUpRefusesDepthFile_data();
     void setUpRefusesDepthFile();
     void setUpRefusesDepthFileThatIsNoFile_data();
@@ -432,8 +434,9 @@ void TestShowVideoWidget::setUpMismatchWarns()
         modal.expect(QStringLiteral("视频文件和数据文件不匹配，无法启动拼接功能！"), QStringLiteral("OK"));
         page.on_btnSplitSetup_clicked();
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-        QVERIFY2(modal.seenTexts().first().contains(QStringLiteral("深度文件有 1000 条记录，视频有 1001 帧")),
-                 qPrintable(modal.seenTexts().first()));
+        QVERIFY2(
+            modal.seenTexts().first().contains(QStringLiteral("深度文件有 1000 条记录，视频的帧序号为 0 ~ 1000。")),
+            qPrintable(modal.seenTexts().first()));
         QVERIFY(!page.isStitchReady());
     }
     // 999 apart: the parameter dialog comes instead.
@@ -444,6 +447,111 @@ void TestShowVideoWidget::setUpMismatchWarns()
     QVERIFY2(modal2.isDone(), qPrintable(modal2.report()));
     QCOMPARE(modal2.seen().size(), 1);
     QCOMPARE(modal2.seen().first().className, QStringLiteral("SplitSetupDlg"));
+}
+
+void TestShowVideoWidget::setUpPairsEachPictureWithItsRecord_data()
+{
+    // A recording of small pictures and a depth file of records numbered by the pictures they belong to; the
+    // set-up refuses only where pictures lack records (none has one, or the records end before the recording
+    // does), and says so in pictures. Empty words: the parameter dialog comes.
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<QVector<RecordingGap>>("gaps");
+    QTest::addColumn<int>("firstPlace");       // the first picture stamped that many places after 0
+    QTest::addColumn<QVector<int>>("indices"); // the records' frame indices
+    QTest::addColumn<QString>("said");
+    auto range = [](int first, int last) {
+        QVector<int> v;
+        for (int i = first; i <= last; ++i)
+            v << i;
+        return v;
+    };
+    const QString probe = QStringLiteral("25 fps 1/12800");
+    QTest::newRow("a record a picture") << probe << 60 << QVector<RecordingGap>{} << 0 << range(0, 59) << QString();
+    QTest::newRow("a record a picture, B-frames 90 kHz")
+        << "25 fps B-frames 90 kHz" << 60 << QVector<RecordingGap>{} << 0 << range(0, 59) << QString();
+    QTest::newRow("the last picture without a record")
+        << probe << 60 << QVector<RecordingGap>{} << 0 << range(0, 58)
+        << "视频有 60 帧画面（帧序号 0 ~ 59），深度文件的记录只到帧序号 58：其后的 1 帧画面没有深度记录。";
+    QTest::newRow("records ending a second early, B-frames")
+        << "25 fps B-frames 1/12800" << 60 << QVector<RecordingGap>{} << 0 << range(0, 34)
+        << "视频有 60 帧画面（帧序号 0 ~ 59），深度文件的记录只到帧序号 34：其后的 25 帧画面没有深度记录。";
+    QTest::newRow("no record of any picture")
+        << probe << 60 << QVector<RecordingGap>{} << 0 << range(1000, 1100)
+        << "视频有 60 帧画面（帧序号 0 ~ 59），深度文件的 101 条记录（帧序号 1000 ~ 1100）中没有一条属于这些画面。";
+    QTest::newRow("depth file begun 2 s late")
+        << probe << 100 << QVector<RecordingGap>{} << 0 << range(50, 149) << QString();
+    QTest::newRow("depth file begun 2 s early")
+        << probe << 60 << QVector<RecordingGap>{} << 0 << range(-50, 59) << QString();
+    // Fewer records than the recording has places, every picture with its own.
+    QVector<int> dropped;
+    const QVector<RecordingGap> everyFifty{{49, 1}, {98, 1}, {147, 1}};
+    for (int p : VideoFixture::placesOf(150, everyFifty))
+        dropped << p;
+    QTest::newRow("a picture and its record dropped every 50")
+        << probe << 150 << everyFifty << 0 << dropped << QString();
+    // The recorder halved its rate half way: every other place of the second half holds a picture, and a record.
+    QVector<RecordingGap> halved;
+    for (int k = 61; k < 120; ++k)
+        halved << RecordingGap{k, 1};
+    QVector<int> halvedPlaces;
+    for (int p : VideoFixture::placesOf(120, halved))
+        halvedPlaces << p;
+    QTest::newRow("a rate that changes") << "25 fps B-frames 90 kHz" << 120 << halved << 0 << halvedPlaces << QString();
+    QVector<int> quarter;
+    for (int k = 0; qRound(k * 1.2) < 90; ++k)
+        quarter << qRound(k * 1.2);
+    QTest::newRow("25 records a second of 30 pictures")
+        << "30 fps 1/15360" << 90 << QVector<RecordingGap>{} << 0 << quarter << QString();
+    QTest::newRow("first picture stamped 2 s in, records numbered from stamp 0")
+        << probe << 60 << QVector<RecordingGap>{} << 50 << range(0, 109) << QString();
+    QTest::newRow("first picture stamped 2 s in, records numbered from it, B-frames")
+        << "25 fps B-frames 1/12800" << 60 << QVector<RecordingGap>{} << 50 << range(0, 59) << QString();
+    // Numbered from stamp 0 (from the first picture fewer pictures would have one), and ending early.
+    QTest::newRow("first picture stamped 2 s in, records ending early")
+        << probe << 60 << QVector<RecordingGap>{} << 50 << range(30, 99)
+        << "视频有 60 帧画面（帧序号 50 ~ 109），深度文件的记录只到帧序号 99：其后的 10 帧画面没有深度记录。";
+}
+
+void TestShowVideoWidget::setUpPairsEachPictureWithItsRecord()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, pictures);
+    QFETCH(QVector<RecordingGap>, gaps);
+    QFETCH(int, firstPlace);
+    QFETCH(QVector<int>, indices);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("hole.mp4"));
+    QVERIFY(VideoFixture::encodeYuv420(
+        clip, VideoFixture::shape(shape), 96, 32, pictures,
+        [](int k) { return VideoFixture::numberedYuv420(96, 32, k); }, false, 25, gaps, firstPlace));
+    QVector<DepthFrameInfo> records;
+    for (int i : qAsConst(indices)) {
+        DepthFrameInfo r;
+        r.nIndex = i;
+        r.nEncoder = 10 * i;
+        records << r;
+    }
+    QVERIFY(ProbeFileWriter::writeQsv(dir.filePath(QStringLiteral("hole.qsv")), ProbeFileWriter::qsvHeader(false, 1286),
+                                      records));
+    ShowVideoWidget page;
+    openUnplayable(page, clip);
+    // The stream panel's first and last picture as the player reports them: the recording's span of places.
+    const int span = VideoFixture::placesOf(pictures, gaps).last() + 1;
+    feedPanel(page, firstPlace, firstPlace + span - 1);
+    ModalHelper modal;
+    if (said.isEmpty())
+        modal.expect(QString(), QString());
+    else
+        modal.expect(QStringLiteral("视频文件和数据文件不匹配，无法启动拼接功能！\n") + said, QStringLiteral("OK"));
+    page.on_btnSplitSetup_clicked();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(modal.seen().size(), 1);
+    if (said.isEmpty())
+        QCOMPARE(modal.seen().first().className, QStringLiteral("SplitSetupDlg"));
+    else
+        QCOMPARE(modal.seenTexts().first(), QStringLiteral("视频文件和数据文件不匹配，无法启动拼接功能！\n") + said);
 }
 
 void TestShowVideoWidget::setUpRefusesDepthFile_data()
