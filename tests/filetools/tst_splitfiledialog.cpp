@@ -640,7 +640,10 @@ void TestSplitFileDialog::manyEarlierPieces()
     QString fits;
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
-    modal.expect(question, QStringLiteral("是(Y)"), [&fits](QWidget *box) {
+    modal.expect(question, QStringLiteral("是(Y)"), [&fits, earlier](QWidget *box) {
+        const QString renders = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+        if (!renders.isEmpty())
+            box->grab().save(renders + QStringLiteral("/splitreplacequestion_%1.png").arg(earlier));
         // Within the screen it opens on, each button inside it.
         const QRect screen = box->screen()->availableGeometry();
         if (!screen.contains(box->frameGeometry()))
