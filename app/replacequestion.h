@@ -15,6 +15,12 @@ namespace ReplaceQuestion
 // free are left out.
 QStringList existing(const QStringList &paths);
 
+// The files a question or an end's words name: one a line, at most kNamedFiles of them (by their names under their
+// folder, named once, where they share one), then how many there are in all, so that a question over thousands of
+// files stays on the screen with its buttons in view.
+constexpr int kNamedFiles = 10;
+QString listText(const QStringList &paths);
+
 // "<the files, one a line> 已存在。\n您想要替换它吗？" under title; true only for 是. With no paths, true at once.
 bool confirm(QWidget *parent, const QString &title, const QStringList &paths);
 
@@ -23,5 +29,8 @@ bool confirmText(QWidget *parent, const QString &title, const QString &text);
 
 // The end's words for the files a job replaced: "已替换原有文件：<paths>"; empty when it replaced none.
 QString replacedText(const QStringList &paths);
+// The end's words for the files a job deleted (those of an earlier set its new one has none of): "已删除原有文件：
+// <paths>"; empty when it deleted none.
+QString deletedText(const QStringList &paths);
 
 } // namespace ReplaceQuestion

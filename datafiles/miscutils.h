@@ -74,6 +74,15 @@ QString mirrorQsiFile(QString path);
 // or when write fails.
 bool writeMirroredQsi(QFile &source, const LYNXheader &header, bool invert,
                       const std::function<bool(const char *, qint64)> &write, const char *caller);
+// The mirrored copy of a side file of the backward survey whose header is survey, to lie beside the survey's
+// mirrored copy (mirrorQsiFile) under its base name: the gamma log (depthFile false) with its records as they stand,
+// since their depths are depths in the hole, which the mirror keeps; a depth file with its records in their order
+// (each names a picture of the recording), each count counted from the other end as the copy's rows are. Both
+// headers' start depths move as the survey's does, and their direction reads forward. The file appears under target
+// whole or not at all; a file already there is never replaced, and taken when it holds the same. False, with why in
+// the user's words, when target does not hold the copy.
+bool mirrorQsiSideFile(const QString &source, const QString &target, const LYNXheader &survey, bool depthFile,
+                       QString *why);
 // Whether the header's depth fields describe a real hole: a finite pulse step above 0 and at most
 // kMaxPulseStepMm, a start depth and a total travel within kMaxHoleDepthM. Readers that compute depths
 // from the pulse step refuse any other file (one log line naming caller).

@@ -2,11 +2,14 @@
 
 #include "datafiles/miscutils.h"
 
+#include "datafiles/depthfilelayout.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/regularfile.h"
+#include "datafiles/transientfile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -456,6 +459,100 @@ QString MiscUtils::mirrorQsiFile(QString path)
     }
     qWarning("mirrorQsiFile: 找不到可用的镜像文件名! ... %s", qUtf8Printable(stem));
     return QString();
+}
+
+bool MiscUtils::mirrorQsiSideFile(const QString &source, const QString &target, const LYNXheader &survey,
+                                  bool depthFile, QString *why)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MiscUtils", text); };
+    const auto fail = [&](const QString &reason) {
+        qWarning("mirrorQsiSideFile: %s ... %s", qUtf8Printable(reason), qUtf8Printable(source));
+        if (why)
+            *why = reason;
+        return false;
+    };
+    LYNXheader mirroredSurvey;
+    if (!hasUsableDepthScale(&survey, "mirrorQsiSideFile") ||
+        !mirroredHeader(survey, &mirroredSurvey, "mirrorQsiSideFile"))
+        return fail(tr("成像文件的文件头深度参数无效"));
+    // The copy's counts run from the other end of the survey's: the rows' rule, so that each record keeps its depth.
+    const qint64 total = mirroredSurvey.total_pulses;
+    const qint64 shiftCm = qint64(getHeaderBeginDepth(&mirroredSurvey)) - getHeaderBeginDepth(&survey);
+
+    QFile in;
+    LYNXheader header;
+    if (!RegularFile::openForReading(in, source, "mirrorQsiSideFile"))
+        return fail(tr("无法读取"));
+    if (!readHeader(in, &header))
+        return fail(tr("文件不足一个文件头"));
+    qint64 recordBytes = 0;
+    if (depthFile) {
+        DepthFileLayout layout;
+        if (!layout.inspect(in, in.size()) || layout.recordBytes() <= 0)
+            return fail(tr("无法读取"));
+        if (layout.spareBytes() != 0)
+            return fail(tr("长度不是整条记录（每条记录 %1 字节，末尾多出 %2 字节）")
+                            .arg(layout.recordBytes())
+                            .arg(layout.spareBytes()));
+        recordBytes = layout.recordBytes();
+    }
+    const qint64 start = qint64(getHeaderBeginDepth(&header)) + shiftCm;
+    if (std::fabs(double(start)) > kMaxHoleDepthM * 100.0)
+        return fail(tr("文件头起始深度无效"));
+    setHeaderBeginDepth(&header, int(start));
+    if (header.move_dir == 2)
+        header.move_dir = 1;
+
+    TransientFile out(target);
+    if (!out.open())
+        return fail(tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), out.errorString()));
+    QFile file(out.path());
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+              file.write(reinterpret_cast<const char *>(&header), kHeaderBytes) == kHeaderBytes &&
+              in.seek(kHeaderBytes);
+    // Whole records a megabyte at a time; a gamma log is copied as it stands, a part record at its end included.
+    const qint64 chunk = depthFile ? qMax<qint64>(1, kBlockBytes / recordBytes) * recordBytes : kBlockBytes;
+    QString reason;
+    while (ok && !in.atEnd()) {
+        QByteArray block = in.read(chunk);
+        if (block.isEmpty()) {
+            ok = false;
+            reason = tr("无法读取");
+            break;
+        }
+        for (qint64 at = 0; depthFile && at + recordBytes <= block.size(); at += recordBytes) {
+            char *record = block.data() + at;
+            qint64 count = qFromLittleEndian<qint32>(record + 4);
+            // An upward survey's count whose sign alone is wrong, as its rows are read.
+            if (survey.move_dir == 2 && count < 0)
+                count = -count;
+            const qint64 mirrored = total - count;
+            if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
+                ok = false;
+                reason = tr("编码器计数超出范围");
+                break;
+            }
+            qToLittleEndian<qint32>(qint32(mirrored), record + 4);
+        }
+        ok = ok && file.write(block) == block.size();
+    }
+    ok = ok && file.flush();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+    if (!ok) {
+        out.cancel();
+        return fail(reason.isEmpty() ? tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), file.errorString())
+                                     : reason);
+    }
+    // A file of the copy's name is the user's, or an earlier copy: kept, and taken only when it holds the same.
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+        const bool same = sameContents(target, out.path());
+        out.cancel();
+        return same || fail(tr("已有同名文件 %1，内容与镜像结果不同，未覆盖").arg(QDir::toNativeSeparators(target)));
+    }
+    if (!out.commit())
+        return fail(tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), out.errorString()));
+    return true;
 }
 
 bool MiscUtils::writeMirroredQsi(QFile &source, const LYNXheader &header, bool invert,

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtEndian>
 
 #include <cmath>
@@ -408,9 +409,14 @@ void FileProcessAssistant::splitFile()
     const char *why = writePieces();
     QString notPlaced;
     QStringList replaced; // the files the new set is put in place of, named at the end
+    QStringList deleted;  // the earlier pieces the new set has none of: they go with the earlier set
     if (!why) {
         jobStep("staged");
-        replaced = ReplaceQuestion::existing(splitMembers(folder, base, intervalMode));
+        QSet<QString> made;
+        for (const QString &piece : splitMembers(work, base, intervalMode))
+            made.insert(QFileInfo(piece).fileName());
+        for (const QString &earlier : ReplaceQuestion::existing(splitMembers(folder, base, intervalMode)))
+            (made.contains(QFileInfo(earlier).fileName()) ? replaced : deleted) << earlier;
         // A stop asked for after the last row: the set is not put in place either.
         if (isStopRequested())
             why = "已停止";
@@ -444,6 +450,8 @@ void FileProcessAssistant::splitFile()
         emit splitInfoPrompt(tr("文件分割完成：%1 个文件已写入文件夹 %2").arg(pieces).arg(folder));
     if (!replaced.isEmpty())
         emit splitInfoPrompt(ReplaceQuestion::replacedText(replaced));
+    if (!deleted.isEmpty())
+        emit splitInfoPrompt(ReplaceQuestion::deletedText(deleted));
     emit splitProgressPrompt(100);
     logNames();
 }

@@ -141,8 +141,13 @@ void GrExportDataDlg::on_btnExport_clicked()
     }
     // A spacing that is no number (including "nan" and "inf", which Qt reads as numbers), 0 or below would keep
     // every sample under the name of a spacing nobody chose: refused, and nothing written.
+    // Nor is a spacing below the centimetres the depth column shows: the samples lie a millimetre apart, and it would
+    // write one depth many times ("0.5" cm once gave 0.00, 0.01, 0.01, 0.01, 0.02 ...).
+    const double smallestCm = GrTextExport::kDepthResolution * 100.0;
+    const QString smallest =
+        tr("%1 cm（导出的深度保留两位小数，更小的间距会重复写出同一深度）").arg(QString::number(smallestCm));
     double spacing = 0.0;
-    if (!TypedSpacing::read(this, lEditMeasurePtGap, &spacing))
+    if (!TypedSpacing::read(this, lEditMeasurePtGap, &spacing, smallestCm, smallest))
         return;
     progressBar->setValue(0);
     spacing /= 100.0;

@@ -41,8 +41,12 @@ QVector<int> GrTextExport::select(const QList<QSharedPointer<GrDataInfo>> &sampl
             last = samples[i]->depth;
         }
     }
-    if (n > 1)
+    if (n > 1) {
+        const auto shown = [&samples](int i) { return QString::number(samples[i]->depth, 'f', 2); };
+        if (shown(kept.last()) == shown(n - 1))
+            kept.removeLast();
         kept << n - 1;
+    }
     return kept;
 }
 

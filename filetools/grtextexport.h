@@ -21,8 +21,13 @@ public:
     static QString recordLine(double depth, double temperature, double gamma);
 
     // Indices of the samples kept at spacing metres: the first, then each one at least the spacing below
-    // the last kept (within 1 µm, so that samples on a millimetre grid keep exact steps), and the last.
+    // the last kept (within 1 µm, so that samples on a millimetre grid keep exact steps), and the last. The last
+    // takes the place of the one kept before it where both would show the same depth, so that no depth is written
+    // twice.
     static QVector<int> select(const QList<QSharedPointer<GrDataInfo>> &samples, double spacing);
+
+    // The depth column shows centimetres: samples kept closer than this would show the same depth.
+    static constexpr double kDepthResolution = 0.01;
 
     // "<folder of dataFile>/<base name up to the first dot>.txt".
     static QString textFilePath(const QString &dataFile);

@@ -3,6 +3,8 @@
 #include "filetools/fileprocessassistant.h"
 
 #include "app/dialogkeys.h"
+#include "app/outputfilename.h"
+#include "app/replacequestion.h"
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "datafiles/imagerowtail.h"
@@ -224,8 +226,27 @@ void MergeFileDialog::onSeekFile()
 void MergeFileDialog::on_btnSeekFileDst_clicked()
 {
     const QString proposed = startFolder() + QLatin1Char('/') + tr("新建文件");
-    const QString path = QFileDialog::getSaveFileName(this, tr("合并文件路径"), proposed, tr("拼接文件(*.qsi)"));
-    if (path.isEmpty())
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("合并文件路径"), proposed, tr("拼接文件(*.qsi)"));
+    if (chosen.isEmpty())
+        return;
+    // A name typed without a suffix of the merge's kinds gets the sources' (".qsi" before any is picked), as every
+    // other output gets its own; the dialog asked about the name typed, so another file at the completed name is
+    // asked about here.
+    QString suffix = QStringLiteral(".qsi");
+    QStringList sources;
+    getSrcFileList(sources);
+    if (!sources.isEmpty()) {
+        const QString first = QFileInfo(sources.first()).suffix();
+        bool shared = !first.isEmpty();
+        for (const QString &source : qAsConst(sources))
+            shared = shared && QFileInfo(source).suffix() == first;
+        if (shared)
+            suffix = QLatin1Char('.') + first;
+    }
+    const QString kind = QFileInfo(chosen).suffix().toLower();
+    const bool ownKind = kind == QLatin1String("qsi") || kind == QLatin1String("mp4") || kind == QLatin1String("qsv");
+    const QString path = ownKind ? chosen : OutputFileName::withSuffix(chosen, suffix);
+    if (path != chosen && !ReplaceQuestion::confirm(this, windowTitle(), ReplaceQuestion::existing({path})))
         return;
     lEditFileNameDst->setText(path);
     SystemConfig::setLastMergeFilePath(QFileInfo(path).absolutePath());
@@ -249,9 +270,20 @@ void MergeFileDialog::onStartupMerge()
         return warn(tr("源文件个数不能少于2！"));
     const QString destination = lEditFileNameDst->text();
     const QString dstSuffix = QFileInfo(destination).suffix();
+    // Said with what each is, so that the user sees which file to pick again.
+    const auto kindOf = [](const QString &path) {
+        const QString suffix = QFileInfo(path).suffix();
+        return suffix.isEmpty() ? tr("无后缀的") : QStringLiteral(".%1 ").arg(suffix);
+    };
     for (const QString &source : sources)
         if (QFileInfo(source).suffix() != dstSuffix)
-            return warn(tr("文件格式不一致，请输入正确的源文件和目的文件！"));
+            return warn(
+                tr("文件格式不一致，请输入正确的源文件和目的文件！") + QLatin1Char('\n') +
+                (destination.isEmpty()
+                     ? tr("源文件 %1 为 %2文件，尚未选择目的文件。").arg(QFileInfo(source).fileName(), kindOf(source))
+                     : tr("源文件 %1 为 %2文件，目的文件 %3 为 %4文件。")
+                           .arg(QFileInfo(source).fileName(), kindOf(source), QFileInfo(destination).fileName(),
+                                kindOf(destination))));
     for (int i = 0; i < sources.size(); ++i)
         if (sources.indexOf(sources[i], i + 1) > i)
             return warn(tr("文件名重复加入！"));

@@ -1,9 +1,12 @@
-// Gamma files: the add command's record reader and the resampling onto the millimetre grid.
+// Gamma files: the add command's record reader, the resampling onto the millimetre grid and the copy carried beside
+// a backward survey's mirrored copy.
 
 #include "fuzz/fuzzsupport.h"
 
 #include "datafiles/miscutils.h"
 #include "datafiles/holefilereader.h"
+
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -21,5 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         HoleFileReader::orderGrdRecords(records);
         MiscUtils::interpolateGrDataFileRecords(records);
     }
+    // Carried beside a backward survey's mirrored copy at the add: the whole file, or nothing.
+    LYNXheader survey;
+    std::memset(&survey, 0, sizeof(survey));
+    survey.move_dir = 2;
+    survey.total_pulses = 20000;
+    MiscUtils::setHeaderBeginDepth(&survey, 5000);
+    MiscUtils::setHeaderPulseStep(&survey, 50000);
+    const QString mirrored = FuzzSupport::workDir().filePath(QStringLiteral("input_mirror.grd"));
+    QString why;
+    if (MiscUtils::mirrorQsiSideFile(path, mirrored, survey, false, &why))
+        FuzzSupport::require(QFileInfo(mirrored).size() == qint64(size));
+    else
+        FuzzSupport::require(!QFileInfo::exists(mirrored) && !why.isEmpty());
+    FuzzSupport::clearWorkDir();
     return 0;
 }

@@ -1,5 +1,5 @@
 // Depth files: the add command's record reader, the file access class, the layout the stitching set-up goes
-// by and the repair's copy in the current layout.
+// by, the repair's copy in the current layout and the mirrored copy made at the add of a backward survey.
 
 #include "fuzz/fuzzsupport.h"
 
@@ -70,6 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzSupport::require(copied == MiscUtils::kDepthNotCopied ||
                              QFileInfo(target).size() == 512 + layout.wholeRecords() * record);
     }
+    // Mirrored beside a backward survey's copy at the add: whole records with their counts from the other end, or
+    // nothing at all.
+    LYNXheader survey = {};
+    survey.move_dir = 2;
+    survey.total_pulses = 20000;
+    MiscUtils::setHeaderBeginDepth(&survey, 5000);
+    MiscUtils::setHeaderPulseStep(&survey, 50000);
+    const QString mirrored = FuzzSupport::workDir().filePath(QStringLiteral("input_mirror-1.qsv"));
+    QString why;
+    if (MiscUtils::mirrorQsiSideFile(path, mirrored, survey, true, &why))
+        FuzzSupport::require(QFileInfo(mirrored).size() == qint64(size));
+    else
+        FuzzSupport::require(!QFileInfo::exists(mirrored) && !why.isEmpty());
     FuzzSupport::clearWorkDir();
     return 0;
 }

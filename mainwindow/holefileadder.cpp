@@ -229,13 +229,19 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
                 m_failures << paths.at(i) + tr("：深度归零失败");
             }
         }
+        // A mirrored copy goes in with the side files carried beside it now, or with none: whatever else lies under
+        // the copy's name was not made from this survey's.
+        bool carried = true;
+        QStringList notCarried;
         if (!path.isEmpty() && MiscUtils::isQsiFileBackward(path)) {
             if (!prompts.askMirror || !prompts.askMirror(path))
                 continue;
             QString mirrored;
-            runLong([this, &path, &mirrored] {
+            runLong([this, &path, &mirrored, &carried, &notCarried] {
                 showStep(tr("正在生成 %1 的镜像文件 ...").arg(QFileInfo(path).fileName()));
                 mirrored = MiscUtils::mirrorQsiFile(path);
+                if (!mirrored.isEmpty())
+                    carried = carrySideFiles(path, mirrored, &notCarried);
             });
             if (mirrored.isEmpty()) {
                 qWarning("加入钻孔数据: 镜像失败, 跳过 ... %s", qUtf8Printable(path));
@@ -252,8 +258,10 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
                 prompts.warn(text);
             continue;
         }
-        if (importFile(path, i))
+        if (importFile(path, i, carried)) {
             ++added;
+            m_sideFilesLeftOut << notCarried;
+        }
     }
 
     m_prompts = Prompts();
@@ -263,7 +271,7 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
     return added;
 }
 
-bool HoleFileAdder::importFile(const QString &path, int index)
+bool HoleFileAdder::importFile(const QString &path, int index, bool sideFiles)
 {
     FileHeader header = {};
     if (!readSurveyHeader(path, &header.lynxHeader)) {
@@ -276,7 +284,7 @@ bool HoleFileAdder::importFile(const QString &path, int index)
     m_paths << path;
 
     StoreResult result;
-    runLong([this, &path, &header, &result] { result = storeFile(path, header); });
+    runLong([this, &path, &header, &result, sideFiles] { result = storeFile(path, header, sideFiles); });
     if (!result.damage.isEmpty()) {
         // The copy made at the add, or a file changed since it was checked.
         qWarning("加入钻孔数据: 数据损坏, 未写入 ... %s, %s", qUtf8Printable(path), qUtf8Printable(result.damage));
@@ -312,7 +320,7 @@ bool HoleFileAdder::importFile(const QString &path, int index)
     return true;
 }
 
-HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const FileHeader &header)
+HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const FileHeader &header, bool sideFiles)
 {
     const QString name = QFileInfo(path).fileName();
     showStep(tr("正在读取 %1 ...").arg(name));
@@ -374,8 +382,9 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     rows = HoleFileReader::PixelRows();
     // Indexed after the rows are in: one build is cheaper than keeping the index through every insert.
     ok = ok && db.ensureDepthIndexes(DataBaseOperation::TablePixel);
-    const HoleFileReader::SideFiles sides = HoleFileReader::sideFiles(path);
-    result.sideFilesLeftOut = unreadSideFiles(path, sides);
+    const HoleFileReader::SideFiles sides = sideFiles ? HoleFileReader::sideFiles(path) : HoleFileReader::SideFiles();
+    if (sideFiles)
+        result.sideFilesLeftOut = unreadSideFiles(path, sides);
     if (ok && sides.agree)
         ok = importSideFiles(db, path, sides, header.lynxHeader, result.sideFilesLeftOut, result.grdRecordsLeftOut);
     ok = ok && db.insertDrillHoleInfoRow(header, path);
@@ -622,6 +631,67 @@ QStringList HoleFileAdder::unreadPair(const QString &path, const HoleFileReader:
                        .arg(sides.grdDiameter);
     }
     return out;
+}
+
+bool HoleFileAdder::carrySideFiles(const QString &source, const QString &mirrored, QStringList *notCarried)
+{
+    const HoleFileReader::SideFiles sides = HoleFileReader::sideFiles(source);
+    // Beside the survey the add would not read them either: said as it would say it there.
+    if (!sides.agree) {
+        *notCarried = unreadSideFiles(source, sides);
+        return false;
+    }
+    LYNXheader survey;
+    if (!readSurveyHeader(source, &survey)) {
+        *notCarried =
+            QStringList{sides.grd + tr("：") +
+                        tr("无法读取成像文件 %1 的文件头，未随镜像文件复制，未读入").arg(QFileInfo(source).fileName())};
+        return false;
+    }
+    QStringList made; // the copies this add wrote, taken back where the set is not whole
+    QString failure;
+    const auto carry = [&](const QString &from, const QString &ending, bool depthFile) {
+        const QString to = SiblingFile::besideName(mirrored, ending);
+        const bool there = QFileInfo::exists(to);
+        QString why;
+        if (MiscUtils::mirrorQsiSideFile(from, to, survey, depthFile, &why)) {
+            if (!there)
+                made << to;
+            return true;
+        }
+        failure = from + tr("：") + tr("未能随镜像文件 %1 复制（%2），未读入").arg(QFileInfo(mirrored).fileName(), why);
+        return false;
+    };
+    if (!carry(sides.grd, QStringLiteral(".grd"), false) || !carry(sides.firstDepth, QStringLiteral("-1.qsv"), true)) {
+        // The gamma log is read only with its depth file: neither goes in.
+        for (const QString &copy : qAsConst(made))
+            QFile::remove(copy);
+        const QString other = failure.startsWith(sides.grd + tr("：")) ? sides.firstDepth : sides.grd;
+        *notCarried = QStringList{
+            failure,
+            other + tr("：") + tr("与之配对的文件未能复制，未随镜像文件 %1 读入").arg(QFileInfo(mirrored).fileName())};
+        return false;
+    }
+    QStringList &out = *notCarried;
+    out.clear();
+    // The further depth files, as the add reads them: the series ends at the first number with nothing of its name,
+    // and at the first one not carried, since the copy's series would end there.
+    for (int k = 2; k <= 999; ++k) {
+        const QString name = SiblingFile::besideName(source, QStringLiteral("-%1.qsv").arg(k));
+        const SiblingFile::Lookup found = SiblingFile::lookUp(name);
+        if (found.files.isEmpty() && found.notFiles.isEmpty())
+            break;
+        const QString qsv = SiblingFile::pick(name, found.files);
+        if (qsv.isEmpty() || !found.notFiles.isEmpty()) {
+            out << SiblingFile::unreadNamesakes(found.files, qsv) << found.notFiles;
+            break;
+        }
+        if (!carry(qsv, QStringLiteral("-%1.qsv").arg(k), true)) {
+            out << failure;
+            break;
+        }
+    }
+    return true;
 }
 
 bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,

@@ -73,8 +73,16 @@ public:
     // Why an image data file cut short by a copy is malformed, naming the row it ends inside; empty for any
     // other file.
     static QString cutShortText(const QString &path);
-    // Stores one checked file (index row, rock and pixel tables, side files) and lists its names.
-    bool importFile(const QString &path, int index);
+    // Stores one checked file (index row, rock and pixel tables, side files unless sideFiles is false) and lists its
+    // names.
+    bool importFile(const QString &path, int index, bool sideFiles = true);
+    // The side files of the backward survey at source (its gamma log and depth files, as the add reads them beside
+    // it) mirrored beside its mirrored copy at mirrored, under the copy's name, so that the copy goes in with its gamma
+    // log and depth records at the depths of its rows. True when the gamma log and the first depth file lie beside the
+    // copy, made by this add or the same as it would make; false when the copy is to go in without side files (none
+    // beside the survey, a pair the add would not read, one not carried). notCarried gets what was not carried, each
+    // "path：reason", for the user.
+    static bool carrySideFiles(const QString &source, const QString &mirrored, QStringList *notCarried);
     // The files of the last addFiles that were accepted but could not be stored, each "path：reason", for
     // the user (refusals go through Prompts::warn).
     const QStringList &failures() const { return m_failures; }
@@ -136,7 +144,7 @@ private:
     // The reading and writing of one file on the calling thread, through a connection of its own to the
     // project: one transaction from its first table to its index row. Unless stored, nothing of it is in the
     // project.
-    StoreResult storeFile(const QString &path, const FileHeader &header);
+    StoreResult storeFile(const QString &path, const FileHeader &header, bool sideFiles);
     bool importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,
                          const LYNXheader &header, QStringList &sideFilesLeftOut, QStringList &grdRecordsLeftOut);
     // Of unreadSideFiles: the gamma log and first depth file found that are not read because the other one of the

@@ -40,15 +40,24 @@ void MainWindow::on_activeToolCustomRock_triggered()
     if (path.isEmpty())
         return;
     QVector<QVector2D> angles;
-    int skipped = 0;
-    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&angles, &skipped](ExcelOperation &excel) {
+    QVector<ExcelOperation::NotedRow> notes;
+    ExcelOperation::FractureColumns columns;
+    QString sheet, refusal;
+    const bool read = ExcelImportRunner::run(path, pProgressDialog, [&](ExcelOperation &excel) {
         excel.importCustomRockFromExcel(&angles);
-        skipped = excel.skippedRowCount();
+        notes = excel.rowNotes();
+        columns = excel.fractureColumns();
+        sheet = excel.importSheetName();
+        refusal = excel.importRefusal();
     });
     qDebug("数据个数为 angleList.size() ... %d", int(angles.size()));
-    if (read && skipped > 0)
+    // A workbook that could not be read says why; one that gave no fracture, or left rows out, names the columns it
+    // reads and the rows it left out, so that the sheet can be mended (it once said only "已导入 0 条…详见日志").
+    if (!read && !refusal.isEmpty())
+        QMessageBox::warning(this, tr("警告"), refusal, QMessageBox::Ok);
+    else if (read && (angles.isEmpty() || !notes.isEmpty()))
         QMessageBox::information(this, tr("提示"),
-                                 tr("已导入 %1 条裂隙数据。").arg(angles.size()) + skippedRowsText(skipped),
+                                 MarkImportRules::fractureImportText(angles.size(), sheet, notes, columns),
                                  QMessageBox::Ok);
     if (!read || angles.isEmpty())
         return;

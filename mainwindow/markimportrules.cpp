@@ -146,6 +146,8 @@ QString MarkImportRules::workbookRowNotesText(const QString &sheet, const QVecto
         {ExcelOperation::DepthUnreadable, tr("孔深（B 列）不是可读的深度，未导入")},
         {ExcelOperation::AngleOutOfRange, tr("倾向或倾角超出范围，未导入")},
         {ExcelOperation::AngleUnreadable, QString()},
+        {ExcelOperation::CellPercentage, QString()},
+        {ExcelOperation::CellDateTime, QString()},
         {ExcelOperation::OutsideImage,
          rowsKnown ? tr("深度不在本孔图像范围（%1）内，未导入").arg(range) : tr("深度不在本孔图像范围内，未导入")},
         {ExcelOperation::Reversed, tr("孔深起止深度颠倒，已按由浅到深导入")},
@@ -158,15 +160,12 @@ QString MarkImportRules::workbookRowNotesText(const QString &sheet, const QVecto
     for (const auto &kind : kinds) {
         if (kind.first == ExcelOperation::AngleUnreadable) {
             // Named by column as well, so that the cell can be found and typed again.
-            for (const auto &column : {qMakePair(4, tr("倾向（D 列）")), qMakePair(5, tr("倾角（E 列）"))}) {
-                QVector<int> rows;
-                for (const ExcelOperation::NotedRow &n : notes)
-                    if (n.note == kind.first && n.column == column.first)
-                        rows << n.row;
-                if (!rows.isEmpty())
-                    text += tr("\n第 %1 行：%2不是可读的角度（只读数字，可带单位 ° 或 度），未导入。")
-                                .arg(rowNumbersText(rows), column.second);
-            }
+            text += cellNotesText(notes, kind.first, {{4, tr("倾向（D 列）")}, {5, tr("倾角（E 列）")}});
+            continue;
+        }
+        if (kind.first == ExcelOperation::CellPercentage || kind.first == ExcelOperation::CellDateTime) {
+            text += cellNotesText(notes, kind.first,
+                                  {{2, tr("孔深（B 列）")}, {4, tr("倾向（D 列）")}, {5, tr("倾角（E 列）")}});
             continue;
         }
         QVector<int> rows;
@@ -176,5 +175,77 @@ QString MarkImportRules::workbookRowNotesText(const QString &sheet, const QVecto
         if (!rows.isEmpty())
             text += tr("\n第 %1 行：%2。").arg(rowNumbersText(rows), kind.second);
     }
+    return text;
+}
+
+QString MarkImportRules::cellNotesText(const QVector<ExcelOperation::NotedRow> &notes, ExcelOperation::RowNote note,
+                                       const QVector<QPair<int, QString>> &columns)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
+    QString text;
+    for (const auto &column : columns) {
+        QVector<int> rows;
+        for (const ExcelOperation::NotedRow &n : notes)
+            if (n.note == note && n.column == column.first)
+                rows << n.row;
+        if (rows.isEmpty())
+            continue;
+        const QString where = rowNumbersText(rows);
+        switch (note) {
+        case ExcelOperation::AngleUnreadable:
+            text +=
+                tr("\n第 %1 行：%2不是可读的角度（只读数字，可带单位 ° 或 度），未导入。").arg(where, column.second);
+            break;
+        case ExcelOperation::AngleOutOfRange:
+            text += tr("\n第 %1 行：%2超出范围（倾向 0～360°，倾角 0～90°），未导入。").arg(where, column.second);
+            break;
+        case ExcelOperation::AngleMissing:
+            text += tr("\n第 %1 行：%2为空，未导入。").arg(where, column.second);
+            break;
+        case ExcelOperation::CellPercentage:
+            text += tr("\n第 %1 行：%2的单元格格式为百分比，表中显示的不是单元格中的数值，未导入"
+                       "（请将单元格格式改为常规或数值）。")
+                        .arg(where, column.second);
+            break;
+        case ExcelOperation::CellDateTime:
+            text += tr("\n第 %1 行：%2的单元格格式为日期或时间，表中显示的不是单元格中的数值，未导入"
+                       "（请将单元格格式改为常规或数值）。")
+                        .arg(where, column.second);
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString MarkImportRules::fractureImportText(int imported, const QString &sheet,
+                                            const QVector<ExcelOperation::NotedRow> &notes,
+                                            const ExcelOperation::FractureColumns &columns)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
+    const QString direction = tr("倾向（%1 列）").arg(ExcelOperation::columnName(columns.direction));
+    const QString dip = tr("倾角（%1 列）").arg(ExcelOperation::columnName(columns.dip));
+    QString text = tr("已导入 %1 条裂隙数据。").arg(imported);
+    if (columns.byTitles)
+        text += tr("\n按本程序岩性表的标题读取：%1，%2。").arg(direction, dip);
+    else if (imported == 0 || !notes.isEmpty())
+        text += tr("\n读取的列：A 列为倾向（0～360°），B 列为倾角（0～90°），第 1 行为标题，从第 2 行起每行一条裂隙；"
+                   "本程序“导出至Excel”的岩性表按其标题读取倾向和倾角。");
+    if (notes.isEmpty())
+        return text;
+    text += tr("\n工作表“%1”中：").arg(sheet);
+    const QVector<QPair<int, QString>> both{{columns.direction, direction}, {columns.dip, dip}};
+    for (const ExcelOperation::RowNote note :
+         {ExcelOperation::AngleUnreadable, ExcelOperation::AngleOutOfRange, ExcelOperation::CellPercentage,
+          ExcelOperation::CellDateTime, ExcelOperation::AngleMissing})
+        text += cellNotesText(notes, note, both);
+    // A row of the list without an attitude at all: a mark of another kind.
+    QVector<int> neither;
+    for (const ExcelOperation::NotedRow &n : notes)
+        if (n.note == ExcelOperation::AngleMissing && n.column == 0)
+            neither << n.row;
+    if (!neither.isEmpty())
+        text += tr("\n第 %1 行：没有倾向和倾角（不是产状标记），未导入。").arg(rowNumbersText(neither));
     return text;
 }

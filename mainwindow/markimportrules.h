@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QSharedPointer>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include "datafiles/rockdescinfo.h"
 #include "print/exceloperation.h"
@@ -36,9 +38,20 @@ public:
     // rows (m) are named when known.
     static QString workbookRowNotesText(const QString &sheet, const QVector<ExcelOperation::NotedRow> &notes,
                                         bool rowsKnown, double rowsFirst, double rowsLast);
+    // The message that ends the custom fracture import: how many fractures it took and from which columns, the
+    // columns it reads where it left rows out or took none, and the rows of the sheet it left out, by row, column and
+    // reason.
+    static QString fractureImportText(int imported, const QString &sheet,
+                                      const QVector<ExcelOperation::NotedRow> &notes,
+                                      const ExcelOperation::FractureColumns &columns);
     // The marks a replacement deleted, each by its depths and the start of its description (at most maxShown,
     // the rest counted); empty when there were none.
     static QString deletedMarksText(const QList<QSharedPointer<RockDescInfo>> &deleted, int maxShown = 10);
     // Row numbers in order as "3、5–7、9", at most maxPieces pieces, the rest counted.
     static QString rowNumbersText(QVector<int> rows, int maxPieces = 10);
+
+private:
+    // The rows of one note named by the column they were refused for, a line for each of columns (number, name).
+    static QString cellNotesText(const QVector<ExcelOperation::NotedRow> &notes, ExcelOperation::RowNote note,
+                                 const QVector<QPair<int, QString>> &columns);
 };

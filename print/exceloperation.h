@@ -17,6 +17,7 @@
 
 class DataBaseOperation;
 class WorkbookSheet;
+struct WorkbookFormat;
 
 // The Excel worker. One instance lives on the excel thread and writes the workbooks the front end offers
 // from the inputs set before a task is posted; further instances, one per import and without a parent,
@@ -55,9 +56,14 @@ public:
     // number a row holds is checked before it is used: a number outside its field's range (not finite, a dip
     // direction outside 0..360, a dip outside 0..90, a depth outside the hole, a negative length) refuses the
     // whole row, which is logged and counted in skippedRowCount(), and so does a text that is no number (in the
-    // geological list an angle may carry a plain unit, ° or 度). A sheet of more than
-    // kMaxImportRows rows is not read, nor a geological list whose titles are not the program's own: the reason is
-    // importRefusal().
+    // geological list an angle may carry a plain unit, ° or 度), and so does a number formatted as a percentage, a date
+    // or a time where a depth or an angle is read (the sheet shows another value than the cell holds: 135 % holds
+    // 1.35). A sheet of more than kMaxImportRows rows is not read, nor a geological list whose titles are not the
+    // program's own or name another unit than the program's (孔深(ft), 倾角(rad)): the reason is importRefusal().
+    // The custom fracture list is read from columns A (dip direction) and B (dip); the program's own geological list
+    // (its titles in row 1) from its dip-direction and dip columns by their titles, a row without either angle (a
+    // mark without an attitude) left out. Its rows left out are noted (rowNotes()) with the columns read
+    // (fractureColumns()).
     void importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>> *out);
     void importCustomRockFromExcel(QVector<QVector2D> *out);
     void importOldRockDescFromExcel(QList<QSharedPointer<RockDescInfo>> *out);
@@ -83,6 +89,9 @@ public:
         Reversed,        // the deeper depth typed first: taken in order
         OutsideSurvey,   // taken, but the mark reaches beyond the survey's rows
         ClippedToSurvey, // built from the list and cut to the survey's rows, where its depths reached beyond them
+        CellPercentage,  // a depth or angle cell formatted as a percentage: left out
+        CellDateTime,    // a depth or angle cell formatted as a date or a time: left out
+        AngleMissing,    // a fracture row without its dip direction or dip (column), or without both (0): left out
     };
     struct NotedRow {
         int row = 0; // in the sheet, from 1
@@ -92,6 +101,20 @@ public:
     // In sheet order.
     QVector<NotedRow> rowNotes() const { return m_rowNotes; }
     QString importSheetName() const { return m_strImportSheet; }
+    // The columns the last custom fracture import read the dip direction and the dip from (from 1), and whether it
+    // found them by the titles of the program's own geological list.
+    struct FractureColumns {
+        int direction = 1;
+        int dip = 2;
+        bool byTitles = false;
+    };
+    FractureColumns fractureColumns() const { return m_fractureColumns; }
+    // How a number format shows a number: as it is, as a percentage (100 times it), or as a date or a time (a count
+    // of days). Built-in formats by their number, others by their format text.
+    enum class ShownAs { Number, Percentage, DateTime };
+    static ShownAs shownAs(const WorkbookFormat &format);
+    // "A", "B", ... "Z", "AA": a column as the spreadsheet names it (from 1).
+    static QString columnName(int column);
     // The geological list holds no tool type, points or pixel rows. The marks the list may have been written
     // from (the open file's stored marks): a row that still reads as one of them (depths and angles equal
     // within the list's rounding) takes that mark back whole, with the row's description. Other rows are
@@ -117,7 +140,8 @@ public:
     // A dip text: "∠45", "45", "45°" or "45度"; false for anything else or a dip out of 0..90.
     static bool dipFromText(const QString &text, double *dip);
     // The titles of row 1 the geological list is read by (columns 2, 4, 5 and 6): empty when they are the list's
-    // own, otherwise what the user is told of them.
+    // own (a unit in brackets after a title, where given, the list's own: m for the depth, ° or 度 for the angles),
+    // otherwise what the user is told of them.
     static QString geologicalTitlesMismatch(const WorkbookSheet &sheet);
     // What a row of the list showed: half a unit of each number's last decimal, and which angles it held.
     struct RowRounding {
@@ -215,6 +239,9 @@ protected:
     double importDepthMax() const;
     // The importers' last progress values: 80, 100 and 1.
     void finishImport();
+    // Of the cell readCell is given: a number its format shows as a percentage or a date or time gives the note to
+    // refuse its row with (CellPercentage, CellDateTime); false for any other cell.
+    bool cellShownOtherwise(RowNote *note) const;
     // An unmatched attitude row of the geological list: the depths of the trace of its plane in this hole and
     // the wall angle of the trace's low point (degrees).
     void rebuildTrace(DataBaseOperation *dataBase, RockDescInfo *mark, double *lowAngle) const;
@@ -233,6 +260,8 @@ protected:
     int m_nRestoredMarks = 0;
     int m_nRebuiltMarks = 0;
     int m_nExtentRebuiltMarks = 0;
+    FractureColumns m_fractureColumns;
+    ShownAs m_cellShownAs = ShownAs::Number;
     bool m_bImportDepthRange = false;
     double m_dImportDepthFirst = 0.0;
     double m_dImportDepthLast = 0.0;

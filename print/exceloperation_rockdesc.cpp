@@ -14,6 +14,7 @@
 #include "datafiles/holediametersegments.h"
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
+#include "print/workbookformat.h"
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
 
@@ -289,18 +290,97 @@ bool ExcelOperation::readWorkbookRows(int firstColumn, int lastColumn, const std
             if (!sheet.hasCell(row, column))
                 continue;
             const QString text = sheet.cellText(row, column);
+            // The importers read the number a cell holds; its format may show another (135 % holds 1.35).
+            m_cellShownAs = WorkbookSheet::isNumber(sheet.cell(row, column)) ? shownAs(sheet.cellFormat(row, column))
+                                                                             : ShownAs::Number;
             if (!readCell(column, text)) {
                 kept = false;
                 ++m_nSkippedRows;
-                qWarning("导入工作簿 %s: 第 %d 行第 %d 列的数值 \"%s\" 无法读取或超出范围，跳过该行",
-                         qUtf8Printable(getFileName()), row, column, qUtf8Printable(text.left(40)));
+                if (m_cellShownAs != ShownAs::Number)
+                    qWarning("导入工作簿 %s: 第 %d 行第 %d 列的数值 %s 的单元格格式为%s，显示的不是该数值，跳过该行",
+                             qUtf8Printable(getFileName()), row, column, qUtf8Printable(text.left(40)),
+                             m_cellShownAs == ShownAs::Percentage ? "百分比" : "日期或时间");
+                else
+                    qWarning("导入工作簿 %s: 第 %d 行第 %d 列的数值 \"%s\" 无法读取或超出范围，跳过该行",
+                             qUtf8Printable(getFileName()), row, column, qUtf8Printable(text.left(40)));
             }
         }
+        m_cellShownAs = ShownAs::Number;
         endRow(kept);
     }
     if (m_nSkippedRows > 0)
         qWarning("导入工作簿 %s: 共跳过 %d 行", qUtf8Printable(getFileName()), m_nSkippedRows);
     return true;
+}
+
+bool ExcelOperation::cellShownOtherwise(RowNote *note) const
+{
+    if (m_cellShownAs == ShownAs::Number)
+        return false;
+    *note = m_cellShownAs == ShownAs::Percentage ? CellPercentage : CellDateTime;
+    return true;
+}
+
+ExcelOperation::ShownAs ExcelOperation::shownAs(const WorkbookFormat &format)
+{
+    const QString code = format.numberFormat;
+    if (code.isEmpty()) {
+        // The built-in formats: 9 and 10 percentages; 14 to 22 and 45 to 47 dates and times, 27 to 36 and 50 to 58
+        // the dates and times the spreadsheet numbers for East Asian languages.
+        const int id = format.numberFormatId;
+        if (id == 9 || id == 10)
+            return ShownAs::Percentage;
+        if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
+            return ShownAs::DateTime;
+        return ShownAs::Number;
+    }
+    // What a format text shows of the value: quoted and escaped text, fill and padding characters and what stands in
+    // brackets (a colour, a condition, a locale) show none of it; the elapsed-time brackets [h], [mm], [ss] do.
+    QString shown;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            const int end = code.indexOf(QLatin1Char('"'), i + 1);
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const int end = code.indexOf(QLatin1Char(']'), i + 1);
+            if (end < 0)
+                break;
+            const QString inside = code.mid(i + 1, end - i - 1).toLower();
+            bool elapsed = !inside.isEmpty();
+            for (const QChar e : inside)
+                elapsed = elapsed && (e == QLatin1Char('h') || e == QLatin1Char('m') || e == QLatin1Char('s'));
+            if (elapsed)
+                shown += inside;
+            i = end;
+        } else {
+            shown += c;
+        }
+    }
+    shown.remove(QLatin1String("general"), Qt::CaseInsensitive);
+    if (shown.contains(QLatin1Char('%')))
+        return ShownAs::Percentage;
+    const QString lower = shown.toLower();
+    for (const QChar c : lower) {
+        if (c == QLatin1Char('y') || c == QLatin1Char('m') || c == QLatin1Char('d') || c == QLatin1Char('h') ||
+            c == QLatin1Char('s'))
+            return ShownAs::DateTime;
+    }
+    if (lower.contains(QLatin1String("a/p")) || shown.contains(QStringLiteral("上午/下午")))
+        return ShownAs::DateTime;
+    return ShownAs::Number;
+}
+
+QString ExcelOperation::columnName(int column)
+{
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar('A' + (c - 1) % 26));
+    return letters;
 }
 
 void ExcelOperation::finishImport()

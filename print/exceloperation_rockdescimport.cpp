@@ -80,26 +80,46 @@ AngleRead readDip(const QString &text, double *value)
     return plainAngle(t, 0.0, 90.0, value);
 }
 
-// A title as typed in a spreadsheet: blanks, the width of the brackets and the unit after the name do not matter.
-QString titleKey(const QString &title)
+// A title as typed in a spreadsheet, without blanks and with half-width brackets.
+QString titleText(const QString &title)
 {
     QString t;
     for (const QChar c : title)
         if (!c.isSpace())
             t.append(c);
-    t.replace(QChar(0xFF08), QLatin1Char('(')).replace(QChar(0xFF09), QLatin1Char(')'));
+    return t.replace(QChar(0xFF08), QLatin1Char('(')).replace(QChar(0xFF09), QLatin1Char(')'));
+}
+
+// A title's name: blanks, the width of the brackets and the unit after the name do not matter.
+QString titleKey(const QString &title)
+{
+    QString t = titleText(title);
     const int bracket = t.indexOf(QLatin1Char('('));
     if (bracket > 0 && t.endsWith(QLatin1Char(')')))
         t.truncate(bracket);
     return t.toCaseFolded();
 }
 
-QString columnLetter(int column)
+// The unit a title names in brackets after its name ("孔深(ft)" gives "ft"); empty where it names none.
+QString titleUnit(const QString &title)
 {
-    QString letters;
-    for (int c = column; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar('A' + (c - 1) % 26));
-    return letters;
+    const QString t = titleText(title);
+    const int bracket = t.indexOf(QLatin1Char('('));
+    if (bracket > 0 && t.endsWith(QLatin1Char(')')))
+        return t.mid(bracket + 1, t.size() - bracket - 2);
+    return QString();
+}
+
+// The units the list's depths and angles are in, as a title may name them.
+bool isDepthUnit(const QString &unit)
+{
+    return unit.isEmpty() || unit.compare(QLatin1String("m"), Qt::CaseInsensitive) == 0 || unit == QStringLiteral("米");
+}
+
+bool isAngleUnit(const QString &unit)
+{
+    return unit.isEmpty() || unit == QStringLiteral("°") || unit == QStringLiteral("度") ||
+           unit.compare(QLatin1String("deg"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -150,25 +170,33 @@ QString ExcelOperation::geologicalTitlesMismatch(const WorkbookSheet &sheet)
 {
     // The columns read, by the titles the list is written with; the description's may be left blank.
     const QStringList titles = rockDescHeaderList(false);
+    // A title's unit is the unit the column's numbers are read in: one of another (孔深(ft), 倾角(rad)) would have
+    // them taken as metres and degrees.
     const struct {
         int column;
         QString title;
         QString fallback;
         bool mayBeBlank;
-    } expected[] = {{2, titles.value(1), QStringLiteral("孔深(m)"), false},
-                    {4, titles.value(3), QStringLiteral("倾向(°)"), false},
-                    {5, titles.value(4), QStringLiteral("倾角(°)"), false},
-                    {6, titles.value(5), QStringLiteral("地质现象"), true}};
+        bool (*unitRead)(const QString &);
+        QString unit;
+    } expected[] = {{2, titles.value(1), QStringLiteral("孔深(m)"), false, isDepthUnit, QStringLiteral("m")},
+                    {4, titles.value(3), QStringLiteral("倾向(°)"), false, isAngleUnit, QStringLiteral("°")},
+                    {5, titles.value(4), QStringLiteral("倾角(°)"), false, isAngleUnit, QStringLiteral("°")},
+                    {6, titles.value(5), QStringLiteral("地质现象"), true, nullptr, QString()}};
     QStringList found;
     for (const auto &e : expected) {
         const QString text = sheet.cellText(1, e.column).trimmed();
         if (text.isEmpty() && e.mayBeBlank)
             continue;
         const QString key = titleKey(text);
-        if (key == titleKey(e.title) || key == titleKey(e.fallback))
+        if (key == titleKey(e.title) || key == titleKey(e.fallback)) {
+            if (!e.unitRead || e.unitRead(titleUnit(text)))
+                continue;
+            found << tr("%1 列为“%2”（单位应为 %3）").arg(columnName(e.column), text.left(40), e.unit);
             continue;
-        found << (text.isEmpty() ? tr("%1 列没有标题").arg(columnLetter(e.column))
-                                 : tr("%1 列为“%2”").arg(columnLetter(e.column), text.left(40)));
+        }
+        found << (text.isEmpty() ? tr("%1 列没有标题").arg(columnName(e.column))
+                                 : tr("%1 列为“%2”").arg(columnName(e.column), text.left(40)));
     }
     return found.join(QStringLiteral("，"));
 }
@@ -282,6 +310,11 @@ void ExcelOperation::importRockDescFromExcel(DataBaseOperation *dataBase, int ro
             if (!blank)
                 hasContent = true;
             RockDescInfo &m = *current;
+            // A depth or angle the sheet shows as a percentage, a date or a time is not the number the cell holds.
+            if (!blank && (column == kDepthColumn || column == 4 || column == 5) && cellShownOtherwise(&refusal)) {
+                refusalColumn = column;
+                return false;
+            }
             switch (column) {
             case kDepthColumn: {
                 // A blank depth cell is no depth: the row's end decides whether the row is a mark without one.
@@ -551,6 +584,11 @@ void ExcelOperation::importOldRockDescFromExcel(QList<QSharedPointer<RockDescInf
         1, 9, [&](int) { current = QSharedPointer<RockDescInfo>::create(); },
         [&](int column, const QString &text) {
             RockDescInfo &m = *current;
+            // Depths, the length and the elevation the sheet shows as a percentage, a date or a time are not the
+            // numbers the cells hold.
+            RowNote shown = CellPercentage;
+            if (column >= 2 && column <= 5 && cellShownOtherwise(&shown))
+                return false;
             switch (column) {
             case 1: {
                 // The file holds the id minus one; the id must stay a positive integer.

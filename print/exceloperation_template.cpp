@@ -2,6 +2,7 @@
 // importer, and the importer of the custom fracture workbook (dip direction and dip pairs).
 #include "print/exceloperation.h"
 
+#include <QRegularExpression>
 #include <QtDebug>
 
 #include <cmath>
@@ -95,26 +96,92 @@ void ExcelOperation::importDataFromExcel(QList<QSharedPointer<RockDescTempInfo>>
 
 void ExcelOperation::importCustomRockFromExcel(QVector<QVector2D> *out)
 {
-    // Only the first two columns carry values; the columns after them would be read and dropped, so they
-    // are not visited at all. A dip direction outside 0..360 or a dip outside 0..90 (or no finite number)
-    // is no fracture the analysis could place: its row is skipped.
+    // A plain list holds dip directions in column A and dips in column B. The program's own geological list (the
+    // joint list 导出至Excel writes) is read by its titles: its dip directions ("322.55NW") and dips ("∠54.68") as
+    // its own import reads them, a row without both (a mark without an attitude) being no fracture. A dip
+    // direction outside 0..360 or a dip outside 0..90 (or no finite number) is no fracture the analysis could
+    // place: its row is skipped, and noted with its column.
+    m_fractureColumns = FractureColumns();
     QVector<QVector2D> pairs;
     QVector2D current;
+    int sheetRow = 0;
+    bool hasDirection = false, hasDip = false, hasContent = false;
+    RowNote refusal = AngleOutOfRange;
+    int refusalColumn = 0;
     const bool read = readWorkbookRows(
-        1, 2, [&](int) { current = QVector2D(0.0f, 0.0f); },
+        1, 0,
+        [&](int row) {
+            current = QVector2D(0.0f, 0.0f);
+            sheetRow = row;
+            hasDirection = hasDip = hasContent = false;
+            refusal = AngleOutOfRange;
+            refusalColumn = 0;
+        },
         [&](int column, const QString &text) {
-            double value = 0.0;
-            if (!importNumber(text, 0.0, column == 1 ? 360.0 : 90.0, &value))
+            const FractureColumns &columns = m_fractureColumns;
+            const bool blank = text.trimmed().isEmpty();
+            if (columns.byTitles && !blank)
+                hasContent = true;
+            if (column != columns.direction && column != columns.dip)
+                return true;
+            if (blank)
+                return true;
+            refusalColumn = column;
+            if (cellShownOtherwise(&refusal))
                 return false;
-            if (column == 1)
+            const bool direction = column == columns.direction;
+            double value = 0.0;
+            bool ok = false;
+            if (columns.byTitles) {
+                value = direction ? dipDirectionFromText(text, &ok) : 0.0;
+                if (!direction)
+                    ok = dipFromText(text, &value);
+            } else {
+                ok = importNumber(text, 0.0, direction ? 360.0 : 90.0, &value);
+            }
+            if (!ok) {
+                // A number beyond the angle's range, or no number at all (letters, a formula without its value).
+                bool number = false;
+                QString digits = text.trimmed();
+                if (columns.byTitles)
+                    digits.remove(QStringLiteral("∠")).remove(QRegularExpression(QStringLiteral("[NSEWnsew°度]")));
+                const double typed = digits.trimmed().toDouble(&number);
+                refusal = number && std::isfinite(typed) ? AngleOutOfRange : AngleUnreadable;
+                return false;
+            }
+            if (direction) {
                 current.setX(float(value));
-            else
+                hasDirection = true;
+            } else {
                 current.setY(float(value));
+                hasDip = true;
+            }
             return true;
         },
         [&](bool kept) {
-            if (kept)
-                pairs.append(current);
+            if (!kept) {
+                m_rowNotes.append({sheetRow, refusal, refusalColumn});
+                return;
+            }
+            // In the geological list a row without an attitude is a mark of another kind; one row of it left blank
+            // is no fracture either.
+            if (m_fractureColumns.byTitles && !(hasDirection && hasDip)) {
+                if (!hasContent && !hasDirection && !hasDip)
+                    return;
+                ++m_nSkippedRows;
+                const int missing = hasDirection ? m_fractureColumns.dip : hasDip ? m_fractureColumns.direction : 0;
+                m_rowNotes.append({sheetRow, AngleMissing, missing});
+                qWarning("导入工作簿 %s: 第 %d 行没有倾向或倾角，跳过该行", qUtf8Printable(getFileName()), sheetRow);
+                return;
+            }
+            pairs.append(current);
+        },
+        nullptr,
+        [&](const WorkbookSheet &sheet) {
+            // The program's own list names its columns in row 1; a plain list is read by place.
+            if (geologicalTitlesMismatch(sheet).isEmpty())
+                m_fractureColumns = FractureColumns{4, 5, true};
+            return true;
         });
     if (!read)
         return;

@@ -16,6 +16,7 @@
 
 #include "app/dialogkeys.h"
 #include "app/progressdialog.h"
+#include "app/outputfilename.h"
 #include "app/replacequestion.h"
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
@@ -493,11 +494,7 @@ void PrinterOperation::exportRockDescTempToExcel()
 
 QString PrinterOperation::xlsxFileName(const QString &chosen)
 {
-    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        return chosen;
-    if (chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-        return chosen + QLatin1Char('x');
-    return chosen + QLatin1String(".xlsx");
+    return OutputFileName::withSuffix(chosen, QStringLiteral(".xlsx"), {QStringLiteral(".xls")});
 }
 
 void PrinterOperation::exportTrackDataToExcel()

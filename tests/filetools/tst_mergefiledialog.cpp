@@ -2,6 +2,7 @@
 // words, the question for sources that do not overlap, and a merge run end to end on the real worker
 // thread.
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -69,6 +70,8 @@ private slots:
     void nonOverlappingAsks();
     void mergeTypeBySuffix_data();
     void mergeTypeBySuffix();
+    void destinationTypedWithoutSuffix_data();
+    void destinationTypedWithoutSuffix();
     void resetOnShowing();
     void endToEnd();
     void staleHeaderRefusedAtPick();
@@ -137,10 +140,13 @@ void TestMergeFileDialog::startChecks_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("one source") << QStringList{"a.qsi"} << "out.qsi"
                                 << "源文件个数不能少于2！";
+    // Said with what each file is, which the refusal once left the user to guess.
     QTest::newRow("suffix differs") << QStringList{"a.qsi", "b.qsi"} << "out.mp4"
-                                    << "文件格式不一致，请输入正确的源文件和目的文件！";
+                                    << "文件格式不一致，请输入正确的源文件和目的文件！\n"
+                                       "源文件 a.qsi 为 .qsi 文件，目的文件 out.mp4 为 .mp4 文件。";
     QTest::newRow("capital suffix") << QStringList{"a.qsi", "c.QSI"} << "out.qsi"
-                                    << "文件格式不一致，请输入正确的源文件和目的文件！";
+                                    << "文件格式不一致，请输入正确的源文件和目的文件！\n"
+                                       "源文件 c.QSI 为 .QSI 文件，目的文件 out.qsi 为 .qsi 文件。";
     QTest::newRow("same file twice") << QStringList{"a.qsi", "a.qsi"} << "out.qsi"
                                      << "文件名重复加入！";
     QTest::newRow("destination is a source") << QStringList{"a.qsi", "b.qsi"} << "a.qsi"
@@ -287,6 +293,71 @@ void TestMergeFileDialog::mergeTypeBySuffix()
     d.getDstFileList(dst);
     QCOMPARE(src, (QStringList{m_dir.filePath("x1." + suffix), m_dir.filePath("x2." + suffix)}));
     QCOMPARE(dst, QStringList{m_dir.filePath("y." + suffix)});
+}
+
+// A destination typed in the save dialog without ".qsi" gets it, as every other output gets its suffix; the merge then
+// starts (it once kept the name and refused with only "文件格式不一致…"). A file at the completed name, which the save
+// dialog never asked about, is asked about, no keeping the destination as it was.
+void TestMergeFileDialog::destinationTypedWithoutSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");    // the destination afterwards; empty: none
+    QTest::addColumn<QString>("existing"); // a file at the completed name, and the answer to the question
+    QTest::newRow("no suffix") << "merged"
+                               << "merged.qsi"
+                               << "";
+    QTest::newRow("a dot in the name") << "ZK.v2"
+                                       << "ZK.v2.qsi"
+                                       << "";
+    QTest::newRow("its own suffix") << "both.qsi"
+                                    << "both.qsi"
+                                    << "";
+    QTest::newRow("a file at the completed name, yes") << "kept"
+                                                       << "kept.qsi"
+                                                       << "Yes";
+    QTest::newRow("a file at the completed name, no") << "kept"
+                                                      << ""
+                                                      << "No";
+}
+
+void TestMergeFileDialog::destinationTypedWithoutSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
+    QFETCH(QString, existing);
+    const QString folder = m_dir.filePath(QStringLiteral("typed_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString first = makeQsi(folder + "/t1.qsi", 300, {0, 50, 100, 150, 200});
+    const QString second = makeQsi(folder + "/t2.qsi", 450, {0, 50, 100, 150, 200, 250});
+    const QByteArray mine("the user's own file");
+    if (!existing.isEmpty())
+        QVERIFY(ProbeFileWriter::writeBytes(folder + "/kept.qsi", mine));
+    MergeFileDialog d;
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    pick(d, 1, first);
+    pick(d, 2, second);
+    {
+        DialogAnswerer answerer(existing.isEmpty() ? QStringList{folder + "/" + typed}
+                                                   : QStringList{folder + "/" + typed, existing});
+        d.findChild<QPushButton *>("btnSeekFileDst")->click();
+        QCOMPARE(answerer.texts.size(), existing.isEmpty() ? 1 : 2);
+        if (!existing.isEmpty())
+            QCOMPARE(answerer.texts.at(1),
+                     QDir::toNativeSeparators(folder + "/kept.qsi") + QStringLiteral(" 已存在。\n您想要替换它吗？"));
+    }
+    QCOMPARE(d.findChild<QLineEdit *>("lEditFileNameDst")->text(), taken.isEmpty() ? QString() : folder + "/" + taken);
+    if (taken.isEmpty()) {
+        QCOMPARE(ProbeFileWriter::readBytes(folder + "/kept.qsi"), mine);
+        return;
+    }
+    QSignalSpy started(&d, &MergeFileDialog::startMerge);
+    startButton(d)->click();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(d.getMergeType(), 0);
+    QStringList dst;
+    d.getDstFileList(dst);
+    QCOMPARE(dst, QStringList{folder + "/" + taken});
 }
 
 void TestMergeFileDialog::resetOnShowing()

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QSemaphore>
 #include <QTextEdit>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 
+#include "app/replacequestion.h"
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "filetools/fileprocess.h"
@@ -82,6 +84,8 @@ private slots:
     void oneStartWhileTheSplitRuns();
     void askedBeforeAFileAtAPiecesName_data();
     void askedBeforeAFileAtAPiecesName();
+    void manyEarlierPieces_data();
+    void manyEarlierPieces();
 
 private:
     void pickSource(SplitFileDialog &d, const QString &path);
@@ -589,6 +593,97 @@ void TestSplitFileDialog::askedBeforeAFileAtAPiecesName()
     QCOMPARE(starts.load(), 1);
     QCOMPARE(QFileInfo(mine).size(), 512 + 2 * kWidth * 2);
     fp.worker()->setJobStartHook({});
+}
+
+// A folder of thousands of earlier pieces: the question stays on the screen with its buttons in view (it once grew to
+// 441 x 32,767 px, its buttons off the screen, a mouse user unable to answer), names the first files and how many
+// there are, and is answered with the mouse through the window system. The end names the one piece the new set
+// replaced as replaced and the others, which went with the earlier set, as deleted.
+void TestSplitFileDialog::manyEarlierPieces_data()
+{
+    QTest::addColumn<int>("earlier");
+    QTest::newRow("6,000 pieces") << 6000;
+    QTest::newRow("the first names and one more") << ReplaceQuestion::kNamedFiles + 1;
+}
+void TestSplitFileDialog::manyEarlierPieces()
+{
+    QFETCH(int, earlier);
+    const ChineseFramework chinese;
+    QVERIFY(chinese.isLoaded());
+    FileProcess fp;
+    SplitFileDialog &d = *fp.splitDialog();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    const QString base = QStringLiteral("many_%1").arg(earlier);
+    const QString source = makeQsi(m_dir.filePath(base + ".qsi"));
+    const QString folder = m_dir.filePath(base + QStringLiteral("_文件分割"));
+    QVERIFY(QDir().mkpath(folder));
+    QStringList pieces;
+    // Pieces of 50 cm every 10 cm from 10 m: the new piece's name, 10.50 to 11.00 m, is the sixth of them.
+    for (int i = 0; i < earlier; ++i) {
+        const int startCm = 1000 + 10 * i;
+        pieces << folder + QStringLiteral("/%1_%2cm_%3cm.qsi").arg(base).arg(startCm).arg(startCm + 50);
+        QVERIFY(ProbeFileWriter::writeBytes(pieces.last(), "an earlier piece"));
+    }
+    pieces.sort();
+    const QString kept = folder + QStringLiteral("/%1_1050cm_1100cm.qsi").arg(base);
+    pickSource(d, source);
+    edit(d, "lEditFileStartDepth1")->setText("10.5");
+    edit(d, "lEditFileStopDepth1")->setText("11");
+
+    // The folder once, then the first names.
+    QStringList named{QStringLiteral("文件夹 %1 中的：").arg(QDir::toNativeSeparators(folder))};
+    for (int i = 0; i < ReplaceQuestion::kNamedFiles; ++i)
+        named << QFileInfo(pieces.at(i)).fileName();
+    const QString question =
+        named.join('\n') + QStringLiteral("\n……等共 %1 个文件\n已存在。\n您想要替换它们吗？").arg(earlier);
+    QString fits;
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(question, QStringLiteral("是(Y)"), [&fits, earlier](QWidget *box) {
+        const QString renders = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+        if (!renders.isEmpty())
+            box->grab().save(renders + QStringLiteral("/splitreplacequestion_%1.png").arg(earlier));
+        // Within the screen it opens on, each button inside it.
+        const QRect screen = box->screen()->availableGeometry();
+        if (!screen.contains(box->frameGeometry()))
+            fits += QStringLiteral("box %1 x %2 at %3, %4 beyond the screen %5 x %6; ")
+                        .arg(box->frameGeometry().width())
+                        .arg(box->frameGeometry().height())
+                        .arg(box->frameGeometry().x())
+                        .arg(box->frameGeometry().y())
+                        .arg(screen.width())
+                        .arg(screen.height());
+        for (QAbstractButton *b : box->findChildren<QAbstractButton *>()) {
+            const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+            if (b->isVisible() && !screen.contains(at))
+                fits += QStringLiteral("button %1 beyond the screen; ").arg(b->text());
+        }
+    });
+    QVERIFY(queueButtonClickFromWindowSystem(&d, QStringLiteral("启动切割")));
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY2(fits.isEmpty(), qPrintable(fits));
+    auto *remind = d.findChild<QTextEdit *>("textEditRemind");
+    WAIT_VERIFY2(remind->toPlainText().contains(QStringLiteral("文件分割完成：")), qPrintable(remind->toPlainText()));
+    WAIT_VERIFY(!d.isSplitRunning());
+    const QString said = remind->toPlainText();
+    QVERIFY2(said.contains(QStringLiteral("已替换原有文件：") + QDir::toNativeSeparators(kept)), qPrintable(said));
+    QStringList deleted = pieces;
+    deleted.removeOne(kept);
+    QStringList deletedNamed;
+    if (deleted.size() > ReplaceQuestion::kNamedFiles)
+        deletedNamed << QStringLiteral("文件夹 %1 中的：").arg(QDir::toNativeSeparators(folder));
+    for (int i = 0; i < qMin(ReplaceQuestion::kNamedFiles, int(deleted.size())); ++i)
+        deletedNamed << (deleted.size() > ReplaceQuestion::kNamedFiles ? QFileInfo(deleted.at(i)).fileName()
+                                                                       : QDir::toNativeSeparators(deleted.at(i)));
+    QString deletedWords = QStringLiteral("已删除原有文件：") + deletedNamed.join('\n');
+    if (deleted.size() > ReplaceQuestion::kNamedFiles)
+        deletedWords += QStringLiteral("\n……等共 %1 个文件").arg(deleted.size());
+    QVERIFY2(said.contains(deletedWords), qPrintable(said.left(2000)));
+    QVERIFY2(!said.contains(QStringLiteral("已替换原有文件：") + QDir::toNativeSeparators(deleted.first())),
+             qPrintable(said.left(2000)));
+    // What the words say: the folder holds the new piece alone.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(kept).fileName()});
 }
 
 QTEST_MAIN(TestSplitFileDialog)

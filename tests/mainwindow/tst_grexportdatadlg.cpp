@@ -90,6 +90,10 @@ private slots:
     void spacingZeroKeepsDepthsThatDoNotDecrease();
     void spacingThatIsNoPositiveNumber_data();
     void spacingThatIsNoPositiveNumber();
+    void spacingBelowTheDepthColumn_data();
+    void spacingBelowTheDepthColumn();
+    void everyDepthWrittenOnce_data();
+    void everyDepthWrittenOnce();
     void emptyListWritesNothing();
     void unwritableTargetSaysSo();
     void fullDiskKeepsTheOldFile();
@@ -236,6 +240,66 @@ void TestGrExportDataDlg::spacingThatIsNoPositiveNumber()
     QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(DialogKeyRun::StaysOpen));
     QVERIFY(!QFile::exists(m_dir->filePath("K14.txt")));
     QVERIFY(!d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("已导出")));
+}
+
+void TestGrExportDataDlg::spacingBelowTheDepthColumn_data()
+{
+    QTest::addColumn<QString>("spacing");
+    for (const char *typed : {"0.5", "1e-9", "0.999", "0.01"})
+        QTest::newRow(typed) << QString::fromUtf8(typed);
+}
+
+// A spacing below the centimetre the depth column shows is refused naming the smallest, typed and started through the
+// window system, and nothing is written: "0.5" once wrote 0.00, 0.01, 0.01, 0.01, 0.02 ..., "1e-9" each depth ten
+// times.
+void TestGrExportDataDlg::spacingBelowTheDepthColumn()
+{
+    QFETCH(QString, spacing);
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K15.qsi"), millimetreGrid(3.0));
+    const DialogKeyRun run(&d,
+                           {"focus:lEditMeasurePtGap", "clear:lEditMeasurePtGap", "type:" + spacing, "click:开始导出"});
+    QCOMPARE(run.others(),
+             QStringList{QStringLiteral("QMessageBox: 测点间距“%1”小于最小测点间距 1 cm（导出的深度保留两位"
+                                        "小数，更小的间距会重复写出同一深度），请重新输入！")
+                             .arg(spacing)});
+    QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(DialogKeyRun::StaysOpen));
+    QVERIFY(!QFile::exists(m_dir->filePath("K15.txt")));
+}
+
+void TestGrExportDataDlg::everyDepthWrittenOnce_data()
+{
+    QTest::addColumn<double>("metres"); // a millimetre grid from 0
+    QTest::addColumn<QString>("spacing");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("last"); // the last line's depth
+    QTest::newRow("1 cm") << 3.0 << "1" << 301 << "3.00";
+    // The last sample shows the depth of the one kept before it: it takes that one's place.
+    QTest::newRow("1 cm, the last sample 5 mm on") << 3.005 << "1" << 301 << "3.00";
+    QTest::newRow("1 cm, the last sample 6 mm on") << 3.006 << "1" << 302 << "3.01";
+    QTest::newRow("1.5 cm") << 1.0 << "1.5" << 68 << "1.00";
+    QTest::newRow("10 cm, the last sample 2 mm on") << 2.002 << "10" << 21 << "2.00";
+}
+
+// At the smallest spacing and above, every line shows a depth of its own, the last sample's included.
+void TestGrExportDataDlg::everyDepthWrittenOnce()
+{
+    QFETCH(double, metres);
+    QFETCH(QString, spacing);
+    QFETCH(int, lines);
+    QFETCH(QString, last);
+    GrExportDataDlg d;
+    d.setData(m_dir->filePath("K12.qsi"), millimetreGrid(metres));
+    d.show();
+    const QList<QByteArray> fileLines = readFile(export_(d, spacing)).split('\n');
+    QCOMPARE(fileLines.size(), 1 + lines + 1);
+    QStringList depths;
+    for (int i = 1; i <= lines; ++i)
+        depths << QString::fromLatin1(fileLines.at(i).left(12)).trimmed();
+    QCOMPARE(depths.last(), last);
+    QStringList once = depths;
+    once.removeDuplicates();
+    QCOMPARE(once.size(), depths.size());
 }
 
 void TestGrExportDataDlg::millimetreGridKeepsExactSteps()

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <limits>
@@ -102,6 +103,19 @@ struct Project {
     QString path;
     DataBaseOperation db;
 };
+
+// Adds the backward survey at qsi as its mirrored copy, the mirror question answered 是; the files added, and the side
+// files the add names as not read.
+int addMirrored(const ProjectDbFixture &fx, const QString &qsi, QStringList *sideFilesLeftOut)
+{
+    HoleFileAdder::Prompts prompts;
+    prompts.askMirror = [](const QString &) { return true; };
+    Project p(fx);
+    HoleFileAdder adder(&p.db);
+    const int added = adder.addFiles({qsi}, prompts);
+    *sideFilesLeftOut = adder.sideFilesLeftOut();
+    return added;
+}
 
 // A survey of rows image rows with its gamma file (one record per 10 mm) and one depth file, as a long
 // logging run leaves them beside each other: base + ".qsi", ".grd" and "-1.qsv".
@@ -345,10 +359,14 @@ private slots:
         QCOMPARE(rows.offsets, QVector<int>(5, 0));
     }
 
-    // A backward survey added as its mirrored copy: every stored row lies at the depth of its source row, within
-    // half a pulse, wherever the travel ends inside a centimetre.
-    void mirroredRowsKeepTheirDepths_data() { BackwardSurvey::addCases(); }
-    void mirroredRowsKeepTheirDepths()
+    // A backward survey logged on the way up, with its gamma log (a step at the fault in the middle of its travel) and
+    // two depth files, added as its mirrored copy: every stored row lies at the depth of its source row, within half a
+    // pulse, wherever the travel ends inside a centimetre; the copy goes in with its gamma log and depth records, the
+    // gamma read back at the depths it was logged at (which the mirrored rows keep) and every depth record at the depth
+    // of its count in the survey. The copy's side files were once looked for under the copy's name, not found, and the
+    // hole went in without a gamma table, unsaid.
+    void mirroredSurveyKeepsItsDepths_data() { BackwardSurvey::addCases(); }
+    void mirroredSurveyKeepsItsDepths()
     {
         QFETCH(int, startCm);
         QFETCH(int, stepUnits);
@@ -356,31 +374,162 @@ private slots:
         ProjectDbFixture fx;
         const QString qsi = fx.path("up.qsi");
         QVERIFY(BackwardSurvey::write(qsi, startCm, stepUnits, counts));
-        HoleFileAdder::Prompts prompts;
-        prompts.askMirror = [](const QString &) { return true; };
-        {
-            Project p(fx);
-            QCOMPARE(HoleFileAdder(&p.db).addFiles({qsi}, prompts), 1);
+        const double stepMm = stepUnits / 100000.0;
+        const auto depthMm = [&](qint32 count) { return startCm * 10.0 - count * stepMm; };
+        // Logged every 10 mm from the first row's depth up to the last one's, the deepest first.
+        const int fromMm = int(std::floor(depthMm(counts.first()) / 10.0)) * 10;
+        const int toMm = int(std::ceil(depthMm(counts.last()) / 10.0)) * 10;
+        const int faultMm = (fromMm + toMm) / 20 * 10;
+        const auto gammaAt = [faultMm](int mm) { return (mm >= faultMm ? 200.0 : 50.0) + (mm / 10) % 7; };
+        QVector<GrDataFileRecord> gamma;
+        for (int mm = fromMm; mm >= toMm; mm -= 10)
+            gamma << grRecord(mm, gammaAt(mm));
+        LYNXheader grd = ProbeFileWriter::grdHeader(true);
+        LYNXheader qsv = ProbeFileWriter::qsvHeader(true);
+        for (LYNXheader *h : {&grd, &qsv}) {
+            MiscUtils::setHeaderBeginDepth(h, startCm);
+            h->bore_diameter = 96;
+            h->move_dir = 2;
         }
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("up.grd"), grd, gamma));
+        QVector<DepthFrameInfo> first, second;
+        for (int n = 0; n < counts.size(); ++n) {
+            first << depthRecord(n, counts.at(n), 1);
+            second << depthRecord(n, counts.at(counts.size() - 1 - n), 2);
+        }
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("up-1.qsv"), qsv, first));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("up-2.qsv"), qsv, second));
+        const QByteArray grdBefore = ProbeFileWriter::readBytes(fx.path("up.grd"));
+
+        QStringList leftOut;
+        QCOMPARE(addMirrored(fx, qsi, &leftOut), 1);
+        QCOMPARE(leftOut, QStringList());
+        // The survey's own side files stay as they were; the copy's lie beside the copy.
+        QCOMPARE(ProbeFileWriter::readBytes(fx.path("up.grd")), grdBefore);
+        for (const char *name : {"up_mirror.grd", "up_mirror-1.qsv", "up_mirror-2.qsv"})
+            QVERIFY2(QFile::exists(fx.path(name)), name);
+
         PlainSql sql(fx.projectPath());
         QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{fx.path("up_mirror.qsi")});
         // The copy's header tells its rows: its total is its last row's count, also where the source's counts
         // begin far from 0.
         QCOMPARE(ProbeFileWriter::headerDisagreement(fx.path("up_mirror.qsi")), QString());
-        const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi") + "_pixel";
-        const QVariantList stored = sql.column("SELECT depth FROM " + table + " ORDER BY pixel_depth");
+        const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi");
+        const QVariantList rowDepths = sql.column("SELECT depth FROM " + table + "_pixel ORDER BY pixel_depth");
         const QByteArray source = ProbeFileWriter::readBytes(qsi);
         const QVector<double> from = BackwardSurvey::rowDepthsCm(source);
-        QCOMPARE(stored.size(), from.size());
+        QCOMPARE(rowDepths.size(), from.size());
         // The project keeps depths to the millimetre: half a pulse, and half a millimetre of storing.
         const double half = BackwardSurvey::halfPulseCm(source) + 0.05;
-        for (int i = 0; i < stored.size(); ++i) {
-            const double got = stored.at(i).toDouble() * 100.0;
+        for (int i = 0; i < rowDepths.size(); ++i) {
+            const double got = rowDepths.at(i).toDouble() * 100.0;
             const double want = from.at(from.size() - 1 - i);
             QVERIFY2(
                 qAbs(got - want) <= half + 1e-6,
                 qPrintable(QString("row %1: %2 cm, source %3 cm").arg(i).arg(got, 0, 'f', 4).arg(want, 0, 'f', 4)));
         }
+
+        QVERIFY2(sql.tableNames().contains(table + "_grdata"), qPrintable(sql.tableNames().join(' ')));
+        QHash<int, double> stored;
+        for (const QVariantList &r : sql.rows("SELECT depth, gr_data FROM " + table + "_grdata"))
+            stored.insert(qRound(r.at(0).toDouble() * 1000.0), r.at(1).toDouble());
+        for (const GrDataFileRecord &r : qAsConst(gamma)) {
+            const int mm = r.depth;
+            QVERIFY2(stored.contains(mm), qPrintable(QString("no gamma at %1 mm").arg(mm)));
+            QVERIFY2(qAbs(stored.value(mm) - gammaAt(mm)) < 1e-6,
+                     qPrintable(QString("%1 mm: %2, logged %3").arg(mm).arg(stored.value(mm)).arg(gammaAt(mm))));
+        }
+        // The step lies where the copy's rows put the fault: the row just above it reads the shallow side's gamma,
+        // the row at it the deep side's.
+        for (const QVariant &depth : rowDepths) {
+            const int mm = qRound(depth.toDouble() * 1000.0);
+            if (qAbs(mm - faultMm) >= 10 && stored.contains(mm))
+                QCOMPARE(stored.value(mm) >= 200.0, mm >= faultMm);
+        }
+
+        // Each depth record at its count's depth in the survey, within half a pulse and the stored millimetre.
+        const QList<QVariantList> videoh =
+            sql.rows("SELECT data_idx, depth, file_idx FROM " + table + "_videoh ORDER BY id");
+        QCOMPARE(videoh.size(), 2 * (counts.size() - 1));
+        const double tolerance = stepMm / 2000.0 + 0.0005 + 1e-9;
+        for (int i = 0; i < videoh.size(); ++i) {
+            const bool firstFile = i < counts.size() - 1;
+            const int n = firstFile ? i + 1 : i - (counts.size() - 1) + 1;
+            const qint32 count = firstFile ? counts.at(n) : counts.at(counts.size() - 1 - n);
+            const double want = depthMm(count) / 1000.0;
+            QCOMPARE(videoh.at(i).at(2).toInt(), firstFile ? 1 : 2);
+            QVERIFY2(qAbs(videoh.at(i).at(1).toDouble() - want) <= tolerance,
+                     qPrintable(QString("record %1: %2 m, survey %3 m")
+                                    .arg(i)
+                                    .arg(videoh.at(i).at(1).toDouble())
+                                    .arg(want, 0, 'f', 5)));
+        }
+    }
+
+    // Where the copy cannot take the survey's side files along, it goes in without them and the add says which and
+    // why: it never reads side files of the copy's name that were not made from this survey's.
+    void mirroredSurveyWithoutItsSideFiles_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QStringList>("leftOut"); // "name：" and a part of the reason
+        QTest::newRow("another gamma log under the copy's name")
+            << "stale"
+            << QStringList{"up.grd：未能随镜像文件 up_mirror.qsi 复制（已有同名文件",
+                           "up-1.qsv：与之配对的文件未能复制，未随镜像文件 up_mirror.qsi 读入"};
+        QTest::newRow("depth file cut inside a record")
+            << "cut"
+            << QStringList{"up-1.qsv：未能随镜像文件 up_mirror.qsi 复制（长度不是整条记录",
+                           "up.grd：与之配对的文件未能复制"};
+        QTest::newRow("a pair that disagrees") << "disagree"
+                                               << QStringList{"up.grd：孔径 91 mm 与深度文件 up-1.qsv 的 96 mm 不同",
+                                                              "up-1.qsv：孔径 96 mm 与伽马文件 up.grd 的 91 mm 不同"};
+        QTest::newRow("no side files") << "none" << QStringList();
+    }
+    void mirroredSurveyWithoutItsSideFiles()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QStringList, leftOut);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("up.qsi");
+        QVERIFY(BackwardSurvey::write(qsi, 5000, 50000, {0, 700, 2000}));
+        LYNXheader grd = ProbeFileWriter::grdHeader(true);
+        LYNXheader qsv = ProbeFileWriter::qsvHeader(false);
+        for (LYNXheader *h : {&grd, &qsv}) {
+            MiscUtils::setHeaderBeginDepth(h, 5000);
+            h->bore_diameter = 96;
+        }
+        if (shape == "disagree")
+            grd.bore_diameter = 91;
+        if (shape != "none") {
+            QVERIFY(ProbeFileWriter::writeGrd(fx.path("up.grd"), grd, {grRecord(50000, 5), grRecord(49000, 7)}));
+            QVERIFY(ProbeFileWriter::writeQsv(fx.path("up-1.qsv"), qsv,
+                                              {depthRecord(0, 0, 1), depthRecord(1, 700, 1), depthRecord(2, 2000, 1)}));
+        }
+        if (shape == "cut")
+            QVERIFY(ProbeFileWriter::appendBytes(fx.path("up-1.qsv"), QByteArray(7, '\0')));
+        // A gamma log another run left under the copy's name, and a depth file that would pair with it.
+        if (shape == "stale" || shape == "none") {
+            QVERIFY(ProbeFileWriter::writeGrd(fx.path("up_mirror.grd"), grd, {grRecord(100, 1)}));
+            QVERIFY(ProbeFileWriter::writeQsv(fx.path("up_mirror-1.qsv"), qsv, {depthRecord(0, 0, 1)}));
+        }
+        const QByteArray staleBefore = ProbeFileWriter::readBytes(fx.path("up_mirror.grd"));
+
+        QStringList said;
+        QCOMPARE(addMirrored(fx, qsi, &said), 1);
+        QCOMPARE(said.size(), leftOut.size());
+        for (int i = 0; i < leftOut.size(); ++i)
+            QVERIFY2(said.at(i).startsWith(fx.path(leftOut.at(i).section(QStringLiteral("："), 0, 0))) &&
+                         said.at(i).contains(leftOut.at(i).section(QStringLiteral("："), 1)),
+                     qPrintable(said.join('\n')));
+        PlainSql sql(fx.projectPath());
+        const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi");
+        QVERIFY(sql.tableNames().contains(table + "_pixel"));
+        QVERIFY(!sql.tableNames().contains(table + "_grdata"));
+        QVERIFY(!sql.tableNames().contains(table + "_videoh"));
+        // A file of the copy's name that was there stays as it was; none is left from a set not carried whole.
+        QCOMPARE(ProbeFileWriter::readBytes(fx.path("up_mirror.grd")), staleBefore);
+        if (shape == "cut")
+            QVERIFY(!QFile::exists(fx.path("up_mirror.grd")));
     }
 
     void gammaRecords_data()

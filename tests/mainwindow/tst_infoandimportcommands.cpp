@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTextCodec>
 #include <QTimer>
+#include <QVector3D>
 #include <QtTest>
 
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/exceloperation.h"
+#include "print/workbookformat.h"
 #include "print/workbookmodel.h"
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
@@ -136,11 +138,15 @@ private slots:
     void menuRoundTripOnAHoleWithStoredMarks();
     void oldProjectImportAsksBeforeReplacing_data();
     void oldProjectImportAsksBeforeReplacing();
+    void customFractureImportSaysWhatItRead_data();
+    void customFractureImportSaysWhatItRead();
 
 private:
     QVariant diameterOf(const QString &path);
     // Image rows of the open file from 5.000 m on, one per centimetre.
     void addPixelRows(int count);
+    // The geological list of marks the export writes for the open file (导出至Excel), at file; false when it failed.
+    bool exportGeologicalList(const QString &file, const QList<QSharedPointer<RockDescInfo>> &marks);
     int rowOf(const QString &path);
 
     QTemporaryDir m_root;
@@ -641,6 +647,20 @@ void TestInfoAndImportCommands::oldProjectTableOfAnotherKindChangesNothing()
     QVERIFY2(driver.messages.first().contains(QStringLiteral("不是岩性描述表")), qPrintable(driver.messages.first()));
 }
 
+bool TestInfoAndImportCommands::exportGeologicalList(const QString &file,
+                                                     const QList<QSharedPointer<RockDescInfo>> &marks)
+{
+    ExcelOperation exporter;
+    exporter.setShareData(QSharedPointer<FileHeader>::create(*MainWindowTestAccess::fileHeader(*m_w)));
+    exporter.setRockDescList(marks);
+    exporter.setHeaderList(ExcelOperation::rockDescHeaderList(false));
+    exporter.setFileName(file);
+    QList<int> values;
+    connect(&exporter, &ExcelOperation::progressPrompt, [&](int v) { values << v; });
+    QMetaObject::invokeMethod(&exporter, "createRockDescExcelDoWorker", Qt::DirectConnection);
+    return values.value(values.size() - 1) == 1;
+}
+
 void TestInfoAndImportCommands::markImportCountsSkippedRows()
 {
     // A geological list whose second row holds a dip direction no number can be (1e300): the first row is
@@ -797,17 +817,7 @@ void TestInfoAndImportCommands::menuRoundTripOnAHoleWithStoredMarks()
     SystemConfig::setCZAngleDescFormat(0);
     SystemConfig::setRockDescListMode(0);
     const QString file = m_fx->path(QStringLiteral("ZK-7_岩性描述表.xlsx"));
-    {
-        ExcelOperation exporter;
-        exporter.setShareData(QSharedPointer<FileHeader>::create(*h));
-        exporter.setRockDescList(stored);
-        exporter.setHeaderList(ExcelOperation::rockDescHeaderList(false));
-        exporter.setFileName(file);
-        QList<int> values;
-        connect(&exporter, &ExcelOperation::progressPrompt, [&](int v) { values << v; });
-        QMetaObject::invokeMethod(&exporter, "createRockDescExcelDoWorker", Qt::DirectConnection);
-        QCOMPARE(values.value(values.size() - 1), 1);
-    }
+    QVERIFY(exportGeologicalList(file, stored));
     const InclinedHole::Trace moved = hole.traceOf(342.0, 35.0, 14.8);
     {
         WorkbookModel book;
@@ -933,6 +943,83 @@ void TestInfoAndImportCommands::oldProjectImportAsksBeforeReplacing()
     for (const auto &m : after)
         texts << m->rock_desc;
     QCOMPARE(texts, storedAfter);
+}
+
+// 导入自定义裂隙数据 on the program's own joint list (导出至Excel) and on plain lists: it takes the fractures it can
+// read and ends with a box naming the columns it read and the rows it left out, by row, column and reason (it once
+// refused the program's own list with "已导入 0 条…详见日志", naming neither).
+void TestInfoAndImportCommands::customFractureImportSaysWhatItRead_data()
+{
+    QTest::addColumn<QString>("sheet"); // the kind of workbook, made below
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<QStringList>("said"); // parts of the box's text
+    QTest::newRow("the program's own list")
+        << "ours" << 2
+        << QStringList{"已导入 2 条裂隙数据。", "按本程序岩性表的标题读取：倾向（D 列），倾角（E 列）。",
+                       "第 4 行：没有倾向和倾角（不是产状标记），未导入。"};
+    QTest::newRow("a plain list with rows left out")
+        << "plain" << 1
+        << QStringList{"已导入 1 条裂隙数据。", "读取的列：A 列为倾向（0～360°），B 列为倾角（0～90°）",
+                       "第 3 行：倾向（A 列）不是可读的角度",
+                       "第 4 行：倾角（B 列）超出范围（倾向 0～360°，倾角 0～90°）",
+                       "第 5 行：倾角（B 列）的单元格格式为百分比，表中显示的不是单元格中的数值"};
+    QTest::newRow("titles alone") << "empty" << 0
+                                  << QStringList{"已导入 0 条裂隙数据。", "读取的列：A 列为倾向（0～360°）"};
+}
+
+void TestInfoAndImportCommands::customFractureImportSaysWhatItRead()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, imported);
+    QFETCH(QStringList, said);
+    const QString file = m_fx->path(QStringLiteral("joints_%1.xlsx").arg(sheet));
+    if (sheet == QLatin1String("ours")) {
+        SystemConfig::setRockAngleDecimalLen(2);
+        SystemConfig::setCZAngleDescFormat(0);
+        SystemConfig::setRockDescListMode(0);
+        QList<QSharedPointer<RockDescInfo>> marks;
+        for (const QVector3D &m :
+             {QVector3D(322.55f, 54.68f, 5.0f), QVector3D(135.0f, 45.0f, 5.5f), QVector3D(-100.0f, -100.0f, 6.0f)}) {
+            auto mark = QSharedPointer<RockDescInfo>::create();
+            mark->start_depth = m.z();
+            mark->stop_depth = m.z() + 0.1;
+            mark->h_angle = m.x();
+            mark->p_angle = m.y();
+            mark->rock_desc = QStringLiteral("裂隙");
+            marks << mark;
+        }
+        QVERIFY(exportGeologicalList(file, marks));
+    } else {
+        WorkbookModel book;
+        QVERIFY(book.renameSheet(0, QStringLiteral("裂隙")));
+        WorkbookSheet &s = book.sheet(0);
+        s.setCell(1, 1, QStringLiteral("倾向"));
+        s.setCell(1, 2, QStringLiteral("倾角"));
+        if (sheet == QLatin1String("plain")) {
+            s.setCell(2, 1, 120.0);
+            s.setCell(2, 2, 35.0);
+            s.setCell(3, 1, QStringLiteral("东南"));
+            s.setCell(3, 2, 35.0);
+            s.setCell(4, 1, 120.0);
+            s.setCell(4, 2, 95.0);
+            // A dip of 35 typed into a column formatted as a percentage: the cell holds 0.35.
+            WorkbookFormat percent;
+            percent.numberFormatId = 9;
+            s.setCell(5, 1, 120.0);
+            s.setCell(5, 2, 0.35);
+            s.setCellFormat(5, 2, percent);
+        }
+        QVERIFY(WorkbookWriter::write(book, file));
+    }
+
+    DialogDriver driver;
+    driver.file = file;
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_activeToolCustomRock_triggered"));
+    QCOMPARE(MainWindowTestAccess::customRockDescList(*m_w).size(), imported);
+    QCOMPARE(driver.messages.size(), 1);
+    for (const QString &part : said)
+        QVERIFY2(driver.messages.first().contains(part), qPrintable(driver.messages.first()));
+    QVERIFY2(!driver.messages.first().contains(QStringLiteral("详见日志")), qPrintable(driver.messages.first()));
 }
 
 QTEST_MAIN(TestInfoAndImportCommands)

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QVector2D>
 #include <QtTest>
 
 #include <cmath>
@@ -17,6 +18,8 @@
 #include "database/databaseoperation.h"
 #include "datafiles/miscutils.h"
 #include "print/exceloperation.h"
+#include "print/workbookreader.h"
+#include "print/workbooksheet.h"
 #include "support/datafilefixture.h"
 #include "support/inclinedhole.h"
 #include "support/logcapture.h"
@@ -795,6 +798,68 @@ private slots:
         QCOMPARE(marks[1]->rock_desc, QStringLiteral("b"));
         // w = 400: x = round(400 * 200 / 360) = 222, first point 222 - 200 = 22.
         QCOMPARE(marks[0]->coord_pos, QStringLiteral("(22, 0); (222, 0)"));
+    }
+
+    // Our geological list (the joint list 导出至Excel writes) read by the custom fracture import: by its titles, its
+    // dip directions ("322.55NW", the acute "37.45NW") and dips ("∠54.68") taken as the list writes them, the row of a
+    // mark without an attitude left out and noted. It was once read by place, every row refused: "已导入 0 条".
+    void customFractureImportReadsOurList_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("full circle, 2 decimals") << 0 << 2;
+        QTest::newRow("acute, 2 decimals") << 1 << 2;
+        QTest::newRow("full circle, no decimals") << 0 << 0;
+        QTest::newRow("acute, 3 decimals") << 1 << 3;
+    }
+    void customFractureImportReadsOurList()
+    {
+        QFETCH(int, format);
+        QFETCH(int, decimals);
+        SystemConfig::setRockDepthDecimalLen(2);
+        SystemConfig::setRockAngleDecimalLen(decimals);
+        SystemConfig::setCZAngleDescFormat(format);
+        const QList<QSharedPointer<RockDescInfo>> marks{
+            mark(1.25, 1.5, 322.55, 54.68, "裂隙"), mark(2, 2.25, 135, 45, "裂隙"),
+            mark(3, 3.5, -100, -100, "破碎带"), // a width mark: no attitude
+            mark(4, 4.25, 10.5, 80.25, "裂隙"), mark(5, 5.25, 359.9, 0.5, "裂隙")};
+        const QString file = path(QStringLiteral("joints_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QCOMPARE(runExport(file, marks, false).last(), 1);
+        WorkbookSheet written;
+        QVERIFY(WorkbookReader::readFirstSheet(file, &written));
+        if (format == 0 && decimals == 2) {
+            QCOMPARE(written.cellText(2, 4), QStringLiteral("322.55NW"));
+            QCOMPARE(written.cellText(2, 5), QStringLiteral("∠54.68"));
+        }
+
+        QVector<QVector2D> pairs;
+        ExcelOperation op;
+        op.setFileName(file);
+        QSignalSpy spy(&op, &ExcelOperation::progressPrompt);
+        op.importCustomRockFromExcel(&pairs);
+        QCOMPARE(SpreadsheetTools::intValues(spy), (QList<int>{10, 80, 100, 1}));
+        QCOMPARE(op.fractureColumns().byTitles, true);
+        QCOMPARE(op.fractureColumns().direction, 4);
+        QCOMPARE(op.fractureColumns().dip, 5);
+        // The width mark's row, row 4 of the sheet, is no fracture.
+        QCOMPARE(op.rowNotes().size(), 1);
+        QCOMPARE(op.rowNotes().first().row, 4);
+        QCOMPARE(op.rowNotes().first().note, ExcelOperation::AngleMissing);
+        QCOMPARE(op.rowNotes().first().column, 0);
+        QCOMPARE(op.skippedRowCount(), 1);
+        QCOMPARE(pairs.size(), 4);
+        const double half = 0.5 * std::pow(10.0, -decimals) + 1e-4;
+        int k = 0;
+        for (const auto &m : marks) {
+            if (m->h_angle < 0)
+                continue;
+            const QVector2D got = pairs.at(k++);
+            const double gap = std::fabs(got.x() - m->h_angle);
+            QVERIFY2(
+                qMin(gap, 360.0 - gap) <= half && std::fabs(got.y() - m->p_angle) <= half,
+                qPrintable(
+                    QStringLiteral("%1/%2 read as %3/%4").arg(m->h_angle).arg(m->p_angle).arg(got.x()).arg(got.y())));
+        }
     }
 
     // Our geological list read back into the file it came from: one mark of each tool on a vertical and on an

@@ -2,6 +2,7 @@
 // survey's rows: what the import of the current layout takes of them and which rows it names. The sheets are written
 // by openpyxl (the cells under a merge left out) and as the spreadsheet writes a merge (our writer: the cells under
 // it kept, empty, with the merge's look).
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -11,6 +12,7 @@
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
 #include "print/exceloperation.h"
+#include "print/workbookformat.h"
 #include "print/workbookmodel.h"
 #include "print/workbookreader.h"
 #include "print/workbookwriter.h"
@@ -32,6 +34,22 @@ for ref, value in json.loads(sys.argv[2]).items():
     ws[ref] = value
 for merged in json.loads(sys.argv[3]):
     ws.merge_cells(merged)
+wb.save(sys.argv[1])
+)PY";
+
+// Cells ({"B2": value, or [value, number format]}) into a new workbook whose only sheet has the title: openpyxl gives
+// the formats it knows their built-in numbers (0% is 9, h:mm 20) and the others a format text of their own.
+const char *kWriteFormattedScript = R"PY(
+import sys, json, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = sys.argv[3]
+for ref, cell in json.loads(sys.argv[2]).items():
+    if isinstance(cell, list):
+        ws[ref] = cell[0]
+        ws[ref].number_format = cell[1]
+    else:
+        ws[ref] = cell
 wb.save(sys.argv[1])
 )PY";
 
@@ -94,8 +112,28 @@ QString noteName(ExcelOperation::RowNote note)
         return QStringLiteral("beyond survey");
     case ExcelOperation::ClippedToSurvey:
         return QStringLiteral("clipped");
+    case ExcelOperation::CellPercentage:
+        return QStringLiteral("percentage");
+    case ExcelOperation::CellDateTime:
+        return QStringLiteral("date or time");
+    case ExcelOperation::AngleMissing:
+        return QStringLiteral("no angle");
     }
     return QStringLiteral("?");
+}
+
+// Imports the geological list at file without a hole; the rows it noted, each "row note column", in sheet order
+// (a sheet refused as a whole gives its refusal).
+QString importWithColumns(const QString &file, ExcelOperation *op, QList<QSharedPointer<RockDescInfo>> *marks)
+{
+    op->setFileName(file);
+    op->importRockDescFromExcel(nullptr, 70, marks);
+    if (!op->importRefusal().isEmpty())
+        return op->importRefusal();
+    QStringList said;
+    for (const ExcelOperation::NotedRow &n : op->rowNotes())
+        said << QStringLiteral("%1 %2 %3").arg(n.row).arg(noteName(n.note)).arg(n.column);
+    return said.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -329,13 +367,7 @@ private slots:
         QVERIFY2(err.isEmpty(), qPrintable(err));
         QList<QSharedPointer<RockDescInfo>> marks;
         ExcelOperation op;
-        op.setFileName(file);
-        op.importRockDescFromExcel(nullptr, 70, &marks);
-        QVERIFY(op.importRefusal().isEmpty());
-        QStringList said;
-        for (const ExcelOperation::NotedRow &n : op.rowNotes())
-            said << QStringLiteral("%1 %2 %3").arg(n.row).arg(noteName(n.note)).arg(n.column);
-        QCOMPARE(said.join(QStringLiteral(", ")), notes);
+        QCOMPARE(importWithColumns(file, &op, &marks), notes);
         QString got;
         for (const auto &m : qAsConst(marks))
             if (m->rock_desc == QStringLiteral("被测行"))
@@ -360,6 +392,19 @@ private slots:
         QTest::newRow("no titles") << QStringList{} << "B 列没有标题，D 列没有标题，E 列没有标题";
         QTest::newRow("segment list") << ExcelOperation::rockDescHeaderList(true)
                                       << "B 列为“段终点深度”，D 列为“段终点绝对高程”";
+        // A unit in the title is the unit the numbers are read in: another one than the program's is refused (its
+        // depths were once read as metres, its radians as degrees).
+        QTest::newRow("depth in feet") << QStringList{"孔号", "孔深(ft)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"}
+                                       << "B 列为“孔深(ft)”（单位应为 m）";
+        QTest::newRow("angles in radians")
+            << QStringList{"孔号", "孔深(m)", "走向(°)", "倾向（rad）", "倾角(rad)", "地质现象"}
+            << "D 列为“倾向（rad）”（单位应为 °），E 列为“倾角(rad)”（单位应为 °）";
+        QTest::newRow("depth in centimetres")
+            << QStringList{"孔号", "孔深(cm)", "走向(°)", "倾向(°)", "倾角(°)", "地质现象"}
+            << "B 列为“孔深(cm)”（单位应为 m）";
+        QTest::newRow("the program's units in other words")
+            << QStringList{"孔号", "孔深(米)", "走向", "倾向(度)", "倾角(deg)", "地质现象"} << "";
+        QTest::newRow("metres in a capital") << QStringList{"孔号", "孔深(M)", "", "倾向(°)", "倾角(°)"} << "";
     }
     void titlesOfTheSheet()
     {
@@ -390,6 +435,112 @@ private slots:
             QVERIFY2(op.importRefusal().contains(QStringLiteral("应为：B 列“孔深(m)”，D 列“倾向(°)”，E 列“倾角(°)”")),
                      qPrintable(op.importRefusal()));
         }
+    }
+
+    // Depth and angle cells as a spreadsheet formats them. The import reads the number a cell holds; a format that
+    // shows another value (a percentage shows 100 times it, a date or a time a count of days) refuses the row, named
+    // with its column: a dip typed as 135 % was once read as 1.35°. Formats that show the number itself are read.
+    void cellFormatsAsTyped_data()
+    {
+        QTest::addColumn<QString>("cell"); // the cell of row 3 under test
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("notes"); // row, note and column; empty: the row is read
+        QTest::newRow("dip 135 %") << "E3" << QJsonValue(1.35) << "0%"
+                                   << "3 percentage 5";
+        QTest::newRow("dip 50.00 %") << "E3" << QJsonValue(0.5) << "0.00%"
+                                     << "3 percentage 5";
+        QTest::newRow("direction as a time") << "D3" << QJsonValue(0.5) << "h:mm"
+                                             << "3 date or time 4";
+        QTest::newRow("direction in elapsed minutes") << "D3" << QJsonValue(0.09) << "[mm]:ss"
+                                                      << "3 date or time 4";
+        QTest::newRow("depth as a date") << "B3" << QJsonValue(0.85) << "yyyy-mm-dd"
+                                         << "3 date or time 2";
+        QTest::newRow("depth as a Chinese date") << "B3" << QJsonValue(0.85) << "yyyy\"年\"m\"月\"d\"日\""
+                                                 << "3 date or time 2";
+        QTest::newRow("depth as a time of day") << "B3" << QJsonValue(0.85) << "h:mm AM/PM"
+                                                << "3 date or time 2";
+        QTest::newRow("dip with a quoted degree") << "E3" << QJsonValue(50) << "0.00\"°\""
+                                                  << "";
+        QTest::newRow("dip in red") << "E3" << QJsonValue(50) << "[Red]0.00"
+                                    << "";
+        QTest::newRow("dip in scientific notation") << "E3" << QJsonValue(50) << "0.00E+00"
+                                                    << "";
+        QTest::newRow("depth with thousands") << "B3" << QJsonValue(0.85) << "#,##0.000"
+                                              << "";
+        QTest::newRow("general") << "E3" << QJsonValue(50) << "General"
+                                 << "";
+        // A text shows as typed, whatever its format.
+        QTest::newRow("dip typed as text under a percentage") << "E3" << QJsonValue("∠50") << "0%"
+                                                              << "";
+    }
+    void cellFormatsAsTyped()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, format);
+        QFETCH(QString, notes);
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        QJsonObject cells{
+            {"A1", "孔号"},     {"B1", "孔深(m)"},        {"C1", "走向(°)"}, {"D1", "倾向(°)"}, {"E1", "倾角(°)"},
+            {"F1", "地质现象"}, {"B2", "0.500 ～ 0.600"}, {"F2", "上一条"},  {"B3", 0.85},      {"D3", 135},
+            {"E3", 50},         {"F3", "被测行"}};
+        cells[cell] = QJsonArray{value, format};
+        const QString file = path(QStringLiteral("formats_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QString err;
+        SpreadsheetTools::runPython(
+            kWriteFormattedScript,
+            {file, QString::fromUtf8(QJsonDocument(cells).toJson(QJsonDocument::Compact)), QStringLiteral("ZK01")},
+            &err);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QList<QSharedPointer<RockDescInfo>> marks;
+        ExcelOperation op;
+        QCOMPARE(importWithColumns(file, &op, &marks), notes);
+        QCOMPARE(marks.size(), notes.isEmpty() ? 2 : 1);
+        QCOMPARE(op.skippedRowCount(), notes.isEmpty() ? 0 : 1);
+    }
+
+    // How a number format shows a number, by built-in number and by format text.
+    void numberFormatsShowTheirValues_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("shown"); // ExcelOperation::ShownAs
+        const int number = int(ExcelOperation::ShownAs::Number);
+        const int percentage = int(ExcelOperation::ShownAs::Percentage);
+        const int dateTime = int(ExcelOperation::ShownAs::DateTime);
+        for (const int id : {0, 1, 2, 3, 4, 11, 12, 37, 40, 48, 49})
+            QTest::addRow("built-in %d", id) << id << QString() << number;
+        for (const int id : {9, 10})
+            QTest::addRow("built-in %d", id) << id << QString() << percentage;
+        for (const int id : {14, 17, 20, 22, 27, 31, 36, 45, 47, 50, 58})
+            QTest::addRow("built-in %d", id) << id << QString() << dateTime;
+        QTest::newRow("text 0.000") << 164 << "0.000" << number;
+        QTest::newRow("text in brackets") << 164 << "[Blue]#,##0.00;[Red]-#,##0.00" << number;
+        QTest::newRow("text with a unit") << 164 << "0.0\"m\"" << number;
+        QTest::newRow("text escaped") << 164 << "0.0\\m" << number;
+        QTest::newRow("text padded") << 164 << "0.00_);(0.00)" << number;
+        QTest::newRow("text of a locale") << 164 << "[$-804]0.00" << number;
+        QTest::newRow("text General") << 164 << "General" << number;
+        QTest::newRow("text Chinese general") << 164 << "G/通用格式" << number;
+        QTest::newRow("text percent") << 164 << "0.0%" << percentage;
+        QTest::newRow("text quoted percent") << 164 << "0.0\"%\"" << number;
+        QTest::newRow("text date") << 164 << "yyyy/m/d" << dateTime;
+        QTest::newRow("text elapsed hours") << 164 << "[h]:mm" << dateTime;
+        QTest::newRow("text seconds") << 164 << "ss.0" << dateTime;
+        QTest::newRow("text Chinese time") << 164 << "上午/下午h\"时\"mm\"分\"" << dateTime;
+        QTest::newRow("a built-in number with a text of its own") << 9 << "0.00" << number;
+    }
+    void numberFormatsShowTheirValues()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, text);
+        QFETCH(int, shown);
+        WorkbookFormat format;
+        format.numberFormatId = id;
+        format.numberFormat = text;
+        QCOMPARE(int(ExcelOperation::shownAs(format)), shown);
     }
 
     // A sheet longer than any list is refused with its length, at once; one row less is read.

@@ -41,6 +41,8 @@ public:
     // The marks and gamma marks the window's views show.
     static QList<QSharedPointer<RockDescInfo>> rockDescList(MainWindow &w) { return w.m_rockDescList; }
     static QList<QSharedPointer<GrRockDescInfo>> grRockDescList(MainWindow &w) { return w.m_grRockDescList; }
+    // The fractures 导入自定义裂隙数据 read, which the analysis views show instead of the file's marks.
+    static QList<QSharedPointer<RockDescInfo>> customRockDescList(MainWindow &w) { return w.m_customRockDescList; }
     static void setDepths(MainWindow &w, float fileStart, float imageStart)
     {
         w.m_fFileStartDepth = fileStart;
