@@ -106,6 +106,9 @@ public:
     // window.
     bool isProjectReadOnly() const;
     QString readOnlyCompanionText() const;
+    // A command that would write a read-only project is refused before it asks or closes anything: said, naming
+    // the command (what), and true. False when the project takes writes.
+    bool refusedAsReadOnly(const QString &what);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

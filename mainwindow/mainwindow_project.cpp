@@ -119,6 +119,12 @@ void MainWindow::offerFilesBesideDatabase()
     const QList<FilePathRepair::Relocation> found = FilePathRepair::relocations(m_strDataBasePath, storedPaths);
     if (found.isEmpty())
         return;
+    // No new place could be stored: each survey opens as the project names it (or from beside the database, said
+    // at its open).
+    if (isProjectReadOnly()) {
+        qWarning("工程只读，不修正数据文件路径 ... %d", int(found.size()));
+        return;
+    }
     QStringList presentOld, presentNew, goneOld, goneNew, otherFolders;
     for (const FilePathRepair::Relocation &r : found) {
         if (r.storedExists) {
@@ -174,7 +180,7 @@ void MainWindow::offerFilesBesideDatabase()
     if (!stored) {
         QMessageBox::warning(this, tr("警告"),
                              tr("数据文件的新位置未能写入工程数据库，工程仍记录原来的路径：\n%1")
-                                 .arg(pDataBaseOperation->lastErrorText()),
+                                 .arg(pDataBaseOperation->lastErrorCause()),
                              QMessageBox::Ok);
         return;
     }
