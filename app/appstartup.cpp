@@ -1,8 +1,10 @@
 #include "app/appstartup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTextCodec>
@@ -155,9 +157,12 @@ QString AppStartup::startProblems(const QStringList &folderFailures, bool logOpe
 {
     QStringList lines = folderFailures;
     const QString settingsWhy = SystemConfig::writeFailure();
+    // Only a settings file that is there is said to be kept.
     if (!settingsWhy.isEmpty())
-        lines << QCoreApplication::translate(
-                     "QObject", "设置文件 %1 无法写入（%2）：原有的设置文件保持不变，本次更改的设置不会保存")
+        lines << (QFileInfo::exists(settingsFilePath())
+                      ? QCoreApplication::translate(
+                            "QObject", "设置文件 %1 无法写入（%2）：原有的设置文件保持不变，本次更改的设置不会保存")
+                      : QCoreApplication::translate("QObject", "设置文件 %1 无法写入（%2）：本次更改的设置不会保存"))
                      .arg(QDir::toNativeSeparators(settingsFilePath()), settingsWhy);
     if (!logOpen)
         lines << QCoreApplication::translate("QObject", "日志文件 %1 无法打开：本次运行不记录日志")
@@ -176,10 +181,12 @@ void AppStartup::showStartProblems(const QString &text)
 
 void AppStartup::showSettingsWriteFailure(const QString &why)
 {
+    const QString text =
+        QFileInfo::exists(settingsFilePath())
+            ? QCoreApplication::translate("QObject", "设置未能保存到 %1（%2），原有的设置文件保持不变。")
+            : QCoreApplication::translate("QObject", "设置未能保存到 %1（%2）。");
     QMessageBox::warning(QApplication::activeWindow(), QCoreApplication::translate("QObject", "提示"),
-                         QCoreApplication::translate("QObject", "设置未能保存到 %1（%2），原有的设置文件保持不变。")
-                             .arg(QDir::toNativeSeparators(settingsFilePath()), why),
-                         QMessageBox::Ok);
+                         text.arg(QDir::toNativeSeparators(settingsFilePath()), why), QMessageBox::Ok);
 }
 
 bool AppStartup::openLog()

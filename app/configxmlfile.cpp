@@ -8,12 +8,19 @@
 
 #include <atomic>
 
+#include "app/apppaths.h"
 #include "datafiles/safefilewriter.h"
 
 namespace
 {
 std::atomic<qint64> g_writeFailureAfter{-1};
+
+// The system's cause in the user's words where it said one (a full disk), else the writer's text.
+QString failureReason(const SafeFileWriter &file)
+{
+    return file.systemError() != 0 ? AppPaths::systemReason(file.systemError()) : file.errorString();
 }
+} // namespace
 
 bool ConfigXmlFile::createXml(QDomDocument &doc, const QString &fileName, const QString &rootName)
 {
@@ -65,7 +72,7 @@ bool ConfigXmlFile::saveXml(const QDomDocument &doc, const QString &fileName, QS
     if (!file.open()) {
         qWarning("saveXml: cannot write ... %s, %s", qUtf8Printable(fileName), qUtf8Printable(file.errorString()));
         if (why)
-            *why = file.errorString();
+            *why = failureReason(file);
         return false;
     }
     const qint64 failAfter = g_writeFailureAfter.load();
@@ -75,9 +82,8 @@ bool ConfigXmlFile::saveXml(const QDomDocument &doc, const QString &fileName, QS
     } else {
         file.write(bytes);
     }
-    const QString writeError = file.errorString();
     if (!file.commit()) {
-        QString reason = file.errorString().isEmpty() ? writeError : file.errorString();
+        QString reason = failureReason(file);
         if (reason.isEmpty())
             reason = QStringLiteral("写入未完成");
         qWarning("saveXml: write failed, old file kept ... %s, %s", qUtf8Printable(fileName), qUtf8Printable(reason));

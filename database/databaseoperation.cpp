@@ -8,9 +8,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <cmath>
 
+#include "app/apppaths.h"
 #include "database/dbtablemodel.h"
+#include "database/transactionscope.h"
 #include "datafiles/miscutils.h"
 
 namespace
@@ -258,10 +263,45 @@ bool DataBaseOperation::execStatement(const QString &sql, const QVariantList &va
     const bool ok = pQuery->exec();
     if (!ok) {
         logError(line, pQuery->lastError());
-        m_lastErrorText = pQuery->lastError().text();
+        noteError(pQuery->lastError());
     }
     pQuery->finish();
     return ok;
+}
+
+void DataBaseOperation::noteError(const QSqlError &error)
+{
+    m_lastErrorText = error.text();
+    // The driver gives SQLite's code with a failed statement, not with a failed commit: the connection still has it.
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
+    m_lastErrorCode = known && code != SQLITE_OK ? code : connectionErrorCode();
+    const bool inSystem =
+        m_lastErrorCode == SQLITE_IOERR || m_lastErrorCode == SQLITE_FULL || m_lastErrorCode == SQLITE_CANTOPEN;
+    m_lastSystemError = inSystem ? connectionSystemError() : 0;
+}
+
+void DataBaseOperation::clearError()
+{
+    m_lastErrorText.clear();
+    m_lastErrorCode = 0;
+    m_lastSystemError = 0;
+}
+
+QString DataBaseOperation::lastErrorCause() const
+{
+    if (m_lastErrorText.isEmpty() && m_lastErrorCode == 0)
+        return QString();
+    if (m_lastErrorCode == SQLITE_BUSY || m_lastErrorCode == SQLITE_LOCKED || isBusyErrorText(m_lastErrorText))
+        return tr("工程正被其他程序写入（如同事的程序），等待超时，请稍后再试");
+    // Checked, not guessed: the file or its folder (where the journal goes) refuses writes.
+    if (m_lastErrorCode == SQLITE_READONLY || isReadOnly())
+        return tr("工程数据库为只读（文件或所在文件夹不可写）");
+    if (m_lastSystemError != 0)
+        return AppPaths::systemReason(m_lastSystemError);
+    if (m_lastErrorCode == SQLITE_FULL)
+        return AppPaths::systemReason(ENOSPC);
+    return m_lastErrorText;
 }
 
 bool DataBaseOperation::beginTransaction()
@@ -275,7 +315,7 @@ bool DataBaseOperation::beginTransaction()
         ++m_transactionDepth;
         return true;
     }
-    m_lastErrorText.clear();
+    clearError();
     // The write lock is taken at the start: a transaction that read first could not wait for another
     // connection's lock when it comes to write (SQLite refuses it at once to avoid a deadlock).
     if (!execStatement(QStringLiteral("BEGIN IMMEDIATE"), {}, __LINE__))
@@ -289,13 +329,18 @@ bool DataBaseOperation::finishTransaction(bool ok, const char *what)
     if (m_transactionDepth > 1) {
         --m_transactionDepth;
         const QString error = m_lastErrorText;
+        const int code = m_lastErrorCode;
+        const int systemError = m_lastSystemError;
         if (ok && execStatement(QStringLiteral("RELEASE nested"), {}, __LINE__))
             return true;
         // The failed write's part goes; the enclosing transaction is its caller's to finish.
         execStatement(QStringLiteral("ROLLBACK TO nested"), {}, __LINE__);
         execStatement(QStringLiteral("RELEASE nested"), {}, __LINE__);
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
             m_lastErrorText = error;
+            m_lastErrorCode = code;
+            m_lastSystemError = systemError;
+        }
         qWarning("%s: 已回滚", what);
         return false;
     }
@@ -303,7 +348,7 @@ bool DataBaseOperation::finishTransaction(bool ok, const char *what)
     if (ok) {
         if (pDb->commit())
             return true;
-        m_lastErrorText = pDb->lastError().text();
+        noteError(pDb->lastError());
         qWarning("%s: 提交失败 ... %s", what, qUtf8Printable(m_lastErrorText));
     }
     // Nothing of a failed write stays: the table is as it was before the call.
@@ -529,11 +574,12 @@ bool DataBaseOperation::insertRockDescTempList(const QList<QSharedPointer<RockDe
 {
     if (getTableName(TableRockDescTemp).isEmpty() || !pDb || !pQuery)
         return false;
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "insertRockDescTempList");
+    if (!transaction.isBegun())
         return false;
     QElapsedTimer timer;
     timer.start();
-    const bool ok = finishTransaction(insertTemplates(list), "insertRockDescTempList");
+    const bool ok = transaction.finish(insertTemplates(list));
     qDebug("%d 条数据耗时 ... %dms", int(list.size()), int(timer.elapsed()));
     selectTable(TableRockDescTemp);
     return ok;
@@ -549,12 +595,12 @@ bool DataBaseOperation::replaceRockDescTempList(const QList<QSharedPointer<RockD
     QList<QSharedPointer<RockDescTempInfo>> templates;
     MiscUtils::getRockDescTempList(templates);
     templates << list;
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "replaceRockDescTempList");
+    if (!transaction.isBegun())
         return false;
     const bool ok =
-        finishTransaction(execStatement(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)), {}, __LINE__) &&
-                              insertTemplates(templates),
-                          "replaceRockDescTempList");
+        transaction.finish(execStatement(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(table)), {}, __LINE__) &&
+                           insertTemplates(templates));
     selectTable(TableRockDescTemp);
     return ok;
 }

@@ -20,6 +20,7 @@
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 
+class QSqlError;
 class QSqlQuery;
 class QSqlRecord;
 class QSqlTableModel;
@@ -100,15 +101,11 @@ public:
     bool replaceRockDescTempList(const QList<QSharedPointer<RockDescTempInfo>> &list);
 
     // --- transactions ---
-    // Every write below runs in a transaction of its own, begun here (taking the project's write lock at once)
-    // and finished by finishTransaction: ok commits, and a failed commit or !ok rolls back and gives false, so
-    // that nothing of the write stays. Begun inside a transaction that is already open, they make a savepoint
-    // within it instead: a caller can thus put several writes into one transaction, which then lands whole or
-    // not at all; a failed inner write gives false and leaves the outer transaction to its caller (SQLite may
-    // have rolled all of it back already, as it does on a full disk). False from beginTransaction: nothing was
-    // begun and nothing is to be finished.
-    bool beginTransaction();
-    bool finishTransaction(bool ok, const char *what);
+    // Every write below runs in a transaction of its own (a TransactionScope, which takes the project's write lock
+    // at once and ends the transaction on every path). Begun inside a transaction that is already open, they make
+    // a savepoint within it instead: a caller can thus put several writes into one scope, which then lands whole
+    // or not at all; a failed inner write gives false and leaves the outer transaction to its caller (SQLite may
+    // have rolled all of it back already, as it does on a full disk).
 
     // --- hole-file index ---
     // False (the row not stored, lastErrorText saying why) when the insert failed.
@@ -165,6 +162,10 @@ public:
                                 int *changed = nullptr, QHash<int, QSharedPointer<RockDescInfo>> *standing = nullptr);
     // The text of the last failed statement or commit, for a message to the user.
     QString lastErrorText() const { return m_lastErrorText; }
+    // Why the last failed statement or commit failed, in the user's words: another program holding the project's
+    // lock past the wait, a read-only project, the system's own cause (a full disk, no right to write the project's
+    // folder), else the driver's text. Empty when nothing failed.
+    QString lastErrorCause() const;
     // Deletes the given marks (as this program read them) in one transaction: all of them or, when a statement or
     // the commit fails or a mark's row holds other values than were read (changed counts them), none. A row that
     // is gone already is no failure. The rock model is re-read either way.
@@ -271,6 +272,12 @@ public:
     static QString textValue(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
 
 private:
+    friend class TransactionScope;
+    // Begins a transaction (or a savepoint within the open one); false: nothing was begun. finishTransaction: ok
+    // commits, and a failed commit or !ok rolls back and gives false, so that nothing of the write stays. Only
+    // through a TransactionScope, so that none is left open.
+    bool beginTransaction();
+    bool finishTransaction(bool ok, const char *what);
     // "table_" and the file's base name: the start of each of its table names.
     static QString tablePrefix(const QString &path);
     // Rows of the table, 0 where it does not exist; failed set when the project could not be read.
@@ -279,6 +286,9 @@ private:
     QSqlTableModel *&modelSlot(int type);
     bool createTableStatements(int type, const QString &name);
     bool execStatement(const QString &sql, const QVariantList &values, int line);
+    // Keeps a failure's text, SQLite's code and the system's error number for lastErrorText and lastErrorCause.
+    void noteError(const QSqlError &error);
+    void clearError();
     // Writes the rows of the table type inside the caller's transaction, each only while the project holds it as
     // it was read. A row that is gone counts in missing when goneIsFailure (else it is passed over), a row that
     // holds other values in changed; after the first of either nothing more is written. False when a statement
@@ -327,6 +337,8 @@ private:
     QString m_strCurrentFilePath;
     QString m_strTableNames[7];
     QString m_lastErrorText;
+    int m_lastErrorCode = 0;   // SQLite's primary result code of the last failure, 0 when not known
+    int m_lastSystemError = 0; // the system's error number of the last failure, 0 when none
     // Transactions open on the connection: 0 none, 1 a transaction, more its savepoints.
     int m_transactionDepth = 0;
     // The pixel table the window statement texts below were built for.

@@ -1,6 +1,7 @@
 // Recalculation of the depths stored for the current data file after its pulse step or start depth
 // was edited.
 #include "database/databaseoperation.h"
+#include "database/transactionscope.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -53,7 +54,8 @@ bool DataBaseOperation::updateDepthPass(int type, const QString &sourceColumn,
     }
     pQuery->finish();
 
-    bool ok = beginTransaction();
+    TransactionScope transaction(*this, timingMessage);
+    bool ok = transaction.isBegun();
     if (ok) {
         ok = pQuery->prepare(QStringLiteral("UPDATE %1 SET depth = ? WHERE id = ?").arg(table));
         for (int i = 0; ok && i < ids.size(); ++i) {
@@ -66,8 +68,8 @@ bool DataBaseOperation::updateDepthPass(int type, const QString &sourceColumn,
             }
         }
         pQuery->finish();
-        ok = finishTransaction(ok, timingMessage);
     }
+    ok = transaction.finish(ok);
     qDebug(timingMessage, int(timer.elapsed()));
     return ok;
 }
@@ -150,7 +152,8 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
     timer.start();
     // The marks are read under the write lock, as the project holds them now: a mark another program changed
     // since this connection last read the table keeps that change.
-    if (!beginTransaction()) {
+    TransactionScope transaction(*this, "startDepthChanged");
+    if (!transaction.isBegun()) {
         selectTable(TableRock);
         return;
     }
@@ -203,7 +206,7 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
         }
         pQuery->finish();
     }
-    finishTransaction(ok, "startDepthChanged");
+    transaction.finish(ok);
     selectTable(TableRock);
     qDebug("startDepthChanged: step 2 耗时 ... %dms", int(timer.elapsed()));
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "database/dbtablemodel.h"
+#include "database/transactionscope.h"
 #include "datafiles/miscutils.h"
 
 namespace
@@ -30,7 +31,7 @@ bool DataBaseOperation::insertDrillHoleInfoRow(const FileHeader &header, const Q
     QSqlTableModel *model = pModelDrillHole;
     if (!model)
         return false;
-    m_lastErrorText.clear();
+    clearError();
     const LYNXheader &lynx = header.lynxHeader;
     const QString holeNum = LYNXheader::fieldText(lynx.bore_number, int(sizeof(lynx.bore_number)));
     const int diameter = lynx.bore_diameter;
@@ -58,7 +59,7 @@ bool DataBaseOperation::insertDrillHoleInfoRow(const FileHeader &header, const Q
         qDebug("insertDrillHoleInfoRow: 数据库修改成功!");
         return true;
     }
-    m_lastErrorText = model->lastError().text();
+    noteError(model->lastError());
     qWarning("insertDrillHoleInfoRow: 数据库修改失败!");
     qWarning("insertDrillHoleInfoRow: error ...%s", qUtf8Printable(m_lastErrorText));
     // The refused row must not linger in the model as if it were listed.
@@ -103,12 +104,11 @@ bool DataBaseOperation::setHoleFilePaths(const QStringList &oldPaths, const QStr
         return false;
     const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
                             .arg(quoteIdentifier(getTableName(TablePrimaryInfo)), columnNames(0).at(3));
-    bool ok = beginTransaction();
-    if (ok) {
-        for (int i = 0; ok && i < oldPaths.size(); ++i)
-            ok = execStatement(sql, {textValue(newPaths.at(i)), oldPaths.at(i)}, __LINE__);
-        ok = finishTransaction(ok, "setHoleFilePaths");
-    }
+    TransactionScope transaction(*this, "setHoleFilePaths");
+    bool ok = transaction.isBegun();
+    for (int i = 0; ok && i < oldPaths.size(); ++i)
+        ok = execStatement(sql, {textValue(newPaths.at(i)), oldPaths.at(i)}, __LINE__);
+    ok = transaction.finish(ok);
     if (ok)
         qDebug("setHoleFilePaths: 数据库修改成功 ... %d", int(oldPaths.size()));
     else
@@ -182,12 +182,16 @@ void DataBaseOperation::getHoleFilePathList(QStringList &filePaths) const
 
 int DataBaseOperation::tableRowCount(const QString &table, bool *failed)
 {
-    if (!isTableExist(table, failed) || *failed)
+    const bool exists = isTableExist(table, failed);
+    if (*failed)
+        noteError(pQuery ? pQuery->lastError() : QSqlError());
+    if (!exists || *failed)
         return 0;
     QSqlQuery query(*pDb);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT count(*) FROM ") + quoteIdentifier(table)) || !query.next()) {
         logError(__LINE__, query.lastError());
+        noteError(query.lastError());
         *failed = true;
         return 0;
     }
@@ -196,6 +200,8 @@ int DataBaseOperation::tableRowCount(const QString &table, bool *failed)
     const int count = query.value(0).toInt(&read);
     if (!read) {
         qWarning("tableRowCount: 行数无法读取 ... %s", qUtf8Printable(table));
+        clearError();
+        m_lastErrorText = tr("数据表 %1 的行数无法读取").arg(table);
         *failed = true;
         return 0;
     }
@@ -208,6 +214,7 @@ bool DataBaseOperation::holeMarkCounts(const QString &filePath, int *marks, int 
     *grMarks = 0;
     if (!pDb || !pQuery || tableBaseName(filePath).trimmed().isEmpty())
         return false;
+    clearError();
     const QString prefix = tablePrefix(filePath);
     // Both counts as one state of the project.
     const bool begun = beginReadTransaction();
@@ -228,8 +235,10 @@ bool DataBaseOperation::removeHoleFileData(const QString &filePath, int expected
     setCurrentHoleFile(filePath);
 
     // The index row and every table of the file go in one transaction: a kill or a failed statement leaves
-    // the file listed with all its tables, never listed without its marks or unlisted with tables behind.
-    bool ok = beginTransaction();
+    // the file listed with all its tables, never listed without its marks or unlisted with tables behind. A
+    // refusal under the lock ends it too: the project is let go before the refusal is said.
+    TransactionScope transaction(*this, "removeHoleFileData");
+    bool ok = transaction.isBegun();
     if (ok && (expectedMarks >= 0 || expectedGrMarks >= 0)) {
         // Under the write lock: what the user was told is what goes, or nothing does.
         bool failed = false;
@@ -255,8 +264,8 @@ bool DataBaseOperation::removeHoleFileData(const QString &filePath, int expected
             if (isDataTableExist(type))
                 ok = execStatement(QStringLiteral("DROP TABLE ") + quoteIdentifier(getTableName(type)), {}, __LINE__);
         }
-        ok = finishTransaction(ok, "removeHoleFileData");
     }
+    ok = transaction.finish(ok);
     if (ok)
         qDebug("removeHoleFileData: 删除文件数据成功 ... %s", qUtf8Printable(filePath));
     else

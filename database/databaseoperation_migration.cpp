@@ -2,6 +2,7 @@
 // version marker: each run reads the table's CREATE text and decides from the column names in it.
 // Each migration runs in one transaction: on a failure the old table stays exactly as it was.
 #include "database/databaseoperation.h"
+#include "database/transactionscope.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -150,9 +151,10 @@ void DataBaseOperation::transferRockTableNew()
     qDebug("transferRockTableNew: 耗时1 ... %dms", int(timer.elapsed()));
     const int version = (has("h_angle") && has("p_angle")) ? 4 : has("desc_type") ? 3 : 2;
     qDebug("transferRockTableNew: version ... %d", version);
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "transferRockTableNew");
+    if (!transaction.isBegun())
         return;
-    if (!finishTransaction(migrateRockTable(table, version), "transferRockTableNew"))
+    if (!transaction.finish(migrateRockTable(table, version)))
         qWarning("transferRockTableNew: 岩性描述表转换失败，保持原表不变!");
     if (pModelRockProperty)
         selectTable(TableRock);
@@ -318,11 +320,12 @@ void DataBaseOperation::transferGrDataTableNew()
     }
     qDebug("transferGrDataTableNew: version ... %d", version);
     timer.start();
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "transferGrDataTableNew");
+    if (!transaction.isBegun())
         return;
     const bool ok = version == 3 ? addColumn(table, QStringLiteral("gr_data_2"), QStringLiteral("double"))
                                  : migrateGrDataTable(table);
-    if (!finishTransaction(ok, "transferGrDataTableNew"))
+    if (!transaction.finish(ok))
         qWarning("transferGrDataTableNew: 测井数据表转换失败，保持原表不变!");
     qDebug("transferGrDataTableNew: 耗时30 ... %dms", int(timer.elapsed()));
     selectTable(TableGrData);

@@ -9,6 +9,7 @@
 #include <QSqlTableModel>
 
 #include "database/dbtablemodel.h"
+#include "database/transactionscope.h"
 
 namespace
 {
@@ -169,12 +170,14 @@ bool DataBaseOperation::insertRockDescInfoRow(const RockDescInfo &info)
 {
     if (!pModelRockProperty)
         return false;
+    clearError();
     const bool ok = insertThroughModel(pModelRockProperty, rockValues(info));
     if (ok) {
         qDebug("insertRockDescInfoRow: 数据库修改成功!");
     } else {
+        noteError(pModelRockProperty->lastError());
         qWarning("insertRockDescInfoRow: 数据库修改失败!");
-        qWarning("insertRockDescInfoRow: error ...%s", qUtf8Printable(pModelRockProperty->lastError().text()));
+        qWarning("insertRockDescInfoRow: error ...%s", qUtf8Printable(m_lastErrorText));
     }
     selectTable(TableRock);
     return ok;
@@ -184,12 +187,14 @@ bool DataBaseOperation::insertGrRockDescInfoRow(const GrRockDescInfo &info)
 {
     if (!pModelGrRockInfo)
         return false;
+    clearError();
     const bool ok = insertThroughModel(pModelGrRockInfo, grRockValues(info));
     if (ok) {
         qDebug("insertGrRockDescInfoRow: 数据库修改成功!");
     } else {
+        noteError(pModelGrRockInfo->lastError());
         qWarning("insertGrRockDescInfoRow: 数据库修改失败!");
-        qWarning("insertGrRockDescInfoRow: error ...%s", qUtf8Printable(pModelGrRockInfo->lastError().text()));
+        qWarning("insertGrRockDescInfoRow: error ...%s", qUtf8Printable(m_lastErrorText));
     }
     selectTable(TableGrRock);
     return ok;
@@ -256,7 +261,7 @@ bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, b
     for (const auto &statement : statements) {
         if (!statement.first->prepare(statement.second)) {
             logError(__LINE__, statement.first->lastError());
-            m_lastErrorText = statement.first->lastError().text();
+            noteError(statement.first->lastError());
             return false;
         }
     }
@@ -268,7 +273,7 @@ bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, b
         select.addBindValue(row.id);
         if (!select.exec()) {
             logError(__LINE__, select.lastError());
-            m_lastErrorText = select.lastError().text();
+            noteError(select.lastError());
             ok = false;
             break;
         }
@@ -309,7 +314,7 @@ bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, b
         write.addBindValue(row.id);
         if (!write.exec()) {
             logError(__LINE__, write.lastError());
-            m_lastErrorText = write.lastError().text();
+            noteError(write.lastError());
             ok = false;
         }
         write.finish();
@@ -319,7 +324,7 @@ bool DataBaseOperation::writeRowsAsRead(int type, const QList<RowWrite> &rows, b
     if (changed)
         *changed = otherwise;
     if (gone > 0 || otherwise > 0) {
-        m_lastErrorText.clear();
+        clearError();
         return false;
     }
     return ok;
@@ -335,11 +340,12 @@ bool DataBaseOperation::writeRowsInTransaction(int type, const QList<RowWrite> &
     const QString name = getTableName(type);
     if (name.isEmpty() || !pDb || !pQuery)
         return false;
-    if (!beginTransaction()) {
+    TransactionScope transaction(*this, who);
+    if (!transaction.isBegun()) {
         selectTable(type);
         return false;
     }
-    const bool ok = finishTransaction(writeRowsAsRead(type, rows, goneIsFailure, missing, changed, who, standing), who);
+    const bool ok = transaction.finish(writeRowsAsRead(type, rows, goneIsFailure, missing, changed, who, standing));
     selectTable(type);
     return ok;
 }
@@ -393,7 +399,8 @@ bool DataBaseOperation::replaceRockDescInfoRows(const QList<QSharedPointer<RockD
     const QString name = getTableName(TableRock);
     if (name.isEmpty() || !pDb || !pQuery)
         return false;
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "replaceRockDescInfoRows");
+    if (!transaction.isBegun())
         return false;
     bool ok = writeRowsAsRead(TableRock, deletedRows<RockDescInfo>(asRead, rockValues), false, nullptr, changed,
                               "replaceRockDescInfoRows");
@@ -409,7 +416,7 @@ bool DataBaseOperation::replaceRockDescInfoRows(const QList<QSharedPointer<RockD
                 q.bindValue(at + k, values.at(k));
         });
     }
-    ok = finishTransaction(ok, "replaceRockDescInfoRows");
+    ok = transaction.finish(ok);
     selectTable(TableRock);
     return ok;
 }
@@ -452,7 +459,7 @@ bool DataBaseOperation::getGrRockDescInfoList(QList<QSharedPointer<GrRockDescInf
 bool DataBaseOperation::reselectTable(int type, bool *exists)
 {
     *exists = false;
-    m_lastErrorText.clear();
+    clearError();
     const QString name = getTableName(type);
     if (name.isEmpty() || !pDb || !pQuery) {
         m_lastErrorText = tr("工程数据库未打开");
@@ -461,7 +468,7 @@ bool DataBaseOperation::reselectTable(int type, bool *exists)
     bool failed = false;
     *exists = isTableExist(name, &failed);
     if (failed) {
-        m_lastErrorText = pQuery->lastError().text();
+        noteError(pQuery->lastError());
         return false;
     }
     if (!*exists)
@@ -469,7 +476,8 @@ bool DataBaseOperation::reselectTable(int type, bool *exists)
     selectTable(type);
     const QSqlTableModel *model = modelOf(type);
     if (!model || model->lastError().isValid()) {
-        m_lastErrorText = model ? model->lastError().text() : QString();
+        if (model)
+            noteError(model->lastError());
         qWarning("reselectTable: 读取 %s 失败 ... %s", qUtf8Printable(name), qUtf8Printable(m_lastErrorText));
         return false;
     }

@@ -1,6 +1,7 @@
 // The sample tables of a data file: image rows (pixel), depth-file records (videoh) and gamma samples
 // (grdata), written in bulk when a file is added and read by depth window.
 #include "database/databaseoperation.h"
+#include "database/transactionscope.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -124,7 +125,7 @@ bool DataBaseOperation::insertRows(const QString &table, const QStringList &colu
     if (!ok) {
         qWarning("SQL 语句执行失败!");
         logError(__LINE__, pQuery->lastError());
-        m_lastErrorText = pQuery->lastError().text();
+        noteError(pQuery->lastError());
     }
     pQuery->finish();
     return ok;
@@ -143,7 +144,8 @@ bool DataBaseOperation::insertPixelDataList(const QVector<int> &pixels, const QV
         qWarning("insertPixelDataList: 数据长度不一致 ... %d", n);
         return false;
     }
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "insertPixelDataList");
+    if (!transaction.isBegun())
         return false;
     QElapsedTimer timer;
     timer.start();
@@ -156,7 +158,7 @@ bool DataBaseOperation::insertPixelDataList(const QVector<int> &pixels, const QV
         q.bindValue(at + 5, anglesH.at(i));
         q.bindValue(at + 6, offsets.at(i));
     });
-    const bool committed = finishTransaction(ok, "insertPixelDataList");
+    const bool committed = transaction.finish(ok);
     qDebug("%d 条数据耗时 ... %dms", n, int(timer.elapsed()));
     return committed;
 }
@@ -174,7 +176,8 @@ bool DataBaseOperation::insertVideoHDataList(const QVector<int> &dataIdx, const 
         qWarning("insertVideoHDataList: 数据长度不一致 ... %d", n);
         return false;
     }
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "insertVideoHDataList");
+    if (!transaction.isBegun())
         return false;
     QElapsedTimer timer;
     timer.start();
@@ -187,7 +190,7 @@ bool DataBaseOperation::insertVideoHDataList(const QVector<int> &dataIdx, const 
         q.bindValue(at + 5, round3(anglesH.at(i)));
         q.bindValue(at + 6, fileIdx.at(i));
     });
-    const bool committed = finishTransaction(ok, "insertVideoHDataList");
+    const bool committed = transaction.finish(ok);
     qDebug("%d 条数据耗时 ... %dms", n, int(timer.elapsed()));
     return committed;
 }
@@ -211,11 +214,12 @@ bool DataBaseOperation::insertGrDataList(const QList<QSharedPointer<GrDataFileRe
     const QString name = getTableName(TableGrData);
     if (name.isEmpty() || !isTableExist(name))
         return false;
-    if (!beginTransaction())
+    TransactionScope transaction(*this, "insertGrDataList");
+    if (!transaction.isBegun())
         return false;
     QElapsedTimer timer;
     timer.start();
-    const bool ok = finishTransaction(insertGrDataRecords(name, records), "insertGrDataList");
+    const bool ok = transaction.finish(insertGrDataRecords(name, records));
     qDebug("%d 条数据耗时 ... %dms", int(records.size()), int(timer.elapsed()));
     // The model, where there is one, shows the table as stored. None is made here: a writer without one (the
     // add of a data file) has no use for every sample read back into memory.

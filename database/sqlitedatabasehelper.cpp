@@ -223,6 +223,18 @@ bool SqliteDataBaseHelper::isTransactionOpen() const
     return connection && !sqlite3_get_autocommit(connection);
 }
 
+int SqliteDataBaseHelper::connectionErrorCode() const
+{
+    sqlite3 *connection = connectionHandle();
+    return connection ? (sqlite3_errcode(connection) & 0xff) : 0;
+}
+
+int SqliteDataBaseHelper::connectionSystemError() const
+{
+    sqlite3 *connection = connectionHandle();
+    return connection ? sqlite3_system_errno(connection) : 0;
+}
+
 void SqliteDataBaseHelper::clearPreparedQueries()
 {
     // A statement left unfinalized would keep SQLite from closing the connection.

@@ -94,6 +94,11 @@ protected:
     void endReadTransaction(bool begun);
     // Whether a transaction is open on the connection (SQLite ends one by itself after some failures).
     bool isTransactionOpen() const;
+    // SQLite's primary result code of the connection's last call (0 without a connection), and the system's error
+    // number of its last failure in the system (0 when none): read at once after a failure, before anything else
+    // runs on the connection.
+    int connectionErrorCode() const;
+    int connectionSystemError() const;
 
     QString m_strConnectionName;
     QString m_strDbFilePath;

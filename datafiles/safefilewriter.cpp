@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace
 {
 
@@ -36,7 +38,9 @@ bool SafeFileWriter::open()
 {
     // Unbuffered: a buffered QSaveFile can lose the tail of a short write (disk full) at flush and
     // still commit; written straight through, every short write is seen here.
+    errno = 0;
     if (m_target.isEmpty() || !m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        noteFailure(errno);
         qWarning("SafeFileWriter: 无法创建文件 ... %s, %s", qUtf8Printable(m_target),
                  qUtf8Printable(m_file.errorString()));
         m_failed = true;
@@ -49,7 +53,9 @@ bool SafeFileWriter::write(const char *data, qint64 size)
 {
     if (m_failed || !m_file.isOpen())
         return false;
+    errno = 0;
     if (size > 0 && m_file.write(data, size) != size) {
+        noteFailure(errno);
         qWarning("SafeFileWriter: 写文件失败 ... %s, %s", qUtf8Printable(m_target),
                  qUtf8Printable(m_file.errorString()));
         m_failed = true;
@@ -63,7 +69,9 @@ bool SafeFileWriter::seek(qint64 offset)
 {
     if (m_failed || !m_file.isOpen())
         return false;
+    errno = 0;
     if (!m_file.seek(offset)) {
+        noteFailure(errno);
         m_failed = true;
         m_file.cancelWriting();
         return false;
@@ -77,13 +85,23 @@ bool SafeFileWriter::commit()
         cancel();
         return false;
     }
+    errno = 0;
     if (!m_file.commit()) {
+        noteFailure(errno);
         qWarning("SafeFileWriter: 保存文件失败 ... %s, %s", qUtf8Printable(m_target),
                  qUtf8Printable(m_file.errorString()));
         m_failed = true;
         return false;
     }
     return true;
+}
+
+void SafeFileWriter::noteFailure(int error)
+{
+    if (m_failed)
+        return;
+    m_systemError = error;
+    m_failure = m_file.errorString();
 }
 
 void SafeFileWriter::cancel()

@@ -30,7 +30,11 @@ public:
 
     bool hasFailed() const { return m_failed; }
     QString target() const { return m_target; }
-    QString errorString() const { return m_file.errorString(); }
+    // Why the first failure happened, as the system said it then (closing the file afterwards would leave only
+    // "Unknown error").
+    QString errorString() const { return m_failure.isEmpty() ? m_file.errorString() : m_failure; }
+    // The system's error number of the first failure (ENOSPC for a full disk); 0 when none or not known.
+    int systemError() const { return m_systemError; }
 
     // Whether two paths name the same existing file, also through links (canonical paths). A path that
     // does not exist names no existing file.
@@ -42,4 +46,8 @@ private:
     QString m_target;
     QSaveFile m_file;
     bool m_failed = false;
+    QString m_failure;
+    int m_systemError = 0;
+    // Keeps the cause of the first failure (error: errno right after the failing call).
+    void noteFailure(int error);
 };

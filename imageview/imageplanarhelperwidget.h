@@ -14,6 +14,8 @@
 #include <QVector2D>
 #include <QWidget>
 
+#include <functional>
+
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
@@ -36,6 +38,9 @@ class ImagePlanarHelperWidget : public QWidget, public ImageBaseWidget
 public:
     explicit ImagePlanarHelperWidget(QWidget *parent = nullptr);
     ~ImagePlanarHelperWidget() override;
+    // Asked before a deletion asks its question: false refuses the deletion, the check having said why (a project
+    // that takes no writes).
+    void setDeletionCheck(std::function<bool()> check) { m_deletionCheck = std::move(check); }
 
     // Section data from the page: row ranges relative to the first loaded row; the view keeps them absolute.
     void setSectionData(const QList<QSharedPointer<ImageRowInfo>> &rows, const QList<QSharedPointer<QImage>> &images,
@@ -283,6 +288,7 @@ private:
     QStringList m_depthTexts;
     QVector<int> m_vecVisibleIndex;
     int m_nSelectedIndex = 0;
+    std::function<bool()> m_deletionCheck;
     int m_nRulerWidth;
     int m_nRulerHeight;
     int m_nRightMargin;

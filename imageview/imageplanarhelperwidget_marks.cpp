@@ -598,12 +598,16 @@ bool confirmDeletion(QWidget *parent, const QString &text)
 
 void ImagePlanarHelperWidget::onMenuRockDelCurTriggered()
 {
+    if (m_deletionCheck && !m_deletionCheck())
+        return;
     if (confirmDeletion(this, tr("您将删除当前的岩性描述记录，此操作不可恢复，您确定这样做么？")))
         emit delRockDescFromIdx(m_nSelectedIndex);
 }
 
 void ImagePlanarHelperWidget::onMenuRockDelAllTriggered()
 {
+    if (m_deletionCheck && !m_deletionCheck())
+        return;
     if (confirmDeletion(this, tr("您将删除所有的岩性描述记录，此操作不可恢复，您确定这样做么？")))
         emit delRockDescFromIdx(-1);
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/holefileadder.h"
 
 #include "database/databaseoperation.h"
+#include "database/transactionscope.h"
 #include "datafiles/depthfilelayout.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
@@ -213,10 +214,9 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
         double encoderDepth = 0.0;
         // A first row within half a centimetre of the header's start (a repaired survey beginning a row below it) is
         // no depth to zero: the question would name one depth twice.
-        const bool offStart =
-            MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) &&
-            QString::number(surveyStartDepth(path, encoderDepth), 'f', 2) !=
-                QString::number(surveyStartDepth(path, 0.0), 'f', 2);
+        const bool offStart = MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) &&
+                              QString::number(surveyStartDepth(path, encoderDepth), 'f', 2) !=
+                                  QString::number(surveyStartDepth(path, 0.0), 'f', 2);
         if (offStart && prompts.askRebase && prompts.askRebase(surveyStartDepth(path, encoderDepth), path)) {
             // The rebased and the mirrored copy each read and write the whole survey: they are made beside the
             // window's thread, as the storing is.
@@ -310,8 +310,7 @@ bool HoleFileAdder::importFile(const QString &path, int index, bool sideFiles)
         if (result.busy)
             m_failures << path + tr("：工程正被其他程序使用，请稍后再加入");
         else
-            m_failures << path + tr("：写入数据库失败（磁盘已满或工程数据库只读？）") +
-                              (result.why.isEmpty() ? QString() : QStringLiteral(" ") + result.why);
+            m_failures << path + tr("：写入数据库失败") + (result.why.isEmpty() ? QString() : tr("：") + result.why);
         return false;
     }
     m_sideFilesLeftOut << result.sideFilesLeftOut;
@@ -357,9 +356,10 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     // One transaction from the first table to the index row: a failure at any step (a full disk, a kill, a
     // power cut) leaves the project as it was, with nothing to clear afterwards (which on a full disk could
     // fail in turn). The index row goes in last, once every table is whole.
-    if (!db.beginTransaction()) {
-        result.why = db.lastErrorText();
-        result.busy = DataBaseOperation::isBusyErrorText(result.why);
+    TransactionScope transaction(db, "加入钻孔数据");
+    if (!transaction.isBegun()) {
+        result.why = db.lastErrorCause();
+        result.busy = DataBaseOperation::isBusyErrorText(db.lastErrorText());
         db.releaseTableModels();
         return result;
     }
@@ -390,10 +390,10 @@ HoleFileAdder::StoreResult HoleFileAdder::storeFile(const QString &path, const F
     ok = ok && db.insertDrillHoleInfoRow(header, path);
     // A cancel that came while the rows went in still keeps them out.
     ok = ok && !m_cancel;
-    result.stored = db.finishTransaction(ok, "加入钻孔数据");
+    result.stored = transaction.finish(ok);
     if (!result.stored) {
-        result.why = db.lastErrorText();
-        result.busy = DataBaseOperation::isBusyErrorText(result.why);
+        result.why = db.lastErrorCause();
+        result.busy = DataBaseOperation::isBusyErrorText(db.lastErrorText());
     }
     db.releaseTableModels();
     return result;

@@ -16,6 +16,7 @@
 #include "app/statuswidget.h"
 #include "database/databaseoperation.h"
 #include "filetools/fileprocess.h"
+#include "imageview/imageplanarhelperwidget.h"
 #include "mainwindow/dbinfoeditdlg.h"
 #include "mainwindow/holediametersetupdlg.h"
 #include "mainwindow/imagefileinfowidget.h"
@@ -24,8 +25,10 @@
 #include "mainwindow/showdatanativewidget.h"
 #include "mainwindow/showdatawidget.h"
 #include "print/printeroperation.h"
+#include "rockdesc/grcurvehelperwidget.h"
 #include "rockdesc/grrockdescselectdlg.h"
 #include "rockdesc/rockanglerepairdlg.h"
+#include "rockdesc/rockczinfowidget.h"
 #include "rockdesc/rockdesceditdlg.h"
 #include "rockdesc/rockdescpreeditdlg.h"
 #include "rockdesc/rockdescsetupdlg.h"
@@ -226,6 +229,14 @@ void MainWindow::connectSignals()
         link(l);
     if (pShowDataWidget)
         connect(pShowDataWidget, &ShowDataWidget::deleteAllAsked, this, [this]() { followOpenHoleMarks(); });
+    // The views' deletions ask their questions themselves: a read-only project refuses them before.
+    const auto deletionCheck = [this]() { return !refusedAsReadOnly(tr("删除记录")); };
+    for (auto *panel : findChildren<RockCZInfoWidget *>())
+        panel->setDeletionCheck(deletionCheck);
+    for (auto *panel : findChildren<GrCurveHelperWidget *>())
+        panel->setDeletionCheck(deletionCheck);
+    for (auto *view : findChildren<ImagePlanarHelperWidget *>())
+        view->setDeletionCheck(deletionCheck);
     if (pPrinterOperation) {
         connect(pPrinterOperation, &PrinterOperation::marksRead, this, &MainWindow::onOutputMarksRead);
         // What another program changed while the export read the hole (the hole removed among it) shows once the

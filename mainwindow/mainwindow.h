@@ -106,6 +106,9 @@ public:
     // window.
     bool isProjectReadOnly() const;
     QString readOnlyCompanionText() const;
+    // A command that would write a read-only project is refused before it asks or closes anything: said, naming
+    // the command (what), and true. False when the project takes writes.
+    bool refusedAsReadOnly(const QString &what);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -620,6 +623,10 @@ private:
     QTimer *m_pProjectWatchTimer = nullptr;
     // The hole list read again from the project; true, with a line in the status bar, when it changed.
     bool refreshHoleList();
+    // Whether the pointer stands on the hole list's rows: a follow then leaves the list as it is (said once in the
+    // status bar, m_blHoleListFollowWaits set) until the pointer has left.
+    bool holeListUnderPointer() const;
+    bool m_blHoleListFollowWaits = false;
     // After a read or store of the open hole failed: whether the hole is gone from the project. When it is, a box
     // says so and the hole is closed as soon as the command under way has returned.
     bool openHoleGoneAfterFailure();

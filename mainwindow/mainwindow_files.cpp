@@ -46,10 +46,8 @@ void MainWindow::on_actionFileAdd_triggered()
     }
     // The add would make companions and rebased or mirrored copies beside the surveys before the project refused
     // the rows.
-    if (isProjectReadOnly()) {
-        QMessageBox::information(this, tr("提示"), tr("工程数据库为只读，不能加入钻孔数据。"), QMessageBox::Ok);
+    if (refusedAsReadOnly(tr("加入钻孔数据")))
         return;
-    }
     const QStringList files = ProjectFileCommands::chooseDataFiles(this);
     if (files.isEmpty())
         return;
@@ -59,6 +57,9 @@ void MainWindow::on_actionFileAdd_triggered()
 void MainWindow::on_actionFileSub_triggered()
 {
     if (!pShowDataWidget || !pDataBaseOperation)
+        return;
+    // Before any question, and before the open hole is closed for the removal.
+    if (refusedAsReadOnly(tr("删除钻孔数据")))
         return;
     const int row = pShowDataWidget->getCurrentRow();
     if (row == -1) {
@@ -84,11 +85,21 @@ void MainWindow::on_actionFileSub_triggered()
     // The marks go with the hole: the question counts them as the project holds them now (another geologist's
     // among them), and the removal takes exactly those, or nothing (saying so) where another program changed them.
     int marks = 0, grMarks = 0;
-    if (!pDataBaseOperation->holeMarkCounts(path, &marks, &grMarks)) {
+    auto countsUnread = [this, &path]() {
         QMessageBox::warning(
             this, tr("提示"),
-            tr("无法读取该文件的测量记录，未移除文件：\n%1\n%2").arg(path, pDataBaseOperation->lastErrorText()),
+            tr("无法读取该文件的测量记录，未移除文件：\n%1\n%2").arg(path, pDataBaseOperation->lastErrorCause()),
             QMessageBox::Ok);
+    };
+    auto countsChangedSaid = [this, &path]() {
+        QMessageBox::warning(this, tr("提示"),
+                             tr("询问后其他程序修改了该文件的测量记录，文件未移除，数据库未作任何修改：\n%1\n"
+                                "请重新执行删除钻孔数据。")
+                                 .arg(path),
+                             QMessageBox::Ok);
+    };
+    if (!pDataBaseOperation->holeMarkCounts(path, &marks, &grMarks)) {
+        countsUnread();
         return;
     }
     if (!ask(tr("是否确定从数据库中移除文件：") + path + tr("？") + removedMarksText(marks, grMarks)))
@@ -100,6 +111,19 @@ void MainWindow::on_actionFileSub_triggered()
         deleteQsx = ask(tr("是否需要删除工程信息存储文件：") + qsxPath + tr("？"));
         if (!deleteQsx)
             qDebug("保留同名qsx文件！");
+    }
+    // A mark stored or deleted by another program while the questions waited: refused before the open hole is
+    // closed for nothing. The removal counts again under the project's write lock.
+    int marksNow = 0, grMarksNow = 0;
+    if (!pDataBaseOperation->holeMarkCounts(path, &marksNow, &grMarksNow)) {
+        countsUnread();
+        return;
+    }
+    if (marksNow != marks || grMarksNow != grMarks) {
+        qWarning("删除钻孔数据: 询问后标记数已改变 ... %d, %d, %d, %d", marks, marksNow, grMarks, grMarksNow);
+        updateFileTable();
+        countsChangedSaid();
+        return;
     }
     if (path == m_strDataFilePath) {
         // Asks to save only when the companion file is to stay and take the changes. A measurement the user keeps
@@ -114,17 +138,13 @@ void MainWindow::on_actionFileSub_triggered()
     const bool removed = pDataBaseOperation->removeHoleFileData(path, marks, grMarks, &countsChanged);
     updateFileTable();
     if (!removed && countsChanged) {
-        QMessageBox::warning(this, tr("提示"),
-                             tr("询问后其他程序修改了该文件的测量记录，文件未移除，数据库未作任何修改：\n%1\n"
-                                "请重新执行删除钻孔数据。")
-                                 .arg(path),
-                             QMessageBox::Ok);
+        countsChangedSaid();
         return;
     }
     if (!removed) {
         QMessageBox::warning(
             this, tr("提示"),
-            tr("从数据库中移除文件失败，数据库未作任何修改：\n%1\n%2").arg(path, pDataBaseOperation->lastErrorText()),
+            tr("从数据库中移除文件失败，数据库未作任何修改：\n%1\n%2").arg(path, pDataBaseOperation->lastErrorCause()),
             QMessageBox::Ok);
         return;
     }
@@ -300,7 +320,7 @@ bool MainWindow::openFile(int row, QString path)
         if (!pDataBaseOperation->setHoleFilePaths({stored}, {moved}))
             QMessageBox::warning(
                 this, tr("警告"),
-                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(moved, pDataBaseOperation->lastErrorText()),
+                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(moved, pDataBaseOperation->lastErrorCause()),
                 QMessageBox::Ok);
     };
 
@@ -716,6 +736,11 @@ void MainWindow::offerSurveyPathRepair(const QString &path)
     const bool repaired = !stored.isEmpty() && stored != path && QFileInfo(stored).isFile();
     const QString gone = tr("数据文件已不在原位置（可能已被其他程序移动、改名或删除），无法读取：\n%1\n")
                              .arg(QDir::toNativeSeparators(path));
+    // A new place could be typed but never stored: said before any question.
+    if (!repaired && isProjectReadOnly()) {
+        QMessageBox::information(this, tr("提示"), gone + tr("工程数据库为只读，不能修正文件路径。"), QMessageBox::Ok);
+        return;
+    }
     QMessageBox box(
         QMessageBox::Question, tr("提示"),
         repaired ? gone + tr("工程中已记录其新位置：\n%1\n是否从新位置重新打开？").arg(QDir::toNativeSeparators(stored))
@@ -741,7 +766,7 @@ void MainWindow::offerSurveyPathRepair(const QString &path)
         if (storedNow != corrected && !pDataBaseOperation->setHoleFilePaths({storedNow}, {corrected})) {
             QMessageBox::warning(
                 this, tr("警告"),
-                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(corrected, pDataBaseOperation->lastErrorText()),
+                tr("数据文件的新位置未能写入工程数据库：\n%1\n%2").arg(corrected, pDataBaseOperation->lastErrorCause()),
                 QMessageBox::Ok);
             return;
         }

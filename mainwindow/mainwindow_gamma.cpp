@@ -39,11 +39,13 @@ void MainWindow::onGrMapPolygonFinished(GrRockDescInfo info)
     // A drawn gamma mark is stored at once.
     clearGrRockDescDisplays();
     const bool stored = pDataBaseOperation && pDataBaseOperation->insertGrRockDescInfoRow(info);
+    // Taken before the list is read again, which is a statement of its own.
+    const QString cause = stored || !pDataBaseOperation ? QString() : pDataBaseOperation->lastErrorCause();
     reloadGrRockDescList();
     activeToolGrMark->setChecked(false);
     // A mark that was not stored must not vanish without a word; a hole gone from the project says so itself.
     if (pDataBaseOperation && !stored && !openHoleGoneAfterFailure())
-        QMessageBox::warning(this, tr("提示"), tr("伽玛标记保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
+        QMessageBox::warning(this, tr("提示"), tr("伽玛标记保存失败，数据库未作修改：\n%1").arg(cause),
                              QMessageBox::Ok);
 }
 
@@ -55,6 +57,8 @@ void MainWindow::onGrMapPolygonCancel()
 void MainWindow::onGrRockDescSelectedChanged(int index)
 {
     if (m_grRockDescList.isEmpty() || index >= m_grRockDescList.size() || !pGrRockDescSelectDlg)
+        return;
+    if (refusedAsReadOnly(tr("编辑伽玛标记")))
         return;
     // The list as read now: only what the user changes against it is stored, whatever the list holds later.
     MarkEditCopies<GrRockDescInfo> marks(m_grRockDescList);
@@ -89,6 +93,7 @@ void MainWindow::onGrDelRockDescFromIdx(int index)
             deleted = pDataBaseOperation->deleteGrRockDescInfoRows(m_grRockDescList, &changed);
         }
     }
+    const QString cause = deleted || !pDataBaseOperation ? QString() : pDataBaseOperation->lastErrorCause();
     refreshGrRockDescList();
     // A hole another program removed is said and closed instead.
     if (deleted || openHoleGoneAfterFailure())
@@ -99,9 +104,7 @@ void MainWindow::onGrDelRockDescFromIdx(int index)
                                  tr("\n记录已重新读取，请在最新的记录上重新操作。"),
                              QMessageBox::Ok);
     else
-        QMessageBox::warning(this, tr("提示"),
-                             tr("伽玛标记删除失败，数据库未作修改（工程数据库只读或磁盘已满？）：\n%1")
-                                 .arg(pDataBaseOperation->lastErrorText()),
+        QMessageBox::warning(this, tr("提示"), tr("伽玛标记删除失败，数据库未作修改：\n%1").arg(cause),
                              QMessageBox::Ok);
 }
 

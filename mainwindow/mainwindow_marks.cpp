@@ -34,6 +34,8 @@ void MainWindow::on_activeFileRockDescDn_triggered()
 
 void MainWindow::on_activeFileRockDescUp_triggered()
 {
+    if (refusedAsReadOnly(tr("导入模板")))
+        return;
     const QString path = askImportFile(tr("从Excel导入"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
     if (path.isEmpty())
         return;
@@ -100,8 +102,7 @@ void MainWindow::on_activeFileRockDescUp_triggered()
     QGuiApplication::restoreOverrideCursor();
     if (!stored) {
         QMessageBox::warning(this, tr("提示"),
-                             tr("模板导入失败，现有模板未作修改（工程数据库只读或磁盘已满？）：\n%1")
-                                 .arg(pDataBaseOperation->lastErrorText()),
+                             tr("模板导入失败，现有模板未作修改：\n%1").arg(pDataBaseOperation->lastErrorCause()),
                              QMessageBox::Ok);
         return;
     }
@@ -121,6 +122,8 @@ void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
 {
     clearRockDescDisplays();
     const bool stored = pDataBaseOperation && pDataBaseOperation->insertRockDescInfoRow(info);
+    // Taken before the list is read again, which is a statement of its own.
+    const QString cause = stored || !pDataBaseOperation ? QString() : pDataBaseOperation->lastErrorCause();
     reloadRockDescList();
     // The pick and its description stay in the panel for another try once there is room again.
     if (!stored) {
@@ -129,7 +132,7 @@ void MainWindow::onAddRockDescToDatabase(RockDescInfo info)
     }
     // A mark that was not stored must not vanish without a word. A hole gone from the project says so itself.
     if (pDataBaseOperation && !stored && !openHoleGoneAfterFailure())
-        QMessageBox::warning(this, tr("提示"), tr("测量记录保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
+        QMessageBox::warning(this, tr("提示"), tr("测量记录保存失败，数据库未作修改：\n%1").arg(cause),
                              QMessageBox::Ok);
 }
 
@@ -147,6 +150,7 @@ void MainWindow::onDelRockDescToDatabase(int index)
             deleted = pDataBaseOperation->deleteRockDescInfoRows(m_rockDescList, &changed);
         }
     }
+    const QString cause = deleted || !pDataBaseOperation ? QString() : pDataBaseOperation->lastErrorCause();
     refreshRockDescList();
     // Marks another program stored while the question waited were not counted in it and stay: said, not hidden.
     if (deleted && index == -1 && !m_rockDescList.isEmpty())
@@ -163,9 +167,7 @@ void MainWindow::onDelRockDescToDatabase(int index)
                                  tr("\n记录已重新读取，请在最新的记录上重新操作。"),
                              QMessageBox::Ok);
     else
-        QMessageBox::warning(this, tr("提示"),
-                             tr("测量记录删除失败，数据库未作修改（工程数据库只读或磁盘已满？）：\n%1")
-                                 .arg(pDataBaseOperation->lastErrorText()),
+        QMessageBox::warning(this, tr("提示"), tr("测量记录删除失败，数据库未作修改：\n%1").arg(cause),
                              QMessageBox::Ok);
 }
 
@@ -196,6 +198,9 @@ void MainWindow::onMapPolygonFinished(QString strInfo, RockDescInfo info)
 void MainWindow::onRockDescEditTrigged(int index)
 {
     if (m_rockDescList.isEmpty() || index >= m_rockDescList.size() || !pRockDescEditDlg)
+        return;
+    // The edits could be typed but never stored.
+    if (refusedAsReadOnly(tr("编辑岩性描述记录")))
         return;
     // The list as read now: only what the user changes against it is stored, whatever the list holds later.
     MarkEditCopies<RockDescInfo> marks(m_rockDescList);
@@ -288,7 +293,7 @@ QString MainWindow::markWriteFailureReason(int missing, int changed) const
     if (missing > 0)
         reasons << tr("有 %1 条记录已不在数据库中（可能已被其他程序删除或替换）。").arg(missing);
     if (reasons.isEmpty())
-        return tr("数据库写入失败（磁盘已满或工程文件只读？）：\n%1").arg(pDataBaseOperation->lastErrorText());
+        return tr("数据库写入失败：\n%1").arg(pDataBaseOperation->lastErrorCause());
     return reasons.join(QLatin1Char('\n'));
 }
 

@@ -203,6 +203,15 @@ bool MainWindow::isProjectReadOnly() const
     return pDataBaseOperation && pDataBaseOperation->isReadOnly();
 }
 
+bool MainWindow::refusedAsReadOnly(const QString &what)
+{
+    if (!isProjectReadOnly())
+        return false;
+    qWarning("工程只读，拒绝执行 ... %s", qUtf8Printable(what));
+    QMessageBox::information(this, tr("提示"), tr("工程数据库为只读，不能%1。").arg(what), QMessageBox::Ok);
+    return true;
+}
+
 QString MainWindow::readOnlyCompanionText() const
 {
     return tr("工程数据库为只读，修改只在本窗口中有效，未写入工程信息存储文件：\n%1")

@@ -253,6 +253,9 @@ bool MainWindow::confirmMarkReplacement()
 
 void MainWindow::importMarksFromWorkbook(bool currentLayout)
 {
+    // Before the file is asked for: the marks read could not replace the hole's.
+    if (refusedAsReadOnly(tr("导入岩性表")))
+        return;
     const QString path = currentLayout
                              ? askImportFile(tr("从Excel导入当前版本岩性表"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"))
                              : askImportFile(tr("从Excel导入旧版本岩性表"), tr("EXCEL (*.xlsx);;EXCEL (*.xls)"));
@@ -338,6 +341,8 @@ void MainWindow::importMarksFromWorkbook(bool currentLayout)
 
 void MainWindow::importMarksFromDatabase(const QString &caption, const QString &filter)
 {
+    if (refusedAsReadOnly(tr("导入岩性记录")))
+        return;
     const QString path = askImportFile(caption, filter);
     if (path.isEmpty())
         return;
@@ -440,7 +445,10 @@ bool MainWindow::replaceImportedMarks(const QList<QSharedPointer<RockDescInfo>> 
                                  tr("\n记录已重新读取，如仍需替换请重新导入。"),
                              QMessageBox::Ok);
     else if (!ok)
-        QMessageBox::warning(this, tr("提示"), tr("导入记录写入数据库失败，已有记录未作修改！"), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("提示"),
+                             tr("导入记录写入数据库失败，已有记录未作修改：\n%1")
+                                 .arg(pDataBaseOperation ? pDataBaseOperation->lastErrorCause() : QString()),
+                             QMessageBox::Ok);
     else if (!rowsText.isEmpty())
         QMessageBox::information(this, tr("提示"), tr("已导入 %1 条记录。").arg(marks.size()) + rowsText,
                                  QMessageBox::Ok);

@@ -803,12 +803,16 @@ bool GrCurveHelperWidget::confirmDeletion(const QString &question)
 
 void GrCurveHelperWidget::onMenuRockDelCurTriggered()
 {
+    if (m_deletionCheck && !m_deletionCheck())
+        return;
     if (confirmDeletion(tr("您将删除当前的岩性描述记录，此操作不可恢复，您确定这样做么？")))
         emit grDelRockDescFromIdx(m_nSelectedIndex);
 }
 
 void GrCurveHelperWidget::onMenuRockDelAllTriggered()
 {
+    if (m_deletionCheck && !m_deletionCheck())
+        return;
     if (confirmDeletion(tr("您将删除所有的岩性描述记录，此操作不可恢复，您确定这样做么？")))
         emit grDelRockDescFromIdx(-1);
 }

@@ -9,6 +9,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 #include "datafiles/grdatainfo.h"
 #include "datafiles/grrockdescinfo.h"
 
@@ -24,6 +26,9 @@ class GrCurveHelperWidget : public QWidget
 public:
     explicit GrCurveHelperWidget(QWidget *parent = nullptr);
     ~GrCurveHelperWidget() override;
+    // Asked before a deletion asks its question: false refuses the deletion, the check having said why (a project
+    // that takes no writes).
+    void setDeletionCheck(std::function<bool()> check) { m_deletionCheck = std::move(check); }
 
     void setShareData(QSharedPointer<FileHeader> fileHeader);
     void setGrData(QList<QSharedPointer<GrDataInfo>> list);
@@ -114,6 +119,7 @@ private:
     void showCurveMenu();
     void showMarkMenu();
     bool confirmDeletion(const QString &question);
+    std::function<bool()> m_deletionCheck;
 
     QSharedPointer<FileHeader> m_pShareData;
     QList<QSharedPointer<GrDataInfo>> m_grDataList;

@@ -581,6 +581,8 @@ bool RockCZInfoWidget::confirmDeletion(const QString &question)
 
 void RockCZInfoWidget::on_btnDelRecord_clicked()
 {
+    if (m_deletionCheck && !m_deletionCheck())
+        return;
     const int row = tableWidgetRockCore->currentRow();
     qDebug("on_btnDelRecord_clicked: currentRow ... %d", row);
     if (row < 0) {
@@ -595,6 +597,8 @@ void RockCZInfoWidget::on_btnDelAllRecord_clicked()
 {
     // The count of the records the table shows, read again from the project first: those, and only those, are
     // deleted (a record another program stores while the question waits stays, and is said).
+    if (m_deletionCheck && !m_deletionCheck())
+        return;
     emit deleteAllAsked();
     if (confirmDeletion(
             tr("删除操作将同步到数据库，确定要删除所有的岩性描述记录（共 %1 条）？").arg(m_rockDescList.size())))

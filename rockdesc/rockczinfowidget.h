@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 #include "datafiles/trackpointinfo.h"
@@ -35,6 +37,9 @@ class RockCZInfoWidget : public QWidget
 public:
     explicit RockCZInfoWidget(QWidget *parent = nullptr);
     ~RockCZInfoWidget() override;
+    // Asked before a deletion asks its question: false refuses the deletion, the check having said why (a project
+    // that takes no writes).
+    void setDeletionCheck(std::function<bool()> check) { m_deletionCheck = std::move(check); }
 
     // A finished measurement. One that could still be stored and never was is replaced only when the user says
     // so; false when the user kept it (the new measurement is then not taken, and the kept one shows again).
@@ -117,6 +122,7 @@ private:
     void fillTemplateCombo();
     void insertRockDescText(const QString &text, bool atStart);
     bool confirmDeletion(const QString &question);
+    std::function<bool()> m_deletionCheck;
     // Whether the description box already holds the measurement's own summary.
     bool boxHoldsMeasurement() const;
     // False when the store was refused; the measurement and the box are then as they were.

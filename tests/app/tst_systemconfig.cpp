@@ -500,7 +500,8 @@ private slots:
 
     // A disk with no room left (a real, small file system, filled up): no save empties or cuts the settings file,
     // whose remembered values the next start still reads; the first failure after a write that succeeded is handed
-    // to the handler once, however many setters fail after it, and again after room came back and went.
+    // to the handler once, naming the full disk, however many setters fail after it, and again after room came back
+    // and went.
     void fullDiskKeepsTheSettingsFile()
     {
         QTemporaryDir base;
@@ -533,6 +534,9 @@ private slots:
                 return 1;
             if (SystemConfig::writeFailure().isEmpty() || told != 1 || toldWhy.isEmpty())
                 return 2;
+            // The system's cause, not what is left of it once the file is closed ("Unknown error").
+            if (!toldWhy.contains(QStringLiteral("磁盘已满")))
+                return 8;
             if (QDir(mnt + QStringLiteral("/etc")).entryList(QDir::Files | QDir::Hidden) !=
                 QStringList{QStringLiteral("param_config.xml")})
                 return 3;

@@ -332,6 +332,8 @@ private slots:
     void killedDeleteAllLeavesAllOrNone();
     void removal_data();
     void removal();
+    void failureNamesItsCause_data();
+    void failureNamesItsCause();
     void killedRemovalLeavesNoHalfFile();
     void anotherProgramsChangeIsKept_data();
     void anotherProgramsChangeIsKept();
@@ -633,9 +635,12 @@ void TestProjectWrites::removal_data()
     QTest::newRow("full disk at once") << QString() << qint64(1024) << false;
     // Room in the journal for the index row and the first tables' pages, not for the rest.
     QTest::newRow("full disk part-way") << QString() << qint64(5 * 4096) << false;
+    // The user was told of no mark, and the project holds one (another program stored it since).
+    QTest::newRow("marks counted otherwise") << QStringLiteral("counts") << qint64(0) << false;
 }
 
-// A removal that fails leaves the file listed with all its tables and marks, and says so.
+// A removal that fails leaves the file listed with all its tables and marks, and says so; it keeps no transaction
+// open, which would hold the project's write lock against every other program.
 void TestProjectWrites::removal()
 {
     QFETCH(QString, obstacle);
@@ -653,22 +658,80 @@ void TestProjectWrites::removal()
                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
 
     bool ok = false;
+    bool countsChanged = false;
     {
         QScopedPointer<FileSizeLimit> limit(diskLimit > 0 ? new FileSizeLimit(diskLimit) : nullptr);
         if (limit)
             QVERIFY(limit->isActive());
-        ok = m_db->removeHoleFileData(path);
+        ok = obstacle == QLatin1String("counts") ? m_db->removeHoleFileData(path, 0, 0, &countsChanged)
+                                                 : m_db->removeHoleFileData(path);
     }
     QCOMPARE(ok, removed);
+    QCOMPARE(countsChanged, obstacle == QLatin1String("counts"));
+    // Another connection takes the write lock at once.
+    QVERIFY2(sql.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(sql.lastError()));
+    QVERIFY2(sql.exec(QStringLiteral("ROLLBACK")), qPrintable(sql.lastError()));
     QCOMPARE(holeState(sql, path), removed ? QStringLiteral("gone") : QStringLiteral("listed"));
     // The current file and the index model are as before.
     QCOMPARE(m_db->getCurrentHoleFile(), QStringLiteral("R1.qsi"));
     QCOMPARE(m_db->getTableModel(DataBaseOperation::TablePrimaryInfo)->rowCount(), removed ? 0 : 1);
-    if (!removed) {
+    if (!removed && obstacle != QLatin1String("counts")) {
         QVERIFY(!m_db->lastErrorText().isEmpty());
+        QVERIFY(!m_db->lastErrorCause().isEmpty());
+    }
+    if (!removed) {
         QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_H7_pixel")).toInt(), 3000);
         QCOMPARE(sql.scalar(QStringLiteral("SELECT count(*) FROM table_H7_rock")).toInt(), 1);
     }
+}
+
+void TestProjectWrites::failureNamesItsCause_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("bulk"); // a list of marks written back, else one mark stored through the model
+
+    for (bool bulk : {false, true}) {
+        const char *write = bulk ? "marks written back" : "a mark stored";
+        QTest::addRow("%s, another program holds the project", write)
+            << QStringLiteral("lock") << QStringLiteral("工程正被其他程序写入") << bulk;
+        QTest::addRow("%s, disk full", write)
+            << QStringLiteral("disk") << QStringLiteral("磁盘已满或没有可用的文件节点（inode）") << bulk;
+    }
+}
+
+// A write the project refuses says why in the user's words, as the system or SQLite gave it, never a guess.
+void TestProjectWrites::failureNamesItsCause()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, cause);
+    QFETCH(bool, bulk);
+
+    QScopedPointer<PlainSql> holder;
+    QScopedPointer<FullDisk> disk;
+    if (obstacle == QLatin1String("lock")) {
+        holder.reset(new PlainSql(m_fx->projectPath()));
+        QVERIFY2(holder->exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(holder->lastError()));
+        m_db->setBusyTimeout(50);
+    } else {
+        disk.reset(new FullDisk);
+        QVERIFY(disk->isActive());
+        // Only a connection opened while the disk fills meets it.
+        m_db->releaseTableModels();
+        QVERIFY(openProject(*m_db, m_fx->projectPath()));
+        disk->setRoom(0);
+    }
+    const bool ok = bulk ? writeBack(*m_db, relabelled(*m_db, false, QStringLiteral("new")))
+                         : m_db->insertRockDescInfoRow(mark(20.0, QStringLiteral("new")));
+    QVERIFY(!ok);
+    QVERIFY2(m_db->lastErrorCause().contains(cause), qPrintable(m_db->lastErrorCause()));
+    if (disk) {
+        disk->setRoom(-1);
+        m_db->releaseTableModels();
+        disk.reset();
+    }
+    if (holder)
+        QVERIFY(holder->exec(QStringLiteral("ROLLBACK")));
 }
 
 // Killed at any moment while it removes data files, the project lists each file with all its tables or has

@@ -452,7 +452,7 @@ private slots:
 
     // The user is in another program while the other program adds a hole that the list shows first, and comes back
     // with a double-click on a hole of the list: the hole opened is the one that was under the pointer, not the one
-    // the new row pushed there; the list follows after the double-click.
+    // the new row pushed there; the list follows once the pointer has left it.
     void doubleClickThatBringsTheWindowBack()
     {
         // The list is newest first: ZK2 above ZK1, and the other program's hole above both.
@@ -480,15 +480,82 @@ private slots:
         }
 
         ModalHelper modal;
-        // The press that activates the window, and the second press of the double-click, as a user's.
+        // The pointer brought onto the row, the press that activates the window, and the second press of the
+        // double-click, as a user's.
+        queueMouseMoveFromWindowSystem(fileTable()->viewport(), aimed.center());
         queueActivationFromWindowSystem(m_window);
         queueDoubleClickFromWindowSystem(fileTable()->viewport(), aimed.center());
         WAIT_VERIFY(m_window->isActiveWindow() && !MainWindowTestAccess::followWaitsForInput(*m_window) &&
-                    fileTable()->rowCount() == 3 && MainWindowTestAccess::dataFilePath(*m_window) != m_zk1);
+                    MainWindowTestAccess::dataFilePath(*m_window) != m_zk1);
         QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
         QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
         QVERIFY(m_window->isFileOpened());
-        QCOMPARE(holesInListOrder(), QStringList({"ZK3", "ZK2", "ZK1"}));
+        pointerLeavesTheList({"ZK2", "ZK1"});
+    }
+
+    // The list while the pointer rests on it is the list the user saw; once the pointer has gone elsewhere in the
+    // window, it follows the project, with its line in the status bar.
+    void pointerLeavesTheList(const QStringList &seen)
+    {
+        QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+        QCOMPARE(holesInListOrder(), seen);
+        queueMouseMoveFromWindowSystem(statusBar(), statusBar()->rect().center());
+        WAIT_COMPARE(holesInListOrder(), QStringList({"ZK3", "ZK2", "ZK1"}));
+        bool noticed = false;
+        for (const QList<QVariant> &message : qAsConst(messages))
+            noticed = noticed || message.value(0).toString().contains(QString::fromUtf8(kListNotice));
+        QVERIFY(noticed);
+    }
+
+    // The user's pointer rests on ZK2's row of a window left for another program (the window inactive, its list
+    // still on the screen) when the other program adds a hole that the list shows first, and the list's timer finds
+    // it: the rows under the pointer stay (the status bar says that the list waits for the pointer), so that the
+    // double-click where ZK2 is opens ZK2; the list follows once the pointer has left it.
+    void listTimerKeepsTheRowUnderThePointer()
+    {
+        {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("UPDATE table_primary_info SET datetime = 1000 WHERE hole_num = 'ZK1'"));
+            QVERIFY(sql.exec("UPDATE table_primary_info SET datetime = 2000 WHERE hole_num = 'ZK2'"));
+        }
+        MainWindowTestAccess::updateFileTable(*m_window);
+        QCOMPARE(holesInListOrder(), QStringList({"ZK2", "ZK1"}));
+        const QRect aimed = fileTable()->visualItemRect(fileTable()->item(0, 0));
+        QVERIFY(fileTable()->viewport()->rect().contains(aimed.center()));
+        queueMouseMoveFromWindowSystem(fileTable()->viewport(), aimed.center());
+        WAIT_VERIFY(fileTable()->viewport()->underMouse());
+        queueActivationFromWindowSystem(nullptr);
+        WAIT_VERIFY(!m_window->isActiveWindow());
+
+        QSignalSpy messages(statusBar(), &QStatusBar::messageChanged);
+        {
+            OtherProgram other(m_project);
+            QVERIFY(other.isOpen());
+            QVERIFY(other.add({m_zk3}));
+        }
+        {
+            PlainSql sql(m_project);
+            QVERIFY(sql.exec("UPDATE table_primary_info SET datetime = 3000 WHERE hole_num = 'ZK3'"));
+        }
+        // The timer's look at the project: the list follows, or says that it waits for the pointer.
+        const auto waitSaid = [&messages]() {
+            for (const QList<QVariant> &message : qAsConst(messages))
+                if (message.value(0).toString().contains(QStringLiteral("鼠标移出钻孔列表后列表将更新")))
+                    return true;
+            return false;
+        };
+        WAIT_VERIFY(waitSaid() || fileTable()->rowCount() == 3);
+        QVERIFY(!m_window->isActiveWindow());
+        QCOMPARE(holesInListOrder(), QStringList({"ZK2", "ZK1"}));
+
+        ModalHelper modal;
+        queueActivationFromWindowSystem(m_window);
+        queueDoubleClickFromWindowSystem(fileTable()->viewport(), aimed.center());
+        WAIT_VERIFY(m_window->isActiveWindow() && MainWindowTestAccess::dataFilePath(*m_window) != m_zk1);
+        QVERIFY2(modal.isDone() && modal.seen().isEmpty(), qPrintable(modal.report()));
+        QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_zk2);
+        QVERIFY(m_window->isFileOpened());
+        pointerLeavesTheList({"ZK2", "ZK1"});
     }
 
     // A row of a list read before the other program removed that hole: a double-click says the hole is gone and

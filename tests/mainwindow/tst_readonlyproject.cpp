@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -15,13 +16,18 @@
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "database/showdatabasewidget.h"
+#include "imageview/imageplanarhelperwidget.h"
 #include "mainwindow/mainwindow.h"
+#include "rockdesc/grcurvehelperwidget.h"
+#include "rockdesc/rockczinfowidget.h"
 #include "support/datafilefixture.h"
 #include "support/holefileadding.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/modalhelper.h"
 #include "support/otheruser.h"
 #include "support/projectdbfixture.h"
+#include "support/testwait.h"
 #include "trajectory/companionfile.h"
 
 namespace
@@ -72,6 +78,15 @@ private:
         QVERIFY(QDir().mkpath(m_card) && QDir().mkpath(m_office));
         QVERIFY(DataFileFixture::writeQsi(m_qsi, DataFileFixture::header(kWidth, kStartCm), 120, kEncoderStep));
         QCOMPARE(addHoleFilesToProject(m_project, {m_qsi}), 1);
+        {
+            // A mark of the office's, which the commands on marks would change.
+            PlainSql sql(m_project);
+            QVERIFY2(sql.exec(QStringLiteral("INSERT INTO table_ZK14_rock (start_depth, stop_depth, start_pixel, "
+                                             "stop_pixel, rock_len, abs_height, rock_desc, coord_pos, desc_type, "
+                                             "h_angle, p_angle, rock_width) VALUES (10.2, 10.3, 10, 20, 0.1, 0, "
+                                             "'AL = 5.0mm', '(5, 10); (5, 20); ', 1, -100, -100, 5)")),
+                     qPrintable(sql.lastError()));
+        }
         FileHeader record = {};
         QVERIFY(CompanionFile::loadOrCreate(m_qsi, &record).ok);
         QCOMPARE(QFileInfo(m_qsx).size(), CompanionFile::kFileSize);
@@ -148,6 +163,25 @@ private slots:
                                                        << "工程为只读，未新建工程信息存储文件";
         QTest::newRow("add of surveys") << "add"
                                         << "工程数据库为只读，不能加入钻孔数据";
+        // Refused before any question or file dialog, and nothing is closed: the survey stays open.
+        QTest::newRow("removal of the open survey") << "actionFileSub"
+                                                    << "工程数据库为只读，不能删除钻孔数据";
+        QTest::newRow("workbook of the current layout") << "activeToolCurrRockExcel"
+                                                        << "工程数据库为只读，不能导入岩性表";
+        QTest::newRow("workbook of the old layout") << "activeToolOldRockExcel"
+                                                    << "工程数据库为只读，不能导入岩性表";
+        QTest::newRow("marks from an old project") << "activeToolOldRockDb"
+                                                   << "工程数据库为只读，不能导入岩性记录";
+        QTest::newRow("template workbook") << "activeFileRockDescUp"
+                                           << "工程数据库为只读，不能导入模板";
+        QTest::newRow("marks deleted in the panel") << "panel delete all"
+                                                    << "工程数据库为只读，不能删除记录";
+        QTest::newRow("marks deleted on the image") << "image delete all"
+                                                    << "工程数据库为只读，不能删除记录";
+        QTest::newRow("gamma marks deleted") << "gamma delete all"
+                                             << "工程数据库为只读，不能删除记录";
+        QTest::newRow("mark edit") << "edit"
+                                   << "工程数据库为只读，不能编辑岩性描述记录";
     }
     void editsWriteNothing()
     {
@@ -207,6 +241,36 @@ private slots:
                 modal.expectKey(said, Qt::Key_Return);
                 action("actionFileAdd")->trigger();
                 QVERIFY2(modal.isDone() && modal.seen().size() == 1, qPrintable(modal.report()));
+            } else if (edit != QLatin1String("missing")) {
+                // The one box is the refusal: no question, no file dialog, no edit dialog comes before it.
+                QCOMPARE(MainWindowTestAccess::rockDescList(*m_window).size(), 1);
+                ModalHelper modal;
+                modal.setAnswerThroughWindowSystem(true);
+                modal.expectKey(said, Qt::Key_Return);
+                if (edit.startsWith(QLatin1String("action")) || edit.startsWith(QLatin1String("active"))) {
+                    if (edit == QLatin1String("actionFileSub"))
+                        m_window->findChild<ShowDataBaseWidget *>()->setCurrentCell(0, 0);
+                    action(qPrintable(edit))->trigger();
+                } else if (edit == QLatin1String("panel delete all")) {
+                    auto *panel = m_window->findChild<RockCZInfoWidget *>();
+                    QVERIFY(panel);
+                    panel->findChild<QPushButton *>(QStringLiteral("btnDelAllRecord"))->click();
+                } else if (edit == QLatin1String("image delete all")) {
+                    auto *view = m_window->findChild<ImagePlanarHelperWidget *>();
+                    QVERIFY(view);
+                    QVERIFY(QMetaObject::invokeMethod(view, "onMenuRockDelAllTriggered"));
+                } else if (edit == QLatin1String("gamma delete all")) {
+                    auto *curves = m_window->findChild<GrCurveHelperWidget *>();
+                    QVERIFY(curves);
+                    QVERIFY(QMetaObject::invokeMethod(curves, "onMenuRockDelAllTriggered"));
+                } else {
+                    QVERIFY(QMetaObject::invokeMethod(m_window, "onRockDescEditTrigged", Q_ARG(int, 0)));
+                }
+                WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));
+                QVERIFY2(modal.isDone() && modal.seen().size() == 1, qPrintable(modal.report()));
+                QVERIFY(m_window->isFileOpened());
+                QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_qsi);
+                QCOMPARE(MainWindowTestAccess::rockDescList(*m_window).size(), 1);
             } else {
                 // Nothing to save to: a save says so too.
                 changeReportParam(QStringLiteral("外业修改"));

@@ -767,7 +767,8 @@ void TestRockDescPanelFlow::fullDiskStoreKeepsThePickForTheRetry()
     {
         ModalHelper modal;
         modal.setAnswerThroughWindowSystem(true);
-        modal.expectKey(QString::fromUtf8("测量记录保存失败，数据库未作修改（工程数据库只读或磁盘已满？）"),
+        // The cause as the disk gave it, not a guess.
+        modal.expectKey(QString::fromUtf8("测量记录保存失败，数据库未作修改：\n磁盘已满或没有可用的文件节点（inode）"),
                         Qt::Key_Return);
         queueClickFromWindowSystem(store, store->rect().center());
         WAIT_VERIFY2(modal.isDone() || !modal.failures().isEmpty(), qPrintable(modal.report()));

@@ -339,20 +339,43 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("本次运行不记录日志")), qPrintable(said));
     }
 
-    // A data root without a free inode cannot be made either (a small file system of the test's own, filled up):
-    // said with the cause, in words the user knows.
-    void dataRootWithoutInodesIsSaid()
+    // A data root on a full disk (a small file system of the test's own, filled up), fresh or with the settings of
+    // an earlier start: the box names the system's cause in words the user knows, and says that the settings file
+    // is kept only where there is one.
+    void fullDataRootIsSaid_data()
     {
+        QTest::addColumn<QString>("full");   // what the disk has none of left: "inodes" or "blocks"
+        QTest::addColumn<bool>("before");    // the settings file of an earlier start is there
+        QTest::addColumn<bool>("noFolders"); // the data folders cannot be made either
+        QTest::newRow("no free inode, fresh root") << "inodes" << false << true;
+        QTest::newRow("no room, fresh root") << "blocks" << false << false;
+        QTest::newRow("no room, settings of an earlier start") << "blocks" << true << false;
+    }
+    void fullDataRootIsSaid()
+    {
+        QFETCH(QString, full);
+        QFETCH(bool, before);
+        QFETCH(bool, noFolders);
         QTemporaryDir base;
         const QString mnt = base.filePath("mnt");
         QVERIFY(QDir().mkpath(mnt));
         const char answer = SmallFileSystem::run(
             mnt, QStringLiteral("size=1m,nr_inodes=64"),
-            [&mnt]() -> char {
-                SmallFileSystem::fillInodes(mnt);
+            [&mnt, &full, before]() -> char {
                 qputenv("ORBIS_VIEWER_DATA_ROOT", (mnt + "/KESTROVA/ORBIS_VIEWER").toUtf8());
+                if (before) {
+                    AppStartup::initSettings();
+                    if (!QFileInfo::exists(AppStartup::settingsFilePath()))
+                        return 10;
+                }
+                if (full == QLatin1String("inodes"))
+                    SmallFileSystem::fillInodes(mnt);
+                else
+                    SmallFileSystem::fillBlocks(mnt);
                 AppStartup::initSettings();
                 AppStartup startup;
+                // Start-up stores the language key next, a write of the settings file.
+                startup.installTranslation();
                 const QString said = AppStartup::startProblems(startup.createDataFolders(), AppStartup::openLog());
                 qInstallMessageHandler(nullptr);
                 const QByteArray bytes = said.toUtf8();
@@ -363,10 +386,13 @@ private slots:
             QSKIP("no mount namespace of the test's own (needs root or unprivileged user namespaces)");
         QCOMPARE(int(answer), 0);
         const QString said = QString::fromUtf8(m_childOutput);
-        QVERIFY2(said.contains(QStringLiteral("无法建立数据文件夹")), qPrintable(said));
+        QCOMPARE(said.contains(QStringLiteral("无法建立数据文件夹")), noFolders);
         QVERIFY2(said.contains(QStringLiteral("磁盘已满或没有可用的文件节点（inode）")), qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("设置文件")), qPrintable(said));
-        QVERIFY2(said.contains(QStringLiteral("本次运行不记录日志")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Unknown error")), qPrintable(said));
+        QCOMPARE(said.contains(QStringLiteral("原有的设置文件保持不变")), before);
+        if (noFolders)
+            QVERIFY2(said.contains(QStringLiteral("本次运行不记录日志")), qPrintable(said));
     }
 
     // The guard's lock file held by another program (one stopped while it held it): the start says that it waits,

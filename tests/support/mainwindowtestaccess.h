@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "database/databaseoperation.h"
 #include "mainwindow/mainwindow.h"
 
 class DataBaseOperation;
@@ -76,6 +77,14 @@ public:
     }
     static void setLongReadDialogDelay(MainWindow &w, int ms) { w.m_nLongReadDialogDelayMs = ms; }
     static void updateFileTable(MainWindow &w) { w.updateFileTable(); }
+    // The row of the hole list that holds the survey at path, as the project's index model orders it; -1 for none.
+    static int holeRow(MainWindow &w, const QString &path)
+    {
+        for (int row = 0; !w.pDataBaseOperation->getHoleFilePath(row).isEmpty(); ++row)
+            if (w.pDataBaseOperation->getHoleFilePath(row) == path)
+                return row;
+        return -1;
+    }
     // Whether an activation found the project changed and the window waits for the input that came with it before
     // it follows.
     static bool followWaitsForInput(MainWindow &w)

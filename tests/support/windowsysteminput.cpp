@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
@@ -54,6 +55,24 @@ void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos)
 void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos)
 {
     queueClicks(widget, pos, 1);
+}
+
+void queueMouseMoveFromWindowSystem(QWidget *widget, const QPoint &pos)
+{
+    QWindow *window = widget->window()->windowHandle();
+    if (!window)
+        return;
+    const QPointF local = widget->mapTo(widget->window(), pos);
+    const QPointF global = widget->mapToGlobal(pos);
+    // The window system tells a window that the pointer came in before it moves there, whether the window is
+    // active or not; within the window, the move itself tells the widgets it leaves and enters.
+    static QPointer<QWindow> pointerWindow;
+    if (pointerWindow != window) {
+        W::handleEnterEvent<W::AsynchronousDelivery>(window, local, global);
+        pointerWindow = window;
+    }
+    W::handleMouseEvent<W::AsynchronousDelivery>(window, nextStamp(), local, global, Qt::NoButton, Qt::NoButton,
+                                                 QEvent::MouseMove);
 }
 
 void queueRightClickFromWindowSystem(QWidget *widget, const QPoint &pos)

@@ -15,6 +15,10 @@ class QWidget;
 void queueDoubleClickFromWindowSystem(QWidget *widget, const QPoint &pos);
 // A click of the left button at pos (in widget's coordinates).
 void queueClickFromWindowSystem(QWidget *widget, const QPoint &pos);
+// The pointer moved to pos (in widget's coordinates), no button held: the widget under it gets the pointer (its
+// enter), the one it left loses it, as when a user moves the mouse. A window the pointer was not in is entered first,
+// as the window system tells it (active or not).
+void queueMouseMoveFromWindowSystem(QWidget *widget, const QPoint &pos);
 // A click of the right button at pos (in widget's coordinates): a context menu opens on its press.
 void queueRightClickFromWindowSystem(QWidget *widget, const QPoint &pos);
 // The visible button of dialog whose label is label (mnemonic ampersands ignored); null when there is none.
