@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "datafiles/headerfieldaccess.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <cmath>
 
@@ -32,6 +33,11 @@ int HoleDiameterSegments::diameterMmAt(const FileHeader &header, double depth)
         return header.headerExt.nHoleDiameter;
     const double mm = std::floor(double(at->diameter) * 1000.0 + 0.5);
     return std::isfinite(mm) && mm < 1e9 ? int(mm) : header.headerExt.nHoleDiameter;
+}
+
+QString HoleDiameterSegments::depthText(float depth)
+{
+    return MiscUtils::depthText(double(depth), 3);
 }
 
 bool HoleDiameterSegments::parseDiameterMm(const QString &text, double *mm)

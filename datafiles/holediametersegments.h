@@ -38,6 +38,6 @@ public:
     static bool writeSegments(FileHeader &header, const QVector<Segment> &rows);
 
     // Table texts of a segment: depth in m with 3 decimals, diameter in mm without decimals.
-    static QString depthText(float depth) { return QString::number(double(depth), 'f', 3); }
+    static QString depthText(float depth);
     static QString diameterText(float diameterM) { return QString::number(double(diameterM) * 1000.0, 'f', 0); }
 };

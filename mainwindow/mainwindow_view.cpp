@@ -23,6 +23,7 @@
 #include "mainwindow/sectionsetupdlg.h"
 #include "mainwindow/seekdepthsetupdlg.h"
 #include "mainwindow/showdatawidget.h"
+#include "numeric/miscutils_numeric.h"
 #include "print/printeroperation.h"
 
 namespace
@@ -312,7 +313,8 @@ void MainWindow::on_actionViewJump_triggered()
     pSeekDepthSetupDlg->setParams(startDepth, endDepth, m_fImageStartDepth);
     // Against the range as the dialog shows it, to the centimetre: a depth beyond it has no place to go to, and the
     // view would stay without a word. It is said, and the dialog comes back with the depth typed.
-    const QString shownStart = QString::number(startDepth, 'f', 2), shownEnd = QString::number(endDepth, 'f', 2);
+    const QString shownStart = MiscUtils::depthText(double(startDepth)),
+                  shownEnd = MiscUtils::depthText(double(endDepth));
     float target = 0.0f;
     for (;;) {
         if (pSeekDepthSetupDlg->exec() != QDialog::Accepted)
@@ -324,7 +326,7 @@ void MainWindow::on_actionViewJump_triggered()
                  qPrintable(shownEnd));
         QMessageBox::warning(this, tr("提示"),
                              tr("定位深度 %1 m 超出本文件的深度范围 %2 ~ %3 m，请输入此范围内的深度。")
-                                 .arg(QString::number(target, 'f', 2), shownStart, shownEnd),
+                                 .arg(MiscUtils::depthText(double(target)), shownStart, shownEnd),
                              QMessageBox::Ok);
     }
     if (sameDepth(target, m_fImageStartDepth))
