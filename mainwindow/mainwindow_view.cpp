@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QScopedPointer>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <cstring>
@@ -41,6 +43,21 @@ double extStartDepth(const FileHeader &header)
 bool sameDepth(float a, float b)
 {
     return qFuzzyCompare(1.0 + double(a), 1.0 + double(b));
+}
+
+// The depth of the survey's row nearest a typed depth, from the rows within a step of it; the depth itself when
+// none lies there or the project cannot be read.
+float nearestRowDepth(DataBaseOperation *db, float step, float depth)
+{
+    if (!db)
+        return depth;
+    const double reach = std::max(0.01, std::isfinite(step) ? double(step) : 0.0);
+    int first = 0, last = 0;
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    if (!db->getPixelWindow(double(depth) - reach, double(depth) + reach, first, last, depths, angles))
+        return depth;
+    return ImageWindowRules::nearestRowDepth(depths, depth);
 }
 
 } // namespace
@@ -329,6 +346,8 @@ void MainWindow::on_actionViewJump_triggered()
                                  .arg(MiscUtils::depthText(double(target)), shownStart, shownEnd),
                              QMessageBox::Ok);
     }
+    // The window starts on the row nearest the depth typed.
+    target = nearestRowDepth(pDataBaseOperation, m_pFileHeader->lynxHeader.section_step, target);
     if (sameDepth(target, m_fImageStartDepth))
         return;
     qDebug("定位深度改变 ... %f, %f", double(m_fImageStartDepth), double(target));
