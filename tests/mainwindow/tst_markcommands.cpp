@@ -223,6 +223,8 @@ private:
         QLineEdit *depth = nullptr;
     };
     ReadOut showReadOut();
+    // A new window on a survey of its own from 10 m: rowCount rows, each encoderStep counts of 0.5 mm below the last.
+    bool openSurvey(const QString &name, int rowCount, int encoderStep);
     static void moveCursor(ImagePlanarHelperWidget *view, const QPoint &p);
 
     QTemporaryDir m_dir;
@@ -251,6 +253,18 @@ void TestMarkCommands::init()
     SystemConfig::setImageContrast(0);
     m_window = new MainWindow;
     QVERIFY(MarkCommandsTestAccess::openFixture(*m_window, m_database, m_dataFile, m_header));
+}
+
+bool TestMarkCommands::openSurvey(const QString &name, int rowCount, int encoderStep)
+{
+    const QString folder = m_dir.filePath(name + QString::number(m_case));
+    const QString dataFile = folder + QStringLiteral("/K%1.qsi").arg(encoderStep);
+    if (!QDir().mkpath(folder) || !DataFileFixture::writeQsi(dataFile, m_header, rowCount, encoderStep))
+        return false;
+    delete m_window;
+    m_window = new MainWindow;
+    return MarkCommandsTestAccess::openFixture(*m_window, folder + QStringLiteral("/survey.db"), dataFile, m_header,
+                                               rowCount, encoderStep);
 }
 
 void TestMarkCommands::cleanup()
@@ -1247,17 +1261,8 @@ void TestMarkCommands::sectionLengthSequencesKeepThePageAlive()
     QFETCH(QString, lengths);
     // 10 m to 130 m at one row per 2 mm: room for a 120 m section, rows fine enough that a section
     // step of a few millimetres cuts sections thinner than a screen line.
-    const int rowCount = 60001;
-    const int encoderStep = 4;
-    const QString folder = m_dir.filePath(QStringLiteral("long%1").arg(m_case));
-    QVERIFY(QDir().mkpath(folder));
-    const QString dataFile = folder + QStringLiteral("/K40.qsi");
-    QVERIFY(DataFileFixture::writeQsi(dataFile, m_header, rowCount, encoderStep));
-    delete m_window;
-    m_window = new MainWindow;
+    QVERIFY(openSurvey(QStringLiteral("long"), 60001, 4));
     MainWindow &w = *m_window;
-    QVERIFY(MarkCommandsTestAccess::openFixture(w, folder + QStringLiteral("/survey.db"), dataFile, m_header, rowCount,
-                                                encoderStep));
     auto *page = w.findChild<ShowImagePlanarWidget *>();
     QVERIFY(page);
     auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
@@ -1656,17 +1661,8 @@ void TestMarkCommands::jumpLandsOnTheNearestRow()
     QFETCH(double, start);
     QFETCH(double, firstRow);
     // 10 m to 28 m at one row per 3 mm.
-    const int rowCount = 6001;
-    const int encoderStep = 6;
-    const QString folder = m_dir.filePath(QStringLiteral("rows3mm%1").arg(m_case));
-    QVERIFY(QDir().mkpath(folder));
-    const QString dataFile = folder + QStringLiteral("/K3.qsi");
-    QVERIFY(DataFileFixture::writeQsi(dataFile, m_header, rowCount, encoderStep));
-    delete m_window;
-    m_window = new MainWindow;
+    QVERIFY(openSurvey(QStringLiteral("rows3mm"), 6001, 6));
     MainWindow &w = *m_window;
-    QVERIFY(MarkCommandsTestAccess::openFixture(w, folder + QStringLiteral("/survey.db"), dataFile, m_header, rowCount,
-                                                encoderStep));
     QVERIFY(showReadOut().view);
     const auto type = [typed](QWidget *dialog) {
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"));
