@@ -223,6 +223,8 @@ private:
         QLineEdit *depth = nullptr;
     };
     ReadOut showReadOut();
+    // The depth jump's dialog, with the depth typed and Return pressed as a user's keys are.
+    static void expectJumpTyped(ModalHelper &modal, const QString &typed);
     // A new window on a survey of its own from 10 m: rowCount rows, each encoderStep counts of 0.5 mm below the last.
     bool openSurvey(const QString &name, int rowCount, int encoderStep);
     static void moveCursor(ImagePlanarHelperWidget *view, const QPoint &p);
@@ -253,6 +255,16 @@ void TestMarkCommands::init()
     SystemConfig::setImageContrast(0);
     m_window = new MainWindow;
     QVERIFY(MarkCommandsTestAccess::openFixture(*m_window, m_database, m_dataFile, m_header));
+}
+
+void TestMarkCommands::expectJumpTyped(ModalHelper &modal, const QString &typed)
+{
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expectKey(QStringLiteral("深度定位"), Qt::Key_Return, [typed](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"));
+        QVERIFY(edit);
+        edit->setText(typed);
+    });
 }
 
 bool TestMarkCommands::openSurvey(const QString &name, int rowCount, int encoderStep)
@@ -1608,14 +1620,8 @@ void TestMarkCommands::jumpBeyondTheSurveyIsSaid()
     MainWindow &w = *m_window;
     QVERIFY(showReadOut().view);
     const double before = MarkCommandsTestAccess::imageStart(w);
-    const auto type = [typed](QWidget *dialog) {
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"));
-        QVERIFY(edit);
-        edit->setText(typed);
-    };
     ModalHelper modal;
-    modal.setAnswerThroughWindowSystem(true);
-    modal.expectKey(QStringLiteral("深度定位"), Qt::Key_Return, type);
+    expectJumpTyped(modal, typed);
     const QString words = QStringLiteral("定位深度 %1 m 超出本文件的深度范围 10.00 ~ 30.00 m")
                               .arg(QString::number(typed.toDouble(), 'f', 2));
     QString again;
@@ -1664,14 +1670,8 @@ void TestMarkCommands::jumpLandsOnTheNearestRow()
     QVERIFY(openSurvey(QStringLiteral("rows3mm"), 6001, 6));
     MainWindow &w = *m_window;
     QVERIFY(showReadOut().view);
-    const auto type = [typed](QWidget *dialog) {
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"));
-        QVERIFY(edit);
-        edit->setText(typed);
-    };
     ModalHelper modal;
-    modal.setAnswerThroughWindowSystem(true);
-    modal.expectKey(QStringLiteral("深度定位"), Qt::Key_Return, type);
+    expectJumpTyped(modal, typed);
     MarkCommandsTestAccess::action(w, "actionViewJump")->trigger();
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), start, 2e-4);

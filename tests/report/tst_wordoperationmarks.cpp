@@ -78,7 +78,7 @@ private:
         op.buildDepthPieces(40, 60, 239, 60 + 1023);
     }
 
-    // A page cell at 300 dpi with the elevation column under the given mouth, over rows 0..1000 at 2 mm from 10 m.
+    // A page cell at 300 dpi under the given mouth, over rows 0..1000 at 2 mm from 10 m cut every 0.05 m.
     void elevationPage(WordOperation &op, double mouth)
     {
         op.initPageMetrics(300);
@@ -310,26 +310,9 @@ private slots:
         QFETCH(bool, drawMarks);
         QFETCH(bool, drawTexts);
         WordOperation op;
-        op.initPageMetrics(300);
-        auto header = ReportTestEnv::header(76);
-        header->headerExt.dMouthElevation = 500;
-        op.setShareData(header);
-        QImage page(2480, 3508, QImage::Format_RGB888);
-        QPainter pagePainter(&page);
-        op.calcExportLayout(&pagePainter);
-        pagePainter.end();
         // Pieces as a real section: rows 0..1000 at 2 mm from 10 m, cut every 0.05 m.
-        op.getShareData()->lynxHeader.section_step = 0.05f;
-        op.m_imageLines.clear();
-        for (int i = 0; i <= 1000; ++i) {
-            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + i * 0.002f;
-            op.m_imageLines.append(row);
-        }
-        op.m_nStartPixel = 0;
-        op.m_nStopPixel = 1000;
+        elevationPage(op, 500);
         const QRect R = op.getImageRect(0, 0);
-        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
 
         // A rectangle mark (type 3) and a horizontal line (type 5).
         QList<QSharedPointer<RockDescInfo>> marks;
