@@ -78,8 +78,9 @@ private:
         op.buildDepthPieces(40, 60, 239, 60 + 1023);
     }
 
-    // A page cell at 300 dpi under the given mouth, over rows 0..1000 at 2 mm from 10 m cut every 0.05 m.
-    void elevationPage(WordOperation &op, double mouth)
+    // A page cell at 300 dpi under the given mouth, over rows startPixel..startPixel + 1000 of a survey of rows at
+    // 2 mm from 10 m, cut every 0.05 m.
+    void elevationPage(WordOperation &op, double mouth, int startPixel = 0)
     {
         op.initPageMetrics(300);
         auto header = ReportTestEnv::header(76);
@@ -93,11 +94,11 @@ private:
         op.m_imageLines.clear();
         for (int i = 0; i <= 1000; ++i) {
             auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + i * 0.002f;
+            row->fDepth = 10.0f + (startPixel + i) * 0.002f;
             op.m_imageLines.append(row);
         }
-        op.m_nStartPixel = 0;
-        op.m_nStopPixel = 1000;
+        op.m_nStartPixel = startPixel;
+        op.m_nStopPixel = startPixel + 1000;
         const QRect R = op.getImageRect(0, 0);
         op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
     }
@@ -517,23 +518,8 @@ private slots:
         QFETCH(int, startPixel);
         QFETCH(QVector<int>, columns);
         WordOperation op;
-        op.initPageMetrics(300);
-        op.setShareData(ReportTestEnv::header(76));
-        QImage page(2480, 3508, QImage::Format_RGB888);
-        QPainter pagePainter(&page);
-        op.calcExportLayout(&pagePainter);
-        pagePainter.end();
-        op.getShareData()->lynxHeader.section_step = 0.05f;
-        op.m_imageLines.clear();
-        for (int i = 0; i <= 1000; ++i) {
-            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + (startPixel + i) * 0.002f;
-            op.m_imageLines.append(row);
-        }
-        op.m_nStartPixel = startPixel;
-        op.m_nStopPixel = startPixel + 1000;
+        elevationPage(op, 0.0, startPixel);
         const QRect R = op.getImageRect(0, 0);
-        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
         op.setRockDescList(
             {mark("(100, 900); (740, 1100); ", 900, 1100, QString::fromUtf8("NE120°∠35°"), 2, 11.8, 12.2)});
 
