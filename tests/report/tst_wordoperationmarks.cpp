@@ -449,26 +449,8 @@ private slots:
         QFETCH(QString, bottom);
         SystemConfig::setBlRecElevation(true);
         WordOperation op;
-        op.initPageMetrics(300);
-        auto header = ReportTestEnv::header(76);
-        header->headerExt.dMouthElevation = 502.35;
-        op.setShareData(header);
+        elevationPage(op, 502.35);
         op.setTrackDataList(InclinedHole(0.0, inclination, 76.0).stations(150));
-        QImage page(2480, 3508, QImage::Format_RGB888);
-        QPainter pagePainter(&page);
-        op.calcExportLayout(&pagePainter);
-        pagePainter.end();
-        op.getShareData()->lynxHeader.section_step = 0.05f;
-        op.m_imageLines.clear();
-        for (int i = 0; i <= 1000; ++i) { // rows 0..1000 at 2 mm from 10 m
-            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + i * 0.002f;
-            op.m_imageLines.append(row);
-        }
-        op.m_nStartPixel = 0;
-        op.m_nStopPixel = 1000;
-        const QRect R = op.getImageRect(0, 0);
-        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
         auto fracture = mark("(0, 300); (640, 400); ", 300, 400,
                              "微张裂隙, DR: 489.40 -- 489.20m, H: 20.0cm, 倾向2°, 倾角20°;", 2, 10.6, 10.8);
         fracture->abs_height = 500.0 - 10.8;
