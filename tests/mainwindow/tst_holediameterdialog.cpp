@@ -213,8 +213,8 @@ void TestHoleDiameterDialog::boundsTypedThroughTheWindowSystem_data()
     // there was shown in the table and dropped at the write, unsaid).
     QTest::newRow("start 1e308") << "1e308"
                                  << "110" << depths << 0.0f << 0;
-    QTest::newRow("start a millimetre below 15000 m") << "15000.0005"
-                                                      << "110" << depths << 0.0f << 0;
+    QTest::newRow("start that comes to 15000.001 m") << "15000.0005"
+                                                     << "110" << depths << 0.0f << 0;
     QTest::newRow("start 15000 m") << "15000"
                                    << "110"
                                    << "" << 15000.0f << 110;
