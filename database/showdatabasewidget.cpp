@@ -1,4 +1,5 @@
 #include "database/showdatabasewidget.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -60,7 +61,7 @@ void ShowDataBaseWidget::setDrillHoleInfoList(const QStringList &holeNums, const
     for (int i = 0; i < rows; ++i) {
         setItem(i, 0, readOnlyItem(holeNums.at(i)));
         setItem(i, 1, readOnlyItem(QString::asprintf("%.2f", diameters.at(i))));
-        setItem(i, 2, readOnlyItem(QString::asprintf("%.2f", depths.at(i))));
+        setItem(i, 2, readOnlyItem(MiscUtils::depthText(depths.at(i))));
         setItem(i, 3, readOnlyItem(QFileInfo(filePaths.at(i)).fileName()));
         setItem(i, 4, readOnlyItem(QString::asprintf("%.2fMB", fileSizes.at(i))));
         setItem(i, 5, readOnlyItem(QString::asprintf("%d", pixelDepths.at(i))));
@@ -100,7 +101,7 @@ void ShowDataBaseWidget::setCurrentHoleDiameter(int diameter)
 
 void ShowDataBaseWidget::setCurrentHoleDepth(double depth)
 {
-    setCurrentText(2, QString::number(depth, 'f', 2));
+    setCurrentText(2, MiscUtils::depthText(depth));
 }
 
 void ShowDataBaseWidget::clearTable()

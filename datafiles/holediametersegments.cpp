@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "datafiles/headerfieldaccess.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <cmath>
 
@@ -34,15 +35,24 @@ int HoleDiameterSegments::diameterMmAt(const FileHeader &header, double depth)
     return std::isfinite(mm) && mm < 1e9 ? int(mm) : header.headerExt.nHoleDiameter;
 }
 
+QString HoleDiameterSegments::depthText(float depth)
+{
+    return MiscUtils::depthText(double(depth), 3);
+}
+
 bool HoleDiameterSegments::parseDiameterMm(const QString &text, double *mm)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    // 0 and text that is not a number would store an entry that counts as no segment at all.
-    if (!ok || !std::isfinite(value) || !(value > 0.0))
+    if (!ok || !std::isfinite(value))
+        return false;
+    // Stored in whole millimetres: 0.4 would be stored as 0, an entry that counts as no segment at all, and a
+    // value the hole-diameter field cannot hold would be no diameter the views can draw.
+    const double whole = MiscUtils::depthText(value, 0).toDouble();
+    if (!(whole >= 1.0 && whole <= kMaxDiameterMm))
         return false;
     if (mm)
-        *mm = value;
+        *mm = whole;
     return true;
 }
 
@@ -52,9 +62,25 @@ bool HoleDiameterSegments::parseStartDepth(const QString &text, double *depth)
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return false;
+    // Stored to the millimetre: a depth at or above -100 m would be stored as an empty entry and dropped unsaid.
+    const double stored = MiscUtils::depthText(value, 3).toDouble();
+    if (!(stored >= kMinStartDepth && stored <= kMaxStartDepth))
+        return false;
     if (depth)
-        *depth = value;
+        *depth = stored;
     return true;
+}
+
+QString HoleDiameterSegments::startDepthRefusal()
+{
+    return QStringLiteral("检测到非法的初始深度输入值，请重新输入！\n起始深度须为 %1 ~ %2 米之间的数值。")
+        .arg(MiscUtils::depthText(kMinStartDepth, 3), MiscUtils::depthText(kMaxStartDepth, 0));
+}
+
+QString HoleDiameterSegments::diameterRefusal()
+{
+    return QStringLiteral("检测到非法的孔径输入值，请重新输入！\n孔径须为 1 ~ %1 毫米之间的数值（按整毫米保存）。")
+        .arg(kMaxDiameterMm);
 }
 
 bool HoleDiameterSegments::writeSegments(FileHeader &header, const QVector<Segment> &rows)

@@ -27,10 +27,22 @@ public:
     // below it (of equal start depths the later entry), else the record's nominal diameter.
     static int diameterMmAt(const FileHeader &header, double depth);
 
-    // A typed diameter (mm) is accepted only when it is a number above 0.
+    // What a segment can hold as the table shows and stores it. A start depth, to the millimetre, lies above the
+    // -100 m that marks an empty entry and no deeper than any hole; a diameter, in whole millimetres, is at least 1
+    // (0 marks no segment) and no more than the record's own hole-diameter field (16 bits) holds.
+    static constexpr double kMinStartDepth = -99.999;
+    static constexpr double kMaxStartDepth = 15000.0;
+    static constexpr int kMaxDiameterMm = 32767;
+
+    // A typed diameter in mm: a number that comes to whole millimetres within 1 .. kMaxDiameterMm, given back as
+    // those whole millimetres; false otherwise.
     static bool parseDiameterMm(const QString &text, double *mm);
-    // A start depth typed in metres: the whole text a finite number ("28.7m" or "28,7" is none); false otherwise.
+    // A start depth typed in metres: the whole text a finite number ("28.7m" or "28,7" is none) that comes, to the
+    // millimetre, within kMinStartDepth .. kMaxStartDepth, given back to the millimetre; false otherwise.
     static bool parseStartDepth(const QString &text, double *depth);
+    // The refusals of a typed value, naming what may be typed.
+    static QString startDepthRefusal();
+    static QString diameterRefusal();
 
     // Writes the rows (in table order) back: a later row with the same depth replaces an earlier one, and the
     // segments are stored in ascending depth order with every other entry emptied. Nothing is written, and
@@ -38,6 +50,6 @@ public:
     static bool writeSegments(FileHeader &header, const QVector<Segment> &rows);
 
     // Table texts of a segment: depth in m with 3 decimals, diameter in mm without decimals.
-    static QString depthText(float depth) { return QString::number(double(depth), 'f', 3); }
+    static QString depthText(float depth);
     static QString diameterText(float diameterM) { return QString::number(double(diameterM) * 1000.0, 'f', 0); }
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "datafiles/rockdescinfo.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -83,8 +84,8 @@ QString MiscUtils::markDescriptionWithElevations(const RockDescInfo &mark, doubl
     QString text = mark.rock_desc;
     // The later number first, so that the earlier one's place still holds.
     text.replace(m.capturedStart(3), m.capturedLength(3),
-                 QString::number(getElevation(mouthElevation, stations, secondDepth), 'f', secondDecimals));
+                 MiscUtils::depthText(getElevation(mouthElevation, stations, secondDepth), secondDecimals));
     text.replace(m.capturedStart(1), m.capturedLength(1),
-                 QString::number(getElevation(mouthElevation, stations, firstDepth), 'f', firstDecimals));
+                 MiscUtils::depthText(getElevation(mouthElevation, stations, firstDepth), firstDecimals));
     return text;
 }

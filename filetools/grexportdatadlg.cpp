@@ -6,6 +6,7 @@
 #include "app/typedspacing.h"
 #include "datafiles/miscutils.h"
 #include "filetools/grtextexport.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -127,7 +128,7 @@ QString GrExportDataDlg::rangeText() const
         last = qMax(last, s->depth);
     }
     return tr("导出本文件的全部测井数据：%1 ~ %2 m，共 %3 个采样点，按测点间距抽取。")
-        .arg(QString::number(first, 'f', 2), QString::number(last, 'f', 2))
+        .arg(MiscUtils::depthText(first), MiscUtils::depthText(last))
         .arg(m_grDataList.size());
 }
 
@@ -175,8 +176,8 @@ void GrExportDataDlg::on_btnExport_clicked()
     // Where the file went, and what it holds.
     onInfoPrompt(tr("已导出 %1 个测点（%2 ~ %3 m）至：%4")
                      .arg(kept.size())
-                     .arg(QString::number(m_grDataList.at(kept.first())->depth, 'f', 2),
-                          QString::number(m_grDataList.at(kept.last())->depth, 'f', 2))
+                     .arg(MiscUtils::depthText(m_grDataList.at(kept.first())->depth),
+                          MiscUtils::depthText(m_grDataList.at(kept.last())->depth))
                      .arg(QDir::toNativeSeparators(path)));
     if (!replaced.isEmpty())
         onInfoPrompt(ReplaceQuestion::replacedText(replaced));

@@ -1,6 +1,7 @@
 #include "filetools/grtextexport.h"
 
 #include "datafiles/safefilewriter.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +21,7 @@ QString GrTextExport::headerLine()
 QString GrTextExport::recordLine(double depth, double temperature, double gamma)
 {
     return QStringLiteral("%1%2%3")
-        .arg(depth, 12, 'f', 2, QLatin1Char(' '))
+        .arg(MiscUtils::depthText(depth), 12, QLatin1Char(' '))
         .arg(temperature, 12, 'f', 2, QLatin1Char(' '))
         .arg(gamma, 12, 'f', 2, QLatin1Char(' '));
 }

@@ -8,6 +8,7 @@
 #include "filetools/convertfileheader.h"
 #include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -104,7 +105,7 @@ bool MiscUtils::exportGrFileToTxt(QString path)
         GrDataFileRecord record;
         std::memcpy(&record, bytes, sizeof(record));
         stream << QStringLiteral("%1%2%3")
-                      .arg(double(record.depth) / 1000.0, 12, 'f', 2, QLatin1Char(' '))
+                      .arg(MiscUtils::depthText(double(record.depth) / 1000.0), 12, QLatin1Char(' '))
                       .arg(record.temp_data, 12, 'f', 2, QLatin1Char(' '))
                       .arg(record.gr_data, 12, 'f', 2, QLatin1Char(' '))
                << kLineEnd;

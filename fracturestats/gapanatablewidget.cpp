@@ -1,6 +1,7 @@
 #include "fracturestats/gapanatablewidget.h"
 
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -231,14 +232,14 @@ void GapAnaTableWidget::drawTracks(QPainter *painter, const Tracks &tracks)
             painter->drawLine(QLineF(L + 42, y, L + 50, y));
             if (i % 5 == 0)
                 painter->drawText(corners(L, int(y - 20), L + 41, int(y - 20) + 39), Qt::AlignCenter,
-                                  QString::asprintf("%.1f", start + i * w));
+                                  MiscUtils::depthText(start + i * w, 1));
         }
     }
     painter->setPen(pen);
     painter->drawText(corners(L, T + 72, L + 41, T + 111), Qt::AlignHCenter | Qt::AlignTop,
-                      QString::asprintf("%.1f", start));
+                      MiscUtils::depthText(start, 1));
     painter->drawText(corners(L, T + PH - 42, L + 41, T + PH - 3), Qt::AlignHCenter | Qt::AlignBottom,
-                      QString::asprintf("%.1f", stop));
+                      MiscUtils::depthText(stop, 1));
 
     painter->setFont(headerFont);
     drawTrackTitle(painter, corners(L + 50, T, L + 50 + CW - 1, T + 39), headerFont, tr("裂隙倾角图"));

@@ -4,6 +4,7 @@
 #include "app/tablecornerbutton.h"
 #include "app/tablewidgetitem.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QHeaderView>
 
@@ -43,18 +44,10 @@ QString GapDataTableHelper::angleText(const QByteArray &format, float value, boo
     return measured ? QString::asprintf(format.constData(), double(value)) : QString();
 }
 
-QString GapDataTableHelper::depthFormat(int decimals)
+QString GapDataTableHelper::depthRangeText(double start, double stop, int decimals)
 {
-    switch (decimals) {
-    case 0:
-        return QStringLiteral("%.0f ~ %.0f");
-    case 1:
-        return QStringLiteral("%.1f ~ %.1f");
-    case 2:
-        return QStringLiteral("%.2f ~ %.2f");
-    default:
-        return QStringLiteral("%.3f ~ %.3f");
-    }
+    const int shown = decimals >= 0 && decimals <= 2 ? decimals : 3;
+    return MiscUtils::depthText(start, shown) + QStringLiteral(" ~ ") + MiscUtils::depthText(stop, shown);
 }
 
 void GapDataTableHelper::initTable()
@@ -89,14 +82,13 @@ void GapDataTableHelper::fillRows(const QVector<QVector2D> &dips, const QStringL
     };
     for (int i = 0; i < rows; ++i) {
         const QByteArray angle = angleFormat(SystemConfig::getRockAngleDecimalLen()).toLatin1();
-        const QByteArray depth = depthFormat(SystemConfig::getRockDepthDecimalLen()).toLatin1();
         setItem(i, 0, makeItem(angleText(angle, dips[i].x(), MiscUtils::isDipDirection(dips[i].x()))));
         setItem(i, 1, makeItem(angleText(angle, dips[i].y(), MiscUtils::isDip(dips[i].y()))));
         setItem(i, 2, makeItem(i < descriptions.size() ? descriptions[i] : QString()));
         setItem(i, 3,
-                makeItem(i < depths.size()
-                             ? QString::asprintf(depth.constData(), double(depths[i].x()), double(depths[i].y()))
-                             : QString()));
+                makeItem(i < depths.size() ? depthRangeText(double(depths[i].x()), double(depths[i].y()),
+                                                            SystemConfig::getRockDepthDecimalLen())
+                                           : QString()));
     }
     QStringList labels;
     for (int i = 0; i < rows; ++i)

@@ -23,7 +23,8 @@ public:
     static QString angleFormat(int decimals);
     // An angle in the format, or an empty text for one that was never measured.
     static QString angleText(const QByteArray &format, float value, bool measured);
-    static QString depthFormat(int decimals);
+    // The depth column: both depths with the decimals set (3 for any count but 0, 1 or 2), joined by " ~ ".
+    static QString depthRangeText(double start, double stop, int decimals);
 
 signals:
     void selectedChanged(const int selectedIndex);

@@ -5,6 +5,7 @@
 #include "datafiles/miscutils.h"
 #include "fracturestats/gapanagraphwidget.h"
 #include "fracturestats/gapanatablewidget.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -134,14 +135,15 @@ void ShowGapAnalysisWidget::setFileDepthRange(double begin, double end)
 {
     m_fileBeginDepth = begin;
     m_fileEndDepth = end;
-    lEditFileRangeH->setText(QStringLiteral("%1 ~ %2 m").arg(begin, 0, 'f', 3).arg(end, 0, 'f', 3));
+    lEditFileRangeH->setText(
+        QStringLiteral("%1 ~ %2 m").arg(MiscUtils::depthText(begin, 3), MiscUtils::depthText(end, 3)));
     // The start is a setting shared by every hole: one left by another hole (or never set) may lie outside
     // this file, and its first page would then be empty. Such a start moves to the top of the file.
     const double s = SystemConfig::getGapAnaStartDepth();
     if (!(end > begin) || (s >= begin && s < end))
         return;
     const double len = MiscUtils::getPageLength(unsigned(SystemConfig::getGapAanSectionLen()));
-    lEditPageStart->setText(QString::number(begin, 'f', 3));
+    lEditPageStart->setText(MiscUtils::depthText(begin, 3));
     applyPage(begin, begin + len);
     SystemConfig::setGapAnaStartDepth(begin);
 }
@@ -230,7 +232,7 @@ void ShowGapAnalysisWidget::on_btnPageUp_clicked()
     double start = 0.0, stop = 0.0;
     if (!pageUp(s, len, m_fileBeginDepth, &start, &stop))
         return;
-    lEditPageStart->setText(QString::number(start, 'f', 3));
+    lEditPageStart->setText(MiscUtils::depthText(start, 3));
     applyPage(start, stop);
     SystemConfig::setGapAnaStartDepth(start);
 }
@@ -242,7 +244,7 @@ void ShowGapAnalysisWidget::on_btnPageDn_clicked()
     double start = 0.0, stop = 0.0;
     if (!pageDown(s, len, m_fileEndDepth, &start, &stop))
         return;
-    lEditPageStart->setText(QString::number(start, 'f', 3));
+    lEditPageStart->setText(MiscUtils::depthText(start, 3));
     applyPage(start, stop);
     SystemConfig::setGapAnaStartDepth(start);
 }
@@ -254,6 +256,6 @@ void ShowGapAnalysisWidget::showEvent(QShowEvent *event)
     if (QAbstractButton *button = btnGroup->button(roseType))
         button->setChecked(true);
     m_graphWidget->setRoseType(roseType == 0);
-    lEditPageStart->setText(QString::number(SystemConfig::getGapAnaStartDepth(), 'f', 3));
+    lEditPageStart->setText(MiscUtils::depthText(SystemConfig::getGapAnaStartDepth(), 3));
     cBoxPageLen->setCurrentIndex(SystemConfig::getGapAanSectionLen());
 }

@@ -1,6 +1,7 @@
 #include "imageview/attitudenotation.h"
 
 #include "app/systemconfig.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -202,7 +203,7 @@ QString AttitudeNotation::summaryText(double topDepth, double bottomDepth, doubl
     const double heightCm = (bottomDepth - topDepth) * 100.0;
     const QString format =
         notation <= 6 ? QStringLiteral("DR: %1 -- %2m, H: %3cm, %4; ") : QStringLiteral("DR: %1 -- %2m, H: %3cm, %4 ");
-    return format.arg(QString::number(top, 'f', dec), QString::number(bottom, 'f', dec),
+    return format.arg(MiscUtils::depthText(top, dec), MiscUtils::depthText(bottom, dec),
                       QString::number(heightCm, 'f', 1),
                       attitudeText(dipDirection, dip, notation, displayMode, angleSetting));
 }

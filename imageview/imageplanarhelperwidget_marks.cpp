@@ -9,6 +9,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "imageview/marklabellayout.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QDataStream>
 #include <QFontMetricsF>
@@ -417,12 +418,12 @@ void ImagePlanarHelperWidget::drawRockDesInfo(QPainter &painter)
     for (int j = 0; j < labels.size(); ++j) {
         const RockDescInfo &info = *m_rockDescList.at(m_vecVisibleIndex.at(j));
         const double start = m_blAbsElevation ? elevationAt(info.start_depth) : info.start_depth;
-        depthTexts.append(
-            {labels.at(j).top.y(), 2 * j, labels.at(j).top.y() - 4 - depthHeight, QString::asprintf("(%.2fm)", start)});
+        depthTexts.append({labels.at(j).top.y(), 2 * j, labels.at(j).top.y() - 4 - depthHeight,
+                           QStringLiteral("(%1m)").arg(MiscUtils::depthText(start))});
         if (info.desc_type != 5) {
             const double stop = m_blAbsElevation ? elevationAt(info.stop_depth) : info.stop_depth;
-            depthTexts.append(
-                {labels.at(j).bottom.y(), 2 * j + 1, labels.at(j).bottom.y() + 4, QString::asprintf("(%.2fm)", stop)});
+            depthTexts.append({labels.at(j).bottom.y(), 2 * j + 1, labels.at(j).bottom.y() + 4,
+                               QStringLiteral("(%1m)").arg(MiscUtils::depthText(stop))});
         }
     }
     std::sort(depthTexts.begin(), depthTexts.end(), [](const DepthText &a, const DepthText &b) {

@@ -5,6 +5,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "imageview/attitudenotation.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -110,7 +111,8 @@ void ImagePlanarHelperWidget::calcMapResult()
         azimuths.append(azimuth);
         rows.append(row);
         coordPos += QStringLiteral("(%1, %2); ").arg(column).arg(row);
-        pointText += QStringLiteral("(%1m, %2°); ").arg(double(depth), 0, 'f', 3).arg(double(azimuth), 0, 'f', 1);
+        pointText +=
+            QStringLiteral("(%1m, %2°); ").arg(MiscUtils::depthText(double(depth), 3)).arg(double(azimuth), 0, 'f', 1);
         if (i == 0) {
             c0 = column;
             r0 = row;
@@ -207,7 +209,7 @@ void ImagePlanarHelperWidget::calcMapResult()
         break;
     }
     case 5:
-        summary = QStringLiteral("H = %1m; ").arg(double(depths.first()), 0, 'f', 2);
+        summary = QStringLiteral("H = %1m; ").arg(MiscUtils::depthText(double(depths.first())));
         break;
     case 2: {
         qDebug("m_cChanzhMode, cHoleType ... %d, %d", m_cChanzhMode, SystemConfig::getCZDescFormat());

@@ -254,6 +254,8 @@ void ShowImagePlanarWidget::updateScrollRange()
 {
     m_blScrollUpdating = true;
     m_nLastScrollValue = 0;
+    m_dOffStep = 0.0;
+    m_dPreviousOffStep = 0.0;
     const QSharedPointer<FileHeader> header = getShareData();
     bool enabled = false;
     if (header) {
@@ -295,7 +297,13 @@ void ShowImagePlanarWidget::on_verticalScrollBar_valueChanged(int value)
     const float step = header ? header->lynxHeader.section_step : 0.0f;
     m_nPreviousScrollValue = m_nLastScrollValue;
     m_nLastScrollValue = value;
-    emit startDepthDiffChanged(float(value - m_nPreviousScrollValue) * step);
+    m_dPreviousOffStep = m_dOffStep;
+    m_dOffStep = 0.0;
+    // A window a jump left between two steps goes back to the bar's steps.
+    if (m_dPreviousOffStep != 0.0)
+        emit startDepthDiffChanged(float(double(value - m_nPreviousScrollValue) * double(step) - m_dPreviousOffStep));
+    else
+        emit startDepthDiffChanged(float(value - m_nPreviousScrollValue) * step);
 }
 
 void ShowImagePlanarWidget::takeBackScroll()
@@ -303,6 +311,7 @@ void ShowImagePlanarWidget::takeBackScroll()
     m_blScrollUpdating = true;
     verticalScrollBar->setValue(m_nPreviousScrollValue);
     m_nLastScrollValue = verticalScrollBar->value();
+    m_dOffStep = m_dPreviousOffStep;
     m_blScrollUpdating = false;
 }
 
@@ -354,12 +363,27 @@ void ShowImagePlanarWidget::jumpToDepth(float currentStart, float target)
         return;
     const float clamped = qBound(begin, target, end);
     // One unit of the bar moves the window by one section step (see on_verticalScrollBar_valueChanged), so the
-    // window that starts at or just above the target is a whole number of steps away; the small allowance keeps
+    // step that holds the target is a whole number of steps from the one the bar shows; the small allowance keeps
     // a target that lies exactly on a step from falling one step short through float rounding.
-    const double units = std::floor((double(clamped) - double(currentStart)) / step + 1.0e-3);
-    const double wanted = double(verticalScrollBar->value()) + units;
+    const int previous = verticalScrollBar->value();
+    const double units = std::floor((double(clamped) - double(currentStart) + m_dOffStep) / step + 1.0e-3);
+    const double wanted = double(previous) + units;
     const int value = int(qBound(double(verticalScrollBar->minimum()), wanted, double(verticalScrollBar->maximum())));
+    // The window starts at the target itself, not at the step above it (a jump to 80.085 m showing 80.075 m on
+    // top); where the file's last page begins above the target, it starts on that page.
+    const double offStep =
+        double(value) == wanted ? double(clamped) - double(currentStart) + m_dOffStep - units * step : 0.0;
+    const double shift = double(value - previous) * step - m_dOffStep + offStep;
+    if (value == previous && offStep == m_dOffStep)
+        return;
+    m_blScrollUpdating = true;
     verticalScrollBar->setValue(value);
+    m_blScrollUpdating = false;
+    m_nPreviousScrollValue = m_nLastScrollValue;
+    m_nLastScrollValue = value;
+    m_dPreviousOffStep = m_dOffStep;
+    m_dOffStep = offStep;
+    emit startDepthDiffChanged(float(shift));
 }
 
 void ShowImagePlanarWidget::setFileDepthRange(double begin, double end)

@@ -58,6 +58,7 @@ public:
     void setCZDisplayMode(char mode);
     void cylinderFaceTriggered(bool blVisible);
     bool isCylinderVisible() const;
+    // The window goes to start at the target (within the file's pages); the bar shows the step that holds it.
     void jumpToDepth(float currentStart, float target);
     // The depths the file's rows span. Where they begin below the header's start depth (a survey added with its
     // recorded depths kept), the bar and the depth jump page through them instead of the header's range.
@@ -128,6 +129,10 @@ private:
     QScrollBar *verticalScrollBar = nullptr;
     int m_nLastScrollValue = 0;
     int m_nPreviousScrollValue = 0;
+    // How far below the start of the bar's step the window starts: a jump lands on the depth asked for, between
+    // two steps; the next move of the bar goes back to whole steps. The previous one serves takeBackScroll.
+    double m_dOffStep = 0.0;
+    double m_dPreviousOffStep = 0.0;
     bool m_blScrollUpdating = true;
     SurveyDepthRange m_rowsRange;
     bool m_blRowsRangeKnown = false;

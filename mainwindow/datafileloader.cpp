@@ -4,6 +4,7 @@
 #include "datafiles/fileoperation.h"
 #include "datafiles/miscutils.h"
 #include "datafiles/rowreducer.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QDebug>
 #include <QVector3D>
@@ -49,9 +50,9 @@ bool DataFileLoader::stateRowsStart(FileHeader *record, const SurveyDepthRange &
     for (int i = 0; i < FileHeaderExt::kParamCount; ++i) {
         const QString name = LYNXheader::fieldText(ext.customParamName[i], kSize);
         const QString value = LYNXheader::fieldText(ext.customParamValue[i], kSize);
-        if (name != QStringLiteral("初始深度(m)：") || value != QString::number(headerStart, 'f', 2))
+        if (name != QStringLiteral("初始深度(m)：") || value != MiscUtils::depthText(headerStart))
             continue;
-        const QString text = QString::number(rows.start, 'f', 2);
+        const QString text = MiscUtils::depthText(rows.start);
         LYNXheader::setFieldText(ext.customParamValue[i], kSize, text);
         qDebug("报告初始深度改为图像起始深度 ... %s", qUtf8Printable(text));
         return true;

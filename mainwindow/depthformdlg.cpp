@@ -10,6 +10,7 @@
 
 #include "app/dialogkeys.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <cmath>
 
@@ -70,9 +71,9 @@ void DepthFormDlg::buildForm(const char *dialogName, const QString &title, const
 
 void DepthFormDlg::setValues(float startDepth, float stopDepth, float value)
 {
-    lEditStartDepth->setText(QString::number(startDepth, 'f', 2));
-    lEditStopDepth->setText(QString::number(stopDepth, 'f', 2));
-    lEditValue->setText(QString::number(value, 'f', 2));
+    lEditStartDepth->setText(MiscUtils::depthText(double(startDepth)));
+    lEditStopDepth->setText(MiscUtils::depthText(double(stopDepth)));
+    lEditValue->setText(MiscUtils::depthText(double(value)));
 }
 
 float DepthFormDlg::typedValue() const

@@ -160,21 +160,20 @@ bool HoleDiameterSetupDlg::addTypedSegment()
     // convert) are no start depth.
     double typedDepth = 0.0;
     if (!HoleDiameterSegments::parseStartDepth(lEditStartDepth->text(), &typedDepth)) {
-        QMessageBox::warning(nullptr, QStringLiteral("警告"),
-                             QStringLiteral("检测到非法的初始深度输入值，请重新输入！"), QMessageBox::Ok);
+        QMessageBox::warning(nullptr, QStringLiteral("警告"), HoleDiameterSegments::startDepthRefusal(),
+                             QMessageBox::Ok);
         return false;
     }
+    // Whole millimetres within what the record holds, so that no row shown here is dropped at the write-back.
     double mm = 0.0;
     if (!HoleDiameterSegments::parseDiameterMm(lEditHoleDiameter->text(), &mm)) {
-        QMessageBox::warning(nullptr, QStringLiteral("警告"), QStringLiteral("检测到非法的孔径输入值，请重新输入！"),
-                             QMessageBox::Ok);
+        QMessageBox::warning(nullptr, QStringLiteral("警告"), HoleDiameterSegments::diameterRefusal(), QMessageBox::Ok);
         return false;
     }
     // The new row holds what its cells show, as the write-back will read it.
     HoleDiameterSegments::Segment s;
     s.depth = float(typedDepth);
-    s.depth = float(HoleDiameterSegments::depthText(s.depth).toDouble());
-    s.diameter = float(QString::number(mm, 'f', 0).toDouble() / 1000.0);
+    s.diameter = float(mm / 1000.0);
     // One segment per start depth: a second press of "添加" (or a held key) must not stack copies, and the
     // write-back would keep only the last of them anyway.
     const QString depth = HoleDiameterSegments::depthText(s.depth);

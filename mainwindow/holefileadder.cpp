@@ -9,6 +9,7 @@
 #include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
 #include "datafiles/toolfilecheck.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -215,8 +216,8 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
         // A first row within half a centimetre of the header's start (a repaired survey beginning a row below it) is
         // no depth to zero: the question would name one depth twice.
         const bool offStart = MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) &&
-                              QString::number(surveyStartDepth(path, encoderDepth), 'f', 2) !=
-                                  QString::number(surveyStartDepth(path, 0.0), 'f', 2);
+                              MiscUtils::depthText(surveyStartDepth(path, encoderDepth)) !=
+                                  MiscUtils::depthText(surveyStartDepth(path, 0.0));
         if (offStart && prompts.askRebase && prompts.askRebase(surveyStartDepth(path, encoderDepth), path)) {
             // The rebased and the mirrored copy each read and write the whole survey: they are made beside the
             // window's thread, as the storing is.
@@ -489,11 +490,11 @@ QString HoleFileAdder::zeroLengthText(const QString &path)
     const double depth = MiscUtils::getHeaderBeginDepth(&header) / 100.0 +
                          sign * double(count) * MiscUtils::getHeaderPulseStep(&header) / 1000.0;
     if (rows == 1)
-        return tr("只有 1 行图像数据（%1 m 处），深度长度为 0 m，无法显示").arg(QString::number(depth, 'f', 2));
+        return tr("只有 1 行图像数据（%1 m 处），深度长度为 0 m，无法显示").arg(MiscUtils::depthText(depth));
     return tr("的 %1 行图像数据的脉冲数都是 %2（编码器未计数），都在 %3 m 处，深度长度为 0 m，无法显示")
         .arg(rows)
         .arg(count)
-        .arg(QString::number(depth, 'f', 2));
+        .arg(MiscUtils::depthText(depth));
 }
 
 QString HoleFileAdder::damageRefusalText(const QString &path, const QString &damage)
@@ -515,7 +516,7 @@ QStringList HoleFileAdder::grdLeftOutReasons(int logged, const QVector<int> &not
                                              const HoleFileReader::GrdOrder &order)
 {
     QStringList out;
-    const auto metres = [](qint32 mm) { return QString::number(mm / 1000.0, 'f', 2); };
+    const auto metres = [](qint32 mm) { return MiscUtils::depthText(mm / 1000.0); };
     if (!notNumbers.isEmpty()) {
         // The first few record numbers are enough to find them in the file; a long list would fill the box.
         constexpr int kNamed = 10;

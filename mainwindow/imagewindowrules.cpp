@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
@@ -53,6 +54,20 @@ double ImageWindowRules::headerStopDepth(const FileHeader &header)
 double ImageWindowRules::headerDepthLength(const FileHeader &header)
 {
     return header.lynxHeader.total_pulses * MiscUtils::getQsiFilePulseStep(&header) / 1000.0;
+}
+
+float ImageWindowRules::nearestRowDepth(const QVector<float> &rowDepths, float depth)
+{
+    float nearest = depth;
+    double distance = std::numeric_limits<double>::infinity();
+    for (const float row : rowDepths) {
+        const double d = std::fabs(double(row) - double(depth));
+        if (d < distance) {
+            distance = d;
+            nearest = row;
+        }
+    }
+    return nearest;
 }
 
 float ImageWindowRules::grStripStart(float depth, float fileStartDepth, float windowLength)

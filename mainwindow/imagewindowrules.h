@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 struct FileHeader;
 
@@ -48,6 +49,9 @@ public:
     // plus total pulses * pulse step (mm) / 1000. The length is their difference.
     static double headerStopDepth(const FileHeader &header);
     static double headerDepthLength(const FileHeader &header);
+
+    // The depth of the row nearest a depth (of equal distances the first), or the depth itself without rows.
+    static float nearestRowDepth(const QVector<float> &rowDepths, float depth);
 
     // Start of the gamma page's image strip centred on depth: depth - length / 2, but never above the
     // file's start depth.

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QScopedPointer>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "mainwindow/sectionsetupdlg.h"
 #include "mainwindow/seekdepthsetupdlg.h"
 #include "mainwindow/showdatawidget.h"
+#include "numeric/miscutils_numeric.h"
 #include "print/printeroperation.h"
 
 namespace
@@ -40,6 +43,21 @@ double extStartDepth(const FileHeader &header)
 bool sameDepth(float a, float b)
 {
     return qFuzzyCompare(1.0 + double(a), 1.0 + double(b));
+}
+
+// The depth of the survey's row nearest a typed depth, from the rows within a step of it; the depth itself when
+// none lies there or the project cannot be read.
+float nearestRowDepth(DataBaseOperation *db, float step, float depth)
+{
+    if (!db)
+        return depth;
+    const double reach = std::max(0.01, std::isfinite(step) ? double(step) : 0.0);
+    int first = 0, last = 0;
+    QVector<float> depths;
+    QVector<QVector3D> angles;
+    if (!db->getPixelWindow(double(depth) - reach, double(depth) + reach, first, last, depths, angles))
+        return depth;
+    return ImageWindowRules::nearestRowDepth(depths, depth);
 }
 
 } // namespace
@@ -312,7 +330,8 @@ void MainWindow::on_actionViewJump_triggered()
     pSeekDepthSetupDlg->setParams(startDepth, endDepth, m_fImageStartDepth);
     // Against the range as the dialog shows it, to the centimetre: a depth beyond it has no place to go to, and the
     // view would stay without a word. It is said, and the dialog comes back with the depth typed.
-    const QString shownStart = QString::number(startDepth, 'f', 2), shownEnd = QString::number(endDepth, 'f', 2);
+    const QString shownStart = MiscUtils::depthText(double(startDepth)),
+                  shownEnd = MiscUtils::depthText(double(endDepth));
     float target = 0.0f;
     for (;;) {
         if (pSeekDepthSetupDlg->exec() != QDialog::Accepted)
@@ -324,9 +343,11 @@ void MainWindow::on_actionViewJump_triggered()
                  qPrintable(shownEnd));
         QMessageBox::warning(this, tr("提示"),
                              tr("定位深度 %1 m 超出本文件的深度范围 %2 ~ %3 m，请输入此范围内的深度。")
-                                 .arg(QString::number(target, 'f', 2), shownStart, shownEnd),
+                                 .arg(MiscUtils::depthText(double(target)), shownStart, shownEnd),
                              QMessageBox::Ok);
     }
+    // The window starts on the row nearest the depth typed.
+    target = nearestRowDepth(pDataBaseOperation, m_pFileHeader->lynxHeader.section_step, target);
     if (sameDepth(target, m_fImageStartDepth))
         return;
     qDebug("定位深度改变 ... %f, %f", double(m_fImageStartDepth), double(target));

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 void MarkImportRules::normalise(RockDescInfo &mark)
 {
@@ -101,7 +102,9 @@ QString MarkImportRules::deletedMarksText(const QList<QSharedPointer<RockDescInf
         QString what = m->rock_desc.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (what.size() > 20)
             what = what.left(20) + QStringLiteral("…");
-        named << tr("%1 ～ %2 m %3").arg(m->start_depth, 0, 'f', 3).arg(m->stop_depth, 0, 'f', 3).arg(what).trimmed();
+        named << tr("%1 ～ %2 m %3")
+                     .arg(MiscUtils::depthText(m->start_depth, 3), MiscUtils::depthText(m->stop_depth, 3), what)
+                     .trimmed();
     }
     if (count == 0)
         return QString();
@@ -138,7 +141,9 @@ QString MarkImportRules::workbookRowNotesText(const QString &sheet, const QVecto
     if (notes.isEmpty())
         return QString();
     const auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
-    const QString range = rowsKnown ? tr("%1 ～ %2 m").arg(rowsFirst, 0, 'f', 3).arg(rowsLast, 0, 'f', 3) : QString();
+    const QString range =
+        rowsKnown ? tr("%1 ～ %2 m").arg(MiscUtils::depthText(rowsFirst, 3), MiscUtils::depthText(rowsLast, 3))
+                  : QString();
     // In the order a user meets them: the rows left out first, then those taken otherwise than typed.
     const QVector<QPair<ExcelOperation::RowNote, QString>> kinds{
         {ExcelOperation::DepthBlank, tr("孔深（B 列）为空，未导入")},

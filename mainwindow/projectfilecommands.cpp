@@ -3,6 +3,7 @@
 #include "app/startfolder.h"
 #include "app/systemconfig.h"
 #include "mainwindow/holefileadder.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -203,10 +204,10 @@ QString ProjectFileCommands::rebaseQuestion(double depth, const QString &path, d
 {
     // The rebase takes the first row's encoder count to 0, so the whole recording moves by its first row's
     // distance from the header's start depth.
-    return tr("检测到文件起测深度为 ") + QString::number(depth, 'f', 2) + tr(" 米, 是否需要将文件 ") + tr("\"") + path +
+    return tr("检测到文件起测深度为 ") + MiscUtils::depthText(depth) + tr(" 米, 是否需要将文件 ") + tr("\"") + path +
            tr("\"") + tr(" 进行深度归零处理？") + QLatin1Char('\n') +
            tr("选择“是”后，文件从 %1 米（文件头中的起始深度）开始，整段记录随之平移。")
-               .arg(QString::number(rebasedDepth, 'f', 2));
+               .arg(MiscUtils::depthText(rebasedDepth));
 }
 
 QString ProjectFileCommands::mirrorQuestion(const QString &path)

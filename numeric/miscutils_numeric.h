@@ -28,9 +28,11 @@ void checkSineFitting();
 void checkDemoFitting();
 
 // --- depth texts (numeric/miscutils_depthtext.cpp) ---
-// A depth (or elevation) in metres as every view and page shows it: halves away from zero, and a value that a
-// float or a sum left a hair below a half (25.275 kept as 25.2749996) counted as the half, so that the section
-// information, the ruler and the cylinder read one value. "-0.00" is shown as "0.00".
+// A depth (or elevation) in metres as every view, page, table and workbook shows it, from the decimals the value
+// stands for, halves away from zero: 25.275 reads 25.28 whether a float (25.2749996) or a double holds it, and
+// 5431.234 reads 5431.23 at every magnitude. A value a float holds exactly is read as that float's shortest decimal,
+// any other as the double's, each to the nanometre, so that a collar less a depth reads as its decimals say. "-0.00"
+// is shown as "0.00".
 QString depthText(double metres, int decimals = 2);
 
 } // namespace MiscUtils

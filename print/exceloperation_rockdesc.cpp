@@ -17,6 +17,7 @@
 #include "print/workbookformat.h"
 #include "print/workbookreader.h"
 #include "print/workbooksheet.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -41,7 +42,8 @@ QString ExcelOperation::rockNumberText(double value, int decimals)
 
 QString ExcelOperation::rockDepthText(double startDepth, double stopDepth, int decimals)
 {
-    return rockNumberText(startDepth, decimals) + QStringLiteral(" ～ ") + rockNumberText(stopDepth, decimals);
+    const int d = (decimals == 0 || decimals == 1 || decimals == 2) ? decimals : 3;
+    return MiscUtils::depthText(startDepth, d) + QStringLiteral(" ～ ") + MiscUtils::depthText(stopDepth, d);
 }
 
 QString ExcelOperation::rockStrikeText(double d, int decimals)
@@ -89,10 +91,10 @@ QString ExcelOperation::rockDipText(double dip, int decimals)
 QList<QVariant> ExcelOperation::rockDescRow(const RockDescInfo &m, bool segmentList)
 {
     if (segmentList) {
-        return {QString::asprintf("%.3f", m.start_depth),
-                QString::asprintf("%.3f", m.stop_depth),
-                QString::asprintf("%.3f", m.rock_len),
-                QString::asprintf("%.3f", m.abs_height),
+        return {MiscUtils::depthText(m.start_depth, 3),
+                MiscUtils::depthText(m.stop_depth, 3),
+                MiscUtils::depthText(m.rock_len, 3),
+                MiscUtils::depthText(m.abs_height, 3),
                 QString::number(m.start_pixel),
                 QString::number(m.stop_pixel),
                 m.rock_desc};

@@ -9,6 +9,7 @@
 
 #include "datafiles/lynxheader.h"
 #include "print/workbooksheet.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -47,7 +48,7 @@ int fieldInteger(const char *field, int size)
 
 QString fixed2(double v)
 {
-    return QString::asprintf("%.2f", v);
+    return MiscUtils::depthText(v);
 }
 
 // A cell format showing a number with the given decimals.
@@ -62,7 +63,7 @@ WorkbookFormat numberFormat(int decimals)
 // that a sheet computes with what it shows (no negative zero, which would show as "-0.00").
 QVariant shownNumber(double v, int decimals)
 {
-    return QVariant(QString::asprintf("%.*f", decimals, v).toDouble() + 0.0);
+    return QVariant(MiscUtils::depthText(v, decimals).toDouble() + 0.0);
 }
 
 // -100 marks a deviation the trajectory has not computed.
@@ -103,8 +104,9 @@ QString geologyText(quint8 coalFlag)
 QList<QVariant> cadTexts(const Collar &c, double dEast, double dNorth, double dVertical)
 {
     const double e = c.east + dEast, n = c.north + dNorth, z = c.elevation + dVertical;
-    return {QString::asprintf("%.2f,%.2f", e, n), QString::asprintf("%.2f,%.2f", e, z),
-            QString::asprintf("%.2f,%.2f", n, z), QString::asprintf("%.2f,%.2f,%.2f", e, n, z)};
+    const QString te = MiscUtils::depthText(e), tn = MiscUtils::depthText(n), tz = MiscUtils::depthText(z);
+    return {te + QLatin1Char(',') + tn, te + QLatin1Char(',') + tz, tn + QLatin1Char(',') + tz,
+            te + QLatin1Char(',') + tn + QLatin1Char(',') + tz};
 }
 
 } // namespace

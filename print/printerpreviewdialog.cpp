@@ -31,6 +31,7 @@
 #include "print/reportdepthrange.h"
 #include "report/gridsettingskeeper.h"
 #include "report/wordoperation.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -409,8 +410,7 @@ void PrinterPreviewDialog::startCreateRockDescExcel()
             qWarning("startCreateRockDescExcel: %d 条标记不在图像范围 %.3f ~ %.3f 内，未列入", leftOut, first, last);
             m_strOutputNote = tr("另有 %1 条标记不在本孔图像范围（%2 ～ %3 m）内，未列入表格。")
                                   .arg(leftOut)
-                                  .arg(first, 0, 'f', 3)
-                                  .arg(last, 0, 'f', 3);
+                                  .arg(MiscUtils::depthText(first, 3), MiscUtils::depthText(last, 3));
             m_excelRockDescList = inside;
         }
     }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "numeric/miscutils_numeric.h"
+
 namespace PrinterSetupDialogInternal
 {
 
@@ -26,7 +28,7 @@ inline bool isChecked(int state)
 
 inline QString depthText(double depth)
 {
-    return QString::number(depth, 'f', 2);
+    return MiscUtils::depthText(depth);
 }
 
 } // namespace PrinterSetupDialogInternal

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "datafiles/surveydepthrange.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -18,14 +19,15 @@ QString tr(const char *text)
 
 QString metres(double depth)
 {
-    return QString::number(depth, 'f', 2);
+    return MiscUtils::depthText(depth);
 }
 
 // To the centimetre, or to the millimetre where the centimetre would hide what is meant (a last section of
 // 11.00 ~ 11.001 m).
 QString metresExact(double depth)
 {
-    return std::llround(depth * 1000.0) % 10 != 0 ? QString::number(depth, 'f', 3) : metres(depth);
+    const QString millimetres = MiscUtils::depthText(depth, 3);
+    return millimetres.endsWith(QLatin1Char('0')) ? metres(depth) : millimetres;
 }
 
 } // namespace

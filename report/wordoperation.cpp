@@ -15,6 +15,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "database/databaseoperation.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -473,9 +474,11 @@ void WordOperation::exportGrDataDoWorker()
     for (const Sample &s : qAsConst(samples)) {
         if (!written)
             break;
-        text =
-            QStringLiteral("%1%2%3").arg(s.depth, 12, 'f', 2).arg(s.temperature, 12, 'f', 2).arg(s.gamma, 12, 'f', 2) +
-            crlf;
+        text = QStringLiteral("%1%2%3")
+                   .arg(MiscUtils::depthText(s.depth), 12)
+                   .arg(s.temperature, 12, 'f', 2)
+                   .arg(s.gamma, 12, 'f', 2) +
+               crlf;
         written = writeAll(codec->fromUnicode(text));
     }
     if (!written || !file.commit()) {

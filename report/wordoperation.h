@@ -352,8 +352,8 @@ public:
     // Angles with angleDecimals decimals, apertures with one; "无" where a group has none.
     static QStringList groupStatTexts(const GroupStats &stats, int angleDecimals = 2);
     // "a ～ b" and single values with the appendix decimals (0, 1 or 2; anything else 3).
-    static QString depthRangeText(float start, float stop, int decimals);
-    static QString decimalText(float value, int decimals);
+    static QString depthRangeText(double start, double stop, int decimals);
+    static QString decimalText(double value, int decimals);
 
     // --- read access for callers and tests ---
     int dpi() const { return m_dpi; }

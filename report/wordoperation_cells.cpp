@@ -168,7 +168,7 @@ bool WordOperation::readImageLines(float startDepth, float length)
         setLastError(!gone.isEmpty()
                          ? gone
                          : tr("无法从工程数据库读取 %1 m 处的图像深度（数据库正被占用或已损坏），请稍后再试")
-                               .arg(double(startDepth), 0, 'f', 2));
+                               .arg(MiscUtils::depthText(double(startDepth))));
         return false;
     }
     if (first == 0 && last == 0) {
@@ -369,7 +369,7 @@ QPoint WordOperation::depthToCell(double depth, double azimuth) const
 
 QString WordOperation::sectionFailureText(double from, double to) const
 {
-    const QString section = tr("无法生成 %1 ~ %2 m 段的图像").arg(from, 0, 'f', 2).arg(to, 0, 'f', 2);
+    const QString section = tr("无法生成 %1 ~ %2 m 段的图像").arg(MiscUtils::depthText(from), MiscUtils::depthText(to));
     return m_strCellFailure.isEmpty() ? section : section + QStringLiteral("：") + m_strCellFailure;
 }
 

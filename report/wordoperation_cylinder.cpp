@@ -13,6 +13,7 @@
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -221,11 +222,11 @@ void WordOperation::drawCylinderDepthScale(QPainter *painter)
         const double y = (c - top * 100) * L / (bottom * 100 - top * 100) + y0;
         tick(y);
         ticks << y;
-        labels(y - th - 5, 2 * th + 5, Qt::AlignVCenter, QString::asprintf("%.1f\n", c * 0.01));
+        labels(y - th - 5, 2 * th + 5, Qt::AlignVCenter, MiscUtils::depthText(c * 0.01, 1) + QLatin1Char('\n'));
     }
     const double firstGap = (ticks.size() > 1 ? ticks.at(1) : y0 + L) - y0;
     if (qRound(firstGap) > ps + 4)
-        labels(0, y0 + th, Qt::AlignBottom, QString::asprintf("%.1f\nm", top));
+        labels(0, y0 + th, Qt::AlignBottom, MiscUtils::depthText(top, 1) + QStringLiteral("\nm"));
     const double yEnd = y0 + L;
     const double previous = ticks.last();
     tick(yEnd);
@@ -235,7 +236,7 @@ void WordOperation::drawCylinderDepthScale(QPainter *painter)
         painter->drawLine(QPointF(xL, previous), QPointF(xL - bigTick, previous));
         painter->drawLine(QPointF(xR, previous), QPointF(xR + bigTick, previous));
     }
-    labels(yEnd - th, 2 * th + 5, Qt::AlignTop, QString::asprintf("%.2f", bottom));
+    labels(yEnd - th, 2 * th + 5, Qt::AlignTop, MiscUtils::depthText(bottom));
     painter->restore();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 // --- project information page ---
 
@@ -155,7 +156,7 @@ QVector<WordOperation::DepthLabel> WordOperation::gammaDepthLabels(const QVector
         const qint64 mm = qint64(depth * 1000);
         if (!unit)
             return QString::asprintf("%.0f", double(mm / 1000));
-        return mm == 0 ? QStringLiteral("0m") : QString::asprintf("%.2fm", mm / 1000.0);
+        return mm == 0 ? QStringLiteral("0m") : MiscUtils::depthText(mm / 1000.0) + QLatin1Char('m');
     };
     const QVector<DepthMark> marks = gammaDepthMarks(depths);
     // The first and the last depth frame the scale inside the plot: the last one ends above the frame's
@@ -294,9 +295,9 @@ bool WordOperation::drawRockProfile(QPainter *painter, int)
         painter->drawText(QRect(QPoint(R.left() + cw, y1), QPoint(R.left() + 2 * cw - 1, y2 - 1)), bottomFlags,
                           MiscUtils::wrapTextToWidth(name, painter->font(), cw));
         painter->drawText(QRect(QPoint(R.left() + 2 * cw, y1), QPoint(R.left() + 3 * cw - 1, y2 - 1)), bottomFlags,
-                          QString::asprintf("%.3fm", mark.stop_depth - mark.start_depth));
+                          MiscUtils::depthText(mark.stop_depth - mark.start_depth, 3) + QLatin1Char('m'));
         painter->drawText(QRect(QPoint(R.left() + 3 * cw, y1), QPoint(R.left() + 4 * cw - 1, y2 - 1)), bottomFlags,
-                          QString::asprintf("%.3fm", mark.stop_depth));
+                          MiscUtils::depthText(mark.stop_depth, 3) + QLatin1Char('m'));
 
         QString desc = mark.rock_desc;
         desc.replace(QLatin1Char('\n'), QLatin1Char(' '));

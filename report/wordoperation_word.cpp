@@ -11,6 +11,7 @@
 #include "datafiles/miscutils.h"
 #include "fracturestats/rosebinning.h"
 #include "imageview/attitudenotation.h"
+#include "numeric/miscutils_numeric.h"
 
 void WordOperation::createNewWordDoWorker()
 {
@@ -310,18 +311,18 @@ bool WordOperation::mergeHoleColumn(int rows)
     return true;
 }
 
-QString WordOperation::depthRangeText(float start, float stop, int decimals)
+QString WordOperation::depthRangeText(double start, double stop, int decimals)
 {
     if (decimals < 0 || decimals > 2)
         decimals = 3;
-    return QStringLiteral("%1 ～ %2").arg(double(start), 0, 'f', decimals).arg(double(stop), 0, 'f', decimals);
+    return QStringLiteral("%1 ～ %2").arg(MiscUtils::depthText(start, decimals), MiscUtils::depthText(stop, decimals));
 }
 
-QString WordOperation::decimalText(float value, int decimals)
+QString WordOperation::decimalText(double value, int decimals)
 {
     if (decimals < 0 || decimals > 2)
         decimals = 3;
-    return QString::number(double(value), 'f', decimals);
+    return MiscUtils::depthText(value, decimals);
 }
 
 bool WordOperation::buildGapResultTable()
@@ -331,12 +332,13 @@ bool WordOperation::buildGapResultTable()
 
 bool WordOperation::fillGapResultTable(int)
 {
-    QVector<QPair<float, float>> depths;
-    QVector<float> elevations;
+    // The values as the marks and the pages hold them: the table reads the digits the page labels read.
+    QVector<QPair<double, double>> depths;
+    QVector<double> elevations;
     QStringList texts;
     for (const auto &mark : reportRockDescList()) {
-        depths << qMakePair(float(mark->start_depth), float(mark->stop_depth));
-        elevations << float(elevationAt(mark->stop_depth));
+        depths << qMakePair(mark->start_depth, mark->stop_depth);
+        elevations << elevationAt(mark->stop_depth);
         texts << markDescription(*mark);
     }
     const int n = depths.size();

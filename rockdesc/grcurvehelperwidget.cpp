@@ -16,6 +16,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
 #include "rockdesc/grcurvelayout.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -168,8 +169,8 @@ QRect GrCurveHelperWidget::curveArea() const
     // margin, which would cut its first digit off.
     QMargins margins = m_margins;
     const QFontMetrics fm(scaledFont(font(), 13));
-    const int widest = qMax(fm.horizontalAdvance(QString::asprintf("%.3fm", m_dStartDepth)),
-                            fm.horizontalAdvance(QString::asprintf("%.3fm", m_dStopDepth)));
+    const int widest = qMax(fm.horizontalAdvance(MiscUtils::depthText(m_dStartDepth, 3) + QLatin1Char('m')),
+                            fm.horizontalAdvance(MiscUtils::depthText(m_dStopDepth, 3) + QLatin1Char('m')));
     margins.setLeft(qMax(margins.left(), widest + 8));
     return GrCurveLayout::curveArea(rect(), margins, m_dStartDepth, m_dStopDepth, length);
 }
@@ -313,15 +314,15 @@ void GrCurveHelperWidget::drawScales(QPainter &p)
         const double e = m_dStopDepth * 100.0;
         const double span = e - s;
         const QString startLabel =
-            s == 0 ? QString::asprintf("%.0fm", s / 100.0) : QString::asprintf("%.3fm", s / 100.0);
+            s == 0 ? QStringLiteral("0m") : MiscUtils::depthText(s / 100.0, 3) + QLatin1Char('m');
         label(edges(0, y1 - 40, x1 - 9, y1 - 1), Qt::AlignHCenter | Qt::AlignBottom, startLabel, true);
         label(edges(0, y1 + h, x1 - 9, y1 + h + 39), Qt::AlignHCenter | Qt::AlignTop,
-              QString::asprintf("%.3f", e / 100.0), true);
+              MiscUtils::depthText(e / 100.0, 3), true);
         for (const GrCurveLayout::Tick &t : GrCurveLayout::depthTicks(s, e)) {
             const double y = (t.value - s) * h / span + y1;
             p.drawLine(QPointF(x1 - (t.major ? 8 : 4), y), QPointF(x1, y));
             if (t.major && y > y1 + 10)
-                label(edges(0, y - 20, x1 - 9, y + 19), Qt::AlignCenter, QString::asprintf("%.3f", t.value / 100.0),
+                label(edges(0, y - 20, x1 - 9, y + 19), Qt::AlignCenter, MiscUtils::depthText(t.value / 100.0, 3),
                       false);
         }
     }
@@ -503,7 +504,7 @@ void GrCurveHelperWidget::drawCurves(QPainter &p)
         readOut(grText, leftFor(fm.horizontalAdvance(grText)), y1 + 5);
         readOut(tempText, leftFor(fm.horizontalAdvance(tempText)), y1 + h - fm.height() - 5);
         if (const GrDataInfo *r = recordOfIndex(m_nCurIndex)) {
-            const QString depthText = QString::asprintf("%.3f", r->depth);
+            const QString depthText = MiscUtils::depthText(r->depth, 3);
             const int tw = fm.horizontalAdvance(depthText);
             readOut(depthText, x1 + w - tw - 5, sy - fm.height() / 2);
         }

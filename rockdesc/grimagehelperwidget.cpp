@@ -9,6 +9,7 @@
 #include "datafiles/fileheader.h"
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 GrImageHelperWidget::GrImageHelperWidget(QWidget *parent) : QWidget(parent)
 {
@@ -171,7 +172,8 @@ void GrImageHelperWidget::drawFrame(QPainter &p, int hi)
         const int y = int((i - s) * hi / (e - s) + y1);
         tickRows << y;
         p.drawLine(x1 - 16, y, x1, y);
-        p.drawText(QRect(0, y - 15, labelWidth, 30), Qt::AlignCenter, QString::asprintf("%.2fm", i * 0.01));
+        p.drawText(QRect(0, y - 15, labelWidth, 30), Qt::AlignCenter,
+                   MiscUtils::depthText(i * 0.01) + QLatin1Char('m'));
     }
     p.drawLine(x1 - 16, ye, x1, ye);
 
@@ -179,11 +181,11 @@ void GrImageHelperWidget::drawFrame(QPainter &p, int hi)
     const int firstBelow = tickRows.isEmpty() ? ye : tickRows.first();
     if (firstBelow - y1 >= fh / 2 + 5)
         p.drawText(QRect(0, 0, labelWidth, y1 + fh / 2), Qt::AlignHCenter | Qt::AlignBottom,
-                   QString::asprintf("%.2fm", t0));
+                   MiscUtils::depthText(t0) + QLatin1Char('m'));
     const int lastAbove = tickRows.isEmpty() ? y1 : tickRows.last();
     if (ye - lastAbove >= fh / 2 + 5)
         p.drawText(QRect(0, ye - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::asprintf("%.2fm", t1));
+                   MiscUtils::depthText(t1) + QLatin1Char('m'));
 
     static const char *const names[] = {"N", "E", "S", "W", "N"};
     for (int j = 0; j <= 20; ++j) {

@@ -1,4 +1,5 @@
 #include "rockdesc/grrockdatatablehelper.h"
+#include "numeric/miscutils_numeric.h"
 
 GrRockDataTableHelper::GrRockDataTableHelper(QWidget *parent) : RecordTableHelper(parent)
 {
@@ -20,7 +21,9 @@ void GrRockDataTableHelper::fillRows(const QVector<QVector2D> &depths, const QSt
     const int rows = depths.size();
     resetRows(rows);
     for (int i = 0; i < rows; ++i) {
-        setCellText(i, 0, QString::asprintf("%.3f ~ %.3f", double(depths[i].x()), double(depths[i].y())));
+        setCellText(i, 0,
+                    MiscUtils::depthText(double(depths[i].x()), 3) + QStringLiteral(" ~ ") +
+                        MiscUtils::depthText(double(depths[i].y()), 3));
         setCellText(i, 1, descriptions.value(i));
         setCellText(i, 2, legendNames.value(i));
     }

@@ -6,6 +6,7 @@
 #include "app/tablecornerbutton.h"
 #include "app/tablewidgetitem.h"
 #include "rockdesc/diprepairrules.h"
+#include "numeric/miscutils_numeric.h"
 
 RecordTableHelper::RecordTableHelper(QWidget *parent) : QTableWidget(parent)
 {
@@ -71,7 +72,8 @@ QString RecordTableHelper::numberText(double value, int decimals)
 
 QString RecordTableHelper::depthRangeText(double start, double stop, int decimals)
 {
-    return numberText(start, decimals) + QStringLiteral(" ~ ") + numberText(stop, decimals);
+    const int shown = decimals >= 0 && decimals <= 2 ? decimals : 3;
+    return MiscUtils::depthText(start, shown) + QStringLiteral(" ~ ") + MiscUtils::depthText(stop, shown);
 }
 
 void RecordTableHelper::onSelected(QTableWidgetItem *item)

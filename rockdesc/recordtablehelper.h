@@ -21,7 +21,7 @@ public:
 
     // "%.0f", "%.1f", "%.2f" for 0, 1 and 2 decimals, "%.3f" for any other count.
     static QString numberText(double value, int decimals);
-    // Both depths in that form, joined by " ~ ".
+    // Both depths with that many decimals (3 for any other count) in the one rounding of depths, joined by " ~ ".
     static QString depthRangeText(double start, double stop, int decimals);
 
 signals:

@@ -23,6 +23,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
 #include "rockdesc/miscutils_rockdesc.h"
+#include "numeric/miscutils_numeric.h"
 
 RockCZInfoWidget::RockCZInfoWidget(QWidget *parent) : QWidget(parent)
 {
@@ -169,8 +170,8 @@ QString RockCZInfoWidget::summaryText(const QString &pointText, const RockDescIn
     // One multi-argument call, so that a '%' in the point text or the summary is not read as a marker.
     return QStringLiteral("(P: %1 ~ %2); (H: %3m ~ %4m); (L: %5m); (▼: %6m)\n%7\n%8")
         .arg(QString::number(info.start_pixel), QString::number(info.stop_pixel),
-             QString::number(info.start_depth, 'f', 3), QString::number(info.stop_depth, 'f', 3),
-             QString::number(info.rock_len, 'f', 3), QString::number(info.abs_height, 'f', 3), pointText,
+             MiscUtils::depthText(info.start_depth, 3), MiscUtils::depthText(info.stop_depth, 3),
+             MiscUtils::depthText(info.rock_len, 3), MiscUtils::depthText(info.abs_height, 3), pointText,
              info.rock_desc);
 }
 
@@ -178,7 +179,7 @@ QString RockCZInfoWidget::depthRangeText(double start, double stop, int decimals
 {
     if (decimals < 0 || decimals > 2)
         decimals = 3;
-    return QStringLiteral("%1 ~ %2").arg(start, 0, 'f', decimals).arg(stop, 0, 'f', decimals);
+    return QStringLiteral("%1 ~ %2").arg(MiscUtils::depthText(start, decimals), MiscUtils::depthText(stop, decimals));
 }
 
 bool RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
@@ -195,8 +196,8 @@ bool RockCZInfoWidget::setMapPolygonInfo(const QString &text, RockDescInfo info)
     }
     if (hasStorableMeasurement()) {
         if (!askYesNo(tr("上一次测量（%1m ~ %2m）尚未更新至数据库。\n是否放弃它，改用新的测量？")
-                          .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                          .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                          .arg(MiscUtils::depthText(m_rockDescInfo.start_depth, 3),
+                               MiscUtils::depthText(m_rockDescInfo.stop_depth, 3)),
                       true)) {
             qDebug("setMapPolygonInfo: 保留未存储的测量 %f ~ %f", m_rockDescInfo.start_depth,
                    m_rockDescInfo.stop_depth);
@@ -249,8 +250,8 @@ bool RockCZInfoWidget::settleUnstoredMeasurement()
         return true;
     // Return stores; Esc keeps the measurement and the user where they are: only 否 gives it up.
     const int answer = DialogKeys::askYesNoCancel(this, tr("测量（%1m ~ %2m）尚未更新至数据库，是否现在存储？")
-                                                            .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                                                            .arg(m_rockDescInfo.stop_depth, 0, 'f', 3));
+                                                            .arg(MiscUtils::depthText(m_rockDescInfo.start_depth, 3),
+                                                                 MiscUtils::depthText(m_rockDescInfo.stop_depth, 3)));
     if (answer == QMessageBox::Yes) {
         const QString typed = pTextEditRockCoreDesc->toPlainText();
         // A refused store has been said; the measurement stays, and so does the user.
@@ -273,8 +274,8 @@ bool RockCZInfoWidget::offerToDropMeasurement()
         return false;
     // One that could never be stored (outside the file) has nothing to lose.
     if (hasStorableMeasurement() && !askYesNo(tr("测量（%1m ~ %2m）尚未更新至数据库。\n是否放弃它？")
-                                                  .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                                                  .arg(m_rockDescInfo.stop_depth, 0, 'f', 3),
+                                                  .arg(MiscUtils::depthText(m_rockDescInfo.start_depth, 3),
+                                                       MiscUtils::depthText(m_rockDescInfo.stop_depth, 3)),
                                               true))
         return true;
     qDebug("offerToDropMeasurement: 放弃未存储的测量 %f ~ %f", m_rockDescInfo.start_depth, m_rockDescInfo.stop_depth);
@@ -524,10 +525,9 @@ void RockCZInfoWidget::on_btnRefreshDatabase_clicked()
     if (!hasStorableMeasurement()) {
         const QString why = m_blMeasurementPending
                                 ? tr("测量记录的深度 %1m ~ %2m 不在文件的深度范围 %3m ~ %4m 内，未存储！")
-                                      .arg(m_rockDescInfo.start_depth, 0, 'f', 3)
-                                      .arg(m_rockDescInfo.stop_depth, 0, 'f', 3)
-                                      .arg(m_dFileBegin, 0, 'f', 3)
-                                      .arg(m_dFileEnd, 0, 'f', 3)
+                                      .arg(MiscUtils::depthText(m_rockDescInfo.start_depth, 3),
+                                           MiscUtils::depthText(m_rockDescInfo.stop_depth, 3),
+                                           MiscUtils::depthText(m_dFileBegin, 3), MiscUtils::depthText(m_dFileEnd, 3))
                                 : tr("没有可存储的测量记录：请先在图像上完成一次测量，再更新至数据库！");
         qWarning("on_btnRefreshDatabase_clicked: 测量记录无效，未存储 ... %d, %f, %f", int(m_blMeasurementPending),
                  m_rockDescInfo.start_depth, m_rockDescInfo.stop_depth);

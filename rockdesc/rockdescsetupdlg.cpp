@@ -17,6 +17,7 @@
 #include "app/systemconfig.h"
 #include "datafiles/fileheader.h"
 #include "datafiles/miscutils.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -198,8 +199,8 @@ void RockDescSetupDlg::setData(QSharedPointer<FileHeader> *fileHeader)
     on_radioBtnDepth_toggled(!elevation);
     on_radioBtnHigh_toggled(elevation);
     lEditStartDepth->setReadOnly(true);
-    lEditStartDepth->setText(QString::number(h.headerExt.dStartDepth, 'f', 3));
-    lEditAbsHigh->setText(QString::number(h.headerExt.dMouthElevation, 'f', 3));
+    lEditStartDepth->setText(MiscUtils::depthText(h.headerExt.dStartDepth, 3));
+    lEditAbsHigh->setText(MiscUtils::depthText(h.headerExt.dMouthElevation, 3));
     cBoxCZDescMode->setCurrentIndex(SystemConfig::getCZDescFormat());
     cBoxCZDispMode->setCurrentIndex(SystemConfig::getCZAngleDescFormat());
     cBoxRockDescMode->setCurrentIndex(SystemConfig::getRockDescListMode());

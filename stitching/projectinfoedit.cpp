@@ -11,6 +11,7 @@
 #include "trajectory/companionfile.h"
 #include "datafiles/headerfieldaccess.h"
 #include "datafiles/holediametersegments.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -40,6 +41,13 @@ int endDepthCm(const FileHeader &h)
     int end = 0;
     return MiscUtils::headerEndDepthCm(&h.lynxHeader, &end, "ProjectInfoEdit") ? end
                                                                                : MiscUtils::getQsiFileBeginDepth(&h);
+}
+
+// The end depth the companion's report rows state, in single precision as the fresh companion computes it.
+float reportEndDepth(const FileHeader &h)
+{
+    const double start = MiscUtils::getQsiFileBeginDepth(&h) / 100.0;
+    return float(start) + float(h.lynxHeader.total_pulses) * float(MiscUtils::getQsiFilePulseStep(&h)) / 1000.0f;
 }
 
 // One of the four angles: returns whether it was written.
@@ -236,17 +244,18 @@ QStringList ProjectInfoEdit::reportRowTexts(const FileHeader &header)
     }
     // As the fresh companion writes them.
     const double start = MiscUtils::getQsiFileBeginDepth(&header) / 100.0;
-    const float end = float(start) + float(header.lynxHeader.total_pulses) *
-                                         float(MiscUtils::getQsiFilePulseStep(&header)) / 1000.0f;
-    return {diameter, QString::number(start, 'f', 2), QString::number(double(end), 'f', 2)};
+    return {diameter, MiscUtils::depthText(start), MiscUtils::depthText(double(reportEndDepth(header)))};
 }
 
 bool ProjectInfoEdit::refreshReportRows(FileHeader &header, const FileHeader &before)
 {
     const QStringList now = reportRowTexts(header);
     const QStringList was = reportRowTexts(before);
-    // The diameter row of a fresh companion holds the plain diameter even where segments came later.
-    const QStringList plainWas = {QString::number(before.lynxHeader.bore_diameter), was.at(1), was.at(2)};
+    // The diameter row of a fresh companion holds the plain diameter even where segments came later; a companion
+    // written before depths were rounded from their decimals holds the end depth's binary value to two decimals
+    // (80.08 for 80.085 kept as a float).
+    const QStringList plainWas = {QString::number(before.lynxHeader.bore_diameter), was.at(1),
+                                  QString::number(double(reportEndDepth(before)), 'f', 2)};
     constexpr int kText = FileHeaderExt::kTextSize;
     bool changed = false;
     for (int row = 0; row < 3; ++row) {

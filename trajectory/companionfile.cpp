@@ -9,6 +9,7 @@
 #include "datafiles/siblingfile.h"
 #include "trajectory/trackdesignstore.h"
 #include "trajectory/trackfilewriter.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -83,11 +84,11 @@ void CompanionFile::initFileHeaderExt(FileHeader *record)
     setSlotText(ext.customParamName[1], kText, tr("孔径(mm)："));
     setSlotText(ext.customParamValue[1], kText, QString::number(ext.nHoleDiameter));
     setSlotText(ext.customParamName[2], kText, tr("初始深度(m)："));
-    setSlotText(ext.customParamValue[2], kText, QString::number(ext.dStartDepth, 'f', 2));
+    setSlotText(ext.customParamValue[2], kText, MiscUtils::depthText(ext.dStartDepth));
     setSlotText(ext.customParamName[3], kText, tr("结束深度(m)："));
     const float endDepth =
         float(ext.dStartDepth) + float(lynx.total_pulses) * float(MiscUtils::getQsiFilePulseStep(record)) / 1000.0f;
-    setSlotText(ext.customParamValue[3], kText, QString::number(double(endDepth), 'f', 2));
+    setSlotText(ext.customParamValue[3], kText, MiscUtils::depthText(double(endDepth)));
 
     std::memset(ext.reserved_3060, 0, sizeof(ext.reserved_3060));
     std::memset(ext.reserved_3188, 0, sizeof(ext.reserved_3188));

@@ -1,4 +1,5 @@
 #include "trajectory/trackcurvehelperwidget.h"
+#include "numeric/miscutils_numeric.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -316,7 +317,7 @@ void TrackCurveHelperWidget::onSelected(const QPointF &pos)
 void TrackCurveHelperWidget::updateLabel()
 {
     const QPointF m = m_measureSamples.at(m_selectedIndex);
-    const auto num = [](double v) { return QString::number(v, 'f', 2); };
+    const auto num = [](double v) { return MiscUtils::depthText(v); };
     QString text = tr("实测(X,Y):") + num(m.x()) + "," + num(m.y()) + "\n";
     // A station without a design point (a shorter design series) shows its measured line only.
     if (m_selectedIndex < m_designSamples.size()) {

@@ -304,10 +304,14 @@ void TestShowImagePlanarWidget::jump()
     const double lastStart = begin + bar(page)->maximum() * double(step);
     QVERIFY2(start <= double(target) + 1e-4 && double(target) <= start + double(section),
              qPrintable(QString("window %1 - %2 misses %3").arg(start).arg(start + section).arg(target)));
-    if (start < lastStart - 1e-4)
-        QVERIFY2(double(target) - start < double(step) + 1e-4,
+    // At the target itself, not at the step above it; on the last page where the file ends first.
+    if (double(target) < lastStart - 1e-4)
+        QVERIFY2(std::fabs(double(target) - start) < 1e-4,
                  qPrintable(QString("window starts at %1, %2 above %3").arg(start).arg(target - start).arg(target)));
-    QCOMPARE(bar(page)->value(), int(std::lround((start - begin) / double(step))));
+    else
+        QVERIFY2(std::fabs(start - lastStart) < 1e-4, qPrintable(QString("window starts at %1").arg(start)));
+    // The bar shows the step that holds the window's start.
+    QCOMPARE(bar(page)->value(), int(std::floor((start - begin) / double(step) + 1e-3)));
 }
 
 void TestShowImagePlanarWidget::jumpBeyondTheFile_data()
@@ -318,7 +322,8 @@ void TestShowImagePlanarWidget::jumpBeyondTheFile_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("below the file start goes to the start") << 90 << 104.5f << 20.0f << 0;
     QTest::newRow("beyond the end goes to the end") << 0 << 100.0f << 500.0f << 180;
-    QTest::newRow("the same window stays") << 20 << 101.0f << 101.02f << 20;
+    // Within the step shown the bar stays and the window moves to the depth.
+    QTest::newRow("a depth inside the step shown") << 20 << 101.0f << 101.02f << 20;
 }
 
 void TestShowImagePlanarWidget::jumpBeyondTheFile()
@@ -333,7 +338,11 @@ void TestShowImagePlanarWidget::jumpBeyondTheFile()
     QSignalSpy spy(&page, &ShowImagePlanarWidget::startDepthDiffChanged);
     page.jumpToDepth(current, target);
     QCOMPARE(bar(page)->value(), expected);
-    QCOMPARE(spy.count(), expected == startValue ? 0 : 1);
+    QCOMPARE(spy.count(), 1);
+    // The window goes to the file's start, to the end's last page, or to the depth inside the step shown.
+    const float landed = current + spy.last().first().toFloat();
+    const float wanted = expected == 0 ? 100.0f : expected == 180 ? 100.0f + 180 * 0.05f : target;
+    QVERIFY2(std::fabs(landed - wanted) < 1e-4f, qPrintable(QString("lands at %1").arg(double(landed))));
 }
 
 // A survey kept at its recorded depths: its rows lie well below the header's start. The bar pages through the rows

@@ -169,7 +169,8 @@ void TestDialogKeys::dialogKeys_data()
     row("孔径设置, Esc", "孔径设置", {"focus:lEditStartDepth", "type:1.5", "Esc"}, Rejected, "segments 0, typed 1.5|");
     // A start depth that is no number is refused as an empty one is (it was once added at 0.000 m), at 添加 and at
     // the question of a pending segment alike.
-    const QString badDepth = QStringLiteral("QMessageBox: 检测到非法的初始深度输入值，请重新输入！");
+    const QString badDepth = QStringLiteral(
+        "QMessageBox: 检测到非法的初始深度输入值，请重新输入！\n起始深度须为 -99.999 ~ 15000 米之间的数值。");
     row("孔径设置, start depth 28.7m, Space on 添加", "孔径设置",
         {"focus:lEditStartDepth", "type:28.7m", "Tab", "type:110", "focus:btnAddHoleDiameter", "Space"}, StaysOpen,
         "segments 0, typed 28.7m|110", {badDepth});

@@ -187,9 +187,10 @@ void TestGrExportDataDlg::exports_data()
         << samples({{0.00}, {0.03}}) << "10" << QStringList{z, "        0.03        0.00        0.00"};
     QTest::newRow("one record once") << samples({{12.5, 20.25, 103.456}}) << "10"
                                      << QStringList{"       12.50       20.25      103.46"};
+    // The depth to the centimetre as every view reads it: -1.005 m is a half, away from zero.
     QTest::newRow("negative values, wide values")
         << samples({{-1.005, -3.5, 1234567.891}, {0.0, 1e9, 0.004}}) << "10"
-        << QStringList{"       -1.00       -3.50  1234567.89", "        0.001000000000.00        0.00"};
+        << QStringList{"       -1.01       -3.50  1234567.89", "        0.001000000000.00        0.00"};
 }
 
 void TestGrExportDataDlg::exports()

@@ -9,6 +9,7 @@
 #include "datafiles/headerfieldaccess.h"
 #include "datafiles/holediametersegments.h"
 #include "mainwindow/holediametersetupdlg.h"
+#include "support/dialogkeyrun.h"
 #include "support/modalhelper.h"
 
 using Seg = HoleDiameterSegments::Segment;
@@ -54,6 +55,8 @@ private slots:
     void addRefusesZeroAndNonNumbers_data();
     void addRefusesZeroAndNonNumbers();
     void addRefusesNonFiniteStartDepth();
+    void boundsTypedThroughTheWindowSystem_data();
+    void boundsTypedThroughTheWindowSystem();
     void addStopsAtTenRows();
     void deleteMovesLowerRowsUp();
     void clearAllThenAccept();
@@ -114,6 +117,12 @@ void TestHoleDiameterDialog::diameterInput_data()
     QTest::newRow("empty") << "" << false;
     QTest::newRow("infinite") << "inf" << false;
     QTest::newRow("nan") << "nan" << false;
+    // Kept in whole millimetres, within the record's 16-bit hole-diameter field.
+    QTest::newRow("comes to 0 mm") << "0.4" << false;
+    QTest::newRow("comes to 1 mm") << "0.5" << true;
+    QTest::newRow("largest") << "32767" << true;
+    QTest::newRow("comes to 32768 mm") << "32767.5" << false;
+    QTest::newRow("1e12") << "1e12" << false;
 }
 
 void TestHoleDiameterDialog::diameterInput()
@@ -188,6 +197,82 @@ void TestHoleDiameterDialog::addRefusesNonFiniteStartDepth()
         dlg.findChild<QPushButton *>(QStringLiteral("btnAddHoleDiameter"))->click();
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(dlg.rowCount(), 1);
+    }
+}
+
+void TestHoleDiameterDialog::boundsTypedThroughTheWindowSystem_data()
+{
+    QTest::addColumn<QString>("depth");
+    QTest::addColumn<QString>("diameter");
+    QTest::addColumn<QString>("refusal"); // a piece of the box's text; empty: the segment is added
+    QTest::addColumn<float>("storedDepth");
+    QTest::addColumn<int>("storedMm");
+    const QString depths = QStringLiteral("-99.999 ~ 15000 米");
+    const QString diameters = QStringLiteral("1 ~ 32767 毫米");
+    // Start depths: no deeper than any hole, and above the -100 m that the record takes for an empty entry (a start
+    // there was shown in the table and dropped at the write, unsaid).
+    QTest::newRow("start 1e308") << "1e308"
+                                 << "110" << depths << 0.0f << 0;
+    QTest::newRow("start that comes to 15000.001 m") << "15000.0005"
+                                                     << "110" << depths << 0.0f << 0;
+    QTest::newRow("start 15000 m") << "15000"
+                                   << "110"
+                                   << "" << 15000.0f << 110;
+    QTest::newRow("start -1e30") << "-1e30"
+                                 << "110" << depths << 0.0f << 0;
+    QTest::newRow("start that comes to -100 m") << "-99.9995"
+                                                << "110" << depths << 0.0f << 0;
+    QTest::newRow("start -99.999 m") << "-99.999"
+                                     << "110"
+                                     << "" << -99.999f << 110;
+    // Diameters: whole millimetres from 1 to what the record's hole-diameter field holds.
+    QTest::newRow("diameter 1e308") << "20"
+                                    << "1e308" << diameters << 0.0f << 0;
+    QTest::newRow("diameter 1e12") << "20"
+                                   << "1e12" << diameters << 0.0f << 0;
+    QTest::newRow("diameter 0.4") << "20"
+                                  << "0.4" << diameters << 0.0f << 0;
+    QTest::newRow("diameter 0.5") << "20"
+                                  << "0.5"
+                                  << "" << 20.0f << 1;
+    QTest::newRow("diameter 32767") << "20"
+                                    << "32767"
+                                    << "" << 20.0f << 32767;
+    QTest::newRow("diameter that comes to 32768") << "20"
+                                                  << "32767.5" << diameters << 0.0f << 0;
+}
+
+// Values typed with keys and added with Space on "添加", as a user does: a value the record cannot hold is refused
+// with a box naming what may be typed, and every row the table shows is stored by the write-back.
+void TestHoleDiameterDialog::boundsTypedThroughTheWindowSystem()
+{
+    QFETCH(QString, depth);
+    QFETCH(QString, diameter);
+    QFETCH(QString, refusal);
+    QFETCH(float, storedDepth);
+    QFETCH(int, storedMm);
+    QSharedPointer<FileHeader> h = recordWith({});
+    HoleDiameterSetupDlg dlg;
+    dlg.setFileHeader(h);
+    const DialogKeyRun run(&dlg, {"focus:lEditStartDepth", "type:" + depth, "Tab", "type:" + diameter,
+                                  "focus:btnAddHoleDiameter", "Space"});
+    QCOMPARE(run.ending(), int(DialogKeyRun::StaysOpen));
+    if (refusal.isEmpty()) {
+        QCOMPARE(run.others(), QStringList());
+        QCOMPARE(dlg.rowCount(), 1);
+    } else {
+        QCOMPARE(run.others().size(), 1);
+        QVERIFY2(run.others().first().contains(refusal), qPrintable(run.others().first()));
+        QCOMPARE(dlg.rowCount(), 0);
+    }
+    QCOMPARE(dlg.updateFileHeader(&h), refusal.isEmpty());
+    const QVector<Seg> segments = HoleDiameterSegments::validSegments(*h);
+    QCOMPARE(segments.size(), dlg.rowCount());
+    if (refusal.isEmpty()) {
+        QCOMPARE(segments.first().depth, storedDepth);
+        QCOMPARE(segments.first().diameter, float(storedMm / 1000.0));
+        auto *table = dlg.findChild<QTableWidget *>(QStringLiteral("tableWidgetDiameter"));
+        QCOMPARE(table->item(0, 1)->text(), QString::number(storedMm));
     }
 }
 

@@ -188,6 +188,8 @@ private slots:
     void markJumpShowsTheWholeMark();
     void jumpBeyondTheSurveyIsSaid_data();
     void jumpBeyondTheSurveyIsSaid();
+    void jumpLandsOnTheNearestRow_data();
+    void jumpLandsOnTheNearestRow();
 
     // Image window.
     void scrollMovesTheWindow();
@@ -221,6 +223,10 @@ private:
         QLineEdit *depth = nullptr;
     };
     ReadOut showReadOut();
+    // The depth jump's dialog, with the depth typed and Return pressed as a user's keys are.
+    static void expectJumpTyped(ModalHelper &modal, const QString &typed);
+    // A new window on a survey of its own from 10 m: rowCount rows, each encoderStep counts of 0.5 mm below the last.
+    bool openSurvey(const QString &name, int rowCount, int encoderStep);
     static void moveCursor(ImagePlanarHelperWidget *view, const QPoint &p);
 
     QTemporaryDir m_dir;
@@ -249,6 +255,28 @@ void TestMarkCommands::init()
     SystemConfig::setImageContrast(0);
     m_window = new MainWindow;
     QVERIFY(MarkCommandsTestAccess::openFixture(*m_window, m_database, m_dataFile, m_header));
+}
+
+void TestMarkCommands::expectJumpTyped(ModalHelper &modal, const QString &typed)
+{
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expectKey(QStringLiteral("深度定位"), Qt::Key_Return, [typed](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"));
+        QVERIFY(edit);
+        edit->setText(typed);
+    });
+}
+
+bool TestMarkCommands::openSurvey(const QString &name, int rowCount, int encoderStep)
+{
+    const QString folder = m_dir.filePath(name + QString::number(m_case));
+    const QString dataFile = folder + QStringLiteral("/K%1.qsi").arg(encoderStep);
+    if (!QDir().mkpath(folder) || !DataFileFixture::writeQsi(dataFile, m_header, rowCount, encoderStep))
+        return false;
+    delete m_window;
+    m_window = new MainWindow;
+    return MarkCommandsTestAccess::openFixture(*m_window, folder + QStringLiteral("/survey.db"), dataFile, m_header,
+                                               rowCount, encoderStep);
 }
 
 void TestMarkCommands::cleanup()
@@ -1245,17 +1273,8 @@ void TestMarkCommands::sectionLengthSequencesKeepThePageAlive()
     QFETCH(QString, lengths);
     // 10 m to 130 m at one row per 2 mm: room for a 120 m section, rows fine enough that a section
     // step of a few millimetres cuts sections thinner than a screen line.
-    const int rowCount = 60001;
-    const int encoderStep = 4;
-    const QString folder = m_dir.filePath(QStringLiteral("long%1").arg(m_case));
-    QVERIFY(QDir().mkpath(folder));
-    const QString dataFile = folder + QStringLiteral("/K40.qsi");
-    QVERIFY(DataFileFixture::writeQsi(dataFile, m_header, rowCount, encoderStep));
-    delete m_window;
-    m_window = new MainWindow;
+    QVERIFY(openSurvey(QStringLiteral("long"), 60001, 4));
     MainWindow &w = *m_window;
-    QVERIFY(MarkCommandsTestAccess::openFixture(w, folder + QStringLiteral("/survey.db"), dataFile, m_header, rowCount,
-                                                encoderStep));
     auto *page = w.findChild<ShowImagePlanarWidget *>();
     QVERIFY(page);
     auto *bar = page->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
@@ -1601,14 +1620,8 @@ void TestMarkCommands::jumpBeyondTheSurveyIsSaid()
     MainWindow &w = *m_window;
     QVERIFY(showReadOut().view);
     const double before = MarkCommandsTestAccess::imageStart(w);
-    const auto type = [typed](QWidget *dialog) {
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lEditSeekDepth"));
-        QVERIFY(edit);
-        edit->setText(typed);
-    };
     ModalHelper modal;
-    modal.setAnswerThroughWindowSystem(true);
-    modal.expectKey(QStringLiteral("深度定位"), Qt::Key_Return, type);
+    expectJumpTyped(modal, typed);
     const QString words = QStringLiteral("定位深度 %1 m 超出本文件的深度范围 10.00 ~ 30.00 m")
                               .arg(QString::number(typed.toDouble(), 'f', 2));
     QString again;
@@ -1629,6 +1642,48 @@ void TestMarkCommands::jumpBeyondTheSurveyIsSaid()
         QVERIFY2(MarkCommandsTestAccess::imageStart(w) > before + 1.0,
                  qPrintable(QString::number(MarkCommandsTestAccess::imageStart(w))));
     }
+}
+
+void TestMarkCommands::jumpLandsOnTheNearestRow_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("start");    // where the window then starts
+    QTest::addColumn<double>("firstRow"); // the depth of its first row
+    // Rows every 3 mm from 10 m: ..., 16.084, 16.087, ... The window starts on the row nearest the depth typed,
+    // above it or below, not on the section step above it (16.05 m, five rows short).
+    QTest::newRow("the row a millimetre above") << "16.085" << 16.084 << 16.084;
+    QTest::newRow("the row a millimetre below") << "16.086" << 16.087 << 16.087;
+    QTest::newRow("on a row") << "16.501" << 16.501 << 16.501;
+    QTest::newRow("on a section step between rows") << "16.1" << 16.099 << 16.099;
+    QTest::newRow("on a row between section steps") << "12.34" << 12.34 << 12.34;
+    // The last page begins at 27 m: a depth inside it opens the last page, from its first row.
+    QTest::newRow("inside the last page") << "27.9" << 27.0 << 27.001;
+}
+
+// 定位 with a depth typed in the dialog, through the window system's keys.
+void TestMarkCommands::jumpLandsOnTheNearestRow()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, start);
+    QFETCH(double, firstRow);
+    // 10 m to 28 m at one row per 3 mm.
+    QVERIFY(openSurvey(QStringLiteral("rows3mm"), 6001, 6));
+    MainWindow &w = *m_window;
+    QVERIFY(showReadOut().view);
+    ModalHelper modal;
+    expectJumpTyped(modal, typed);
+    MarkCommandsTestAccess::action(w, "actionViewJump")->trigger();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), start, 2e-4);
+    const auto &rows = MarkCommandsTestAccess::rows(w);
+    QVERIFY(!rows.isEmpty());
+    COMPARE_NEAR(rows.first()->fDepth, firstRow, 2e-4);
+    // The next step of the bar goes back to whole steps from the file's start.
+    auto *bar = w.findChild<ShowImagePlanarWidget *>()->findChild<QScrollBar *>(QStringLiteral("verticalScrollBar"));
+    QVERIFY(bar && bar->isEnabled());
+    const int value = bar->value();
+    bar->setValue(value > 0 ? value - 1 : value + 1);
+    COMPARE_NEAR(MarkCommandsTestAccess::imageStart(w), 10.0 + bar->value() * 0.05, 2e-4);
 }
 
 #include "tst_markcommands.moc"

@@ -23,6 +23,7 @@
 #include "support/datafilefixture.h"
 #include "support/inclinedhole.h"
 #include "support/logcapture.h"
+#include "support/millimetretext.h"
 #include "support/projectdbfixture.h"
 #include "support/spreadsheettools.h"
 
@@ -445,6 +446,38 @@ private slots:
         if (segmentList)
             QCOMPARE(cells["D2"].toArray()[0].toString(), QStringLiteral("101.133"));
         QCOMPARE(a->rock_desc, stored);
+    }
+
+    // The digits of the lists as the pages and the Word report read them: a mark at the value's depth in the
+    // geological list (two decimals set) and, under a mouth that puts its bottom at the value, a mark's elevation in
+    // the segment list (three decimals always); the expected texts worked out in whole millimetres.
+    void listsReadTheDigitsOfThePages_data()
+    {
+        QTest::addColumn<qint64>("mm");
+        for (qint64 v : {qint64(5), qint64(25275), qint64(80085), qint64(100005), qint64(5431234), qint64(-12345678),
+                         qint64(-99999990)})
+            QTest::addRow("%s", qPrintable(millimetreText(v, 3))) << v;
+    }
+
+    void listsReadTheDigitsOfThePages()
+    {
+        QFETCH(qint64, mm);
+        if (!SpreadsheetTools::haveOpenpyxl())
+            QSKIP("python3-openpyxl is not installed (scripts/install-deps.sh installs it)");
+        SystemConfig::setRockDepthDecimalLen(2);
+        const qint64 mouthMm = mm + 10600;
+        const QString segments = path(QStringLiteral("digits_segments_%1.xlsx").arg(mm));
+        QCOMPARE(runExport(segments, {mark(10.4, 10.6, 90, 30, QStringLiteral("a"))}, true, QStringLiteral("ZK1"),
+                           mouthMm / 1000.0),
+                 (QList<int>{10, 20, 80, 90, 100, 1}));
+        QCOMPARE(dump(segments)["cells"].toObject()["D2"].toArray()[0].toString(), millimetreText(mm, 3));
+        if (mm < 0)
+            return;
+        const QString results = path(QStringLiteral("digits_results_%1.xlsx").arg(mm));
+        QCOMPARE(runExport(results, {mark(mm / 1000.0, mm / 1000.0, 90, 30, QStringLiteral("b"))}, false),
+                 (QList<int>{10, 20, 80, 90, 100, 1}));
+        QCOMPARE(dump(results)["cells"].toObject()["B2"].toArray()[0].toString(),
+                 millimetreText(mm, 2) + QStringLiteral(" ～ ") + millimetreText(mm, 2));
     }
 
     // An attitude row of the list rebuilt for the hole keeps the middle of its depths and takes its extent from

@@ -10,6 +10,7 @@
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
 #include "support/inclinedhole.h"
+#include "support/millimetretext.h"
 #include "support/sinetracecheck.h"
 #include "support/textrecorder.h"
 
@@ -75,6 +76,46 @@ private:
         op.m_nStartPixel = 100;
         op.m_nStopPixel = 228;
         op.buildDepthPieces(40, 60, 239, 60 + 1023);
+    }
+
+    // A page cell at 300 dpi under the given mouth, over rows startPixel..startPixel + 1000 of a survey of rows at
+    // 2 mm from 10 m, cut every 0.05 m.
+    void elevationPage(WordOperation &op, double mouth, int startPixel = 0)
+    {
+        op.initPageMetrics(300);
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dMouthElevation = mouth;
+        op.setShareData(header);
+        QImage page(2480, 3508, QImage::Format_RGB888);
+        QPainter pagePainter(&page);
+        op.calcExportLayout(&pagePainter);
+        pagePainter.end();
+        op.getShareData()->lynxHeader.section_step = 0.05f;
+        op.m_imageLines.clear();
+        for (int i = 0; i <= 1000; ++i) {
+            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
+            row->fDepth = 10.0f + (startPixel + i) * 0.002f;
+            op.m_imageLines.append(row);
+        }
+        op.m_nStartPixel = startPixel;
+        op.m_nStopPixel = startPixel + 1000;
+        const QRect R = op.getImageRect(0, 0);
+        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
+    }
+
+    // The texts the elevation column of the cell shows, in the order they are drawn.
+    static QVector<TextRecorder::Text> elevationColumnTexts(WordOperation &op)
+    {
+        TextRecorder device(op.getCellRect(0, 0).size());
+        {
+            QPainter painter(&device);
+            op.drawRockDesInfo(&painter, 0, 0, true, true);
+        }
+        QVector<TextRecorder::Text> shown;
+        for (const TextRecorder::Text &t : device.texts())
+            if (t.at.x() < op.m_rockElevation)
+                shown << t;
+        return shown;
     }
 
 private slots:
@@ -270,26 +311,9 @@ private slots:
         QFETCH(bool, drawMarks);
         QFETCH(bool, drawTexts);
         WordOperation op;
-        op.initPageMetrics(300);
-        auto header = ReportTestEnv::header(76);
-        header->headerExt.dMouthElevation = 500;
-        op.setShareData(header);
-        QImage page(2480, 3508, QImage::Format_RGB888);
-        QPainter pagePainter(&page);
-        op.calcExportLayout(&pagePainter);
-        pagePainter.end();
         // Pieces as a real section: rows 0..1000 at 2 mm from 10 m, cut every 0.05 m.
-        op.getShareData()->lynxHeader.section_step = 0.05f;
-        op.m_imageLines.clear();
-        for (int i = 0; i <= 1000; ++i) {
-            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + i * 0.002f;
-            op.m_imageLines.append(row);
-        }
-        op.m_nStartPixel = 0;
-        op.m_nStopPixel = 1000;
+        elevationPage(op, 500);
         const QRect R = op.getImageRect(0, 0);
-        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
 
         // A rectangle mark (type 3) and a horizontal line (type 5).
         QList<QSharedPointer<RockDescInfo>> marks;
@@ -348,25 +372,7 @@ private slots:
         QFETCH(QStringList, labels);
         SystemConfig::setBlRecElevation(true);
         WordOperation op;
-        op.initPageMetrics(300);
-        auto header = ReportTestEnv::header(76);
-        header->headerExt.dMouthElevation = mouth;
-        op.setShareData(header);
-        QImage page(2480, 3508, QImage::Format_RGB888);
-        QPainter pagePainter(&page);
-        op.calcExportLayout(&pagePainter);
-        pagePainter.end();
-        op.getShareData()->lynxHeader.section_step = 0.05f;
-        op.m_imageLines.clear();
-        for (int i = 0; i <= 1000; ++i) { // rows 0..1000 at 2 mm from 10 m
-            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + i * 0.002f;
-            op.m_imageLines.append(row);
-        }
-        op.m_nStartPixel = 0;
-        op.m_nStopPixel = 1000;
-        const QRect R = op.getImageRect(0, 0);
-        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
+        elevationPage(op, mouth);
         // Two rectangles (top and bottom elevations each), the second's top just under the first's.
         const int row2 = 300 + qRound(gap / 0.002);
         const auto rect = [](int top, int bottom) {
@@ -374,16 +380,9 @@ private slots:
         };
         op.setRockDescList({mark(rect(300, 400), 300, 400, "破碎带", 3, 10.6, 10.8),
                             mark(rect(row2, row2 + 150), row2, row2 + 150, "泥化夹层", 3, 10.6 + gap, 10.9 + gap)});
-        TextRecorder device(op.getCellRect(0, 0).size());
-        {
-            QPainter painter(&device);
-            op.drawRockDesInfo(&painter, 0, 0, true, true);
-        }
         QStringList shown;
         QVector<QRectF> inks;
-        for (const TextRecorder::Text &t : device.texts()) {
-            if (t.at.x() >= op.m_rockElevation)
-                continue;
+        for (const TextRecorder::Text &t : elevationColumnTexts(op)) {
             const QFontMetricsF fm(t.font);
             const QRectF ink(t.at.x(), t.at.y() - fm.ascent(), fm.horizontalAdvance(t.text), fm.height());
             QVERIFY2(ink.left() >= 0 && ink.right() <= op.m_rockElevation,
@@ -398,6 +397,33 @@ private slots:
             inks << ink;
         }
         QCOMPARE(shown, labels);
+        SystemConfig::setBlRecElevation(false);
+    }
+
+    // A rectangle from 10.6 m to 10.8 m, the mouth set so that its top stands at the value: both elevation labels as
+    // the cell draws them read the mouth less the depth to the centimetre (worked out in whole millimetres), halves
+    // away from zero, at every magnitude.
+    void elevationLabelsReadTheirDecimals_data()
+    {
+        QTest::addColumn<qint64>("mm");
+        for (qint64 v : {qint64(5), qint64(25275), qint64(80085), qint64(100005), qint64(5431234), qint64(-12345678),
+                         qint64(-99999990)})
+            QTest::addRow("%s", qPrintable(millimetreText(v, 3))) << v;
+    }
+
+    void elevationLabelsReadTheirDecimals()
+    {
+        QFETCH(qint64, mm);
+        const qint64 mouthMm = mm + 10600;
+        SystemConfig::setBlRecElevation(true);
+        WordOperation op;
+        elevationPage(op, mouthMm / 1000.0);
+        op.setRockDescList({mark(QStringLiteral("(200, 300); (600, 300); (600, 400); (200, 400); "), 300, 400, "破碎带",
+                                 3, 10.6, 10.8)});
+        QStringList shown;
+        for (const TextRecorder::Text &t : elevationColumnTexts(op))
+            shown << t.text;
+        QCOMPARE(shown, (QStringList{millimetreText(mm, 2), millimetreText(mouthMm - 10800, 2)}));
         SystemConfig::setBlRecElevation(false);
     }
 
@@ -423,26 +449,8 @@ private slots:
         QFETCH(QString, bottom);
         SystemConfig::setBlRecElevation(true);
         WordOperation op;
-        op.initPageMetrics(300);
-        auto header = ReportTestEnv::header(76);
-        header->headerExt.dMouthElevation = 502.35;
-        op.setShareData(header);
+        elevationPage(op, 502.35);
         op.setTrackDataList(InclinedHole(0.0, inclination, 76.0).stations(150));
-        QImage page(2480, 3508, QImage::Format_RGB888);
-        QPainter pagePainter(&page);
-        op.calcExportLayout(&pagePainter);
-        pagePainter.end();
-        op.getShareData()->lynxHeader.section_step = 0.05f;
-        op.m_imageLines.clear();
-        for (int i = 0; i <= 1000; ++i) { // rows 0..1000 at 2 mm from 10 m
-            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + i * 0.002f;
-            op.m_imageLines.append(row);
-        }
-        op.m_nStartPixel = 0;
-        op.m_nStopPixel = 1000;
-        const QRect R = op.getImageRect(0, 0);
-        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
         auto fracture = mark("(0, 300); (640, 400); ", 300, 400,
                              "微张裂隙, DR: 489.40 -- 489.20m, H: 20.0cm, 倾向2°, 倾角20°;", 2, 10.6, 10.8);
         fracture->abs_height = 500.0 - 10.8;
@@ -492,23 +500,8 @@ private slots:
         QFETCH(int, startPixel);
         QFETCH(QVector<int>, columns);
         WordOperation op;
-        op.initPageMetrics(300);
-        op.setShareData(ReportTestEnv::header(76));
-        QImage page(2480, 3508, QImage::Format_RGB888);
-        QPainter pagePainter(&page);
-        op.calcExportLayout(&pagePainter);
-        pagePainter.end();
-        op.getShareData()->lynxHeader.section_step = 0.05f;
-        op.m_imageLines.clear();
-        for (int i = 0; i <= 1000; ++i) {
-            auto row = QSharedPointer<ImageRowInfo>::create(quint16(1280));
-            row->fDepth = 10.0f + (startPixel + i) * 0.002f;
-            op.m_imageLines.append(row);
-        }
-        op.m_nStartPixel = startPixel;
-        op.m_nStopPixel = startPixel + 1000;
+        elevationPage(op, 0.0, startPixel);
         const QRect R = op.getImageRect(0, 0);
-        op.buildDepthPieces(R.left(), R.top(), R.right(), R.bottom());
         op.setRockDescList(
             {mark("(100, 900); (740, 1100); ", 900, 1100, QString::fromUtf8("NE120°∠35°"), 2, 11.8, 12.2)});
 

@@ -10,6 +10,7 @@
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
 #include "support/inclinedhole.h"
+#include "support/millimetretext.h"
 
 namespace
 {
@@ -198,6 +199,63 @@ private slots:
         // The geometry's own elevation, apart from the program's.
         QCOMPARE(op.cellText(1, 2, 3), QString::number(1250.0 - hole.verticalDepth(11.3), 'f', 2));
         op.close(false);
+    }
+
+    // Table 1 of a saved report, read back: a mark from 10.4 m to 10.6 m under a mouth that puts its bottom at the
+    // value and, for a value at or below the mouth's side, a mark at the value's depth. Both columns read the value's
+    // decimals (worked out in whole millimetres), halves away from zero, at two and at three decimals.
+    void resultTableReadsTheDecimals_data()
+    {
+        QTest::addColumn<qint64>("mm");
+        QTest::addColumn<int>("decimals");
+        for (int decimals : {2, 3})
+            for (qint64 v : {qint64(5), qint64(25275), qint64(80085), qint64(100005), qint64(5431234),
+                             qint64(-12345678), qint64(-99999990)})
+                QTest::addRow("%s, %d decimals", qPrintable(millimetreText(v, 3)), decimals) << v << decimals;
+    }
+
+    void resultTableReadsTheDecimals()
+    {
+        QFETCH(qint64, mm);
+        QFETCH(int, decimals);
+        const QString missing = ReportTestEnv::outputReaderMissing(QStringLiteral("word"));
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        SystemConfig::setRockDepthDecimalLen(decimals);
+        ReportTestEnv::usePages(0.0, 10000.0, 1.0, false);
+        const qint64 mouthMm = mm + 10600;
+        WordOperation op;
+        auto header = ReportTestEnv::header(76);
+        header->headerExt.dMouthElevation = mouthMm / 1000.0;
+        op.setShareData(header);
+        auto below = fracture(120, 40, QStringLiteral("裂隙"));
+        below->start_depth = 10.4;
+        below->stop_depth = 10.6;
+        QList<QSharedPointer<RockDescInfo>> marks{below};
+        const bool atDepth = mm >= 0;
+        if (atDepth) {
+            auto line = fracture(-100, -100, QStringLiteral("水位"), 5);
+            line->start_depth = line->stop_depth = mm / 1000.0;
+            marks << line;
+        }
+        op.setRockDescList(marks);
+        const QString file = m_env.path(QStringLiteral("digits_%1_%2.docx").arg(mm).arg(decimals));
+        op.setExportFileName(QString(), file, true);
+        QVERIFY(op.createNewWord(false));
+        op.setupWordPage();
+        QVERIFY(op.buildGapResultTable());
+        QVERIFY(op.close(true));
+        const QList<QStringList> table = ReportTestEnv::docxTable(file, QStringLiteral("附表1"));
+        QCOMPARE(table.size(), atDepth ? 3 : 2);
+        QCOMPARE(table.at(0).value(2), QStringLiteral("段底高程（m）"));
+        QCOMPARE(table.at(1).value(1),
+                 millimetreText(10400, decimals) + QStringLiteral(" ～ ") + millimetreText(10600, decimals));
+        QCOMPARE(table.at(1).value(2), millimetreText(mm, decimals));
+        if (atDepth) {
+            QCOMPARE(table.at(2).value(1),
+                     millimetreText(mm, decimals) + QStringLiteral(" ～ ") + millimetreText(mm, decimals));
+            QCOMPARE(table.at(2).value(2), millimetreText(mouthMm - mm, decimals));
+        }
     }
 
     // A pick taken with the elevation axis on at a mouth of 100 m, its text "DR: 98.82 -- 98.78m"; the surveyed
