@@ -157,6 +157,9 @@ private slots:
         QCOMPARE(TrackCommandsTestAccess::depths(w).first(), 0.0);
         QCOMPARE(TrackCommandsTestAccess::devLeftRight(w).first(), 0.0);
         QCOMPARE(TrackCommandsTestAccess::angles(w).first(), TrackCommandsTestAccess::angles(w).at(1));
+        // Read once from the stations: the hole climbs, for the attitudes, the rulers and the project information.
+        QCOMPARE(int(MainWindowTestAccess::fileHeader(w)->nRowsDirection), int(HoleDirection::RecordedUp));
+        QVERIFY(HoleDirection::of(MainWindowTestAccess::fileHeader(w)).climbs());
 
         // The last station, at the last row 12.99 m along a straight line climbing at 60 degrees east: east
         // 12.99 cos 60, vertical 12.99 sin 60 upward. Against the default design, straight down: 12.99 cos 60 across
