@@ -89,7 +89,7 @@ void MainWindow::updateTrackData(bool recompute)
                                            m_devUpDown, m_segmentStarts, horizontal, westEast, southNorth, m_geoTypes,
                                            m_declinations);
     }
-    onShowStatusWaveInfoMessage(tr("终孔偏差(米): ") + QString::number(m_pFileHeader->dFinalDeviation, 'f', 2));
+    onShowStatusWaveInfoMessage(TrackCalculator::finalDeviationText(*m_pFileHeader));
 }
 
 void MainWindow::on_actionTrackInfoSetup_triggered()

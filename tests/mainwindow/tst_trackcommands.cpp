@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -170,8 +171,10 @@ private slots:
         QVERIFY(qAbs(last.z - 12.99 * std::sin(M_PI / 3.0)) < 1e-4);
         const double expected = 12.99 * std::sqrt(0.25 + std::pow(1.0 + std::sin(M_PI / 3.0), 2));
         QVERIFY(qAbs(MainWindowTestAccess::fileHeader(w)->dFinalDeviation - expected) < 1e-4);
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2));
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 25.09"));
+        // It names the design it is measured from, none having been given.
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2) +
+                                        QStringLiteral("（默认设计：竖直向下）"));
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 25.09（默认设计：竖直向下）"));
         // The design line runs down to the end of the survey: start 10 m + 2.99 m of encoder.
         QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z + 12.99) < 1e-6);
     }
@@ -187,7 +190,22 @@ private slots:
             QVERIFY2(p->fDevLeftRight < 1e-3f, qPrintable(QString::number(p->fDevLeftRight)));
             QVERIFY2(p->fDevUpDown < 1e-3f, qPrintable(QString::number(p->fDevUpDown)));
         }
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 0.00"));
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 0.00（设计倾斜角-60°，方位角90°）"));
+        // Whole in the status bar of a window as wide as a field laptop's screen.
+        w.resize(1366, 740);
+        auto *field = w.findChild<QWidget *>(QStringLiteral("pStatusWaveWidget"));
+        auto *label = field->findChild<QLabel *>();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            label->width() >= label->sizeHint().width(),
+            qPrintable(QStringLiteral("%1 of %2, window %3, db %4, file %5")
+                           .arg(label->width())
+                           .arg(label->sizeHint().width())
+                           .arg(w.width())
+                           .arg(w.findChild<QWidget *>(QStringLiteral("pStatusDbWidget"))->width())
+                           .arg(w.findChild<QWidget *>(QStringLiteral("pStatusFileWidget"))->width())),
+            30000);
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            w.statusBar()->grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
         QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z - 12.99 * std::sin(M_PI / 3.0)) < 1e-6);
     }
 
