@@ -15,7 +15,10 @@ struct FileHeader {
     // 48-byte prefix.
     qint32 nFileType; // reserved word; the main window sets the companion kind (5) on open
     quint8 blChanged; // a per-file setting changed since the companion file was saved
-    quint8 reserved_5[3];
+    // In memory only: what the survey's stations record of the hole's direction (HoleDirection::Recorded), kept
+    // when they are read.
+    quint8 nRowsDirection;
+    quint8 reserved_6[2];
     double dCollarEastOffset; // trajectory collar corrections, m
     double dCollarNorthOffset;
     double dCollarElevationOffset;
@@ -29,6 +32,7 @@ struct FileHeader {
 
 static_assert(sizeof(FileHeader) == 11312, "FileHeader is 11,312 bytes");
 static_assert(offsetof(FileHeader, blChanged) == 4, "FileHeader prefix");
+static_assert(offsetof(FileHeader, nRowsDirection) == 5, "FileHeader prefix");
 static_assert(offsetof(FileHeader, dCollarEastOffset) == 8, "FileHeader prefix");
 static_assert(offsetof(FileHeader, dFinalDeviation) == 32, "FileHeader prefix");
 static_assert(offsetof(FileHeader, trackHeader) == 48, "FileHeader blocks");

@@ -27,6 +27,7 @@
 
 #include "datafiles/fileheader.h"
 #include "datafiles/grdatainfo.h"
+#include "datafiles/holedirection.h"
 #include "datafiles/rockdescinfo.h"
 #include "datafiles/rockdesctempinfo.h"
 #include "datafiles/trackpointinfo.h"
@@ -190,9 +191,12 @@ void keepFreedPictureMemory(bool keep);
 
 // --- true dip (datafiles/miscutils_truedip.cpp; the quaternion methods in miscutils_truedipquaternion.cpp, the
 // log checks from checkCalTrueAngleMethod on in miscutils_truedipchecks.cpp) ---
-// Every true-dip method takes the hole azimuth and inclination (degrees), the depths of the trace's
-// high and low points (metres), their position angles around the wall (degrees) and the hole diameter
-// (millimetres), and writes the true dip (0-90) and true dip direction (0-360) in degrees.
+// Every true-dip method takes the hole azimuth and inclination (degrees; the inclination below the horizontal and
+// negative for a hole that climbs), the depths of the trace's high and low points (metres), their position angles
+// around the wall (degrees) and the hole diameter (millimetres), and writes the true dip (0-90) and true dip
+// direction (0-360) in degrees. By trace the low point's angle is an azimuth as seen with the hole turned to the
+// vertical it runs nearest (up for a hole that climbs, where the columns run N, W, S, E); by points it counts from
+// the hole's low side, clockwise looking along the hole from its collar.
 void calTrueAngleByTrace(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L, double dAngle_H,
                          double dAngle_L, double dDiamater, double &dTrueDip, double &dTrueDipDirection);
 void calTrueAngleByPoints(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L, double dAngle_H,
@@ -203,26 +207,27 @@ QVector3D rotateAroundAxis(double x, double y, double z, double x1, double y1, d
                            double z2, double theta);
 double calDipAngleFromTrace(int imageWidth, int column1, int column2, double depth1, double depth2, double diameter);
 // The true dip and dip direction of an attitude trace as the attitude tool measures it, from its top and
-// bottom point (depth m, position angle on the wall in degrees) and the diameter (mm). A file that fixes
-// the hole's attitude (ext->blFixedHole) is corrected by that attitude when it is inclined more than 20°
-// from the vertical; otherwise by the attitude of the image row at the bottom point (row; null when
-// unknown, and then the trace is read as in a vertical hole: dip from the depth extent, direction the
-// bottom point's angle).
-void calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double depthTop, double depthBottom,
+// bottom point (depth m, position angle on the wall in degrees) and the diameter (mm), in the hole as its
+// HoleDirection gives it. A hole whose attitude is typed (the vertical compass mounting) is corrected by that
+// attitude when it is inclined more than 20° from the horizontal, and otherwise read as a vertical hole running the
+// way it runs (up a hole that climbs the trace's low point is its top, and the columns run N, W, S, E); any other
+// hole by the attitude of the image row at the bottom point (row; null when unknown, and then the trace is read as
+// in a vertical hole going down: dip from the depth extent, direction the bottom point's angle).
+void calTraceTrueAngle(const HoleDirection &hole, const ImageRowInfo *row, double depthTop, double depthBottom,
                        double angleTop, double angleBottom, double diameterMm, double &dTrueDip,
                        double &dTrueDipDirection);
-// Where calTraceTrueAngle counts a trace's position angles from: true when the image rows' attitude corrects
-// them (a file that does not fix the hole's attitude), which reads a column from the hole's low side, clockwise
-// looking down the hole (on a vertical hole from the side facing the rows' azimuth plus 180, where the low side of
-// a hole of that azimuth would face); false when they are read as azimuths (a fixed hole, or no file record). The
-// rulers and the read-out of the unrolled image say the one this gives.
+// Whether calTraceTrueAngle counts a trace's position angles from the hole's low side: true when the image rows'
+// attitude corrects them (a file that does not fix the hole's attitude), which reads a column from the low side,
+// clockwise looking along the hole from its collar (on a vertical hole from the side a hole of the rows' azimuth
+// would have low: facing away from that azimuth going down, toward it going up); false when they are read as
+// azimuths (a fixed hole, or no file record). HoleDirection::columnLabels names the columns so on every ruler.
 bool traceAnglesFromLowSide(const FileHeaderExt *ext);
-// The inverse of calTraceTrueAngle for the same hole attitude (ext, row as there): the trace that a plane of
-// the given true dip and dip direction (degrees) leaves on the wall of a hole of diameterMm, as the position
-// angle of its bottom point (degrees, 0..360; the top point lies half a turn away) and the depth from its top
-// to its bottom point (m). The angle is always written. False, with the depth extent left alone, when the plane
-// has no closed trace of finite height: it runs along the hole, or the diameter is not positive.
-bool calTraceFromTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double trueDip, double trueDipDirection,
+// The inverse of calTraceTrueAngle for the same hole (hole, row as there): the trace that a plane of the given
+// true dip and dip direction (degrees) leaves on the wall of a hole of diameterMm, as the position angle of its
+// bottom point (degrees, 0..360; the top point lies half a turn away) and the depth from its top to its bottom
+// point (m). The angle is always written. False, with the depth extent left alone, when the plane has no closed
+// trace of finite height: it runs along the hole, or the diameter is not positive.
+bool calTraceFromTrueAngle(const HoleDirection &hole, const ImageRowInfo *row, double trueDip, double trueDipDirection,
                            double diameterMm, double &angleBottom, double &depthExtent);
 void calTrueAngle2(double dHoleAngle_F, double dHoleAngle_Q, double dDepth_H, double dDepth_L, double dAngle_H,
                    double dAngle_L, double dDiamater, double &dTrueDip, double &dTrueDipDirection);

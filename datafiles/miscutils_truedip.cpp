@@ -4,6 +4,7 @@
 
 #include "datafiles/miscutils.h"
 
+#include "datafiles/holedirection.h"
 #include "datafiles/imagerowinfo.h"
 #include "datafiles/miscutils_truedip_p.h"
 
@@ -108,15 +109,18 @@ void MiscUtils::calTrueAngleByTrace(double dHoleAngle_F, double dHoleAngle_Q, do
     if (!diameterUsable("calTrueAngleByTrace", dDiamater, dTrueDip, dTrueDipDirection))
         return;
     const double F = toRadians(dHoleAngle_F);
-    const double aL = toRadians(dAngle_L);
     const double alpha = std::fabs(std::atan((dDepth_H - dDepth_L) * 1000.0 / dDiamater));
     const double k = std::tan(alpha);
+    // A hole that climbs (negative inclination) is turned up to the vertical, not down: its columns run N, W, S, E
+    // looking up it, and its deepest point is the trace's highest, so the plane falls half a turn away from it.
+    const bool climbs = dHoleAngle_Q < 0.0;
+    const double aL = toRadians(climbs ? 180.0 - dAngle_L : dAngle_L);
 
     // Strike and dip vectors as a vertical hole sees them, then tilted with the hole about the
     // horizontal axis across its azimuth.
     const double axisX = -std::cos(F);
     const double axisY = std::sin(F);
-    const double theta = toRadians(dHoleAngle_Q - 90.0);
+    const double theta = toRadians(climbs ? dHoleAngle_Q + 90.0 : dHoleAngle_Q - 90.0);
     const Vec3 s =
         fromRotated(rotateAroundAxis(-std::cos(aL), std::sin(aL), 0.0, 0.0, 0.0, 0.0, axisX, axisY, 0.0, theta));
     const Vec3 d =
@@ -139,7 +143,7 @@ void MiscUtils::calTrueAngleByPoints(double dHoleAngle_F, double dHoleAngle_Q, d
     Vec3 p1;
     Vec3 p2;
     tracePointsOfHorizontalHole(F, aL, R, h, p1, p2);
-    // Tilt the horizontal hole down to its inclination.
+    // Tilt the horizontal hole down to its inclination (up where it is negative: a hole that climbs).
     const double axisX = -std::cos(F);
     const double axisY = std::sin(F);
     const double theta = toRadians(dHoleAngle_Q);
@@ -161,7 +165,7 @@ double MiscUtils::calDipAngleFromTrace(int imageWidth, int column1, int column2,
     return std::fabs(toDegrees(std::atan(std::fabs(depth2 - depth1) / diameter)));
 }
 
-void MiscUtils::calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double depthTop,
+void MiscUtils::calTraceTrueAngle(const HoleDirection &hole, const ImageRowInfo *row, double depthTop,
                                   double depthBottom, double angleTop, double angleBottom, double diameterMm,
                                   double &dTrueDip, double &dTrueDipDirection)
 {
@@ -170,16 +174,24 @@ void MiscUtils::calTraceTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *
     dTrueDipDirection = angleBottom;
     double dip = 0.0;
     double direction = 0.0;
-    if (ext && ext->blFixedHole) {
-        if (std::fabs(ext->dHoleInclination) > 20.0) {
-            calTrueAngleByTrace(ext->dHoleAzimuth, std::fabs(ext->dHoleInclination), depthTop, depthBottom, angleTop,
-                                angleBottom, diameterMm, dip, direction);
+    if (hole.fixedAttitude()) {
+        const double inclination = hole.inclination();
+        if (std::fabs(inclination) > 20.0) {
+            calTrueAngleByTrace(hole.azimuth(), inclination, depthTop, depthBottom, angleTop, angleBottom, diameterMm,
+                                dip, direction);
             dTrueDip = dip;
             dTrueDipDirection = direction;
+        } else if (hole.climbs()) {
+            // Read as in a hole going straight up: the trace's low point is its shallowest, half a turn from the
+            // deepest, and the columns run the other way round.
+            double d = std::fmod(180.0 - angleBottom, 360.0);
+            if (d < 0.0)
+                d += 360.0;
+            dTrueDipDirection = d + 0.0;
         }
     } else if (row) {
-        calTrueAngleByPoints(row->fAzimuth, std::fabs(double(row->fInclination)), depthTop, depthBottom, angleTop,
-                             angleBottom, diameterMm, dip, direction);
+        calTrueAngleByPoints(row->fAzimuth, hole.rowInclination(*row), depthTop, depthBottom, angleTop, angleBottom,
+                             diameterMm, dip, direction);
         dTrueDip = dip;
         dTrueDipDirection = direction;
     }
@@ -220,7 +232,7 @@ double wrapDegrees(double degrees)
 
 } // namespace
 
-bool MiscUtils::calTraceFromTrueAngle(const FileHeaderExt *ext, const ImageRowInfo *row, double trueDip,
+bool MiscUtils::calTraceFromTrueAngle(const HoleDirection &hole, const ImageRowInfo *row, double trueDip,
                                       double trueDipDirection, double diameterMm, double &angleBottom,
                                       double &depthExtent)
 {
@@ -229,20 +241,24 @@ bool MiscUtils::calTraceFromTrueAngle(const FileHeaderExt *ext, const ImageRowIn
     // its part along it, whose ratio is the trace's height over the diameter.
     double across = 0.0;
     double along = 0.0;
-    if (ext && ext->blFixedHole && std::fabs(ext->dHoleInclination) > 20.0) {
-        // By trace: the normal of (k sin aL, k cos aL, 1) in the frame of the hole tilted up to the vertical.
-        const double F = toRadians(ext->dHoleAzimuth);
-        Vec3 v = turnAcrossAzimuth(n, F, toRadians(90.0 - std::fabs(ext->dHoleInclination)));
+    const double inclination = hole.inclination();
+    if (hole.fixedAttitude() && std::fabs(inclination) > 20.0) {
+        // By trace: the normal of (k sin aL, k cos aL, 1) in the frame of the hole turned to the vertical, down or up
+        // as it runs; up it, the deepest point lies half a turn from the low point and the columns run the other way.
+        const double F = toRadians(hole.azimuth());
+        const bool climbs = inclination < 0.0;
+        Vec3 v = turnAcrossAzimuth(n, F, toRadians(climbs ? -(90.0 + inclination) : 90.0 - inclination));
         if (v.z < 0.0)
             v = {-v.x, -v.y, -v.z};
         across = std::sqrt(v.x * v.x + v.y * v.y);
         along = v.z;
-        angleBottom = wrapDegrees(toDegrees(std::atan2(v.x, v.y)));
-    } else if (!(ext && ext->blFixedHole) && row) {
+        const double low = toDegrees(std::atan2(v.x, v.y));
+        angleBottom = wrapDegrees(climbs ? 180.0 - low : low);
+    } else if (!hole.fixedAttitude() && row) {
         // By points: the normal of (h sin aL, R, h cos aL) in the frame of a horizontal hole pointing north,
-        // after the hole is tilted back up and turned back from its azimuth.
+        // after the hole is tilted back up (down, where it climbs) and turned back from its azimuth.
         const double F = toRadians(double(row->fAzimuth));
-        const Vec3 h = turnAcrossAzimuth(n, F, -toRadians(std::fabs(double(row->fInclination))));
+        const Vec3 h = turnAcrossAzimuth(n, F, -toRadians(hole.rowInclination(*row)));
         Vec3 v{h.x * std::cos(F) - h.y * std::sin(F), h.x * std::sin(F) + h.y * std::cos(F), h.z};
         if (v.y < 0.0)
             v = {-v.x, -v.y, -v.z};
@@ -250,10 +266,11 @@ bool MiscUtils::calTraceFromTrueAngle(const FileHeaderExt *ext, const ImageRowIn
         along = v.y;
         angleBottom = wrapDegrees(toDegrees(std::atan2(v.x, v.z)));
     } else {
-        // No correction: the trace is read as in a vertical hole, lowest in the dip direction.
+        // No correction: the trace is read as in a vertical hole, lowest in the dip direction; up a hole that
+        // climbs, its deepest point lies half a turn away, the columns running the other way.
         across = std::sin(toRadians(trueDip));
         along = std::cos(toRadians(trueDip));
-        angleBottom = wrapDegrees(trueDipDirection);
+        angleBottom = wrapDegrees(hole.fixedAttitude() && hole.climbs() ? 180.0 - trueDipDirection : trueDipDirection);
     }
     // A plane along the hole meets the wall in two lines, not in a closed trace.
     if (!(diameterMm > 0.0) || !(along > 1e-9 * across) || !std::isfinite(across / along))

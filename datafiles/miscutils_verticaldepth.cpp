@@ -17,7 +17,7 @@ constexpr double kDegToRad = 0.017453292519943295;
 // so a hole going down falls and one drilled upward rises (a negative fall).
 double fallShare(float pitch)
 {
-    const double share = -std::sin(double(pitch) * kDegToRad);
+    const double share = std::sin(HoleDirection::inclinationOfPitch(double(pitch)) * kDegToRad);
     return std::isfinite(share) ? share : 1.0;
 }
 } // namespace

@@ -166,16 +166,15 @@ void CylinderAssistantWidget::paintAzimuthMarks()
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setPixelSize(MiscUtils::getScaledSize(24, false));
     p.setFont(font);
-    // The compass where the attitudes read the columns as azimuths; the hole's low side, left, high side and right
-    // (looking down the hole) where they read them from the low side.
-    const bool fromLowSide = MiscUtils::traceAnglesFromLowSide(m_pShareData ? &m_pShareData->headerExt : nullptr);
+    // The columns at 90, 180, 270 and 360 degrees named as every ruler names them: the compass where the attitudes
+    // read the columns as azimuths, the hole's sides where they read them from the low side.
+    const QStringList labels = HoleDirection::of(m_pShareData.data()).columnLabels(true);
+    m_columnLabels = labels;
     const struct {
         double left;
-        const char *letter;
-    } squares[4] = {{w * 0.25, fromLowSide ? QT_TR_NOOP("左") : "E"},
-                    {w * 0.5, fromLowSide ? QT_TR_NOOP("高") : "S"},
-                    {w * 0.75, fromLowSide ? QT_TR_NOOP("右") : "W"},
-                    {w - 30.0, fromLowSide ? QT_TR_NOOP("低") : "N"}};
+        QString letter;
+    } squares[4] = {
+        {w * 0.25, labels.at(1)}, {w * 0.5, labels.at(2)}, {w * 0.75, labels.at(3)}, {w - 30.0, labels.at(4)}};
     for (const auto &sq : squares) {
         const QRect box(int(sq.left), 2, 30, 30);
         p.setPen(Qt::blue);
@@ -186,7 +185,7 @@ void CylinderAssistantWidget::paintAzimuthMarks()
         p.translate(box.center().x() + 0.5, box.center().y() + 0.5);
         p.scale(-1, 1);
         p.setPen(Qt::white);
-        p.drawText(QRectF(-15, -15, 30, 30), Qt::AlignCenter, tr(sq.letter));
+        p.drawText(QRectF(-15, -15, 30, 30), Qt::AlignCenter, sq.letter);
         p.restore();
     }
     p.end();
@@ -292,6 +291,12 @@ void CylinderAssistantWidget::draw()
 {
     if (!m_composeImage || m_composeImage->isNull())
         return;
+    // The columns named afresh where the hole's attitude was edited (its typed inclination turned up or down).
+    if (HoleDirection::of(m_pShareData.data()).columnLabels(true) != m_columnLabels) {
+        composeImage();
+        paintAzimuthMarks();
+        m_blTextureOutOfDate = true;
+    }
     if (m_blTextureOutOfDate)
         uploadTextureNow();
     glPushMatrix();

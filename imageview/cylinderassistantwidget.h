@@ -3,6 +3,7 @@
 #include <QGLViewer/qglviewer.h>
 
 #include <QList>
+#include <QStringList>
 #include <QPoint>
 #include <QSharedPointer>
 #include <QVector>
@@ -81,5 +82,7 @@ private:
     qint32 m_nStartPixel = 0;
     qint32 m_nStopPixel = 0;
     bool m_blTextureOutOfDate = false;
+    QStringList m_columnLabels; // the names paintAzimuthMarks gave the columns
+
     double m_dSceneSpan = 0.0;
 };

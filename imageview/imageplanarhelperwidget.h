@@ -109,9 +109,6 @@ public:
     // for a point list that is not two points or lies wholly in the loaded rows.
     QVector<QPolygonF> clippedSineTrace(const QString &coordPos) const;
     static QString circledNumberText(int n);
-    // The five labels of the azimuth ruler, left to right: the compass, or the sides of the hole where the
-    // attitudes count the columns from its low side (MiscUtils::traceAnglesFromLowSide).
-    static QStringList azimuthRulerLabels(bool fromLowSide);
 
     // Mapping between widget points, image pixels and depths (absolute rows).
     int findSectionByDepth(float depth) const;

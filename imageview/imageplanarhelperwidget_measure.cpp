@@ -214,13 +214,13 @@ void ImagePlanarHelperWidget::calcMapResult()
     case 2: {
         qDebug("m_cChanzhMode, cHoleType ... %d, %d", m_cChanzhMode, SystemConfig::getCZDescFormat());
         qDebug("m_cCZDisplayMode, cCZDisplayMode ... %d, %d", m_cCZDisplayMode, SystemConfig::getCZAngleDescFormat());
-        const FileHeaderExt *ext = m_pShareData ? &m_pShareData->headerExt : nullptr;
+        const HoleDirection hole = HoleDirection::of(m_pShareData.data());
         const ImageRowInfo *row = nullptr;
         if (!m_rowList.isEmpty())
             row = m_rowList.at(qMax(0, qMin(lineOfRowOffset(rows.at(1) - m_nStartPixel), m_rowList.size() - 1))).data();
         double dip = 0.0;
         double direction = 0.0;
-        MiscUtils::calTraceTrueAngle(ext, row, minDepth, maxDepth, azimuths.at(0), azimuths.at(1), D * 1000.0, dip,
+        MiscUtils::calTraceTrueAngle(hole, row, minDepth, maxDepth, azimuths.at(0), azimuths.at(1), D * 1000.0, dip,
                                      direction);
         hAngle = direction;
         pAngle = dip;

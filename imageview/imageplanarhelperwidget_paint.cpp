@@ -314,9 +314,8 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
         drawKeptText(painter, QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
                      rulerLabelText(double(b) * 0.01));
 
-    // Azimuth ruler: north at both edges, clockwise; or the hole's low side, where the attitudes count from it.
-    const QStringList names =
-        azimuthRulerLabels(MiscUtils::traceAnglesFromLowSide(m_pShareData ? &m_pShareData->headerExt : nullptr));
+    // Azimuth ruler: what the attitudes count a column from (north, or the hole's low side) at both edges.
+    const QStringList names = HoleDirection::of(m_pShareData.data()).columnLabels();
     for (int j = 0; j <= 20; ++j) {
         const int x = draw.left() + j * W / 20;
         if (j % 5 == 0) {
@@ -337,15 +336,6 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
         }
     }
     painter.restore();
-}
-
-QStringList ImagePlanarHelperWidget::azimuthRulerLabels(bool fromLowSide)
-{
-    // Letters of the compass only where the columns are azimuths: a column the attitudes count from the low side
-    // is named by the side of the hole it shows, looking down the hole.
-    if (fromLowSide)
-        return {tr("低边"), tr("左"), tr("高边"), tr("右"), tr("低边")};
-    return {tr("N"), tr("E"), tr("S"), tr("W"), tr("N")};
 }
 
 void ImagePlanarHelperWidget::drawHoleDiameterArrows(QPainter &painter)

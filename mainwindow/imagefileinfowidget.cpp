@@ -87,6 +87,10 @@ void ImageFileInfoWidget::setupUi()
         {labelInstallMode, lEditInstallMode, labelHoleHeadAngle, lEditHoleHeadAngle},
         {labelHolePitchAngle, lEditHolePitchAngle, nullptr, nullptr},
     };
+    // The sense of the typed inclination, beside it: the trajectory's design counts it the same way.
+    labelHolePitchSense = addLabel("labelHolePitchSense", inclinationConventionText());
+    labelHolePitchSense->setWordWrap(true);
+    gridLayout->addWidget(labelHolePitchSense, 7, 2, 1, 2);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 4; ++c)
             if (grid[r][c])
@@ -100,7 +104,7 @@ void ImageFileInfoWidget::setupUi()
     labelAttitudeNote = addLabel("labelAttitudeNote", QString());
     labelAttitudeNote->setWordWrap(true);
     // Room for both notes wrapped: a grid gives a wrapped label no more height than its one line otherwise.
-    labelAttitudeNote->setMinimumHeight(labelAttitudeNote->fontMetrics().lineSpacing() * 5);
+    labelAttitudeNote->setMinimumHeight(labelAttitudeNote->fontMetrics().lineSpacing() * 7);
     labelAttitudeNote->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
     gridLayout->addWidget(labelAttitudeNote, 8, 0, 1, 4);
     connect(lEditHolePitchAngle, &QLineEdit::textChanged, this, &ImageFileInfoWidget::updateAttitudeNote);
@@ -133,33 +137,64 @@ void ImageFileInfoWidget::showHoleAngleRows()
     lEditOriginHeadAngle->setVisible(false);
 }
 
-QString ImageFileInfoWidget::attitudeNote(bool fixedHole, double holeInclination)
+QString ImageFileInfoWidget::attitudeNote(const HoleDirection &hole)
 {
-    if (!fixedHole)
+    if (!hole.fixedAttitude())
         return tr("产状按图像各行记录的探头倾角和方位校正；此处的钻孔方位角、倾斜角不参与产状计算。");
-    if (!(std::fabs(holeInclination) > 20.0))
-        return tr("产状未按钻孔倾斜校正（视产状）：钻孔倾斜角不大于20°时按直孔计算。");
+    if (!(std::fabs(hole.inclination()) > 20.0))
+        return hole.climbs() ? tr("产状未按钻孔倾斜校正（视产状）：钻孔倾斜角不大于20°时按竖直向上的孔计算。")
+                             : tr("产状未按钻孔倾斜校正（视产状）：钻孔倾斜角不大于20°时按直孔计算。");
     return tr("产状按此处的钻孔方位角、倾斜角校正。");
 }
 
-QString ImageFileInfoWidget::referenceNote(bool fixedHole, double holeInclination)
+QString ImageFileInfoWidget::directionNote(const HoleDirection &hole)
+{
+    // Up or down is what the rows record wherever they record it; the typed sign only where they record nothing.
+    switch (hole.recordedByRows()) {
+    case HoleDirection::RecordedUp:
+        return tr("图像各行记录钻孔向上钻进（上仰）：产状按向上钻进的孔计算，不论此处钻孔倾斜角的正负。");
+    case HoleDirection::RecordedDown:
+        return tr("图像各行记录钻孔向下钻进（下俯）或水平：产状按此计算，不论此处钻孔倾斜角的正负。");
+    case HoleDirection::NotRecorded:
+        break;
+    }
+    if (!hole.fixedAttitude())
+        return tr("图像各行未记录探头倾角：产状按水平孔计算。");
+    return hole.climbs() ? tr("图像各行未记录探头倾角：钻孔倾斜角为负，按向上钻进的孔计算。")
+                         : tr("图像各行未记录探头倾角：按向下钻进的孔计算。");
+}
+
+QString ImageFileInfoWidget::referenceNote(const HoleDirection &hole)
 {
     // What a column of the image means to the attitudes, as the rulers and the read-out say it.
-    if (!fixedHole)
-        return tr("图像各列自孔的低边起沿孔向下看顺时针计角度（直孔以记录方位的反方向一侧为低边）；"
-                  "向上钻进的孔按同倾角向下的孔计算产状。");
-    if (holeInclination < -20.0)
-        return tr("图像各列按方位角（N、E、S、W）计；钻孔倾斜角为负（向上钻进）时按同倾角向下的孔计算产状。");
-    return tr("图像各列按方位角（N、E、S、W）计。");
+    switch (hole.columnReference()) {
+    case HoleDirection::FromLowSide:
+        return tr(
+            "图像各列自孔的低边起、自孔口沿孔向里看顺时针计角度（低边、左、高边、右；竖直孔以记录方位的反方向一侧为"
+            "低边，竖直向上的孔以记录方位一侧为低边）。");
+    case HoleDirection::AzimuthsLookingUp:
+        return tr(
+            "图像各列按方位角计，自孔口沿孔向上看顺时针（N、W、S、E），即钻孔绕其方位的水平线转至竖直向上时所见。");
+    case HoleDirection::AzimuthsLookingDown:
+        break;
+    }
+    return tr("图像各列按方位角计，自孔口沿孔向下看顺时针（N、E、S、W），即钻孔绕其方位的水平线转至竖直向下时所见。");
+}
+
+QString ImageFileInfoWidget::inclinationConventionText()
+{
+    return tr("自水平面起算，下俯为正、上仰为负（同设计倾斜角）");
 }
 
 void ImageFileInfoWidget::updateAttitudeNote()
 {
     bool ok = false;
     const double typed = lEditHolePitchAngle->text().trimmed().toDouble(&ok);
-    const double inclination = ok && std::isfinite(typed) ? typed : 0.0;
-    labelAttitudeNote->setText(attitudeNote(m_fixedHole, inclination) + QLatin1Char('\n') +
-                               referenceNote(m_fixedHole, inclination));
+    FileHeaderExt ext = m_ext;
+    ext.dHoleInclination = ok && std::isfinite(typed) ? typed : 0.0;
+    const HoleDirection hole = HoleDirection::of(ext, m_rows);
+    labelAttitudeNote->setText(attitudeNote(hole) + QLatin1Char('\n') + directionNote(hole) + QLatin1Char('\n') +
+                               referenceNote(hole));
 }
 
 void ImageFileInfoWidget::setFileHeader(QSharedPointer<FileHeader> *fileHeader)
@@ -185,7 +220,8 @@ void ImageFileInfoWidget::setFileHeader(QSharedPointer<FileHeader> *fileHeader)
     lEditOriginHeadAngle->setEnabled(t.startAzimuthEnabled);
     lEditMagneticAngle->setText(t.declination);
     m_shown = t;
-    m_fixedHole = (*fileHeader)->headerExt.blFixedHole != 0;
+    m_ext = (*fileHeader)->headerExt;
+    m_rows = HoleDirection::of(fileHeader->data()).recordedByRows();
     updateAttitudeNote();
 }
 

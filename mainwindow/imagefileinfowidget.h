@@ -4,6 +4,7 @@
 #include <QSharedPointer>
 
 #include "datafiles/fileheader.h"
+#include "datafiles/holedirection.h"
 #include "stitching/projectinfoedit.h"
 
 class QGridLayout;
@@ -28,10 +29,14 @@ public:
     // Shows the hole azimuth and inclination rows and hides the start-azimuth row in their cells.
     void showHoleAngleRows();
     // What the attitudes of the file's marks are corrected by: the rows' recorded attitude, or the hole
-    // attitude of this dialog (no correction while its inclination is within 20 degrees of the vertical).
-    static QString attitudeNote(bool fixedHole, double holeInclination);
-    // What the image's columns are counted from for the attitudes, and how a hole drilled upward is taken.
-    static QString referenceNote(bool fixedHole, double holeInclination);
+    // attitude of this dialog (no correction while its inclination is within 20 degrees of the horizontal).
+    static QString attitudeNote(const HoleDirection &hole);
+    // Which way the hole is taken to run, and from what: the rows where they record it, else the typed sign.
+    static QString directionNote(const HoleDirection &hole);
+    // What the image's columns are counted from for the attitudes, as the rulers name them.
+    static QString referenceNote(const HoleDirection &hole);
+    // The sense of the typed 钻孔倾斜角, shown beside it.
+    static QString inclinationConventionText();
 
 private slots:
     void on_btnConfirm_clicked();
@@ -46,7 +51,8 @@ private:
     void updateAttitudeNote();
 
     ProjectInfoEdit::Texts m_shown; // what the form showed when it was last filled
-    bool m_fixedHole = false;       // the file's marks take the hole attitude of this dialog
+    FileHeaderExt m_ext{};          // the record's block when the form was filled, for the hole it describes
+    HoleDirection::Recorded m_rows = HoleDirection::NotRecorded; // what the survey's rows record of the direction
 
     QGridLayout *gridLayout = nullptr;
     QLabel *labelHoleName = nullptr;
@@ -79,6 +85,7 @@ private:
     QLineEdit *lEditHoleHeadAngle = nullptr;
     QLabel *labelHolePitchAngle = nullptr;
     QLineEdit *lEditHolePitchAngle = nullptr;
+    QLabel *labelHolePitchSense = nullptr;
     QLabel *labelOriginHeadAngle = nullptr;
     QLineEdit *lEditOriginHeadAngle = nullptr;
     QLabel *labelAttitudeNote = nullptr;

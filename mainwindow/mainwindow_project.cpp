@@ -497,6 +497,9 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
             h.blChanged = 1;
             actionFileSave->setEnabled(true);
         }
+        // A hole whose rows record no pitch climbs or goes down by the typed sign: the rulers name the columns anew.
+        if (pShowDataWidget)
+            pShowDataWidget->updateElevationView(false);
     }
     if (mask & E::StartDepthChanged) {
         qDebug("起始深度被改变\r\n");

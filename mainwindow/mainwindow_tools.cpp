@@ -114,7 +114,7 @@ void MainWindow::on_activeToolAngleRepair_triggered()
     const QHash<int, QVector2D> rowAttitudes =
         pDataBaseOperation ? pDataBaseOperation->getRowAttitudes(RockAngleCheck::attitudeRows(copies))
                            : QHash<int, QVector2D>();
-    pRockAngleRepairDlg->setHoleAttitude(m_pFileHeader->headerExt, rowAttitudes);
+    pRockAngleRepairDlg->setHoleAttitude(HoleDirection::of(m_pFileHeader.data()), rowAttitudes);
     pRockAngleRepairDlg->setRockDescList(copies);
     pRockAngleRepairDlg->setCurrentIndex(0);
     // A failed save shows the dialog again as the user left it (ticks and all), so that it can be tried again.

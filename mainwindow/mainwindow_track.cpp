@@ -51,6 +51,9 @@ void MainWindow::updateTrackData(bool recompute)
     m_segmentStarts.clear();
     m_geoTypes.clear();
     m_declinations.clear();
+    // Whether the hole climbs is read from its stations here, once for every computation that asks it: the
+    // attitudes, the rulers and the project information (an amendment of the pitch may have turned it).
+    HoleDirection::record(*m_pFileHeader, m_trackPoints);
     if (pShowDataWidget)
         pShowDataWidget->clearTrackData();
     // Without stations (the parameter command can run with no file open) the page stays empty and the
@@ -86,7 +89,7 @@ void MainWindow::updateTrackData(bool recompute)
                                            m_devUpDown, m_segmentStarts, horizontal, westEast, southNorth, m_geoTypes,
                                            m_declinations);
     }
-    onShowStatusWaveInfoMessage(tr("终孔偏差(米): ") + QString::number(m_pFileHeader->dFinalDeviation, 'f', 2));
+    onShowStatusWaveInfoMessage(TrackCalculator::finalDeviationText(*m_pFileHeader));
 }
 
 void MainWindow::on_actionTrackInfoSetup_triggered()

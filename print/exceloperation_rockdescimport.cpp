@@ -255,7 +255,7 @@ void ExcelOperation::rebuildTrace(DataBaseOperation *dataBase, RockDescInfo *mar
         }
         double extent = 0.0;
         // A plane along the hole, or a hole without a diameter, has no trace height: the row's depths stay.
-        if (MiscUtils::calTraceFromTrueAngle(&header->headerExt, rowAt, mark->p_angle, mark->h_angle,
+        if (MiscUtils::calTraceFromTrueAngle(HoleDirection::of(header.data()), rowAt, mark->p_angle, mark->h_angle,
                                              HoleDiameterSegments::diameterMmAt(*header, top), *lowAngle, extent)) {
             top = middle - extent / 2.0;
             bottom = middle + extent / 2.0;

@@ -128,7 +128,7 @@ QStringList ExcelOperation::trackHeaderList()
     return {tr("测点序号"),
             tr("西东坐标(米)"),
             tr("南北坐标(米)"),
-            tr("垂深(米)"),
+            tr("高程(米)"),
             tr("左右偏差(米)"),
             tr("上下偏差(米)"),
             tr("俯仰角(度)"),

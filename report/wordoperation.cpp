@@ -378,9 +378,7 @@ double WordOperation::rulerLetterRoom() const
 QStringList WordOperation::azimuthRulerLetters() const
 {
     // One character each, as on the cylinder's squares: a page's column is too narrow for "低边" and "高边".
-    if (MiscUtils::traceAnglesFromLowSide(m_pFileHeader ? &m_pFileHeader->headerExt : nullptr))
-        return {tr("低"), tr("左"), tr("高"), tr("右"), tr("低")};
-    return {tr("N"), tr("E"), tr("S"), tr("W"), tr("N")};
+    return HoleDirection::of(m_pFileHeader.data()).columnLabels(true);
 }
 
 int WordOperation::depthLabelsWidth(double from, double to) const

@@ -187,13 +187,24 @@ void GrImageHelperWidget::drawFrame(QPainter &p, int hi)
         p.drawText(QRect(0, ye - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
                    MiscUtils::depthText(t1) + QLatin1Char('m'));
 
-    static const char *const names[] = {"N", "E", "S", "W", "N"};
+    // The columns named as the image page names them: the compass, or the hole's sides where the attitudes count
+    // the columns from its low side.
+    const QStringList names = HoleDirection::of(m_pShareData.data()).columnLabels();
     for (int j = 0; j <= 20; ++j) {
         const int x = x1 + j * (x2 - x1 + 1) / 20;
         const bool major = j % 5 == 0;
         p.drawLine(x, y1, x, y1 - (major ? 16 : 8));
-        if (major)
-            p.drawText(QRect(x - 15, 0, 30, y1 - 16), Qt::AlignCenter, tr(names[j / 5]));
+        if (major) {
+            // Centred over its tick, as wide as its text ("低边" is wider than a letter), and whole within the strip.
+            const QString &name = names.at(j / 5);
+            const int half = p.fontMetrics().horizontalAdvance(name) / 2 + 1;
+            QRect box(x - half, 0, 2 * half, y1 - 16);
+            if (box.right() > width() - 1)
+                box.moveRight(width() - 1);
+            if (box.left() < 0)
+                box.moveLeft(0);
+            p.drawText(box, Qt::AlignCenter, name);
+        }
     }
     p.drawLine(x1, y1, x1, ye);
     p.restore();

@@ -38,7 +38,7 @@ QVector<int> RockAngleCheck::attitudeRows(const QList<QSharedPointer<RockDescInf
 }
 
 RockAngleCheck::Result RockAngleCheck::compute(const QList<QSharedPointer<RockDescInfo>> &marks, int imageWidth,
-                                               double diameter, const FileHeaderExt *ext,
+                                               double diameter, const HoleDirection &hole,
                                                const QHash<int, QVector2D> &rowAttitudes)
 {
     Result result;
@@ -76,7 +76,7 @@ RockAngleCheck::Result RockAngleCheck::compute(const QList<QSharedPointer<RockDe
                 rowAt = &row;
             }
             double direction = 0.0;
-            MiscUtils::calTraceTrueAngle(ext, rowAt, mark->start_depth, mark->stop_depth, angleOf(points.at(0).x()),
+            MiscUtils::calTraceTrueAngle(hole, rowAt, mark->start_depth, mark->stop_depth, angleOf(points.at(0).x()),
                                          angleOf(points.at(1).x()), diameter * 1000.0, corrected, direction);
         }
         result.angles.append(QVector2D(float(dip), float(corrected)));

@@ -7,7 +7,7 @@
 #include <QVector2D>
 #include <QVector>
 
-#include "datafiles/fileheaderext.h"
+#include "datafiles/holedirection.h"
 #include "datafiles/rockdescinfo.h"
 
 // The dips of the dip check: for every attitude mark the dip written in its description and the true dip that
@@ -29,12 +29,13 @@ public:
 
     // Attitude marks (type 2) in list order; other marks are skipped. The corrected dip is the true dip the
     // attitude tool gives for the mark's own trace (its first two points, top first, columns of an image
-    // imageWidth pixels wide) in a hole of diameter metres: corrected by the hole's attitude that ext fixes,
-    // or else by the attitude of the image row at the trace's bottom point, looked up in rowAttitudes (pixel
-    // row -> (azimuth, inclination) in degrees as the image rows carry them). A mark without two points, or
-    // whose row is not there, is read as in a vertical hole; a diameter that is not positive gives 0.
+    // imageWidth pixels wide) in a hole of diameter metres: corrected by the hole's typed attitude where it fixes
+    // one, or else by the attitude of the image row at the trace's bottom point, looked up in rowAttitudes (pixel
+    // row -> (azimuth, inclination) in degrees as the image rows carry them), the hole running as hole says. A mark
+    // without two points, or whose row is not there, is read as in a vertical hole; a diameter that is not positive
+    // gives 0.
     static Result compute(const QList<QSharedPointer<RockDescInfo>> &marks, int imageWidth, double diameter,
-                          const FileHeaderExt *ext = nullptr, const QHash<int, QVector2D> &rowAttitudes = {});
+                          const HoleDirection &hole = HoleDirection(), const QHash<int, QVector2D> &rowAttitudes = {});
     // The pixel rows whose attitude compute looks up: the bottom point's row of every attitude mark.
     static QVector<int> attitudeRows(const QList<QSharedPointer<RockDescInfo>> &marks);
 

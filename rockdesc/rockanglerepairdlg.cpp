@@ -68,9 +68,9 @@ void RockAngleRepairDlg::setHoleDiameter(double metres)
     m_holeDiameter = metres;
 }
 
-void RockAngleRepairDlg::setHoleAttitude(const FileHeaderExt &ext, const QHash<int, QVector2D> &rowAttitudes)
+void RockAngleRepairDlg::setHoleAttitude(const HoleDirection &hole, const QHash<int, QVector2D> &rowAttitudes)
 {
-    m_holeExt = ext;
+    m_hole = hole;
     m_rowAttitudes = rowAttitudes;
 }
 
@@ -82,7 +82,7 @@ void RockAngleRepairDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>> lis
     if (m_rockDescList.isEmpty())
         return;
     const RockAngleCheck::Result result =
-        RockAngleCheck::compute(m_rockDescList, m_imageWidth, m_holeDiameter, &m_holeExt, m_rowAttitudes);
+        RockAngleCheck::compute(m_rockDescList, m_imageWidth, m_holeDiameter, m_hole, m_rowAttitudes);
     m_angleList = result.angles;
     m_angleDecimal = result.decimals;
     tableWidget->fillRows(result.depths, result.angles, result.descriptions, result.decimals, result.proposed);

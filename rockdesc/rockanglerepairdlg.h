@@ -7,7 +7,7 @@
 #include <QVector>
 #include <QVector2D>
 
-#include "datafiles/fileheaderext.h"
+#include "datafiles/holedirection.h"
 #include "datafiles/rockdescinfo.h"
 
 class QGridLayout;
@@ -31,7 +31,7 @@ public:
     void setHoleDiameter(double metres);
     // The hole's attitude for the inclined-hole correction, as the attitude tool takes it: the file's fixed
     // attitude (ext) or the attitude of each image row (pixel row -> (azimuth, inclination), degrees).
-    void setHoleAttitude(const FileHeaderExt &ext, const QHash<int, QVector2D> &rowAttitudes);
+    void setHoleAttitude(const HoleDirection &hole, const QHash<int, QVector2D> &rowAttitudes);
     // Recomputes the dips and the table from the attitude marks; an empty list keeps what was there.
     void setRockDescList(QList<QSharedPointer<RockDescInfo>> list);
     void setCurrentIndex(int index);
@@ -53,7 +53,7 @@ private:
     int m_currentIndex = -1;
     int m_imageWidth = 0;
     double m_holeDiameter = 0.0;
-    FileHeaderExt m_holeExt{};
+    HoleDirection m_hole;
     QHash<int, QVector2D> m_rowAttitudes;
     int m_angleDecimal = 2;
     QVector<QVector2D> m_angleList;

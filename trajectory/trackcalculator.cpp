@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "datafiles/fileheader.h"
+#include "datafiles/holedirection.h"
+#include "trajectory/trackdesignstore.h"
+
+#include <QCoreApplication>
 
 namespace
 {
@@ -23,10 +27,11 @@ TrackDesign TrackDesign::fromHeader(const FileHeader &header)
 
 TrackPoint3D TrackDesign::direction() const
 {
-    const double i = inclination * kDegToRad;
+    // The design's inclination counts below the horizontal, the stations' pitch above it: the vertical coordinate
+    // falls along a hole drilled down, rises along one that climbs.
+    const double p = HoleDirection::pitchOfInclination(inclination) * kDegToRad;
     const double a = azimuth * kDegToRad;
-    // Inclination below the horizontal: the vertical coordinate falls along a hole drilled down.
-    return TrackPoint3D(std::cos(i) * std::sin(a), std::cos(i) * std::cos(a), -std::sin(i));
+    return TrackPoint3D(std::cos(p) * std::sin(a), std::cos(p) * std::cos(a), std::sin(p));
 }
 
 TrackPoint3D TrackDesign::pointAt(double dist) const
@@ -134,6 +139,20 @@ void TrackCalculator::project(const QVector<TrackPoint3D> &points, QVector<QPoin
         westEast.append(QPointF(p.x, p.z));
         southNorth.append(QPointF(p.y, p.z));
     }
+}
+
+QString TrackCalculator::finalDeviationText(const FileHeader &record)
+{
+    auto tr = [](const char *text) { return QCoreApplication::translate("TrackCalculator", text); };
+    const QString deviation = tr("终孔偏差(米): ") + QString::number(record.dFinalDeviation, 'f', 2);
+    TrackDesignStore::Design design;
+    if (!TrackDesignStore::read(record.headerExt, design))
+        return deviation + tr("（默认设计：竖直向下）");
+    const TrackFileHeader &t = record.trackHeader;
+    // Short enough for the status bar of a laptop's screen: the angles as typed, without trailing zeros.
+    return deviation +
+           tr("（设计倾斜角%1°，方位角%2°）")
+               .arg(QString::number(t.dDesignInclination, 'g', 6), QString::number(t.dDesignAzimuth, 'g', 6));
 }
 
 bool TrackCalculator::applyAngleChange(QList<QSharedPointer<TrackPointInfo>> &points, float oldValue, float newValue,

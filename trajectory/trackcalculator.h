@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointF>
 #include <QSharedPointer>
+#include <QString>
 #include <QVector>
 #include <QVector3D>
 
@@ -69,6 +70,10 @@ public:
     // Projections: horizontal (east, north), west-east (east, vertical), south-north (north, vertical).
     static void project(const QVector<TrackPoint3D> &points, QVector<QPointF> &horizontal, QVector<QPointF> &westEast,
                         QVector<QPointF> &southNorth);
+
+    // The status line's end-of-hole deviation, naming the design it is measured from: the one entered for the file,
+    // or the default (straight down) while none is.
+    static QString finalDeviationText(const FileHeader &record);
 
     // Applies an edit of the declination or an amendment (old to new) to every station's angle, wrapping
     // the result once into 0..360. Nothing changes, and false is returned, when 1 + old and 1 + new are

@@ -17,14 +17,14 @@ TrackDataInfoHelperTable::TrackDataInfoHelperTable(QWidget *parent) : QTableWidg
     setObjectName(QStringLiteral("TrackDataInfoHelperTable"));
     setColumnCount(ColumnCount);
     setRowCount(0);
-    QStringList labels = {tr("测点序号"),     tr("西东坐标(米)"), tr("南北坐标(米)"), tr("垂深(米)"),
+    QStringList labels = {tr("测点序号"),     tr("西东坐标(米)"), tr("南北坐标(米)"), tr("高程(米)"),
                           tr("左右偏差(米)"), tr("上下偏差(米)"), tr("俯仰角(度)"),   tr("横滚角(度)"),
                           tr("方位角(度)"),   tr("磁偏角(度)"),   tr("测深(米)"),     tr("地质类型")};
     // The first label belongs on the corner button.
     labels.removeFirst();
     setHorizontalHeaderLabels(labels);
     // The table's angles and heights count upward, where the design's inclination counts downward: each
-    // header says its own sense.
+    // header says its own sense. The height is named as a height (an elevation), never as a depth.
     horizontalHeaderItem(ColPitch)->setToolTip(pitchSenseText());
     horizontalHeaderItem(ColVertical)->setToolTip(verticalSenseText());
     setEditTriggers(QAbstractItemView::DoubleClicked);
@@ -61,7 +61,8 @@ QString TrackDataInfoHelperTable::pitchSenseText()
 
 QString TrackDataInfoHelperTable::verticalSenseText()
 {
-    return tr("垂深：测点的高度坐标（孔口高程加上自孔口的升高），钻孔上仰时增大、下俯时减小");
+    return tr(
+        "高程：测点的高度坐标，即孔口高程加上测点高出孔口的高度（低于孔口为负）；沿上仰的钻孔增大、沿下俯的钻孔减小");
 }
 
 void TrackDataInfoHelperTable::setMeasurePointData(const QVector<TrackPoint3D> &points,

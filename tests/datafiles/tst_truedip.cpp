@@ -45,32 +45,39 @@ double directionGap(double a, double b)
                                               directionGap(a_, e_))));                                                 \
     } while (0)
 
-QRegularExpression exactLine(const QString &text)
-{
-    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(text) + QLatin1Char('$'));
-}
-
 double degrees(double radians)
 {
     return radians * 180.0 / M_PI;
 }
 
+QRegularExpression exactLine(const QString &text)
+{
+    return QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(text) + QLatin1Char('$'));
+}
+
 // How the attitude tool learns the hole's attitude: not at all, from the record's fixed attitude, or from the
-// image row at the trace's bottom (its inclination negative downward, as the probe records it).
+// image row at the trace's bottom (its pitch, as the reader gives it: negative down the hole, positive up it).
 enum HoleSource { NoAttitude, FixedAttitude, RowAttitude };
 
 struct HoleAttitude {
     FileHeaderExt ext = {};
     ImageRowInfo row;
+    HoleDirection hole;
 
-    HoleAttitude(int source, double azimuth, double inclination)
+    // inclination below the horizontal, negative for a hole that climbs; the rows record it (but those of a fixed
+    // hole only when told: a compass-mounted probe records it too, or not at all).
+    HoleAttitude(int source, double azimuth, double inclination,
+                 HoleDirection::Recorded recorded = HoleDirection::NotRecorded)
     {
         ext.blFixedHole = source == FixedAttitude;
         ext.dHoleAzimuth = azimuth;
         ext.dHoleInclination = inclination;
         row.fAzimuth = float(azimuth);
-        row.fInclination = float(-std::fabs(inclination));
+        row.fInclination = float(-inclination);
         m_row = source == RowAttitude;
+        if (m_row)
+            recorded = inclination < 0.0 ? HoleDirection::RecordedUp : HoleDirection::RecordedDown;
+        hole = HoleDirection::of(ext, recorded);
     }
     const ImageRowInfo *rowAt() const { return m_row ? &row : nullptr; }
 
@@ -110,37 +117,53 @@ class TestTrueDip : public QObject
     Q_OBJECT
 private slots:
     // One vertical hole's trace, low point at column angle 99.5 and 30 degrees of apparent dip, with rows that
-    // record the azimuths 0, 180 and 225 as the probe stores them. The rows' attitude reads the column from the side
-    // facing the recorded azimuth (the low side of a hole of the rows' azimuth, which the reader gives as the
-    // recorded one plus 180), so the direction turns with it: 99.5, 279.5, 324.5. A fixed hole reads the column as
-    // an azimuth whatever the rows record. Both are what the rulers now name (traceAnglesFromLowSide).
+    // record the azimuths 0, 180 and 225 as the probe stores them (and the inclination 90 going down, -90 going up,
+    // which the reader negates into the pitch). Going down, the rows' attitude reads the column from the side facing
+    // the recorded azimuth (the low side of a hole of the rows' azimuth, which the reader gives as the recorded one
+    // plus 180), so the direction turns with it: 99.5, 279.5, 324.5. Going up, from the side facing the rows'
+    // azimuth (the low side of a hole climbing toward it), the columns running clockwise looking up, and the trace's
+    // deepest point is its highest: 260.5, 80.5, 125.5. A fixed hole reads the column as an azimuth whatever the
+    // rows record, the other way round looking up. All are what the rulers now name (HoleDirection::columnLabels).
     void columnReferenceOfAVerticalHole_data()
     {
         QTest::addColumn<bool>("fixedHole");
+        QTest::addColumn<double>("recordedInclination");
         QTest::addColumn<double>("recordedAzimuth");
         QTest::addColumn<double>("direction");
-        QTest::newRow("rows' attitude, azimuth 0") << false << 0.0 << 99.5;
-        QTest::newRow("rows' attitude, azimuth 180") << false << 180.0 << 279.5;
-        QTest::newRow("rows' attitude, azimuth 225") << false << 225.0 << 324.5;
-        QTest::newRow("fixed hole, azimuth 0") << true << 0.0 << 99.5;
-        QTest::newRow("fixed hole, azimuth 225") << true << 225.0 << 99.5;
+        QTest::newRow("rows' attitude, azimuth 0") << false << 90.0 << 0.0 << 99.5;
+        QTest::newRow("rows' attitude, azimuth 180") << false << 90.0 << 180.0 << 279.5;
+        QTest::newRow("rows' attitude, azimuth 225") << false << 90.0 << 225.0 << 324.5;
+        QTest::newRow("fixed hole, azimuth 0") << true << 90.0 << 0.0 << 99.5;
+        QTest::newRow("fixed hole, azimuth 225") << true << 90.0 << 225.0 << 99.5;
+        QTest::newRow("rows' attitude, up, azimuth 0") << false << -90.0 << 0.0 << 260.5;
+        QTest::newRow("rows' attitude, up, azimuth 180") << false << -90.0 << 180.0 << 80.5;
+        QTest::newRow("rows' attitude, up, azimuth 225") << false << -90.0 << 225.0 << 125.5;
+        QTest::newRow("fixed hole, up, azimuth 0") << true << -90.0 << 0.0 << 80.5;
+        QTest::newRow("fixed hole, up, azimuth 225") << true << -90.0 << 225.0 << 80.5;
     }
     void columnReferenceOfAVerticalHole()
     {
         QFETCH(bool, fixedHole);
+        QFETCH(double, recordedInclination);
         QFETCH(double, recordedAzimuth);
         QFETCH(double, direction);
         FileHeaderExt ext = {};
         ext.blFixedHole = fixedHole ? 1 : 0;
-        ext.dHoleInclination = 90.0;
+        ext.dHoleInclination = recordedInclination;
         ImageRowInfo row;
-        FileOperation::setRowAngles(row, QVector3D(-900.0f, 0.0f, float(recordedAzimuth * 10.0)));
+        FileOperation::setRowAngles(row,
+                                    QVector3D(float(recordedInclination * 10.0), 0.0f, float(recordedAzimuth * 10.0)));
         QCOMPARE(MiscUtils::traceAnglesFromLowSide(&ext), !fixedHole);
+        const bool up = recordedInclination < 0.0;
+        const HoleDirection hole = HoleDirection::of(ext, up ? HoleDirection::RecordedUp : HoleDirection::RecordedDown);
+        QCOMPARE(hole.columnReference(),
+                 fixedHole ? (up ? HoleDirection::AzimuthsLookingUp : HoleDirection::AzimuthsLookingDown)
+                           : HoleDirection::FromLowSide);
         const double diameter = 100.0;
         const double extent = diameter / 1000.0 * std::tan(30.0 * M_PI / 180.0);
         double dip = 0.0;
         double dipDirection = 0.0;
-        MiscUtils::calTraceTrueAngle(&ext, &row, 20.0, 20.0 + extent, 279.5, 99.5, diameter, dip, dipDirection);
+        MiscUtils::calTraceTrueAngle(hole, &row, 20.0, 20.0 + extent, 279.5, 99.5, diameter, dip, dipDirection);
         COMPARE_NEAR(dip, 30.0, 1e-4);
         COMPARE_DIRECTION(dipDirection, direction, 1e-4);
     }
@@ -606,21 +629,31 @@ private slots:
         QTest::addColumn<double>("holeInclination");
         QTest::addColumn<double>("dip");
         QTest::addColumn<double>("direction");
+        QTest::addColumn<int>("recorded");
+        const int none = HoleDirection::NotRecorded, up = HoleDirection::RecordedUp;
         const struct {
             const char *name;
             int source;
             double azimuth, inclination;
+            int recorded;
         } holes[] = {
-            {"no attitude", NoAttitude, 0.0, 90.0},
-            {"fixed vertical", FixedAttitude, 0.0, 90.0},
-            {"fixed 70/45", FixedAttitude, 45.0, 70.0},
-            {"fixed -69/300, given upward", FixedAttitude, 300.0, -69.0},
-            {"fixed 21/10", FixedAttitude, 10.0, 21.0},
-            {"fixed 15/45, read as vertical", FixedAttitude, 45.0, 15.0},
-            {"row vertical, azimuth 200", RowAttitude, 200.0, 90.0},
-            {"row 70/45", RowAttitude, 45.0, 70.0},
-            {"row 71/359.5", RowAttitude, 359.5, 71.0},
-            {"row horizontal", RowAttitude, 10.0, 0.0},
+            {"no attitude", NoAttitude, 0.0, 90.0, none},
+            {"fixed vertical", FixedAttitude, 0.0, 90.0, none},
+            {"fixed 70/45", FixedAttitude, 45.0, 70.0, none},
+            {"fixed -69/300, climbing", FixedAttitude, 300.0, -69.0, none},
+            {"fixed 21/10", FixedAttitude, 10.0, 21.0, none},
+            {"fixed 15/45, read as vertical", FixedAttitude, 45.0, 15.0, none},
+            {"fixed -45/120, climbing", FixedAttitude, 120.0, -45.0, none},
+            {"fixed -90, straight up", FixedAttitude, 0.0, -90.0, none},
+            {"fixed -15/45, climbing, read as vertical", FixedAttitude, 45.0, -15.0, none},
+            {"fixed 60/200 typed, the rows climbing", FixedAttitude, 200.0, 60.0, up},
+            {"row vertical, azimuth 200", RowAttitude, 200.0, 90.0, none},
+            {"row 70/45", RowAttitude, 45.0, 70.0, none},
+            {"row 71/359.5", RowAttitude, 359.5, 71.0, none},
+            {"row horizontal", RowAttitude, 10.0, 0.0, none},
+            {"row -5/10, climbing", RowAttitude, 10.0, -5.0, none},
+            {"row -45/120, climbing", RowAttitude, 120.0, -45.0, none},
+            {"row -90, straight up, azimuth 200", RowAttitude, 200.0, -90.0, none},
         };
         const struct {
             const char *name;
@@ -635,14 +668,17 @@ private slots:
                 if (plunge == 0.0 && p.dip < 1.0)
                     continue;
                 QTest::addRow("%s, plane %s", h.name, p.name)
-                    << h.source << h.azimuth << h.inclination << p.dip << p.direction;
+                    << h.source << h.azimuth << h.inclination << p.dip << p.direction << h.recorded;
             }
-            // The plane square to the hole, and one a tenth of a degree off the plane that dips along the hole.
+            // The plane square to the hole, and one a tenth of a degree off the plane that dips along the hole: the
+            // first dips away from the hole's azimuth where the hole goes down, toward it where it climbs.
+            const bool climbs = h.recorded == up || (h.recorded == none && h.inclination < 0.0);
+            const double away = std::fmod(h.azimuth + 180.0, 360.0);
             QTest::addRow("%s, plane square to the hole", h.name)
-                << h.source << h.azimuth << h.inclination << 90.0 - plunge << std::fmod(h.azimuth + 180.0, 360.0);
+                << h.source << h.azimuth << h.inclination << 90.0 - plunge << (climbs ? h.azimuth : away) << h.recorded;
             QTest::addRow("%s, plane nearly along the hole", h.name)
                 << h.source << h.azimuth << h.inclination << (plunge >= 45.0 ? plunge - 0.1 : plunge + 0.1)
-                << h.azimuth;
+                << (climbs ? away : h.azimuth) << h.recorded;
         }
     }
     void traceFromTrueAngleRoundTrip()
@@ -652,17 +688,18 @@ private slots:
         QFETCH(double, holeInclination);
         QFETCH(double, dip);
         QFETCH(double, direction);
-        const HoleAttitude hole(source, holeAzimuth, holeInclination);
+        QFETCH(int, recorded);
+        const HoleAttitude hole(source, holeAzimuth, holeInclination, HoleDirection::Recorded(recorded));
         const double diameter = 91.0;
         double angle = -1.0;
         double extent = -1.0;
-        QVERIFY(MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), dip, direction, diameter, angle, extent));
+        QVERIFY(MiscUtils::calTraceFromTrueAngle(hole.hole, hole.rowAt(), dip, direction, diameter, angle, extent));
         QVERIFY2(angle >= 0.0 && angle < 360.0, qPrintable(QString::number(angle, 'g', 12)));
         QVERIFY2(extent >= 0.0 && std::isfinite(extent), qPrintable(QString::number(extent, 'g', 12)));
 
         double backDip = 0.0;
         double backDirection = 0.0;
-        MiscUtils::calTraceTrueAngle(&hole.ext, hole.rowAt(), 25.0, 25.0 + extent, std::fmod(angle + 180.0, 360.0),
+        MiscUtils::calTraceTrueAngle(hole.hole, hole.rowAt(), 25.0, 25.0 + extent, std::fmod(angle + 180.0, 360.0),
                                      angle, diameter, backDip, backDirection);
         COMPARE_NEAR(backDip, dip, 1e-3);
         // A (nearly) horizontal plane has no dip direction to give back.
@@ -672,6 +709,113 @@ private slots:
 
     // The trace lies where a plane of that attitude cuts the hole, worked out from plain vector geometry: its low
     // point's wall angle and its height, for the image rows' attitude, which the geometry's wall angle follows.
+    // Planes cut by holes going down and climbing, worked out from plain vector geometry (InclinedHole), and the
+    // attitude the tool gives for the trace they leave: the rows' attitude (columns from the low side) and the
+    // typed attitude (columns as azimuths, turned to the vertical the hole runs nearest). The trace's columns are
+    // those the two compass mountings give (InclinedHole::compassColumn).
+    void trueAngleFollowsThePlane_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<double>("holeAzimuth");
+        QTest::addColumn<double>("holeInclination");
+        const struct {
+            const char *name;
+            int source;
+            double azimuth, inclination;
+        } holes[] = {
+            {"rows, 60 down toward 45", RowAttitude, 45.0, 60.0},
+            {"rows, 5 down toward 300", RowAttitude, 300.0, 5.0},
+            {"rows, level toward 170", RowAttitude, 170.0, 0.0},
+            {"rows, 5 up toward 30", RowAttitude, 30.0, -5.0},
+            {"rows, 45 up toward 120", RowAttitude, 120.0, -45.0},
+            {"rows, 75 up toward 250", RowAttitude, 250.0, -75.0},
+            {"rows, straight up, azimuth 200", RowAttitude, 200.0, -90.0},
+            {"rows, straight down, azimuth 200", RowAttitude, 200.0, 90.0},
+            {"typed, 60 down toward 45", FixedAttitude, 45.0, 60.0},
+            {"typed, straight down", FixedAttitude, 0.0, 90.0},
+            {"typed, 45 up toward 120", FixedAttitude, 120.0, -45.0},
+            {"typed, 75 up toward 359", FixedAttitude, 359.0, -75.0},
+            {"typed, straight up, azimuth 77", FixedAttitude, 77.0, -90.0},
+            {"typed, 21 up toward 10", FixedAttitude, 10.0, -21.0},
+        };
+        for (const auto &h : holes)
+            QTest::addRow("%s", h.name) << h.source << h.azimuth << h.inclination;
+    }
+    void trueAngleFollowsThePlane()
+    {
+        QFETCH(int, source);
+        QFETCH(double, holeAzimuth);
+        QFETCH(double, holeInclination);
+        const double diameter = 91.0;
+        const InclinedHole geometry(holeAzimuth, holeInclination, diameter);
+        const HoleAttitude hole(source, holeAzimuth, holeInclination);
+        QCOMPARE(hole.hole.climbs(), holeInclination < 0.0);
+        const struct {
+            double direction, dip;
+        } planes[] = {{30.0, 80.0}, {120.0, 65.0}, {250.0, 20.0}, {300.0, 55.0}, {5.0, 3.0}, {180.0, 45.0}};
+        for (const auto &p : planes) {
+            const InclinedHole::Trace t = geometry.traceOf(p.direction, p.dip, 20.0);
+            if (!std::isfinite(t.bottomDepth) || t.bottomDepth - t.topDepth > 5.0)
+                continue; // a plane nearly along the hole: no trace to pick
+            auto column = [&](double wallAngle) {
+                return source == RowAttitude ? wallAngle : geometry.compassColumn(wallAngle);
+            };
+            double dip = -1.0;
+            double direction = -1.0;
+            MiscUtils::calTraceTrueAngle(hole.hole, hole.rowAt(), t.topDepth, t.bottomDepth, column(t.topAngle),
+                                         column(t.bottomAngle), diameter, dip, direction);
+            const QByteArray what = QStringLiteral("plane %1/%2: %3/%4")
+                                        .arg(p.direction)
+                                        .arg(p.dip)
+                                        .arg(direction, 0, 'f', 4)
+                                        .arg(dip, 0, 'f', 4)
+                                        .toUtf8();
+            QVERIFY2(near(dip, p.dip, 1e-3), what.constData());
+            QVERIFY2(directionGap(direction, p.direction) <= 1e-3, what.constData());
+
+            // And back: the trace the tool rebuilds from the attitude is the one the plane leaves.
+            double angle = -1.0;
+            double extent = -1.0;
+            QVERIFY(
+                MiscUtils::calTraceFromTrueAngle(hole.hole, hole.rowAt(), p.dip, p.direction, diameter, angle, extent));
+            QVERIFY2(directionGap(angle, column(t.bottomAngle)) <= 1e-3, what.constData());
+            QVERIFY2(near(extent, t.bottomDepth - t.topDepth, 1e-6 * (1.0 + extent)), what.constData());
+        }
+    }
+
+    // With the typed attitude within 20 degrees of the level the tool keeps the apparent attitude: the trace read
+    // as in a hole straight down, or straight up where the hole climbs (its low point then its top, the columns
+    // running the other way).
+    void apparentAttitudeRunsAsTheHoleRuns_data()
+    {
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<int>("recorded");
+        QTest::addColumn<double>("readAs"); // the vertical hole the trace is read in
+        QTest::newRow("typed 15, nothing recorded") << 15.0 << int(HoleDirection::NotRecorded) << 90.0;
+        QTest::newRow("typed -15, nothing recorded") << -15.0 << int(HoleDirection::NotRecorded) << -90.0;
+        QTest::newRow("typed 0, the rows climbing") << 0.0 << int(HoleDirection::RecordedUp) << -90.0;
+        QTest::newRow("typed -20, the rows going down") << -20.0 << int(HoleDirection::RecordedDown) << 90.0;
+    }
+    void apparentAttitudeRunsAsTheHoleRuns()
+    {
+        QFETCH(double, typed);
+        QFETCH(int, recorded);
+        QFETCH(double, readAs);
+        const double diameter = 91.0;
+        const HoleAttitude hole(FixedAttitude, 40.0, typed, HoleDirection::Recorded(recorded));
+        const InclinedHole vertical(40.0, readAs, diameter);
+        for (const double direction : {30.0, 210.0, 333.0}) {
+            const InclinedHole::Trace t = vertical.traceOf(direction, 50.0, 20.0);
+            double dip = -1.0;
+            double dipDirection = -1.0;
+            MiscUtils::calTraceTrueAngle(hole.hole, nullptr, t.topDepth, t.bottomDepth,
+                                         vertical.compassColumn(t.topAngle), vertical.compassColumn(t.bottomAngle),
+                                         diameter, dip, dipDirection);
+            COMPARE_NEAR(dip, 50.0, 1e-6);
+            COMPARE_DIRECTION(dipDirection, direction, 1e-6);
+        }
+    }
+
     void traceFromTrueAngleFollowsThePlane_data()
     {
         QTest::addColumn<double>("holeAzimuth");
@@ -685,6 +829,9 @@ private slots:
         QTest::newRow("71/45 hole, 10/20") << 45.0 << 71.0 << 20.0 << 10.0;
         QTest::newRow("35/250 hole, 80/40") << 250.0 << 35.0 << 40.0 << 80.0;
         QTest::newRow("60/45 hole, nearly along it") << 45.0 << 60.0 << 89.0 << 135.0;
+        QTest::newRow("-45/45 hole climbing, 120/50") << 45.0 << -45.0 << 50.0 << 120.0;
+        QTest::newRow("-5/250 hole climbing, 80/40") << 250.0 << -5.0 << 40.0 << 80.0;
+        QTest::newRow("straight up, azimuth 200, 300/75") << 200.0 << -90.0 << 75.0 << 300.0;
     }
     void traceFromTrueAngleFollowsThePlane()
     {
@@ -698,7 +845,7 @@ private slots:
         const HoleAttitude hole(RowAttitude, holeAzimuth, holeInclination);
         double angle = -1.0;
         double extent = -1.0;
-        QVERIFY(MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), dip, direction, diameter, angle, extent));
+        QVERIFY(MiscUtils::calTraceFromTrueAngle(hole.hole, hole.rowAt(), dip, direction, diameter, angle, extent));
         COMPARE_DIRECTION(angle, trace.bottomAngle, 1e-3);
         COMPARE_NEAR(extent, trace.bottomDepth - trace.topDepth, 1e-6 * (1.0 + extent));
     }
@@ -726,7 +873,7 @@ private slots:
         const HoleAttitude hole(source, 0.0, 90.0);
         double angle = -1.0;
         double extent = -1.0;
-        QVERIFY(!MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), dip, direction, diameter, angle, extent));
+        QVERIFY(!MiscUtils::calTraceFromTrueAngle(hole.hole, hole.rowAt(), dip, direction, diameter, angle, extent));
         QCOMPARE(extent, -1.0);
         QVERIFY(angle >= 0.0 && angle < 360.0);
     }
@@ -738,7 +885,7 @@ private slots:
             const HoleAttitude hole(source, 45.0, 70.0);
             double angle = -1.0;
             double extent = -1.0;
-            QVERIFY(!MiscUtils::calTraceFromTrueAngle(&hole.ext, hole.rowAt(), 90.0, 135.0, 91.0, angle, extent));
+            QVERIFY(!MiscUtils::calTraceFromTrueAngle(hole.hole, hole.rowAt(), 90.0, 135.0, 91.0, angle, extent));
             QCOMPARE(extent, -1.0);
         }
     }

@@ -71,6 +71,7 @@ private slots:
     void wallShowsTheSectionByAzimuth();
     void radiusModes();
     void compassSquares();
+    void compassSquaresFollowTheWayTheHoleRuns();
     void rulerTicks_data();
     void rulerTicks();
     void elevationRulerOfAHorizontalHole();
@@ -219,6 +220,32 @@ void TestGlCylinderAssistantWidget::compassSquares()
         for (int x = 180; x < 210; ++x)
             white += composed.pixelColor(x, y) == QColor(Qt::white);
     QVERIFY(white > 0);
+}
+
+// A hole of the typed attitude (vertical compass mounting) whose rows record no pitch: typed going down its columns
+// at 90, 180, 270 and 360 degrees are E, S, W, N; typed climbing (the inclination made negative in the project
+// information) the compass runs the other way looking up it, W, S, E, N, and the squares follow at the next draw.
+void TestGlCylinderAssistantWidget::compassSquaresFollowTheWayTheHoleRuns()
+{
+    m_header->headerExt.blFixedHole = 1;
+    m_header->headerExt.dHoleInclination = 60.0;
+    giveSection();
+    frame();
+    auto letter = [this](double share) {
+        const QImage composed = *m_view->getComposeImage();
+        const int left = int(composed.width() * share);
+        QVector<bool> white;
+        for (int y = 2; y < 32; ++y)
+            for (int x = left; x < left + 30; ++x)
+                white << (composed.pixelColor(x, y) == QColor(Qt::white));
+        return white;
+    };
+    const QVector<bool> east = letter(0.25), west = letter(0.75);
+    QVERIFY(east != west);
+    m_header->headerExt.dHoleInclination = -60.0;
+    frame();
+    QCOMPARE(letter(0.25), west);
+    QCOMPARE(letter(0.75), east);
 }
 
 void TestGlCylinderAssistantWidget::rulerTicks_data()

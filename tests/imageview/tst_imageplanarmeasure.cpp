@@ -350,13 +350,14 @@ void TestImagePlanarMeasure::concavePolygonArea()
 }
 
 // The three roads of the attitude: by trace with the file's hole above 20 degrees, the apparent attitude at
-// or below it, and by the row under the bottom point without the fixed-hole flag.
+// or below it, and by the row under the bottom point without the fixed-hole flag. A typed inclination below 0 is a
+// hole that climbs (no row of this file records a pitch the other way).
 void TestImagePlanarMeasure::attitudeRoads_data()
 {
     QTest::addColumn<bool>("fixedHole");
     QTest::addColumn<double>("holeInclination");
     QTest::addColumn<bool>("bottomFirst");
-    QTest::newRow("fixed, -25: by trace with 25") << true << -25.0 << false;
+    QTest::newRow("fixed, -25: by trace, climbing") << true << -25.0 << false;
     QTest::newRow("fixed, 25, bottom first") << true << 25.0 << true;
     QTest::newRow("fixed, -15: apparent") << true << -15.0 << false;
     QTest::newRow("fixed, 20: apparent, bottom first") << true << 20.0 << true;
@@ -379,7 +380,7 @@ void TestImagePlanarMeasure::attitudeRoads()
     view.show();
     view.setShareData(header);
     view.updateHoleDiameter();
-    // Each row carries its own probe attitude; negative inclinations are used by their size.
+    // Each row carries its own probe attitude: a pitch below the horizontal, the hole going down.
     auto rows = F::makeRows();
     for (int k = 0; k < rows.size(); ++k) {
         rows[k]->fInclination = -float(10.0 + k * 0.5);
@@ -405,13 +406,13 @@ void TestImagePlanarMeasure::attitudeRoads()
     const double bottom_d = depthOf(1020);
     double dip = 0, direction = 0;
     if (fixedHole && std::fabs(holeInclination) > 20.0) {
-        MiscUtils::calTrueAngleByTrace(30.0, 25.0, top_d, bottom_d, 90.0, 270.0, 76.0, dip, direction);
+        MiscUtils::calTrueAngleByTrace(30.0, holeInclination, top_d, bottom_d, 90.0, 270.0, 76.0, dip, direction);
     } else if (fixedHole) {
         dip = std::atan((bottom_d - top_d) / 0.076) * 180.0 / M_PI; // by hand: atan(0.15 / 0.076) = 63.1302 degrees
         QVERIFY(qAbs(dip - 63.1302) < 0.001);
         direction = 270.0;
     } else {
-        // Row 1020 is list index 20: azimuth 120, inclination -20 used as 20.
+        // Row 1020 is list index 20: azimuth 120, pitch -20, a hole going down at 20 degrees.
         MiscUtils::calTrueAngleByPoints(120.0, 20.0, top_d, bottom_d, 90.0, 270.0, 76.0, dip, direction);
     }
     QVERIFY2(qAbs(r.info.p_angle - dip) < 1e-9, qPrintable(QString::number(r.info.p_angle)));
@@ -762,19 +763,28 @@ void TestImagePlanarMeasure::zeroWidthIsRefused()
 void TestImagePlanarMeasure::azimuthRulerSaysTheColumnReference_data()
 {
     QTest::addColumn<int>("fixedHole");
+    QTest::addColumn<int>("recorded");
     QTest::addColumn<QStringList>("labels");
-    QTest::newRow("rows' attitude") << 0 << QStringList{"低边", "左", "高边", "右", "低边"};
-    QTest::newRow("fixed hole") << 1 << QStringList{"N", "E", "S", "W", "N"};
+    QTest::newRow("rows' attitude") << 0 << int(HoleDirection::RecordedDown)
+                                    << QStringList{"低边", "左", "高边", "右", "低边"};
+    QTest::newRow("rows' attitude, climbing")
+        << 0 << int(HoleDirection::RecordedUp) << QStringList{"低边", "左", "高边", "右", "低边"};
+    QTest::newRow("fixed hole") << 1 << int(HoleDirection::RecordedDown) << QStringList{"N", "E", "S", "W", "N"};
+    QTest::newRow("fixed hole, climbing")
+        << 1 << int(HoleDirection::RecordedUp) << QStringList{"N", "W", "S", "E", "N"};
 }
 void TestImagePlanarMeasure::azimuthRulerSaysTheColumnReference()
 {
     QFETCH(int, fixedHole);
+    QFETCH(int, recorded);
     QFETCH(QStringList, labels);
     auto header = F::makeHeader();
     header->headerExt.blFixedHole = quint8(fixedHole);
+    header->nRowsDirection = quint8(recorded);
     QCOMPARE(MiscUtils::traceAnglesFromLowSide(&header->headerExt), fixedHole == 0);
-    QCOMPARE(ImagePlanarHelperWidget::azimuthRulerLabels(fixedHole == 0), labels);
+    QCOMPARE(HoleDirection::of(header.data()).columnLabels(), labels);
     QVERIFY(!MiscUtils::traceAnglesFromLowSide(nullptr));
+    QCOMPARE(HoleDirection().columnLabels(), (QStringList{"N", "E", "S", "W", "N"}));
     ImagePlanarHelperWidget view;
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(F::kWidgetSize);
@@ -790,7 +800,8 @@ void TestImagePlanarMeasure::azimuthRulerSaysTheColumnReference()
         for (int x = label.left(); x <= label.right(); ++x)
             ink += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
     QVERIFY(ink > 0);
-    shot.save(QDir::temp().filePath(QStringLiteral("ruler_%1.png").arg(fixedHole ? "fixed" : "lowside")));
+    shot.save(QDir::temp().filePath(
+        QStringLiteral("ruler_%1_%2.png").arg(fixedHole ? "fixed" : "lowside", recorded == 2 ? "up" : "down")));
 }
 
 // While the attitude tool collects its points the view says which two it wants, over the image's top left.

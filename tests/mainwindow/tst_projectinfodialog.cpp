@@ -206,10 +206,14 @@ void TestProjectInfoDialog::endDepthAsTheToolsShowIt_data()
     QTest::addColumn<QString>("stop");
     QTest::addColumn<QString>("summary");
     // 10474 x 0.434 mm = 454.57 cm: the data end at 1454.57 cm.
-    QTest::newRow("data end 1454.57 cm") << 1000 << 43400 << 10474 << "1455" << "10.00m ~ 14.55m";
-    QTest::newRow("just under a half") << 1000 << 50000 << 9049 << "1452" << "10.00m ~ 14.52m";
-    QTest::newRow("a half, upward") << 1000 << 50000 << 9050 << "1453" << "10.00m ~ 14.53m";
-    QTest::newRow("whole centimetres") << 100 << 10000 << 20000 << "300" << "1.00m ~ 3.00m";
+    QTest::newRow("data end 1454.57 cm") << 1000 << 43400 << 10474 << "1455"
+                                         << "10.00m ~ 14.55m";
+    QTest::newRow("just under a half") << 1000 << 50000 << 9049 << "1452"
+                                       << "10.00m ~ 14.52m";
+    QTest::newRow("a half, upward") << 1000 << 50000 << 9050 << "1453"
+                                    << "10.00m ~ 14.53m";
+    QTest::newRow("whole centimetres") << 100 << 10000 << 20000 << "300"
+                                       << "1.00m ~ 3.00m";
 }
 
 void TestProjectInfoDialog::endDepthAsTheToolsShowIt()
@@ -334,24 +338,47 @@ void TestProjectInfoDialog::widgetRoundTrip()
 
 // The dialog says what the marks' attitudes are corrected by: a file whose compass mounting gives its rows an
 // attitude (horizontal mode) takes the rows' and ignores the two hole angles here; any other takes those two,
-// and with an inclination within 20 degrees its attitudes stay apparent. The note follows what is typed.
+// and with an inclination within 20 degrees of the level its attitudes stay apparent. The note follows what is
+// typed; its second line says which way the hole is taken to run (as its rows record it, whatever is typed).
 void TestProjectInfoDialog::attitudeNote_data()
 {
     QTest::addColumn<int>("compassMode");
     QTest::addColumn<double>("inclination");
     QTest::addColumn<QString>("typed"); // empty: nothing typed
+    QTest::addColumn<int>("recorded");  // what the survey's rows record of the hole's direction
     QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("direction");
     const QString rows =
         QStringLiteral("产状按图像各行记录的探头倾角和方位校正；此处的钻孔方位角、倾斜角不参与产状计算。");
     const QString apparent = QStringLiteral("产状未按钻孔倾斜校正（视产状）：钻孔倾斜角不大于20°时按直孔计算。");
+    const QString apparentUp =
+        QStringLiteral("产状未按钻孔倾斜校正（视产状）：钻孔倾斜角不大于20°时按竖直向上的孔计算。");
     const QString typedAttitude = QStringLiteral("产状按此处的钻孔方位角、倾斜角校正。");
-    QTest::newRow("horizontal mode, 0/0") << 1 << 0.0 << QString() << rows;
-    QTest::newRow("horizontal mode, 60 typed") << 1 << 0.0 << QStringLiteral("60") << rows;
-    QTest::newRow("vertical mode, 0/0") << 2 << 0.0 << QString() << apparent;
-    QTest::newRow("vertical mode, 20") << 2 << 20.0 << QString() << apparent;
-    QTest::newRow("vertical mode, -25") << 2 << -25.0 << QString() << typedAttitude;
-    QTest::newRow("vertical mode, 60 typed") << 2 << 0.0 << QStringLiteral("60") << typedAttitude;
-    QTest::newRow("vertical mode, 70 then 10 typed") << 2 << 70.0 << QStringLiteral("10") << apparent;
+    const QString up =
+        QStringLiteral("图像各行记录钻孔向上钻进（上仰）：产状按向上钻进的孔计算，不论此处钻孔倾斜角的正负。");
+    const QString down =
+        QStringLiteral("图像各行记录钻孔向下钻进（下俯）或水平：产状按此计算，不论此处钻孔倾斜角的正负。");
+    const QString levelRows = QStringLiteral("图像各行未记录探头倾角：产状按水平孔计算。");
+    const QString typedUp = QStringLiteral("图像各行未记录探头倾角：钻孔倾斜角为负，按向上钻进的孔计算。");
+    const QString typedDown = QStringLiteral("图像各行未记录探头倾角：按向下钻进的孔计算。");
+    const int none = HoleDirection::NotRecorded, rowsDown = HoleDirection::RecordedDown,
+              rowsUp = HoleDirection::RecordedUp;
+    QTest::newRow("horizontal mode, 0/0") << 1 << 0.0 << QString() << none << rows << levelRows;
+    QTest::newRow("horizontal mode, 60 typed") << 1 << 0.0 << QStringLiteral("60") << rowsDown << rows << down;
+    QTest::newRow("horizontal mode, the rows climbing") << 1 << 0.0 << QString() << rowsUp << rows << up;
+    QTest::newRow("vertical mode, 0/0") << 2 << 0.0 << QString() << none << apparent << typedDown;
+    QTest::newRow("vertical mode, 20") << 2 << 20.0 << QString() << none << apparent << typedDown;
+    QTest::newRow("vertical mode, -25") << 2 << -25.0 << QString() << none << typedAttitude << typedUp;
+    QTest::newRow("vertical mode, 60 typed") << 2 << 0.0 << QStringLiteral("60") << none << typedAttitude << typedDown;
+    QTest::newRow("vertical mode, 70 then 10 typed")
+        << 2 << 70.0 << QStringLiteral("10") << none << apparent << typedDown;
+    // A hole drilled straight up, 0 left in the field: the rows say it climbs.
+    QTest::newRow("vertical mode, 0, the rows climbing") << 2 << 0.0 << QString() << rowsUp << apparentUp << up;
+    QTest::newRow("vertical mode, -15") << 2 << -15.0 << QString() << none << apparentUp << typedUp;
+    QTest::newRow("vertical mode, 60 typed, the rows climbing")
+        << 2 << 0.0 << QStringLiteral("60") << rowsUp << typedAttitude << up;
+    QTest::newRow("vertical mode, -60 typed, the rows going down")
+        << 2 << 0.0 << QStringLiteral("-60") << rowsDown << typedAttitude << down;
 }
 
 void TestProjectInfoDialog::attitudeNote()
@@ -359,10 +386,13 @@ void TestProjectInfoDialog::attitudeNote()
     QFETCH(int, compassMode);
     QFETCH(double, inclination);
     QFETCH(QString, typed);
+    QFETCH(int, recorded);
     QFETCH(QString, note);
+    QFETCH(QString, direction);
     QSharedPointer<FileHeader> h = openRecord();
     h->lynxHeader.compass_mode = compassMode;
     h->headerExt.blFixedHole = compassMode != 1 ? 1 : 0; // as a new companion sets it
+    h->nRowsDirection = quint8(recorded);
     HeaderFieldAccess::setExt<double>(*h, HeaderFieldAccess::HoleInclination, inclination);
     ImageFileInfoWidget dlg;
     dlg.setFileHeader(&h);
@@ -370,17 +400,18 @@ void TestProjectInfoDialog::attitudeNote()
         dlg.findChild<QLineEdit *>(QStringLiteral("lEditHolePitchAngle"))->setText(typed);
     auto *label = dlg.findChild<QLabel *>(QStringLiteral("labelAttitudeNote"));
     QVERIFY(label);
-    // The first line says what corrects the attitudes, the second what the columns count from.
-    const double typedInclination = typed.isEmpty() ? inclination : typed.toDouble();
+    // The first line says what corrects the attitudes, the second which way the hole runs, the third what the
+    // columns count from.
+    FileHeaderExt ext = h->headerExt;
+    ext.dHoleInclination = typed.isEmpty() ? inclination : typed.toDouble();
+    const HoleDirection hole = HoleDirection::of(ext, HoleDirection::Recorded(recorded));
     QCOMPARE(label->text().section(QLatin1Char('\n'), 0, 0), note);
-    QCOMPARE(label->text().section(QLatin1Char('\n'), 1),
-             ImageFileInfoWidget::referenceNote(compassMode != 1, typedInclination));
+    QCOMPARE(label->text().section(QLatin1Char('\n'), 1, 1), direction);
+    QCOMPARE(label->text().section(QLatin1Char('\n'), 2), ImageFileInfoWidget::referenceNote(hole));
     QVERIFY(!label->isHidden());
     // The road the note names is the one the attitude computation takes.
-    QCOMPARE(ImageFileInfoWidget::attitudeNote(h->headerExt.blFixedHole != 0,
-                                               typed.isEmpty() ? inclination : typed.toDouble()),
-             note);
-    if (QTest::currentDataTag() == QByteArray("horizontal mode, 0/0")) {
+    QCOMPARE(ImageFileInfoWidget::attitudeNote(hole), note);
+    if (QTest::currentDataTag() == QByteArray("vertical mode, 0, the rows climbing")) {
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         dlg.grab().save(QDir::temp().filePath(QStringLiteral("projectinfo_note.png")));
@@ -388,45 +419,73 @@ void TestProjectInfoDialog::attitudeNote()
 }
 
 // The note names what the image's columns count from, as the rulers do: the hole's low side where the rows'
-// attitude corrects the attitudes, the compass where the hole's typed attitude does; and a hole drilled upward is
-// said to be taken as one going down at the same angle.
+// attitude corrects the attitudes, the compass where the hole's typed attitude does, running N, W, S, E looking up a
+// hole that climbs. Beside the typed inclination its sense is said, as the trajectory's design counts it.
 void TestProjectInfoDialog::referenceNote_data()
 {
     QTest::addColumn<int>("compassMode");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("recorded");
     QTest::addColumn<QString>("reference");
-    const QString lowSide =
-        QStringLiteral("图像各列自孔的低边起沿孔向下看顺时针计角度（直孔以记录方位的反方向一侧为低边）；"
-                       "向上钻进的孔按同倾角向下的孔计算产状。");
-    const QString compass = QStringLiteral("图像各列按方位角（N、E、S、W）计。");
-    const QString upward =
-        QStringLiteral("图像各列按方位角（N、E、S、W）计；钻孔倾斜角为负（向上钻进）时按同倾角向下的孔计算产状。");
-    QTest::newRow("horizontal mode") << 1 << QStringLiteral("60") << lowSide;
-    QTest::newRow("horizontal mode, upward") << 1 << QStringLiteral("-60") << lowSide;
-    QTest::newRow("vertical mode, down") << 2 << QStringLiteral("60") << compass;
-    QTest::newRow("vertical mode, -20") << 2 << QStringLiteral("-20") << compass;
-    QTest::newRow("vertical mode, upward") << 2 << QStringLiteral("-60") << upward;
+    const QString lowSide = QStringLiteral(
+        "图像各列自孔的低边起、自孔口沿孔向里看顺时针计角度（低边、左、高边、右；竖直孔以记录方位的反方向一侧为"
+        "低边，竖直向上的孔以记录方位一侧为低边）。");
+    const QString down = QStringLiteral(
+        "图像各列按方位角计，自孔口沿孔向下看顺时针（N、E、S、W），即钻孔绕其方位的水平线转至竖直向下时所见。");
+    const QString up = QStringLiteral(
+        "图像各列按方位角计，自孔口沿孔向上看顺时针（N、W、S、E），即钻孔绕其方位的水平线转至竖直向上时所见。");
+    const int none = HoleDirection::NotRecorded, rowsDown = HoleDirection::RecordedDown,
+              rowsUp = HoleDirection::RecordedUp;
+    QTest::newRow("horizontal mode") << 1 << QStringLiteral("60") << rowsDown << lowSide;
+    QTest::newRow("horizontal mode, the rows climbing") << 1 << QStringLiteral("-60") << rowsUp << lowSide;
+    QTest::newRow("vertical mode, down") << 2 << QStringLiteral("60") << none << down;
+    QTest::newRow("vertical mode, -20") << 2 << QStringLiteral("-20") << none << up;
+    QTest::newRow("vertical mode, upward") << 2 << QStringLiteral("-60") << none << up;
+    QTest::newRow("vertical mode, 60, the rows climbing") << 2 << QStringLiteral("60") << rowsUp << up;
+    QTest::newRow("vertical mode, -60, the rows going down") << 2 << QStringLiteral("-60") << rowsDown << down;
 }
 
 void TestProjectInfoDialog::referenceNote()
 {
     QFETCH(int, compassMode);
     QFETCH(QString, typed);
+    QFETCH(int, recorded);
     QFETCH(QString, reference);
     QSharedPointer<FileHeader> h = openRecord();
     h->lynxHeader.compass_mode = compassMode;
     h->headerExt.blFixedHole = compassMode != 1 ? 1 : 0;
+    h->nRowsDirection = quint8(recorded);
     ImageFileInfoWidget dlg;
     dlg.setFileHeader(&h);
-    dlg.findChild<QLineEdit *>(QStringLiteral("lEditHolePitchAngle"))->setText(typed);
+    auto *field = dlg.findChild<QLineEdit *>(QStringLiteral("lEditHolePitchAngle"));
+    field->setText(typed);
     auto *label = dlg.findChild<QLabel *>(QStringLiteral("labelAttitudeNote"));
     QVERIFY(label);
-    QCOMPARE(label->text().section(QLatin1Char('\n'), 1), reference);
+    QCOMPARE(label->text().section(QLatin1Char('\n'), 2), reference);
     // The dialog with its note still fits a field laptop's screen.
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY2(dlg.frameGeometry().height() <= 768 && dlg.frameGeometry().width() <= 1366,
              qPrintable(QStringLiteral("%1 x %2").arg(dlg.frameGeometry().width()).arg(dlg.frameGeometry().height())));
+    // The sense of the typed inclination stands beside it, on its row, to its right.
+    auto *sense = dlg.findChild<QLabel *>(QStringLiteral("labelHolePitchSense"));
+    QVERIFY(sense);
+    QCOMPARE(sense->text(), QStringLiteral("自水平面起算，下俯为正、上仰为负（同设计倾斜角）"));
+    QVERIFY(sense->isVisible());
+    QVERIFY2(sense->geometry().left() > field->geometry().right() &&
+                 sense->geometry().top() < field->geometry().bottom() &&
+                 sense->geometry().bottom() > field->geometry().top(),
+             qPrintable(QStringLiteral("field %1,%2 %3x%4, sense %5,%6 %7x%8")
+                            .arg(field->x())
+                            .arg(field->y())
+                            .arg(field->width())
+                            .arg(field->height())
+                            .arg(sense->x())
+                            .arg(sense->y())
+                            .arg(sense->width())
+                            .arg(sense->height())));
+    if (QTest::currentDataTag() == QByteArray("vertical mode, upward"))
+        dlg.grab().save(QDir::temp().filePath(QStringLiteral("projectinfo_upward.png")));
 }
 
 QTEST_MAIN(TestProjectInfoDialog)

@@ -272,7 +272,7 @@ void TestRockAngleRepairDlg::inclinedHoleTicksOnlyWrongDips()
         QStringLiteral("(%1, 1100); (%2, 1160); ").arg(column(trace.topAngle)).arg(column(trace.bottomAngle));
     m_dlg->setImageWidth(width);
     m_dlg->setHoleDiameter(0.091);
-    m_dlg->setHoleAttitude(FileHeaderExt{}, {{1160, QVector2D(45.0f, -60.0f)}});
+    m_dlg->setHoleAttitude(HoleDirection::of(FileHeaderExt{}), {{1160, QVector2D(45.0f, -60.0f)}});
     m_dlg->setRockDescList({m});
     QVERIFY2(std::fabs(m_dlg->getAngleList().at(0).y() - 50.0f) < 0.3f,
              qPrintable(QString::number(m_dlg->getAngleList().at(0).y())));

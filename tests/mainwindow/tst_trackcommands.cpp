@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,6 +158,9 @@ private slots:
         QCOMPARE(TrackCommandsTestAccess::depths(w).first(), 0.0);
         QCOMPARE(TrackCommandsTestAccess::devLeftRight(w).first(), 0.0);
         QCOMPARE(TrackCommandsTestAccess::angles(w).first(), TrackCommandsTestAccess::angles(w).at(1));
+        // Read once from the stations: the hole climbs, for the attitudes, the rulers and the project information.
+        QCOMPARE(int(MainWindowTestAccess::fileHeader(w)->nRowsDirection), int(HoleDirection::RecordedUp));
+        QVERIFY(HoleDirection::of(MainWindowTestAccess::fileHeader(w)).climbs());
 
         // The last station, at the last row 12.99 m along a straight line climbing at 60 degrees east: east
         // 12.99 cos 60, vertical 12.99 sin 60 upward. Against the default design, straight down: 12.99 cos 60 across
@@ -167,8 +171,10 @@ private slots:
         QVERIFY(qAbs(last.z - 12.99 * std::sin(M_PI / 3.0)) < 1e-4);
         const double expected = 12.99 * std::sqrt(0.25 + std::pow(1.0 + std::sin(M_PI / 3.0), 2));
         QVERIFY(qAbs(MainWindowTestAccess::fileHeader(w)->dFinalDeviation - expected) < 1e-4);
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2));
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 25.09"));
+        // It names the design it is measured from, none having been given.
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + QString::number(expected, 'f', 2) +
+                                        QStringLiteral("（默认设计：竖直向下）"));
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 25.09（默认设计：竖直向下）"));
         // The design line runs down to the end of the survey: start 10 m + 2.99 m of encoder.
         QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z + 12.99) < 1e-6);
     }
@@ -184,7 +190,22 @@ private slots:
             QVERIFY2(p->fDevLeftRight < 1e-3f, qPrintable(QString::number(p->fDevLeftRight)));
             QVERIFY2(p->fDevUpDown < 1e-3f, qPrintable(QString::number(p->fDevUpDown)));
         }
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 0.00"));
+        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): 0.00（设计倾斜角-60°，方位角90°）"));
+        // Whole in the status bar of a window as wide as a field laptop's screen.
+        w.resize(1366, 740);
+        auto *field = w.findChild<QWidget *>(QStringLiteral("pStatusWaveWidget"));
+        auto *label = field->findChild<QLabel *>();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            label->width() >= label->sizeHint().width(),
+            qPrintable(QStringLiteral("%1 of %2, window %3, db %4, file %5")
+                           .arg(label->width())
+                           .arg(label->sizeHint().width())
+                           .arg(w.width())
+                           .arg(w.findChild<QWidget *>(QStringLiteral("pStatusDbWidget"))->width())
+                           .arg(w.findChild<QWidget *>(QStringLiteral("pStatusFileWidget"))->width())),
+            30000);
+        if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+            w.statusBar()->grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
         QVERIFY(qAbs(TrackCommandsTestAccess::designEnd(w).first().z - 12.99 * std::sin(M_PI / 3.0)) < 1e-6);
     }
 

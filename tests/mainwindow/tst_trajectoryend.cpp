@@ -103,7 +103,8 @@ private slots:
         const double deviation = hole.deviationFromVertical(last);
         QVERIFY2(qAbs(h->dFinalDeviation - deviation) < 1e-4, qPrintable(QString::number(h->dFinalDeviation, 'f', 6)));
         const QString deviationText = QString::number(deviation, 'f', 2);
-        QCOMPARE(statusWaveText(w), QStringLiteral("终孔偏差(米): ") + deviationText);
+        QCOMPARE(statusWaveText(w),
+                 QStringLiteral("终孔偏差(米): ") + deviationText + QStringLiteral("（默认设计：竖直向下）"));
 
         // The trajectory workbook: its design hole depth and end deviation, and its last station row's depth.
         const QString lastText = QString::number(last, 'f', 2);

@@ -926,7 +926,8 @@ private slots:
             ext.blFixedHole = 1;
             ext.dHoleAzimuth = 120.0;
             ext.dHoleInclination = 70.0;
-            MiscUtils::calTraceTrueAngle(&ext, nullptr, 85.1043, 85.2137, 270.0, 90.0, 91.0, dip, direction);
+            MiscUtils::calTraceTrueAngle(HoleDirection::of(ext), nullptr, 85.1043, 85.2137, 270.0, 90.0, 91.0, dip,
+                                         direction);
         }
         const QList<RockDescInfo> stored{
             toolMark(1, 84.3127, 84.3395, 3127, 3395, "(100, 3127); (103, 3395); ", elevation(84.3395), -100, -100,

@@ -15,6 +15,7 @@
 #include "report/wordoperation.h"
 #include "reporttestenv.h"
 #include "support/textrecorder.h"
+#include "datafiles/holedirection.h"
 #include "support/inclinedhole.h"
 #include "support/logcapture.h"
 
@@ -532,23 +533,33 @@ private slots:
     void azimuthRulerNamesTheColumnReference_data()
     {
         QTest::addColumn<bool>("fixedHole");
+        QTest::addColumn<bool>("climbing");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("columns read as azimuths") << true << QStringList{"N", "E", "S", "W", "N"};
-        QTest::newRow("columns counted from the low side") << false << QStringList{"低", "左", "高", "右", "低"};
+        QTest::newRow("columns read as azimuths") << true << false << QStringList{"N", "E", "S", "W", "N"};
+        QTest::newRow("columns read as azimuths, looking up a climbing hole")
+            << true << true << QStringList{"N", "W", "S", "E", "N"};
+        QTest::newRow("columns counted from the low side")
+            << false << false << QStringList{"低", "左", "高", "右", "低"};
+        QTest::newRow("columns counted from the low side, climbing")
+            << false << true << QStringList{"低", "左", "高", "右", "低"};
     }
 
     // The report's azimuth ruler names the columns as the image view does and as the attitudes read them.
     void azimuthRulerNamesTheColumnReference()
     {
         QFETCH(bool, fixedHole);
+        QFETCH(bool, climbing);
         QFETCH(QStringList, expected);
         WordOperation op;
         prepare(op);
         op.getShareData()->headerExt.blFixedHole = fixedHole;
+        // As the main window keeps it from the survey's stations.
+        HoleDirection::record(*op.getShareData(), InclinedHole(30.0, climbing ? -60.0 : 60.0, 76.0).stations(20));
         QVERIFY(op.buildCellImage(0, 0, 10.0f, 2.0f));
         if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
             op.m_cellImage->save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG"))
-                                     .replace(QStringLiteral(".png"), QStringLiteral("_%1.png").arg(int(fixedHole))));
+                                     .replace(QStringLiteral(".png"),
+                                              QStringLiteral("_%1_%2.png").arg(int(fixedHole)).arg(int(climbing))));
         TextRecorder device(op.getCellRect(0, 0).size());
         {
             QPainter painter(&device);

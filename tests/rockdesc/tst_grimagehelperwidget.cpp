@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "datafiles/fileheader.h"
+#include "datafiles/holedirection.h"
 #include "datafiles/imagerowinfo.h"
 #include "rockdesc/grimagehelperwidget.h"
 #include "support/logcapture.h"
+#include "support/textrecorder.h"
 
 namespace
 {
@@ -63,6 +65,8 @@ private slots:
     void rowRangesBecomeAbsolute();
     void sectionOfNoDepthIsWhite();
     void markDepthPositions();
+    void columnsNamedAsTheImagePageNamesThem_data();
+    void columnsNamedAsTheImagePageNamesThem();
 
 private:
     QImage paint()
@@ -226,6 +230,57 @@ void TestGrImageHelperWidget::markDepthPositions()
     }
     QCOMPARE(m_strip->getDestRects().size(), 1);
     QCOMPARE(m_strip->getMarkPoints().value(0), QPoint(75, m_strip->getDestRects().value(0).top()));
+}
+
+// The strip's ruler over the image names the columns as the image page's ruler does for the same survey: the hole's
+// sides where the rows' attitude corrects the attitudes (columns from the low side), the compass where the typed
+// attitude does, running N, W, S, E up a hole that climbs. Read as a user reads it: the labels over the image, left
+// to right, where they stand.
+void TestGrImageHelperWidget::columnsNamedAsTheImagePageNamesThem_data()
+{
+    QTest::addColumn<int>("fixedHole");
+    QTest::addColumn<int>("recorded");
+    QTest::addColumn<QStringList>("labels");
+    const QStringList sides{"低边", "左", "高边", "右", "低边"};
+    QTest::newRow("rows' attitude, going down") << 0 << int(HoleDirection::RecordedDown) << sides;
+    QTest::newRow("rows' attitude, climbing") << 0 << int(HoleDirection::RecordedUp) << sides;
+    QTest::newRow("typed attitude, going down")
+        << 1 << int(HoleDirection::RecordedDown) << QStringList{"N", "E", "S", "W", "N"};
+    QTest::newRow("typed attitude, climbing")
+        << 1 << int(HoleDirection::RecordedUp) << QStringList{"N", "W", "S", "E", "N"};
+}
+
+void TestGrImageHelperWidget::columnsNamedAsTheImagePageNamesThem()
+{
+    QFETCH(int, fixedHole);
+    QFETCH(int, recorded);
+    QFETCH(QStringList, labels);
+    m_header->headerExt.blFixedHole = quint8(fixedHole);
+    m_header->nRowsDirection = quint8(recorded);
+    m_strip->setPixelRange(0, 100);
+    give(section(10.0, 101));
+    QCOMPARE(HoleDirection::of(m_header.data()).columnLabels(), labels);
+
+    TextRecorder device(m_strip->size());
+    m_strip->render(&device);
+    const QRect draw = m_strip->getDrawRect();
+    QCOMPARE(device.textsLeftToRight(QRectF(0, 0, m_strip->width(), draw.top() - 16)), labels);
+    // Each over its column (the quarters of the image's width) and whole within the strip.
+    QVector<double> ticks;
+    for (int k = 0; k <= 4; ++k)
+        ticks << draw.left() + k * draw.width() / 4;
+    int over = 0;
+    for (const TextRecorder::Text &t : device.texts()) {
+        if (!labels.contains(t.text) || t.at.y() > draw.top())
+            continue;
+        const double left = t.at.x(), right = left + QFontMetricsF(t.font).horizontalAdvance(t.text);
+        const QString where = QStringLiteral("%1 from %2 to %3").arg(t.text).arg(left).arg(right);
+        QVERIFY2(left >= 0.0 && right <= m_strip->width(), qPrintable(where));
+        QVERIFY2(left <= ticks.at(over) && ticks.at(over) <= right, qPrintable(where));
+        ++over;
+    }
+    QCOMPARE(over, 5);
+    paint();
 }
 
 QTEST_MAIN(TestGrImageHelperWidget)

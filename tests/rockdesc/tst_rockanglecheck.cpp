@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "datafiles/miscutils.h"
 #include "rockdesc/rockanglecheck.h"
 #include "support/inclinedhole.h"
 
@@ -45,6 +46,7 @@ private slots:
     void correctedDip();
     void trueDipOfATraceInTheHole_data();
     void trueDipOfATraceInTheHole();
+    void attitudeStoredAsIfTheHoleWentDown();
     void shortPointListInAnInclinedHole_data();
     void shortPointListInAnInclinedHole();
     void onlyAttitudeMarksInListOrder();
@@ -134,6 +136,9 @@ void TestRockAngleCheck::trueDipOfATraceInTheHole_data()
     QTest::newRow("60/45 hole, 300/75") << 45.0 << 60.0 << 300.0 << 75.0;
     QTest::newRow("60/45 hole, 10/20") << 45.0 << 60.0 << 10.0 << 20.0;
     QTest::newRow("35/250 hole, 80/40") << 250.0 << 35.0 << 80.0 << 40.0;
+    // Holes that climb: their rows carry the pitch above the horizontal.
+    QTest::newRow("45 up toward 200, 30/80") << 200.0 << -45.0 << 30.0 << 80.0;
+    QTest::newRow("75 up toward 330, 250/20") << 330.0 << -75.0 << 250.0 << 20.0;
 }
 
 void TestRockAngleCheck::trueDipOfATraceInTheHole()
@@ -160,14 +165,46 @@ void TestRockAngleCheck::trueDipOfATraceInTheHole()
     const QList<QSharedPointer<RockDescInfo>> marks{mark(2, stored, trace.topDepth, trace.bottomDepth, dip, points)};
 
     QCOMPARE(RockAngleCheck::attitudeRows(marks), QVector<int>{bottomRow});
-    // The image rows carry the inclination negative downward, as the probe records it.
+    // The image rows carry the pitch, negative downward, as the reader gives it.
     const QHash<int, QVector2D> attitudes{{bottomRow, QVector2D(float(holeAzimuth), float(-holeInclination))}};
-    const auto result = RockAngleCheck::compute(marks, width, diameter, nullptr, attitudes);
+    const auto result = RockAngleCheck::compute(marks, width, diameter, HoleDirection(), attitudes);
     QCOMPARE(result.angles.size(), 1);
     QVERIFY2(std::fabs(result.angles.at(0).y() - dip) < 0.3,
              qPrintable(QStringLiteral("proposed %1, plane %2").arg(result.angles.at(0).y()).arg(dip)));
     QCOMPARE(result.angles.at(0).x(), float(dip));
     QVERIFY(!RockAngleCheck::needsCorrection(result.angles.at(0)));
+}
+
+// A pick in a climbing hole stored before climbing holes were taken the way they run: its attitude worked out as for a
+// hole going down at the same inclination (030/80 stored as about 165/18). The check proposes the plane's own dip
+// from the mark's trace and asks to correct the written one; it rewrites dips only, so the stored dip direction
+// stays that of the old computation until the plane is picked again.
+void TestRockAngleCheck::attitudeStoredAsIfTheHoleWentDown()
+{
+    const int width = 1280;
+    const double diameter = 0.091;
+    const InclinedHole hole(200.0, -45.0, diameter * 1000.0);
+    const InclinedHole::Trace trace = hole.traceOf(30.0, 80.0, 11.0);
+    auto column = [width](double angle) { return qRound(angle / 360.0 * (width - 1)); };
+    const int topRow = 500;
+    const int bottomRow = topRow + qRound((trace.bottomDepth - trace.topDepth) / 0.001);
+    double oldDip = 0.0, oldDirection = 0.0;
+    MiscUtils::calTrueAngleByPoints(200.0, 45.0, trace.topDepth, trace.bottomDepth, trace.topAngle, trace.bottomAngle,
+                                    diameter * 1000.0, oldDip, oldDirection);
+    QVERIFY2(std::fabs(oldDip - 80.0) > 30.0, qPrintable(QString::number(oldDip)));
+    const QString stored = QStringLiteral("%1°, ∠%2°").arg(oldDirection, 0, 'f', 2).arg(oldDip, 0, 'f', 2);
+    const QString points = QStringLiteral("(%1, %2); (%3, %4); ")
+                               .arg(column(trace.topAngle))
+                               .arg(topRow)
+                               .arg(column(trace.bottomAngle))
+                               .arg(bottomRow);
+    const QList<QSharedPointer<RockDescInfo>> marks{mark(2, stored, trace.topDepth, trace.bottomDepth, oldDip, points)};
+    // The rows record the climb: their pitch is above the horizontal.
+    const QHash<int, QVector2D> attitudes{{bottomRow, QVector2D(200.0f, 45.0f)}};
+    const auto result = RockAngleCheck::compute(marks, width, diameter, HoleDirection(), attitudes);
+    QCOMPARE(result.angles.size(), 1);
+    QVERIFY2(std::fabs(result.angles.at(0).y() - 80.0) < 0.5, qPrintable(QString::number(result.angles.at(0).y())));
+    QVERIFY(RockAngleCheck::needsCorrection(result.angles.at(0)));
 }
 
 void TestRockAngleCheck::shortPointListInAnInclinedHole_data()
@@ -188,7 +225,7 @@ void TestRockAngleCheck::shortPointListInAnInclinedHole()
     ext.dHoleAzimuth = 45.0;
     ext.dHoleInclination = 60.0;
     const auto result = RockAngleCheck::compute({mark(2, QStringLiteral("∠30°"), 10.0, 10.110, 30.0, points)}, 1280,
-                                                0.110, &ext);
+                                                0.110, HoleDirection::of(ext));
     QCOMPARE(result.angles.size(), 1);
     QVERIFY2(std::fabs(result.angles.at(0).y() - 45.0) < 1e-4, qPrintable(QString::number(result.angles.at(0).y())));
 }

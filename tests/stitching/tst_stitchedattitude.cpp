@@ -1,14 +1,21 @@
-// Attitudes picked on surveys the engine stitches from a physical ring camera, against the planes drawn: a vertical
-// hole and holes inclined 60 and 75 degrees, the probe turning about its axis as it is lowered and recording its
-// turn as a probe of each compass mounting does, the picked trace's attitude worked out as the attitude tool works
-// it out (the rows' recorded attitude as the reader gives it, or the hole attitude typed for the survey).
+// Attitudes picked on surveys the engine stitches from a physical ring camera, against the planes drawn: holes going
+// down (vertical, 60 and 75 degrees) and holes that climb (5, 45, 75 degrees and straight up), the probe turning
+// about its axis as it travels along the hole from the collar (down it, or pushed up it) and recording its turn as a
+// probe of each compass mounting does, the picked trace's attitude worked out as the attitude tool works it out (the
+// rows' recorded attitude as the reader gives it, or the hole attitude typed for the survey, in a hole running the
+// way its stations say).
 //
-// The probes: in horizontal mode (1) the probe records its roll as the frame azimuth at which the hole's low side
-// shows, and the hole's azimuth and inclination the way the reader expects them (azimuth less 180, inclination
-// negative down the hole): the engine turns the columns so that they count from the low side. In vertical mode
-// (2) it records as azimuth the azimuth its frame's x axis looks at (on an inclined hole: as seen with the hole
-// turned up to the vertical about the level line across its azimuth) and a roll of 0: the engine turns the
-// columns into azimuths.
+// The camera looks ahead along the hole, up it in a hole that climbs: the wall's angles run the same way round the
+// picture either way, clockwise looking along the hole from the collar (the wall's angle counts from the hole's low
+// side toward its left side, InclinedHole). What the probes record:
+// - the inclination below the horizontal (negative where the hole climbs) and the hole's azimuth less 180, as the
+//   reader takes them (it negates the one into the pitch and turns the other back);
+// - in horizontal mode (1) its roll as the frame azimuth at which the hole's low side shows: the engine turns the
+//   columns so that they count from the low side, going down or up alike;
+// - in vertical mode (2) as azimuth the azimuth its frame's x axis looks at as seen with the hole turned about the
+//   level line across its azimuth to the vertical it runs nearest, with a roll of 0 looking down and of 180 looking
+//   up (upside down): the engine turns the columns into azimuths looking down, and subtracts the azimuth looking
+//   up, where the picture shows the compass the other way round (N, W, S, E).
 #include <QtTest>
 
 #include "datafiles/fileheaderext.h"
@@ -63,18 +70,32 @@ void TestStitchedAttitude::pickedAgainstThePlane_data()
 {
     QTest::addColumn<int>("compassMode");
     QTest::addColumn<double>("holeAzimuth");
-    QTest::addColumn<double>("holeInclination"); // below the horizontal, 90 straight down
-    QTest::newRow("vertical hole, vertical mode") << 2 << 0.0 << 90.0;
-    QTest::newRow("75/120 hole, horizontal mode") << 1 << 120.0 << 75.0;
-    QTest::newRow("75/300 hole, horizontal mode") << 1 << 300.0 << 75.0;
-    QTest::newRow("60/120 hole, horizontal mode") << 1 << 120.0 << 60.0;
-    QTest::newRow("60/300 hole, horizontal mode") << 1 << 300.0 << 60.0;
-    QTest::newRow("75/120 hole, vertical mode") << 2 << 120.0 << 75.0;
-    QTest::newRow("75/300 hole, vertical mode") << 2 << 300.0 << 75.0;
-    QTest::newRow("60/120 hole, vertical mode") << 2 << 120.0 << 60.0;
-    QTest::newRow("60/300 hole, vertical mode") << 2 << 300.0 << 60.0;
-    // Not here: a vertical hole in horizontal mode. It has no low side for a roll to count from; the attitudes
-    // take the side facing the rows' azimuth plus 180 for it, which a probe's roll does not follow.
+    QTest::addColumn<double>("holeInclination");  // below the horizontal, 90 straight down, -90 straight up
+    QTest::addColumn<double>("typedInclination"); // the 钻孔倾斜角 typed for the survey (vertical mode)
+    QTest::newRow("vertical hole, vertical mode") << 2 << 0.0 << 90.0 << 90.0;
+    QTest::newRow("75/120 hole, horizontal mode") << 1 << 120.0 << 75.0 << 0.0;
+    QTest::newRow("75/300 hole, horizontal mode") << 1 << 300.0 << 75.0 << 0.0;
+    QTest::newRow("60/120 hole, horizontal mode") << 1 << 120.0 << 60.0 << 0.0;
+    QTest::newRow("60/300 hole, horizontal mode") << 1 << 300.0 << 60.0 << 0.0;
+    QTest::newRow("75/120 hole, vertical mode") << 2 << 120.0 << 75.0 << 75.0;
+    QTest::newRow("75/300 hole, vertical mode") << 2 << 300.0 << 75.0 << 75.0;
+    QTest::newRow("60/120 hole, vertical mode") << 2 << 120.0 << 60.0 << 60.0;
+    QTest::newRow("60/300 hole, vertical mode") << 2 << 300.0 << 60.0 << 60.0;
+    // Holes that climb, the probe pushed up them.
+    QTest::newRow("5 up toward 060, horizontal mode") << 1 << 60.0 << -5.0 << 0.0;
+    QTest::newRow("45 up toward 200, horizontal mode") << 1 << 200.0 << -45.0 << 0.0;
+    QTest::newRow("45 up toward 200, vertical mode") << 2 << 200.0 << -45.0 << -45.0;
+    // The rows record the climb: the hole climbs whatever sign is typed.
+    QTest::newRow("45 up toward 200, vertical mode, typed 45") << 2 << 200.0 << -45.0 << 45.0;
+    QTest::newRow("75 up toward 330, horizontal mode") << 1 << 330.0 << -75.0 << 0.0;
+    QTest::newRow("75 up toward 330, vertical mode") << 2 << 330.0 << -75.0 << -75.0;
+    QTest::newRow("straight up, vertical mode") << 2 << 0.0 << -90.0 << -90.0;
+    // Nothing typed: read as a hole straight up, which it is.
+    QTest::newRow("straight up, vertical mode, typed 0") << 2 << 0.0 << -90.0 << 0.0;
+    // Not here: a vertical hole (down or up) in horizontal mode. It has no low side for a roll to count from; the
+    // attitudes take the side a hole of the rows' azimuth would have low for it (facing away from that azimuth
+    // going down, toward it going up), which a probe's roll does not follow. Nor a hole within 20 degrees of the
+    // level in vertical mode: its attitudes are kept apparent.
 }
 
 void TestStitchedAttitude::pickedAgainstThePlane()
@@ -82,14 +103,19 @@ void TestStitchedAttitude::pickedAgainstThePlane()
     QFETCH(int, compassMode);
     QFETCH(double, holeAzimuth);
     QFETCH(double, holeInclination);
+    QFETCH(double, typedInclination);
+    const bool climbs = holeInclination < 0.0;
     PinholeRecording rec = PinholeRecording::narrow();
     rec.record->lynxHeader.compass_mode = compassMode;
     const double diameterMm = 2.0 * rec.wall.holeRadiusMm;
     const InclinedHole hole(holeAzimuth, holeInclination, diameterMm);
     // The wall's azimuth is the one the columns should come out in: from the low side in horizontal mode, as
-    // azimuths in vertical mode (the low side lying at the hole's azimuth plus 180).
-    const double wallTurn = compassMode == 1 ? 0.0 : holeAzimuth + 180.0;
+    // azimuths in vertical mode: turned down, the low side faces the hole's azimuth plus 180 and the columns run
+    // clockwise from above; turned up, it faces the hole's azimuth and they run the other way (a column is 360 less
+    // the azimuth it faces).
+    const double wallTurn = compassMode == 1 ? 0.0 : hole.compassColumn(0.0);
 
+    // The probe travels along the hole from the collar, its depth growing: down it, or up it where it climbs.
     const double firstMm = 11000.0;
     const int places = 330;
     rec.lower(places, firstMm, 2.0);
@@ -100,13 +126,17 @@ void TestStitchedAttitude::pickedAgainstThePlane()
 
     // The planes, at their middles along the hole: only those whose traces are no taller than the recording
     // can show.
-    const WorldPlane world[] = {{100.0, 30.0}, {250.0, 55.0}, {20.0, 15.0}, {160.0, 45.0}};
+    // Planes of four attitudes, then three joint sets and a fault where those leave traces taller than the pictures
+    // show.
+    const WorldPlane world[] = {{100.0, 30.0}, {250.0, 55.0}, {20.0, 15.0},  {160.0, 45.0},
+                                {30.0, 80.0},  {120.0, 65.0}, {250.0, 20.0}, {300.0, 55.0}};
     QVector<WorldPlane> drawn;
     double middle = firstMm + rec.offsetMm() + 120.0;
     for (const WorldPlane &p : world) {
         const InclinedHole::Trace t = hole.traceOf(p.dipDirection, p.dip, middle / 1000.0);
         const double heightMm = (t.bottomDepth - t.topDepth) * 1000.0;
-        if (heightMm > 110.0)
+        // Three at most, 150 mm apart: a fourth would lie where the last pictures show it only from their edge.
+        if (!(heightMm <= 110.0) || drawn.size() == 3)
             continue;
         rec.wall.planes << DrawnWall::Plane{middle, wrap(t.bottomAngle + wallTurn),
                                             std::atan(heightMm / diameterMm) * 180.0 / M_PI};
@@ -122,12 +152,14 @@ void TestStitchedAttitude::pickedAgainstThePlane()
         LiveStitchRun run(path, rec.ring, rec.record);
         auto attitudeAt = [&](int place, double &inclination, double &roll, double &azimuth) {
             const double turn = rec.turns.at(place);
+            inclination = holeInclination;
             if (compassMode == 1) {
-                inclination = -holeInclination;
                 roll = wrap(-turn);
                 azimuth = wrap(holeAzimuth + 180.0);
+            } else if (climbs) {
+                roll = 180.0;
+                azimuth = wrap(-turn);
             } else {
-                inclination = -holeInclination;
                 roll = 0.0;
                 azimuth = turn;
             }
@@ -152,12 +184,28 @@ void TestStitchedAttitude::pickedAgainstThePlane()
     QVERIFY(s.blackBands().isEmpty());
 
     // The survey's own attitude source, as a new companion sets it up, with the hole attitude a user types into
-    // the project information for a fixed hole.
-    FileHeaderExt ext;
+    // the project information for a fixed hole; which way the hole runs, as its stations record it when the file
+    // is opened.
+    FileHeader record;
+    std::memset(&record, 0, sizeof record);
+    QList<QSharedPointer<TrackPointInfo>> stations;
+    {
+        FileOperation file;
+        QVERIFY(file.openFile(path, FileOperation::ModeRead, FileOperation::KindImage, &record));
+        QVERIFY(file.readTrackPoints(stations));
+        file.closeFile();
+    }
+    FileHeaderExt &ext = record.headerExt;
     std::memset(&ext, 0, sizeof ext);
     ext.blFixedHole = compassMode != 1 ? 1 : 0;
     ext.dHoleAzimuth = holeAzimuth;
-    ext.dHoleInclination = holeInclination;
+    ext.dHoleInclination = typedInclination;
+    HoleDirection::record(record, stations);
+    const HoleDirection holeDirection = HoleDirection::of(&record);
+    QCOMPARE(holeDirection.climbs(), climbs);
+    QCOMPARE(holeDirection.columnReference(), compassMode == 1 ? HoleDirection::FromLowSide
+                                              : climbs         ? HoleDirection::AzimuthsLookingUp
+                                                               : HoleDirection::AzimuthsLookingDown);
 
     QStringList said;
     double worst = 0;
@@ -178,8 +226,8 @@ void TestStitchedAttitude::pickedAgainstThePlane()
         ImageRowInfo row;
         FileOperation::setRowAngles(row,
                                     QVector3D(float(qint16(tail[2])), float(qint16(tail[3])), float(qint16(tail[4]))));
-        MiscUtils::calTraceTrueAngle(&ext, &row, topM, bottomM, wrap(fit.dipDirectionDeg + 180.0), fit.dipDirectionDeg,
-                                     diameterMm, pick.dip, pick.direction);
+        MiscUtils::calTraceTrueAngle(holeDirection, &row, topM, bottomM, wrap(fit.dipDirectionDeg + 180.0),
+                                     fit.dipDirectionDeg, diameterMm, pick.dip, pick.direction);
         const double offDirection = std::fabs(azimuthDifference(pick.direction, drawn.at(i).dipDirection));
         const double offDip = std::fabs(pick.dip - drawn.at(i).dip);
         worst = std::max(worst, std::max(offDirection, offDip));

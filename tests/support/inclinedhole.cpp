@@ -73,6 +73,19 @@ InclinedHole::Trace InclinedHole::traceOf(double dipDirection, double dip, doubl
     return t;
 }
 
+double InclinedHole::compassColumn(double wallAngle) const
+{
+    const bool up = axis().z > 0.0;
+    const double a = rad(m_azimuth);
+    const double p = rad(wallAngle);
+    const double toward = up ? 1.0 : -1.0;
+    const Vec left = leftSide();
+    const double x = std::cos(p) * toward * std::sin(a) + std::sin(p) * left.x;
+    const double y = std::cos(p) * toward * std::cos(a) + std::sin(p) * left.y;
+    const double azimuth = std::atan2(x, y) * 180.0 / kPi;
+    return wrapDegrees(up ? -azimuth : azimuth) + 0.0;
+}
+
 double InclinedHole::verticalDepth(double depth) const
 {
     return depth * std::sin(rad(m_inclination));

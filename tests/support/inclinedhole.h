@@ -8,8 +8,9 @@
 
 // A straight borehole and planes cut by it, worked out from plain vector geometry for tests of the attitude
 // and elevation code. Frame: x east, y north, z up. The wall's position angle (the unrolled image's column angle)
-// counts from the hole's low side toward its left side as seen looking down the hole; in a vertical hole the
-// low side is the side facing away from the hole's azimuth.
+// counts from the hole's low side toward its left side as seen looking along the hole from its collar (down a hole
+// going down, up one that climbs), as the probe's camera looks; in a vertical hole the low side is the side facing
+// away from the hole's azimuth going down, toward it going up.
 class InclinedHole
 {
 public:
@@ -37,6 +38,11 @@ public:
     // The trace of the plane of the given dip direction and dip (degrees) through the axis point at measured
     // depth along the hole.
     Trace traceOf(double dipDirection, double dip, double depth) const;
+    // The column (degrees, 0..360) a wall angle shows at in the vertical compass mounting: its azimuth as seen with
+    // the hole turned about its left side (the level line across its azimuth) to the vertical it runs nearest, the
+    // low side then facing away from the azimuth (turned down) or toward it (turned up); the columns run clockwise
+    // looking along the hole from its collar, which looking up is the other way round the compass (N, W, S, E).
+    double compassColumn(double wallAngle) const;
     // Depth below the collar of the axis point at measured depth along the hole (negative above the collar).
     double verticalDepth(double depth) const;
     // The trajectory's stations of this hole as the reader makes them: one every 10 cm from 0.1 m, count of them,

@@ -3,11 +3,15 @@
 #include <QFont>
 #include <QPaintEngine>
 #include <QPointF>
+#include <QRectF>
+#include <QStringList>
 #include <QString>
 #include <QTransform>
 #include <QVector>
 
 #include "support/fixedpaintdevice.h"
+
+#include <algorithm>
 
 // The texts a drawing writes, with where each begins (device coordinates) and the font it is written in.
 class TextRecorder : public FixedPaintDevice
@@ -21,6 +25,22 @@ public:
     explicit TextRecorder(const QSize &size) : FixedPaintDevice(size) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     const QVector<Text> &texts() const { return m_engine.texts; }
+    // The texts that begin within area, as a reader reads a ruler: left to right (top to bottom where two begin
+    // at one x).
+    QStringList textsLeftToRight(const QRectF &area) const
+    {
+        QVector<Text> in;
+        for (const Text &t : m_engine.texts)
+            if (area.contains(t.at))
+                in << t;
+        std::stable_sort(in.begin(), in.end(), [](const Text &a, const Text &b) {
+            return a.at.x() < b.at.x() || (a.at.x() == b.at.x() && a.at.y() < b.at.y());
+        });
+        QStringList texts;
+        for (const Text &t : in)
+            texts << t.text;
+        return texts;
+    }
 
 private:
     class Engine : public QPaintEngine

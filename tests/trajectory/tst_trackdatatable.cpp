@@ -64,7 +64,7 @@ private slots:
         TrackDataInfoHelperTable *t = w.table();
         QCOMPARE(t->columnCount(), 11);
         QCOMPARE(t->rowCount(), 0);
-        const QStringList headers = {"西东坐标(米)", "南北坐标(米)", "垂深(米)",   "左右偏差(米)",
+        const QStringList headers = {"西东坐标(米)", "南北坐标(米)", "高程(米)",   "左右偏差(米)",
                                      "上下偏差(米)", "俯仰角(度)",   "横滚角(度)", "方位角(度)",
                                      "磁偏角(度)",   "测深(米)",     "地质类型"};
         for (int c = 0; c < 11; ++c)
