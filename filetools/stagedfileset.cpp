@@ -164,11 +164,13 @@ bool StagedFileSet::putInPlace(QString *why)
                            .arg(QDir::toNativeSeparators(e.target), reason);
             return false;
         };
-        // In place, a file has the mode of the file it replaces, or a plain create's.
+        // Only a file is replaced: a folder, a named pipe or a link to nothing at the name stays as it is.
         struct stat replaced = {};
         const bool there = ::lstat(target.constData(), &replaced) == 0;
-        const mode_t mode =
-            there && S_ISREG(replaced.st_mode) ? replaced.st_mode & 0777 : mode_t(MiscUtils::plainFileMode());
+        if (there && (::stat(target.constData(), &replaced) != 0 || !S_ISREG(replaced.st_mode)))
+            return fail(QCoreApplication::translate("StagedFileSet", "该名称不是普通文件"));
+        // In place, a file has the mode of the file it replaces, or a plain create's.
+        const mode_t mode = there ? replaced.st_mode & 0777 : mode_t(MiscUtils::plainFileMode());
         errno = 0;
         if (::chmod(staged.constData(), mode) != 0 || !flushFile(staged))
             return fail(systemReason());

@@ -93,6 +93,8 @@ private slots:
     void besideNameNotAskedAboutIsKept();
     void besidesWrittenOneAtATime();
     void laterNameThatCannotBeWrittenKeepsEarlierFiles();
+    void folderAtANameIsKept_data();
+    void folderAtANameIsKept();
     void headerRewrittenOnlyAsShown();
     void headerRestoredWhenCutShort();
     void mirrorStartAndDirection_data();
@@ -550,6 +552,44 @@ void TestQsiFileRepair::laterNameThatCannotBeWrittenKeepsEarlierFiles()
     QVERIFY(ProbeFileWriter::writeBytes(shorter, build(s)));
     QVERIFY2(QsiFileRepair::repair(shorter, path("s_修复.qsi"), 17, &why), qPrintable(why));
     QVERIFY(QFile::exists(QsiFileRepair::besidePath(path("s_修复.qsi"), 8)));
+}
+
+// A folder (holding a file of the user's) or a link to nothing at the copy's name or a name beside it, even one the
+// user agreed to replace: nothing is written, and it stays as it was.
+void TestQsiFileRepair::folderAtANameIsKept_data()
+{
+    QTest::addColumn<int>("beside"); // -1: the copy's name
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder at the copy's name") << -1 << true;
+    QTest::newRow("a folder at the name beside") << 0 << true;
+    QTest::newRow("a link to nothing at the name beside") << 0 << false;
+}
+
+void TestQsiFileRepair::folderAtANameIsKept()
+{
+    QFETCH(int, beside);
+    QFETCH(bool, folder);
+    Spec s;
+    s.counts = ramp(60, 10);
+    for (int i = 0; i < 40; ++i)
+        s.counts << 30000 + i * 10;
+    QVERIFY(ProbeFileWriter::writeBytes(path("s.qsi"), build(s)));
+    const QString destination = path("s_修复.qsi");
+    const QString name = beside < 0 ? destination : QsiFileRepair::besidePath(destination, beside);
+    if (folder) {
+        QVERIFY(QDir().mkpath(name));
+        QVERIFY(ProbeFileWriter::writeBytes(name + "/notes.txt", "the user's notes"));
+    } else {
+        QVERIFY(QFile::link(path("nowhere"), name));
+    }
+    QString why;
+    QVERIFY(!QsiFileRepair::repair(path("s.qsi"), destination, 17, &why, nullptr, {destination, name}));
+    QVERIFY2(why.contains(QStringLiteral("不是普通文件")), qPrintable(why));
+    if (folder)
+        QCOMPARE(ProbeFileWriter::readBytes(name + "/notes.txt"), QByteArray("the user's notes"));
+    else
+        QCOMPARE(QFileInfo(name).symLinkTarget(), path("nowhere"));
+    QCOMPARE(QFileInfo::exists(destination), beside < 0);
 }
 
 // The header change writes only into the file it showed: a file replaced, a header changed or rows appended since
