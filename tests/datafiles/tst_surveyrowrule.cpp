@@ -298,6 +298,55 @@ void TestSurveyRowRule::sorts_data()
             c += ramp(3000, -1802);
             return c;
         }() << none << rows(0, 500) << none << false;
+        // A damaged row is no start a later stretch goes on from: row 2991 far below, then a pull-back above the
+        // start 12,000 counts above it.
+        *row("a damaged row, then a pull-back within reach of it") <<
+            [] {
+                QVector<qint32> c = with(ramp(3000), 2990, 1, -13000);
+                c += ramp(600, -1000);
+                return c;
+            }() << QVector<int>{2990} << rows(3500, 100) << rows(3000, 500)
+                                                                   << false;
+        // A run from zero going on past a stretch of 9 rows after 8 of its own rows is one stretch, spliced after it:
+        // its first rows are left out as depths the survey holds, none damaged.
+        *row("a run from zero past a short stretch") << [] {
+            QVector<qint32> c = ramp(9);
+            c += ramp(20, 92192);
+            c += ramp(25, 0);
+            return c;
+        }() << none << rows(29, 9) << rows(9, 20) << false;
+        // The pace is not told by a few fast rows where every second row of the rest is damaged.
+        *row("every second row damaged, a few fast rows") <<
+            [] {
+                QVector<qint32> c;
+                for (int n = 0; n < 50000; ++n)
+                    c << (n % 2 == 0 ? n : kMax);
+                c += ramp(10, 49998 + 30000, 20000);
+                return c;
+            }() <<
+            [] {
+                QVector<int> d;
+                for (int n = 1; n < 50000; n += 2)
+                    d << n;
+                return d;
+            }() << none << rows(50000, 10) << false;
+        // A second pass over a survey damaged at row 1501: its row at that depth alone is kept beside, with its
+        // neighbours, so that the survey beside has a length.
+        *row("a second pass over a damaged row") <<
+            [] {
+                QVector<qint32> c = with(ramp(3001), 1500, 1, kMax);
+                c += ramp(2000, 0);
+                return c;
+            }() << QVector<int>{1500} << rows(3001, 1499) + rows(4503, 498)
+                                                 << rows(4500, 3) << false;
+        // Two rows of a second pass 57,000 counts apart are no survey of one piece: two surveys beside.
+        *row("a second pass over two damaged rows far apart") <<
+            [] {
+                QVector<qint32> c = with(with(ramp(40001), 1500, 1, kMax), 30000, 1, kMax);
+                c += ramp(35000, 0);
+                return c;
+            }() << QVector<int>{1500, 30000} << rows(40001, 1499) + rows(41503, 28497) + rows(70003, 4998)
+                                                              << rows(41500, 3) + rows(70000, 3) << false;
         // No count of stretches changes the answer: 600 short stretches (each a pause apart) before a long stretch and
         // its pull-back past its end.
         *row("600 short stretches before a stretch and its pull-back") << [] {
@@ -368,12 +417,18 @@ void TestSurveyRowRule::sorts()
         rule.add(c);
     const SurveyRowRule::Result r = rule.finish();
     QCOMPARE(r.rows, qint64(counts.size()));
-    QVector<int> found;
+    // The damaged rows; the places listed one by one are the first of them, the rest counted.
+    QVector<int> found, listed;
+    for (int n = 0; n < counts.size(); ++n)
+        if (r.isDamaged(n))
+            found << n;
     for (const SurveyRowRule::Span &s : r.damaged)
         for (qint64 n = s.first; n <= s.last; ++n)
-            found << int(n);
+            listed << int(n);
     QCOMPARE(found, damaged);
     QCOMPARE(r.damagedRows, qint64(damaged.size()));
+    QCOMPARE(r.damaged.size(), int(qMin<qint64>(r.damagedPlaces, SurveyRowRule::kNamedPlaces)));
+    QCOMPARE(listed, found.mid(0, listed.size()));
     QCOMPARE(r.undecided, undecided);
     if (undecided)
         return;
