@@ -10,6 +10,8 @@
 #include <QtGlobal>
 
 #include <limits>
+#include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -44,14 +46,9 @@ LYNXheader header()
     return h;
 }
 
-void report(benchmark::State &state, qint64 beforeKb)
-{
-    const qint64 added = qMax<qint64>(0, peakMemoryKb() - beforeKb);
-    state.counters["peak_MB"] = double(peakMemoryKb()) / 1024.0;
-    state.counters["bytes_per_row"] = double(added) * 1024.0 / double(kRows);
-}
-
-void BM_SurveyRowRule(benchmark::State &state)
+// Runs work once over the counts of the survey kind range(0), timing it and telling the peak memory it added;
+// work returns the counters it tells besides.
+template <typename Work> void measure(benchmark::State &state, Work work)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -59,29 +56,35 @@ void BM_SurveyRowRule(benchmark::State &state)
         const qint64 before = procStatusKb("VmRSS:");
         Counts counts{int(state.range(0))};
         state.ResumeTiming();
+        const std::map<std::string, double> said = work(counts);
+        state.PauseTiming();
+        const qint64 added = qMax<qint64>(0, peakMemoryKb() - before);
+        state.counters["peak_MB"] = double(peakMemoryKb()) / 1024.0;
+        state.counters["bytes_per_row"] = double(added) * 1024.0 / double(kRows);
+        for (const auto &counter : said)
+            state.counters[counter.first] = counter.second;
+        state.ResumeTiming();
+    }
+}
+
+void BM_SurveyRowRule(benchmark::State &state)
+{
+    measure(state, [](Counts &counts) {
         SurveyRowRule rule(header());
         for (qint64 n = 0; n < kRows; ++n)
             rule.add(counts(n));
         const SurveyRowRule::Result r = rule.finish();
         benchmark::DoNotOptimize(r.takenRows);
-        state.PauseTiming();
-        report(state, before);
-        state.counters["damaged_places"] = double(r.damagedPlaces);
-        state.counters["taken_rows"] = double(r.takenRows);
-        state.ResumeTiming();
-    }
+        return std::map<std::string, double>{{"damaged_places", double(r.damagedPlaces)},
+                                             {"taken_rows", double(r.takenRows)}};
+    });
 }
 BENCHMARK(BM_SurveyRowRule)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The plain pass: the counts kept, and each row that breaks from the one before counted.
 void BM_PlainCountScan(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetPeakMemory();
-        const qint64 before = procStatusKb("VmRSS:");
-        Counts counts{int(state.range(0))};
-        state.ResumeTiming();
+    measure(state, [](Counts &counts) {
         std::vector<qint32> kept;
         qint64 breaks = 0;
         qint32 previous = 0;
@@ -91,12 +94,9 @@ void BM_PlainCountScan(benchmark::State &state)
             breaks += ToolFileCheck::countsBreak(qint64(c) - previous);
             previous = c;
         }
-        benchmark::DoNotOptimize(breaks);
         benchmark::DoNotOptimize(kept.data());
-        state.PauseTiming();
-        report(state, before);
-        state.ResumeTiming();
-    }
+        return std::map<std::string, double>{{"breaks", double(breaks)}};
+    });
 }
 BENCHMARK(BM_PlainCountScan)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 

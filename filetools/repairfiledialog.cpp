@@ -322,8 +322,10 @@ void RepairFileDialog::chooseFile(const QString &path)
     if (code < 0 || code > 18)
         code = 0;
     m_nProblemCode = code;
-    textEditRemind->append(code == 12 && m_restart ? tr("重新从头开始拼接，用户可点击修复进行修复！")
-                                                   : problemText(code));
+    QsiFileRepair::Check found;
+    found.code = code;
+    found.restart = m_restart;
+    textEditRemind->append(QsiFileRepair::problemText(found));
     if (code == 6)
         textEditRemind->append(tr("冗余字节数: ") + QString::number(m_nRedundantBytes));
     if (code == 18)

@@ -97,6 +97,11 @@ private slots:
 
 private:
     RepairFileDialog *open();
+    // Types text into the editor as a user does, finished with Return; clicks 启动文件更改 and waits for the boxes.
+    void typeThroughWindowSystem(QLineEdit *field, const QString &text);
+    // The dialog opened on the survey at path, text typed into the editor so: the editor.
+    QLineEdit *typedInto(const QString &path, const QString &editor, const QString &text);
+    void applyThroughWindowSystem(RepairFileDialog &d, ModalHelper &modal);
     void choose(RepairFileDialog &d, const QString &path);
     QLineEdit *edit(RepairFileDialog &d, const char *name) { return d.findChild<QLineEdit *>(QLatin1String(name)); }
     QPushButton *button(RepairFileDialog &d, const char *name)
@@ -119,6 +124,35 @@ RepairFileDialog *TestRepairDialogForm::open()
     m_dialog.reset(new RepairFileDialog);
     m_dialog->show();
     return m_dialog.data();
+}
+
+void TestRepairDialogForm::typeThroughWindowSystem(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    queueTextFromWindowSystem(field, text);
+    queueKeyFromWindowSystem(field, Qt::Key_Return);
+    WAIT_COMPARE(field->text(), text);
+}
+
+QLineEdit *TestRepairDialogForm::typedInto(const QString &path, const QString &editor, const QString &text)
+{
+    RepairFileDialog &d = *open();
+    if (!QTest::qWaitForWindowActive(&d, TestWait::kLimitMs)) {
+        QTest::qFail("the dialog is not active", __FILE__, __LINE__);
+        return nullptr;
+    }
+    choose(d, path);
+    QLineEdit *field = edit(d, qPrintable(editor));
+    typeThroughWindowSystem(field, text);
+    return field;
+}
+
+void TestRepairDialogForm::applyThroughWindowSystem(RepairFileDialog &d, ModalHelper &modal)
+{
+    QPushButton *apply = button(d, "btnFileHeader");
+    queueClickFromWindowSystem(apply, apply->rect().center());
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
 }
 
 void TestRepairDialogForm::choose(RepairFileDialog &d, const QString &path)
@@ -455,23 +489,18 @@ void TestRepairDialogForm::refusedTypedValues()
     QFETCH(QString, editor);
     QFETCH(QString, typed);
     QFETCH(QString, words);
-    RepairFileDialog &d = *open();
-    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
     const QString path = makeQsi(m_dir.filePath("typed.qsi"), 1000, 250000, 40000, 1);
     const QByteArray before = ProbeFileWriter::readBytes(path);
-    choose(d, path);
-    QLineEdit *field = edit(d, qPrintable(editor));
-    field->setFocus();
-    field->selectAll();
-    queueTextFromWindowSystem(field, typed);
-    queueKeyFromWindowSystem(field, Qt::Key_Return);
-    WAIT_COMPARE(field->text(), typed);
+    QLineEdit *field = typedInto(path, editor, typed);
+    if (QTest::currentTestFailed())
+        return;
+    RepairFileDialog &d = *m_dialog;
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(words + QStringLiteral("。文件未更改！"), QStringLiteral("OK"));
-    QPushButton *apply = button(d, "btnFileHeader");
-    queueClickFromWindowSystem(apply, apply->rect().center());
-    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(modal.seen().size(), 1);
     QCOMPARE(ProbeFileWriter::readBytes(path), before);
 }
@@ -508,9 +537,9 @@ void TestRepairDialogForm::cardStepMended()
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(QStringLiteral("脉冲间距(mm)：0.00000 → 2.50000"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
-    QPushButton *apply = button(d, "btnFileHeader");
-    queueClickFromWindowSystem(apply, apply->rect().center());
-    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
     const LYNXheader after = ProbeFileWriter::readHeader(path);
     QCOMPARE(MiscUtils::getHeaderPulseStep(&after), 2.5);
     QCOMPARE(MiscUtils::getHeaderBeginDepth(&after), 1000);
@@ -548,24 +577,19 @@ void TestRepairDialogForm::acceptedEdgeValues()
     QFETCH(int, direction);
     QFETCH(QString, editor);
     QFETCH(QString, typed);
-    RepairFileDialog &d = *open();
-    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
     const QString path = makeQsi(m_dir.filePath("edge.qsi"), 1000, 250000, 400, direction);
     const QByteArray before = ProbeFileWriter::readBytes(path);
-    choose(d, path);
-    QLineEdit *field = edit(d, qPrintable(editor));
-    field->setFocus();
-    field->selectAll();
-    queueTextFromWindowSystem(field, typed);
-    queueKeyFromWindowSystem(field, Qt::Key_Return);
-    WAIT_COMPARE(field->text(), typed);
+    QLineEdit *field = typedInto(path, editor, typed);
+    if (QTest::currentTestFailed())
+        return;
+    RepairFileDialog &d = *m_dialog;
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
-    QPushButton *apply = button(d, "btnFileHeader");
-    queueClickFromWindowSystem(apply, apply->rect().center());
-    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(!modal.seen().last().text.contains(QStringLiteral("仍不可用")), qPrintable(modal.report()));
     const LYNXheader after = ProbeFileWriter::readHeader(path);
     if (editor == QLatin1String("lEditPulseCount"))
@@ -619,9 +643,9 @@ void TestRepairDialogForm::fileReplacedBeforeYes()
         other = ProbeFileWriter::readBytes(path);
     });
     modal.expect(QStringLiteral("文件数据改变失败！文件 %1 在选择之后已被改动").arg(path), QStringLiteral("OK"));
-    QPushButton *apply = button(d, "btnFileHeader");
-    queueClickFromWindowSystem(apply, apply->rect().center());
-    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(modal.seen().last().text.contains(said) &&
                  modal.seen().last().text.contains(QStringLiteral("文件头未改写")),
              qPrintable(modal.report()));
