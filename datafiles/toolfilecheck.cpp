@@ -151,13 +151,17 @@ QString ToolFileCheck::undecidedText(const char *context, const SurveyRowRule::R
 
 QString ToolFileCheck::besideText(const char *context, const SurveyRowRule::Result &rule)
 {
+    // A few stretches by name; hundreds are counted, so that the words stay readable.
+    constexpr int kNamed = 5;
     QStringList parts;
     parts
         << QCoreApplication::translate(context, "第 %1 ~ %2 行").arg(rule.firstTakenRow + 1).arg(rule.lastTakenRow + 1);
-    for (const SurveyRowRule::Beside &b : rule.beside)
-        parts << rule.besideText(context, b);
+    for (int b = 0; b < rule.beside.size() && b < kNamed; ++b)
+        parts << rule.besideText(context, rule.beside.at(b));
+    if (rule.beside.size() > kNamed)
+        parts << QCoreApplication::translate(context, "另有 %1 段").arg(rule.beside.size() - kNamed);
     return QCoreApplication::translate(context, "图像行分为互不衔接的 %1 段（%2）")
-        .arg(parts.size())
+        .arg(rule.beside.size() + 1)
         .arg(parts.join(QCoreApplication::translate(context, "；")));
 }
 
@@ -170,7 +174,7 @@ QString ToolFileCheck::stopText(const char *context, const SurveyRowRule::Result
 {
     // A drop within the jump bound is the probe pulled back and stitched again; a larger one, a second run started
     // over.
-    const bool pulledBack = qint64(rule.countBefore) - rule.stopCount <= kMaxCountJump;
+    const bool pulledBack = rule.stopDrop <= kMaxCountJump;
     return QCoreApplication::translate(context, pulledBack ? "结束拼接回拉后，重新点击了开始拼接（%1）"
                                                            : "重新从头开始拼接（%1）")
         .arg(rule.stopText(context));

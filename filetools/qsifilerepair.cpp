@@ -6,7 +6,7 @@
 #include "datafiles/regularfile.h"
 #include "datafiles/safefilewriter.h"
 #include "datafiles/toolfilecheck.h"
-#include "datafiles/transientfile.h"
+#include "filetools/stagedfileset.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,14 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
         result.code = 6;
         return result;
     }
+    // A header whose step or start gives no depth a hole has is what every tool refuses (their code 4): the rows
+    // cannot be placed, and the repair cannot know the step; the header change mends it.
+    if (!ToolFileCheck::hasUsableStartAndStep(*header, "isFileCorrect")) {
+        qWarning("isFileCorrect: 文件头深度参数不对 ... %f, %d", MiscUtils::getHeaderPulseStep(header),
+                 MiscUtils::getHeaderBeginDepth(header));
+        result.code = 18;
+        return result;
+    }
     const qint64 rows = result.rowCount;
     // Every row sorted by the one rule for a survey's rows, forward and upward alike: damaged rows at the head,
     // inside or at the tail, a second stretch the survey stops at, or rows the rule cannot sort.
@@ -124,9 +133,10 @@ QsiFileRepair::Check QsiFileRepair::check(const QString &path, LYNXheader *heade
     }
     // A second stretch after a drop larger than any jump: a second run started over, as the jump of step 6 is.
     const bool restart = rule.stopRow >= 0;
-    if (restart && qint64(rule.countBefore) - rule.stopCount > ToolFileCheck::kMaxCountJump) {
-        qWarning("isFileCorrect: 文件尾出现错误数据!");
+    if (restart && rule.stopDrop > ToolFileCheck::kMaxCountJump) {
+        qWarning("isFileCorrect: 重新从头开始拼接 ... 第 %lld 行", rule.stopRow + 1);
         result.code = 12;
+        result.restart = true;
         return result;
     }
     const bool backward = header->move_dir == 2;
@@ -185,35 +195,45 @@ bool rowCode(int code)
     return code == 11 || code == 12 || code == 14 || code == 15 || code == 17;
 }
 
-// The lines that say what a pass of a row code leaves out: every place, by its rows and kind.
+// The lines that say what a pass of a row code leaves out: every place, by its rows and kind (the first
+// SurveyRowRule::kNamedPlaces of each, then how many more).
 QStringList leftOutLines(const SurveyRowRule::Result &rule)
 {
     QStringList lines;
-    if (!rule.damaged.isEmpty())
+    if (rule.damagedPlaces > 0)
         lines << tr("已略去数据损坏的图像行：%1").arg(rule.damagedRowsText("RepairFileDialog"));
     for (const SurveyRowRule::Span &s : rule.damaged)
         lines << tr("  %1").arg(rule.placeText("RepairFileDialog", s));
+    if (rule.damagedPlaces > rule.damaged.size())
+        lines << tr("  另有 %1 处数据损坏的图像行未逐一列出（共略去 %2 行）")
+                     .arg(rule.damagedPlaces - rule.damaged.size())
+                     .arg(rule.damagedRows);
     for (int i = 0; i < rule.leftOver.size(); ++i)
         lines << tr("已略去与已保留各行深度重复的图像行：%1（%2）")
                      .arg(rule.leftOverText("RepairFileDialog", rule.leftOver.at(i)),
                           i == 0 ? ToolFileCheck::stopText("RepairFileDialog", rule) : tr("拼接回拉后重新拼接"));
+    if (rule.leftOverPlaces > rule.leftOver.size())
+        lines << tr("另有 %1 处与已保留各行深度重复的图像行未逐一列出（共略去 %2 行）")
+                     .arg(rule.leftOverPlaces - rule.leftOver.size())
+                     .arg(rule.stopRows);
     return lines;
 }
 
-// Writes the rows of a header and the rows of in for which keep holds (row index, count as written) to out; false
-// on a read or write failure, with the rows written and the last count written.
-// False when a read or a write fails; writeFailed tells which (a short write on a full disk or past a size limit
-// sets no error on the file).
+// Writes the rows of in for which keep holds (row index, bytes it may change) to out, after the bytes already there;
+// false on a read or write failure, with the rows written and the last count written. writeFailed tells which (a
+// short write on a full disk or past a size limit sets no error on the file).
 bool copyRows(QFile &in, qint64 r, QFile &out, const std::function<bool(qint64, char *)> &keep, qint64 *written,
-              qint64 *lastCount, bool *writeFailed)
+              qint64 *lastCount, bool *writeFailed, qint64 firstRow = 0, qint64 lastRow = -1)
 {
     *writeFailed = false;
-    const qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
+    qint64 rows = (in.size() - kHeaderBytes) / r; // a partial last row is never written
+    if (lastRow >= 0)
+        rows = qMin(rows, lastRow + 1);
     const qint64 blockRows = qMax<qint64>(1, kBlockBytes / r);
     std::vector<char> buffer(static_cast<size_t>(blockRows * r));
-    if (!in.seek(kHeaderBytes))
+    if (!in.seek(kHeaderBytes + firstRow * r))
         return false;
-    for (qint64 done = 0; done < rows;) {
+    for (qint64 done = firstRow; done < rows;) {
         const qint64 batch = qMin(blockRows, rows - done);
         if (in.read(buffer.data(), batch * r) != batch * r)
             return false;
@@ -252,10 +272,47 @@ void finishHeader(LYNXheader *header, int code, qint64 written, qint64 lastCount
     header->setSizesOfRows(written);
 }
 
+// The depth (cm) of a count under a header as written.
+double depthCm(const LYNXheader &header, qint64 count)
+{
+    return MiscUtils::getHeaderBeginDepth(&header) +
+           (header.move_dir == 2 ? -1.0 : 1.0) * MiscUtils::getHeaderPulseStep(&header) / 10.0 * double(count);
+}
+
+// Writes a header and rows to path, closing the file before it returns; false with why.
+bool writeSurvey(QFile &in, const QString &path, const QString &shown, LYNXheader header, qint64 r, int code,
+                 const std::function<bool(qint64, char *)> &keep, QString *why, LYNXheader *written = nullptr,
+                 qint64 firstRow = 0, qint64 lastRow = -1)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes) {
+        *why = tr("无法写入文件 ") + shown;
+        return false;
+    }
+    qint64 rows = 0, lastCount = 0;
+    bool writeFailed = false;
+    if (!copyRows(in, r, out, keep, &rows, &lastCount, &writeFailed, firstRow, lastRow)) {
+        *why = writeFailed ? tr("无法写入文件 ") + shown : tr("读取源文件失败！");
+        return false;
+    }
+    finishHeader(&header, code, rows, lastCount);
+    if (!out.seek(0) || out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes ||
+        !out.flush()) {
+        *why = tr("无法写入文件 ") + shown;
+        return false;
+    }
+    out.close();
+    if (written)
+        *written = header;
+    return true;
+}
+
 // One pass of the repair of code, from the source at input to the file at output (named target to the user):
-// the pass that the repair of that code makes, whatever the file holds besides.
+// the pass that the repair of that code makes, whatever the file holds besides. The stretches a row code keeps beside
+// the survey are staged in set, one file at a time, as "<target>_<n>.qsi" from the number besides on.
 bool repairPass(const QString &input, const QString &output, const QString &target, int code, QString *why,
-                QStringList *leftOut, std::vector<std::unique_ptr<TransientFile>> *beside)
+                QStringList *leftOut, StagedFileSet *set, int *besides)
 {
     auto failWith = [why](const QString &text) {
         if (why)
@@ -275,7 +332,7 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
     if (r <= ImageRowTail::kBytes)
         return failWith(tr("图像宽度是错的！"));
     // The row codes leave out what the rule does not take, all of it in one pass: damaged rows wherever they lie,
-    // and rows over depths the survey already has; stretches the rows cannot tell from the survey go beside it.
+    // and rows at depths the survey already holds; stretches the rows cannot tell from the survey go beside it.
     SurveyRowRule::Result rule;
     if (rowCode(code)) {
         const ToolFileCheck::SurveyRows scanned = ToolFileCheck::readSurveyRows(input, header, "repairQsiFile");
@@ -288,60 +345,69 @@ bool repairPass(const QString &input, const QString &output, const QString &targ
             *leftOut << leftOutLines(rule);
     }
 
-    QFile out(output);
-    if (!out.open(QIODevice::ReadWrite) ||
-        out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes)
-        return failWith(tr("无法写入文件 ") + target);
-    qint64 written = 0;
-    qint64 lastCount = 0;
-    bool writeFailed = false;
-    const bool copied = copyRows(
-        in, r, out,
-        [code, &rule, r](qint64 row, char *bytes) {
-            if (rowCode(code) && !rule.isTaken(row))
-                return false;
-            const qint32 e = countOf(bytes, r);
-            if ((code == 9 || code == 10) && e < 0)
-                qToLittleEndian<qint32>(-e, bytes + r - ImageRowTail::kBytes);
-            return true;
-        },
-        &written, &lastCount, &writeFailed);
-    if (!copied)
-        return failWith(writeFailed ? tr("无法写入文件 ") + target : tr("读取源文件失败！"));
-    finishHeader(&header, code, written, lastCount);
-    if (!out.seek(0) || out.write(reinterpret_cast<const char *>(&header), kHeaderBytes) != kHeaderBytes ||
-        !out.flush())
-        return failWith(tr("无法写入文件 ") + target);
+    const int startBefore = MiscUtils::getHeaderBeginDepth(&header);
+    LYNXheader written;
+    QString failure;
+    if (!writeSurvey(
+            in, output, target, header, r, code,
+            [code, &rule, r](qint64 row, char *bytes) {
+                if (rowCode(code) && !rule.isTaken(row))
+                    return false;
+                const qint32 e = countOf(bytes, r);
+                if ((code == 9 || code == 10) && e < 0)
+                    qToLittleEndian<qint32>(-e, bytes + r - ImageRowTail::kBytes);
+                return true;
+            },
+            &failure, &written))
+        return failWith(failure);
+    if (leftOut && MiscUtils::getHeaderBeginDepth(&written) != startBefore)
+        *leftOut << tr("文件头的初始深度 %1 cm 为负数，修复后的文件按 %2 cm 写入")
+                        .arg(startBefore)
+                        .arg(MiscUtils::getHeaderBeginDepth(&written));
 
-    // Each stretch beside the survey as a survey of its own, every row at its recorded depth.
-    for (int b = 0; beside && b < rule.beside.size(); ++b) {
-        const QString name = QsiFileRepair::besidePath(target, b);
-        auto file = std::make_unique<TransientFile>(name);
-        if (!file->open())
-            return failWith(tr("无法写入文件 ") + name);
-        LYNXheader sideHeader = {};
-        if (!in.seek(0) || in.read(reinterpret_cast<char *>(&sideHeader), kHeaderBytes) != kHeaderBytes)
-            return failWith(tr("读取源文件失败！"));
-        sideHeader.width = header.width;
-        QFile side(file->path());
-        if (!side.open(QIODevice::ReadWrite) ||
-            side.write(reinterpret_cast<const char *>(&sideHeader), kHeaderBytes) != kHeaderBytes)
-            return failWith(tr("无法写入文件 ") + name);
-        qint64 sideRows = 0, sideLast = 0;
-        if (!copyRows(
-                in, r, side, [&rule, b](qint64 row, char *) { return rule.besideOf(row) == b; }, &sideRows, &sideLast,
-                &writeFailed))
-            return failWith(writeFailed ? tr("无法写入文件 ") + name : tr("读取源文件失败！"));
-        finishHeader(&sideHeader, code, sideRows, sideLast);
-        if (!side.seek(0) || side.write(reinterpret_cast<const char *>(&sideHeader), kHeaderBytes) != kHeaderBytes ||
-            !side.flush())
-            return failWith(tr("无法写入文件 ") + name);
-        side.close();
-        if (leftOut)
-            *leftOut << tr("%1另存为 %2").arg(rule.besideText("RepairFileDialog", rule.beside.at(b)), name);
-        beside->push_back(std::move(file));
+    // Each stretch beside the survey as a survey of its own, one file at a time: every row at its recorded depth (an
+    // upward survey's count whose sign alone is wrong mended), or, beyond any hole, re-based to go on from the survey.
+    const bool upward = header.move_dir == 2;
+    for (int b = 0; b < rule.beside.size(); ++b) {
+        const SurveyRowRule::Beside &side = rule.beside.at(b);
+        const QString name = QsiFileRepair::besidePath(target, (*besides)++);
+        const QString path = set->stage(name);
+        LYNXheader sideWritten;
+        if (!writeSurvey(
+                in, path, name, header, r, code,
+                [&rule, b, r, upward, &side](qint64 row, char *bytes) {
+                    if (rule.besideOf(row) != b)
+                        return false;
+                    qint32 e = countOf(bytes, r);
+                    if (upward && e < 0 && e != std::numeric_limits<qint32>::min())
+                        e = -e;
+                    qToLittleEndian<qint32>(qint32(qint64(e) + side.shift), bytes + r - ImageRowTail::kBytes);
+                    return true;
+                },
+                &failure, &sideWritten, side.first, side.last))
+            return failWith(failure);
+        if (leftOut) {
+            // Its depths as written (a start mended above counts).
+            SurveyRowRule::Beside shown = side;
+            const auto judged = [upward](qint32 c) {
+                return upward && c < 0 && c != std::numeric_limits<qint32>::min() ? qint64(-qint64(c)) : qint64(c);
+            };
+            shown.firstDepthCm = depthCm(sideWritten, judged(side.firstCount) + side.shift);
+            shown.lastDepthCm = depthCm(sideWritten, judged(side.lastCount) + side.shift);
+            *leftOut << tr("%1另存为 %2").arg(rule.besideText("RepairFileDialog", shown), name);
+        }
     }
     return true;
+}
+
+// A name the repair writes may hold a file of the user's, which it replaces (when asked), but never a folder, a
+// named pipe or a link to nothing.
+bool replaceableName(const QString &name)
+{
+    const QFileInfo there(name);
+    if (!there.exists() && !there.isSymLink())
+        return true;
+    return there.isFile();
 }
 
 } // namespace
@@ -352,6 +418,14 @@ QString QsiFileRepair::besidePath(const QString &destination, int index)
     if (stem.endsWith(QLatin1String(".qsi"), Qt::CaseInsensitive))
         stem.chop(4);
     return stem + QStringLiteral("_%1.qsi").arg(index + 2);
+}
+
+QString QsiFileRepair::problemText(const Check &check)
+{
+    // Code 12 also stands for a second run from zero (a drop beyond any jump): no damage at the file's end.
+    if (check.code == 12 && check.restart)
+        return tr("重新从头开始拼接，用户可点击修复进行修复！");
+    return problemText(check.code);
 }
 
 QString QsiFileRepair::problemText(int code)
@@ -392,6 +466,8 @@ QString QsiFileRepair::problemText(int code)
         return tr("图像行的脉冲数不连续，无法判断哪些行是错误数据，无法修复！");
     case 17:
         return tr("图像行分为互不衔接的几段，用户可点击修复进行修复（每段另存为一个文件）！");
+    case 18:
+        return tr("文件头深度参数不对，无法修复，请在“文件信息更改”中改正脉冲间距或初始深度！");
     default:
         return tr("未知错误，无法修复！");
     }
@@ -417,44 +493,53 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
     if (SafeFileWriter::namesAnInput(destination, {source}, "repairQsiFile"))
         return failWith(tr("目的文件与源文件相同！"));
 
+    // The repaired copy and every stretch written beside it take their names together, or none does.
+    StagedFileSet set(QFileInfo(destination).absolutePath());
+    QString reason;
+    if (!set.open(&reason))
+        return failWith(tr("无法写入文件 %1（%2）").arg(QDir::toNativeSeparators(destination), reason));
+
     // The check names the first problem it meets; mending it can bring the next to light (a last row counted 10
     // after 5998 is first a wrong total, then a drop). Each pass mends what the check finds in the pass before,
     // until it finds nothing: only a file the check calls sound takes the destination's name.
     constexpr int kMaxPasses = 8;
     QString input = source;
-    std::unique_ptr<TransientFile> previous;
-    std::vector<std::unique_ptr<TransientFile>> beside; // the stretches written apart, put in place with the copy
+    int besides = 0; // the stretches written apart so far, numbered on across the passes
     QVector<int> mended;
     QStringList said; // what each pass left out, said once the copy is in place
     for (int current = code;;) {
-        auto next = std::make_unique<TransientFile>(destination);
-        if (!next->open())
-            return failWith(tr("无法写入文件 ") + destination);
+        const QString output = set.scratch(QStringLiteral("pass-%1.qsi").arg(mended.size()));
         QStringList lines;
-        if (!repairPass(input, next->path(), destination, current, why, &lines, &beside))
+        if (!repairPass(input, output, destination, current, why, &lines, &set, &besides))
             return false;
+        if (input != source)
+            QFile::remove(input);
         said << lines;
         mended << current;
         LYNXheader header;
-        const int found = check(next->path(), &header).code;
+        const int found = check(output, &header).code;
         if (found == 0) {
-            // A stretch that only a later pass brought to light may fall on a name the user was never asked
-            // about: such a file stays, and nothing is written.
-            for (size_t b = 0; b < beside.size(); ++b) {
-                const QString name = besidePath(destination, int(b));
+            const QVector<QString> targets = set.targets();
+            for (const QString &name : targets) {
+                // A stretch that only a later pass brought to light may fall on a name the user was never asked
+                // about: such a file stays, and nothing is written.
                 const QFileInfo there(name);
+                if (!replaceableName(name))
+                    return failWith(tr("%1 不是普通文件，保持不变，没有生成文件").arg(QDir::toNativeSeparators(name)));
                 if ((there.exists() || there.isSymLink()) && !mayReplace.contains(name))
                     return failWith(
                         tr("文件 %1 已存在，保持不变，没有生成文件：修复后的图像分为几段，每段另存为一个文件，"
                            "请移走该文件后再修复")
                             .arg(QDir::toNativeSeparators(name)));
             }
-            // The stretches beside first: a copy under the destination's name comes with all of them.
-            for (size_t b = 0; b < beside.size(); ++b)
-                if (!beside[b]->commit())
-                    return failWith(tr("无法写入文件 ") + besidePath(destination, int(b)));
-            if (!next->commit())
+            if (!replaceableName(destination))
+                return failWith(
+                    tr("%1 不是普通文件，保持不变，没有生成文件").arg(QDir::toNativeSeparators(destination)));
+            // The copy last: a copy under the destination's name comes with every stretch beside it.
+            if (!QFile::rename(output, set.stage(destination)))
                 return failWith(tr("无法写入文件 ") + destination);
+            if (!set.putInPlace(&reason))
+                return failWith(reason + tr("，没有生成文件，原有的文件保持不变"));
             QStringList codes;
             for (int c : mended)
                 codes << QString::number(c);
@@ -469,8 +554,7 @@ bool QsiFileRepair::repair(const QString &source, const QString &destination, in
         if (!isRepairable(found) || mended.contains(found) || mended.size() >= kMaxPasses)
             return failWith(tr("修复后的文件仍有问题（%1），没有生成文件").arg(problemText(found)));
         current = found;
-        previous = std::move(next);
-        input = previous->path();
+        input = output;
     }
 }
 

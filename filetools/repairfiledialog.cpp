@@ -13,6 +13,7 @@
 #include "video/videopagerules.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -29,8 +30,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -104,6 +103,18 @@ bool usablePulseStep(const QString &text, double *mm)
         return false;
     *mm = value;
     return true;
+}
+
+// A header's step and start as the bounds a usable one keeps: "脉冲间距 0.00000 mm，初始深度 1000 cm".
+QString scaleText(const LYNXheader &h)
+{
+    return QCoreApplication::translate("RepairFileDialog",
+                                       "脉冲间距 %1 mm，初始深度 %2 cm；脉冲间距必须大于0且不大于 %3 mm，"
+                                       "初始深度不超过 %4 米")
+        .arg(MiscUtils::getHeaderPulseStep(&h), 0, 'f', 5)
+        .arg(MiscUtils::getHeaderBeginDepth(&h))
+        .arg(MiscUtils::kMaxPulseStepMm, 0, 'f', 0)
+        .arg(MiscUtils::kMaxHoleDepthM, 0, 'f', 0);
 }
 
 } // namespace
@@ -233,6 +244,7 @@ int RepairFileDialog::isFileCorrect(const QString &path, LYNXheader *header)
 {
     const QsiFileRepair::Check check = QsiFileRepair::check(path, header);
     m_rowRule = check.rule;
+    m_restart = check.restart;
     if (check.code == 0 || check.code >= 5) {
         m_nRowCount = check.rowCount;
         m_nRedundantBytes = check.redundantBytes;
@@ -305,13 +317,19 @@ void RepairFileDialog::chooseFile(const QString &path)
     // The verdict shown is the chosen file's alone: an earlier file's would stand above it as if it were this one's.
     textEditRemind->clear();
     progressBar->setValue(0);
+    m_fileSize = QFileInfo(path).size();
     int code = isFileCorrect(path, &m_fileHeader);
-    if (code < 0 || code > 17)
+    if (code < 0 || code > 18)
         code = 0;
     m_nProblemCode = code;
-    textEditRemind->append(problemText(code));
+    QsiFileRepair::Check found;
+    found.code = code;
+    found.restart = m_restart;
+    textEditRemind->append(QsiFileRepair::problemText(found));
     if (code == 6)
         textEditRemind->append(tr("冗余字节数: ") + QString::number(m_nRedundantBytes));
+    if (code == 18)
+        textEditRemind->append(scaleText(m_fileHeader));
     // The places the repair leaves out and the stretches it writes apart, each by its rows and kind, or the rows the
     // rule cannot sort.
     if (code == 16)
@@ -319,6 +337,10 @@ void RepairFileDialog::chooseFile(const QString &path)
     else if (code == 11 || code == 12 || code == 14 || code == 15 || code == 17) {
         for (const SurveyRowRule::Span &s : qAsConst(m_rowRule.damaged))
             textEditRemind->append(tr("%1，修复时略去这些行").arg(m_rowRule.placeText("RepairFileDialog", s)));
+        if (m_rowRule.damagedPlaces > m_rowRule.damaged.size())
+            textEditRemind->append(tr("另有 %1 处数据损坏的图像行未逐一列出，修复时一并略去（共 %2 行）")
+                                       .arg(m_rowRule.damagedPlaces - m_rowRule.damaged.size())
+                                       .arg(m_rowRule.damagedRows));
         if (m_rowRule.stopRow >= 0)
             textEditRemind->append(tr("%1，修复时略去与已保留各行深度重复的 %2 行")
                                        .arg(ToolFileCheck::stopText("RepairFileDialog", m_rowRule))
@@ -429,37 +451,6 @@ void RepairFileDialog::on_lEditStopDeep_editingFinished()
     lEditPulseCount->setText(QString::number(double(m_fPulseStep), 'f', 3));
 }
 
-bool RepairFileDialog::writeHeader(const QString &path, const LYNXheader &header, QString *why)
-{
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        *why = tr("文件 %1 已不存在").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        *why = tr("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    QByteArray before(512, '\0');
-    if (file.read(before.data(), 512) != 512) {
-        *why = tr("无法读取文件 %1 的文件头").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    // One write of the 512 bytes in place (a survey may hold gigabytes: no copy is made), made durable, then read
-    // back: the header on disk is the new one whole, or the earlier one is written back.
-    const QByteArray wanted(reinterpret_cast<const char *>(&header), 512);
-    QByteArray after(512, '\0');
-    const bool written = file.seek(0) && file.write(wanted) == 512 && ::fsync(file.handle()) == 0 && file.seek(0) &&
-                         file.read(after.data(), 512) == 512 && after == wanted;
-    if (written)
-        return true;
-    *why = tr("文件头未能完整写入文件 %1（%2）").arg(QDir::toNativeSeparators(path), file.errorString());
-    qWarning("writeHeader: 文件头写入失败, 写回原文件头 ... %s", qUtf8Printable(path));
-    if (!(file.seek(0) && file.write(before) == 512 && ::fsync(file.handle()) == 0))
-        *why += tr("，原文件头也未能写回");
-    return false;
-}
-
 void RepairFileDialog::on_btnFileHeader_clicked()
 {
     // No chosen file (none yet, or the last choice was rejected): there is nothing to write into.
@@ -497,9 +488,12 @@ void RepairFileDialog::on_btnFileHeader_clicked()
     }
     double newStep = oldStep;
     {
+        // As shown (5 decimals of the step in single precision: 100.00001 shows as it is stored, not as typed).
+        const QString typedText = lEditPulseCount->text().trimmed();
         bool ok = false;
-        const double typed = lEditPulseCount->text().trimmed().toDouble(&ok);
-        if (!(ok && samePulseStep(typed, oldStep)) && !usablePulseStep(lEditPulseCount->text(), &newStep)) {
+        const double typed = typedText.toDouble(&ok);
+        const bool asShown = typedText == QString::number(oldStep, 'f', 5) || (ok && samePulseStep(typed, oldStep));
+        if (!asShown && !usablePulseStep(lEditPulseCount->text(), &newStep)) {
             refuse(tr("脉冲间距(mm)"), lEditPulseCount, stepBounds);
             return;
         }
@@ -603,12 +597,25 @@ void RepairFileDialog::on_btnFileHeader_clicked()
     // The survey is rewritten in place: the user sees what changes and says yes first.
     if (!confirmHeaderChange(lEditSrcFile->text(), changes))
         return;
+    // Written only into the file as it was shown: its header is read again now, after the question.
+    const QString path = lEditSrcFile->text();
     QString why;
-    if (!writeHeader(lEditSrcFile->text(), h, &why)) {
+    if (!QsiFileRepair::rewriteHeader(path, m_fileHeader, m_fileSize, h, &why)) {
         QMessageBox::warning(this, tr("警告"), tr("文件数据改变失败！%1").arg(why), QMessageBox::Ok);
         return;
     }
     m_fileHeader = h;
+    // The file is judged afresh as it now stands; a header the tools still cannot use is said as such.
+    chooseFile(path);
+    textEditRemind->append(tr("文件头已改写：%1").arg(changes.join(tr("；"))));
+    if (!ToolFileCheck::hasUsableStartAndStep(h, "on_btnFileHeader_clicked")) {
+        QMessageBox::warning(
+            this, tr("警告"),
+            tr("文件数据改变成功！但文件头仍不可用（%1），各工具都无法使用该文件，请改正脉冲间距或初始深度。")
+                .arg(scaleText(h)),
+            QMessageBox::Ok);
+        return;
+    }
     QMessageBox::information(this, tr("信息"), tr("文件数据改变成功！"), QMessageBox::Ok);
 }
 

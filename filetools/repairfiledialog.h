@@ -116,7 +116,6 @@ private:
     qint32 m_firstCounts = 0; // the count of the first row the repair keeps: the rows' length with m_stopCounts
     // The question before the header of the survey at path is rewritten in place, listing the changes; true: yes.
     bool confirmHeaderChange(const QString &path, const QStringList &changes);
-    // Writes header over the first 512 bytes of the survey at path and reads it back; false, with why for the user,
-    // when the header on disk is not the one wanted (the earlier one is then written back).
-    bool writeHeader(const QString &path, const LYNXheader &header, QString *why);
+    qint64 m_fileSize = 0;  // the chosen file's size when it was checked: the header change writes only into that file
+    bool m_restart = false; // the last check's code 12 is a second run from zero
 };

@@ -107,6 +107,11 @@ PAIRS = {
     "bench_stitchunwrap": [("BM_EngineUnwrap/0", "BM_OpenCvCvtColorRemap/0", None),
                            ("BM_EngineUnwrap/1", "BM_OpenCvCvtColorRemap/1", 1.2)],
     "bench_track3d": [("BM_ViewStations", "BM_PlainPointBatch", None)],
+    # The rule for a survey's rows at 2^25 rows, every second one damaged (2^31-1, random) and sound, against the
+    # plain pass over the counts; bytes_per_row in the log tells the memory.
+    "bench_surveyrowrule": [("BM_SurveyRowRule/0", "BM_PlainCountScan/0", None),
+                            ("BM_SurveyRowRule/1", "BM_PlainCountScan/1", None),
+                            ("BM_SurveyRowRule/2", "BM_PlainCountScan/2", None)],
     "bench_trackexport": [("BM_ExportTrackFile", "BM_PlainFread", None)],
     "bench_trackpage": [("BM_UpdateTrackPage", "BM_PlainTableFill", None)],
     "bench_videoplayback": [("BM_ClipPlayerPerPicture", "BM_PlainDecodePerPicture", None)],

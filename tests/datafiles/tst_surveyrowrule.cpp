@@ -2,7 +2,8 @@
 // depths the survey already has, which stretches are kept beside the survey, and where no row can be taken. Each
 // bound is tried just inside and just outside, forward and upward: the step between two rows (a jump of 24,999 and
 // 25,000 counts, a drop of 1,999 and 2,000), a damaged place of 16, 17, 40 rows and thousands of places, a depth a
-// hole has (15,000 m and a count beyond).
+// hole has (15,000 m and a count beyond), a sound stretch beside rows going on across it, rows at depths the survey
+// lacks after a drop, and hundreds of stretches.
 #include <QtTest>
 
 #include <limits>
@@ -124,8 +125,12 @@ void TestSurveyRowRule::sorts_data()
         // A drop within its bound is a step like any other; beyond it the rows over depths the survey has are left
         // out, those going on past its end kept.
         *row("drop of 1999 between two stretches") << twoStretches(-1999) << none << none << none << false;
-        *row("drop of 2000 between two stretches") << twoStretches(-2000) << none << rows(751, 751) << none << false;
-        *row("drop of 2040 between two stretches") << twoStretches(-2040) << none << rows(751, 751) << none << false;
+        // Of the rows after the drop, those above the survey's first row (its counts below 0) are no depth it holds:
+        // kept beside.
+        *row("drop of 2000 between two stretches")
+            << twoStretches(-2000) << none << rows(1001, 501) << rows(751, 250) << false;
+        *row("drop of 2040 between two stretches")
+            << twoStretches(-2040) << none << rows(1021, 481) << rows(751, 270) << false;
         *row("pull-back of exactly 2000, not past the end") << [] {
             QVector<qint32> c = ramp(3001);
             c += ramp(1000, 4000);
@@ -165,6 +170,10 @@ void TestSurveyRowRule::sorts_data()
         *row("row 1501 2^31-1") << with(sound, 1500, 1, kMax) << QVector<int>{1500} << none << none << false;
         *row("row 1501 30000 on") << with(sound, 1500, 1, 3000 + 30000) << QVector<int>{1500} << none << none << false;
         *row("row 1501 a drop of 2000") << with(sound, 1500, 1, 2998 - 2000) << QVector<int>{1500} << none << none
+                                        << false;
+        // One count within the bounds of its neighbours, the survey going on after it as before.
+        *row("row 1501 20000 on") << with(sound, 1500, 1, 3000 + 20000) << QVector<int>{1500} << none << none << false;
+        *row("row 1501 a drop of 1500") << with(sound, 1500, 1, 2998 - 1500) << QVector<int>{1500} << none << none
                                         << false;
         *row("last row 2^31-1") << with(sound, 3000, 1, kMax) << QVector<int>{3000} << none << none << false;
         *row("last two rows -100000") << with(sound, 2999, 2, -100000) << rows(2999, 2) << none << none << false;
@@ -235,6 +244,119 @@ void TestSurveyRowRule::sorts_data()
         *row("two rows, the first 2^31-1") << QVector<qint32>{kMax, 2} << QVector<int>{0} << none << none << false;
         *row("two rows, the last 2^31-1") << QVector<qint32>{0, kMax} << QVector<int>{1} << none << none << false;
         *row("every row 2^31-1") << QVector<qint32>(5, kMax) << rows(0, 5) << none << none << true;
+
+        // A sound stretch is never damage because of rows elsewhere. Rows 1-1000 at 10.000-10.999 m, a 13 m pause,
+        // rows 1001-2000 at 24.000-24.999 m, then rows going on from row 1000: both long stretches kept.
+        *row("a pause and rows going on from before it") << [] {
+            QVector<qint32> c = ramp(1000);
+            c += ramp(1000, 28000);
+            c += ramp(1001, 2000);
+            return c;
+        }() << none << none << rows(1000, 1000) << false;
+        // Its smallest form: 10 rows, a 13 m pause, 10 rows, one row going on from row 10.
+        *row("10 rows, a pause, 10 rows, one row going on") << [] {
+            QVector<qint32> c = ramp(10);
+            c += ramp(10, 26000);
+            c << 20;
+            return c;
+        }() << none << none << rows(10, 10) << false;
+        *row("10 rows, a pause, 10 rows") <<
+            [] {
+                QVector<qint32> c = ramp(10);
+                c += ramp(10, 26000);
+                return c;
+            }() << none << none << rows(10, 10)
+                                          << false;
+        // A stretch that fell back within the drop bound is one sound stretch: 1,000 rows, 1,998 counts back and 100
+        // rows again, a 13 m pause, 20 rows.
+        *row("a fall within the drop bound, then a pause") << [] {
+            QVector<qint32> c = ramp(1000);
+            c += ramp(100, 0);
+            c += ramp(20, 28000);
+            return c;
+        }() << none << none << rows(1100, 20) << false;
+        // Rows at depths the survey does not hold are kept: pulled back above the start (7.000-7.999 m).
+        *row("pulled back above the start") <<
+            [] {
+                QVector<qint32> c = ramp(2000);
+                c += ramp(1000, -6000);
+                return c;
+            }() << none << none << rows(2000, 1000)
+                                            << false;
+        // A second run from zero over a damaged head: the depths only it holds (its first 50 rows) kept beside.
+        *row("a run from zero over a damaged head") <<
+            [] {
+                QVector<qint32> c(50, kMax);
+                c += ramp(3000, 100);
+                c += ramp(1501, 0);
+                return c;
+            }() << rows(0, 50) << rows(3100, 1451) << rows(3050, 50)
+                                                    << false;
+        // A first run its second run covers: left out ahead of the survey.
+        *row("a short run the next one covers") << [] {
+            QVector<qint32> c = ramp(500);
+            c += ramp(3000, -1802);
+            return c;
+        }() << none << rows(0, 500) << none << false;
+        // A damaged row is no start a later stretch goes on from: row 2991 far below, then a pull-back above the
+        // start 12,000 counts above it.
+        *row("a damaged row, then a pull-back within reach of it") <<
+            [] {
+                QVector<qint32> c = with(ramp(3000), 2990, 1, -13000);
+                c += ramp(600, -1000);
+                return c;
+            }() << QVector<int>{2990} << rows(3500, 100) << rows(3000, 500)
+                                                                   << false;
+        // A run from zero going on past a stretch of 9 rows after 8 of its own rows is one stretch, spliced after it:
+        // its first rows are left out as depths the survey holds, none damaged.
+        *row("a run from zero past a short stretch") << [] {
+            QVector<qint32> c = ramp(9);
+            c += ramp(20, 92192);
+            c += ramp(25, 0);
+            return c;
+        }() << none << rows(29, 9) << rows(9, 20) << false;
+        // The pace is not told by a few fast rows where every second row of the rest is damaged.
+        *row("every second row damaged, a few fast rows") <<
+            [] {
+                QVector<qint32> c;
+                for (int n = 0; n < 50000; ++n)
+                    c << (n % 2 == 0 ? n : kMax);
+                c += ramp(10, 49998 + 30000, 20000);
+                return c;
+            }() <<
+            [] {
+                QVector<int> d;
+                for (int n = 1; n < 50000; n += 2)
+                    d << n;
+                return d;
+            }() << none << rows(50000, 10) << false;
+        // A second pass over a survey damaged at row 1501: its row at that depth alone is kept beside, with its
+        // neighbours, so that the survey beside has a length.
+        *row("a second pass over a damaged row") <<
+            [] {
+                QVector<qint32> c = with(ramp(3001), 1500, 1, kMax);
+                c += ramp(2000, 0);
+                return c;
+            }() << QVector<int>{1500} << rows(3001, 1499) + rows(4503, 498)
+                                                 << rows(4500, 3) << false;
+        // Two rows of a second pass 57,000 counts apart are no survey of one piece: two surveys beside.
+        *row("a second pass over two damaged rows far apart") <<
+            [] {
+                QVector<qint32> c = with(with(ramp(40001), 1500, 1, kMax), 30000, 1, kMax);
+                c += ramp(35000, 0);
+                return c;
+            }() << QVector<int>{1500, 30000} << rows(40001, 1499) + rows(41503, 28497) + rows(70003, 4998)
+                                                              << rows(41500, 3) + rows(70000, 3) << false;
+        // No count of stretches changes the answer: 600 short stretches (each a pause apart) before a long stretch and
+        // its pull-back past its end.
+        *row("600 short stretches before a stretch and its pull-back") << [] {
+            QVector<qint32> c;
+            for (int k = 0; k < 600; ++k)
+                c += ramp(12, 30000 * k);
+            c += ramp(3000, 30000 * 600);
+            c += ramp(2000, 30000 * 600 + 5998 - 2000);
+            return c;
+        }() << none << rows(600 * 12 + 3000, 1001) << rows(0, 600 * 12) << false;
     }
     // Upward, a count whose sign alone is wrong is judged as the repair writes it (negated), and breaks nothing, at
     // any row; a forward survey has no such count.
@@ -262,6 +384,14 @@ void TestSurveyRowRule::sorts_data()
         c += ramp(2901, 198 + (1 << 26));
         return c;
     }() << none << none << rows(100, 2901) << false;
+    // A counter flip of 2^31 that outnumbers the rest (forward: an upward survey's negative counts are read as counts
+    // whose sign alone is wrong).
+    QTest::newRow("forward: counter flip of 2^31 at row 101") << 1 << false << [] {
+        QVector<qint32> c = ramp(100);
+        for (int n = 0; n < 2901; ++n)
+            c << qint32(quint32(198 + 2 * n) + 0x80000000u);
+        return c;
+    }() << none << none << rows(100, 2901) << false;
     QTest::newRow("forward: counter flip of 2^26 at row 2901") << 1 << false << [] {
         QVector<qint32> c = ramp(2900);
         c += ramp(101, 5798 + (1 << 26));
@@ -287,12 +417,18 @@ void TestSurveyRowRule::sorts()
         rule.add(c);
     const SurveyRowRule::Result r = rule.finish();
     QCOMPARE(r.rows, qint64(counts.size()));
-    QVector<int> found;
+    // The damaged rows; the places listed one by one are the first of them, the rest counted.
+    QVector<int> found, listed;
+    for (int n = 0; n < counts.size(); ++n)
+        if (r.isDamaged(n))
+            found << n;
     for (const SurveyRowRule::Span &s : r.damaged)
         for (qint64 n = s.first; n <= s.last; ++n)
-            found << int(n);
+            listed << int(n);
     QCOMPARE(found, damaged);
     QCOMPARE(r.damagedRows, qint64(damaged.size()));
+    QCOMPARE(r.damaged.size(), int(qMin<qint64>(r.damagedPlaces, SurveyRowRule::kNamedPlaces)));
+    QCOMPARE(listed, found.mid(0, listed.size()));
     QCOMPARE(r.undecided, undecided);
     if (undecided)
         return;
@@ -312,6 +448,18 @@ void TestSurveyRowRule::sorts()
             left << int(n);
     QCOMPARE(left, leftOver);
     QCOMPARE(aside, beside);
+    // Each survey beside is at depths a hole has: rows beyond any (a counter flip) re-based to go on from the row
+    // kept before them, at the survey's pace.
+    for (const SurveyRowRule::Beside &b : r.beside) {
+        QVERIFY2(qAbs(b.firstDepthCm) <= 1500000.0 && qAbs(b.lastDepthCm) <= 1500000.0,
+                 qPrintable(r.besideText("test", b)));
+        if (b.rebased) {
+            QCOMPARE(b.baseRow, b.first - 1);
+            QCOMPARE(qint64(counts[int(b.first)]) + b.shift, qint64(counts[int(b.baseRow)]) + 2);
+            QVERIFY2(r.besideText("test", b).contains(QStringLiteral("按接续第 %1 行重新计数").arg(b.baseRow + 1)),
+                     qPrintable(r.besideText("test", b)));
+        }
+    }
     QCOMPARE(r.takenRows, qint64(counts.size() - damaged.size() - leftOver.size() - beside.size()));
     QCOMPARE(r.takenRows, qint64(taken.size()));
     QVERIFY(!taken.isEmpty());
@@ -323,6 +471,12 @@ void TestSurveyRowRule::sorts()
     if (!leftOver.isEmpty()) {
         QCOMPARE(r.stopCount, counts[leftOver.first()]);
         QVERIFY(r.stopIsDrop);
+        // The words name a row before only where one is kept before.
+        const QString words = r.stopText("test");
+        QVERIFY2(words.contains(QStringLiteral("前一行")) == (leftOver.first() > 0 && r.isTaken(leftOver.first() - 1)),
+                 qPrintable(words));
+        if (leftOver.first() < taken.first())
+            QVERIFY2(words.contains(QStringLiteral("在其后第 %1 行").arg(taken.first() + 1)), qPrintable(words));
     }
     // The survey's depths never fall but where two rows that follow one another in the file fell (within the drop
     // bound, as recorded).

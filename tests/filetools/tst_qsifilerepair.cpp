@@ -13,7 +13,9 @@
 #include "support/datafilefixture.h"
 #include "support/filesizelimit.h"
 #include "support/logcapture.h"
+#include "support/openfilelimit.h"
 #include "support/probefilewriter.h"
+#include "support/surveyrowgenerator.h"
 
 namespace
 {
@@ -89,6 +91,12 @@ private slots:
     void repairLeavingNoRowRefused();
     void repairFailureKeepsEarlierOutput();
     void besideNameNotAskedAboutIsKept();
+    void besidesWrittenOneAtATime();
+    void laterNameThatCannotBeWrittenKeepsEarlierFiles();
+    void folderAtANameIsKept_data();
+    void folderAtANameIsKept();
+    void headerRewrittenOnlyAsShown();
+    void headerRestoredWhenCutShort();
     void mirrorStartAndDirection_data();
     void mirrorStartAndDirection();
     void mirrorRows();
@@ -106,6 +114,8 @@ void TestQsiFileRepair::init()
 {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
+    // The repair notes its work under the data root while it runs.
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir->filePath(QStringLiteral("root")) + "/"));
 }
 
 void TestQsiFileRepair::check_data()
@@ -466,6 +476,181 @@ void TestQsiFileRepair::besideNameNotAskedAboutIsKept()
     QVERIFY2(QsiFileRepair::repair(path("s.qsi"), destination, 6, &why, &said, {beside}), qPrintable(why));
     QVERIFY(QFile::exists(destination));
     QVERIFY(ProbeFileWriter::readBytes(beside).size() > 512);
+}
+
+// 1,100 stretches each a pause apart beside a long one: 1,100 surveys written beside, under a limit of open files far
+// below that (an ordinary user's is 1,024), each read back row by row.
+void TestQsiFileRepair::besidesWrittenOneAtATime()
+{
+    SurveyRowGenerator generator(21);
+    const SurveyRowGenerator::Survey survey = generator.makeMany(1100, true, false);
+    QVERIFY(ProbeFileWriter::writeBytes(path("many.qsi"), SurveyRowGenerator::fileBytes(survey)));
+    LYNXheader header;
+    const QsiFileRepair::Check check = QsiFileRepair::check(path("many.qsi"), &header);
+    QCOMPARE(check.code, 17);
+    QCOMPARE(check.rule.beside.size(), 1100);
+    QString why;
+    QStringList said;
+    {
+        OpenFileLimit limit(48);
+        QVERIFY(limit.isActive());
+        QVERIFY2(QsiFileRepair::repair(path("many.qsi"), path("many_修复.qsi"), 17, &why, &said), qPrintable(why));
+    }
+    QCOMPARE(QsiFileRepair::check(path("many_修复.qsi"), &header).code, 0);
+    for (int b = 0; b < 1100; ++b) {
+        const QString name = QsiFileRepair::besidePath(path("many_修复.qsi"), b);
+        const QByteArray bytes = ProbeFileWriter::readBytes(name);
+        QVERIFY2(bytes.size() > 512 && (bytes.size() - 512) % 1548 == 0, qPrintable(name));
+        const SurveyRowRule::Beside &side = check.rule.beside.at(b);
+        QCOMPARE(qint64(bytes.size() - 512) / 1548, side.rows);
+        for (qint64 k = 0; k < side.rows; ++k) {
+            const char *row = bytes.constData() + 512 + k * 1548;
+            const qint64 source = SurveyRowGenerator::sourceRow(row);
+            QCOMPARE(source, side.first + k);
+            QCOMPARE(qFromLittleEndian<qint32>(row + 1548 - 12), survey.trueCount[int(source)]);
+        }
+        QVERIFY2(said.join('\n').contains(QStringLiteral("另存为 ") + name), qPrintable(name));
+    }
+    QVERIFY(!QFile::exists(QsiFileRepair::besidePath(path("many_修复.qsi"), 1100)));
+    // Nothing of the work is left beside them.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1102 + 1);
+}
+
+// The repaired copy and the surveys beside it take their names together: where the tenth name is too long for the
+// file system, the files of the user's at the copy's name and the first name beside (which the user agreed to replace)
+// are as they were, and no other name was given.
+void TestQsiFileRepair::laterNameThatCannotBeWrittenKeepsEarlierFiles()
+{
+    Spec s;
+    s.counts = ramp(60, 10);
+    for (int k = 1; k < 10; ++k)
+        for (int i = 0; i < 40; ++i)
+            s.counts << 30000 * k + i * 10;
+    // "<base>_修复_9.qsi" takes the 255 bytes a name may have, "<base>_修复_10.qsi" one more.
+    const QString base = QString(242, QLatin1Char('a'));
+    const QString source = path(base + ".qsi");
+    QVERIFY(ProbeFileWriter::writeBytes(source, build(s)));
+    LYNXheader header;
+    QCOMPARE(QsiFileRepair::check(source, &header).code, 17);
+    const QString destination = path(base + "_修复.qsi");
+    const QString second = QsiFileRepair::besidePath(destination, 0);
+    QCOMPARE(QFile::encodeName(QFileInfo(QsiFileRepair::besidePath(destination, 7)).fileName()).size(), 255);
+    QVERIFY(ProbeFileWriter::writeBytes(destination, "the user's copy"));
+    QVERIFY(ProbeFileWriter::writeBytes(second, "the user's second"));
+    QString why;
+    QVERIFY(!QsiFileRepair::repair(source, destination, 17, &why, nullptr, {destination, second}));
+    QVERIFY2(why.contains(QsiFileRepair::besidePath(destination, 8).right(20)) &&
+                 why.contains(QStringLiteral("原有的文件保持不变")),
+             qPrintable(why));
+    QCOMPARE(ProbeFileWriter::readBytes(destination), QByteArray("the user's copy"));
+    QCOMPARE(ProbeFileWriter::readBytes(second), QByteArray("the user's second"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QFileInfo(source).fileName(), QFileInfo(destination).fileName(), QFileInfo(second).fileName(),
+                          QStringLiteral("root")}));
+    // A name the file system takes: every survey in place.
+    const QString shorter = path("s.qsi");
+    QVERIFY(ProbeFileWriter::writeBytes(shorter, build(s)));
+    QVERIFY2(QsiFileRepair::repair(shorter, path("s_修复.qsi"), 17, &why), qPrintable(why));
+    QVERIFY(QFile::exists(QsiFileRepair::besidePath(path("s_修复.qsi"), 8)));
+}
+
+// A folder (holding a file of the user's) or a link to nothing at the copy's name or a name beside it, even one the
+// user agreed to replace: nothing is written, and it stays as it was.
+void TestQsiFileRepair::folderAtANameIsKept_data()
+{
+    QTest::addColumn<int>("beside"); // -1: the copy's name
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder at the copy's name") << -1 << true;
+    QTest::newRow("a folder at the name beside") << 0 << true;
+    QTest::newRow("a link to nothing at the name beside") << 0 << false;
+}
+
+void TestQsiFileRepair::folderAtANameIsKept()
+{
+    QFETCH(int, beside);
+    QFETCH(bool, folder);
+    Spec s;
+    s.counts = ramp(60, 10);
+    for (int i = 0; i < 40; ++i)
+        s.counts << 30000 + i * 10;
+    QVERIFY(ProbeFileWriter::writeBytes(path("s.qsi"), build(s)));
+    const QString destination = path("s_修复.qsi");
+    const QString name = beside < 0 ? destination : QsiFileRepair::besidePath(destination, beside);
+    if (folder) {
+        QVERIFY(QDir().mkpath(name));
+        QVERIFY(ProbeFileWriter::writeBytes(name + "/notes.txt", "the user's notes"));
+    } else {
+        QVERIFY(QFile::link(path("nowhere"), name));
+    }
+    QString why;
+    QVERIFY(!QsiFileRepair::repair(path("s.qsi"), destination, 17, &why, nullptr, {destination, name}));
+    QVERIFY2(why.contains(QStringLiteral("不是普通文件")), qPrintable(why));
+    if (folder)
+        QCOMPARE(ProbeFileWriter::readBytes(name + "/notes.txt"), QByteArray("the user's notes"));
+    else
+        QCOMPARE(QFileInfo(name).symLinkTarget(), path("nowhere"));
+    QCOMPARE(QFileInfo::exists(destination), beside < 0);
+}
+
+// The header change writes only into the file it showed: a file replaced, a header changed or rows appended since
+// are refused, naming what changed, and the file stays byte for byte.
+void TestQsiFileRepair::headerRewrittenOnlyAsShown()
+{
+    Spec s;
+    s.counts = ramp(3000, 2);
+    QVERIFY(ProbeFileWriter::writeBytes(path("h.qsi"), build(s)));
+    const LYNXheader shown = ProbeFileWriter::readHeader(path("h.qsi"));
+    const qint64 size = QFileInfo(path("h.qsi")).size();
+    LYNXheader wanted = shown;
+    wanted.bore_diameter = 120;
+    // Replaced by another survey of 1,000 rows.
+    Spec other;
+    other.counts = ramp(1000, 2);
+    QVERIFY(ProbeFileWriter::writeBytes(path("h.qsi"), build(other)));
+    QByteArray before = ProbeFileWriter::readBytes(path("h.qsi"));
+    QString why;
+    QVERIFY(!QsiFileRepair::rewriteHeader(path("h.qsi"), shown, size, wanted, &why));
+    QVERIFY2(why.contains(QStringLiteral("行数：3000 → 1000")) &&
+                 why.contains(QStringLiteral("总脉冲数：5998 → 1998")) && why.contains(QStringLiteral("文件头未改写")),
+             qPrintable(why));
+    QCOMPARE(ProbeFileWriter::readBytes(path("h.qsi")), before);
+    // Rows appended behind an unchanged header.
+    QVERIFY(ProbeFileWriter::writeBytes(path("h.qsi"), build(s)));
+    ProbeFileWriter::appendBytes(path("h.qsi"), QByteArray(1548, '\0'));
+    before = ProbeFileWriter::readBytes(path("h.qsi"));
+    QVERIFY(!QsiFileRepair::rewriteHeader(path("h.qsi"), shown, size, wanted, &why));
+    QVERIFY2(why.contains(QStringLiteral("文件大小：%1 → %2 字节").arg(size).arg(size + 1548)), qPrintable(why));
+    QCOMPARE(ProbeFileWriter::readBytes(path("h.qsi")), before);
+    // As shown: written, and only the header.
+    QVERIFY(ProbeFileWriter::writeBytes(path("h.qsi"), build(s)));
+    QVERIFY2(QsiFileRepair::rewriteHeader(path("h.qsi"), shown, size, wanted, &why), qPrintable(why));
+    QCOMPARE(ProbeFileWriter::readHeader(path("h.qsi")).bore_diameter, qint16(120));
+    QCOMPARE(ProbeFileWriter::readBytes(path("h.qsi")).mid(512), build(s).mid(512));
+}
+
+// A header write cut short (the file may not grow past 256 bytes here): the header read back is not the one wanted,
+// the earlier one is written back and read back, and the words say the file is as it was.
+void TestQsiFileRepair::headerRestoredWhenCutShort()
+{
+    Spec s;
+    s.counts = ramp(40, 2);
+    QVERIFY(ProbeFileWriter::writeBytes(path("c.qsi"), build(s)));
+    const QByteArray before = ProbeFileWriter::readBytes(path("c.qsi"));
+    const LYNXheader shown = ProbeFileWriter::readHeader(path("c.qsi"));
+    LYNXheader wanted = shown;
+    wanted.bore_diameter = 120;
+    LYNXheader::setFieldText(wanted.bore_number, int(sizeof wanted.bore_number), QStringLiteral("ZK-9"));
+    qToLittleEndian<qint32>(7, wanted.reserved_164 + 300); // a byte past the limit changes too
+    QString why;
+    {
+        FileSizeLimit limit(256);
+        QVERIFY(limit.isActive());
+        QVERIFY(!QsiFileRepair::rewriteHeader(path("c.qsi"), shown, before.size(), wanted, &why));
+    }
+    QVERIFY2(why.contains(QStringLiteral("文件头未能完整写入")) &&
+                 why.contains(QStringLiteral("原文件头已写回，文件保持原样")),
+             qPrintable(why));
+    QCOMPARE(ProbeFileWriter::readBytes(path("c.qsi")), before);
 }
 
 void TestQsiFileRepair::repairFailureKeepsEarlierOutput()

@@ -83,6 +83,12 @@ private slots:
     void refusedTypedValues_data();
     void refusedTypedValues();
     void cardStepMended();
+    void acceptedEdgeValues_data();
+    void acceptedEdgeValues();
+    void fileReplacedBeforeYes_data();
+    void fileReplacedBeforeYes();
+    void unusableHeaderIsCheckedAsTheToolsDo_data();
+    void unusableHeaderIsCheckedAsTheToolsDo();
     void holeNumberCutAtCharacter();
     void directionOnly();
     void rejectedChoiceForgetsEarlierFile();
@@ -91,6 +97,11 @@ private slots:
 
 private:
     RepairFileDialog *open();
+    // Types text into the editor as a user does, finished with Return; clicks 启动文件更改 and waits for the boxes.
+    void typeThroughWindowSystem(QLineEdit *field, const QString &text);
+    // The dialog opened on the survey at path, text typed into the editor so: the editor.
+    QLineEdit *typedInto(const QString &path, const QString &editor, const QString &text);
+    void applyThroughWindowSystem(RepairFileDialog &d, ModalHelper &modal);
     void choose(RepairFileDialog &d, const QString &path);
     QLineEdit *edit(RepairFileDialog &d, const char *name) { return d.findChild<QLineEdit *>(QLatin1String(name)); }
     QPushButton *button(RepairFileDialog &d, const char *name)
@@ -113,6 +124,35 @@ RepairFileDialog *TestRepairDialogForm::open()
     m_dialog.reset(new RepairFileDialog);
     m_dialog->show();
     return m_dialog.data();
+}
+
+void TestRepairDialogForm::typeThroughWindowSystem(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    queueTextFromWindowSystem(field, text);
+    queueKeyFromWindowSystem(field, Qt::Key_Return);
+    WAIT_COMPARE(field->text(), text);
+}
+
+QLineEdit *TestRepairDialogForm::typedInto(const QString &path, const QString &editor, const QString &text)
+{
+    RepairFileDialog &d = *open();
+    if (!QTest::qWaitForWindowActive(&d, TestWait::kLimitMs)) {
+        QTest::qFail("the dialog is not active", __FILE__, __LINE__);
+        return nullptr;
+    }
+    choose(d, path);
+    QLineEdit *field = edit(d, qPrintable(editor));
+    typeThroughWindowSystem(field, text);
+    return field;
+}
+
+void TestRepairDialogForm::applyThroughWindowSystem(RepairFileDialog &d, ModalHelper &modal)
+{
+    QPushButton *apply = button(d, "btnFileHeader");
+    queueClickFromWindowSystem(apply, apply->rect().center());
+    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
 }
 
 void TestRepairDialogForm::choose(RepairFileDialog &d, const QString &path)
@@ -449,23 +489,18 @@ void TestRepairDialogForm::refusedTypedValues()
     QFETCH(QString, editor);
     QFETCH(QString, typed);
     QFETCH(QString, words);
-    RepairFileDialog &d = *open();
-    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
     const QString path = makeQsi(m_dir.filePath("typed.qsi"), 1000, 250000, 40000, 1);
     const QByteArray before = ProbeFileWriter::readBytes(path);
-    choose(d, path);
-    QLineEdit *field = edit(d, qPrintable(editor));
-    field->setFocus();
-    field->selectAll();
-    queueTextFromWindowSystem(field, typed);
-    queueKeyFromWindowSystem(field, Qt::Key_Return);
-    WAIT_COMPARE(field->text(), typed);
+    QLineEdit *field = typedInto(path, editor, typed);
+    if (QTest::currentTestFailed())
+        return;
+    RepairFileDialog &d = *m_dialog;
     ModalHelper modal;
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(words + QStringLiteral("。文件未更改！"), QStringLiteral("OK"));
-    QPushButton *apply = button(d, "btnFileHeader");
-    queueClickFromWindowSystem(apply, apply->rect().center());
-    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(modal.seen().size(), 1);
     QCOMPARE(ProbeFileWriter::readBytes(path), before);
 }
@@ -480,12 +515,14 @@ void TestRepairDialogForm::cardStepMended()
     const QString path = makeQsi(m_dir.filePath("card0.qsi"), 1000, 0, 400, 1);
     choose(d, path);
     QCOMPARE(edit(d, "lEditPulseCount")->text(), QStringLiteral("0.00000"));
-    // The hole number alone: written, the step left as the card left it.
+    // The check says what every tool says of it.
+    QCOMPARE(d.problemCode(), 18);
+    // The hole number alone: written, the step left as the card left it, and said to leave the survey unusable.
     edit(d, "lEditHoleName")->setText(QStringLiteral("ZK-0"));
     {
         ModalHelper modal;
         modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
-        modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+        modal.expect(QStringLiteral("文件数据改变成功！但文件头仍不可用（脉冲间距 0.00000 mm"), QStringLiteral("OK"));
         button(d, "btnFileHeader")->click();
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
     }
@@ -500,14 +537,159 @@ void TestRepairDialogForm::cardStepMended()
     modal.setAnswerThroughWindowSystem(true);
     modal.expect(QStringLiteral("脉冲间距(mm)：0.00000 → 2.50000"), QStringLiteral("是"));
     modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
-    QPushButton *apply = button(d, "btnFileHeader");
-    queueClickFromWindowSystem(apply, apply->rect().center());
-    WAIT_VERIFY2(modal.isDone(), qPrintable(modal.report()));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
     const LYNXheader after = ProbeFileWriter::readHeader(path);
     QCOMPARE(MiscUtils::getHeaderPulseStep(&after), 2.5);
     QCOMPARE(MiscUtils::getHeaderBeginDepth(&after), 1000);
     QCOMPARE(after.boreNumberText(), QStringLiteral("ZK-0"));
     QVERIFY(MiscUtils::hasUsableDepthScale(&after, "cardStepMended"));
+    // Judged afresh: sound now, the mirror offered.
+    QCOMPARE(d.problemCode(), 0);
+    QVERIFY(button(d, "btnMirror")->isEnabled());
+}
+
+// The bounds a usable header keeps, typed through the window system at their edges and written: a step of 100 mm,
+// a start of +15,000 m (an upward survey, its rows above it) and -15,000 m (a forward one, below it), a diameter of
+// 32767 mm. The header read back holds each; the dialog shows the file afresh.
+void TestRepairDialogForm::acceptedEdgeValues_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("step 100 mm") << 1 << "lEditPulseCount"
+                                 << "100";
+    QTest::newRow("step 0.00001 mm") << 1 << "lEditPulseCount"
+                                     << "0.00001";
+    QTest::newRow("start +15000 m, upward") << 2 << "lEditStartDeep"
+                                            << "1500000";
+    QTest::newRow("start -15000 m, forward") << 1 << "lEditStartDeep"
+                                             << "-1500000";
+    QTest::newRow("diameter 32767 mm") << 1 << "lEditDiameter"
+                                       << "32767";
+    QTest::newRow("diameter 0 mm") << 1 << "lEditDiameter"
+                                   << "0";
+}
+
+void TestRepairDialogForm::acceptedEdgeValues()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, editor);
+    QFETCH(QString, typed);
+    const QString path = makeQsi(m_dir.filePath("edge.qsi"), 1000, 250000, 400, direction);
+    const QByteArray before = ProbeFileWriter::readBytes(path);
+    QLineEdit *field = typedInto(path, editor, typed);
+    if (QTest::currentTestFailed())
+        return;
+    RepairFileDialog &d = *m_dialog;
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
+    modal.expect(QStringLiteral("文件数据改变成功！"), QStringLiteral("OK"));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!modal.seen().last().text.contains(QStringLiteral("仍不可用")), qPrintable(modal.report()));
+    const LYNXheader after = ProbeFileWriter::readHeader(path);
+    if (editor == QLatin1String("lEditPulseCount"))
+        QCOMPARE(MiscUtils::getHeaderPulseStep(&after), typed.toDouble());
+    else if (editor == QLatin1String("lEditStartDeep"))
+        QCOMPARE(MiscUtils::getHeaderBeginDepth(&after), typed.toInt());
+    else
+        QCOMPARE(int(after.bore_diameter), typed.toInt());
+    QVERIFY(ToolFileCheck::hasUsableStartAndStep(after, "test"));
+    // Only the header changed, and the dialog shows the file as it now is.
+    QCOMPARE(ProbeFileWriter::readBytes(path).mid(512), before.mid(512));
+    QCOMPARE(field->text().toDouble(), typed.toDouble());
+    QVERIFY2(d.findChild<QTextEdit *>("textEditRemind")->toPlainText().contains(QStringLiteral("文件头已改写")),
+             qPrintable(d.findChild<QTextEdit *>("textEditRemind")->toPlainText()));
+}
+
+// Between the question and 是 another program puts another survey in the file's place (1,000 rows for 3,000), or a
+// recorder appends rows: 是, clicked through the window system, writes nothing and says what changed; the file is
+// byte for byte the other program's.
+void TestRepairDialogForm::fileReplacedBeforeYes_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("replaced by another survey") << true << "行数：3 → 1000";
+    QTest::newRow("rows appended") << false << "文件大小";
+}
+
+void TestRepairDialogForm::fileReplacedBeforeYes()
+{
+    QFETCH(bool, replaced);
+    QFETCH(QString, said);
+    RepairFileDialog &d = *open();
+    QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::kLimitMs));
+    const QString path = makeQsi(m_dir.filePath("replaced.qsi"), 1000, 250000, 400, 1);
+    choose(d, path);
+    edit(d, "lEditDiameter")->setText("120");
+    QByteArray other;
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"), [&](QWidget *) {
+        if (replaced) {
+            QVector<qint32> counts;
+            for (int n = 0; n < 1000; ++n)
+                counts << 2 * n;
+            LYNXheader h = ProbeFileWriter::qsiHeader(kW);
+            ProbeFileWriter::setPulseStepUnits(h, 50000);
+            QVERIFY(ProbeFileWriter::writeQsi(path, h, ProbeFileWriter::rowsWithEncoders(kW, counts)));
+        } else {
+            ProbeFileWriter::appendBytes(path, ProbeFileWriter::rowBytes(kW, ProbeFileWriter::row(kW, 400, 4)));
+        }
+        other = ProbeFileWriter::readBytes(path);
+    });
+    modal.expect(QStringLiteral("文件数据改变失败！文件 %1 在选择之后已被改动").arg(path), QStringLiteral("OK"));
+    applyThroughWindowSystem(d, modal);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(modal.seen().last().text.contains(said) &&
+                 modal.seen().last().text.contains(QStringLiteral("文件头未改写")),
+             qPrintable(modal.report()));
+    QCOMPARE(ProbeFileWriter::readBytes(path), other);
+}
+
+// A header whose pulse step or start gives no depth, which every tool refuses (their code 4): the dialog's own check
+// says so too (code 18, not repairable, no mirror), naming the step and start; a change that leaves it so is written
+// and said to leave the survey unusable.
+void TestRepairDialogForm::unusableHeaderIsCheckedAsTheToolsDo_data()
+{
+    QTest::addColumn<int>("pulseUnits");
+    QTest::addColumn<int>("start");
+    QTest::newRow("step 0") << 0 << 1000;
+    QTest::newRow("step negative") << -250000 << 1000;
+    QTest::newRow("step above 100 mm") << 10000001 << 1000;
+    QTest::newRow("start beyond 15000 m") << 250000 << 1500001;
+    QTest::newRow("start beyond -15000 m") << 250000 << -1500001;
+}
+
+void TestRepairDialogForm::unusableHeaderIsCheckedAsTheToolsDo()
+{
+    QFETCH(int, pulseUnits);
+    QFETCH(int, start);
+    RepairFileDialog &d = *open();
+    const QString path = makeQsi(m_dir.filePath("unusable.qsi"), start, pulseUnits, 400, 1);
+    LYNXheader header;
+    QCOMPARE(ToolFileCheck::isSurveyFileCorrect(path, &header), int(ToolFileCheck::BadDepthScale));
+    choose(d, path);
+    QCOMPARE(d.problemCode(), 18);
+    const QString shown = d.findChild<QTextEdit *>("textEditRemind")->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("文件头深度参数不对")) &&
+                 shown.contains(QStringLiteral("初始深度 %1 cm").arg(start)),
+             qPrintable(shown));
+    QVERIFY(!button(d, "btnRepair")->isEnabled());
+    QVERIFY(!button(d, "btnMirror")->isEnabled());
+    edit(d, "lEditHoleName")->setText(QStringLiteral("ZK-18"));
+    ModalHelper modal;
+    modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
+    modal.expect(QStringLiteral("文件数据改变成功！但文件头仍不可用"), QStringLiteral("OK"));
+    button(d, "btnFileHeader")->click();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QCOMPARE(ProbeFileWriter::readHeader(path).boreNumberText(), QStringLiteral("ZK-18"));
+    QCOMPARE(d.problemCode(), 18);
 }
 
 void TestRepairDialogForm::holeNumberCutAtCharacter()
@@ -600,22 +782,29 @@ void TestRepairDialogForm::applyToVanishedFile()
     QVERIFY(!QFile::exists(path));
 }
 
-// The header cannot be written out (the file may not reach its 512 bytes): the apply says it failed.
+// The header cannot be written out (the file may not be written past its first 64 bytes, before the diameter): the
+// header read back is not the one wanted, the earlier one is written back and read back, the apply says so, and the
+// file is byte for byte as it was.
 void TestRepairDialogForm::applyOnFullDiskSaysSo()
 {
     RepairFileDialog &d = *open();
     const QString path = makeQsi(m_dir.filePath("full.qsi"), 1000, 250000, 400, 1);
+    const QByteArray before = ProbeFileWriter::readBytes(path);
     choose(d, path);
     edit(d, "lEditDiameter")->setText("120");
+    edit(d, "lEditHoleName")->setText("ZK-12");
     ModalHelper modal;
     modal.expect(QStringLiteral("将改写文件"), QStringLiteral("是"));
-    modal.expect(QStringLiteral("文件数据改变失败！"), QStringLiteral("OK"));
+    modal.expect(QStringLiteral("文件数据改变失败！文件头未能完整写入文件 %1").arg(path), QStringLiteral("OK"));
     {
-        FileSizeLimit limit(256);
+        FileSizeLimit limit(64);
         QVERIFY(limit.isActive());
         button(d, "btnFileHeader")->click();
     }
     QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QVERIFY2(modal.seen().last().text.contains(QStringLiteral("原文件头已写回，文件保持原样")),
+             qPrintable(modal.report()));
+    QCOMPARE(ProbeFileWriter::readBytes(path), before);
 }
 
 QTEST_MAIN(TestRepairDialogForm)

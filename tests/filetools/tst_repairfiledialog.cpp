@@ -64,6 +64,8 @@ void TestRepairFileDialog::init()
 {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
+    // The repair notes its work under the data root while it runs.
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir->filePath(QStringLiteral("root")) + "/"));
 }
 
 void TestRepairFileDialog::repairRefusals()
@@ -105,7 +107,9 @@ void TestRepairFileDialog::repairNamesFileAndMendsHiddenProblem()
     const QString out = m_dir->filePath("two_修复.qsi");
     QVERIFY(QFile::exists(out));
     QCOMPARE(bar(d), 100);
+    // The start it writes is said, as the depths of what it writes follow from it.
     QVERIFY2(text(d).endsWith(QStringLiteral("文件修复完成，生成文件 ") + out +
+                              QStringLiteral("\n文件头的初始深度 -5 cm 为负数，修复后的文件按 65531 cm 写入") +
                               QStringLiteral("\n已略去与已保留各行深度重复的图像行：第 4 ~ 6 行（脉冲数 900 ~ "
                                              "920）（结束拼接回拉后，重新点击了开始拼接（第 4 行的"
                                              "脉冲数 900，前一行 3000））")),

@@ -170,6 +170,8 @@ void TestSurveyEdges::init()
 {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
+    // The repair notes its work under the data root while it runs.
+    qputenv("ORBIS_VIEWER_DATA_ROOT", QFile::encodeName(m_dir->filePath(QStringLiteral("root")) + "/"));
 }
 
 void TestSurveyEdges::throughEveryTool_data()
