@@ -43,7 +43,8 @@ QVector<int> GrTextExport::select(const QList<QSharedPointer<GrDataInfo>> &sampl
         }
     }
     if (n > 1) {
-        const auto shown = [&samples](int i) { return QString::number(samples[i]->depth, 'f', 2); };
+        // Compared as the file shows them, with the one rounding every depth column uses.
+        const auto shown = [&samples](int i) { return MiscUtils::depthText(samples[i]->depth); };
         if (shown(kept.last()) == shown(n - 1))
             kept.removeLast();
         kept << n - 1;

@@ -276,7 +276,9 @@ void TestGrExportDataDlg::everyDepthWrittenOnce_data()
     QTest::addColumn<QString>("last"); // the last line's depth
     QTest::newRow("1 cm") << 3.0 << "1" << 301 << "3.00";
     // The last sample shows the depth of the one kept before it: it takes that one's place.
-    QTest::newRow("1 cm, the last sample 5 mm on") << 3.005 << "1" << 301 << "3.00";
+    QTest::newRow("1 cm, the last sample 4 mm on") << 3.004 << "1" << 301 << "3.00";
+    // 3.005 shows as 3.01 here as in every depth column, so it is a depth of its own.
+    QTest::newRow("1 cm, the last sample 5 mm on") << 3.005 << "1" << 302 << "3.01";
     QTest::newRow("1 cm, the last sample 6 mm on") << 3.006 << "1" << 302 << "3.01";
     QTest::newRow("1.5 cm") << 1.0 << "1.5" << 68 << "1.00";
     QTest::newRow("10 cm, the last sample 2 mm on") << 2.002 << "10" << 21 << "2.00";
