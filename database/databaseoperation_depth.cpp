@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/systemconfig.h"
+#include "numeric/miscutils_numeric.h"
 
 namespace
 {
@@ -171,12 +172,12 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
             info->stop_depth += diff;
             break;
         case 2: {
-            const QString oldStart = QString::number(info->start_depth, 'f', decimals);
-            const QString oldStop = QString::number(info->stop_depth, 'f', decimals);
+            const QString oldStart = MiscUtils::depthText(info->start_depth, decimals);
+            const QString oldStop = MiscUtils::depthText(info->stop_depth, decimals);
             info->start_depth += diff;
             info->stop_depth += diff;
-            const QString newStart = QString::number(info->start_depth, 'f', decimals);
-            const QString newStop = QString::number(info->stop_depth, 'f', decimals);
+            const QString newStart = MiscUtils::depthText(info->start_depth, decimals);
+            const QString newStop = MiscUtils::depthText(info->stop_depth, decimals);
             info->rock_desc = replaceDepthTexts(info->rock_desc, oldStart, newStart, oldStop, newStop);
             break;
         }

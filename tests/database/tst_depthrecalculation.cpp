@@ -17,6 +17,7 @@ private slots:
     void equalOrZeroStepsChangeNothing_data();
     void equalOrZeroStepsChangeNothing();
     void startDepthShift();
+    void startDepthShiftFindsTheShownDepths();
     void failedUpdateRollsBack();
     void noNamesNoStatements();
 
@@ -181,6 +182,22 @@ void TestDepthRecalculation::startDepthShift()
     // Depth-file and gamma tables are left as they are.
     QCOMPARE(sql.scalar("SELECT depth FROM table_D1_videoh").toDouble(), 11.0);
     QCOMPARE(sql.scalar("SELECT depth FROM table_D1_grdata").toDouble(), 11.0);
+}
+
+// An attitude's text shows its depths as every depth column rounds them (10.0125 shows 10.013, though the double
+// lies just below): the shift finds those texts and writes the new ones the same way.
+void TestDepthRecalculation::startDepthShiftFindsTheShownDepths()
+{
+    SystemConfig::setRockDepthDecimalLen(3);
+    RockDescInfo attitude;
+    attitude.desc_type = 2;
+    attitude.start_depth = 10.0125;
+    attitude.stop_depth = 10.1375;
+    attitude.rock_desc = "深度 10.013~10.138 m";
+    QVERIFY(m_db->insertRockDescInfoRow(attitude));
+    m_db->startDepthChanged(10.0, 12.5);
+    PlainSql sql(m_fx->projectPath());
+    QCOMPARE(sql.scalar("SELECT rock_desc FROM table_D1_rock").toString(), QString("深度 12.513~12.638 m"));
 }
 
 void TestDepthRecalculation::failedUpdateRollsBack()
