@@ -41,6 +41,7 @@
 #include "print/printpreviewwindow.h"
 #include "report/reporttestenv.h"
 #include "report/wordoperation.h"
+#include "support/dialoganswerer.h"
 #include "support/peakmemory.h"
 
 namespace
@@ -143,6 +144,8 @@ bool oneRun(PrinterPreviewDialog &d, const QString &dir, const QString &qsi,
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir + QStringLiteral("/out/ZK.pdf"));
+        // The box naming the PDF at the end is put away.
+        DialogAnswerer end({QStringLiteral("OK")});
         d.drawPrintPreview(&printer);
     }
     d.setGrData(window);
