@@ -121,11 +121,11 @@ bool runTask(WordOperation &op, bool word, double *longestStallMs)
     return last == 1;
 }
 
-// CPU seconds the whole process has used so far, every thread's together (user and system).
-double processCpuSeconds()
+// CPU seconds the whole process (or, with thread, the calling thread) has used so far, user and system.
+double processCpuSeconds(bool thread = false)
 {
     rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(thread ? RUSAGE_THREAD : RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -248,6 +248,7 @@ void BM_WordReport(benchmark::State &state)
 {
     double stall = 0;
     const double cpuBefore = processCpuSeconds();
+    const double drawingBefore = processCpuSeconds(true);
     for (auto _ : state) {
         WordOperation op;
         prepare(op, g_dir + "/out/ZK.docx", true);
@@ -258,6 +259,8 @@ void BM_WordReport(benchmark::State &state)
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    // The task's own thread: what one thread does while the workers encode (the drawing, the reads, the document).
+    state.counters["task_thread_cpu_s"] = processCpuSeconds(true) - drawingBefore;
     state.counters["pictures"] = g_pageSet.pictures.size() + g_reportSet.pictures.size();
 }
 BENCHMARK(BM_WordReport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -277,6 +280,7 @@ void BM_PageImageExport(benchmark::State &state)
 {
     double stall = 0;
     const double cpuBefore = processCpuSeconds();
+    const double drawingBefore = processCpuSeconds(true);
     for (auto _ : state) {
         WordOperation op;
         prepare(op, g_dir + "/pages/ZK.docx", false);
@@ -287,6 +291,7 @@ void BM_PageImageExport(benchmark::State &state)
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["task_thread_cpu_s"] = processCpuSeconds(true) - drawingBefore;
     state.counters["pictures"] = g_pageSet.pictures.size();
 }
 BENCHMARK(BM_PageImageExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <signal.h>
@@ -92,6 +93,34 @@ struct WordOperation::SetImageShared {
     QString preparedDir;
     double shownWidth = 0;
     DocxWriter::PreparedPictures prepared;
+    // A page made into the document's picture takes up to two more full-page pictures for a moment (the 32-bit copy
+    // of a 24-bit page, the picture scaled to its printed size): about 60 MB at 300 dpi. On eight cores every job at
+    // that step at once took more than the pages themselves; a few at a time keep the workers busy all the same, as
+    // the step is a third of a job.
+    static constexpr int kMostMadeAtOnce = 3;
+    std::mutex makingLock;
+    std::condition_variable makingEnded;
+    int making = 0;
+    // Holds one of the places while it lives.
+    struct Making {
+        SetImageShared &shared;
+        explicit Making(SetImageShared &s) : shared(s)
+        {
+            std::unique_lock<std::mutex> locker(shared.makingLock);
+            shared.makingEnded.wait(locker, [this] { return shared.making < kMostMadeAtOnce; });
+            ++shared.making;
+        }
+        ~Making()
+        {
+            {
+                std::lock_guard<std::mutex> locker(shared.makingLock);
+                --shared.making;
+            }
+            shared.makingEnded.notify_one();
+        }
+        Making(const Making &) = delete;
+        Making &operator=(const Making &) = delete;
+    };
 };
 
 QString WordOperation::reportFolderTemplate(const QString &tempFolder)
@@ -291,14 +320,31 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
                 shared->failure = why;
             return;
         }
+        const qint64 fileBytes = bytes.size();
+        bytes = QByteArray(); // in its file
         if (shared->preparedDir.isEmpty() || shared->dropped.load())
             return;
-        // The document's picture from the pixels at hand, as the document would make it from the file.
+        // The document's picture from the pixels at hand, as the document would make it from the file. The page goes
+        // back as soon as the picture's own pixels are made: the 32-bit copy of a 24-bit page before it is scaled, so
+        // that no job holds the page, its copy and the scaled picture at once.
         DocxWriter::PreparedPicture p;
         p.pixels = pixels.size();
         p.shown = WordEngineNew::shownSize(p.pixels, shared->shownWidth);
         QByteArray picture;
-        p.asIs = !DocxWriter::printedPicture(pixels, bytes.size(), p.shown, &picture, &p.extension);
+        {
+            const SetImageShared::Making making(*shared);
+            if (shared->dropped.load())
+                return;
+            QImage printed = pixels;
+            const QImage::Format wide = pixels.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+            if (printed.format() != wide) {
+                printed = printed.convertToFormat(wide);
+                spares->giveBack(pixels);
+            }
+            printed = DocxWriter::printedImage(std::move(printed), p.shown);
+            spares->giveBack(pixels);
+            p.asIs = !DocxWriter::printedPicture(std::move(printed), fileBytes, p.shown, &picture, &p.extension);
+        }
         if (!p.asIs) {
             p.file = shared->preparedDir + QLatin1Char('/') + QFileInfo(fileName).completeBaseName() +
                      QLatin1Char('.') + p.extension;
