@@ -130,6 +130,14 @@ double processCpuSeconds(bool thread = false)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Pages the process has faulted in so far (each a fresh page of memory the system had to clear and map).
+double minorFaults()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 // --- the baseline: what the same pictures cost to encode and store ---
 
 struct Picture {
@@ -248,6 +256,7 @@ void BM_WordReport(benchmark::State &state)
 {
     double stall = 0;
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
     const double drawingBefore = processCpuSeconds(true);
     for (auto _ : state) {
         WordOperation op;
@@ -259,6 +268,7 @@ void BM_WordReport(benchmark::State &state)
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
     // The task's own thread: what one thread does while the workers encode (the drawing, the reads, the document).
     state.counters["task_thread_cpu_s"] = processCpuSeconds(true) - drawingBefore;
     state.counters["pictures"] = g_pageSet.pictures.size() + g_reportSet.pictures.size();
@@ -268,10 +278,12 @@ BENCHMARK(BM_WordReport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 void BM_PlainReportPictures(benchmark::State &state)
 {
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
     for (auto _ : state)
         if (!plainEncodeAndStore({&g_pageSet, &g_reportSet}, g_dir + "/plain_report.zip"))
             state.SkipWithError("the plain zip failed");
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
     state.counters["pictures"] = g_pageSet.pictures.size() + g_reportSet.pictures.size();
 }
 BENCHMARK(BM_PlainReportPictures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -280,6 +292,7 @@ void BM_PageImageExport(benchmark::State &state)
 {
     double stall = 0;
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
     const double drawingBefore = processCpuSeconds(true);
     for (auto _ : state) {
         WordOperation op;
@@ -291,6 +304,7 @@ void BM_PageImageExport(benchmark::State &state)
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
     state.counters["task_thread_cpu_s"] = processCpuSeconds(true) - drawingBefore;
     state.counters["pictures"] = g_pageSet.pictures.size();
 }
@@ -299,10 +313,12 @@ BENCHMARK(BM_PageImageExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 void BM_PlainPageImages(benchmark::State &state)
 {
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
     for (auto _ : state)
         if (!plainEncodeAndStore({&g_pageSet}, g_dir + "/plain_pages.zip"))
             state.SkipWithError("the plain zip failed");
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
     state.counters["pictures"] = g_pageSet.pictures.size();
 }
 BENCHMARK(BM_PlainPageImages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

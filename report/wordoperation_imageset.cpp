@@ -40,6 +40,27 @@ QRegularExpression WordOperation::imageSetPattern() const
     return imageSetPattern(m_strExportFileName);
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
+namespace
+{
+void sanitizerRelease([[maybe_unused]] void *order)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(order);
+#endif
+}
+void sanitizerAcquire([[maybe_unused]] void *order)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(order);
+#endif
+}
+} // namespace
+
 // What a killed export of any name left beside the folder: its images go, whatever their base name, so that
 // none of them joins another export's set.
 static QRegularExpression leftoverPattern()
@@ -226,28 +247,40 @@ void WordOperation::fillWhite(QImage &image)
 {
     // A fresh page is tens of megabytes the system maps in page by page as they are first written: filled in
     // bands on every core, those faults are taken side by side. White is every byte at 0xFF in the formats of
-    // pages; others are filled as usual.
+    // pages and cells; others are filled as usual.
     if (image.isNull())
         return;
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_RGB888) {
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_RGB888 &&
+        image.format() != QImage::Format_RGB16) {
         image.fill(Qt::white);
         return;
     }
-    struct Band {
-        uchar *bits;
-        size_t bytes;
-    };
-    QVector<Band> bands;
-    const int rows = image.height();
-    const int count = qBound(1, QThread::idealThreadCount(), qMax(1, rows));
     const size_t line = size_t(image.bytesPerLine());
     uchar *bits = image.bits();
-    for (int b = 0; b < count; ++b) {
-        const int first = rows * b / count;
-        const int end = rows * (b + 1) / count;
-        bands.append({bits + size_t(first) * line, size_t(end - first) * line});
-    }
-    QtConcurrent::blockingMap(bands, [](const Band &band) { std::memset(band.bits, 0xFF, band.bytes); });
+    inRowBands(image.height(), [bits, line](int first, int end) {
+        std::memset(bits + size_t(first) * line, 0xFF, size_t(end - first) * line);
+    });
+}
+
+void WordOperation::inRowBands(int rows, const std::function<void(int first, int end)> &band)
+{
+    if (rows <= 0)
+        return;
+    const int count = qBound(1, QThread::idealThreadCount(), rows);
+    QVector<QPair<int, int>> bands;
+    for (int b = 0; b < count; ++b)
+        bands.append({rows * b / count, rows * (b + 1) / count});
+    // Qt hands the bands to its threads and joins them under locks of its own, which the thread sanitizer cannot see
+    // (Debian's Qt is not instrumented): the hand-over and the join are told to it, so that a canvas filled again for
+    // the next cell is not taken for a race with the bands that filled it last time.
+    char order = 0;
+    sanitizerRelease(&order);
+    QtConcurrent::blockingMap(bands, [&band, &order](const QPair<int, int> &rowsOfBand) {
+        sanitizerAcquire(&order);
+        band(rowsOfBand.first, rowsOfBand.second);
+        sanitizerRelease(&order);
+    });
+    sanitizerAcquire(&order);
 }
 
 bool WordOperation::saveSetImage(const QImage &image, const QString &name)

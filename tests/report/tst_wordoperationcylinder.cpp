@@ -238,6 +238,53 @@ private slots:
         QVERIFY(MiscUtils::azimuthShift(turn.width(), 270) + cell.width() > turn.width());
         QVERIFY(drawn.pixel(op.vecCellRect.at(0).topLeft()) != drawn.pixel(op.vecCellRect.at(1).topLeft()));
     }
+
+    // The four views drawn at once from the wall as built hold, byte for byte, what each view drawn from the wall's
+    // mirrored copy holds: at the report's turn width, an odd one, a narrow one and one wider than the page.
+    void viewsFromTheWallAsFromItsMirror_data()
+    {
+        QTest::addColumn<int>("widthChange"); // added to twice the cell's width
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("the report's turn") << 0 << 7u;
+        QTest::newRow("an odd width") << -1 << 11u;
+        QTest::newRow("narrow") << -1000000 << 13u;
+        QTest::newRow("wider than the page") << 4000 << 17u;
+    }
+    void viewsFromTheWallAsFromItsMirror()
+    {
+        QFETCH(int, widthChange);
+        QFETCH(quint32, seed);
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        WordOperation op;
+        prepare(op);
+        QVERIFY(op.exportCylinderImages(0, 100)); // the layout of the four views
+        const QRect cell = op.vecCellRect.first();
+        const int width = qMax(3, 2 * cell.width() + widthChange);
+        QImage wall(width, cell.height(), QImage::Format_RGB16);
+        for (int y = 0; y < wall.height(); ++y) {
+            auto *line = reinterpret_cast<quint16 *>(wall.scanLine(y));
+            for (int x = 0; x < wall.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = quint16(seed >> 16);
+            }
+        }
+        QImage atOnce(2480, 3508, QImage::Format_RGB888);
+        atOnce.fill(Qt::white);
+        QImage oneByOne = atOnce.copy();
+        op.drawCylinderViews(&atOnce, wall);
+        const QImage mirrored = wall.mirrored(true, false);
+        for (int k = 0; k < 4; ++k)
+            op.drawCylinderView(&oneByOne, mirrored, k);
+        for (int y = 0; y < atOnce.height(); ++y)
+            QVERIFY2(std::memcmp(atOnce.constScanLine(y), oneByOne.constScanLine(y), size_t(3 * atOnce.width())) == 0,
+                     qPrintable(QStringLiteral("row %1").arg(y)));
+        // The views were drawn: the wall's pixels, not the white page.
+        int drawn = 0;
+        for (const QRect &view : qAsConst(op.vecCellRect))
+            drawn += atOnce.pixel(view.topLeft()) != qRgb(255, 255, 255) ? 1 : 0;
+        QVERIFY(drawn >= 3);
+    }
 };
 
 QTEST_MAIN(TestWordOperationCylinder)
