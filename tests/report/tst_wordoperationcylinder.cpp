@@ -36,6 +36,20 @@ bool isDark(QColor c)
     return c.red() < 90 && c.green() < 90 && c.blue() < 90;
 }
 
+// A turn of the wall of random 16-bit pixels.
+QImage noiseTurn(int width, int height, quint32 seed)
+{
+    QImage turn(width, height, QImage::Format_RGB16);
+    for (int y = 0; y < turn.height(); ++y) {
+        auto *line = reinterpret_cast<quint16 *>(turn.scanLine(y));
+        for (int x = 0; x < turn.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = quint16(seed >> 16);
+        }
+    }
+    return turn;
+}
+
 } // namespace
 
 class TestWordOperationCylinder : public QObject
@@ -54,6 +68,15 @@ private:
         op.setDataBaseOperation(m_db);
         op.setExportFileName(m_qsi, m_env.path("out/ZK1.report.docx"), true);
         op.prepareImageDir();
+    }
+
+    // The layout of the four views of a cylinder page, as a report of 10 .. 12 m lays them out.
+    bool layOutViews(WordOperation &op)
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        prepare(op);
+        return op.exportCylinderImages(0, 100);
     }
 
 private slots:
@@ -205,21 +228,10 @@ private slots:
     // turn rotated by the view's azimuth: the colours widened alike and the columns across the seam in order.
     void viewsAsHalvesOfTurnedCopies()
     {
-        SystemConfig::setRecStartDepth(10.0);
-        SystemConfig::setRecStopDepth(12.0);
         WordOperation op;
-        prepare(op);
-        QVERIFY(op.exportCylinderImages(0, 100)); // the layout of the four views
+        QVERIFY(layOutViews(op));
         const QRect cell = op.vecCellRect.first();
-        QImage turn(2 * cell.width(), cell.height(), QImage::Format_RGB16);
-        quint32 seed = 7;
-        for (int y = 0; y < turn.height(); ++y) {
-            auto *line = reinterpret_cast<quint16 *>(turn.scanLine(y));
-            for (int x = 0; x < turn.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                line[x] = quint16(seed >> 16);
-            }
-        }
+        const QImage turn = noiseTurn(2 * cell.width(), cell.height(), 7);
         QImage drawn(2480, 3508, QImage::Format_RGB888);
         drawn.fill(Qt::white);
         QImage painted = drawn.copy();
@@ -254,21 +266,11 @@ private slots:
     {
         QFETCH(int, widthChange);
         QFETCH(quint32, seed);
-        SystemConfig::setRecStartDepth(10.0);
-        SystemConfig::setRecStopDepth(12.0);
         WordOperation op;
-        prepare(op);
-        QVERIFY(op.exportCylinderImages(0, 100)); // the layout of the four views
+        QVERIFY(layOutViews(op));
         const QRect cell = op.vecCellRect.first();
         const int width = qMax(3, 2 * cell.width() + widthChange);
-        QImage wall(width, cell.height(), QImage::Format_RGB16);
-        for (int y = 0; y < wall.height(); ++y) {
-            auto *line = reinterpret_cast<quint16 *>(wall.scanLine(y));
-            for (int x = 0; x < wall.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                line[x] = quint16(seed >> 16);
-            }
-        }
+        const QImage wall = noiseTurn(width, cell.height(), seed);
         QImage atOnce(2480, 3508, QImage::Format_RGB888);
         atOnce.fill(Qt::white);
         QImage oneByOne = atOnce.copy();
