@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -47,10 +48,27 @@ void feed(PrinterPreviewDialog &d)
     d.setExportFileName(g_qsi, QString(), false);
 }
 
+// Puts the print's end box (naming the PDF) away as soon as it shows, so that no wait for a user is timed.
+class EndBoxCloser : public QObject
+{
+public:
+    EndBoxCloser() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        return false;
+    }
+};
+
 void BM_PrintTenPages(benchmark::State &state)
 {
     PrinterPreviewDialog d;
     feed(d);
+    EndBoxCloser closer;
     for (auto _ : state) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFileName(g_dir + "/pages.pdf");

@@ -13,19 +13,29 @@
 // (kind 1) of a hole of that length, each in a child process of its own, as the long holes were surveyed:
 // rows of 3206 words 2 mm apart, 1 m sections, 1.7 marks a metre, the whole gamma log of both channels a sample a
 // millimetre. A long report holds no more at once than a short one: its pictures go to their files as they are made,
-// and the pages of the whole hole (the gamma curves of every sample) are drawn in pieces. scripts/bench.sh aims:
-// 100 m and 400 m within 1.5x of 10 m. Run: build/bench/bench_reportmemory
+// and the pages of the whole hole (the gamma curves of every sample) are drawn in pieces. added_MB is the part of the
+// peak the output added to what the process held as it started. scripts/bench.sh aims: 100 m and 400 m within 1.5x of
+// 10 m.
+// BM_PlainPagesPeak: the plain baseline of what an output's pictures need at least: as many distinct pages (A4 at
+// 300 dpi, 32-bit) as the report's workers encode at once, and the one being drawn, each encoded as PNG on a core of
+// its own, in a child process (peak_MB, added_MB). scripts/bench.sh aim: the 10 m Word report adds at most 1.75x what
+// it adds: the pages in flight are what encoding on every core costs, the report's own copies and drawing the rest.
+// Run: build/bench/bench_reportmemory (ORBIS_BENCH_REPORT_PEAK=<metres> ORBIS_BENCH_REPORT_KIND=0 runs one child
+// and prints its peak and start in kB).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImageWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <cmath>
 #include <cstdio>
@@ -39,8 +49,10 @@
 #include "datafiles/miscutils.h"
 #include "print/printerpreviewdialog.h"
 #include "print/printpreviewwindow.h"
+#include "report/picturejobs.h"
 #include "report/reporttestenv.h"
 #include "report/wordoperation.h"
+#include "support/dialoganswerer.h"
 #include "support/peakmemory.h"
 
 namespace
@@ -143,6 +155,8 @@ bool oneRun(PrinterPreviewDialog &d, const QString &dir, const QString &qsi,
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir + QStringLiteral("/out/ZK.pdf"));
+        // The box naming the PDF at the end is put away.
+        DialogAnswerer end({QStringLiteral("OK")});
         d.drawPrintPreview(&printer);
     }
     d.setGrData(window);
@@ -254,6 +268,7 @@ int reportPeakChild(int metres, bool pageImages)
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+    const qint64 startKb = procStatusKb("VmRSS:");
     resetPeakMemory();
     int last = -1;
     QEventLoop loop;
@@ -273,33 +288,102 @@ int reportPeakChild(int metres, bool pageImages)
     if (last != 1)
         return 2;
     drainWorker(d);
-    std::printf("peak %lld\n", static_cast<long long>(procStatusKb("VmHWM:")));
+    std::printf("peak %lld\nstart %lld\n", static_cast<long long>(procStatusKb("VmHWM:")),
+                static_cast<long long>(startKb));
     std::fflush(stdout);
     return 0;
 }
+
+// The plain baseline's child: window + 1 pages of the report's size, window of them encoded as PNG at once (the wall
+// pages' setting), as the report's workers encode theirs; prints its peak and start (kB) as reportPeakChild does.
+int plainPagesChild()
+{
+    const int window = PictureJobs(0).window();
+    const QSize a4(2480, 3508);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    const qint64 startKb = procStatusKb("VmRSS:");
+    resetPeakMemory();
+    QVector<QImage> pages;
+    for (int k = 0; k <= window; ++k) {
+        QImage page(a4, QImage::Format_RGB32);
+        // A wall's worth of texture, so that the encoder has work like a page's.
+        for (int y = 0; y < page.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(page.scanLine(y));
+            for (int x = 0; x < page.width(); ++x) {
+                const int v = (x * 7 + y * 13 + k * 31 + ((x * y) >> 5)) & 0xff;
+                line[x] = qRgb(v, (v + 40) & 0xff, (v + 80) & 0xff);
+            }
+        }
+        pages << page;
+    }
+    QVector<int> sizes(window);
+    QtConcurrent::blockingMap(sizes, [&pages, &sizes](int &size) {
+        const int k = int(&size - sizes.data());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(WordOperation::pageImageQuality(true));
+        writer.write(pages.at(k));
+        size = bytes.size();
+    });
+    std::printf("peak %lld\nstart %lld\n", static_cast<long long>(procStatusKb("VmHWM:")),
+                static_cast<long long>(startKb));
+    std::fflush(stdout);
+    return sizes.contains(0) ? 1 : 0;
+}
+
+// Runs the child of kind (ORBIS_BENCH_REPORT_KIND; -1 the plain baseline) for metres and reads its peak and start (kB).
+bool peakOfChild(int metres, int kind, qint64 *peakKb, qint64 *startKb)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORBIS_BENCH_REPORT_PEAK"), QString::number(metres));
+    env.insert(QStringLiteral("ORBIS_BENCH_REPORT_KIND"), QString::number(kind));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return false;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("peak "))
+            *peakKb = line.mid(5).toLongLong();
+        else if (line.startsWith("start "))
+            *startKb = line.mid(6).toLongLong();
+    }
+    return *peakKb > 0;
+}
+
+void BM_PlainPagesPeak(benchmark::State &state)
+{
+    qint64 peakKb = 0, startKb = 0;
+    for (auto _ : state) {
+        if (!peakOfChild(2, -1, &peakKb, &startKb)) {
+            state.SkipWithError("the plain child failed");
+            return;
+        }
+    }
+    state.counters["peak_MB"] = peakKb / 1024.0;
+    state.counters["added_MB"] = (peakKb - startKb) / 1024.0;
+}
+BENCHMARK(BM_PlainPagesPeak)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The peak resident memory (peak_MB) of the output range(1) (0 the Word report, 1 the page images) of a survey of
 // range(0) metres, in a child process.
 void BM_ReportPeak(benchmark::State &state)
 {
     const int metres = int(state.range(0));
-    qint64 peakKb = 0;
+    qint64 peakKb = 0, startKb = 0;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORBIS_BENCH_REPORT_PEAK"), QString::number(metres));
-        env.insert(QStringLiteral("ORBIS_BENCH_REPORT_KIND"), QString::number(state.range(1)));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        if (!peakOfChild(metres, int(state.range(1)), &peakKb, &startKb)) {
             state.SkipWithError("the report child failed");
             return;
         }
-        for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
-            if (line.startsWith("peak "))
-                peakKb = line.mid(5).toLongLong();
     }
     state.counters["peak_MB"] = peakKb / 1024.0;
+    // What the output added to what the process held as it started (the survey's inputs, the program, its fonts).
+    state.counters["added_MB"] = (peakKb - startKb) / 1024.0;
 }
 BENCHMARK(BM_ReportPeak)
     ->Args({10, 0})
@@ -363,6 +447,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("ORBIS_BENCH_REPORT_PEAK")) {
         qInstallMessageHandler(quietMessages);
+        if (qEnvironmentVariableIntValue("ORBIS_BENCH_REPORT_KIND") < 0)
+            return plainPagesChild();
         return reportPeakChild(qMax(2, qEnvironmentVariableIntValue("ORBIS_BENCH_REPORT_PEAK")),
                                qEnvironmentVariableIntValue("ORBIS_BENCH_REPORT_KIND") == 1);
     }

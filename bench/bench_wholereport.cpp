@@ -121,13 +121,21 @@ bool runTask(WordOperation &op, bool word, double *longestStallMs)
     return last == 1;
 }
 
-// CPU seconds the whole process has used so far, every thread's together (user and system).
-double processCpuSeconds()
+// CPU seconds the whole process (or, with thread, the calling thread) has used so far, user and system.
+double processCpuSeconds(bool thread = false)
+{
+    rusage usage = {};
+    getrusage(thread ? RUSAGE_THREAD : RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Pages the process has faulted in so far (each a fresh page of memory the system had to clear and map).
+double minorFaults()
 {
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return double(usage.ru_minflt);
 }
 
 // --- the baseline: what the same pictures cost to encode and store ---
@@ -248,6 +256,8 @@ void BM_WordReport(benchmark::State &state)
 {
     double stall = 0;
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
+    const double drawingBefore = processCpuSeconds(true);
     for (auto _ : state) {
         WordOperation op;
         prepare(op, g_dir + "/out/ZK.docx", true);
@@ -258,6 +268,9 @@ void BM_WordReport(benchmark::State &state)
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
+    // The task's own thread: what one thread does while the workers encode (the drawing, the reads, the document).
+    state.counters["task_thread_cpu_s"] = processCpuSeconds(true) - drawingBefore;
     state.counters["pictures"] = g_pageSet.pictures.size() + g_reportSet.pictures.size();
 }
 BENCHMARK(BM_WordReport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -265,10 +278,12 @@ BENCHMARK(BM_WordReport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 void BM_PlainReportPictures(benchmark::State &state)
 {
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
     for (auto _ : state)
         if (!plainEncodeAndStore({&g_pageSet, &g_reportSet}, g_dir + "/plain_report.zip"))
             state.SkipWithError("the plain zip failed");
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
     state.counters["pictures"] = g_pageSet.pictures.size() + g_reportSet.pictures.size();
 }
 BENCHMARK(BM_PlainReportPictures)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -277,6 +292,8 @@ void BM_PageImageExport(benchmark::State &state)
 {
     double stall = 0;
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
+    const double drawingBefore = processCpuSeconds(true);
     for (auto _ : state) {
         WordOperation op;
         prepare(op, g_dir + "/pages/ZK.docx", false);
@@ -287,6 +304,8 @@ void BM_PageImageExport(benchmark::State &state)
     }
     state.counters["longest_stall_ms"] = stall;
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
+    state.counters["task_thread_cpu_s"] = processCpuSeconds(true) - drawingBefore;
     state.counters["pictures"] = g_pageSet.pictures.size();
 }
 BENCHMARK(BM_PageImageExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -294,10 +313,12 @@ BENCHMARK(BM_PageImageExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 void BM_PlainPageImages(benchmark::State &state)
 {
     const double cpuBefore = processCpuSeconds();
+    const double faultsBefore = minorFaults();
     for (auto _ : state)
         if (!plainEncodeAndStore({&g_pageSet}, g_dir + "/plain_pages.zip"))
             state.SkipWithError("the plain zip failed");
     state.counters["process_cpu_s"] = processCpuSeconds() - cpuBefore;
+    state.counters["page_faults"] = minorFaults() - faultsBefore;
     state.counters["pictures"] = g_pageSet.pictures.size();
 }
 BENCHMARK(BM_PlainPageImages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

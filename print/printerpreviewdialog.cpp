@@ -764,8 +764,14 @@ bool PrinterPreviewDialog::printToPdfFile(QPrinter *printer)
         if (result != Drawn)
             out.cancel();
     }
-    if (result == Drawn)
+    if (result == Drawn) {
+        // As the Word report and the workbooks end: the user learns where the file went, over the preview when
+        // the print came from it.
+        qDebug("drawPrintPreview: PDF文件已保存 ... %s", qUtf8Printable(target));
+        QMessageBox::information(m_pPreviewWindow ? static_cast<QWidget *>(m_pPreviewWindow) : this, tr("提示"),
+                                 tr("PDF文件已保存到：\n%1").arg(QDir::toNativeSeparators(target)), QMessageBox::Ok);
         return true;
+    }
     if (result == Cancelled) {
         qDebug("drawPrintPreview: 打印已取消 ... %s", qUtf8Printable(target));
         // As a cancelled report does: the user learns that the earlier PDF is the one that stays.

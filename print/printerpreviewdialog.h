@@ -154,7 +154,8 @@ private:
     // Every page on the device, with a progress dialog that can cancel when showProgress is set. A page whose rows
     // could not be read from the project fails the drawing, the reason in why.
     DrawResult drawAllPages(QPagedPaintDevice *device, int resolution, bool showProgress, QString *why = nullptr);
-    // Prints to the printer's PDF file: the file is replaced only by a whole PDF; a failure is told the user.
+    // Prints to the printer's PDF file: the file is replaced only by a whole PDF; its end is told the user: where the
+    // file went, or why it failed.
     bool printToPdfFile(QPrinter *printer);
     // The hole's marks and gamma marks as the project holds them now, through the window's database service (the
     // lists handed over, without one), told through marksRead. False, the reason in readFailure(), when they

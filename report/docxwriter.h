@@ -52,6 +52,10 @@ public:
     // extension; false when the file goes in as it is (already the smaller).
     static bool printedPicture(QImage image, qint64 fileBytes, const QSizeF &shownPoints, QByteArray *bytes,
                                QString *extension);
+    // The pixels printedPicture encodes: the picture in 32 bits at 300 dpi of its shown size (never more pixels than
+    // it has). Handed the only reference, the picture's own pixels go once they are scaled; printedPicture of the
+    // result makes the same bytes as of the picture.
+    static QImage printedImage(QImage image, const QSizeF &shownPoints);
 
     // The main part alone, for checking and for the benchmark.
     static QByteArray documentXml(const DocxDocument &document, QStringList *pictures = nullptr);

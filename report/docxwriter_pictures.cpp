@@ -153,15 +153,23 @@ int DocxWriter::pngQuality()
     return kPngQuality;
 }
 
+QImage DocxWriter::printedImage(QImage image, const QSizeF &shownPoints)
+{
+    if (image.isNull())
+        return image;
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QSize printed = printedPixels(image.size(), shownPoints);
+    if (printed != image.size())
+        image = image.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 bool DocxWriter::printedPicture(QImage image, qint64 fileBytes, const QSizeF &shownPoints, QByteArray *bytes,
                                 QString *extension)
 {
     if (image.isNull())
         return false;
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const QSize printed = printedPixels(image.size(), shownPoints);
-    if (printed != image.size())
-        image = image.scaled(printed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = printedImage(std::move(image), shownPoints);
     const bool jpeg = jpegIsSmaller(image);
     *bytes = encoded(image, jpeg);
     // A file that is already smaller (a picture with few colours, stored compactly) goes in as it is.

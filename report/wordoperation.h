@@ -278,6 +278,9 @@ public:
     // One of the four views of a cylinder page (24-bit pixels), drawn from turn, the mirrored turn of the wall
     // (16-bit pixels) into the view's cell.
     void drawCylinderView(QImage *page, const QImage &turn, int view);
+    // The four views at once from wall, the turn of the wall as built (not mirrored): the pixels drawCylinderView gives
+    // them from its mirrored copy.
+    void drawCylinderViews(QImage *page, const QImage &wall);
     void drawCylinderHeader(QPainter *painter, int view);
     void drawCylinderDepthScale(QPainter *painter);
     static QString cylinderImageFileName(double startDepth, const QString &dir, const QString &base, int section);
@@ -505,6 +508,8 @@ private:
     void dropSparePages();
     // Paints image white, on every core at once.
     static void fillWhite(QImage &image);
+    // Runs rows(first, end) over bands of rows 0 .. rows - 1 on every core at once; returns when all are done.
+    static void inRowBands(int rows, const std::function<void(int first, int end)> &band);
     struct PageSpares;
     std::shared_ptr<PageSpares> m_pageSpares;
     QString m_strLastError;

@@ -398,6 +398,8 @@ bool WordOperation::buildCellImage(int row, int col, float startDepth, float len
     }
 
     m_cellImage = cellCanvas(cell.size());
+    // White under the columns and the image, filled on every core: the drawing of the next page waits for it.
+    fillWhite(*m_cellImage);
     QPainter painter(m_cellImage.data());
     const QImage composed = composePieces();
 
@@ -462,7 +464,6 @@ void WordOperation::drawCellColumns(QPainter *painter, int row, int col)
     qDebug("fCoordinateLength, nOffsetRate, nOffset, bigTickLen, smallTickLen ... %f, %d, %d, %d, %d\r\n", secLen * 100,
            step / 10, 1, bigTick, smallTick);
 
-    painter->fillRect(painter->window(), Qt::white);
     painter->setFont(m_scalerTextFont);
     const QFontMetrics fm(m_scalerTextFont);
     const int th = fm.height();

@@ -57,7 +57,7 @@ bool WordOperation::buildCylinderSection(float startDepth, float length)
 
     // One full turn of the wall, twice the view width: a view shows half of it.
     m_cellImage = cellCanvas(QSize(2 * cell.width(), cell.height()));
-    m_cellImage->fill(Qt::white);
+    fillWhite(*m_cellImage);
     if (!composed.isNull()) {
         // The composed rows already stand at the depth pieces' heights.
         QPainter painter(m_cellImage.data());
@@ -106,6 +106,16 @@ void widenRow(const quint16 *from, uchar *to, int count)
         std::memcpy(to, &table[from[count - 1]], 3);
 }
 
+// The same for count pixels read backwards from the one at from: a mirrored row's pixels, read from the row itself.
+void widenRowBackwards(const quint16 *from, uchar *to, int count)
+{
+    const quint32 *table = widenedRgb16();
+    for (int i = 0; i + 1 < count; ++i, to += 3)
+        std::memcpy(to, &table[*(from - i)], 4);
+    if (count > 0)
+        std::memcpy(to, &table[*(from - (count - 1))], 3);
+}
+
 } // namespace
 
 void WordOperation::drawCylinderView(QImage *page, const QImage &turn, int view)
@@ -130,6 +140,43 @@ void WordOperation::drawCylinderView(QImage *page, const QImage &turn, int view)
         widenRow(from + column, to, first);
         widenRow(from, to + 3 * first, target.width() - first);
     }
+}
+
+void WordOperation::drawCylinderViews(QImage *page, const QImage &wall)
+{
+    // drawCylinderView of each view from the wall mirrored, read from the wall itself (no mirrored copy) and widened in
+    // bands of rows on every core, as the drawing of the next page waits for it.
+    const int w = wall.width();
+    if (!page || page->format() != QImage::Format_RGB888 || wall.format() != QImage::Format_RGB16 || w < 2)
+        return;
+    struct View {
+        QRect target;
+        int top;    // the wall's row at the target's top
+        int column; // the mirrored turn's first column
+        int first;  // columns up to the seam
+    };
+    QVector<View> views;
+    for (int view = 0; view < 4; ++view) {
+        const QPoint at = getCellRect(0, view).topLeft();
+        const QRect target = QRect(at, QSize(w / 2, wall.height())).intersected(page->rect());
+        if (target.isEmpty())
+            continue;
+        const int column = (MiscUtils::azimuthShift(w, 270 - 90 * view) + target.left() - at.x()) % w;
+        views.append({target, target.top() - at.y(), column, qMin(target.width(), w - column)});
+    }
+    uchar *bits = page->bits();
+    const size_t line = size_t(page->bytesPerLine());
+    inRowBands(page->height(), [&](int first, int end) {
+        for (const View &v : views) {
+            for (int y = qMax(first, v.target.top()); y < end && y <= v.target.bottom(); ++y) {
+                const auto *from = reinterpret_cast<const quint16 *>(wall.constScanLine(v.top + y - v.target.top()));
+                uchar *to = bits + size_t(y) * line + 3 * size_t(v.target.left());
+                // The mirrored turn's column c is the wall's column w - 1 - c.
+                widenRowBackwards(from + (w - 1 - v.column), to, v.first);
+                widenRowBackwards(from + (w - 1), to + 3 * v.first, v.target.width() - v.first);
+            }
+        }
+    });
 }
 
 void WordOperation::drawCylinderHeader(QPainter *painter, int view)
@@ -291,9 +338,7 @@ bool WordOperation::exportCylinderImages(int from, int to)
             return false;
         }
         // The four views first, then what is drawn over them: the faces, the rims and the depth scale.
-        const QImage mirrored = m_cellImage->mirrored(true, false);
-        for (int k = 0; k < 4; ++k)
-            drawCylinderView(&page, mirrored, k);
+        drawCylinderViews(&page, *m_cellImage);
         painter.begin(&page);
         for (int k = 0; k < 4; ++k)
             drawCylinderHeader(&painter, k);

@@ -7,6 +7,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <utility>
 
 #include "app/systemconfig.h"
 #include "datafiles/miscutils.h"
@@ -255,7 +256,8 @@ bool WordOperation::exportToImage(bool forWord)
         drawGrTempDescPage(&painter);
         const QString name = grTempImageFileName(dir, base, fileIndex);
         painter.end();
-        if (!saveSetImage(analysis, name)) {
+        // Nothing is drawn on it after this page: the worker takes it as it is.
+        if (!queueSetImage(std::exchange(analysis, QImage()), name, false)) {
             qDebug("生成测井分析图片失败 ... %s", qUtf8Printable(name));
             emit progressPrompt(0);
             return false;
@@ -264,6 +266,7 @@ bool WordOperation::exportToImage(bool forWord)
     }
     if (painter.isActive())
         painter.end();
+    analysis = QImage(); // not held while the pages after it are drawn
     // The joint-density page is drawn before the cylinder pages, so that its picture is made while they are
     // drawn; it keeps its place at the end of the set.
     QString fisherName;

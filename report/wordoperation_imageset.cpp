@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <signal.h>
@@ -38,6 +39,27 @@ QRegularExpression WordOperation::imageSetPattern() const
 {
     return imageSetPattern(m_strExportFileName);
 }
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
+namespace
+{
+void sanitizerRelease([[maybe_unused]] void *order)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(order);
+#endif
+}
+void sanitizerAcquire([[maybe_unused]] void *order)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(order);
+#endif
+}
+} // namespace
 
 // What a killed export of any name left beside the folder: its images go, whatever their base name, so that
 // none of them joins another export's set.
@@ -92,6 +114,34 @@ struct WordOperation::SetImageShared {
     QString preparedDir;
     double shownWidth = 0;
     DocxWriter::PreparedPictures prepared;
+    // A page made into the document's picture takes up to two more full-page pictures for a moment (the 32-bit copy
+    // of a 24-bit page, the picture scaled to its printed size): about 60 MB at 300 dpi. On eight cores every job at
+    // that step at once took more than the pages themselves; a few at a time keep the workers busy all the same, as
+    // the step is a third of a job.
+    static constexpr int kMostMadeAtOnce = 3;
+    std::mutex makingLock;
+    std::condition_variable makingEnded;
+    int making = 0;
+    // Holds one of the places while it lives.
+    struct Making {
+        SetImageShared &shared;
+        explicit Making(SetImageShared &s) : shared(s)
+        {
+            std::unique_lock<std::mutex> locker(shared.makingLock);
+            shared.makingEnded.wait(locker, [this] { return shared.making < kMostMadeAtOnce; });
+            ++shared.making;
+        }
+        ~Making()
+        {
+            {
+                std::lock_guard<std::mutex> locker(shared.makingLock);
+                --shared.making;
+            }
+            shared.makingEnded.notify_one();
+        }
+        Making(const Making &) = delete;
+        Making &operator=(const Making &) = delete;
+    };
 };
 
 QString WordOperation::reportFolderTemplate(const QString &tempFolder)
@@ -197,28 +247,40 @@ void WordOperation::fillWhite(QImage &image)
 {
     // A fresh page is tens of megabytes the system maps in page by page as they are first written: filled in
     // bands on every core, those faults are taken side by side. White is every byte at 0xFF in the formats of
-    // pages; others are filled as usual.
+    // pages and cells; others are filled as usual.
     if (image.isNull())
         return;
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_RGB888) {
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_RGB888 &&
+        image.format() != QImage::Format_RGB16) {
         image.fill(Qt::white);
         return;
     }
-    struct Band {
-        uchar *bits;
-        size_t bytes;
-    };
-    QVector<Band> bands;
-    const int rows = image.height();
-    const int count = qBound(1, QThread::idealThreadCount(), qMax(1, rows));
     const size_t line = size_t(image.bytesPerLine());
     uchar *bits = image.bits();
-    for (int b = 0; b < count; ++b) {
-        const int first = rows * b / count;
-        const int end = rows * (b + 1) / count;
-        bands.append({bits + size_t(first) * line, size_t(end - first) * line});
-    }
-    QtConcurrent::blockingMap(bands, [](const Band &band) { std::memset(band.bits, 0xFF, band.bytes); });
+    inRowBands(image.height(), [bits, line](int first, int end) {
+        std::memset(bits + size_t(first) * line, 0xFF, size_t(end - first) * line);
+    });
+}
+
+void WordOperation::inRowBands(int rows, const std::function<void(int first, int end)> &band)
+{
+    if (rows <= 0)
+        return;
+    const int count = qBound(1, QThread::idealThreadCount(), rows);
+    QVector<QPair<int, int>> bands;
+    for (int b = 0; b < count; ++b)
+        bands.append({rows * b / count, rows * (b + 1) / count});
+    // Qt hands the bands to its threads and joins them under locks of its own, which the thread sanitizer cannot see
+    // (Debian's Qt is not instrumented): the hand-over and the join are told to it, so that a canvas filled again for
+    // the next cell is not taken for a race with the bands that filled it last time.
+    char order = 0;
+    sanitizerRelease(&order);
+    QtConcurrent::blockingMap(bands, [&band, &order](const QPair<int, int> &rowsOfBand) {
+        sanitizerAcquire(&order);
+        band(rowsOfBand.first, rowsOfBand.second);
+        sanitizerRelease(&order);
+    });
+    sanitizerAcquire(&order);
 }
 
 bool WordOperation::saveSetImage(const QImage &image, const QString &name)
@@ -291,14 +353,31 @@ bool WordOperation::queueSetImage(const QImage &image, const QString &name, bool
                 shared->failure = why;
             return;
         }
+        const qint64 fileBytes = bytes.size();
+        bytes = QByteArray(); // in its file
         if (shared->preparedDir.isEmpty() || shared->dropped.load())
             return;
-        // The document's picture from the pixels at hand, as the document would make it from the file.
+        // The document's picture from the pixels at hand, as the document would make it from the file. The page goes
+        // back as soon as the picture's own pixels are made: the 32-bit copy of a 24-bit page before it is scaled, so
+        // that no job holds the page, its copy and the scaled picture at once.
         DocxWriter::PreparedPicture p;
         p.pixels = pixels.size();
         p.shown = WordEngineNew::shownSize(p.pixels, shared->shownWidth);
         QByteArray picture;
-        p.asIs = !DocxWriter::printedPicture(pixels, bytes.size(), p.shown, &picture, &p.extension);
+        {
+            const SetImageShared::Making making(*shared);
+            if (shared->dropped.load())
+                return;
+            QImage printed = pixels;
+            const QImage::Format wide = pixels.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+            if (printed.format() != wide) {
+                printed = printed.convertToFormat(wide);
+                spares->giveBack(pixels);
+            }
+            printed = DocxWriter::printedImage(std::move(printed), p.shown);
+            spares->giveBack(pixels);
+            p.asIs = !DocxWriter::printedPicture(std::move(printed), fileBytes, p.shown, &picture, &p.extension);
+        }
         if (!p.asIs) {
             p.file = shared->preparedDir + QLatin1Char('/') + QFileInfo(fileName).completeBaseName() +
                      QLatin1Char('.') + p.extension;

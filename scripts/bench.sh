@@ -134,7 +134,10 @@ MEMORY = {
                            # the 400 m hole against the 10 m one's: no more held at once whatever the hole's length.
                            ("BM_ReportPeak/100/0", "BM_ReportPeak/10/0", "peak_MB", 1.5),
                            ("BM_ReportPeak/400/0", "BM_ReportPeak/10/0", "peak_MB", 1.5),
-                           ("BM_ReportPeak/400/1", "BM_ReportPeak/10/1", "peak_MB", 1.5)],
+                           ("BM_ReportPeak/400/1", "BM_ReportPeak/10/1", "peak_MB", 1.5),
+                           # What the 10 m Word report adds at its peak against the plain encoding of as many distinct
+                           # pages at once as its workers encode: the report's own copies and drawing on top of them.
+                           ("BM_ReportPeak/10/0", "BM_PlainPagesPeak", "added_MB", 1.75)],
 }
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 # Size benchmarks: (entry, our counter, baseline counter, aim) compared by their counters, not their times.

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,6 +38,7 @@
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
 #include "support/testwait.h"
+#include "support/windowsysteminput.h"
 #include "support/openedurls.h"
 
 namespace
@@ -401,16 +404,27 @@ private slots:
         } else if (output == "print") {
             const QString pdf = path("ZK01.pdf");
             QFile::remove(pdf);
-            // The print dialog is accepted as it comes: it prints to the PDF file it proposes beside the survey.
+            // The print dialog is accepted as it comes: it prints to the PDF file it proposes beside the survey. The
+            // box naming the file at the end is put away with Return.
             QTimer acceptor;
-            connect(&acceptor, &QTimer::timeout, [] {
-                if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget()))
+            QString end;
+            QPointer<QMessageBox> answered;
+            connect(&acceptor, &QTimer::timeout, [&end, &answered] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (auto *dialog = qobject_cast<QPrintDialog *>(modal))
                     dialog->accept();
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                if (box && box != answered && box->isVisible()) {
+                    answered = box;
+                    end = box->text();
+                    queueKeyFromWindowSystem(box, Qt::Key_Return);
+                }
             });
             acceptor.start(20);
             w.findChild<QAction *>("actionFilePrint")->trigger();
             acceptor.stop();
             QVERIFY(QFile::exists(pdf));
+            QCOMPARE(end, QStringLiteral("PDF文件已保存到：\n") + QDir::toNativeSeparators(pdf));
             QVERIFY(QDir().mkpath(path("printed")));
             QProcess render;
             render.start("pdftoppm", {"-r", "150", "-png", pdf, path("printed/page")});

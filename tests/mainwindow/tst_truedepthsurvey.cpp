@@ -384,6 +384,7 @@ private:
         QString text;
         QList<QStringList> table;
         QStringList boxes; // the message boxes met before the preview or the print dialog
+        QString end;       // the box the print ended with
     };
 
     // With rangeBox, the outputs expect a box of that text first and answer it "OK" (the preview and the print
@@ -462,7 +463,10 @@ private:
                 auto *box = qobject_cast<QMessageBox *>(modal);
                 if (box && box != answered && box->isVisible()) {
                     answered = box;
-                    out.boxes << box->text();
+                    if (box->text().startsWith(QStringLiteral("PDF文件已保存到")))
+                        out.end = box->text();
+                    else
+                        out.boxes << box->text();
                     queueButtonClickFromWindowSystem(box, QStringLiteral("OK"));
                 }
             });
@@ -471,6 +475,8 @@ private:
             acceptor.stop();
             if (!QFile::exists(pdf))
                 return out;
+            if (out.end != QStringLiteral("PDF文件已保存到：\n") + QDir::toNativeSeparators(pdf))
+                qWarning("the print ended with \"%s\"", qPrintable(out.end));
             QDir().mkpath(path("printed"));
             run("pdftoppm", {"-r", "150", "-png", pdf, path("printed/page")});
             const QDir folder(path("printed"));

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -27,6 +29,7 @@
 #include "support/logcapture.h"
 #include "support/modalhelper.h"
 #include "support/testwait.h"
+#include "support/windowsysteminput.h"
 
 namespace
 {
@@ -506,7 +509,11 @@ private slots:
         const QString pdf = m_env.path(QStringLiteral("print-%1.pdf").arg(QTest::currentDataTag()));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFileName(pdf);
-        d.drawPrintPreview(&printer);
+        {
+            DialogAnswerer end({QStringLiteral("OK")});
+            d.drawPrintPreview(&printer);
+            QCOMPARE(end.texts, QStringList{QStringLiteral("PDF文件已保存到：\n") + QDir::toNativeSeparators(pdf)});
+        }
         const QByteArray keep = qgetenv("ORBIS_REPORT_PNG_DIR"); // to look at the pages
         if (!keep.isEmpty())
             QFile::copy(pdf, QString::fromLocal8Bit(keep) + "/" + QFileInfo(pdf).fileName());
@@ -562,6 +569,7 @@ private slots:
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(m_env.path("left/ZK7.pdf"));
+            DialogAnswerer end({QStringLiteral("OK")});
             d.drawPrintPreview(&printer);
         }
         QVERIFY(QFile::exists(m_env.path("left/ZK7.pdf")));
@@ -685,15 +693,25 @@ private slots:
         ModalHelper modal;
         int printDialogs = 0;
         bool pageAfterPrint = false;
+        QString endText;
+        bool endOverPreview = false;
         modal.expect(QString(), QString(), [&](QWidget *w) {
             auto *preview = qobject_cast<PrintPreviewWindow *>(w);
             QVERIFY(preview);
-            // Accepts the print dialog as it stands; the progress dialog runs by itself.
+            // Accepts the print dialog as it stands; the progress dialog runs by itself; the end's box is read and
+            // put away with Return, as a user does.
             QTimer accepter;
+            QPointer<QMessageBox> answered;
             connect(&accepter, &QTimer::timeout, [&]() {
-                if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                QWidget *modalNow = QApplication::activeModalWidget();
+                if (auto *dialog = qobject_cast<QPrintDialog *>(modalNow)) {
                     ++printDialogs;
                     dialog->accept();
+                } else if (auto *box = qobject_cast<QMessageBox *>(modalNow); box && box != answered) {
+                    answered = box;
+                    endText = box->text();
+                    endOverPreview = box->parentWidget() == preview;
+                    queueKeyFromWindowSystem(box, Qt::Key_Return);
                 }
             });
             accepter.start(20);
@@ -708,6 +726,8 @@ private slots:
         d.showPrintPreview();
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(printDialogs, 1);
+        QCOMPARE(endText, QStringLiteral("PDF文件已保存到：\n") + QDir::toNativeSeparators(pdf));
+        QVERIFY(endOverPreview);
         QCOMPARE(pdfFacts(pdf).pages, 6);
         QVERIFY(pageAfterPrint);
         // The other tests look for this name.
@@ -750,6 +770,7 @@ private slots:
         d.setShareData(ReportTestEnv::header(0));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFileName(m_env.path("nodiameter.pdf"));
+        DialogAnswerer end({QStringLiteral("OK")});
         d.drawPrintPreview(&printer);
         QCOMPARE(pdfFacts(m_env.path("nodiameter.pdf")).pages, 1);
     }
@@ -775,9 +796,11 @@ private slots:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setOutputFileName(QString());
-        DialogAnswerer answers({m_env.path("chosen.pdf")});
+        DialogAnswerer answers({m_env.path("chosen.pdf"), QStringLiteral("OK")});
         d.drawPrintPreview(&printer);
         QVERIFY(QFile::exists(m_env.path("chosen.pdf")));
+        QCOMPARE(answers.texts.value(1),
+                 QStringLiteral("PDF文件已保存到：\n") + QDir::toNativeSeparators(m_env.path("chosen.pdf")));
         QCOMPARE(printer.resolution(), 150);
     }
 };

@@ -1,5 +1,5 @@
 // Printing to a PDF file replaces the earlier PDF of that name only with a whole one: a kill, a full disk or a
-// cancel leaves the earlier file as it was, and a failure is told the user.
+// cancel leaves the earlier file as it was; its end names the file written, or says why it failed.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -68,12 +68,25 @@ struct PrintSetup {
     }
 };
 
-void print(PrinterPreviewDialog &d, const QString &pdf)
+void printTo(PrinterPreviewDialog &d, const QString &pdf)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     d.drawPrintPreview(&printer);
+}
+
+// Prints to pdf, answering the boxes the print shows in order (the end's box by its OK); the texts they showed.
+QStringList print(PrinterPreviewDialog &d, const QString &pdf, const QStringList &answers = {QStringLiteral("OK")})
+{
+    DialogAnswerer answerer(answers);
+    printTo(d, pdf);
+    return answerer.texts;
+}
+
+QString savedText(const QString &pdf)
+{
+    return QStringLiteral("PDF文件已保存到：\n") + QDir::toNativeSeparators(pdf);
 }
 
 QByteArray bytesOf(const QString &path)
@@ -192,11 +205,10 @@ private slots:
             removed = other.openDataBase(setup.env.path(QStringLiteral("p.db"))) && other.removeHoleFileData(setup.qsi);
             other.releaseTableModels();
         });
-        DialogAnswerer answers({QStringLiteral("OK")});
-        print(d, target);
+        const QStringList texts = print(d, target);
         QVERIFY(removed);
-        QCOMPARE(answers.texts.size(), 1);
-        const QString said = answers.texts.first();
+        QCOMPARE(texts.size(), 1);
+        const QString said = texts.first();
         QVERIFY2(said.contains(QStringLiteral("未能写入")) &&
                      said.contains(QStringLiteral("ZK7 已被其他程序从工程中移除")) &&
                      !said.contains(QStringLiteral("占用")),
@@ -217,21 +229,22 @@ private slots:
         QVERIFY(earlier.startsWith("%PDF-"));
 
         SystemConfig::setRecStopDepth(10.0 + 0.05 * 12);
-        DialogAnswerer answers({QStringLiteral("OK")});
+        QStringList texts;
         {
             FileSizeLimit limit(earlier.size() / 2);
             QVERIFY(limit.isActive());
-            print(d, target);
+            texts = print(d, target);
         }
-        QCOMPARE(answers.texts.size(), 1);
-        QVERIFY2(answers.texts.first().contains(QStringLiteral("未能写入")), qPrintable(answers.texts.first()));
+        // The failure alone: no word of a file saved.
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("未能写入")), qPrintable(texts.first()));
         QCOMPARE(bytesOf(target), earlier);
         QCOMPARE(
             QDir(QFileInfo(target).absolutePath()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("report.pdf")});
 
         // With room again the print replaces it with the new, longer one.
-        print(d, target);
+        QCOMPARE(print(d, target), QStringList{savedText(target)});
         QVERIFY(bytesOf(target) != earlier);
         if (havePoppler())
             QCOMPARE(pdfPages(target), 12);
@@ -296,6 +309,40 @@ private slots:
             QVERIFY2(layer.contains(value), qPrintable(layer));
     }
 
+    // A print ends with a box naming the PDF it wrote, as the Word report and the workbooks name theirs; the user
+    // reads it and puts it away with a key.
+    void endNamesThePdf_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Return") << QStringLiteral("out") << QStringLiteral("key:Return");
+        QTest::newRow("Enter") << QStringLiteral("out") << QStringLiteral("key:Enter");
+        QTest::newRow("Esc") << QStringLiteral("out") << QStringLiteral("key:Esc");
+        QTest::newRow("Space") << QStringLiteral("out") << QStringLiteral("key:Space");
+        QTest::newRow("a folder named with spaces and Chinese")
+            << QStringLiteral("钻孔 报告 #1") << QStringLiteral("key:Return");
+    }
+    void endNamesThePdf()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, key);
+        PrintSetup setup;
+        QVERIFY(setup.make(2));
+        PrinterPreviewDialog d;
+        setup.feed(d);
+        QVERIFY(QDir().mkpath(setup.env.path(folder)));
+        const QString target = setup.env.path(folder + QStringLiteral("/ZK7.pdf"));
+        DialogAnswerer answers({key});
+        printTo(d, target);
+        QCOMPARE(answers.texts, QStringList{savedText(target)});
+        // The key put it away.
+        QVERIFY2(answers.failures.isEmpty(), qPrintable(answers.failures.join('\n')));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(bytesOf(target).startsWith("%PDF-"));
+        if (havePoppler())
+            QCOMPARE(pdfPages(target), 2);
+    }
+
     // Printing shows its progress; a cancel stops it, leaves the earlier PDF as it was and says so, in the words
     // a cancelled Word report uses.
     void cancelKeepsEarlierPdf()
@@ -313,7 +360,7 @@ private slots:
         ModalHelper modal;
         modal.expect(QString(), QStringLiteral("取消"));
         modal.expect(QStringLiteral("已取消，原有文件保持不变"), QStringLiteral("OK"));
-        print(d, target);
+        printTo(d, target);
         QVERIFY2(modal.isDone(), qPrintable(modal.report()));
         QCOMPARE(modal.seen().size(), 2);
         QCOMPARE(modal.seen().first().className, QStringLiteral("QProgressDialog"));

@@ -269,6 +269,7 @@ private slots:
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
+            DialogAnswerer end({QStringLiteral("OK")});
             d.drawPrintPreview(&printer);
             QVERIFY(fileBytes(pdf).startsWith("%PDF"));
             files << pdf;

@@ -36,6 +36,20 @@ bool isDark(QColor c)
     return c.red() < 90 && c.green() < 90 && c.blue() < 90;
 }
 
+// A turn of the wall of random 16-bit pixels.
+QImage noiseTurn(int width, int height, quint32 seed)
+{
+    QImage turn(width, height, QImage::Format_RGB16);
+    for (int y = 0; y < turn.height(); ++y) {
+        auto *line = reinterpret_cast<quint16 *>(turn.scanLine(y));
+        for (int x = 0; x < turn.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = quint16(seed >> 16);
+        }
+    }
+    return turn;
+}
+
 } // namespace
 
 class TestWordOperationCylinder : public QObject
@@ -54,6 +68,15 @@ private:
         op.setDataBaseOperation(m_db);
         op.setExportFileName(m_qsi, m_env.path("out/ZK1.report.docx"), true);
         op.prepareImageDir();
+    }
+
+    // The layout of the four views of a cylinder page, as a report of 10 .. 12 m lays them out.
+    bool layOutViews(WordOperation &op)
+    {
+        SystemConfig::setRecStartDepth(10.0);
+        SystemConfig::setRecStopDepth(12.0);
+        prepare(op);
+        return op.exportCylinderImages(0, 100);
     }
 
 private slots:
@@ -205,21 +228,10 @@ private slots:
     // turn rotated by the view's azimuth: the colours widened alike and the columns across the seam in order.
     void viewsAsHalvesOfTurnedCopies()
     {
-        SystemConfig::setRecStartDepth(10.0);
-        SystemConfig::setRecStopDepth(12.0);
         WordOperation op;
-        prepare(op);
-        QVERIFY(op.exportCylinderImages(0, 100)); // the layout of the four views
+        QVERIFY(layOutViews(op));
         const QRect cell = op.vecCellRect.first();
-        QImage turn(2 * cell.width(), cell.height(), QImage::Format_RGB16);
-        quint32 seed = 7;
-        for (int y = 0; y < turn.height(); ++y) {
-            auto *line = reinterpret_cast<quint16 *>(turn.scanLine(y));
-            for (int x = 0; x < turn.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                line[x] = quint16(seed >> 16);
-            }
-        }
+        const QImage turn = noiseTurn(2 * cell.width(), cell.height(), 7);
         QImage drawn(2480, 3508, QImage::Format_RGB888);
         drawn.fill(Qt::white);
         QImage painted = drawn.copy();
@@ -237,6 +249,43 @@ private slots:
         // The views differ from one another, and one of them runs over the seam.
         QVERIFY(MiscUtils::azimuthShift(turn.width(), 270) + cell.width() > turn.width());
         QVERIFY(drawn.pixel(op.vecCellRect.at(0).topLeft()) != drawn.pixel(op.vecCellRect.at(1).topLeft()));
+    }
+
+    // The four views drawn at once from the wall as built hold, byte for byte, what each view drawn from the wall's
+    // mirrored copy holds: at the report's turn width, an odd one, a narrow one and one wider than the page.
+    void viewsFromTheWallAsFromItsMirror_data()
+    {
+        QTest::addColumn<int>("widthChange"); // added to twice the cell's width
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("the report's turn") << 0 << 7u;
+        QTest::newRow("an odd width") << -1 << 11u;
+        QTest::newRow("narrow") << -1000000 << 13u;
+        QTest::newRow("wider than the page") << 4000 << 17u;
+    }
+    void viewsFromTheWallAsFromItsMirror()
+    {
+        QFETCH(int, widthChange);
+        QFETCH(quint32, seed);
+        WordOperation op;
+        QVERIFY(layOutViews(op));
+        const QRect cell = op.vecCellRect.first();
+        const int width = qMax(3, 2 * cell.width() + widthChange);
+        const QImage wall = noiseTurn(width, cell.height(), seed);
+        QImage atOnce(2480, 3508, QImage::Format_RGB888);
+        atOnce.fill(Qt::white);
+        QImage oneByOne = atOnce.copy();
+        op.drawCylinderViews(&atOnce, wall);
+        const QImage mirrored = wall.mirrored(true, false);
+        for (int k = 0; k < 4; ++k)
+            op.drawCylinderView(&oneByOne, mirrored, k);
+        for (int y = 0; y < atOnce.height(); ++y)
+            QVERIFY2(std::memcmp(atOnce.constScanLine(y), oneByOne.constScanLine(y), size_t(3 * atOnce.width())) == 0,
+                     qPrintable(QStringLiteral("row %1").arg(y)));
+        // The views were drawn: the wall's pixels, not the white page.
+        int drawn = 0;
+        for (const QRect &view : qAsConst(op.vecCellRect))
+            drawn += atOnce.pixel(view.topLeft()) != qRgb(255, 255, 255) ? 1 : 0;
+        QVERIFY(drawn >= 3);
     }
 };
 

@@ -1,9 +1,12 @@
 #include "support/dialoganswerer.h"
 #include "support/modalhelper.h"
+#include "support/testwait.h"
+#include "support/windowsysteminput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -19,6 +22,11 @@ DialogAnswerer::DialogAnswerer(const QStringList &answers) : m_answers(answers)
 void DialogAnswerer::poll()
 {
     ++m_looks;
+    if (m_keyed && m_keyed->isVisible() && m_keyedSince.elapsed() > TestWait::kLimitMs) {
+        failures << QStringLiteral("\"%1\" did not take its key").arg(ModalHelper::dialogText(m_keyed));
+        QMetaObject::invokeMethod(m_keyed, "reject", Qt::QueuedConnection);
+        m_keyed.clear();
+    }
     m_answered.erase(std::remove_if(m_answered.begin(), m_answered.end(),
                                     [](const QPointer<QWidget> &w) { return !w || !w->isVisible(); }),
                      m_answered.end());
@@ -45,6 +53,16 @@ void DialogAnswerer::poll()
     } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         texts << box->text();
         details << box->informativeText();
+        static const QHash<QString, Qt::Key> keys = {{QStringLiteral("key:Return"), Qt::Key_Return},
+                                                     {QStringLiteral("key:Enter"), Qt::Key_Enter},
+                                                     {QStringLiteral("key:Esc"), Qt::Key_Escape},
+                                                     {QStringLiteral("key:Space"), Qt::Key_Space}};
+        if (keys.contains(answer)) {
+            m_keyed = box;
+            m_keyedSince.start();
+            queueKeyFromWindowSystem(box, keys.value(answer));
+            return;
+        }
         for (QAbstractButton *button : box->buttons()) {
             if (button->text().remove(QLatin1Char('&')) == answer) {
                 QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
