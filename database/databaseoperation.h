@@ -116,9 +116,11 @@ public:
     // transaction: every path changes or none. False (lastErrorText saying why) when a statement or the commit
     // fails. The index model is re-read either way.
     bool setHoleFilePaths(const QStringList &oldPaths, const QStringList &newPaths);
-    void holeInfoNameChanged(int row, const QString &holeNum);
-    void holeInfoDepthChanged(int row, double depth);
-    void holeInfoDiameterChanged(int row, int diameter);
+    // One column of the index row, in a transaction of its own (or a savepoint); false (lastErrorText saying why)
+    // when the row is not in the model or the write failed. The index model is re-read either way.
+    bool holeInfoNameChanged(int row, const QString &holeNum);
+    bool holeInfoDepthChanged(int row, double depth);
+    bool holeInfoDiameterChanged(int row, int diameter);
     void getDrillHoleInfoList(QStringList &holeNums, QVector<double> &diameters, QVector<double> &depths,
                               QStringList &filePaths, QVector<double> &fileSizes, QVector<int> &pixelDepths,
                               QVector<int> &dateTimes) const;
@@ -247,9 +249,11 @@ public:
     void getVideoFileIdxRange(QVector<int> &dataIdx, QVector<double> &depths, int fileIdx);
 
     // --- depth recalculation ---
-    void encoderPulseChanged(double startDepth, double oldPulse, double newPulse);
-    void grDataEncoderPulseChanged(double startDepth, double oldPulse, double newPulse);
-    void startDepthChanged(double oldDepth, double newDepth);
+    // Each false (lastErrorText saying why) when a read, a statement or the commit failed; true when there was
+    // nothing to change.
+    bool encoderPulseChanged(double startDepth, double oldPulse, double newPulse);
+    bool grDataEncoderPulseChanged(double startDepth, double oldPulse, double newPulse);
+    bool startDepthChanged(double oldDepth, double newDepth);
     // Replaces whole depth numbers of a description in one pass ("10.250" is not touched inside
     // "110.250", and a replaced number is not replaced again).
     static QString replaceDepthTexts(const QString &text, const QString &oldStart, const QString &newStart,
@@ -285,6 +289,8 @@ private:
     QSqlTableModel *modelOf(int type) const;
     QSqlTableModel *&modelSlot(int type);
     bool createTableStatements(int type, const QString &name);
+    // The index row's model column set to value, stored by the row's file path (holeInfo*Changed).
+    bool setHoleInfoColumn(int row, int column, const QVariant &value, const char *who);
     bool execStatement(const QString &sql, const QVariantList &values, int line);
     // Keeps a failure's text, SQLite's code and the system's error number for lastErrorText and lastErrorCause.
     void noteError(const QSqlError &error);

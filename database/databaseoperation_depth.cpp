@@ -39,9 +39,16 @@ bool DataBaseOperation::updateDepthPass(int type, const QString &sourceColumn,
         *selectOk = false;
     if (!pQuery)
         return false;
+    // A survey without such a table has no depths there to move.
+    if (!pDb->tables().contains(getTableName(type))) {
+        if (selectOk)
+            *selectOk = true;
+        return true;
+    }
     pQuery->setForwardOnly(true);
     if (!pQuery->exec(QStringLiteral("SELECT id, %1 FROM %2").arg(sourceColumn, table))) {
         logError(__LINE__, pQuery->lastError());
+        noteError(pQuery->lastError());
         qWarning("读取数据库失败!\r\n");
         return false;
     }
@@ -59,12 +66,15 @@ bool DataBaseOperation::updateDepthPass(int type, const QString &sourceColumn,
     bool ok = transaction.isBegun();
     if (ok) {
         ok = pQuery->prepare(QStringLiteral("UPDATE %1 SET depth = ? WHERE id = ?").arg(table));
+        if (!ok)
+            noteError(pQuery->lastError());
         for (int i = 0; ok && i < ids.size(); ++i) {
             pQuery->bindValue(0, values.at(i));
             pQuery->bindValue(1, ids.at(i));
             if (!pQuery->exec()) {
                 qWarning("SQL 语句执行失败!");
                 logError(__LINE__, pQuery->lastError());
+                noteError(pQuery->lastError());
                 ok = false;
             }
         }
@@ -75,39 +85,44 @@ bool DataBaseOperation::updateDepthPass(int type, const QString &sourceColumn,
     return ok;
 }
 
-void DataBaseOperation::encoderPulseChanged(double startDepth, double oldPulse, double newPulse)
+bool DataBaseOperation::encoderPulseChanged(double startDepth, double oldPulse, double newPulse)
 {
     Q_UNUSED(oldPulse);
     if (getTableName(TablePixel).isEmpty())
-        return;
-    updateDepthPass(
+        return true;
+    return updateDepthPass(
         TablePixel, QStringLiteral("encoder"),
         [=](const QVariant &encoder) { return encoder.toLongLong() * newPulse / 1000.0 + startDepth; },
         "encoderPulseChanged: step 1 耗时 ... %dms", nullptr);
 }
 
-void DataBaseOperation::grDataEncoderPulseChanged(double startDepth, double oldPulse, double newPulse)
+bool DataBaseOperation::grDataEncoderPulseChanged(double startDepth, double oldPulse, double newPulse)
 {
     const double a = 1.0 + oldPulse;
     const double b = 1.0 + newPulse;
     if (fuzzyEqual(a, b) || fuzzyEqual(a, 1.0) || fuzzyEqual(b, 1.0))
-        return;
+        return true;
     if (getTableName(TableVideoH).isEmpty())
-        return;
+        return true;
+    // The video's depths and the gamma samples move together or not at all.
+    TransactionScope transaction(*this, "grDataEncoderPulseChanged");
+    if (!transaction.isBegun())
+        return false;
     bool selectOk = false;
     const bool videoOk = updateDepthPass(
         TableVideoH, QStringLiteral("encoder"),
         [=](const QVariant &encoder) { return encoder.toLongLong() * newPulse / 1000.0 + startDepth; },
         "grDataEncoderPulseChanged: 视频深度表 耗时 ... %dms", &selectOk);
     if (!selectOk || !videoOk)
-        return;
+        return false;
     if (getTableName(TableGrData).isEmpty())
-        return;
+        return transaction.finish(true);
     const double scale = newPulse / oldPulse;
-    updateDepthPass(
+    const bool grOk = updateDepthPass(
         TableGrData, QStringLiteral("depth"),
         [=](const QVariant &depth) { return startDepth + (depth.toDouble() - startDepth) * scale; },
         "grDataEncoderPulseChanged: 伽马数据表 耗时 ... %dms", nullptr);
+    return transaction.finish(grOk);
 }
 
 QString DataBaseOperation::replaceDepthTexts(const QString &text, const QString &oldStart, const QString &newStart,
@@ -135,28 +150,30 @@ QString DataBaseOperation::replaceDepthTexts(const QString &text, const QString 
     return out;
 }
 
-void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
+bool DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
 {
     qDebug("oldDepth, newDepth ... %f, %f", oldDepth, newDepth);
     if (getTableName(TablePixel).isEmpty())
-        return;
+        return true;
     const double diff = newDepth - oldDepth;
-    // A pixel pass that fails leaves everything as it was, marks included.
+    QElapsedTimer timer;
+    timer.start();
+    // The images' depths and the marks move together: one transaction, so that a failure or a kill between them
+    // leaves neither moved. The marks are read under the write lock, as the project holds them now: a mark another
+    // program changed since this connection last read the table keeps that change.
+    TransactionScope transaction(*this, "startDepthChanged");
+    if (!transaction.isBegun()) {
+        selectTable(TableRock);
+        return false;
+    }
     bool selectOk = false;
     const bool pixelsOk = updateDepthPass(
         TablePixel, QStringLiteral("depth"), [=](const QVariant &depth) { return depth.toDouble() + diff; },
         "startDepthChanged: step 1 耗时 ... %dms", &selectOk);
-    if (!selectOk || !pixelsOk)
-        return;
-
-    QElapsedTimer timer;
-    timer.start();
-    // The marks are read under the write lock, as the project holds them now: a mark another program changed
-    // since this connection last read the table keeps that change.
-    TransactionScope transaction(*this, "startDepthChanged");
-    if (!transaction.isBegun()) {
+    if (!selectOk || !pixelsOk) {
+        transaction.finish(false);
         selectTable(TableRock);
-        return;
+        return false;
     }
     selectTable(TableRock);
     QList<QSharedPointer<RockDescInfo>> list;
@@ -191,8 +208,10 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
         const QString sql = QStringLiteral("UPDATE %1 SET start_depth = ?, stop_depth = ?, rock_desc = ? WHERE id = ?")
                                 .arg(quoteIdentifier(getTableName(TableRock)));
         ok = pQuery->prepare(sql);
-        if (!ok)
+        if (!ok) {
             logError(__LINE__, pQuery->lastError());
+            noteError(pQuery->lastError());
+        }
         for (int i = 0; ok && i < list.size(); ++i) {
             const auto &info = list.at(i);
             pQuery->bindValue(0, info->start_depth);
@@ -202,12 +221,14 @@ void DataBaseOperation::startDepthChanged(double oldDepth, double newDepth)
             if (!pQuery->exec()) {
                 qWarning("SQL 语句执行失败 ... %s", qUtf8Printable(sql));
                 logError(__LINE__, pQuery->lastError());
+                noteError(pQuery->lastError());
                 ok = false;
             }
         }
         pQuery->finish();
     }
-    transaction.finish(ok);
+    ok = transaction.finish(ok);
     selectTable(TableRock);
     qDebug("startDepthChanged: step 2 耗时 ... %dms", int(timer.elapsed()));
+    return ok;
 }

@@ -117,19 +117,41 @@ bool DataBaseOperation::setHoleFilePaths(const QStringList &oldPaths, const QStr
     return ok;
 }
 
-void DataBaseOperation::holeInfoNameChanged(int row, const QString &holeNum)
+bool DataBaseOperation::holeInfoNameChanged(int row, const QString &holeNum)
 {
-    setIndexColumn(pModelDrillHole, row, 1, DataBaseOperation::textValue(holeNum), "holeInfoNameChanged");
+    return setHoleInfoColumn(row, 1, textValue(holeNum), "holeInfoNameChanged");
 }
 
-void DataBaseOperation::holeInfoDepthChanged(int row, double depth)
+bool DataBaseOperation::holeInfoDepthChanged(int row, double depth)
 {
-    setIndexColumn(pModelDrillHole, row, 3, depth, "holeInfoDepthChanged");
+    return setHoleInfoColumn(row, 3, depth, "holeInfoDepthChanged");
 }
 
-void DataBaseOperation::holeInfoDiameterChanged(int row, int diameter)
+bool DataBaseOperation::holeInfoDiameterChanged(int row, int diameter)
 {
-    setIndexColumn(pModelDrillHole, row, 2, diameter, "holeInfoDiameterChanged");
+    return setHoleInfoColumn(row, 2, diameter, "holeInfoDiameterChanged");
+}
+
+bool DataBaseOperation::setHoleInfoColumn(int row, int column, const QVariant &value, const char *who)
+{
+    QSqlTableModel *model = pModelDrillHole;
+    if (!model || row < 0 || row >= model->rowCount())
+        return false;
+    // By the file's path, in a transaction of its own (a savepoint in the caller's): the model is only read again,
+    // so that a refused write leaves nothing of it shown.
+    const QSqlRecord record = model->record(row);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                            .arg(quoteIdentifier(getTableName(TablePrimaryInfo)),
+                                 quoteIdentifier(record.fieldName(column)), quoteIdentifier(record.fieldName(4)));
+    TransactionScope transaction(*this, who);
+    bool ok = transaction.isBegun() && execStatement(sql, {value, record.value(4)}, __LINE__);
+    ok = transaction.finish(ok);
+    if (ok)
+        qDebug("%s: 数据库修改成功!", who);
+    else
+        qWarning("%s: 数据库修改失败 ... %s", who, qUtf8Printable(m_lastErrorText));
+    selectTable(TablePrimaryInfo);
+    return ok;
 }
 
 void DataBaseOperation::getDrillHoleInfoList(QStringList &holeNums, QVector<double> &diameters, QVector<double> &depths,

@@ -578,6 +578,9 @@ private:
     // The row of the project's file list whose path is the open file's; -1 when there is none.
     int openFileHoleRow() const;
     void applyProjectInfoChanges(int mask, const FileHeader &before, int startDepthCm, double pulseStepMm);
+    // Every project write of one 工程信息 acceptance (the record already edited) in one transaction: all of them,
+    // or (false, lastErrorCause saying why) none.
+    bool storeProjectInfoChanges(int mask, int startDepthCm, double pulseStepMm, int row);
     void showOpenFileHoleInfo(int row);
     double openHoleBottom() const;
     // Apply an edit of the declination or an amendment to the stations' angles.

@@ -22,6 +22,7 @@
 
 #include "app/systemconfig.h"
 #include "database/databaseoperation.h"
+#include "database/transactionscope.h"
 #include "datafiles/miscutils.h"
 #include "trajectory/companionfile.h"
 #include "datafiles/headerfieldaccess.h"
@@ -267,6 +268,9 @@ void MainWindow::on_actionInfoProject_triggered()
 {
     if (!pImageFileInfoWidget || pImageFileInfoWidget->isVisible())
         return;
+    // Every field of the dialog goes to the companion file and the project: refused before anything is typed.
+    if (refusedAsReadOnly(tr("修改工程信息")))
+        return;
     const int s0 = MiscUtils::getQsiFileBeginDepth(m_pFileHeader.data());
     pImageFileInfoWidget->showHoleAngleRows();
     pImageFileInfoWidget->setFileHeader(&m_pFileHeader);
@@ -410,14 +414,9 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
     FileHeader &h = *m_pFileHeader;
     const int reopenBits = E::EndDepthChanged | E::StartAzimuthChanged | E::StartDepthChanged | E::DeclinationChanged;
 
-    // Each of these edits goes to the companion file and the project, neither of which a read-only project writes.
-    if (mask && isProjectReadOnly()) {
+    // Refused before the dialog opened; a project that turned read-only since is refused the same way.
+    if (mask && refusedAsReadOnly(tr("修改工程信息"))) {
         h = before;
-        qWarning("工程信息: 工程只读，修改未生效");
-        QMessageBox::information(this, tr("提示"),
-                                 tr("工程数据库为只读，工程信息的修改未生效，工程与工程信息存储文件均未改动：\n%1")
-                                     .arg(QDir::toNativeSeparators(qsxFilePath())),
-                                 QMessageBox::Ok);
         return;
     }
 
@@ -464,33 +463,24 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
 
     // Always the open file's own row, whatever row the file table has selected.
     const int row = openFileHoleRow();
-    bool tableChanged = false;
-    if (mask & E::EndDepthChanged) {
-        qDebug("结束深度被改变\r\n");
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        const double p1 = MiscUtils::getQsiFilePulseStep(&h);
-        if (pDataBaseOperation) {
-            pDataBaseOperation->encoderPulseChanged(s0 / 100.0, p0, p1);
-            if (m_blGrDataExist)
-                pDataBaseOperation->grDataEncoderPulseChanged(s0 / 100.0, p0, p1);
-            if (row >= 0)
-                pDataBaseOperation->holeInfoDepthChanged(row, openHoleBottom());
-        }
-        tableChanged = true;
-        QGuiApplication::restoreOverrideCursor();
+    if (!storeProjectInfoChanges(mask, s0, p0, row)) {
+        const QString cause = pDataBaseOperation->lastErrorCause();
+        h = before;
+        // The companion file takes back what it held, so that it and the project keep agreeing.
+        const bool companionBack = saveQsxFile();
+        qWarning("工程信息: 数据库写入失败，已回滚 ... %s", qUtf8Printable(cause));
+        QString text = tr("工程信息未能存入工程数据库，本次修改未生效，工程未作修改：\n%1").arg(cause);
+        if (!companionBack)
+            text += tr("\n工程信息存储文件未能恢复原值：\n%1").arg(QDir::toNativeSeparators(qsxFilePath()));
+        QMessageBox::warning(this, tr("警告"), text, QMessageBox::Ok);
+        // The list shows the hole as the project holds it.
+        updateFileTable();
+        return;
     }
-    if (mask & E::DiameterChanged) {
-        if (pShowDataWidget)
-            pShowDataWidget->updateHoleDiameter();
-        if (pDataBaseOperation && row >= 0)
-            pDataBaseOperation->holeInfoDiameterChanged(row, h.lynxHeader.bore_diameter);
-        tableChanged = true;
-    }
-    if (mask & E::HoleNumberChanged) {
-        if (pDataBaseOperation && row >= 0)
-            pDataBaseOperation->holeInfoNameChanged(row, h.lynxHeader.boreNumberText());
-        tableChanged = true;
-    }
+    const bool tableChanged =
+        mask & (E::EndDepthChanged | E::DiameterChanged | E::HoleNumberChanged | E::StartDepthChanged);
+    if ((mask & E::DiameterChanged) && pShowDataWidget)
+        pShowDataWidget->updateHoleDiameter();
     if (mask & (E::HoleAzimuthChanged | E::HoleInclinationChanged)) {
         qDebug("钻孔方位角或者钻孔倾斜角改变");
         if (!(mask & reopenBits)) {
@@ -500,19 +490,6 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
         // A hole whose rows record no pitch climbs or goes down by the typed sign: the rulers name the columns anew.
         if (pShowDataWidget)
             pShowDataWidget->updateElevationView(false);
-    }
-    if (mask & E::StartDepthChanged) {
-        qDebug("起始深度被改变\r\n");
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        const int s1 = MiscUtils::getQsiFileBeginDepth(&h);
-        if (pDataBaseOperation) {
-            pDataBaseOperation->startDepthChanged(s0 / 100.0, s1 / 100.0);
-            // The bottom moves with the start.
-            if (row >= 0)
-                pDataBaseOperation->holeInfoDepthChanged(row, openHoleBottom());
-        }
-        tableChanged = true;
-        QGuiApplication::restoreOverrideCursor();
     }
     if (mask & (E::StartAzimuthChanged | E::DeclinationChanged))
         qDebug("垂直模式下起始方位角改变改变");
@@ -526,6 +503,45 @@ void MainWindow::applyProjectInfoChanges(int mask, const FileHeader &before, int
         if (row >= 0)
             onSelectedFile(row);
     }
+}
+
+bool MainWindow::storeProjectInfoChanges(int mask, int s0, double p0, int row)
+{
+    using E = ProjectInfoEdit;
+    if (!pDataBaseOperation ||
+        !(mask & (E::EndDepthChanged | E::DiameterChanged | E::HoleNumberChanged | E::StartDepthChanged)))
+        return true;
+    const FileHeader &h = *m_pFileHeader;
+    // One transaction for the whole acceptance: a failure or a kill anywhere leaves the project as it was.
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    TransactionScope transaction(*pDataBaseOperation, "工程信息");
+    bool ok = transaction.isBegun();
+    if (ok && (mask & E::EndDepthChanged)) {
+        qDebug("结束深度被改变\r\n");
+        const double p1 = MiscUtils::getQsiFilePulseStep(&h);
+        ok = pDataBaseOperation->encoderPulseChanged(s0 / 100.0, p0, p1);
+        if (ok && m_blGrDataExist)
+            ok = pDataBaseOperation->grDataEncoderPulseChanged(s0 / 100.0, p0, p1);
+    }
+    if (ok && (mask & E::StartDepthChanged)) {
+        qDebug("起始深度被改变\r\n");
+        ok = pDataBaseOperation->startDepthChanged(s0 / 100.0, MiscUtils::getQsiFileBeginDepth(&h) / 100.0);
+    }
+    if (row >= 0) {
+        // The listed bottom follows the rows just moved.
+        if (ok && (mask & (E::EndDepthChanged | E::StartDepthChanged)))
+            ok = pDataBaseOperation->holeInfoDepthChanged(row, openHoleBottom());
+        if (ok && (mask & E::DiameterChanged))
+            ok = pDataBaseOperation->holeInfoDiameterChanged(row, h.lynxHeader.bore_diameter);
+        if (ok && (mask & E::HoleNumberChanged))
+            ok = pDataBaseOperation->holeInfoNameChanged(row, h.lynxHeader.boreNumberText());
+    }
+    ok = transaction.finish(ok);
+    // The views read the project again below: its models are to hold what it holds, after a rollback too.
+    pDataBaseOperation->selectTable(DataBaseOperation::TablePrimaryInfo);
+    pDataBaseOperation->selectTable(DataBaseOperation::TableRock);
+    QGuiApplication::restoreOverrideCursor();
+    return ok;
 }
 
 void MainWindow::showOpenFileHoleInfo(int row)

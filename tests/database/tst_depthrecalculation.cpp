@@ -211,15 +211,15 @@ void TestDepthRecalculation::failedUpdateRollsBack()
             sql.exec("CREATE TRIGGER fail_pixel BEFORE UPDATE ON table_D1_pixel WHEN OLD.id = 2 AND NEW.depth > 100 "
                      "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
     }
-    m_db->startDepthChanged(10.0, 11.0);
+    QVERIFY(!m_db->startDepthChanged(10.0, 11.0));
     PlainSql sql(m_fx->projectPath());
-    // Pixels shifted; the failed mark update rolled every mark back.
-    QCOMPARE(sql.column("SELECT depth FROM table_D1_pixel ORDER BY id"), QVariantList({12.0, 11.3}));
+    // The images and the marks move together: a failed mark update leaves the pixels where they were too.
+    QCOMPARE(sql.column("SELECT depth FROM table_D1_pixel ORDER BY id"), QVariantList({11.0, 10.3}));
     QCOMPARE(sql.column("SELECT start_depth FROM table_D1_rock ORDER BY id"), QVariantList({10.25, 10.3, 10.5}));
     // A pixel pass that fails half-way leaves every pixel row as it was, and the marks too.
     QVERIFY(sql.exec("DROP TRIGGER fail_rock"));
-    m_db->startDepthChanged(11.0, 111.0);
-    QCOMPARE(sql.column("SELECT depth FROM table_D1_pixel ORDER BY id"), QVariantList({12.0, 11.3}));
+    QVERIFY(!m_db->startDepthChanged(10.0, 110.0));
+    QCOMPARE(sql.column("SELECT depth FROM table_D1_pixel ORDER BY id"), QVariantList({11.0, 10.3}));
     QCOMPARE(sql.column("SELECT start_depth FROM table_D1_rock ORDER BY id"), QVariantList({10.25, 10.3, 10.5}));
 }
 

@@ -127,6 +127,8 @@ private slots:
     void startDepthMovesSegmentsAndReportRows();
     void diameterChangeRewritesTheReportRow();
     void startDepthMovesTheListedBottom();
+    void failedStoreChangesNothing_data();
+    void failedStoreChangesNothing();
     void templateImportThatReadsNothingChangesNothing();
     void templateRoundTripAddsOnlyNewTemplates();
     void templateImportAsksBeforeRemoving_data();
@@ -395,6 +397,128 @@ void TestInfoAndImportCommands::startDepthMovesTheListedBottom()
     auto *table = MainWindowTestAccess::viewContainer(*m_w)->findChild<ShowDataBaseWidget *>();
     QVERIFY(table && table->item(rowOf(m_fileB), 2));
     QCOMPARE(table->item(rowOf(m_fileB), 2)->text(), QStringLiteral("7.00"));
+}
+
+void TestInfoAndImportCommands::failedStoreChangesNothing_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("another program holds the project") << "lock"
+                                                       << "工程正被其他程序写入";
+    QTest::newRow("read-only connection") << "readonly"
+                                          << "工程数据库为只读";
+    // The images' depths are moved, then the marks' update is refused: nothing of the first may stay.
+    QTest::newRow("marks refused after the images moved") << "marks"
+                                                          << "marks refused";
+}
+
+// One acceptance of 工程信息 (start depth, diameter, hole number) that the project refuses: the box names the cause
+// and says that nothing changed, the project and the companion file keep every value, and the window shows what
+// the project holds.
+void TestInfoAndImportCommands::failedStoreChangesNothing()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, cause);
+    DataBaseOperation *db = MainWindowTestAccess::database(*m_w);
+    FileHeader *h = MainWindowTestAccess::fileHeader(*m_w);
+    MiscUtils::setQsiFileBeginDepth(h, 500);
+    addPixelRows(101);
+    const QString qsx = m_fx->path(QStringLiteral("HOLE-B.qsx"));
+    QVERIFY(writeCompanion(qsx, *h));
+    const QString rockTable = db->getTableName(DataBaseOperation::TableRock);
+    QVERIFY(!rockTable.isEmpty());
+    PlainSql sql(m_fx->projectPath());
+    QVERIFY2(sql.exec(QStringLiteral("INSERT INTO %1 (start_depth, stop_depth, start_pixel, stop_pixel, rock_len, "
+                                     "abs_height, rock_desc, coord_pos, desc_type, h_angle, p_angle, rock_width) "
+                                     "VALUES (5.2, 5.3, 20, 30, 0.1, 0, '5.200~5.300m 砂岩', '', 2, 0, 0, 0)")
+                          .arg(sqlQuoted(rockTable))),
+             qPrintable(sql.lastError()));
+    db->openDataTable(DataBaseOperation::TableRock, false);
+
+    // The list as the project holds it, the open file's row selected.
+    QStringList names, paths;
+    QVector<double> diameters, depths, sizes;
+    QVector<int> pixels, times;
+    db->selectTable(DataBaseOperation::TablePrimaryInfo);
+    db->getDrillHoleInfoList(names, diameters, depths, paths, sizes, pixels, times);
+    ShowDataWidget *view = MainWindowTestAccess::viewContainer(*m_w);
+    view->setFileList(names, diameters, depths, paths, sizes, pixels, times);
+    auto *table = view->findChild<ShowDataBaseWidget *>();
+    QVERIFY(table);
+    table->setCurrentCell(rowOf(m_fileB), 0);
+    const auto rowTexts = [&] {
+        QStringList texts;
+        const int r = rowOf(m_fileB);
+        for (int c = 0; c < table->columnCount(); ++c)
+            texts << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        return texts;
+    };
+    const QStringList listedBefore = rowTexts();
+    QCOMPARE(listedBefore.at(2), QStringLiteral("6.00"));
+
+    const auto snapshot = [&] {
+        return QList<QList<QVariantList>>{
+            sql.rows(QStringLiteral("SELECT * FROM table_primary_info ORDER BY id")),
+            sql.rows(QStringLiteral("SELECT id, depth FROM %1 ORDER BY id")
+                         .arg(sqlQuoted(db->getTableName(DataBaseOperation::TablePixel)))),
+            sql.rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(sqlQuoted(rockTable)))};
+    };
+    const QList<QList<QVariantList>> projectBefore = snapshot();
+    QFile companionFile(qsx);
+    QVERIFY(companionFile.open(QIODevice::ReadOnly));
+    const QByteArray companionBefore = companionFile.readAll();
+    companionFile.close();
+
+    QScopedPointer<PlainSql> holder;
+    if (obstacle == QLatin1String("lock")) {
+        holder.reset(new PlainSql(m_fx->projectPath()));
+        QVERIFY2(holder->exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(holder->lastError()));
+        db->setBusyTimeout(50);
+    } else if (obstacle == QLatin1String("readonly")) {
+        QSqlQuery pragma(*db->getSqlDataBase());
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = ON")));
+    } else {
+        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse_marks BEFORE UPDATE ON %1 BEGIN SELECT "
+                                         "RAISE(ABORT, 'marks refused'); END")
+                              .arg(sqlQuoted(rockTable))),
+                 qPrintable(sql.lastError()));
+    }
+
+    DialogDriver driver;
+    driver.fillForm = [](ImageFileInfoWidget *form) {
+        form->findChild<QLineEdit *>(QStringLiteral("lEditStartDeep"))->setText(QStringLiteral("600"));
+        form->findChild<QLineEdit *>(QStringLiteral("lEditDiameter"))->setText(QStringLiteral("120"));
+        form->findChild<QLineEdit *>(QStringLiteral("lEditHoleName"))->setText(QStringLiteral("ZK-9"));
+    };
+    driver.questionText = QStringLiteral("本次修改未生效");
+    driver.questionKey = Qt::Key_Return;
+    QVERIFY(QMetaObject::invokeMethod(m_w, "on_actionInfoProject_triggered"));
+
+    if (holder)
+        QVERIFY(holder->exec(QStringLiteral("ROLLBACK")));
+    if (obstacle == QLatin1String("readonly")) {
+        QSqlQuery pragma(*db->getSqlDataBase());
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA query_only = OFF")));
+    }
+    // The project as it was, the images' depths and the marks alike, and no transaction left open.
+    QCOMPARE(snapshot(), projectBefore);
+    QVERIFY2(sql.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(sql.lastError()));
+    QVERIFY(sql.exec(QStringLiteral("ROLLBACK")));
+    // One box, naming the cause.
+    QVERIFY2(driver.messages.size() == 1, qPrintable(driver.messages.join('|')));
+    QVERIFY2(driver.messages.at(0).contains(QStringLiteral("工程未作修改")), qPrintable(driver.messages.at(0)));
+    QVERIFY2(driver.messages.at(0).contains(cause), qPrintable(driver.messages.at(0)));
+    QVERIFY(companionFile.open(QIODevice::ReadOnly));
+    QCOMPARE(companionFile.readAll(), companionBefore);
+    // The window shows what the project holds.
+    QCOMPARE(MiscUtils::getQsiFileBeginDepth(h), 500);
+    QCOMPARE(int(h->lynxHeader.bore_diameter), 91);
+    QCOMPARE(h->lynxHeader.boreNumberText(), QString());
+    QCOMPARE(rowTexts(), listedBefore);
+    QList<QSharedPointer<RockDescInfo>> marks;
+    db->getRockDescInfoList(marks);
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.at(0)->start_depth, 5.2);
 }
 
 void TestInfoAndImportCommands::templateImportThatReadsNothingChangesNothing()

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTextCodec>
 #include <QtTest>
@@ -153,8 +152,9 @@ private slots:
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("said");
-        QTest::newRow("project information") << "info"
-                                             << "工程数据库为只读，工程信息的修改未生效";
+        // Refused before its dialog opens, as the other commands that write the project are.
+        QTest::newRow("project information") << "actionInfoProject"
+                                             << "工程数据库为只读，不能修改工程信息";
         QTest::newRow("save command") << "save"
                                       << "工程数据库为只读，修改只在本窗口中有效，未写入工程信息存储文件";
         QTest::newRow("window closed") << "close"
@@ -209,19 +209,7 @@ private slots:
             FileHeader *record = MainWindowTestAccess::fileHeader(*m_window);
             const QString holeBefore = record->lynxHeader.boreNumberText();
             const qint16 declinationBefore = record->lynxHeader.declination;
-            if (edit == QLatin1String("info")) {
-                ModalHelper modal;
-                modal.expect(QString(), QStringLiteral("确定"), [](QWidget *form) {
-                    form->findChild<QLineEdit *>(QStringLiteral("lEditHoleName"))->setText(QStringLiteral("ZK14-ofc"));
-                    form->findChild<QLineEdit *>(QStringLiteral("lEditMagneticAngle"))->setText(QStringLiteral("5"));
-                });
-                modal.expectKey(said, Qt::Key_Return);
-                QVERIFY(QMetaObject::invokeMethod(m_window, "on_actionInfoProject_triggered"));
-                QVERIFY2(modal.isDone(), qPrintable(modal.report()));
-                // Refused: the window keeps the survey as it was.
-                QCOMPARE(record->lynxHeader.boreNumberText(), holeBefore);
-                QCOMPARE(record->lynxHeader.declination, declinationBefore);
-            } else if (edit == QLatin1String("save")) {
+            if (edit == QLatin1String("save")) {
                 changeReportParam(QStringLiteral("外业修改"));
                 ModalHelper modal;
                 modal.expectKey(said, Qt::Key_Return);
@@ -271,6 +259,8 @@ private slots:
                 QVERIFY(m_window->isFileOpened());
                 QCOMPARE(MainWindowTestAccess::dataFilePath(*m_window), m_qsi);
                 QCOMPARE(MainWindowTestAccess::rockDescList(*m_window).size(), 1);
+                QCOMPARE(record->lynxHeader.boreNumberText(), holeBefore);
+                QCOMPARE(record->lynxHeader.declination, declinationBefore);
             } else {
                 // Nothing to save to: a save says so too.
                 changeReportParam(QStringLiteral("外业修改"));
