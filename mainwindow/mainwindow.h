@@ -18,6 +18,7 @@
 #include "datafiles/rockdesctempinfo.h"
 #include "datafiles/surveydepthrange.h"
 #include "datafiles/trackpointinfo.h"
+#include "rockdesc/diprepairrules.h"
 #include "trajectory/companionfile.h"
 
 class QAction;
@@ -546,11 +547,13 @@ private:
     // What to do after a save of a dialog met such marks; empty after any other failure. shownInDialog: the
     // dialog comes back showing them as they now stand, else as the user left it.
     QString markConflictAdvice(int missing, int changed, bool shownInDialog) const;
-    // Backs the project up, then writes the corrected dips of the copies of asRead. False, with nothing written
-    // and the user told, when no backup could be made or the marks could not be stored.
+    // Backs the project up, then writes the corrected dips of the copies of asRead (whole attitudes where rewrites
+    // say so, DipRepairRules::applyCorrections). False, with nothing written and the user told, when no backup
+    // could be made or the marks could not be stored.
     bool applyDipRepair(const QList<QSharedPointer<RockDescInfo>> &asRead, QList<QSharedPointer<RockDescInfo>> &copies,
                         const QVector<int> &attitudePositions, const QVector<int> &checkedRows, int decimals,
-                        const QVector<QVector2D> &pairs);
+                        const QVector<QVector2D> &pairs, const QVector<DipRepairRules::Rewrite> &rewrites = {},
+                        const QVector<QVector2D> &directions = {});
     float getHoleDiameterAtDepth(const QMap<float, float> &diameters, float depth) const;
     void collectAttitudeData(QVector<QVector2D> &dips, QStringList &descriptions, QVector<QVector2D> &depths) const;
     void collectGapData(QVector<QVector2D> &angles, QStringList &descriptions, QVector<QVector2D> &depths);

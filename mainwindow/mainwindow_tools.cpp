@@ -127,7 +127,8 @@ void MainWindow::on_activeToolAngleRepair_triggered()
         for (const QSharedPointer<RockDescInfo> &mark : qAsConst(copies))
             corrected.append(QSharedPointer<RockDescInfo>(new RockDescInfo(*mark)));
         if (applyDipRepair(asRead, corrected, attitudePositions, rows, pRockAngleRepairDlg->getAngleDecimal(),
-                           pRockAngleRepairDlg->getAngleList()) ||
+                           pRockAngleRepairDlg->getAngleList(), pRockAngleRepairDlg->getRewriteList(),
+                           pRockAngleRepairDlg->getDirectionList()) ||
             m_blRemovedHoleClosePending)
             break;
     }
@@ -203,7 +204,8 @@ void MainWindow::on_actionDocument_triggered()
 
 bool MainWindow::applyDipRepair(const QList<QSharedPointer<RockDescInfo>> &asRead,
                                 QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
-                                const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs)
+                                const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs,
+                                const QVector<DipRepairRules::Rewrite> &rewrites, const QVector<QVector2D> &directions)
 {
     // A read-only project takes no mark, and gets no backup beside it either.
     if (isProjectReadOnly()) {
@@ -219,7 +221,7 @@ bool MainWindow::applyDipRepair(const QList<QSharedPointer<RockDescInfo>> &asRea
                              QMessageBox::Ok);
         return false;
     }
-    DipRepairRules::applyCorrections(copies, attitudePositions, checkedRows, decimals, pairs);
+    DipRepairRules::applyCorrections(copies, attitudePositions, checkedRows, decimals, pairs, rewrites, directions);
     QElapsedTimer timer;
     timer.start();
     const bool stored = writeRockDescCopies(asRead, copies);

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cmath>
+
+#include "datafiles/miscutils.h"
+#include "imageview/attitudenotation.h"
+
 namespace
 {
 
@@ -81,8 +86,44 @@ bool DipRepairRules::replaceDipText(QString &text, const QString &oldDip, const 
     return true;
 }
 
+bool DipRepairRules::replaceAttitudeText(QString &text, double oldDirection, double oldDip, double newDirection,
+                                         double newDip, int decimals)
+{
+    if (!std::isfinite(oldDirection) || !std::isfinite(oldDip) || !std::isfinite(newDirection) ||
+        !std::isfinite(newDip))
+        return false;
+    // The notation the mark was written in is not stored: it is the one whose text of the old attitude the
+    // description holds, the longest where one notation's text lies within another's. The display modes are
+    // the full angle (0), the acute angle with quadrant letters (1) and the angle without letters (2).
+    QString found;
+    int foundAt = -1;
+    int notation = -1;
+    int displayMode = 0;
+    for (int n = 0; n < AttitudeNotation::NotationCount; ++n) {
+        for (int mode = 0; mode <= 2; ++mode) {
+            const QString candidate = AttitudeNotation::attitudeText(oldDirection, oldDip, n, mode, decimals);
+            const int at = candidate.isEmpty() ? -1 : text.lastIndexOf(candidate);
+            if (at < 0)
+                continue;
+            if (at + candidate.size() > foundAt + found.size() ||
+                (at + candidate.size() == foundAt + found.size() && candidate.size() > found.size())) {
+                found = candidate;
+                foundAt = at;
+                notation = n;
+                displayMode = mode;
+            }
+        }
+    }
+    if (foundAt < 0)
+        return false;
+    text.replace(foundAt, found.size(),
+                 AttitudeNotation::attitudeText(newDirection, newDip, notation, displayMode, decimals));
+    return true;
+}
+
 int DipRepairRules::applyCorrections(QList<QSharedPointer<RockDescInfo>> &copies, const QVector<int> &attitudePositions,
-                                     const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs)
+                                     const QVector<int> &checkedRows, int decimals, const QVector<QVector2D> &pairs,
+                                     const QVector<Rewrite> &rewrites, const QVector<QVector2D> &directions)
 {
     int changed = 0;
     for (int k : checkedRows) {
@@ -92,6 +133,32 @@ int DipRepairRules::applyCorrections(QList<QSharedPointer<RockDescInfo>> &copies
         if (position < 0 || position >= copies.size())
             continue;
         RockDescInfo &mark = *copies[position];
+        const Rewrite rewrite = rewrites.value(k, RewriteDip);
+        if (rewrite == RewriteNothing)
+            continue;
+        if (rewrite == RewriteAttitude) {
+            // Both or neither: a new dip beside the old dip direction would be no plane's attitude.
+            if (k >= directions.size())
+                continue;
+            const double newDirection = directions.at(k).y();
+            const double newDip = pairs.at(k).y();
+            // The mark's own decimals and written dip, as its text was made.
+            double writtenDip = -100.0;
+            int writtenDecimals = 0;
+            MiscUtils::extractDipAngle(mark.rock_desc, writtenDip, writtenDecimals);
+            if (writtenDip == -100.0) {
+                writtenDip = pairs.at(k).x();
+                writtenDecimals = decimals;
+            }
+            if (!replaceAttitudeText(mark.rock_desc, mark.h_angle, writtenDip, newDirection, newDip, writtenDecimals)) {
+                qDebug("岩性产状修正: 描述中未找到产状, 未修改 ... %s", qUtf8Printable(mark.rock_desc));
+                continue;
+            }
+            mark.h_angle = newDirection;
+            mark.p_angle = newDip;
+            ++changed;
+            continue;
+        }
         const QString oldText = formatDip(pairs.at(k).x(), decimals);
         const QString newText = formatDip(pairs.at(k).y(), decimals);
         if (!replaceDipText(mark.rock_desc, oldText, newText))

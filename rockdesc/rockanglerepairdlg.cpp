@@ -85,7 +85,10 @@ void RockAngleRepairDlg::setRockDescList(QList<QSharedPointer<RockDescInfo>> lis
         RockAngleCheck::compute(m_rockDescList, m_imageWidth, m_holeDiameter, m_hole, m_rowAttitudes);
     m_angleList = result.angles;
     m_angleDecimal = result.decimals;
-    tableWidget->fillRows(result.depths, result.angles, result.descriptions, result.decimals, result.proposed);
+    m_rewriteList = result.rewrites;
+    m_directionList = result.directions;
+    tableWidget->fillRows(result.depths, result.angles, result.descriptions, result.decimals, result.proposed,
+                          result.rewrites, result.directions, result.notes);
 }
 
 void RockAngleRepairDlg::setCurrentIndex(int index)
@@ -112,6 +115,16 @@ int RockAngleRepairDlg::getAngleDecimal() const
 QVector<QVector2D> RockAngleRepairDlg::getAngleList() const
 {
     return m_angleList;
+}
+
+QVector<DipRepairRules::Rewrite> RockAngleRepairDlg::getRewriteList() const
+{
+    return m_rewriteList;
+}
+
+QVector<QVector2D> RockAngleRepairDlg::getDirectionList() const
+{
+    return m_directionList;
 }
 
 void RockAngleRepairDlg::on_btnSelectAll_clicked()

@@ -9,6 +9,7 @@
 
 #include "datafiles/holedirection.h"
 #include "datafiles/rockdescinfo.h"
+#include "rockdesc/diprepairrules.h"
 
 class QGridLayout;
 class QHBoxLayout;
@@ -17,8 +18,9 @@ class QSpacerItem;
 class RockAngleRepairTableHelper;
 
 // The dip check and correction dialog: the dip written in each attitude mark beside the true dip that the mark's
-// trace gives in this hole, with the rows to correct ticked. It changes no record: the caller reads back the ticked
-// rows, both dips of every row and the decimals of the dip texts, and rewrites the marks itself.
+// trace gives in this hole, with the rows to correct ticked (in a hole that climbs, dip direction and dip together).
+// It changes no record: the caller reads back the ticked rows, both dips of every row, what each row rewrites with
+// its dip directions, and the decimals of the dip texts, and rewrites the marks itself.
 class RockAngleRepairDlg : public QDialog
 {
     Q_OBJECT
@@ -39,6 +41,10 @@ public:
     QVector<int> getCheckedRows() const;
     int getAngleDecimal() const;
     QVector<QVector2D> getAngleList() const;
+    // Per row what a correction writes, and the dip directions (as stored, corrected) where it is the whole
+    // attitude (a mark in a hole that climbs).
+    QVector<DipRepairRules::Rewrite> getRewriteList() const;
+    QVector<QVector2D> getDirectionList() const;
 
 private slots:
     void on_btnSelectAll_clicked();
@@ -57,6 +63,8 @@ private:
     QHash<int, QVector2D> m_rowAttitudes;
     int m_angleDecimal = 2;
     QVector<QVector2D> m_angleList;
+    QVector<DipRepairRules::Rewrite> m_rewriteList;
+    QVector<QVector2D> m_directionList;
 
     QGridLayout *gridLayout = nullptr;
     RockAngleRepairTableHelper *tableWidget = nullptr;

@@ -13,8 +13,11 @@
 #include "mainwindow/showdatawidget.h"
 #include "rockdesc/rockanglerepairdlg.h"
 #include "rockdesc/rockanglerepairtablehelper.h"
-#include "support/markcommandstestaccess.h"
+#include "datafiles/miscutils.h"
+#include "imageview/attitudenotation.h"
+#include "support/dialogkeyrun.h"
 #include "support/inclinedhole.h"
+#include "support/markcommandstestaccess.h"
 #include "support/modalhelper.h"
 
 namespace
@@ -33,6 +36,18 @@ QSharedPointer<RockDescInfo> mark(int type, const QString &text, double start, d
     info->h_angle = type == 2 ? 135.0 : -100.0;
     info->coord_pos = QStringLiteral("(1, 2); (30, 40); (60, 2)");
     return info;
+}
+
+// The two points of a trace on the fixture survey's image (imageWidth columns, one row per 10 mm from its start).
+QString fixturePoints(const InclinedHole::Trace &trace, int imageWidth)
+{
+    auto column = [imageWidth](double angle) { return qRound(angle / 360.0 * (imageWidth - 1)); };
+    auto row = [](double depth) { return qRound((depth - MarkCommandsTestAccess::kStartCm / 100.0) * 100.0); };
+    return QStringLiteral("(%1, %2); (%3, %4); ")
+        .arg(column(trace.topAngle))
+        .arg(row(trace.topDepth))
+        .arg(column(trace.bottomAngle))
+        .arg(row(trace.bottomDepth));
 }
 
 double dipAcross(double h, double d)
@@ -64,8 +79,15 @@ private slots:
     void inclinedHoleTicksOnlyWrongDips();
     void throughTheMainWindow();
     void holeAttitudeFromItsRowsThroughTheMainWindow();
+    void climbingHoleByKeys();
+    void climbingHoleThroughTheMainWindow();
 
 private:
+    // Opens the fixture survey in w with a project named databaseName, the file fixing no hole attitude and every
+    // image row at azimuth 45° and inclinationTenths (tenths of a degree below the horizontal, as the probe writes
+    // them; negative up).
+    void openWithRowAttitude(MainWindow &w, const LYNXheader &header, const QString &databaseName,
+                             int inclinationTenths);
     template <typename T> T *child(const char *name) { return m_dlg->findChild<T *>(QLatin1String(name)); }
     RockAngleRepairTableHelper *table() { return child<RockAngleRepairTableHelper>("tableWidget"); }
     QCheckBox *box(int row) { return qobject_cast<QCheckBox *>(table()->cellWidget(row, 4)); }
@@ -73,6 +95,19 @@ private:
     QTemporaryDir m_dir;
     RockAngleRepairDlg *m_dlg = nullptr;
 };
+
+void TestRockAngleRepairDlg::openWithRowAttitude(MainWindow &w, const LYNXheader &header, const QString &databaseName,
+                                                 int inclinationTenths)
+{
+    const QString dataFile = m_dir.filePath(QStringLiteral("K12.qsi"));
+    QVERIFY(DataFileFixture::writeQsi(dataFile, header, MarkCommandsTestAccess::kRowCount,
+                                      MarkCommandsTestAccess::kEncoderStep));
+    QVERIFY(MarkCommandsTestAccess::openFixture(w, m_dir.filePath(databaseName), dataFile, header));
+    MarkCommandsTestAccess::record(w).headerExt.blFixedHole = 0;
+    QSqlQuery update(*MarkCommandsTestAccess::database(w)->getSqlDataBase());
+    QVERIFY(
+        update.exec(QStringLiteral("UPDATE table_K12_pixel SET angle_p = %1, angle_h = -1350").arg(inclinationTenths)));
+}
 
 void TestRockAngleRepairDlg::initTestCase()
 {
@@ -351,31 +386,18 @@ void TestRockAngleRepairDlg::throughTheMainWindow()
 void TestRockAngleRepairDlg::holeAttitudeFromItsRowsThroughTheMainWindow()
 {
     const LYNXheader header = DataFileFixture::header(MarkCommandsTestAccess::kWidth, MarkCommandsTestAccess::kStartCm);
-    const QString dataFile = m_dir.filePath(QStringLiteral("K12.qsi"));
-    QVERIFY(DataFileFixture::writeQsi(dataFile, header, MarkCommandsTestAccess::kRowCount,
-                                      MarkCommandsTestAccess::kEncoderStep));
     MainWindow w;
-    const QString database = m_dir.filePath(QStringLiteral("inclined.db"));
-    QVERIFY(MarkCommandsTestAccess::openFixture(w, database, dataFile, header));
-    MarkCommandsTestAccess::record(w).headerExt.blFixedHole = 0;
-    // Every row: azimuth 45°, inclination 60° (stored as the probe writes them, tenths of a degree).
-    {
-        QSqlQuery update(*MarkCommandsTestAccess::database(w)->getSqlDataBase());
-        QVERIFY(update.exec(QStringLiteral("UPDATE table_K12_pixel SET angle_p = 600, angle_h = -1350")));
-    }
+    // Every row: azimuth 45°, inclination 60°.
+    openWithRowAttitude(w, header, QStringLiteral("inclined.db"), 600);
+    if (QTest::currentTestFailed())
+        return;
     const double diameterMm = header.bore_diameter;
     const int imageWidth = header.width - 6;
     const InclinedHole hole(45.0, 60.0, diameterMm);
     const InclinedHole::Trace trace = hole.traceOf(120.0, 50.0, 15.0);
-    auto column = [imageWidth](double angle) { return qRound(angle / 360.0 * (imageWidth - 1)); };
-    auto row = [](double depth) { return qRound((depth - MarkCommandsTestAccess::kStartCm / 100.0) * 100.0); };
     // The dip written is the one a vertical-hole reading gives, so only the hole's attitude tells it is wrong.
     QSharedPointer<RockDescInfo> m = mark(2, QStringLiteral("SE120° ∠30°"), trace.topDepth, trace.bottomDepth, 30.0);
-    m->coord_pos = QStringLiteral("(%1, %2); (%3, %4); ")
-                       .arg(column(trace.topAngle))
-                       .arg(row(trace.topDepth))
-                       .arg(column(trace.bottomAngle))
-                       .arg(row(trace.bottomDepth));
+    m->coord_pos = fixturePoints(trace, imageWidth);
     emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(*m);
 
     QVector<QVector2D> angles;
@@ -387,6 +409,125 @@ void TestRockAngleRepairDlg::holeAttitudeFromItsRowsThroughTheMainWindow()
     QCOMPARE(angles.size(), 1);
     // Columns of a 64-pixel image place the trace to a few degrees of position angle.
     QVERIFY2(std::fabs(angles.at(0).y() - 50.0f) < 3.0f, qPrintable(QString::number(angles.at(0).y())));
+}
+
+// A hole drilled 45° upward whose rows record the climb: one mark as stored before such holes were taken the way
+// they run (030/80 stored as its old computation gave it), one whose text no longer holds its stored attitude. The
+// user ticks all and commits by the window system's input: only the first is ticked, its row showing the whole
+// attitude as it stands and as it will be written; the second has no box to tick and says why.
+void TestRockAngleRepairDlg::climbingHoleByKeys()
+{
+    const int width = 1280;
+    const double diameterMm = 91.0;
+    const InclinedHole hole(200.0, -45.0, diameterMm);
+    const InclinedHole::Trace trace = hole.traceOf(30.0, 80.0, 11.0);
+    auto column = [](double angle) { return qRound(angle / 360.0 * (width - 1)); };
+    const int bottomRow = 500 + qRound((trace.bottomDepth - trace.topDepth) / 0.001);
+    double oldDip = 0.0, oldDirection = 0.0;
+    MiscUtils::calTrueAngleByPoints(200.0, 45.0, trace.topDepth, trace.bottomDepth, trace.topAngle, trace.bottomAngle,
+                                    diameterMm, oldDip, oldDirection);
+    QSharedPointer<RockDescInfo> old = mark(2, AttitudeNotation::attitudeText(oldDirection, oldDip, 0, 0, 2),
+                                            trace.topDepth, trace.bottomDepth, oldDip);
+    old->h_angle = oldDirection;
+    old->coord_pos = QStringLiteral("(%1, 500); (%2, %3); ")
+                         .arg(column(trace.topAngle))
+                         .arg(column(trace.bottomAngle))
+                         .arg(bottomRow);
+    QSharedPointer<RockDescInfo> edited(new RockDescInfo(*old));
+    edited->rock_desc = QStringLiteral("节理 ∠%1°").arg(oldDip, 0, 'f', 2);
+    m_dlg->setImageWidth(width);
+    m_dlg->setHoleDiameter(diameterMm / 1000.0);
+    FileHeaderExt ext = {};
+    m_dlg->setHoleAttitude(HoleDirection::of(ext, HoleDirection::RecordedUp), {{bottomRow, QVector2D(200.0f, 45.0f)}});
+    m_dlg->setRockDescList({old, edited});
+    QCOMPARE(table()->columnCount(), 6);
+    QCOMPARE(table()->horizontalHeaderItem(5)->text(), QStringLiteral("说明"));
+    const QVector2D dips = m_dlg->getAngleList().at(0);
+    const QVector2D directions = m_dlg->getDirectionList().at(0);
+    QVERIFY2(std::fabs(dips.y() - 80.0f) < 1.0f && std::fabs(directions.y() - 30.0f) < 1.0f,
+             qPrintable(QStringLiteral("%1/%2").arg(directions.y()).arg(dips.y())));
+    QCOMPARE(table()->item(0, 2)->text(),
+             QStringLiteral("倾向 %1° 倾角 %2°")
+                 .arg(RecordTableHelper::numberText(oldDirection, 2), RecordTableHelper::numberText(dips.x(), 2)));
+    QCOMPARE(table()->item(0, 3)->text(),
+             QStringLiteral("倾向 %1° 倾角 %2°")
+                 .arg(RecordTableHelper::numberText(directions.y(), 2), RecordTableHelper::numberText(dips.y(), 2)));
+    QCOMPARE(table()->item(0, 5)->text(), QStringLiteral("向上钻进的孔，倾向与倾角一并修正"));
+    QVERIFY(box(0)->isEnabled() && box(0)->isChecked());
+    QVERIFY(!box(1)->isEnabled() && !box(1)->isChecked());
+    QVERIFY(table()->item(1, 5)->text().contains(QStringLiteral("不提供修正")));
+    m_dlg->resize(1300, 300);
+    if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
+        m_dlg->grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
+
+    // Untick all, then tick all: the row not offered stays unticked.
+    const DialogKeyRun run(m_dlg, {QStringLiteral("click:取消全部选择"), QStringLiteral("click:全选"),
+                                   QStringLiteral("click:提交所有修改")});
+    QCOMPARE(DialogKeyRun::endingName(run.ending()), DialogKeyRun::endingName(DialogKeyRun::Accepted));
+    QVERIFY2(run.others().isEmpty(), qPrintable(run.others().join(QLatin1Char('\n'))));
+    QCOMPARE(m_dlg->getCheckedRows(), QVector<int>{0});
+    QCOMPARE(m_dlg->getRewriteList(),
+             (QVector<DipRepairRules::Rewrite>{DipRepairRules::RewriteAttitude, DipRepairRules::RewriteNothing}));
+    // Esc leaves it as it was.
+    const DialogKeyRun esc(m_dlg, {QStringLiteral("Esc")});
+    QCOMPARE(DialogKeyRun::endingName(esc.ending()), DialogKeyRun::endingName(DialogKeyRun::Rejected));
+}
+
+// The same through the main window on an open file whose rows record a climb of 45°: the old mark is rewritten
+// whole (dip direction and dip of the plane drawn, in the notation it was written in), the other stays as it was.
+void TestRockAngleRepairDlg::climbingHoleThroughTheMainWindow()
+{
+    const LYNXheader header = DataFileFixture::header(MarkCommandsTestAccess::kWidth, MarkCommandsTestAccess::kStartCm);
+    MainWindow w;
+    // Every row: azimuth 45°, 45° above the horizontal.
+    openWithRowAttitude(w, header, QStringLiteral("climbing.db"), -450);
+    if (QTest::currentTestFailed())
+        return;
+    // As the reader records a survey whose stations rise.
+    MarkCommandsTestAccess::record(w).nRowsDirection = HoleDirection::RecordedUp;
+    const double diameterMm = header.bore_diameter;
+    const int imageWidth = header.width - 6;
+    const InclinedHole hole(45.0, -45.0, diameterMm);
+    const InclinedHole::Trace trace = hole.traceOf(120.0, 65.0, 15.0);
+    auto column = [imageWidth](double angle) { return qRound(angle / 360.0 * (imageWidth - 1)); };
+    auto angleOf = [imageWidth](int c) { return double(c) * 360.0 / double(imageWidth - 1); };
+    double oldDip = 0.0, oldDirection = 0.0;
+    MiscUtils::calTrueAngleByPoints(45.0, 45.0, trace.topDepth, trace.bottomDepth, angleOf(column(trace.topAngle)),
+                                    angleOf(column(trace.bottomAngle)), diameterMm, oldDip, oldDirection);
+    const QString oldText = QStringLiteral("DR: 15.00 -- 15.10 m, H: 10.0 cm, ") +
+                            AttitudeNotation::attitudeText(oldDirection, oldDip, 1, 1, 2) + QStringLiteral("; ");
+    QSharedPointer<RockDescInfo> m = mark(2, oldText, trace.topDepth, trace.bottomDepth, oldDip);
+    m->h_angle = oldDirection;
+    m->coord_pos = fixturePoints(trace, imageWidth);
+    emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(*m);
+    // A mark whose points were lost: nothing to recompute its attitude from.
+    QSharedPointer<RockDescInfo> pointless(new RockDescInfo(*m));
+    pointless->coord_pos = QStringLiteral("(3, 4)");
+    pointless->start_depth += 1.0;
+    pointless->stop_depth += 1.0;
+    emit MarkCommandsTestAccess::container(w)->addRockDescToDatabase(*pointless);
+
+    ModalHelper modal;
+    modal.setAnswerThroughWindowSystem(true);
+    modal.expect(QStringLiteral("岩性倾角检查"), QStringLiteral("提交所有修改"), [](QWidget *dialog) {
+        auto *table = dialog->findChild<RockAngleRepairTableHelper *>(QStringLiteral("tableWidget"));
+        QCOMPARE(table->checkedRows(), QVector<int>{0});
+        QVERIFY(table->item(1, 5)->text().contains(QStringLiteral("不提供修正")));
+    });
+    MarkCommandsTestAccess::action(w, "activeToolAngleRepair")->trigger();
+    QVERIFY2(modal.isDone(), qPrintable(modal.report()));
+    QList<QSharedPointer<RockDescInfo>> stored;
+    MarkCommandsTestAccess::database(w)->getRockDescInfoList(stored);
+    QCOMPARE(stored.size(), 2);
+    // Columns of a 64-pixel image place the trace to a few degrees of position angle.
+    QVERIFY2(std::fabs(stored.at(0)->p_angle - 65.0) < 3.0 && std::fabs(stored.at(0)->h_angle - 120.0) < 3.0,
+             qPrintable(QStringLiteral("%1/%2").arg(stored.at(0)->h_angle).arg(stored.at(0)->p_angle)));
+    QCOMPARE(stored.at(0)->rock_desc,
+             QStringLiteral("DR: 15.00 -- 15.10 m, H: 10.0 cm, ") +
+                 AttitudeNotation::attitudeText(stored.at(0)->h_angle, stored.at(0)->p_angle, 1, 1, 2) +
+                 QStringLiteral("; "));
+    QCOMPARE(stored.at(1)->rock_desc, oldText);
+    QCOMPARE(stored.at(1)->h_angle, oldDirection);
 }
 
 QTEST_MAIN(TestRockAngleRepairDlg)

@@ -77,7 +77,7 @@ void TestRecordTableHelper::setUpOfEachTable_data()
     QTest::newRow("dip check") << QStringLiteral("dips")
                                << QStringList{QStringLiteral("地质现象"), QStringLiteral("深度(m)"),
                                               QStringLiteral("当前倾角"), QStringLiteral("修正倾角"),
-                                              QStringLiteral("是否修正")}
+                                              QStringLiteral("是否修正"), QStringLiteral("说明")}
                                << QList<int>{1, 2, 3, 4};
 }
 

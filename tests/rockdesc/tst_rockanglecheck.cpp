@@ -176,9 +176,9 @@ void TestRockAngleCheck::trueDipOfATraceInTheHole()
 }
 
 // A pick in a climbing hole stored before climbing holes were taken the way they run: its attitude worked out as for a
-// hole going down at the same inclination (030/80 stored as about 165/18). The check proposes the plane's own dip
-// from the mark's trace and asks to correct the written one; it rewrites dips only, so the stored dip direction
-// stays that of the old computation until the plane is picked again.
+// hole going down at the same inclination (030/80 stored as about 165/18). The check proposes the plane's own
+// attitude from the mark's trace, dip direction and dip together, and asks to correct the written one: a new dip
+// beside the old dip direction would be the attitude of no plane.
 void TestRockAngleCheck::attitudeStoredAsIfTheHoleWentDown()
 {
     const int width = 1280;
@@ -199,12 +199,17 @@ void TestRockAngleCheck::attitudeStoredAsIfTheHoleWentDown()
                                .arg(column(trace.bottomAngle))
                                .arg(bottomRow);
     const QList<QSharedPointer<RockDescInfo>> marks{mark(2, stored, trace.topDepth, trace.bottomDepth, oldDip, points)};
+    marks.first()->h_angle = oldDirection;
     // The rows record the climb: their pitch is above the horizontal.
     const QHash<int, QVector2D> attitudes{{bottomRow, QVector2D(200.0f, 45.0f)}};
     const auto result = RockAngleCheck::compute(marks, width, diameter, HoleDirection(), attitudes);
     QCOMPARE(result.angles.size(), 1);
     QVERIFY2(std::fabs(result.angles.at(0).y() - 80.0) < 0.5, qPrintable(QString::number(result.angles.at(0).y())));
     QVERIFY(RockAngleCheck::needsCorrection(result.angles.at(0)));
+    QCOMPARE(result.rewrites.value(0), DipRepairRules::RewriteAttitude);
+    QVERIFY2(std::fabs(result.directions.value(0).y() - 30.0f) < 0.5f,
+             qPrintable(QString::number(result.directions.value(0).y())));
+    QCOMPARE(double(result.directions.value(0).x()), double(float(oldDirection)));
 }
 
 void TestRockAngleCheck::shortPointListInAnInclinedHole_data()
