@@ -31,9 +31,9 @@ void RockAngleRepairTableHelper::fillRows(const QVector<QVector2D> &depths, cons
 {
     const int rows = depths.size();
     resetRows(rows);
-    // Dip direction and dip as one reads them in an attitude: "倾向 164.86° 倾角 17.80°".
+    // Dip direction and dip as a mark's attitude reads them: "164.86°, ∠17.80°".
     auto attitudeText = [decimals](double direction, double dip) {
-        return tr("倾向 %1° 倾角 %2°").arg(numberText(direction, decimals), numberText(dip, decimals));
+        return tr("%1°, ∠%2°").arg(numberText(direction, decimals), numberText(dip, decimals));
     };
     for (int i = 0; i < rows; ++i) {
         const QVector2D pair = angles.value(i);
@@ -63,6 +63,15 @@ void RockAngleRepairTableHelper::fillRows(const QVector<QVector2D> &depths, cons
         if (!notes.value(i).isEmpty())
             item(i, kNoteColumn)->setToolTip(notes.value(i));
     }
+    // The notes say why a mark of a hole that climbs is rewritten whole or not offered: read whole, wrapped in their
+    // column, and the column is there only where a row has one (holes going down show the table as it always was).
+    bool anyNote = false;
+    for (int i = 0; i < rows && !anyNote; ++i)
+        anyNote = !notes.value(i).isEmpty();
+    setColumnHidden(kNoteColumn, !anyNote);
+    setWordWrap(true);
+    if (anyNote)
+        resizeRowsToContents();
 }
 
 QVector<int> RockAngleRepairTableHelper::checkedRows() const

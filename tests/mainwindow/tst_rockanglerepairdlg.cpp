@@ -447,18 +447,19 @@ void TestRockAngleRepairDlg::climbingHoleByKeys()
     QVERIFY2(std::fabs(dips.y() - 80.0f) < 1.0f && std::fabs(directions.y() - 30.0f) < 1.0f,
              qPrintable(QStringLiteral("%1/%2").arg(directions.y()).arg(dips.y())));
     QCOMPARE(table()->item(0, 2)->text(),
-             QStringLiteral("倾向 %1° 倾角 %2°")
+             QStringLiteral("%1°, ∠%2°")
                  .arg(RecordTableHelper::numberText(oldDirection, 2), RecordTableHelper::numberText(dips.x(), 2)));
     QCOMPARE(table()->item(0, 3)->text(),
-             QStringLiteral("倾向 %1° 倾角 %2°")
+             QStringLiteral("%1°, ∠%2°")
                  .arg(RecordTableHelper::numberText(directions.y(), 2), RecordTableHelper::numberText(dips.y(), 2)));
     QCOMPARE(table()->item(0, 5)->text(), QStringLiteral("向上钻进的孔，倾向与倾角一并修正"));
     QVERIFY(box(0)->isEnabled() && box(0)->isChecked());
     QVERIFY(!box(1)->isEnabled() && !box(1)->isChecked());
     QVERIFY(table()->item(1, 5)->text().contains(QStringLiteral("不提供修正")));
+    const QString render = QString::fromUtf8(qgetenv("ORBIS_RENDER_DIR"));
+    if (!render.isEmpty())
+        m_dlg->grab().save(render + "/rockanglerepairdlg_climbing.png");
     m_dlg->resize(1300, 300);
-    if (qEnvironmentVariableIsSet("ORBIS_KEEP_PNG"))
-        m_dlg->grab().save(QString::fromLocal8Bit(qgetenv("ORBIS_KEEP_PNG")));
 
     // Untick all, then tick all: the row not offered stays unticked.
     const DialogKeyRun run(m_dlg, {QStringLiteral("click:取消全部选择"), QStringLiteral("click:全选"),
