@@ -683,6 +683,69 @@ private slots:
             QCOMPARE(QFile::exists(fx.path(name)), kept.contains(name));
     }
 
+    // A survey logged on the way up whose first row counted far from 0, rebased and then mirrored at the add: its
+    // gamma log and depth records go with the rebased rows into the mirrored copy, each at the depth of its row.
+    void rebasedBackwardSurveyTakesItsSideFilesIntoTheMirror()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("up.qsi");
+        // From 50 m upward, 0.5 mm a count; the first row counted 4000 (2 m): rows every 10 mm from 48 m up. Rebased,
+        // row i lies at 50 m less 10 mm a row.
+        constexpr int kStartCm = 5000, kFirst = 4000, kRows = 40;
+        QVector<qint32> counts;
+        for (int i = 0; i < kRows; ++i)
+            counts << kFirst + 20 * i;
+        QVERIFY(BackwardSurvey::write(qsi, kStartCm, 50000, counts));
+        const auto gammaOf = [](int row) { return (row % 2 ? 200.0 : 50.0) + row; };
+        QVector<GrDataFileRecord> gamma;
+        QVector<DepthFrameInfo> depth;
+        for (int i = 0; i < kRows; ++i) {
+            gamma << grRecord(kStartCm * 10 - counts.at(i) / 2, gammaOf(i));
+            depth << depthRecord(i, counts.at(i), float(i));
+        }
+        LYNXheader grd = ProbeFileWriter::grdHeader(true);
+        LYNXheader qsv = ProbeFileWriter::qsvHeader(true);
+        for (LYNXheader *h : {&grd, &qsv}) {
+            MiscUtils::setHeaderBeginDepth(h, kStartCm);
+            h->bore_diameter = 96;
+            h->move_dir = 2;
+        }
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("up.grd"), grd, gamma));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("up-1.qsv"), qsv, depth));
+
+        HoleFileAdder::Prompts prompts;
+        prompts.askRebase = [](double, const QString &) { return true; };
+        prompts.askMirror = [](const QString &) { return true; };
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, prompts), 1);
+            QCOMPARE(adder.sideFilesLeftOut(), QStringList());
+        }
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{fx.path("up_mirror.qsi")});
+        const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi");
+        const QVariantList rows = sql.column("SELECT depth FROM " + table + "_pixel ORDER BY pixel_depth");
+        QCOMPARE(rows.size(), kRows);
+        QHash<int, double> stored;
+        for (const QVariantList &r : sql.rows("SELECT depth, gr_data FROM " + table + "_grdata"))
+            stored.insert(qRound(r.at(0).toDouble() * 1000.0), r.at(1).toDouble());
+        for (const QVariant &row : rows) {
+            const int mm = qRound(row.toDouble() * 1000.0);
+            const int i = (kStartCm * 10 - mm) / 10;
+            QVERIFY2(i >= 0 && i < kRows && stored.contains(mm) && qAbs(stored.value(mm) - gammaOf(i)) < 1e-6,
+                     qPrintable(QString("row at %1 mm: gamma %2").arg(mm).arg(stored.value(mm, -1))));
+        }
+        const QList<QVariantList> videoh = sql.rows("SELECT depth, angle_p FROM " + table + "_videoh ORDER BY id");
+        QCOMPARE(videoh.size(), kRows - 1);
+        for (const QVariantList &r : videoh) {
+            const double want = (kStartCm * 10 - 10 * qRound(r.at(1).toDouble())) / 1000.0;
+            QVERIFY2(qAbs(r.at(0).toDouble() - want) < 0.0005 + 1e-9,
+                     qPrintable(
+                         QString("record %1: %2 m, row %3 m").arg(r.at(1).toInt()).arg(r.at(0).toDouble()).arg(want)));
+        }
+    }
+
     // A rebase that cannot finish leaves the survey and every side file as they were, and nothing beside them: the
     // survey is not added, and the add says so.
     void rebaseThatFailsPartWayLeavesEveryFileAsItWas_data()
