@@ -34,6 +34,7 @@
 
 struct GrDataFileRecord;
 struct ImageRowInfo;
+class TransientFile;
 
 namespace MiscUtils
 {
@@ -56,8 +57,9 @@ bool isInclinometerQsiFile(const LYNXheader *header);
 bool isQsiFileBackward(QString path);
 bool isSaveTypeFile(QString path);
 QPair<int, int> getQsiFileDepthRange(QString path); // (start cm, end cm)
-// depth: the first row's encoder count * pulse step, m; true when that count is not 0.
-bool getQsiFileEncoderStartDepth(QString path, double &depth);
+// depth: the first row's encoder count * pulse step, m; true when that count is not 0. count, when given, gets
+// that count.
+bool getQsiFileEncoderStartDepth(QString path, double &depth, qint32 *count = nullptr);
 // Rebased copy: rewrites path so that its encoder counts start at 0, keeping the source under
 // base + "_原始文件.qsi". Returns path, or an empty text when nothing was changed.
 QString zeroQsiFileDepth(QString path);
@@ -84,6 +86,13 @@ bool writeMirroredQsi(QFile &source, const LYNXheader &header, bool invert,
 // the user's words, when target does not hold the copy.
 bool mirrorQsiSideFile(const QString &source, const QString &target, const LYNXheader &survey, bool depthFile,
                        QString *why);
+// The side file at source of the survey whose header is survey, rebased as zeroQsiFileDepth rebases its rows, whose
+// first count was firstCount: a depth file's counts less that count, a gamma log's depths moved by its length of hole
+// (to the millimetre), so that each record stays at the depth of the row of its count. Written through out (made on
+// the side file's own path by the caller), which is opened here and left for the caller to commit or cancel. False,
+// with why in the user's words, when out does not hold it.
+bool rebaseQsiSideFile(const QString &source, TransientFile &out, const LYNXheader &survey, qint32 firstCount,
+                       bool depthFile, QString *why);
 // Whether the header's depth fields describe a real hole: a finite pulse step above 0 and at most
 // kMaxPulseStepMm, a start depth and a total travel within kMaxHoleDepthM. Readers that compute depths
 // from the pulse step refuse any other file (one log line naming caller).

@@ -3,6 +3,7 @@
 #include "datafiles/miscutils.h"
 
 #include "datafiles/depthfilelayout.h"
+#include "datafiles/grdatafilerecord.h"
 #include "datafiles/imagerowtail.h"
 #include "datafiles/regularfile.h"
 #include "datafiles/transientfile.h"
@@ -315,9 +316,11 @@ QPair<int, int> MiscUtils::getQsiFileDepthRange(QString path)
     return qMakePair(getHeaderBeginDepth(&header), stop);
 }
 
-bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)
+bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth, qint32 *count)
 {
     depth = 0.0;
+    if (count)
+        *count = 0;
     QFile file(path);
     LYNXheader header;
     if (!RegularFile::openForReading(file, __func__) || !readHeader(file, &header)) {
@@ -332,6 +335,8 @@ bool MiscUtils::getQsiFileEncoderStartDepth(QString path, double &depth)
         return false;
     const qint32 encoder = rowEncoder(row.data(), header.rowBytes());
     depth = encoder * getHeaderPulseStep(&header) / 1000.0;
+    if (count)
+        *count = encoder;
     qDebug("cur_deep, fCurrStart ... %d, %fm", encoder, depth);
     return encoder != 0;
 }
@@ -461,6 +466,111 @@ QString MiscUtils::mirrorQsiFile(QString path)
     return QString();
 }
 
+namespace
+{
+
+// What rewriting a side file of a survey does to it, as the survey's own copy does to the rows.
+struct SideFileChange {
+    qint64 shiftCm = 0;      // added to the header's start depth
+    bool forward = false;    // an upward header reads forward after it
+    qint64 gammaShiftMm = 0; // added to each whole gamma record's depth
+    // A depth record's count as the survey's rows count it, to its new count.
+    std::function<qint64(qint64)> count;
+};
+
+// The side file at source (a gamma log, or a depth file) with change made, written through out (made on target), which
+// this opens and never commits. False with the reason, in the user's words, when out does not hold it.
+bool rewriteSideFile(const QString &source, TransientFile &out, const QString &target, const LYNXheader &survey,
+                     bool depthFile, const SideFileChange &change, const char *caller, QString *reason)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MiscUtils", text); };
+    QFile in;
+    LYNXheader header;
+    if (!RegularFile::openForReading(in, source, caller)) {
+        *reason = tr("无法读取");
+        return false;
+    }
+    if (!readHeader(in, &header)) {
+        *reason = tr("文件不足一个文件头");
+        return false;
+    }
+    qint64 recordBytes = depthFile ? 0 : qint64(sizeof(GrDataFileRecord));
+    if (depthFile) {
+        DepthFileLayout layout;
+        if (!layout.inspect(in, in.size()) || layout.recordBytes() <= 0) {
+            *reason = tr("无法读取");
+            return false;
+        }
+        if (layout.spareBytes() != 0) {
+            *reason = tr("长度不是整条记录（每条记录 %1 字节，末尾多出 %2 字节）")
+                          .arg(layout.recordBytes())
+                          .arg(layout.spareBytes());
+            return false;
+        }
+        recordBytes = layout.recordBytes();
+    }
+    const qint64 start = qint64(MiscUtils::getHeaderBeginDepth(&header)) + change.shiftCm;
+    if (std::fabs(double(start)) > MiscUtils::kMaxHoleDepthM * 100.0) {
+        *reason = tr("文件头起始深度无效");
+        return false;
+    }
+    MiscUtils::setHeaderBeginDepth(&header, int(start));
+    if (change.forward && header.move_dir == 2)
+        header.move_dir = 1;
+
+    if (!out.open()) {
+        *reason = tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), out.errorString());
+        return false;
+    }
+    QFile file(out.path());
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+              file.write(reinterpret_cast<const char *>(&header), kHeaderBytes) == kHeaderBytes &&
+              in.seek(kHeaderBytes);
+    // Whole records a megabyte at a time; a part record at a gamma log's end is copied as it stands.
+    const qint64 chunk = qMax<qint64>(1, kBlockBytes / recordBytes) * recordBytes;
+    const bool gammaMoves = !depthFile && change.gammaShiftMm != 0;
+    while (ok && !in.atEnd()) {
+        QByteArray block = in.read(chunk);
+        if (block.isEmpty()) {
+            ok = false;
+            *reason = tr("无法读取");
+            break;
+        }
+        for (qint64 at = 0; (depthFile || gammaMoves) && at + recordBytes <= block.size(); at += recordBytes) {
+            // A depth record's count follows its 4-byte picture number; a gamma record begins with its depth (mm).
+            char *field = block.data() + at + (depthFile ? 4 : 0);
+            qint64 value = qFromLittleEndian<qint32>(field);
+            if (depthFile) {
+                // An upward survey's count whose sign alone is wrong, as its rows are read.
+                if (survey.move_dir == 2 && value < 0)
+                    value = -value;
+                value = change.count(value);
+            } else {
+                value += change.gammaShiftMm;
+            }
+            if (value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min()) {
+                ok = false;
+                *reason = depthFile ? tr("编码器计数超出范围") : tr("伽马记录深度超出范围");
+                break;
+            }
+            qToLittleEndian<qint32>(qint32(value), field);
+        }
+        ok = ok && file.write(block) == block.size();
+    }
+    ok = ok && file.flush();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+    if (!ok) {
+        out.cancel();
+        if (reason->isEmpty())
+            *reason = tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool MiscUtils::mirrorQsiSideFile(const QString &source, const QString &target, const LYNXheader &survey,
                                   bool depthFile, QString *why)
 {
@@ -476,74 +586,17 @@ bool MiscUtils::mirrorQsiSideFile(const QString &source, const QString &target, 
         !mirroredHeader(survey, &mirroredSurvey, "mirrorQsiSideFile"))
         return fail(tr("成像文件的文件头深度参数无效"));
     // The copy's counts run from the other end of the survey's: the rows' rule, so that each record keeps its depth.
+    // A gamma log's records keep their depths, which are depths in the hole.
+    SideFileChange change;
     const qint64 total = mirroredSurvey.total_pulses;
-    const qint64 shiftCm = qint64(getHeaderBeginDepth(&mirroredSurvey)) - getHeaderBeginDepth(&survey);
-
-    QFile in;
-    LYNXheader header;
-    if (!RegularFile::openForReading(in, source, "mirrorQsiSideFile"))
-        return fail(tr("无法读取"));
-    if (!readHeader(in, &header))
-        return fail(tr("文件不足一个文件头"));
-    qint64 recordBytes = 0;
-    if (depthFile) {
-        DepthFileLayout layout;
-        if (!layout.inspect(in, in.size()) || layout.recordBytes() <= 0)
-            return fail(tr("无法读取"));
-        if (layout.spareBytes() != 0)
-            return fail(tr("长度不是整条记录（每条记录 %1 字节，末尾多出 %2 字节）")
-                            .arg(layout.recordBytes())
-                            .arg(layout.spareBytes()));
-        recordBytes = layout.recordBytes();
-    }
-    const qint64 start = qint64(getHeaderBeginDepth(&header)) + shiftCm;
-    if (std::fabs(double(start)) > kMaxHoleDepthM * 100.0)
-        return fail(tr("文件头起始深度无效"));
-    setHeaderBeginDepth(&header, int(start));
-    if (header.move_dir == 2)
-        header.move_dir = 1;
+    change.shiftCm = qint64(getHeaderBeginDepth(&mirroredSurvey)) - getHeaderBeginDepth(&survey);
+    change.forward = true;
+    change.count = [total](qint64 count) { return total - count; };
 
     TransientFile out(target);
-    if (!out.open())
-        return fail(tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), out.errorString()));
-    QFile file(out.path());
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-              file.write(reinterpret_cast<const char *>(&header), kHeaderBytes) == kHeaderBytes &&
-              in.seek(kHeaderBytes);
-    // Whole records a megabyte at a time; a gamma log is copied as it stands, a part record at its end included.
-    const qint64 chunk = depthFile ? qMax<qint64>(1, kBlockBytes / recordBytes) * recordBytes : kBlockBytes;
     QString reason;
-    while (ok && !in.atEnd()) {
-        QByteArray block = in.read(chunk);
-        if (block.isEmpty()) {
-            ok = false;
-            reason = tr("无法读取");
-            break;
-        }
-        for (qint64 at = 0; depthFile && at + recordBytes <= block.size(); at += recordBytes) {
-            char *record = block.data() + at;
-            qint64 count = qFromLittleEndian<qint32>(record + 4);
-            // An upward survey's count whose sign alone is wrong, as its rows are read.
-            if (survey.move_dir == 2 && count < 0)
-                count = -count;
-            const qint64 mirrored = total - count;
-            if (mirrored > std::numeric_limits<qint32>::max() || mirrored < std::numeric_limits<qint32>::min()) {
-                ok = false;
-                reason = tr("编码器计数超出范围");
-                break;
-            }
-            qToLittleEndian<qint32>(qint32(mirrored), record + 4);
-        }
-        ok = ok && file.write(block) == block.size();
-    }
-    ok = ok && file.flush();
-    file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
-    if (!ok) {
-        out.cancel();
-        return fail(reason.isEmpty() ? tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), file.errorString())
-                                     : reason);
-    }
+    if (!rewriteSideFile(source, out, target, survey, depthFile, change, "mirrorQsiSideFile", &reason))
+        return fail(reason);
     // A file of the copy's name is the user's, or an earlier copy: kept, and taken only when it holds the same.
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
         const bool same = sameContents(target, out.path());
@@ -553,6 +606,30 @@ bool MiscUtils::mirrorQsiSideFile(const QString &source, const QString &target, 
     if (!out.commit())
         return fail(tr("无法写入 %1（%2）").arg(QDir::toNativeSeparators(target), out.errorString()));
     return true;
+}
+
+bool MiscUtils::rebaseQsiSideFile(const QString &source, TransientFile &out, const LYNXheader &survey,
+                                  qint32 firstCount, bool depthFile, QString *why)
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("MiscUtils", text); };
+    const auto fail = [&](const QString &reason) {
+        qWarning("rebaseQsiSideFile: %s ... %s", qUtf8Printable(reason), qUtf8Printable(source));
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!hasUsableDepthScale(&survey, "rebaseQsiSideFile"))
+        return fail(tr("成像文件的文件头深度参数无效"));
+    // The rows lose their first count, and with it its length of hole: an upward survey's rows move down by it.
+    SideFileChange change;
+    const double moveMm = double(firstCount) * getHeaderPulseStep(&survey) * (survey.move_dir == 2 ? 1.0 : -1.0);
+    if (!std::isfinite(moveMm) || std::fabs(moveMm) > kMaxHoleDepthM * 1000.0)
+        return fail(tr("成像文件的文件头深度参数无效"));
+    change.gammaShiftMm = qRound64(moveMm);
+    change.count = [firstCount](qint64 count) { return count - firstCount; };
+    QString reason;
+    return rewriteSideFile(source, out, source, survey, depthFile, change, "rebaseQsiSideFile", &reason) ||
+           fail(reason);
 }
 
 bool MiscUtils::writeMirroredQsi(QFile &source, const LYNXheader &header, bool invert,

@@ -9,6 +9,7 @@
 #include "datafiles/fileoperation.h"
 #include "datafiles/holefilereader.h"
 #include "datafiles/miscutils.h"
+#include "datafiles/transientfile.h"
 #include "filetools/miscutils_filetools.h"
 
 #include <QFile>
@@ -83,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzSupport::require(QFileInfo(mirrored).size() == qint64(size));
     else
         FuzzSupport::require(!QFileInfo::exists(mirrored) && !why.isEmpty());
+    // Rebased with a survey whose first row counted far from 0: the whole file once committed, or nothing.
+    survey.move_dir = 1;
+    const QString rebasedPath = FuzzSupport::workDir().filePath(QStringLiteral("input_rebased-1.qsv"));
+    {
+        TransientFile rebased(rebasedPath);
+        why.clear();
+        if (MiscUtils::rebaseQsiSideFile(path, rebased, survey, 12345, true, &why))
+            FuzzSupport::require(rebased.commit() && QFileInfo(rebasedPath).size() == qint64(size));
+        else
+            FuzzSupport::require(!why.isEmpty());
+    }
+    FuzzSupport::require(QFileInfo::exists(rebasedPath) == why.isEmpty());
     FuzzSupport::clearWorkDir();
     return 0;
 }

@@ -9,11 +9,13 @@
 #include "datafiles/regularfile.h"
 #include "datafiles/siblingfile.h"
 #include "datafiles/toolfilecheck.h"
+#include "datafiles/transientfile.h"
 #include "numeric/miscutils_numeric.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -21,6 +23,10 @@
 #include <QSqlError>
 #include <QSqlTableModel>
 #include <QThread>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -218,22 +224,23 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
         const bool offStart = MiscUtils::getQsiFileEncoderStartDepth(path, encoderDepth) &&
                               MiscUtils::depthText(surveyStartDepth(path, encoderDepth)) !=
                                   MiscUtils::depthText(surveyStartDepth(path, 0.0));
+        // A rebased or mirrored survey goes in with the side files made for it now, or with none: side files left
+        // as they were hold the counts of rows that changed.
+        bool carried = true;
+        QStringList notCarried;
         if (offStart && prompts.askRebase && prompts.askRebase(surveyStartDepth(path, encoderDepth), path)) {
             // The rebased and the mirrored copy each read and write the whole survey: they are made beside the
             // window's thread, as the storing is.
-            runLong([this, &path] {
+            runLong([this, &path, &carried, &notCarried] {
                 showStep(tr("正在对 %1 进行深度归零 ...").arg(QFileInfo(path).fileName()));
-                path = MiscUtils::zeroQsiFileDepth(path);
+                path = rebaseWithSideFiles(path, &carried, &notCarried);
             });
             if (path.isEmpty()) {
                 qWarning("加入钻孔数据: 深度归零失败, 跳过 ... %s", qUtf8Printable(paths.at(i)));
                 m_failures << paths.at(i) + tr("：深度归零失败");
             }
         }
-        // A mirrored copy goes in with the side files carried beside it now, or with none: whatever else lies under
-        // the copy's name was not made from this survey's.
-        bool carried = true;
-        QStringList notCarried;
+        // Whatever else lies under a mirrored copy's name was not made from this survey's.
         if (!path.isEmpty() && MiscUtils::isQsiFileBackward(path)) {
             if (!prompts.askMirror || !prompts.askMirror(path))
                 continue;
@@ -241,7 +248,8 @@ int HoleFileAdder::addFiles(const QStringList &paths, const Prompts &prompts)
             runLong([this, &path, &mirrored, &carried, &notCarried] {
                 showStep(tr("正在生成 %1 的镜像文件 ...").arg(QFileInfo(path).fileName()));
                 mirrored = MiscUtils::mirrorQsiFile(path);
-                if (!mirrored.isEmpty())
+                // Side files the rebase could not take along are not carried either.
+                if (!mirrored.isEmpty() && carried)
                     carried = carrySideFiles(path, mirrored, &notCarried);
             });
             if (mirrored.isEmpty()) {
@@ -675,8 +683,24 @@ bool HoleFileAdder::carrySideFiles(const QString &source, const QString &mirrore
     }
     QStringList &out = *notCarried;
     out.clear();
-    // The further depth files, as the add reads them: the series ends at the first number with nothing of its name,
-    // and at the first one not carried, since the copy's series would end there.
+    // The further depth files; the copy's series ends at the first one not carried, as the copy's name would.
+    QStringList unlisted;
+    for (const SideFile &further : sideFileSeries(source, sides, &unlisted).mid(2)) {
+        if (!carry(further.path, further.ending, true)) {
+            out << failure;
+            return true;
+        }
+    }
+    out << unlisted;
+    return true;
+}
+
+QList<HoleFileAdder::SideFile>
+HoleFileAdder::sideFileSeries(const QString &source, const HoleFileReader::SideFiles &sides, QStringList *unlisted)
+{
+    QList<SideFile> out{{sides.grd, QStringLiteral(".grd"), false}, {sides.firstDepth, QStringLiteral("-1.qsv"), true}};
+    unlisted->clear();
+    // The further depth files, as the add reads them: the series ends at the first number with nothing of its name.
     for (int k = 2; k <= 999; ++k) {
         const QString name = SiblingFile::besideName(source, QStringLiteral("-%1.qsv").arg(k));
         const SiblingFile::Lookup found = SiblingFile::lookUp(name);
@@ -684,15 +708,96 @@ bool HoleFileAdder::carrySideFiles(const QString &source, const QString &mirrore
             break;
         const QString qsv = SiblingFile::pick(name, found.files);
         if (qsv.isEmpty() || !found.notFiles.isEmpty()) {
-            out << SiblingFile::unreadNamesakes(found.files, qsv) << found.notFiles;
+            *unlisted << SiblingFile::unreadNamesakes(found.files, qsv) << found.notFiles;
             break;
         }
-        if (!carry(qsv, QStringLiteral("-%1.qsv").arg(k), true)) {
-            out << failure;
+        out << SideFile{qsv, QStringLiteral("-%1.qsv").arg(k), true};
+    }
+    return out;
+}
+
+QString HoleFileAdder::rebaseWithSideFiles(const QString &path, bool *carried, QStringList *notCarried)
+{
+    *carried = false;
+    notCarried->clear();
+    const HoleFileReader::SideFiles sides = HoleFileReader::sideFiles(path);
+    // Side files the add would not read stay as they are, said as the add says them.
+    if (!sides.agree) {
+        *notCarried = unreadSideFiles(path, sides);
+        return MiscUtils::zeroQsiFileDepth(path);
+    }
+    const QString keepEnding = QLatin1Char('_') + QCoreApplication::translate("MiscUtils", "原始文件");
+    LYNXheader survey;
+    double firstDepth = 0.0;
+    qint32 firstCount = 0;
+    QStringList unlisted;
+    const QList<SideFile> series = sideFileSeries(path, sides, &unlisted);
+    // Each side file rebased in full beside its own name before anything is renamed: the set is rebased whole or not
+    // at all, since a file left with the recorder's counts beside the rebased survey would be read at a depth the
+    // rows no longer have.
+    std::vector<std::unique_ptr<TransientFile>> rebased;
+    QStringList failure;
+    QString failed;
+    if (!unlisted.isEmpty()) {
+        failed = series.last().path;
+        failure = unlisted;
+    } else if (!readSurveyHeader(path, &survey) ||
+               !MiscUtils::getQsiFileEncoderStartDepth(path, firstDepth, &firstCount)) {
+        failed = sides.grd;
+        failure << sides.grd + tr("：") +
+                       tr("无法读取成像文件 %1 的文件头，未随深度归零调整，未读入").arg(QFileInfo(path).fileName());
+    }
+    for (const SideFile &side : series) {
+        if (!failure.isEmpty())
+            break;
+        const QString keep = SiblingFile::besideName(path, keepEnding + side.ending);
+        QString why;
+        auto out = std::make_unique<TransientFile>(side.path);
+        if (QFileInfo::exists(keep) || QFileInfo(keep).isSymLink())
+            why = tr("已有同名文件 %1，未覆盖").arg(QDir::toNativeSeparators(keep));
+        else if (MiscUtils::rebaseQsiSideFile(side.path, *out, survey, firstCount, side.depthFile, &why))
+            rebased.push_back(std::move(out));
+        if (!why.isEmpty()) {
+            failed = side.path;
+            failure << side.path + tr("：") + tr("未能随深度归零调整（%1），未读入").arg(why);
+        }
+    }
+    if (!failure.isEmpty()) {
+        // The survey is rebased without them; they stay as they are and are not read.
+        rebased.clear();
+        const QString other = failed == sides.grd ? sides.firstDepth : sides.grd;
+        *notCarried = failure << other + tr("：") + tr("与之配对的文件未能随深度归零调整，未读入");
+        return MiscUtils::zeroQsiFileDepth(path);
+    }
+
+    const QString result = MiscUtils::zeroQsiFileDepth(path);
+    if (result.isEmpty())
+        return result;
+    // Each original is kept beside the survey's original, under its name; the rebased file takes the original's
+    // place. A step that fails puts every file back as it was, the survey too.
+    int done = 0;
+    for (; done < series.size(); ++done) {
+        const QString from = series.at(done).path;
+        const QString keep = SiblingFile::besideName(path, keepEnding + series.at(done).ending);
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(keep).constData()) != 0)
+            break;
+        if (!rebased.at(size_t(done))->commit()) {
+            ::rename(QFile::encodeName(keep).constData(), QFile::encodeName(from).constData());
             break;
         }
     }
-    return true;
+    if (done == series.size()) {
+        *carried = true;
+        return result;
+    }
+    qWarning("加入钻孔数据: 旁边的文件深度归零失败, 全部还原 ... %s", qUtf8Printable(series.at(done).path));
+    for (int i = done - 1; i >= 0; --i) {
+        const QString keep = SiblingFile::besideName(path, keepEnding + series.at(i).ending);
+        ::rename(QFile::encodeName(keep).constData(), QFile::encodeName(series.at(i).path).constData());
+    }
+    ::rename(QFile::encodeName(SiblingFile::besideName(path, keepEnding + QStringLiteral(".qsi"))).constData(),
+             QFile::encodeName(path).constData());
+    return QString();
 }
 
 bool HoleFileAdder::importSideFiles(DataBaseOperation &db, const QString &path, const HoleFileReader::SideFiles &sides,

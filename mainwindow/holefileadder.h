@@ -83,6 +83,13 @@ public:
     // beside the survey, a pair the add would not read, one not carried). notCarried gets what was not carried, each
     // "path：reason", for the user.
     static bool carrySideFiles(const QString &source, const QString &mirrored, QStringList *notCarried);
+    // The survey at path rebased (MiscUtils::zeroQsiFileDepth) with its side files, as the add reads them beside it:
+    // each rebased with its rows (MiscUtils::rebaseQsiSideFile) under its own name, its original kept beside the
+    // survey's original under "_原始文件" names, so that the survey goes in with its gamma log and depth records at the
+    // depths of its rows. Returns path, or empty when the survey was not rebased (every file then as it was). carried
+    // false: the survey is to go in without side files (none, a pair the add would not read, a set not rebased whole,
+    // which then stays as it was); notCarried gets what was not read, each "path：reason", for the user.
+    static QString rebaseWithSideFiles(const QString &path, bool *carried, QStringList *notCarried);
     // The files of the last addFiles that were accepted but could not be stored, each "path：reason", for
     // the user (refusals go through Prompts::warn).
     const QStringList &failures() const { return m_failures; }
@@ -125,6 +132,18 @@ public:
     static QString zeroLengthText(const QString &path);
 
 private:
+    // A side file beside a survey as the add reads it, and the ending of its name.
+    struct SideFile {
+        QString path;
+        QString ending; // ".grd", "-1.qsv", "-2.qsv" ...
+        bool depthFile;
+    };
+    // The gamma log, the first depth file and the further ones beside source (whose pair agrees), as the add reads
+    // them. The series ends at the first number with nothing of its name; at one the add cannot pick (several in
+    // other letter cases, an entry that is no file) it ends too, and unlisted gets what is there, each
+    // "path：reason".
+    static QList<SideFile> sideFileSeries(const QString &source, const HoleFileReader::SideFiles &sides,
+                                          QStringList *unlisted);
     // How storing a file ended.
     struct StoreResult {
         bool stored = false;

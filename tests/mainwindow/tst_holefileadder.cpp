@@ -1,5 +1,6 @@
 // The add-data-files command without its dialogs: file checks, the readers of rows and side files,
 // and what lands in the project database, checked with plain SQL.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,6 +32,8 @@
 #include "support/filesizelimit.h"
 #include "support/fulldisk.h"
 #include "support/holefileadding.h"
+#include "support/immutableflag.h"
+#include "support/otheruser.h"
 #include "support/pipeinplace.h"
 #include "support/probefilewriter.h"
 #include "support/projectdbfixture.h"
@@ -115,6 +118,19 @@ int addMirrored(const ProjectDbFixture &fx, const QString &qsi, QStringList *sid
     const int added = adder.addFiles({qsi}, prompts);
     *sideFilesLeftOut = adder.sideFilesLeftOut();
     return added;
+}
+
+// Whether the add said of the side files left out what leftOut holds, line by line: each "name：" (in the fixture's
+// folder) and a part of the reason.
+bool saysLeftOut(const ProjectDbFixture &fx, const QStringList &said, const QStringList &leftOut)
+{
+    if (said.size() != leftOut.size())
+        return false;
+    for (int i = 0; i < leftOut.size(); ++i)
+        if (!said.at(i).startsWith(fx.path(leftOut.at(i).section(QStringLiteral("："), 0, 0))) ||
+            !said.at(i).contains(leftOut.at(i).section(QStringLiteral("："), 1)))
+            return false;
+    return true;
 }
 
 // A survey of rows image rows with its gamma file (one record per 10 mm) and one depth file, as a long
@@ -516,11 +532,7 @@ private slots:
 
         QStringList said;
         QCOMPARE(addMirrored(fx, qsi, &said), 1);
-        QCOMPARE(said.size(), leftOut.size());
-        for (int i = 0; i < leftOut.size(); ++i)
-            QVERIFY2(said.at(i).startsWith(fx.path(leftOut.at(i).section(QStringLiteral("："), 0, 0))) &&
-                         said.at(i).contains(leftOut.at(i).section(QStringLiteral("："), 1)),
-                     qPrintable(said.join('\n')));
+        QVERIFY2(saysLeftOut(fx, said, leftOut), qPrintable(said.join('\n')));
         PlainSql sql(fx.projectPath());
         const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi");
         QVERIFY(sql.tableNames().contains(table + "_pixel"));
@@ -530,6 +542,268 @@ private slots:
         QCOMPARE(ProbeFileWriter::readBytes(fx.path("up_mirror.grd")), staleBefore);
         if (shape == "cut")
             QVERIFY(!QFile::exists(fx.path("up_mirror.grd")));
+    }
+
+    // A survey whose first row the encoder counted from far below its start, rebased at the add (深度归零 answered
+    // 是), with its gamma log and depth files: they are rebased with its rows, so that the gamma sample and the depth
+    // record logged at a row's count lie at that row's depth, and the originals are kept beside the survey's original
+    // under its "_原始文件" name. A side file the add would not read stays as it was, said as the add says it; a set
+    // that cannot be rebased whole goes in with none of it, saying which and why. The side files once kept their
+    // counts while the rows lost the first one's: the gamma curve and the depth records lay 2 m below the image.
+    void rebasedSurveyTakesItsSideFiles_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("read");           // gamma and depth records stored
+        QTest::addColumn<QStringList>("leftOut"); // "name：" and a part of the reason
+        QTest::addColumn<QStringList>("kept");    // the originals kept beside the survey's
+        QTest::newRow("gamma log and two depth files")
+            << "pair" << true << QStringList{} << QStringList{"r_原始文件.grd", "r_原始文件-1.qsv", "r_原始文件-2.qsv"};
+        QTest::newRow("gamma log only") << "grd" << false << QStringList{"r.grd：旁边没有可读取的深度文件 r-1.qsv"}
+                                        << QStringList{};
+        QTest::newRow("depth file only") << "qsv" << false << QStringList{} << QStringList{};
+        QTest::newRow("gamma log unreadable")
+            << "unreadable" << false
+            << QStringList{"r.grd：无法读取（请检查读取权限）", "r-1.qsv：旁边没有可读取的伽马文件 r.grd"}
+            << QStringList{};
+        QTest::newRow("second depth file cut inside a record")
+            << "cut" << false
+            << QStringList{"r-2.qsv：未能随深度归零调整（长度不是整条记录",
+                           "r.grd：与之配对的文件未能随深度归零调整，未读入"}
+            << QStringList{};
+        QTest::newRow("a kept gamma log of the original's name already there")
+            << "kept" << false
+            << QStringList{"r.grd：未能随深度归零调整（已有同名文件",
+                           "r-1.qsv：与之配对的文件未能随深度归零调整，未读入"}
+            << QStringList{"r_原始文件.grd"};
+    }
+    void rebasedSurveyTakesItsSideFiles()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, read);
+        QFETCH(QStringList, leftOut);
+        QFETCH(QStringList, kept);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("r.qsi");
+        // 0.5 mm a count from 100 cm; the first row counted 4000 (2 m): rows every 10 mm from 3 m.
+        constexpr int kFirst = 4000, kRows = 40;
+        QVector<qint32> counts;
+        for (int i = 0; i < kRows; ++i)
+            counts << kFirst + 20 * i;
+        QVERIFY(writeQsi(qsi, counts));
+        const auto gammaOf = [](int row) { return (row % 2 ? 200.0 : 50.0) + row; };
+        QVector<GrDataFileRecord> gamma;
+        QVector<DepthFrameInfo> first, second;
+        for (int i = 0; i < kRows; ++i) {
+            gamma << grRecord(1000 + counts.at(i) / 2, gammaOf(i));
+            (i < kRows / 2 ? first : second) << depthRecord(i, counts.at(i), float(i));
+        }
+        if (shape != "qsv")
+            QVERIFY(ProbeFileWriter::writeGrd(fx.path("r.grd"), sideHeader(false), gamma));
+        if (shape != "grd") {
+            QVERIFY(ProbeFileWriter::writeQsv(fx.path("r-1.qsv"), sideHeader(true), first));
+            QVERIFY(ProbeFileWriter::writeQsv(fx.path("r-2.qsv"), sideHeader(true), second));
+        }
+        if (shape == "cut")
+            QVERIFY(ProbeFileWriter::appendBytes(fx.path("r-2.qsv"), QByteArray(7, '\0')));
+        if (shape == "kept")
+            QVERIFY(ProbeFileWriter::writeGrd(fx.path("r_原始文件.grd"), sideHeader(false), {grRecord(5, 1)}));
+        QHash<QString, QByteArray> before;
+        for (const char *name : {"r.qsi", "r.grd", "r-1.qsv", "r-2.qsv", "r_原始文件.grd"})
+            if (QFile::exists(fx.path(name)))
+                before.insert(name, ProbeFileWriter::readBytes(fx.path(name)));
+
+        QStringList said;
+        int added = 0;
+        {
+            // The gamma log another user did not let this one read; the folder and the project are this user's.
+            std::unique_ptr<OtherUser::Restricted> mode;
+            if (shape == "unreadable") {
+                QVERIFY(OtherUser::giveToUser(QFileInfo(fx.projectPath()).absolutePath()));
+                mode = std::make_unique<OtherUser::Restricted>(fx.path("r.grd"), 0600);
+                QVERIFY(mode->isDone());
+            }
+            const OtherUser::Acting user(shape == "unreadable" ? OtherUser::kUser : ::geteuid());
+            QVERIFY(user.isActive());
+            HoleFileAdder::Prompts prompts;
+            prompts.askRebase = [](double, const QString &) { return true; };
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            added = adder.addFiles({qsi}, prompts);
+            said = adder.sideFilesLeftOut();
+            QCOMPARE(adder.failures(), QStringList());
+        }
+        QCOMPARE(added, 1);
+        QVERIFY2(saysLeftOut(fx, said, leftOut), qPrintable(said.join('\n')));
+
+        PlainSql sql(fx.projectPath());
+        const QString table = "table_" + DataBaseOperation::tableBaseName("r.qsi");
+        const QList<QVariantList> rows =
+            sql.rows("SELECT encoder, depth FROM " + table + "_pixel ORDER BY pixel_depth");
+        QCOMPARE(rows.size(), kRows);
+        QCOMPARE(rows.first().at(0).toInt(), 0);
+        QCOMPARE(sql.tableNames().contains(table + "_grdata"), read);
+        QCOMPARE(sql.tableNames().contains(table + "_videoh"), read);
+        if (read) {
+            // Each row's gamma is the sample logged at its count.
+            QHash<int, double> stored;
+            for (const QVariantList &r : sql.rows("SELECT depth, gr_data FROM " + table + "_grdata"))
+                stored.insert(qRound(r.at(0).toDouble() * 1000.0), r.at(1).toDouble());
+            for (int i = 0; i < kRows; ++i) {
+                const int mm = qRound(rows.at(i).at(1).toDouble() * 1000.0);
+                QVERIFY2(stored.contains(mm) && qAbs(stored.value(mm) - gammaOf(i)) < 1e-6,
+                         qPrintable(QString("row %1 at %2 mm: gamma %3, logged %4")
+                                        .arg(i)
+                                        .arg(mm)
+                                        .arg(stored.value(mm, -1))
+                                        .arg(gammaOf(i))));
+            }
+            // Each depth record at the depth of the row of its count (the first record of each file is passed over).
+            const QList<QVariantList> videoh = sql.rows("SELECT depth, angle_p FROM " + table + "_videoh ORDER BY id");
+            QCOMPARE(videoh.size(), kRows - 2);
+            for (const QVariantList &r : videoh) {
+                const int i = qRound(r.at(1).toDouble());
+                QVERIFY2(qAbs(r.at(0).toDouble() - rows.at(i).at(1).toDouble()) < 0.0005 + 1e-9,
+                         qPrintable(QString("record of row %1: %2 m, row %3 m")
+                                        .arg(i)
+                                        .arg(r.at(0).toDouble())
+                                        .arg(rows.at(i).at(1).toDouble())));
+            }
+        }
+        // The survey's original is kept, and with it the originals of the side files rebased; the others stay as
+        // they were.
+        QCOMPARE(ProbeFileWriter::readBytes(fx.path("r_原始文件.qsi")), before.value("r.qsi"));
+        for (const QString &name : kept) {
+            const QString from = name == "r_原始文件.grd" && shape == "kept" ? name : QString(name).remove("_原始文件");
+            QCOMPARE(ProbeFileWriter::readBytes(fx.path(name)), before.value(from));
+        }
+        for (const char *name : {"r.grd", "r-1.qsv", "r-2.qsv"})
+            if (before.contains(name) && !kept.contains("r_原始文件" + QString(name).mid(1)))
+                QVERIFY2(ProbeFileWriter::readBytes(fx.path(name)) == before.value(name), name);
+        for (const char *name : {"r_原始文件.grd", "r_原始文件-1.qsv", "r_原始文件-2.qsv"})
+            QCOMPARE(QFile::exists(fx.path(name)), kept.contains(name));
+    }
+
+    // A survey logged on the way up whose first row counted far from 0, rebased and then mirrored at the add: its
+    // gamma log and depth records go with the rebased rows into the mirrored copy, each at the depth of its row.
+    void rebasedBackwardSurveyTakesItsSideFilesIntoTheMirror()
+    {
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("up.qsi");
+        // From 50 m upward, 0.5 mm a count; the first row counted 4000 (2 m): rows every 10 mm from 48 m up. Rebased,
+        // row i lies at 50 m less 10 mm a row.
+        constexpr int kStartCm = 5000, kFirst = 4000, kRows = 40;
+        QVector<qint32> counts;
+        for (int i = 0; i < kRows; ++i)
+            counts << kFirst + 20 * i;
+        QVERIFY(BackwardSurvey::write(qsi, kStartCm, 50000, counts));
+        const auto gammaOf = [](int row) { return (row % 2 ? 200.0 : 50.0) + row; };
+        QVector<GrDataFileRecord> gamma;
+        QVector<DepthFrameInfo> depth;
+        for (int i = 0; i < kRows; ++i) {
+            gamma << grRecord(kStartCm * 10 - counts.at(i) / 2, gammaOf(i));
+            depth << depthRecord(i, counts.at(i), float(i));
+        }
+        LYNXheader grd = ProbeFileWriter::grdHeader(true);
+        LYNXheader qsv = ProbeFileWriter::qsvHeader(true);
+        for (LYNXheader *h : {&grd, &qsv}) {
+            MiscUtils::setHeaderBeginDepth(h, kStartCm);
+            h->bore_diameter = 96;
+            h->move_dir = 2;
+        }
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("up.grd"), grd, gamma));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("up-1.qsv"), qsv, depth));
+
+        HoleFileAdder::Prompts prompts;
+        prompts.askRebase = [](double, const QString &) { return true; };
+        prompts.askMirror = [](const QString &) { return true; };
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, prompts), 1);
+            QCOMPARE(adder.sideFilesLeftOut(), QStringList());
+        }
+        PlainSql sql(fx.projectPath());
+        QCOMPARE(sql.column("SELECT file_path FROM table_primary_info"), QVariantList{fx.path("up_mirror.qsi")});
+        const QString table = "table_" + DataBaseOperation::tableBaseName("up_mirror.qsi");
+        const QVariantList rows = sql.column("SELECT depth FROM " + table + "_pixel ORDER BY pixel_depth");
+        QCOMPARE(rows.size(), kRows);
+        QHash<int, double> stored;
+        for (const QVariantList &r : sql.rows("SELECT depth, gr_data FROM " + table + "_grdata"))
+            stored.insert(qRound(r.at(0).toDouble() * 1000.0), r.at(1).toDouble());
+        for (const QVariant &row : rows) {
+            const int mm = qRound(row.toDouble() * 1000.0);
+            const int i = (kStartCm * 10 - mm) / 10;
+            QVERIFY2(i >= 0 && i < kRows && stored.contains(mm) && qAbs(stored.value(mm) - gammaOf(i)) < 1e-6,
+                     qPrintable(QString("row at %1 mm: gamma %2").arg(mm).arg(stored.value(mm, -1))));
+        }
+        const QList<QVariantList> videoh = sql.rows("SELECT depth, angle_p FROM " + table + "_videoh ORDER BY id");
+        QCOMPARE(videoh.size(), kRows - 1);
+        for (const QVariantList &r : videoh) {
+            const double want = (kStartCm * 10 - 10 * qRound(r.at(1).toDouble())) / 1000.0;
+            QVERIFY2(qAbs(r.at(0).toDouble() - want) < 0.0005 + 1e-9,
+                     qPrintable(
+                         QString("record %1: %2 m, row %3 m").arg(r.at(1).toInt()).arg(r.at(0).toDouble()).arg(want)));
+        }
+    }
+
+    // A rebase that cannot finish leaves the survey and every side file as they were, and nothing beside them: the
+    // survey is not added, and the add says so.
+    void rebaseThatFailsPartWayLeavesEveryFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("the survey's original name taken") << "survey kept";
+        QTest::newRow("second depth file cannot be renamed") << "immutable";
+    }
+    void rebaseThatFailsPartWayLeavesEveryFileAsItWas()
+    {
+        QFETCH(QString, shape);
+        ProjectDbFixture fx;
+        const QString qsi = fx.path("r.qsi");
+        QVERIFY(writeQsi(qsi, {4000, 4020, 4040, 4060}));
+        QVERIFY(ProbeFileWriter::writeGrd(fx.path("r.grd"), sideHeader(false),
+                                          {grRecord(3000, 1), grRecord(3010, 2), grRecord(3020, 3)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("r-1.qsv"), sideHeader(true),
+                                          {depthRecord(0, 4000, 1), depthRecord(1, 4020, 1)}));
+        QVERIFY(ProbeFileWriter::writeQsv(fx.path("r-2.qsv"), sideHeader(true),
+                                          {depthRecord(2, 4040, 1), depthRecord(3, 4060, 1)}));
+        if (shape == "survey kept")
+            QVERIFY(writeQsi(fx.path("r_原始文件.qsi"), {0, 10}));
+        std::unique_ptr<ImmutableFlag> fixed;
+        if (shape == "immutable") {
+            fixed = std::make_unique<ImmutableFlag>(fx.path("r-2.qsv"));
+            if (!fixed->isActive())
+                QSKIP(qPrintable(fixed->whyNot()));
+        }
+        const QDir folder(QFileInfo(qsi).absolutePath());
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        // The survey's files, the project (made at its first open) aside.
+        const auto surveyFiles = [&] {
+            QStringList names = folder.entryList(all);
+            names.removeAll(QFileInfo(fx.projectPath()).fileName());
+            return names;
+        };
+        QHash<QString, QByteArray> before;
+        for (const QString &name : surveyFiles())
+            before.insert(name, ProbeFileWriter::readBytes(folder.filePath(name)));
+
+        HoleFileAdder::Prompts prompts;
+        prompts.askRebase = [](double, const QString &) { return true; };
+        QStringList failures;
+        {
+            Project p(fx);
+            HoleFileAdder adder(&p.db);
+            QCOMPARE(adder.addFiles({qsi}, prompts), 0);
+            failures = adder.failures();
+        }
+        fixed.reset();
+        QCOMPARE(failures, QStringList{qsi + "：深度归零失败"});
+        QStringList after = surveyFiles(), names = before.keys();
+        after.sort();
+        names.sort();
+        QCOMPARE(after, names);
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            QVERIFY2(ProbeFileWriter::readBytes(folder.filePath(it.key())) == it.value(), qPrintable(it.key()));
+        QCOMPARE(PlainSql(fx.projectPath()).column("SELECT file_path FROM table_primary_info"), QVariantList());
     }
 
     void gammaRecords_data()
@@ -1186,9 +1460,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");
-        QTest::newRow("named pipe") << "pipe" << " 不是普通文件（是命名管道），不能加入数据库!";
-        QTest::newRow("folder") << "folder" << " 不是普通文件（是文件夹），不能加入数据库!";
-        QTest::newRow("dangling link") << "link" << " 是符号链接，但它指向的 gone.qsi 不存在，不能加入数据库!";
+        QTest::newRow("named pipe") << "pipe"
+                                    << " 不是普通文件（是命名管道），不能加入数据库!";
+        QTest::newRow("folder") << "folder"
+                                << " 不是普通文件（是文件夹），不能加入数据库!";
+        QTest::newRow("dangling link") << "link"
+                                       << " 是符号链接，但它指向的 gone.qsi 不存在，不能加入数据库!";
     }
     void entryThatIsNoFileIsSaid()
     {
