@@ -345,7 +345,6 @@ QString MiscUtils::zeroQsiFileDepth(QString path)
 {
     const QFileInfo info(path);
     const QString stem = info.absolutePath() + QLatin1Char('/') + info.baseName() + QLatin1Char('_');
-    const QString workPath = stem + QLatin1String("adjust") + QLatin1String(".qsi");
     const QString keepPath = stem + QCoreApplication::translate("MiscUtils", "原始文件") + QLatin1String(".qsi");
 
     QFile source(path);
@@ -364,7 +363,15 @@ QString MiscUtils::zeroQsiFileDepth(QString path)
 
     const qint64 rowBytes = header.rowBytes();
     const qint64 rowCount = (source.size() - 512) / rowBytes; // a trailing partial row is left out
-    QFile work(workPath);
+    // The rebased rows are written into a file of no name (a user's file beside, of whatever name, stays as it is),
+    // which takes the survey's name only once complete.
+    TransientFile out(path);
+    if (!out.open()) {
+        qWarning("zeroQsiFileDepth: 无法写入调整文件! ... %s, %s", qUtf8Printable(path),
+                 qUtf8Printable(out.errorString()));
+        return QString();
+    }
+    QFile work(out.path());
     bool ok = work.open(QIODevice::ReadWrite | QIODevice::Truncate) &&
               work.write(reinterpret_cast<const char *>(&header), 512) == 512;
     std::vector<char> row(static_cast<size_t>(rowBytes));
@@ -395,21 +402,21 @@ QString MiscUtils::zeroQsiFileDepth(QString path)
     ok = ok && work.error() == QFileDevice::NoError;
     source.close();
     if (!ok) {
-        qWarning("zeroQsiFileDepth: 写入调整文件失败! ... %s", qUtf8Printable(workPath));
-        QFile::remove(workPath);
+        qWarning("zeroQsiFileDepth: 写入调整文件失败! ... %s", qUtf8Printable(path));
+        out.cancel();
         return QString();
     }
 
-    // Only a complete work file replaces the source; the source is kept under its keep name.
+    // Only a complete rebased file replaces the source; the source is kept under its keep name.
     if (!QFile::rename(path, keepPath)) {
         qWarning("zeroQsiFileDepth: 原始文件改名失败! ... %s", qUtf8Printable(keepPath));
-        QFile::remove(workPath);
+        out.cancel();
         return QString();
     }
-    if (!QFile::rename(workPath, path)) {
-        qWarning("zeroQsiFileDepth: 调整文件改名失败! ... %s", qUtf8Printable(workPath));
+    if (!out.commit()) {
+        qWarning("zeroQsiFileDepth: 调整文件改名失败! ... %s, %s", qUtf8Printable(path),
+                 qUtf8Printable(out.errorString()));
         QFile::rename(keepPath, path);
-        QFile::remove(workPath);
         return QString();
     }
     return path;

@@ -289,11 +289,15 @@ private slots:
         // A trailing partial row is left out of the copy.
         QVERIFY(ProbeFileWriter::appendBytes(path, QByteArray(100, '\x01')));
         const QByteArray original = ProbeFileWriter::readBytes(path);
+        // A user's file beside the survey, whatever its name, is no work file of the rebase.
+        const QString users = dir.filePath("hole_adjust.qsi");
+        QVERIFY(ProbeFileWriter::appendBytes(users, QByteArray("the user's own file")));
 
         QCOMPARE(MiscUtils::zeroQsiFileDepth(path), path);
         const QString keep = dir.filePath(QStringLiteral("hole_原始文件.qsi"));
         QCOMPARE(ProbeFileWriter::readBytes(keep), original);
-        QVERIFY(!QFile::exists(dir.filePath("hole_adjust.qsi")));
+        QCOMPARE(ProbeFileWriter::readBytes(users), QByteArray("the user's own file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
         const QByteArray copy = ProbeFileWriter::readBytes(path);
         QCOMPARE(copy.size(), 512 + 3 * 774 * 2);
@@ -320,7 +324,7 @@ private slots:
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<bool>("asFolder");
         QTest::newRow("keep name taken") << QStringLiteral("hole_原始文件.qsi") << false;
-        QTest::newRow("work file cannot be created") << QStringLiteral("hole_adjust.qsi") << true;
+        QTest::newRow("keep name a folder") << QStringLiteral("hole_原始文件.qsi") << true;
     }
     void rebasedCopyKeepsSourceOnFailure()
     {
