@@ -278,6 +278,13 @@ void TestSurveyRowRule::sorts_data()
         // A short stretch, a pause past the jump bound, then a long stretch that falls back within the drop bound to
         // within the jump bound of the first: the long one goes on from no row of the short one (its first row lies
         // past the jump bound), so the two are no chain; the short one is kept beside.
+        // Eight rows that advance at the survey's pace far from it are a few, no stretch of their own: damage.
+        *row("eight advancing rows far from the survey") << [&] {
+            QVector<qint32> c = sound;
+            for (int k = 0; k < 8; ++k)
+                c[1500 + k] = 500000 + 2 * k;
+            return c;
+        }() << rows(1500, 8) << none << none << false;
         *row("a short stretch, a pause, a stretch that falls back near it") << [] {
             QVector<qint32> c = ramp(20);
             c += ramp(500, 38 + 25012);
