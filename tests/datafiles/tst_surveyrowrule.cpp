@@ -275,6 +275,22 @@ void TestSurveyRowRule::sorts_data()
             c += ramp(20, 28000);
             return c;
         }() << none << none << rows(1100, 20) << false;
+        // A short stretch, a pause past the jump bound, then a long stretch that falls back within the drop bound to
+        // within the jump bound of the first: the long one goes on from no row of the short one (its first row lies
+        // past the jump bound), so the two are no chain; the short one is kept beside.
+        // Eight rows that advance at the survey's pace far from it are a few, no stretch of their own: damage.
+        *row("eight advancing rows far from the survey") << [&] {
+            QVector<qint32> c = sound;
+            for (int k = 0; k < 8; ++k)
+                c[1500 + k] = 500000 + 2 * k;
+            return c;
+        }() << rows(1500, 8) << none << none << false;
+        *row("a short stretch, a pause, a stretch that falls back near it") << [] {
+            QVector<qint32> c = ramp(20);
+            c += ramp(500, 38 + 25012);
+            c += ramp(500, 26048 - 1999);
+            return c;
+        }() << none << none << rows(0, 20) << false;
         // Rows at depths the survey does not hold are kept: pulled back above the start (7.000-7.999 m).
         *row("pulled back above the start") <<
             [] {
