@@ -299,6 +299,25 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
         ruler.positions[j + 1] = tick.y;
     }
     const double labelWidth = L - 16 - C;
+    const QFont rulerFont = font;
+    // Labels stand whole in the ruler's column: where the widest (an elevation below zero of five or six digits) is
+    // wider than the column, every label of the ruler is drawn smaller alike.
+    {
+        const float t = 100.0f * m_fTopDepth;
+        const float b = 100.0f * m_fBottomDepth;
+        QStringList texts = {rulerLabelText(double(t) * 0.01), rulerLabelText(double(b) * 0.01)};
+        for (const DepthRuler::Tick &tick : qAsConst(ruler.ticks))
+            texts << rulerLabelText(tick.centimetre * 0.01);
+        double widest = 0.0;
+        const QFontMetricsF metrics(font);
+        for (const QString &text : qAsConst(texts))
+            widest = qMax(widest, metrics.boundingRect(QRectF(), Qt::AlignCenter, text).width());
+        const double room = labelWidth - 4.0; // a little white beside the widget's edge and the ticks
+        if (widest > room && widest > 0.0) {
+            font.setPixelSize(qMax(7, int(std::floor(font.pixelSize() * room / widest))));
+            painter.setFont(font);
+        }
+    }
     for (const DepthRuler::Tick &tick : qAsConst(ruler.ticks)) {
         painter.drawLine(QLineF(L, tick.y, L - 16, tick.y));
         drawKeptText(painter, QRectF(C, tick.y - 15, labelWidth, 30), Qt::AlignCenter,
@@ -314,6 +333,7 @@ void ImagePlanarHelperWidget::drawRulers(QPainter &painter)
         drawKeptText(painter, QRectF(C, Y + N - fh / 2, labelWidth, 30), Qt::AlignHCenter | Qt::AlignTop,
                      rulerLabelText(double(b) * 0.01));
 
+    painter.setFont(rulerFont);
     // Azimuth ruler: what the attitudes count a column from (north, or the hole's low side) at both edges.
     const QStringList names = HoleDirection::of(m_pShareData.data()).columnLabels();
     for (int j = 0; j <= 20; ++j) {

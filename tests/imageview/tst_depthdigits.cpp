@@ -103,6 +103,20 @@ private slots:
         QVERIFY(differingPixels(viewWithMouth(readMm + 10), expected) > 0);
     }
 
+    // Every label of the ruler stands whole in its column, the widest (below zero at 100 km) included: nothing is
+    // drawn on the widget's first columns, where a label too wide for the column was cut.
+    void rulerLabelsStandWhole_data() { valueRows(true); }
+    void rulerLabelsStandWhole()
+    {
+        QFETCH(qint64, mm);
+        const QImage view = viewWithMouth(mm >= 0 ? mm + 11000 : mm + 10000);
+        int inked = 0;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < 2; ++x)
+                inked += qGray(view.pixel(x, y)) < 200;
+        QCOMPARE(inked, 0);
+    }
+
     // A survey whose rows begin at the value: the ruler's top label as drawn, the cursor read-out, a horizontal line
     // and a pick's point text on the first row, and a mark there in the column beside the image read one value.
     void horizontalLineReadsAsTheRuler_data() { valueRows(false); }
