@@ -132,6 +132,8 @@ public:
     static QString zeroLengthText(const QString &path);
 
 private:
+    // The survey's header (zero past what could be read), opened without waiting on what is no regular file.
+    static bool readSurveyHeader(const QString &path, LYNXheader *header);
     // A side file beside a survey as the add reads it, and the ending of its name.
     struct SideFile {
         QString path;
